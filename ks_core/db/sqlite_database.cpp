@@ -1,0 +1,95 @@
+#include "ks_core/db/sqlite_database.h"
+
+#include "ks_core/db/sqlite_detail.h"
+
+namespace ks {
+
+SqliteDb SqliteDb::open(const QString& path, const Options& options) {
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (options.mode) {
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    sqlite3* handle = nullptr;
+    const QByteArray name = path.toUtf8();
+    const int result = sqlite3_open_v2(name.constData(), &handle, flags, nullptr);
+    SqliteDb db(handle, path);
+    if (result != SQLITE_OK) {
+        const int code = handle ? sqlite3_extended_errcode(handle) : result;
+        const QString why = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result));
+        throw SqliteError(code, QStringLiteral("The database %1 could not be opened: %2.").arg(path, why));
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    if (options.busyTimeoutMs > 0) db.setBusyTimeout(options.busyTimeoutMs);
+    if (options.wal && options.mode != Mode::ReadOnly) db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (options.foreignKeys) db.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (options.queryOnly) db.exec(QStringLiteral("PRAGMA query_only=1"));
+    return db;
+}
+
+SqliteDb::SqliteDb(SqliteDb&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)) {}
+
+SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, nullptr);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+SqliteDb::~SqliteDb() { close(); }
+
+void SqliteDb::close() {
+    if (!handle_) return;
+    // Statements still alive keep the connection until they go (sqlite3_close_v2 defers).
+    sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+}
+
+void SqliteDb::exec(const QString& sql) {
+    char* message = nullptr;
+    const int result = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (result != SQLITE_OK) detail::throwSqlite(handle_, result, QStringLiteral("run a statement"));
+}
+
+void SqliteDb::execEachStatement(const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    const char* next = text.constData();
+    const char* end = next + text.size();
+    while (next < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int result = sqlite3_prepare_v2(handle_, next, int(end - next), &raw, &tail);
+        if (result != SQLITE_OK) detail::throwSqlite(handle_, result, QStringLiteral("prepare a statement"));
+        next = tail;
+        if (!raw) continue; // white space or a comment
+        SqliteStatement statement(handle_, raw);
+        while (statement.step()) {
+        }
+    }
+}
+
+SqliteStatement SqliteDb::prepare(const QString& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    const int result = sqlite3_prepare_v3(handle_, text.constData(), int(text.size()), 0, &raw, &tail);
+    if (result != SQLITE_OK) detail::throwSqlite(handle_, result, QStringLiteral("prepare a statement"));
+    SqliteStatement statement(handle_, raw);
+    for (; tail && *tail; ++tail) {
+        if (!QChar::isSpace(uchar(*tail)) && *tail != ';')
+            throw SqliteError(SQLITE_MISUSE, QStringLiteral("The database was given more than one statement to prepare at once."));
+    }
+    return statement;
+}
+
+qint64 SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(handle_); }
+int SqliteDb::changes() const { return sqlite3_changes(handle_); }
+bool SqliteDb::inTransaction() const { return handle_ && sqlite3_get_autocommit(handle_) == 0; }
+void SqliteDb::setBusyTimeout(int ms) { sqlite3_busy_timeout(handle_, ms); }
+
+} // namespace ks

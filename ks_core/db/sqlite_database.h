@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ks_core/db/sqlite_statement.h"
+
+#include <QString>
+
+struct sqlite3;
+
+namespace ks {
+
+// One SQLite connection, closed when the object goes. Moves, never copies.
+class SqliteDb {
+public:
+    enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate };
+
+    struct Options {
+        Mode mode = Mode::ReadWriteCreate;
+        bool wal = false;            // PRAGMA journal_mode=WAL (not for read-only connections)
+        bool foreignKeys = false;    // PRAGMA foreign_keys=ON
+        int busyTimeoutMs = 0;       // PRAGMA busy_timeout
+        bool queryOnly = false;      // PRAGMA query_only=1
+    };
+
+    // Opens the file (":memory:" for a private in-memory database) and applies the options.
+    static SqliteDb open(const QString& path, const Options& options);
+    static SqliteDb open(const QString& path) { return open(path, Options{}); }
+    static SqliteDb inMemory() { return open(QStringLiteral(":memory:")); }
+
+    SqliteDb() = default;
+    SqliteDb(SqliteDb&& other) noexcept;
+    SqliteDb& operator=(SqliteDb&& other) noexcept;
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+    ~SqliteDb();
+
+    bool isOpen() const { return handle_ != nullptr; }
+    void close();
+    QString path() const { return path_; }
+
+    // One statement, values bound by position: db.run("DELETE FROM t WHERE id = ?", id).
+    template <typename... Values>
+    int run(const QString& sql, const Values&... values) {
+        SqliteStatement statement = prepare(sql);
+        statement.bindAll(values...);
+        statement.step();
+        return changes();
+    }
+
+    // Runs fixed SQL of the program, which may hold several statements (schema scripts).
+    // Never pass text that came from outside: it is not bound, it is executed.
+    void exec(const QString& sql);
+
+    // Prepares and runs each statement of a text one at a time (for SQL read back from the schema).
+    void execEachStatement(const QString& sql);
+
+    SqliteStatement prepare(const QString& sql);
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    bool inTransaction() const;
+    void setBusyTimeout(int ms);
+
+    sqlite3* handle() const { return handle_; }
+
+private:
+    explicit SqliteDb(sqlite3* handle, QString path) : handle_(handle), path_(std::move(path)) {}
+
+    sqlite3* handle_ = nullptr;
+    QString path_;
+};
+
+} // namespace ks

@@ -1,0 +1,206 @@
+#include "tests/support/audio_fixtures.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <map>
+#include <stdexcept>
+
+#ifndef KS_TEST_SUPPORT_DIR
+#error "KS_TEST_SUPPORT_DIR must name tests/support"
+#endif
+
+namespace kstest {
+namespace {
+
+// Debian's interpreter: the first python3 on PATH may not see Debian's python3-mutagen.
+const QString python = QStringLiteral("/usr/bin/python3");
+
+QString tagScript() { return QStringLiteral(KS_TEST_SUPPORT_DIR "/fixtures/audio_tags.py"); }
+
+const char* formatName(AudioFormat format) {
+    switch (format) {
+    case AudioFormat::Flac: return "flac";
+    case AudioFormat::Mp3: return "mp3";
+    case AudioFormat::M4aAac: return "m4a-aac";
+    case AudioFormat::M4aAlac: return "m4a-alac";
+    case AudioFormat::OggVorbis: return "ogg-vorbis";
+    case AudioFormat::Opus: return "opus";
+    case AudioFormat::Wav: return "wav";
+    case AudioFormat::Aiff: return "aiff";
+    }
+    return "flac";
+}
+
+QStringList codecArguments(const AudioSpec& spec) {
+    const bool deep = spec.bitsPerSample > 16;
+    switch (spec.format) {
+    case AudioFormat::Flac:
+        return {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-sample_fmt"),
+                deep ? QStringLiteral("s32") : QStringLiteral("s16")};
+    case AudioFormat::Mp3:
+        return {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"),
+                QStringLiteral("-id3v2_version"), QStringLiteral("0")};
+    case AudioFormat::M4aAac:
+        return {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("96k")};
+    case AudioFormat::M4aAlac:
+        return {QStringLiteral("-c:a"), QStringLiteral("alac"), QStringLiteral("-sample_fmt"),
+                deep ? QStringLiteral("s32p") : QStringLiteral("s16p")};
+    case AudioFormat::OggVorbis:
+        return {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"), QStringLiteral("2")};
+    case AudioFormat::Opus:
+        return {QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"), QStringLiteral("64k")};
+    case AudioFormat::Wav:
+        return {QStringLiteral("-c:a"), deep ? QStringLiteral("pcm_s24le") : QStringLiteral("pcm_s16le")};
+    case AudioFormat::Aiff:
+        return {QStringLiteral("-c:a"), deep ? QStringLiteral("pcm_s24be") : QStringLiteral("pcm_s16be")};
+    }
+    return {};
+}
+
+// Bare sound files of this process, keyed by what makes them differ.
+class BareSounds {
+public:
+    QString pathFor(const AudioSpec& spec) {
+        const int rate = spec.format == AudioFormat::Opus ? 48000 : spec.sampleRate;
+        const QString key = QStringLiteral("%1-%2ms-%3hz-%4ch-%5bit%6")
+                                .arg(QString::fromLatin1(formatName(spec.format)))
+                                .arg(spec.durationMs)
+                                .arg(rate)
+                                .arg(spec.channels)
+                                .arg(spec.bitsPerSample)
+                                .arg(extensionOf(spec.format));
+        QMutexLocker locker(&lock_);
+        const QString path = cache_.filePath(key);
+        if (QFileInfo::exists(path)) return path;
+        QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
+                                  .arg(rate)
+                                  .arg(spec.durationMs / 1000.0, 0, 'f', 3),
+                              QStringLiteral("-ac"), QString::number(spec.channels),
+                              QStringLiteral("-map_metadata"), QStringLiteral("-1"),
+                              QStringLiteral("-fflags"), QStringLiteral("+bitexact"),
+                              QStringLiteral("-flags:a"), QStringLiteral("+bitexact")};
+        arguments += codecArguments(spec);
+        arguments += {QStringLiteral("-y"), path};
+        runTool(QStringLiteral("ffmpeg"), arguments);
+        return path;
+    }
+
+private:
+    QMutex lock_;
+    QTemporaryDir cacheDir_;
+    QDir cache_{cacheDir_.path()};
+};
+
+BareSounds& bareSounds() {
+    static BareSounds sounds;
+    return sounds;
+}
+
+nlohmann::json valuesJson(const std::vector<std::pair<QString, QStringList>>& entries) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& [key, values] : entries) {
+        auto& list = object[key.toStdString()] = nlohmann::json::array();
+        for (const auto& value : values) list.push_back(value.toStdString());
+    }
+    return object;
+}
+
+} // namespace
+
+QString extensionOf(AudioFormat format) {
+    switch (format) {
+    case AudioFormat::Flac: return QStringLiteral(".flac");
+    case AudioFormat::Mp3: return QStringLiteral(".mp3");
+    case AudioFormat::M4aAac:
+    case AudioFormat::M4aAlac: return QStringLiteral(".m4a");
+    case AudioFormat::OggVorbis: return QStringLiteral(".ogg");
+    case AudioFormat::Opus: return QStringLiteral(".opus");
+    case AudioFormat::Wav: return QStringLiteral(".wav");
+    case AudioFormat::Aiff: return QStringLiteral(".aiff");
+    }
+    return {};
+}
+
+QByteArray runTool(const QString& program, const QStringList& arguments, int timeoutMs) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10'000))
+        throw std::runtime_error("could not start " + program.toStdString() + ": " + process.errorString().toStdString());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5'000);
+        throw std::runtime_error(program.toStdString() + " did not finish in time");
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error(program.toStdString() + " " + arguments.join(QLatin1Char(' ')).toStdString() +
+                                 " failed: " + process.readAllStandardError().toStdString());
+    return process.readAllStandardOutput();
+}
+
+QStringList AudioFixtures::makeAll(const QString& folder, const std::vector<std::pair<QString, AudioSpec>>& files) {
+    QStringList paths;
+    nlohmann::json jobs = nlohmann::json::array();
+    for (const auto& [relative, spec] : files) {
+        const QString path = QDir(folder).absoluteFilePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::remove(path);
+        if (!QFile::copy(bareSounds().pathFor(spec), path))
+            throw std::runtime_error("could not copy a fixture to " + path.toStdString());
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::ReadOther);
+        paths.append(path);
+        nlohmann::json job = {{"path", path.toStdString()},
+                              {"format", formatName(spec.format)},
+                              {"tags", valuesJson(spec.tags)},
+                              {"raw", valuesJson(spec.raw)}};
+        if (spec.lyrics) job["lyrics"] = spec.lyrics->toStdString();
+        if (spec.picture) {
+            job["picture"] = {{"data", spec.picture->data.toBase64().toStdString()},
+                              {"mime", spec.picture->mime.toStdString()},
+                              {"type", spec.picture->type},
+                              {"description", spec.picture->description.toStdString()}};
+        }
+        jobs.push_back(std::move(job));
+    }
+    if (!jobs.empty()) {
+        QTemporaryDir scratch;
+        const QString jobFile = scratch.filePath(QStringLiteral("jobs.json"));
+        QFile out(jobFile);
+        if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error("could not write the fixture jobs");
+        out.write(QByteArray::fromStdString(jobs.dump()));
+        out.close();
+        runTool(python, {tagScript(), QStringLiteral("write"), jobFile});
+    }
+    return paths;
+}
+
+QString AudioFixtures::make(const QString& folder, const QString& relativePath, const AudioSpec& spec) {
+    return makeAll(folder, {{relativePath, spec}}).first();
+}
+
+QByteArray AudioFixtures::pngPicture(int width, int height, unsigned rgb) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(rgb));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+nlohmann::json readTagsIndependently(const QString& path) {
+    return nlohmann::json::parse(runTool(python, {tagScript(), QStringLiteral("read"), path}).toStdString());
+}
+
+} // namespace kstest

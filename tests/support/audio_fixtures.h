@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kstest {
+
+enum class AudioFormat { Flac, Mp3, M4aAac, M4aAlac, OggVorbis, Opus, Wav, Aiff };
+
+QString extensionOf(AudioFormat format); // ".flac", ".mp3", ".m4a", ".ogg", ".opus", ".wav", ".aiff"
+
+struct FixturePicture {
+    QByteArray data;                   // the image file's bytes
+    QString mime = QStringLiteral("image/png");
+    int type = 3;                      // front cover
+    QString description;
+};
+
+// What a fixture file holds. Tags use common names (title, artist, album, albumartist, genre, date,
+// tracknumber, discnumber, composer, comment, lyrics, ...), each with one or more values, written in
+// the format's own way; `raw` holds format-native keys ("TXXX:FOO", "----:com.apple.iTunes:X", "FOO").
+struct AudioSpec {
+    AudioFormat format = AudioFormat::Flac;
+    int durationMs = 1000;
+    int sampleRate = 44100;
+    int channels = 2;
+    int bitsPerSample = 16; // 16 or 24, for the lossless formats
+    std::vector<std::pair<QString, QStringList>> tags;
+    std::vector<std::pair<QString, QStringList>> raw;
+    std::optional<FixturePicture> picture;
+    std::optional<QString> lyrics; // unsynchronised lyrics
+};
+
+// Makes real audio files with ffmpeg (the sound) and mutagen (the tags). Bare sound files are made
+// once per process for each format, length and layout and copied from then on.
+class AudioFixtures {
+public:
+    // Makes `relativePath` (folders created) inside `folder` and returns its absolute path.
+    static QString make(const QString& folder, const QString& relativePath, const AudioSpec& spec);
+    // The same for many files with one run of the tag writer.
+    static QStringList makeAll(const QString& folder, const std::vector<std::pair<QString, AudioSpec>>& files);
+
+    // A small valid PNG picture of the given size and colour.
+    static QByteArray pngPicture(int width = 8, int height = 8, unsigned rgb = 0x3366cc);
+};
+
+// What mutagen, independently of our code, reads from a file: {"kind", "lengthMs", "sample_rate",
+// "channels", "bits_per_sample", "tags": {key: [values]}, "ordered": [[key, value]...], "pictures": [...]}.
+// ID3 keys are mutagen's frame keys ("TIT2", "TXXX:FOO", "COMM::eng"); Vorbis keys are upper-cased.
+nlohmann::json readTagsIndependently(const QString& path);
+
+// Runs a program with a time-out; throws when it cannot start, fails or times out.
+QByteArray runTool(const QString& program, const QStringList& arguments, int timeoutMs = 60'000);
+
+} // namespace kstest

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ks_core/clock.h"
+
+#include <vector>
+
+namespace kstest {
+
+// A clock that only moves when told to. advance() fires the timers that fall due on the way,
+// in time order (ties in the order they were started), with the clock set to each timer's due time.
+class FakeClock final : public ks::Clock {
+public:
+    explicit FakeClock(qint64 startMs = 1'767'225'600'000); // 2026-01-01T00:00:00Z
+    ~FakeClock() override;
+
+    qint64 nowMs() const override { return now_; }
+    qint64 monotonicMs() const override { return now_ - start_; }
+    std::unique_ptr<ks::ClockTimer> makeTimer() override;
+
+    void advance(qint64 ms);
+    int activeTimerCount() const;
+
+private:
+    class FakeTimer;
+    friend class FakeTimer;
+
+    qint64 start_;
+    qint64 now_;
+    quint64 sequence_ = 0;
+    std::vector<FakeTimer*> timers_;
+};
+
+} // namespace kstest

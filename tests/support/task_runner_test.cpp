@@ -1,0 +1,55 @@
+#include "tests/support/task_runner.h"
+
+#include "ks_core/clock.h"
+#include "ks_core/error.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<int> answerAfter(std::chrono::milliseconds delay, int value) {
+    co_await QCoro::sleepFor(delay);
+    co_return value;
+}
+
+QCoro::Task<int> failAfter(std::chrono::milliseconds delay) {
+    co_await QCoro::sleepFor(delay);
+    throw ks::Error(QStringLiteral("The server could not be reached."));
+}
+
+QCoro::Task<void> neverEnding() {
+    co_await QCoro::sleepFor(1h);
+}
+
+} // namespace
+
+TEST(TaskRunner, returnsTheValueOfATaskThatWaitsOnTheEventLoop) {
+    EXPECT_EQ(kstest::runTask(answerAfter(20ms, 42)), 42);
+    EXPECT_EQ(kstest::runTask(answerAfter(0ms, 7)), 7);
+}
+
+TEST(TaskRunner, rethrowsTheTasksFailureWithItsSentence) {
+    try {
+        kstest::runTask(failAfter(5ms));
+        FAIL() << "the failure was swallowed";
+    } catch (const ks::Error& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The server could not be reached."));
+    }
+}
+
+TEST(TaskRunner, givesUpAfterItsTimeOutAndSurvivesTheAbandonedTask) {
+    EXPECT_THROW(kstest::runTask(neverEnding(), 30ms), kstest::TaskTimedOut);
+    // The abandoned task must not disturb later runs.
+    EXPECT_EQ(kstest::runTask(answerAfter(5ms, 1)), 1);
+}
+
+TEST(TaskRunner, runsTheSystemClocksSleep) {
+    auto& clock = ks::Clock::system();
+    const qint64 before = clock.monotonicMs();
+    kstest::runTask(clock.sleep(25));
+    EXPECT_GE(clock.monotonicMs() - before, 24);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <map>
+
+namespace kstest {
+
+// A real HTTP server on 127.0.0.1 at a free port, standing in for a remote service in tests.
+// Routes answer fixed replies, replies computed by a function, or replies recorded in JSON files;
+// GET replies honour "Range: bytes=..." requests; a route can be told to delay or fail on cue;
+// every request it got is kept.
+class TestHttpServer : public QAbstractHttpServer {
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    struct Request {
+        QByteArray method;
+        QString path;
+        QUrlQuery query;
+        Headers headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
+    };
+
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        Headers headers;
+        int delayMs = 0;              // answer after this long
+        bool dropConnection = false;  // close the connection without answering
+
+        static Reply json(const QByteArray& body, int status = 200);
+        static Reply text(const QByteArray& body, const QByteArray& contentType = "text/plain");
+        static Reply withStatus(int code);
+        static Reply dropped();
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    explicit TestHttpServer(QObject* parent = nullptr);
+
+    quint16 port() const { return port_; }
+    QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
+
+    // `method` "*" answers every method. A later route for the same method and path replaces the earlier.
+    void route(const QByteArray& method, const QString& path, Reply reply);
+    void route(const QByteArray& method, const QString& path, Handler handler);
+
+    // Adds the routes of a recording: {"routes": [{"method", "path", "status", "headers": {..},
+    // "contentType", "body": <any JSON, sent as its text> | "bodyText": "..." | "bodyBase64": "...",
+    // "delayMs"}]}. A relative file name is looked up in tests/data.
+    void addRecording(const QString& file);
+
+    // The next `count` requests for the path get this reply instead of the route's.
+    void failNext(const QString& path, Reply reply, int count = 1);
+
+    QList<Request> requests() const;
+    QList<Request> requestsFor(const QString& path) const;
+    void clearRequests();
+
+    static QString dataDir();
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Failure {
+        Reply reply;
+        int remaining = 0;
+    };
+
+    Reply replyFor(const Request& request);
+    void send(QTcpSocket* socket, const Request& request, const Reply& reply);
+
+    quint16 port_ = 0;
+    mutable QMutex lock_;
+    std::map<std::pair<QByteArray, QString>, Handler> routes_;
+    QHash<QString, Failure> failures_;
+    QList<Request> requests_;
+};
+
+} // namespace kstest
