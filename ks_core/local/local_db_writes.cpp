@@ -37,9 +37,11 @@ ON CONFLICT(path) DO UPDATE SET
 } // namespace
 
 void LocalDb::upsertTrack(const TrackRowValues& v) {
+    // An empty genre list is stored as the empty text, not NULL (QStringList::join gives a null text).
+    const QString genres = v.genres.isEmpty() ? QStringLiteral("") : v.genres.join(QStringLiteral("; "));
     auto upsert = db_.prepare(QString::fromUtf8(upsertTrackSql));
     upsert.bindAll(v.libraryId, v.path, v.mtime, v.size, v.title, sortKey(v.title), v.artist, v.albumArtist, v.album,
-                   v.trackNumber, v.discNumber, v.year, v.genres.join(QStringLiteral("; ")), v.durationMs, v.codec,
+                   v.trackNumber, v.discNumber, v.year, genres, v.durationMs, v.codec,
                    v.bitrate, v.sampleRate, v.bitDepth, v.gain, v.albumGain, v.peak, v.albumPeak, v.artPath,
                    readerVersion, clock_->nowMs(), joinArtists(v.artists), v.mediaKind, v.podcastFeed, v.episodeId,
                    v.description, v.chapters, v.work, v.movementName, v.movementNumber, v.movementCount, v.grouping,

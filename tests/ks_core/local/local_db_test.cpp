@@ -3,7 +3,6 @@
 #include "ks_core/db/sqlite_error.h"
 #include "tests/ks_core/local/local_db_rows.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/qt_printers.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
