@@ -2,6 +2,8 @@
 
 #include "ks_core/clock.h"
 #include "ks_core/db/sqlite_database.h"
+#include "ks_core/local/track_row_values.h"
+#include "ks_core/models/credit.h"
 
 #include <QHash>
 #include <QList>
@@ -12,9 +14,6 @@
 #include <optional>
 
 namespace ks {
-
-struct Credit;
-struct TrackRowValues;
 
 // The database of the local folder libraries (library.db): one open connection, owned by the
 // worker that opened it. Every open through `open` brings a file of any older layout to the
