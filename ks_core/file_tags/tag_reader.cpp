@@ -99,11 +99,9 @@ void readTags(TagLib::File& file, const QString& path, bool withPictures, AudioM
     if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file)) {
         if (mpeg->hasID3v2Tag()) return tag_items::readId3v2(*mpeg->ID3v2Tag(), withPictures, into);
     } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) {
-        if (flac->hasXiphComment()) {
-            tag_items::readComments(flac->xiphComment()->fieldListMap(), into);
-            if (withPictures) into.pictures = picturesOf(flac->pictureList());
-            return;
-        }
+        // Picture blocks stand beside the comment block: a file may hold them without comments.
+        if (withPictures) into.pictures = picturesOf(flac->pictureList());
+        if (flac->hasXiphComment()) return tag_items::readComments(flac->xiphComment()->fieldListMap(), into);
     } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(&file)) {
         if (mp4->hasMP4Tag()) tag_items::readMp4(*mp4->tag(), withPictures, into);
         into.chapters = Mp4ChapterReader::read(path);

@@ -20,7 +20,7 @@ using Tags = std::vector<std::pair<QString, QStringList>>;
 AudioSpec specOf(AudioFormat format, Tags tags, Tags raw = {}) {
     AudioSpec spec;
     spec.format = format;
-    spec.durationMs = 500;
+    spec.durationMs = 200;
     spec.tags = std::move(tags);
     spec.raw = std::move(raw);
     return spec;
@@ -68,7 +68,7 @@ TEST_P(EveryFormat, readsTheCommonItemsAndTheStream) {
     EXPECT_TRUE(tags.pictures[0].mime.contains(QStringLiteral("png")));
 
     ASSERT_TRUE(tags.durationMs.has_value());
-    EXPECT_NEAR(*tags.durationMs, 500, 60);
+    EXPECT_NEAR(*tags.durationMs, 200, 60);
     EXPECT_TRUE(tags.sampleRate.has_value());
     EXPECT_TRUE(tags.bitrate.has_value());
 
@@ -121,8 +121,8 @@ TEST(TagReader, readsTheId3v2Frames) {
                 {"WFED", {"http://feed.example/rss"}},
                 {"TGID", {"ep-1"}},
                 {"TDES", {"About it"}},
-                {"CHAP:c1", {"0", "200", "Intro"}},
-                {"CHAP:c2", {"200", "500", "Main"}}}));
+                {"CHAP:c1", {"0", "100", "Intro"}},
+                {"CHAP:c2", {"100", "200", "Main"}}}));
 
     const auto tags = ks::TagReader::read(path, false);
     EXPECT_EQ(tags.artist, QStringLiteral("Ann"));
@@ -162,7 +162,7 @@ TEST(TagReader, readsTheId3v2Frames) {
     EXPECT_EQ(credits, expected);
 
     ASSERT_EQ(tags.chapters.size(), 2u);
-    EXPECT_EQ(tags.chapters[1].startMs, 200);
+    EXPECT_EQ(tags.chapters[1].startMs, 100);
     EXPECT_EQ(tags.chapters[1].title, QStringLiteral("Main"));
 }
 
@@ -218,8 +218,8 @@ TEST(TagReader, readsTheMp4AtomsCodecAndChapters) {
     const QString metadata = dir.filePath(QStringLiteral("chapters.txt"));
     QFile file(metadata);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=250\ntitle=One\n"
-               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=250\nEND=500\ntitle=Deux \xc3\xa9\n");
+    file.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=100\ntitle=One\n"
+               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=100\nEND=200\ntitle=Deux \xc3\xa9\n");
     file.close();
     const QString chaptered = dir.filePath(QStringLiteral("book.m4b"));
     kstest::runTool(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-i", plain, "-i", metadata, "-map",
@@ -246,7 +246,7 @@ TEST(TagReader, readsTheMp4AtomsCodecAndChapters) {
     ASSERT_EQ(book.chapters.size(), 2u);
     EXPECT_EQ(book.chapters[0].startMs, 0);
     EXPECT_EQ(book.chapters[0].title, QStringLiteral("One"));
-    EXPECT_EQ(book.chapters[1].startMs, 250);
+    EXPECT_EQ(book.chapters[1].startMs, 100);
     EXPECT_EQ(book.chapters[1].title, QStringLiteral("Deux \u00e9"));
 
     EXPECT_EQ(ks::TagReader::read(AudioFixtures::make(dir.path(), QStringLiteral("b.m4a"), specOf(AudioFormat::M4aAac, {})),

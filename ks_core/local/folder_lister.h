@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace ks {
+
+// What the folder scan asks of the file system: folder listings and file status, neither
+// following links. Tests hand the scanner their own (a folder that cannot be listed, say, which
+// file permissions cannot make when the tests run as root).
+class FolderLister {
+public:
+    enum class Kind { File, Folder, Other }; // Other: links, devices, sockets and the like
+
+    struct Entry {
+        QString name;
+        QString path;
+        Kind kind = Kind::Other;
+    };
+
+    struct Status {
+        Kind kind = Kind::Other;
+        qint64 modifiedMs = 0; // whole milliseconds since the epoch, rounded down
+        qint64 size = 0;       // bytes
+    };
+
+    virtual ~FolderLister() = default;
+
+    // The folder's entries, or none when it cannot be listed. Safe to call from any thread.
+    virtual std::optional<QList<Entry>> list(const QString& folder) const = 0;
+    // The status of what stands at the path, or none when nothing does.
+    virtual std::optional<Status> status(const QString& path) const = 0;
+
+    // The real file system.
+    static const FolderLister& system();
+};
+
+} // namespace ks

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ks_core/clock.h"
+#include "ks_core/local/folder_lister.h"
+#include "ks_core/local/local_scanner.h"
+#include "ks_core/local/scan_progress.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace ks {
+
+// The object that runs one scan on its worker thread (scanLibrary starts it): opens the
+// database, runs the scanner and sends every report as a queued message.
+class ScanWorker : public QObject {
+    Q_OBJECT
+
+public:
+    ScanWorker(ScanArgs args, std::shared_ptr<const FolderLister> lister, Clock& clock);
+
+    void run();
+
+signals:
+    void message(const ks::ScanProgress& progress);
+
+private:
+    ScanArgs args_;
+    std::shared_ptr<const FolderLister> lister_;
+    Clock& clock_;
+};
+
+// The owner's end of a scan: keeps the messages in their order until the owner reads them.
+class ScanPort : public QObject {
+    Q_OBJECT
+
+public:
+    void deliver(const ks::ScanProgress& progress);
+    void exit();
+
+    bool hasMessage() const { return !messages_.isEmpty(); }
+    ScanProgress take() { return messages_.takeFirst(); }
+    bool exited() const { return exited_; }
+
+signals:
+    void changed();
+
+private:
+    QList<ScanProgress> messages_;
+    bool exited_ = false;
+};
+
+} // namespace ks
