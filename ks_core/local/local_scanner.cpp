@@ -97,8 +97,12 @@ QString codecFor(const QString& path, const std::optional<AudioMetadata>& metada
 LocalScanner::LocalScanner(LocalDb& db, ScanArgs args, Send send, const FolderLister& lister, Clock& clock)
     : db_(db), args_(std::move(args)), send_(std::move(send)), lister_(lister), clock_(clock),
       folder_(QDir::cleanPath(args_.folder)), stopwatchStart_(clock.monotonicMs()),
-      rewalked_(std::make_unique<PathSet>()) {}
+      rewalked_(std::make_unique<PathSet>()) {
+    readers_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    readAheadLimit_ = std::size_t(4 * readers_.maxThreadCount());
+}
 
+// The reader threads end with the pool, after every read still running.
 LocalScanner::~LocalScanner() = default;
 
 void LocalScanner::run() {
@@ -106,6 +110,9 @@ void LocalScanner::run() {
         send_({0, 0, true, false, QStringLiteral("Can't reach ") + args_.folder});
         return;
     }
+    // Every row the scan writes can be read from its file again, so its commits need not wait
+    // for the disk; with the write-ahead log a crash still leaves a sound database.
+    db_.db().exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     stamps_ = db_.trackStamps(args_.libraryId);
     for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) storedByLowerPath_.insert(it.key().toLower(), it.key());
     QDir().mkpath(args_.artFolder);
@@ -113,6 +120,8 @@ void LocalScanner::run() {
 
     if (full()) visitAll();
     else visitChanged();
+    // What was considered before a cancel is finished as if each file had been read in turn.
+    completeWork(0);
 
     if (stopped()) {
         report(true); // what was not flushed yet is dropped; nothing is deleted, rebuilt or marked
@@ -228,15 +237,20 @@ void LocalScanner::consider(const QString& file) {
         // alone, since a case-sensitive file system holds both names as two files.
         considered_.insert(*stored);
         stamp = stamps_.value(*stored);
-        pending_.emplace_back(Rename{stamp->id, file});
         renamed = true;
     }
 
     const bool mustRead = !stamp || stamp->mtime != status->modifiedMs || stamp->size != status->size ||
                           stamp->reader < LocalDb::readerVersion;
-    if (mustRead) pending_.push_back(read(file, status->modifiedMs, status->size));
-    if (mustRead || renamed) ++changed_;
+    if (mustRead || renamed) {
+        ++changed_;
+        FileWork work;
+        if (renamed) work.rename = Rename{stamp->id, file};
+        if (mustRead) work.read = readAhead(file, status->modifiedMs, status->size);
+        work_.push_back(std::move(work));
+    }
 
+    completeWork(readAheadLimit_);
     flushIfDue();
     const qint64 now = clock_.monotonicMs();
     if (seen_ == 1 || now - stopwatchStart_ >= progressEveryMs) {
@@ -245,25 +259,52 @@ void LocalScanner::consider(const QString& file) {
     }
 }
 
-LocalScanner::WriteAction LocalScanner::read(const QString& file, qint64 modifiedMs, qint64 size) {
+std::future<LocalScanner::ReadFile> LocalScanner::readAhead(const QString& file, qint64 modifiedMs, qint64 size) {
+    const auto cached = artCache_.constFind(PathSet::parentOf(file));
+    const bool withPictures = cached == artCache_.constEnd() || !cached->has_value();
+    auto read = std::make_shared<std::packaged_task<ReadFile()>>(
+        [file, modifiedMs, size, withPictures, libraryId = args_.libraryId] {
+            return readFile(file, modifiedMs, size, libraryId, withPictures);
+        });
+    auto result = read->get_future();
+    readers_.start([read] { (*read)(); });
+    return result;
+}
+
+void LocalScanner::completeWork(std::size_t waiting) {
+    while (work_.size() > waiting) {
+        FileWork work = std::move(work_.front());
+        work_.pop_front();
+        if (work.rename) pending_.emplace_back(*work.rename);
+        if (work.read) {
+            ReadFile read = work.read->get();
+            read.row.artPath = artFor(PathSet::parentOf(read.row.path), read.pictures);
+            pending_.emplace_back(std::move(read.row));
+        }
+        if (pending_.size() >= std::size_t(pendingWritesLimit)) flush();
+    }
+}
+
+// Runs on a reader thread: touches nothing of the scanner.
+LocalScanner::ReadFile LocalScanner::readFile(const QString& file, qint64 modifiedMs, qint64 size, qint64 libraryId,
+                                              bool withPictures) {
     const QString folder = PathSet::parentOf(file);
     const QString fallbackAlbum = nameOf(folder);
     const QString fallbackArtist = nameOf(PathSet::parentOf(folder));
     const QString fileName = nameOf(file);
     const QString fallbackTitle = fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
 
-    const auto cached = artCache_.constFind(folder);
-    const bool wantPictures = cached == artCache_.constEnd() || !cached->has_value();
     std::optional<AudioMetadata> metadata;
     try {
-        metadata = TagReader::read(file, wantPictures);
+        metadata = TagReader::read(file, withPictures);
     } catch (const std::exception& failure) {
         debugLog(QStringLiteral("the tags of %1 could not be read: %2").arg(file, messageOf(failure)));
     }
 
     const FileTags tags = fileTagsOf(metadata, fallbackTitle, fallbackAlbum, fallbackArtist);
-    TrackRowValues row;
-    row.libraryId = args_.libraryId;
+    ReadFile read;
+    TrackRowValues& row = read.row;
+    row.libraryId = libraryId;
     row.path = file;
     row.mtime = modifiedMs;
     row.size = size;
@@ -286,7 +327,6 @@ LocalScanner::WriteAction LocalScanner::read(const QString& file, qint64 modifie
     row.albumGain = tags.albumGain;
     row.peak = tags.peak;
     row.albumPeak = tags.albumPeak;
-    row.artPath = artFor(folder, metadata);
     row.mediaKind = tags.mediaKind;
     row.podcastFeed = tags.podcastFeed;
     row.episodeId = tags.episodeId;
@@ -308,10 +348,11 @@ LocalScanner::WriteAction LocalScanner::read(const QString& file, qint64 modifie
     row.releaseType = tags.releaseType;
     row.label = tags.label;
     row.credits = tags.credits;
-    return row;
+    if (metadata) read.pictures = std::move(metadata->pictures);
+    return read;
 }
 
-std::optional<QString> LocalScanner::artFor(const QString& folder, const std::optional<AudioMetadata>& metadata) {
+std::optional<QString> LocalScanner::artFor(const QString& folder, const std::vector<MetadataPicture>& pictures) {
     const auto cached = artCache_.constFind(folder);
     if (cached != artCache_.constEnd() && cached->has_value()) return *cached;
     if (cached == artCache_.constEnd()) {
@@ -333,10 +374,10 @@ std::optional<QString> LocalScanner::artFor(const QString& folder, const std::op
         artCache_.insert(folder, std::nullopt);
     }
 
-    if (!metadata || metadata->pictures.empty()) return std::nullopt;
-    const auto front = std::find_if(metadata->pictures.begin(), metadata->pictures.end(),
+    if (pictures.empty()) return std::nullopt;
+    const auto front = std::find_if(pictures.begin(), pictures.end(),
                                     [](const MetadataPicture& picture) { return picture.type == pictureTypeFrontCover; });
-    const MetadataPicture& picture = front != metadata->pictures.end() ? *front : metadata->pictures.front();
+    const MetadataPicture& picture = front != pictures.end() ? *front : pictures.front();
     const QString path = QDir(args_.artFolder).filePath(extractedArtName(folder, picture.mime));
     try {
         writeFileAtomically(path, picture.data);
@@ -348,8 +389,12 @@ std::optional<QString> LocalScanner::artFor(const QString& folder, const std::op
     return path;
 }
 
+// Batches of 100 go out as their reads complete (completeWork); after 2 s everything considered
+// so far goes out, its reads completed first.
 void LocalScanner::flushIfDue() {
-    if (pending_.size() >= std::size_t(pendingWritesLimit) || clock_.monotonicMs() - lastFlush_ > flushAfterMs) flush();
+    if (clock_.monotonicMs() - lastFlush_ <= flushAfterMs) return;
+    completeWork(0);
+    flush();
 }
 
 void LocalScanner::flush() {

@@ -13,9 +13,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -45,6 +48,10 @@ struct ScanArgs {
 // The worker side of one folder scan: brings the tracks rows of one folder library in line with
 // the audio files under its folder, on its own database connection. It reports through `send`;
 // the last report has `done` set. Database and file-system errors propagate out of run().
+//
+// Files are considered one by one in walk order; the tag reads they need run ahead on a few
+// threads of the scanner's own, and their rows are written in that same order, so the outcome
+// is that of reading each file in turn.
 class LocalScanner {
 public:
     using Send = std::function<void(const ScanProgress&)>;
@@ -72,6 +79,18 @@ private:
     };
     using WriteAction = std::variant<TrackRowValues, Rename>;
 
+    // What reading one file gives: its row (all but the artwork) and its pictures, if asked for.
+    struct ReadFile {
+        TrackRowValues row;
+        std::vector<MetadataPicture> pictures;
+    };
+
+    // A considered file whose writes wait for its tag read (or that was only renamed).
+    struct FileWork {
+        std::optional<Rename> rename;
+        std::optional<std::future<ReadFile>> read;
+    };
+
     struct Listing {
         QList<FolderLister::Entry> entries; // sorted by path
         QHash<QString, QString> byName;     // by the name as the platform compares names
@@ -82,8 +101,11 @@ private:
     void visitChanged();
     void walk(const QString& folder);
     void consider(const QString& file);
-    WriteAction read(const QString& file, qint64 modifiedMs, qint64 size);
-    std::optional<QString> artFor(const QString& folder, const std::optional<AudioMetadata>& metadata);
+    std::future<ReadFile> readAhead(const QString& file, qint64 modifiedMs, qint64 size);
+    static ReadFile readFile(const QString& file, qint64 modifiedMs, qint64 size, qint64 libraryId, bool withPictures);
+    // Turns the oldest considered files' reads into writes until at most `waiting` remain.
+    void completeWork(std::size_t waiting);
+    std::optional<QString> artFor(const QString& folder, const std::vector<MetadataPicture>& pictures);
     void flushIfDue();
     void flush();
     void write(const std::function<void()>& action);
@@ -119,6 +141,9 @@ private:
     QSet<QString> considered_;
     std::vector<WriteAction> pending_;
     qint64 lastFlush_ = 0;
+    QThreadPool readers_;
+    std::size_t readAheadLimit_ = 0;
+    std::deque<FileWork> work_;
     std::unique_ptr<PathSet> rewalked_;
     QStringList gone_;
     int flushes_ = 0;

@@ -1,0 +1,297 @@
+// The folder scan against its floor: a bare loop that only reads the same files' tags through
+// TagLib. Runs on generated trees of 5,000 and 20,000 small files, or on the folder named by
+// KS_BENCH_MUSIC_DIR (then it also prints what the scan found there).
+#include "ks_core/local/local_db.h"
+#include "ks_core/local/local_scanner.h"
+#include "ks_core/log.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Library {
+    QString folder;
+    QStringList files; // the audio files under the folder
+};
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QString makeSound(const QString& folder, const QString& name, const QStringList& codec) {
+    const QString path = QDir(folder).filePath(name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                       "sine=frequency=440:duration=0.05", "-map_metadata", "-1",
+                                                       "-fflags", "+bitexact"} +
+                                               codec + QStringList{"-y", path});
+    if (!ffmpeg.waitForFinished(60'000) || ffmpeg.exitCode() != 0) throw std::runtime_error("ffmpeg failed");
+    return path;
+}
+
+QByteArray syncsafe(quint32 n) {
+    QByteArray bytes(4, 0);
+    for (int i = 3; i >= 0; --i, n >>= 7) bytes[i] = char(n & 0x7f);
+    return bytes;
+}
+
+QByteArray littleEndian(quint32 n) {
+    QByteArray bytes(4, 0);
+    for (int i = 0; i < 4; ++i, n >>= 8) bytes[i] = char(n & 0xff);
+    return bytes;
+}
+
+using Tags = std::vector<std::pair<QByteArray, QString>>; // Vorbis names
+
+// An MP3 with an ID3v2.4 tag in front of the bare sound.
+QByteArray mp3With(const QByteArray& sound, const Tags& tags) {
+    static const std::map<QByteArray, QByteArray> frameIds{
+        {"TITLE", "TIT2"}, {"ARTIST", "TPE1"},      {"ALBUM", "TALB"}, {"ALBUMARTIST", "TPE2"},
+        {"DATE", "TDRC"},  {"TRACKNUMBER", "TRCK"}, {"GENRE", "TCON"}, {"COMPOSER", "TCOM"}};
+    QByteArray frames;
+    for (const auto& [name, value] : tags) {
+        const QByteArray body = QByteArray(1, '\x03') + value.toUtf8();
+        frames += frameIds.at(name) + syncsafe(body.size()) + QByteArray(2, 0) + body;
+    }
+    return QByteArray("ID3\x04\x00\x00", 6) + syncsafe(frames.size()) + frames + sound;
+}
+
+// A FLAC file with its metadata blocks rebuilt: the stream info, then our comment block.
+QByteArray flacWith(const QByteArray& sound, const Tags& tags) {
+    qsizetype at = 4;
+    QByteArray streamInfo;
+    bool last = false;
+    while (!last && at + 4 <= sound.size()) {
+        const quint8 header = quint8(sound[at]);
+        const int length = (quint8(sound[at + 1]) << 16) | (quint8(sound[at + 2]) << 8) | quint8(sound[at + 3]);
+        last = header & 0x80;
+        if ((header & 0x7f) == 0) streamInfo = sound.mid(at + 4, length);
+        at += 4 + length;
+    }
+    QByteArray comments = littleEndian(5) + "bench" + littleEndian(quint32(tags.size()));
+    for (const auto& [name, value] : tags) {
+        const QByteArray entry = name + '=' + value.toUtf8();
+        comments += littleEndian(quint32(entry.size())) + entry;
+    }
+    auto block = [](quint8 type, const QByteArray& body) {
+        return QByteArray(1, char(type)) + char((body.size() >> 16) & 0xff) + char((body.size() >> 8) & 0xff) +
+               char(body.size() & 0xff) + body;
+    };
+    return "fLaC" + block(0, streamInfo) + block(0x84, comments) + sound.mid(at);
+}
+
+// count files: artists of 5 albums of 10 tracks, half MP3 and half FLAC.
+const Library& generated(int count) {
+    static std::map<int, std::pair<std::unique_ptr<QTemporaryDir>, Library>> trees;
+    auto& tree = trees[count];
+    if (tree.first) return tree.second;
+    tree.first = std::make_unique<QTemporaryDir>();
+    const QString root = tree.first->path();
+    const QByteArray mp3 = readAll(makeSound(root, "bare.mp3", {"-c:a", "libmp3lame", "-b:a", "64k", "-id3v2_version", "0"}));
+    const QByteArray flac = readAll(makeSound(root, "bare.flac", {"-c:a", "flac"}));
+    tree.second.folder = QDir(root).filePath(QStringLiteral("music"));
+    for (int i = 0; i < count; ++i) {
+        const int artist = i / 50;
+        const int album = (i / 10) % 5;
+        const int number = i % 10 + 1;
+        const QString folder = QStringLiteral("%1/Artist %2/Album %3").arg(tree.second.folder).arg(artist).arg(album);
+        if (number == 1) QDir().mkpath(folder);
+        Tags tags{{"TITLE", QStringLiteral("Track %1").arg(i)},
+                  {"ARTIST", QStringLiteral("Artist %1").arg(artist)},
+                  {"ALBUM", QStringLiteral("Album %1 of %2").arg(album).arg(artist)},
+                  {"ALBUMARTIST", QStringLiteral("Artist %1").arg(artist)},
+                  {"DATE", QString::number(1970 + artist % 50)},
+                  {"TRACKNUMBER", QString::number(number)},
+                  {"GENRE", artist % 2 ? QStringLiteral("Rock") : QStringLiteral("Jazz")}};
+        if (number % 3 == 0) tags.push_back({"COMPOSER", QStringLiteral("Composer %1").arg(i % 97)});
+        const bool isFlac = i % 2 == 0;
+        const QString path = QStringLiteral("%1/%2 Track.%3").arg(folder).arg(number, 2, 10, QLatin1Char('0')).arg(isFlac ? "flac" : "mp3");
+        writeAll(path, isFlac ? flacWith(flac, tags) : mp3With(mp3, tags));
+        tree.second.files.append(path);
+    }
+    return tree.second;
+}
+
+const Library& userLibrary() {
+    static Library library = [] {
+        Library found;
+        found.folder = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("KS_BENCH_MUSIC_DIR")));
+        QDirIterator it(found.folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString suffix = QLatin1Char('.') + QFileInfo(path).suffix().toLower();
+            if (ks::LocalScanner::audioExtensions().contains(suffix)) found.files.append(path);
+        }
+        return found;
+    }();
+    return library;
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+std::map<QString, double>& floorSeconds() {
+    static std::map<QString, double> seconds;
+    return seconds;
+}
+
+struct ScanResult {
+    double seconds = 0;
+    ks::ScanProgress last;
+};
+
+ScanResult scanOnce(const Library& library, const QString& databasePath, const QString& artFolder) {
+    const auto start = Clock::now();
+    auto db = ks::LocalDb::open(databasePath);
+    const qint64 libraryId = db.addLibrary(QStringLiteral("Bench"), library.folder);
+    ScanResult result;
+    ks::LocalScanner(db, {databasePath, libraryId, library.folder, artFolder, nullptr, std::nullopt, {}},
+                     [&](const ks::ScanProgress& progress) { result.last = progress; })
+        .run();
+    db.close();
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+}
+
+void setCounters(benchmark::State& state, const Library& library, double seconds) {
+    state.counters["tracks/s"] = double(library.files.size()) / seconds;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+void tagLibFloor(benchmark::State& state, const Library& library) {
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const auto& path : library.files) {
+            const QByteArray name = QFile::encodeName(path);
+            TagLib::FileRef file(name.constData(), true, TagLib::AudioProperties::Average);
+            if (file.isNull()) continue;
+            benchmark::DoNotOptimize(file.tag()->title());
+            benchmark::DoNotOptimize(file.tag()->artist());
+            benchmark::DoNotOptimize(file.audioProperties() ? file.audioProperties()->lengthInMilliseconds() : 0);
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds = seconds == 0 ? elapsed : std::min(seconds, elapsed);
+    }
+    floorSeconds()[library.folder] = seconds;
+    setCounters(state, library, seconds);
+}
+
+void coldScan(benchmark::State& state, const Library& library) {
+    QTemporaryDir work;
+    double seconds = 0;
+    ks::ScanProgress last;
+    int round = 0;
+    for (auto _ : state) {
+        const QString database = QDir(work.path()).filePath(QStringLiteral("library%1.db").arg(++round));
+        const ScanResult result = scanOnce(library, database, QDir(work.path()).filePath(QStringLiteral("art")));
+        seconds = seconds == 0 ? result.seconds : std::min(seconds, result.seconds);
+        last = result.last;
+    }
+    setCounters(state, library, seconds);
+    if (const auto floor = floorSeconds().find(library.folder); floor != floorSeconds().end())
+        state.counters["x_floor"] = seconds / floor->second;
+    if (last.error) state.SetLabel(last.error->toStdString());
+}
+
+void noChangeRescan(benchmark::State& state, const Library& library) {
+    QTemporaryDir work;
+    const QString database = QDir(work.path()).filePath(QStringLiteral("library.db"));
+    const QString art = QDir(work.path()).filePath(QStringLiteral("art"));
+    scanOnce(library, database, art);
+    double seconds = 0;
+    qint64 changed = 0;
+    for (auto _ : state) {
+        const ScanResult result = scanOnce(library, database, art);
+        seconds = seconds == 0 ? result.seconds : std::min(seconds, result.seconds);
+        changed = result.last.changed;
+    }
+    setCounters(state, library, seconds);
+    state.counters["changed"] = double(changed);
+}
+
+// What a scan of the user's folder found: tracks, albums, artists and the files it left out.
+void reportUserFolder(benchmark::State& state, const Library& library) {
+    QTemporaryDir work;
+    int unreadableTags = 0;
+    const ks::LogSink previous = ks::setLogSink([&](const QString& line) {
+        if (line.startsWith(QStringLiteral("the tags of "))) ++unreadableTags;
+    });
+    ScanResult result;
+    const QString database = QDir(work.path()).filePath(QStringLiteral("library.db"));
+    for (auto _ : state) result = scanOnce(library, database, QDir(work.path()).filePath(QStringLiteral("art")));
+    ks::setLogSink(previous);
+    auto db = ks::LocalDb::open(database);
+    auto count = [&](const char* table) {
+        auto query = db.db().prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+        query.step();
+        return query.int64(0);
+    };
+    const qint64 tracks = count("tracks");
+    std::printf("%s: %lld tracks, %lld albums, %lld artists; %lld audio files skipped, %d read from folder names "
+                "(tags unreadable)%s%s\n",
+                qPrintable(library.folder), static_cast<long long>(tracks), static_cast<long long>(count("albums")),
+                static_cast<long long>(count("artists")), static_cast<long long>(library.files.size() - tracks),
+                unreadableTags, result.last.error ? "; " : "", result.last.error ? qPrintable(*result.last.error) : "");
+    state.counters["tracks"] = double(tracks);
+}
+
+using Body = void (*)(benchmark::State&, const Library&);
+
+void add(const std::string& name, Body body, std::function<const Library&()> library, int iterations) {
+    benchmark::RegisterBenchmark(name.c_str(), [body, library](benchmark::State& state) { body(state, library()); })
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+// The trees are made when the first benchmark of their size runs, not at start-up.
+const bool registered = [] {
+    if (!qEnvironmentVariableIsEmpty("KS_BENCH_MUSIC_DIR")) {
+        add("BM_TagLibFloor/folder", tagLibFloor, userLibrary, 1);
+        add("BM_ColdScan/folder", coldScan, userLibrary, 1);
+        add("BM_NoChangeRescan/folder", noChangeRescan, userLibrary, 3);
+        add("BM_FolderContents/folder", reportUserFolder, userLibrary, 1);
+        return true;
+    }
+    for (const int count : {5000, 20000}) {
+        const std::string size = std::to_string(count);
+        const auto library = [count]() -> const Library& { return generated(count); };
+        add("BM_TagLibFloor/" + size, tagLibFloor, library, 3);
+        add("BM_ColdScan/" + size, coldScan, library, 3);
+        add("BM_NoChangeRescan/" + size, noChangeRescan, library, 5);
+    }
+    return true;
+}();
+
+} // namespace
