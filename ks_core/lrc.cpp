@@ -1,5 +1,7 @@
 #include "ks_core/lrc.h"
 
+#include "ks_core/utf16_text.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -80,17 +82,6 @@ std::optional<Lyrics> plainLyrics(const QStringList& plain, LyricsSource source)
     return lyricsOf(std::move(lines), false, source);
 }
 
-QString utf16Text(const QByteArray& bytes, bool bigEndian) {
-    QString text;
-    text.reserve(bytes.size() / 2);
-    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
-        const auto first = quint8(bytes[i]);
-        const auto second = quint8(bytes[i + 1]);
-        text.append(QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first)));
-    }
-    return text;
-}
-
 // Windows-1252 for 0x80-0x9F; the five bytes the code page leaves unassigned keep their value.
 constexpr std::array<char16_t, 32> windows1252High{
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -147,8 +138,8 @@ std::optional<Lyrics> parseLyrics(const QString& input, LyricsSource source) {
 
 QString decodeLyricsBytes(const QByteArray& bytes) {
     if (bytes.startsWith("\xef\xbb\xbf")) return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xff\xfe")) return utf16Text(bytes, false);
-    if (bytes.startsWith("\xfe\xff")) return utf16Text(bytes, true);
+    if (bytes.startsWith("\xff\xfe")) return utf16Text(bytes.mid(2), false);
+    if (bytes.startsWith("\xfe\xff")) return utf16Text(bytes.mid(2), true);
     QStringDecoder strict(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = strict.decode(bytes);
     if (!strict.hasError()) return text;

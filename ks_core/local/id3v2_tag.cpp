@@ -1,6 +1,7 @@
 #include "ks_core/local/id3v2_tag.h"
 
 #include "ks_core/error.h"
+#include "ks_core/utf16_text.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -211,17 +212,6 @@ QList<Id3v2Frame> framesOf(const TagHeader& header, QByteArray body, const QStri
     }
     if (version3) mergeVersion3Dates(frames);
     return frames;
-}
-
-QString utf16Text(const QByteArray& bytes, bool bigEndian) {
-    QString text;
-    text.reserve(bytes.size() / 2);
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto first = quint8(bytes.at(i));
-        const auto second = quint8(bytes.at(i + 1));
-        text.append(QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first)));
-    }
-    return text;
 }
 
 } // namespace

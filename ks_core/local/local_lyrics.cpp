@@ -1,6 +1,7 @@
 #include "ks_core/local/local_lyrics.h"
 
 #include "ks_core/error.h"
+#include "ks_core/local/taglib_text.h"
 #include "ks_core/lrc.h"
 #include "ks_core/worker_thread.h"
 
@@ -33,8 +34,6 @@ QString extensionOf(const QString& name) { return name.mid(withoutExtension(name
 [[noreturn]] void trackIsGone(const QString& path) {
     throw Error(QStringLiteral("The track is gone: %1").arg(path));
 }
-
-QString fromTagLib(const TagLib::String& text) { return QString::fromStdString(text.to8Bit(true)); }
 
 // The unsynchronised lyrics text of the file's tag, or nothing.
 std::optional<QString> embeddedText(const QString& path) {

@@ -1,6 +1,7 @@
 #include "ks_core/local/mp4_tag_edit.h"
 
 #include "ks_core/error.h"
+#include "ks_core/local/taglib_text.h"
 #include "ks_core/local/image_type.h"
 #include "ks_core/local/tag_edit.h"
 #include "ks_core/names.h"
@@ -12,10 +13,6 @@ namespace {
 
 const QString freeformPrefix = QStringLiteral("----:com.apple.iTunes:");
 const QString joiner = QStringLiteral("; ");
-
-TagLib::String toTagLib(const QString& text) { return TagLib::String(text.toStdString(), TagLib::String::UTF8); }
-
-QString fromTagLib(const TagLib::String& text) { return QString::fromStdString(text.to8Bit(true)); }
 
 std::optional<QString> firstTextOf(const TagLib::MP4::Tag& tag, const QString& key) {
     if (!tag.contains(toTagLib(key))) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "ks_core/local/tag_writer.h"
 
 #include "ks_core/error.h"
+#include "ks_core/local/taglib_text.h"
 #include "ks_core/local/flac_tag_writer.h"
 #include "ks_core/local/id3v2_tag.h"
 #include "ks_core/local/id3v2_tag_edit.h"
@@ -54,8 +55,6 @@ TagFormat formatOf(QFile& file, const QString& path) {
     if (hasApeTag(file)) return TagFormat::Unsupported;
     return looksLikeMpegAudio(file, path) ? TagFormat::Id3v2 : TagFormat::Unsupported;
 }
-
-QString fromTagLib(const TagLib::String& text) { return QString::fromStdString(text.to8Bit(true)); }
 
 // An MP3 file without an ID3v2 tag gets one, starting from what its ID3v1 tag holds.
 QList<Id3v2Frame> framesFromId3v1(const QString& path) {

@@ -1,5 +1,6 @@
 #include "ks_core/local/file_replacer.h"
 
+#include "tests/ks_core/local/file_bytes.h"
 #include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 void writeNew(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -55,7 +45,7 @@ protected:
     QString target = dir.filePath(QStringLiteral("Song.mp3"));
     kstest::FakeClock clock;
 
-    void SetUp() override { put(target, "old audio"); }
+    void SetUp() override { kstest::writeBytesToFile(target, "old audio"); }
 
     QStringList filesInFolder() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
@@ -76,14 +66,14 @@ protected:
 TEST_F(FileReplacerTest, putsTheNewVersionInPlaceWithTheOldPermissionsAndLeavesNoOtherFile) {
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     ks::FileReplacer().replace(target, [](const QString& newVersion) { writeNew(newVersion, "new audio"); });
-    EXPECT_EQ(contentOf(target), "new audio");
+    EXPECT_EQ(kstest::bytesOfFile(target), "new audio");
     EXPECT_EQ(modeOf(target), 0640);
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("Song.mp3")});
 }
 
 TEST_F(FileReplacerTest, aUserFileNamedLikeTheTemporaryFileIsLeftAlone) {
     const QString users = target + QStringLiteral(".tmp");
-    put(users, "the user's own file");
+    kstest::writeBytesToFile(users, "the user's own file");
     QString used;
     ks::FileReplacer().replace(target, [&](const QString& newVersion) {
         used = newVersion;
@@ -91,8 +81,8 @@ TEST_F(FileReplacerTest, aUserFileNamedLikeTheTemporaryFileIsLeftAlone) {
     });
     EXPECT_NE(used, users);
     EXPECT_EQ(QFileInfo(used).path(), QFileInfo(target).path());
-    EXPECT_EQ(contentOf(users), "the user's own file");
-    EXPECT_EQ(contentOf(target), "new audio");
+    EXPECT_EQ(kstest::bytesOfFile(users), "the user's own file");
+    EXPECT_EQ(kstest::bytesOfFile(target), "new audio");
 }
 
 TEST_F(FileReplacerTest, aFailingWriteLeavesTheFileAsItWasAndRemovesTheNewVersion) {
@@ -102,7 +92,7 @@ TEST_F(FileReplacerTest, aFailingWriteLeavesTheFileAsItWasAndRemovesTheNewVersio
                                                 throw ks::Error(QStringLiteral("The tag could not be made."));
                                             }),
                  ks::Error);
-    EXPECT_EQ(contentOf(target), "old audio");
+    EXPECT_EQ(kstest::bytesOfFile(target), "old audio");
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("Song.mp3")});
 }
 
@@ -111,7 +101,7 @@ TEST_F(FileReplacerTest, throughALinkTheLinkedFileIsReplacedAndTheLinkStays) {
     ASSERT_TRUE(QFile::link(target, link));
     ks::FileReplacer().replace(link, [](const QString& newVersion) { writeNew(newVersion, "new audio"); });
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(contentOf(target), "new audio");
+    EXPECT_EQ(kstest::bytesOfFile(target), "new audio");
 }
 
 TEST_F(FileReplacerTest, aSharingConflictIsRetriedAfterTheGivenWaitsAndThenSucceeds) {
@@ -119,7 +109,7 @@ TEST_F(FileReplacerTest, aSharingConflictIsRetriedAfterTheGivenWaitsAndThenSucce
     std::vector<qint64> attempts;
     failingMoves(3, EBUSY, true, attempts).replace(target, [](const QString& v) { writeNew(v, "new audio"); });
     EXPECT_EQ(attempts, (std::vector<qint64>{0, 10, 30, 70}));
-    EXPECT_EQ(contentOf(target), "new audio");
+    EXPECT_EQ(kstest::bytesOfFile(target), "new audio");
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("Song.mp3")});
 }
 
@@ -138,7 +128,7 @@ TEST_F(FileReplacerTest, aLastingSharingConflictFailsAfterSixRetriesAndTellsThat
         EXPECT_FALSE(ks::fileInUse(failure, target)) << "a read-only file is not in use, it cannot be written";
         EXPECT_FALSE(ks::fileInUse(failure, dir.filePath(QStringLiteral("gone.mp3"))));
     }
-    EXPECT_EQ(contentOf(target), "old audio");
+    EXPECT_EQ(kstest::bytesOfFile(target), "old audio");
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("Song.mp3")});
 }
 

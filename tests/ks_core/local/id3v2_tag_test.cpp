@@ -1,49 +1,15 @@
 #include "ks_core/local/id3v2_tag.h"
 
 #include "ks_core/error.h"
+#include "tests/ks_core/local/id3v2_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QtEndian>
 
 namespace {
 
-QByteArray synchsafe(quint32 value) {
-    QByteArray bytes(4, '\0');
-    for (int i = 3; i >= 0; --i, value >>= 7) bytes[i] = char(value & 0x7f);
-    return bytes;
-}
-
-QByteArray bigEndian(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray frame24(const QByteArray& id, const QByteArray& data, quint16 flags = 0) {
-    return id + synchsafe(quint32(data.size())) + char(flags >> 8) + char(flags & 0xff) + data;
-}
-
-QByteArray frame23(const QByteArray& id, const QByteArray& data, quint16 flags = 0) {
-    return id + bigEndian(quint32(data.size())) + char(flags >> 8) + char(flags & 0xff) + data;
-}
-
-QByteArray tagOf(int major, quint8 flags, const QByteArray& body) {
-    return QByteArray("ID3") + char(major) + '\0' + char(flags) + synchsafe(quint32(body.size())) + body;
-}
-
 QByteArray utf8Text(const QByteArray& text) { return QByteArray(1, '\3') + text; }
-
-QByteArray unsynchronised(const QByteArray& bytes) {
-    QByteArray out;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out.append(bytes[i]);
-        if (quint8(bytes[i]) == 0xff && (i + 1 == bytes.size() || (quint8(bytes[i + 1]) & 0xe0) == 0xe0 || bytes[i + 1] == 0))
-            out.append('\0');
-    }
-    return out;
-}
 
 const QByteArray audio("\xff\xfb\x90\x00 audio frames", 18);
 
@@ -54,9 +20,9 @@ std::optional<ks::Id3v2Tag> read(QByteArray file) {
 }
 
 TEST(Id3v2Tag, aVersion4TagReadsInFileOrderAndRendersBackByteForByte) {
-    const QByteArray body = frame24("TIT2", utf8Text("Title")) + frame24("PRIV", QByteArray("owner\0\x01\x02", 8), 0x4000) +
-                            frame24("TPE1", utf8Text(QByteArray("A\0B", 3)));
-    const QByteArray tag = tagOf(4, 0, body);
+    const QByteArray body = kstest::id3v24Frame("TIT2", utf8Text("Title")) + kstest::id3v24Frame("PRIV", QByteArray("owner\0\x01\x02", 8), 0x4000) +
+                            kstest::id3v24Frame("TPE1", utf8Text(QByteArray("A\0B", 3)));
+    const QByteArray tag = kstest::id3v2Tag(4, 0, body);
     const auto parsed = read(tag + audio);
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->frames.size(), 3);
@@ -68,18 +34,18 @@ TEST(Id3v2Tag, aVersion4TagReadsInFileOrderAndRendersBackByteForByte) {
 }
 
 TEST(Id3v2Tag, paddingAndTheFooterAreCountedButNotKept) {
-    const QByteArray body = frame24("TIT2", utf8Text("Title")) + QByteArray(50, '\0');
-    QByteArray tag = tagOf(4, 0x10, body);
-    tag += QByteArray("3DI\x04\x00\x10", 6) + synchsafe(quint32(body.size()));
+    const QByteArray body = kstest::id3v24Frame("TIT2", utf8Text("Title")) + QByteArray(50, '\0');
+    QByteArray tag = kstest::id3v2Tag(4, 0x10, body);
+    tag += QByteArray("3DI\x04\x00\x10", 6) + kstest::synchsafe(quint32(body.size()));
     const auto parsed = read(tag + audio);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->lengthInFile(), tag.size());
-    EXPECT_EQ(parsed->render(QStringLiteral("x")), tagOf(4, 0, frame24("TIT2", utf8Text("Title"))));
+    EXPECT_EQ(parsed->render(QStringLiteral("x")), kstest::id3v2Tag(4, 0, kstest::id3v24Frame("TIT2", utf8Text("Title"))));
 }
 
 TEST(Id3v2Tag, tagsThatDirectlyFollowTheFirstAreCountedToBeReplaced) {
-    const QByteArray first = tagOf(4, 0, frame24("TIT2", utf8Text("First")));
-    const QByteArray second = tagOf(3, 0, frame23("TIT2", utf8Text("Second")));
+    const QByteArray first = kstest::id3v2Tag(4, 0, kstest::id3v24Frame("TIT2", utf8Text("First")));
+    const QByteArray second = kstest::id3v2Tag(3, 0, kstest::id3v23Frame("TIT2", utf8Text("Second")));
     const auto parsed = read(first + second + audio);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->lengthInFile(), first.size() + second.size());
@@ -88,9 +54,9 @@ TEST(Id3v2Tag, tagsThatDirectlyFollowTheFirstAreCountedToBeReplaced) {
 
 TEST(Id3v2Tag, aVersion3TagIsReadThroughUnsynchronisationAndItsExtendedHeader) {
     const QByteArray picture("\0image/png\0\x03\0\xff\xe0\xff\x00\xff", 17);
-    const QByteArray frames = frame23("APIC", picture) + frame23("TIT2", utf8Text("T"));
-    const QByteArray extended = bigEndian(6) + QByteArray(6, '\0');
-    const auto parsed = read(tagOf(3, 0xc0, unsynchronised(extended + frames + QByteArray(4, '\0'))) + audio);
+    const QByteArray frames = kstest::id3v23Frame("APIC", picture) + kstest::id3v23Frame("TIT2", utf8Text("T"));
+    const QByteArray extended = kstest::bigEndian32(6) + QByteArray(6, '\0');
+    const auto parsed = read(kstest::id3v2Tag(3, 0xc0, kstest::unsynchronised(extended + frames + QByteArray(4, '\0'))) + audio);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->versionRead(), 3);
     ASSERT_EQ(parsed->frames.size(), 2);
@@ -100,13 +66,13 @@ TEST(Id3v2Tag, aVersion3TagIsReadThroughUnsynchronisationAndItsExtendedHeader) {
 
 TEST(Id3v2Tag, unsynchronisedVersion4FramesAreStoredPlainWithTheirDataLengthKept) {
     const QByteArray data("\x00\x00\x00\x05\x01\xff\xe0\xff\x00", 9);
-    const QByteArray stored = data.left(4) + unsynchronised(data.mid(4));
-    const auto parsed = read(tagOf(4, 0, frame24("PRIV", stored, 0x0003)) + audio);
+    const QByteArray stored = data.left(4) + kstest::unsynchronised(data.mid(4));
+    const auto parsed = read(kstest::id3v2Tag(4, 0, kstest::id3v24Frame("PRIV", stored, 0x0003)) + audio);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->frames[0].flags, 0x0001);
     EXPECT_EQ(parsed->frames[0].data, data);
     // The whole-tag flag of version 4 says every frame is unsynchronised.
-    const auto whole = read(tagOf(4, 0x80, frame24("PRIV", unsynchronised("\xff\xe0x"))) + audio);
+    const auto whole = read(kstest::id3v2Tag(4, 0x80, kstest::id3v24Frame("PRIV", kstest::unsynchronised("\xff\xe0x"))) + audio);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->frames[0].data, QByteArray("\xff\xe0x"));
 }
@@ -115,26 +81,26 @@ TEST(Id3v2Tag, version3FrameHeadersBecomeVersion4Ones) {
     const QByteArray text = utf8Text("Compressed title");
     const QByteArray packed = qCompress(text).mid(4); // zlib data without Qt's length prefix
     // Compressed, encrypted and grouped: size, method and group follow the 2.3 header in that order.
-    const QByteArray data = bigEndian(quint32(text.size())) + "\x07" + "\x09" + packed;
-    const auto parsed = read(tagOf(3, 0, frame23("TIT2", bigEndian(quint32(text.size())) + packed, 0x8080) +
-                                             frame23("PRIV", data, 0xe0e0)) +
+    const QByteArray data = kstest::bigEndian32(quint32(text.size())) + "\x07" + "\x09" + packed;
+    const auto parsed = read(kstest::id3v2Tag(3, 0, kstest::id3v23Frame("TIT2", kstest::bigEndian32(quint32(text.size())) + packed, 0x8080) +
+                                             kstest::id3v23Frame("PRIV", data, 0xe0e0)) +
                              audio);
     ASSERT_TRUE(parsed);
     const ks::Id3v2Frame& compressed = parsed->frames[0];
     EXPECT_EQ(compressed.flags, 0x4009); // tag-alter preservation, compressed with a data length
-    EXPECT_EQ(compressed.data, synchsafe(quint32(text.size())) + packed);
+    EXPECT_EQ(compressed.data, kstest::synchsafe(quint32(text.size())) + packed);
     EXPECT_EQ(compressed.textValues(), QStringList{QStringLiteral("Compressed title")});
     const ks::Id3v2Frame& all = parsed->frames[1];
     EXPECT_EQ(all.flags, 0x704d); // status a, b, c; grouped, compressed, encrypted, data length
-    EXPECT_EQ(all.data, QByteArray("\x09\x07") + synchsafe(quint32(text.size())) + packed);
+    EXPECT_EQ(all.data, QByteArray("\x09\x07") + kstest::synchsafe(quint32(text.size())) + packed);
     EXPECT_FALSE(all.content()) << "an encrypted frame cannot be read";
 }
 
 TEST(Id3v2Tag, theVersion3DateFramesBecomeOneRecordingTimeAtThePlaceOfTheYear) {
-    const auto parsed = read(tagOf(3, 0,
-                                   frame23("TIT2", utf8Text("T")) + frame23("TYER", utf8Text("2001")) +
-                                       frame23("TPE1", utf8Text("A")) + frame23("TDAT", utf8Text("0305")) +
-                                       frame23("TIME", utf8Text("1407"))) +
+    const auto parsed = read(kstest::id3v2Tag(3, 0,
+                                   kstest::id3v23Frame("TIT2", utf8Text("T")) + kstest::id3v23Frame("TYER", utf8Text("2001")) +
+                                       kstest::id3v23Frame("TPE1", utf8Text("A")) + kstest::id3v23Frame("TDAT", utf8Text("0305")) +
+                                       kstest::id3v23Frame("TIME", utf8Text("1407"))) +
                              audio);
     ASSERT_TRUE(parsed);
     QList<QByteArray> ids;
@@ -166,11 +132,11 @@ TEST(Id3v2Tag, aTagThatCannotBeRewrittenWholeIsRefused) {
         QByteArray file;
     };
     const QList<Case> cases{
-        {"a frame id in lower case", tagOf(4, 0, frame24("tit2", utf8Text("T")))},
-        {"a frame running past the tag", tagOf(4, 0, "TIT2" + synchsafe(100) + QByteArray(2, '\0') + utf8Text("T"))},
-        {"bytes after the padding", tagOf(4, 0, frame24("TIT2", utf8Text("T")) + QByteArray(8, '\0') + "junk")},
-        {"version 2.2", tagOf(2, 0, QByteArray("TT2\0\0\x02\3T", 8))},
-        {"a size larger than the file", QByteArray("ID3\x04\0\0", 6) + synchsafe(100000) + frame24("TIT2", utf8Text("T"))},
+        {"a frame id in lower case", kstest::id3v2Tag(4, 0, kstest::id3v24Frame("tit2", utf8Text("T")))},
+        {"a frame running past the tag", kstest::id3v2Tag(4, 0, "TIT2" + kstest::synchsafe(100) + QByteArray(2, '\0') + utf8Text("T"))},
+        {"bytes after the padding", kstest::id3v2Tag(4, 0, kstest::id3v24Frame("TIT2", utf8Text("T")) + QByteArray(8, '\0') + "junk")},
+        {"version 2.2", kstest::id3v2Tag(2, 0, QByteArray("TT2\0\0\x02\3T", 8))},
+        {"a size larger than the file", QByteArray("ID3\x04\0\0", 6) + kstest::synchsafe(100000) + kstest::id3v24Frame("TIT2", utf8Text("T"))},
     };
     for (const auto& c : cases) {
         try {

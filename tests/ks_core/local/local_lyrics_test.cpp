@@ -1,6 +1,7 @@
 #include "ks_core/local/local_lyrics.h"
 
 #include "ks_core/error.h"
+#include "tests/ks_core/local/file_bytes.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/task_runner.h"
 
@@ -19,12 +20,6 @@ namespace {
 
 using kstest::AudioFormat;
 using kstest::AudioSpec;
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QString firstText(const std::optional<ks::Lyrics>& lyrics) {
     return lyrics && !lyrics->lines.isEmpty() ? lyrics->lines.first().text : QStringLiteral("<none>");
@@ -70,7 +65,7 @@ TEST(ReadLyrics, prefersSyncedSidecarThenSyncedEmbeddedThenPlainSidecarThenPlain
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString audio = folder + QStringLiteral("/Song.mp3");
         ASSERT_TRUE(QFile::copy(tracks[c.track], audio));
-        if (c.sidecar != std::string("none")) put(folder + QStringLiteral("/Song.lrc"), sidecars[QLatin1String(c.sidecar)]);
+        if (c.sidecar != std::string("none")) kstest::writeBytesToFile(folder + QStringLiteral("/Song.lrc"), sidecars[QLatin1String(c.sidecar)]);
         const auto lyrics = ks::readLyrics(audio);
         const QString name = QStringLiteral("sidecar %1, track %2").arg(QLatin1String(c.sidecar)).arg(c.track);
         EXPECT_EQ(firstText(lyrics), QLatin1String(c.wins)) << name.toStdString();
@@ -105,7 +100,7 @@ TEST(ReadLyrics, findsTheLyricsOfEveryTagFormatAndTellsWhetherTheyAreSynced) {
     EXPECT_FALSE(ks::embeddedLyricsAreSynced(dir.filePath(QStringLiteral("gone.mp3"))));
 
     const QString notAudio = dir.filePath(QStringLiteral("notes.mp3"));
-    put(notAudio, "not audio at all");
+    kstest::writeBytesToFile(notAudio, "not audio at all");
     EXPECT_FALSE(ks::readLyrics(notAudio)) << "a file the tag reader cannot read has no embedded lyrics";
 }
 
@@ -143,19 +138,19 @@ TEST(SidecarNameAmong, picksTheBestSpellingOfTheSameBase) {
 TEST(SidecarFile, findsOnlyPlainFilesBesideTheTrack) {
     QTemporaryDir dir;
     const QString audio = dir.filePath(QStringLiteral("Song.mp3"));
-    put(audio, "audio");
+    kstest::writeBytesToFile(audio, "audio");
     EXPECT_EQ(ks::sidecarFile(audio), std::nullopt);
 
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Song.Lrc"))));
-    put(dir.filePath(QStringLiteral("elsewhere.lrc")), "x");
+    kstest::writeBytesToFile(dir.filePath(QStringLiteral("elsewhere.lrc")), "x");
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere.lrc")), dir.filePath(QStringLiteral("SONG.lrc"))));
     EXPECT_EQ(ks::sidecarFile(audio), std::nullopt) << "folders and links are not sidecars";
 
-    put(dir.filePath(QStringLiteral("song.LRC")), "x");
+    kstest::writeBytesToFile(dir.filePath(QStringLiteral("song.LRC")), "x");
     EXPECT_EQ(ks::sidecarFile(audio), dir.filePath(QStringLiteral("song.LRC")));
-    put(dir.filePath(QStringLiteral("Song.LRC")), "x");
+    kstest::writeBytesToFile(dir.filePath(QStringLiteral("Song.LRC")), "x");
     EXPECT_EQ(ks::sidecarFile(audio), dir.filePath(QStringLiteral("Song.LRC")));
-    put(dir.filePath(QStringLiteral("Song.lrc")), "x");
+    kstest::writeBytesToFile(dir.filePath(QStringLiteral("Song.lrc")), "x");
     EXPECT_EQ(ks::sidecarFile(audio), dir.filePath(QStringLiteral("Song.lrc")));
 }
 
@@ -226,7 +221,7 @@ TEST(ReadLyricsInBackground, readsOnAWorkerAndPassesItsFailureOn) {
     QTemporaryDir dir;
     const QString audio = kstest::AudioFixtures::make(dir.path(), QStringLiteral("Song.flac"),
                                                       withLyrics(AudioFormat::Flac, QStringLiteral("embedded")));
-    put(dir.filePath(QStringLiteral("Song.lrc")), "[00:01.00]from the sidecar");
+    kstest::writeBytesToFile(dir.filePath(QStringLiteral("Song.lrc")), "[00:01.00]from the sidecar");
     const auto lyrics = kstest::runTask(awaited(ks::readLyricsInBackground(audio)));
     EXPECT_EQ(firstText(lyrics), QStringLiteral("from the sidecar"));
     EXPECT_THROW(kstest::runTask(awaited(ks::readLyricsInBackground(dir.filePath(QStringLiteral("gone.flac")), 7))),

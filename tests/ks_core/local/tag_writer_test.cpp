@@ -1,6 +1,8 @@
 #include "ks_core/local/tag_writer.h"
 
 #include "ks_core/local/id3v2_tag.h"
+#include "tests/ks_core/local/file_bytes.h"
+#include "tests/ks_core/local/id3v2_bytes.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
@@ -35,17 +37,6 @@ AudioSpec specOf(AudioFormat format, Tags tags = {}, Tags raw = {}) {
     spec.tags = std::move(tags);
     spec.raw = std::move(raw);
     return spec;
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 QByteArray gifPicture() { return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00;", 20); }
@@ -226,40 +217,18 @@ TEST(TagWriterMp3, framesItDoesNotTouchStayInPlace) {
     EXPECT_EQ(after["tags"], expected);
 }
 
-QByteArray synchsafe(quint32 value) {
-    QByteArray bytes(4, '\0');
-    for (int i = 3; i >= 0; --i, value >>= 7) bytes[i] = char(value & 0x7f);
-    return bytes;
-}
-
-QByteArray frame23(const QByteArray& id, const QByteArray& data) {
-    QByteArray size(4, '\0');
-    qToBigEndian(quint32(data.size()), size.data());
-    return id + size + QByteArray(2, '\0') + data;
-}
-
-QByteArray unsynchronised(const QByteArray& bytes) {
-    QByteArray out;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out.append(bytes[i]);
-        if (quint8(bytes[i]) == 0xff && (i + 1 == bytes.size() || (quint8(bytes[i + 1]) & 0xe0) == 0xe0 || bytes[i + 1] == 0))
-            out.append('\0');
-    }
-    return out;
-}
-
 TEST(TagWriterMp3, aVersion3TagBecomesVersion4WithItsFramesKept) {
     QTemporaryDir dir;
     const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), specOf(AudioFormat::Mp3));
     const QByteArray frames =
-        frame23("TIT2", QByteArray("\x01\xff\xfeO\0l\0d\0", 9)) + frame23("TYER", QByteArray("\0" "2001", 5)) +
-        frame23("TDAT", QByteArray("\0" "0305", 5)) + frame23("PRIV", QByteArray("owner\0\xff\xe0\xff\x00\x01", 11)) +
-        frame23("COMM", QByteArray("\0deuComment\0old", 15)) + frame23("COMM", QByteArray("\0engOther\0keep", 14)) +
-        frame23("APIC", QByteArray("\0image/png\0\x04\0", 13) + kstest::AudioFixtures::pngPicture()) +
-        frame23("TXXX", QByteArray("\0FOO\0bar", 8));
+        kstest::id3v23Frame("TIT2", QByteArray("\x01\xff\xfeO\0l\0d\0", 9)) + kstest::id3v23Frame("TYER", QByteArray("\0" "2001", 5)) +
+        kstest::id3v23Frame("TDAT", QByteArray("\0" "0305", 5)) + kstest::id3v23Frame("PRIV", QByteArray("owner\0\xff\xe0\xff\x00\x01", 11)) +
+        kstest::id3v23Frame("COMM", QByteArray("\0deuComment\0old", 15)) + kstest::id3v23Frame("COMM", QByteArray("\0engOther\0keep", 14)) +
+        kstest::id3v23Frame("APIC", QByteArray("\0image/png\0\x04\0", 13) + kstest::AudioFixtures::pngPicture()) +
+        kstest::id3v23Frame("TXXX", QByteArray("\0FOO\0bar", 8));
     const QByteArray extended = QByteArray("\0\0\0\x06", 4) + QByteArray(6, '\0');
-    const QByteArray body = unsynchronised(extended + frames + QByteArray(64, '\0'));
-    put(path, QByteArray("ID3\x03\x00\xc0", 6) + synchsafe(quint32(body.size())) + body + contentOf(path));
+    const QByteArray body = kstest::unsynchronised(extended + frames + QByteArray(64, '\0'));
+    kstest::writeBytesToFile(path, QByteArray("ID3\x03\x00\xc0", 6) + kstest::synchsafe(quint32(body.size())) + body + kstest::bytesOfFile(path));
     const nlohmann::json before = kstest::readTagsIndependently(path);
     ASSERT_EQ(before["id3Version"], "2.3");
 
@@ -293,12 +262,12 @@ TEST(TagWriterMp3, aFileWithoutAnID3v2TagGetsOne) {
     for (const char* field : {"Old title", "Old artist", "Old album"}) v1 += QByteArray(field).leftJustified(30, '\0');
     v1 += "1999" + QByteArray("A comment").leftJustified(28, '\0') + '\0' + '\x07' + '\x11';
     ASSERT_EQ(v1.size(), 128);
-    put(paths[1], contentOf(paths[1]) + v1);
+    kstest::writeBytesToFile(paths[1], kstest::bytesOfFile(paths[1]) + v1);
     ks::writeTagChanges(paths[1], {.artist = "New artist"});
     const QString withoutV1 = dir.filePath(QStringLiteral("without-v1.mp3"));
-    const QByteArray written = contentOf(paths[1]);
+    const QByteArray written = kstest::bytesOfFile(paths[1]);
     ASSERT_TRUE(written.endsWith(v1)) << "the ID3v1 tag stays";
-    put(withoutV1, written.left(written.size() - 128));
+    kstest::writeBytesToFile(withoutV1, written.left(written.size() - 128));
     const nlohmann::json tags = kstest::readTagsIndependently(withoutV1)["tags"];
     EXPECT_EQ(tags["TPE1"], nlohmann::json({"New artist"}));
     EXPECT_EQ(tags["TIT2"], nlohmann::json({"Old title"}));
@@ -501,19 +470,19 @@ TEST(TagWriterMp4, coversAreTypedByTheirBytesAndOnesTheFileCannotHoldAreRefused)
     const nlohmann::json read = kstest::readTagsIndependently(path);
     ASSERT_EQ(read["pictures"].size(), 1u);
     EXPECT_EQ(read["pictures"][0]["size"], gifPicture().size());
-    EXPECT_EQ(coverDataTypeIn(contentOf(path)), 12) << "mutagen tells only JPEG and PNG apart, so the atom is read here";
+    EXPECT_EQ(coverDataTypeIn(kstest::bytesOfFile(path)), 12) << "mutagen tells only JPEG and PNG apart, so the atom is read here";
     EXPECT_EQ(read["tags"]["----:com.apple.iTunes:FOO"], nlohmann::json({"foo"}));
     EXPECT_EQ(read["tags"][copyright + "xyz"], nlohmann::json({"unknown atom"}));
     EXPECT_EQ(read["tags"]["desc"], nlohmann::json({"a description"}));
 
-    const QByteArray before = contentOf(path);
+    const QByteArray before = kstest::bytesOfFile(path);
     try {
         ks::writeTagChanges(path, {.title = "Other", .cover = webpPicture()});
         FAIL() << "a WebP cover was written into an MP4 file";
     } catch (const ks::Error& error) {
         EXPECT_EQ(error.message(), QStringLiteral("The cover was not saved: an MP4 file holds only JPEG, PNG, GIF and BMP pictures."));
     }
-    EXPECT_EQ(contentOf(path), before);
+    EXPECT_EQ(kstest::bytesOfFile(path), before);
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("a.m4a")});
 
     ks::writeTagChanges(path, {.removeCover = true});
@@ -527,21 +496,21 @@ TEST(TagWriter, refusesWhatItCannotWriteAndLeavesTheFileAsItWas) {
                      {QStringLiteral("a.ogg"), specOf(AudioFormat::OggVorbis, {{"title", {"T"}}})},
                      {QStringLiteral("a.aiff"), specOf(AudioFormat::Aiff)}});
     for (const QString& path : paths) {
-        const QByteArray before = contentOf(path);
+        const QByteArray before = kstest::bytesOfFile(path);
         try {
             ks::writeTagChanges(path, {.title = "New"});
             ADD_FAILURE() << path.toStdString() << " was written";
         } catch (const ks::Error& error) {
             EXPECT_EQ(error.message(), QStringLiteral("Tag writing is not supported for ") + path);
         }
-        EXPECT_EQ(contentOf(path), before);
+        EXPECT_EQ(kstest::bytesOfFile(path), before);
     }
 
     const QString broken = dir.filePath(QStringLiteral("broken.mp3"));
-    put(broken, QByteArray("ID3\x04\x00\x00\x00\x00\x00\x0a" "tit2\x00\x00\x00\x00\x00\x00", 20) + QByteArray(100, '\xff'));
-    const QByteArray brokenBefore = contentOf(broken);
+    kstest::writeBytesToFile(broken, QByteArray("ID3\x04\x00\x00\x00\x00\x00\x0a" "tit2\x00\x00\x00\x00\x00\x00", 20) + QByteArray(100, '\xff'));
+    const QByteArray brokenBefore = kstest::bytesOfFile(broken);
     EXPECT_THROW(ks::writeTagChanges(broken, {.title = "New"}), ks::Error);
-    EXPECT_EQ(contentOf(broken), brokenBefore);
+    EXPECT_EQ(kstest::bytesOfFile(broken), brokenBefore);
     EXPECT_EQ(filesIn(dir.path()).size(), 4);
 }
 
@@ -554,14 +523,14 @@ TEST(TagWriter, aFailedReplaceLeavesTheOriginalByteForByteAndNoTemporaryFile) {
     QTemporaryDir dir;
     const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.flac"),
                                                      specOf(AudioFormat::Flac, {{"title", {"Old"}}}));
-    const QByteArray before = contentOf(path);
+    const QByteArray before = kstest::bytesOfFile(path);
     const ks::FileReplacer failing(
         [](const QString&, const QString& to) {
             throw ks::ReplaceFailure(to, EACCES, QStringLiteral("permission denied"), false);
         },
         ks::Clock::system());
     EXPECT_THROW(ks::writeTagChanges(path, {.title = "New"}, failing), ks::ReplaceFailure);
-    EXPECT_EQ(contentOf(path), before);
+    EXPECT_EQ(kstest::bytesOfFile(path), before);
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("a.flac")});
 }
 
