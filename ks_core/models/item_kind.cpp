@@ -1,12 +1,11 @@
 #include "ks_core/models/item_kind.h"
 
-#include <array>
-#include <utility>
+#include "ks_core/models/enum_names.h"
 
 namespace ks {
 namespace {
 
-constexpr std::array<std::pair<ItemKind, const char*>, 3> kindNames{{
+constexpr EnumNameTable<ItemKind, 3> kindNames{{
     {ItemKind::artist, "artist"},
     {ItemKind::album, "album"},
     {ItemKind::track, "track"},
@@ -14,16 +13,8 @@ constexpr std::array<std::pair<ItemKind, const char*>, 3> kindNames{{
 
 } // namespace
 
-QString toString(ItemKind kind) {
-    for (const auto& [value, name] : kindNames)
-        if (value == kind) return QLatin1String(name);
-    return {};
-}
+QString toString(ItemKind kind) { return nameIn(kindNames, kind); }
 
-std::optional<ItemKind> itemKindFromString(const QString& name) {
-    for (const auto& [value, known] : kindNames)
-        if (name == QLatin1String(known)) return value;
-    return std::nullopt;
-}
+std::optional<ItemKind> itemKindFromString(const QString& name) { return valueIn(kindNames, name); }
 
 } // namespace ks

@@ -1,12 +1,11 @@
 #include "ks_core/models/metadata_field.h"
 
-#include <array>
-#include <utility>
+#include "ks_core/models/enum_names.h"
 
 namespace ks {
 namespace {
 
-constexpr std::array<std::pair<MetadataField, const char*>, 26> fieldNames{{
+constexpr EnumNameTable<MetadataField, 26> fieldNames{{
     {MetadataField::title, "title"},
     {MetadataField::sortTitle, "sortTitle"},
     {MetadataField::artist, "artist"},
@@ -37,16 +36,8 @@ constexpr std::array<std::pair<MetadataField, const char*>, 26> fieldNames{{
 
 } // namespace
 
-QString toString(MetadataField field) {
-    for (const auto& [value, name] : fieldNames)
-        if (value == field) return QLatin1String(name);
-    return {};
-}
+QString toString(MetadataField field) { return nameIn(fieldNames, field); }
 
-std::optional<MetadataField> metadataFieldFromString(const QString& name) {
-    for (const auto& [value, known] : fieldNames)
-        if (name == QLatin1String(known)) return value;
-    return std::nullopt;
-}
+std::optional<MetadataField> metadataFieldFromString(const QString& name) { return valueIn(fieldNames, name); }
 
 } // namespace ks

@@ -33,6 +33,14 @@ QList<T> filtered(const QList<T>& items, const ks::LibraryFilter& libraryIds) {
     return kept;
 }
 
+template <class T>
+QList<T> favoritesAmong(const QList<T>& items, const QSet<QString>& favoriteIds) {
+    QList<T> found;
+    for (const T& item : items)
+        if (favoriteIds.contains(item.id)) found.append(item);
+    return found;
+}
+
 bool namesArtistId(const QList<ks::ArtistRef>& refs, const QString& artistId) {
     return std::any_of(refs.cbegin(), refs.cend(), [&](const ks::ArtistRef& ref) { return ref.id == artistId; });
 }
@@ -309,28 +317,19 @@ QCoro::Task<QList<ks::Track>> FakeBackend::radioTracks(ks::RadioSeed seed, ks::L
 QCoro::Task<QList<ks::Track>> FakeBackend::favoriteTracks(ks::LibraryFilter libraryIds) {
     record("favoriteTracks", filterText(libraryIds));
     co_await answer();
-    QList<ks::Track> found;
-    for (const ks::Track& track : filtered(allTracks, libraryIds))
-        if (favoriteIds.contains(track.id)) found.append(track);
-    co_return found;
+    co_return favoritesAmong(filtered(allTracks, libraryIds), favoriteIds);
 }
 
 QCoro::Task<QList<ks::Album>> FakeBackend::favoriteAlbums(ks::LibraryFilter libraryIds) {
     record("favoriteAlbums", filterText(libraryIds));
     co_await answer();
-    QList<ks::Album> found;
-    for (const ks::Album& album : filtered(allAlbums, libraryIds))
-        if (favoriteIds.contains(album.id)) found.append(album);
-    co_return found;
+    co_return favoritesAmong(filtered(allAlbums, libraryIds), favoriteIds);
 }
 
 QCoro::Task<QList<ks::Artist>> FakeBackend::favoriteArtists(ks::LibraryFilter libraryIds) {
     record("favoriteArtists", filterText(libraryIds));
     co_await answer();
-    QList<ks::Artist> found;
-    for (const ks::Artist& artist : filtered(allArtists, libraryIds))
-        if (favoriteIds.contains(artist.id)) found.append(artist);
-    co_return found;
+    co_return favoritesAmong(filtered(allArtists, libraryIds), favoriteIds);
 }
 
 QCoro::Task<std::optional<ks::Lyrics>> FakeBackend::lyrics(ks::Track track) {
