@@ -7,6 +7,7 @@
 #include "ks_core/local/id3v2_tag_edit.h"
 #include "ks_core/local/mp4_tag_edit.h"
 #include "ks_core/local/tag_edit.h"
+#include "ks_core/unsupported_error.h"
 #include "ks_core/worker_thread.h"
 
 #include <QCoroFuture>
@@ -144,7 +145,7 @@ void writeTagChanges(const QString& path, const TagChanges& changes, const FileR
         return writeFlacTags(path, edit, replacer);
     case TagFormat::Unsupported: break;
     }
-    throw Error(QStringLiteral("Tag writing is not supported for ") + path);
+    throw UnsupportedError(QStringLiteral("Tag writing is not supported for ") + path);
 }
 
 QCoro::Task<void> writeTagChangesInBackground(QString path, TagChanges changes) {

@@ -13,8 +13,8 @@ namespace ks {
 // comments and pictures in FLAC files, metadata items in MP4 files. Every frame, comment and atom
 // that the changes do not touch is kept; the audio is not touched. The file is replaced by a new
 // version written beside it, so it is either as before or fully written. Blocking; does nothing,
-// without opening the file, when the changes are empty. Throws an Error with a sentence: another
-// format gives "Tag writing is not supported for <path>".
+// without opening the file, when the changes are empty. Throws an Error with a sentence; another
+// format gives an UnsupportedError "Tag writing is not supported for <path>".
 void writeTagChanges(const QString& path, const TagChanges& changes);
 void writeTagChanges(const QString& path, const TagChanges& changes, const FileReplacer& replacer);
 

@@ -1,6 +1,6 @@
 #include "ks_core/local/tag_writer.h"
 
-#include "ks_core/local/id3v2_tag.h"
+#include "ks_core/unsupported_error.h"
 #include "tests/ks_core/local/file_bytes.h"
 #include "tests/ks_core/local/id3v2_bytes.h"
 #include "tests/support/audio_fixtures.h"
@@ -500,7 +500,7 @@ TEST(TagWriter, refusesWhatItCannotWriteAndLeavesTheFileAsItWas) {
         try {
             ks::writeTagChanges(path, {.title = "New"});
             ADD_FAILURE() << path.toStdString() << " was written";
-        } catch (const ks::Error& error) {
+        } catch (const ks::UnsupportedError& error) {
             EXPECT_EQ(error.message(), QStringLiteral("Tag writing is not supported for ") + path);
         }
         EXPECT_EQ(kstest::bytesOfFile(path), before);
