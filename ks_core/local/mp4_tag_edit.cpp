@@ -1,9 +1,9 @@
 #include "ks_core/local/mp4_tag_edit.h"
 
 #include "ks_core/error.h"
-#include "ks_core/local/taglib_text.h"
 #include "ks_core/local/image_type.h"
 #include "ks_core/local/tag_edit.h"
+#include "ks_core/local/taglib_text.h"
 #include "ks_core/names.h"
 
 #include <taglib/mp4tag.h>

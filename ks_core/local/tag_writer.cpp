@@ -1,12 +1,12 @@
 #include "ks_core/local/tag_writer.h"
 
 #include "ks_core/error.h"
-#include "ks_core/local/taglib_text.h"
 #include "ks_core/local/flac_tag_writer.h"
 #include "ks_core/local/id3v2_tag.h"
 #include "ks_core/local/id3v2_tag_edit.h"
 #include "ks_core/local/mp4_tag_edit.h"
 #include "ks_core/local/tag_edit.h"
+#include "ks_core/local/taglib_text.h"
 #include "ks_core/unsupported_error.h"
 #include "ks_core/worker_thread.h"
 
@@ -115,7 +115,7 @@ void writeMp4Tags(QFile& original, const QString& path, const TagEdit& edit, con
         {
             QFile copy(newVersion);
             openForWriting(copy, path);
-            original.seek(0);
+            if (!original.seek(0)) throw Error(QStringLiteral("The tags of %1 could not be read.").arg(path));
             copyRemainingBytes(original, copy, path);
         }
         TagLib::MP4::File file(QFile::encodeName(newVersion).constData(), false);
