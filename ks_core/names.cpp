@@ -3,26 +3,25 @@
 #include "ks_core/models/artist_ref.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
 namespace ks {
+
+void DistinctNames::add(const QString& text) {
+    QString name = text.trimmed();
+    if (name.isEmpty()) return;
+    const QString key = name.toLower();
+    if (keys_.contains(key)) return;
+    keys_.insert(key);
+    names_.append(std::move(name));
+}
 
 QStringList splitNames(const QStringList& values) {
     static const QRegularExpression separator(QStringLiteral(R"(\s*;\s*)"),
                                               QRegularExpression::UseUnicodePropertiesOption);
-    QStringList names;
-    QSet<QString> taken;
-    for (const QString& value : values) {
-        for (const QString& piece : value.split(separator)) {
-            QString name = piece.trimmed();
-            if (name.isEmpty()) continue;
-            const QString key = name.toLower();
-            if (taken.contains(key)) continue;
-            taken.insert(key);
-            names.append(name);
-        }
-    }
-    return names;
+    DistinctNames names;
+    for (const QString& value : values)
+        for (const QString& piece : value.split(separator)) names.add(piece);
+    return names.names();
 }
 
 std::optional<QString> cleanText(const std::optional<QString>& text) {

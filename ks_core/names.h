@@ -2,12 +2,24 @@
 
 // Turning tag text into names and names back into tag text.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace ks {
+
+// Collects names trimmed, skipping blank ones and case-insensitive repeats (the first spelling wins).
+class DistinctNames {
+public:
+    void add(const QString& text);
+    const QStringList& names() const { return names_; }
+
+private:
+    QStringList names_;
+    QSet<QString> keys_;
+};
 
 // The names held in tag values: each value cut at semicolons, pieces trimmed, empty ones
 // skipped and case-insensitive repeats dropped (the first spelling wins).

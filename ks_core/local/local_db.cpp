@@ -1,6 +1,5 @@
 #include "ks_core/local/local_db.h"
 
-#include "ks_core/db/sqlite_error.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "ks_core/error.h"
 #include "ks_core/log.h"

@@ -1,14 +1,12 @@
 #include "ks_core/models/credit.h"
 
+#include "ks_core/models/enum_names.h"
 #include "ks_core/models/json_fields.h"
-
-#include <array>
-#include <utility>
 
 namespace ks {
 namespace {
 
-constexpr std::array<std::pair<CreditRole, const char*>, 10> roleNames{{
+constexpr EnumNameTable<CreditRole, 10> roleNames{{
     {CreditRole::composer, "composer"},
     {CreditRole::conductor, "conductor"},
     {CreditRole::performer, "performer"},
@@ -38,18 +36,11 @@ Credit read(const J& map) {
 
 } // namespace
 
-QString toString(CreditRole role) {
-    for (const auto& [value, name] : roleNames)
-        if (value == role) return QLatin1String(name);
-    return QStringLiteral("other");
-}
+QString toString(CreditRole role) { return nameIn(roleNames, role); }
 
 std::optional<CreditRole> creditRoleNamed(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
-    const QString wanted = text->trimmed().toLower();
-    for (const auto& [value, name] : roleNames)
-        if (wanted == QLatin1String(name)) return value;
-    return std::nullopt;
+    return valueIn(roleNames, text->trimmed().toLower());
 }
 
 QString Credit::toString() const {

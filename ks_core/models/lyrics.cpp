@@ -1,12 +1,11 @@
 #include "ks_core/models/lyrics.h"
 
-#include <array>
-#include <utility>
+#include "ks_core/models/enum_names.h"
 
 namespace ks {
 namespace {
 
-constexpr std::array<std::pair<LyricsSource, const char*>, 5> sourceNames{{
+constexpr EnumNameTable<LyricsSource, 5> sourceNames{{
     {LyricsSource::embedded, "embedded"},
     {LyricsSource::sidecar, "sidecar"},
     {LyricsSource::server, "server"},
@@ -16,17 +15,9 @@ constexpr std::array<std::pair<LyricsSource, const char*>, 5> sourceNames{{
 
 } // namespace
 
-QString toString(LyricsSource source) {
-    for (const auto& [value, name] : sourceNames)
-        if (value == source) return QLatin1String(name);
-    return {};
-}
+QString toString(LyricsSource source) { return nameIn(sourceNames, source); }
 
-std::optional<LyricsSource> lyricsSourceFromString(const QString& name) {
-    for (const auto& [value, known] : sourceNames)
-        if (name == QLatin1String(known)) return value;
-    return std::nullopt;
-}
+std::optional<LyricsSource> lyricsSourceFromString(const QString& name) { return valueIn(sourceNames, name); }
 
 QString LyricLine::toString() const {
     if (!start) return QStringLiteral("LyricLine(") + text + QLatin1Char(')');

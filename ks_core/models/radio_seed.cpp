@@ -2,18 +2,16 @@
 
 #include "ks_core/models/album.h"
 #include "ks_core/models/artist.h"
+#include "ks_core/models/enum_names.h"
 #include "ks_core/models/json_fields.h"
 #include "ks_core/models/track.h"
-
-#include <array>
-#include <utility>
 
 namespace ks {
 namespace {
 
 using namespace jsonfields;
 
-constexpr std::array<std::pair<RadioKind, const char*>, 4> kindNames{{
+constexpr EnumNameTable<RadioKind, 4> kindNames{{
     {RadioKind::track, "track"},
     {RadioKind::album, "album"},
     {RadioKind::artist, "artist"},
@@ -48,17 +46,9 @@ std::optional<RadioSeed> read(const J& value) {
 
 } // namespace
 
-QString toString(RadioKind kind) {
-    for (const auto& [value, name] : kindNames)
-        if (value == kind) return QLatin1String(name);
-    return {};
-}
+QString toString(RadioKind kind) { return nameIn(kindNames, kind); }
 
-std::optional<RadioKind> radioKindFromString(const QString& name) {
-    for (const auto& [value, known] : kindNames)
-        if (name == QLatin1String(known)) return value;
-    return std::nullopt;
-}
+std::optional<RadioKind> radioKindFromString(const QString& name) { return valueIn(kindNames, name); }
 
 RadioSeed RadioSeed::track(const Track& track) {
     RadioSeed seed;

@@ -18,21 +18,22 @@ namespace {
 
 enum class Rebuild { inPlace, staged };
 
-class LocalIndex : public ::testing::TestWithParam<Rebuild> {
+// library.db in a temporary folder with the libraries 1 and 2.
+class LibraryFile : public ::testing::Test {
 protected:
-    LocalIndex() : local(LocalDb::open(dir.filePath(QStringLiteral("library.db")), clock)) {
-        db().exec(QStringLiteral("INSERT INTO libraries(id, name, path) VALUES (1, 'One', '/1'), (2, 'Two', '/2')"));
-    }
+    LibraryFile() : local(openWithLibraries(QStringLiteral("library.db"))) {}
 
-    ks::SqliteDb& db() { return local.db(); }
-    qint64 add(TrackRow row) { return kstest::insertTrack(db(), row); }
-    void rebuild(qint64 library = 1) {
-        if (GetParam() == Rebuild::staged)
-            local.rebuildIndexStaged(library);
-        else
-            local.rebuildIndex(library);
+    LocalDb openWithLibraries(const QString& name) {
+        auto opened = LocalDb::open(dir.filePath(name), clock);
+        opened.db().exec(QStringLiteral("INSERT INTO libraries(id, name, path) VALUES (1, 'One', '/1'), (2, 'Two', '/2')"));
+        return opened;
     }
-    QStringList rows(const QString& sql) { return queryLines(db(), sql); }
+    // Another connection to the same file, as the scan worker or the app's main connection has.
+    LocalDb secondConnection() { return LocalDb::open(dir.filePath(QStringLiteral("library.db")), clock); }
+    void addRandomTracks(LocalDb& to, qint64 library, int count, quint32 seed) {
+        for (const TrackRow& row : kstest::randomLibrary(library, count, seed)) kstest::insertTrack(to.db(), row);
+    }
+    QStringList rows(const QString& sql) { return queryLines(local.db(), sql); }
     QString one(const QString& sql) {
         const QStringList lines = rows(sql);
         return lines.isEmpty() ? QStringLiteral("<none>") : lines.first();
@@ -42,6 +43,20 @@ protected:
     kstest::FakeClock clock;
     LocalDb local;
 };
+
+class LocalIndex : public LibraryFile, public ::testing::WithParamInterface<Rebuild> {
+protected:
+    ks::SqliteDb& db() { return local.db(); }
+    qint64 add(TrackRow row) { return kstest::insertTrack(db(), row); }
+    void rebuild(qint64 library = 1) {
+        if (GetParam() == Rebuild::staged)
+            local.rebuildIndexStaged(library);
+        else
+            local.rebuildIndex(library);
+    }
+};
+
+using LocalIndexStaged = LibraryFile;
 
 TrackRow track(const QString& path, const QString& artist, const QString& albumArtist, const QString& album) {
     TrackRow row;
@@ -245,25 +260,19 @@ TEST_P(LocalIndex, aFailingRebuildLeavesTheIndexAsItWas) {
     EXPECT_FALSE(db().inTransaction());
 }
 
-TEST(LocalIndexStaged, equalsTheInPlaceRebuildOverRandomChanges) {
-    QTemporaryDir dir;
-    kstest::FakeClock clock;
-    auto staged = LocalDb::open(dir.filePath(QStringLiteral("staged.db")), clock);
-    auto inPlace = LocalDb::open(dir.filePath(QStringLiteral("in_place.db")), clock);
+TEST_F(LocalIndexStaged, equalsTheInPlaceRebuildOverRandomChanges) {
+    LocalDb& staged = local;
+    auto inPlace = openWithLibraries(QStringLiteral("in_place.db"));
     QRandomGenerator random(7);
-    for (LocalDb* local : {&staged, &inPlace}) {
-        local->db().exec(QStringLiteral("INSERT INTO libraries(id, name, path) VALUES (1, 'One', '/1'), (2, 'Two', '/2')"));
-        for (qint64 library : {1, 2})
-            for (const TrackRow& row : kstest::randomLibrary(library, 300, quint32(library)))
-                kstest::insertTrack(local->db(), row);
-    }
+    for (LocalDb* each : {&staged, &inPlace})
+        for (qint64 library : {1, 2}) addRandomTracks(*each, library, 300, quint32(library));
     // Each round changes some tracks the same way in both files, then rebuilds both libraries.
     for (int round = 0; round < 4; ++round) {
         const QList<TrackRow> replacements = kstest::randomLibrary(1, 300, quint32(100 + round));
         QList<std::pair<qint64, int>> changes;
         for (int i = 0; i < 40; ++i) changes.append({qint64(random.bounded(1, 601)), int(random.bounded(300))});
-        for (LocalDb* local : {&staged, &inPlace}) {
-            auto& db = local->db();
+        for (LocalDb* each : {&staged, &inPlace}) {
+            auto& db = each->db();
             for (const auto& [id, pick] : changes) {
                 const TrackRow& r = replacements[pick];
                 db.run(QStringLiteral("UPDATE tracks SET artist = ?, album_artist = ?, album = ?, artists = ?, album_artists = ?, "
@@ -279,16 +288,12 @@ TEST(LocalIndexStaged, equalsTheInPlaceRebuildOverRandomChanges) {
         }
         ASSERT_EQ(kstest::indexDump(staged.db()), kstest::indexDump(inPlace.db())) << "round " << round;
     }
-    EXPECT_GT(queryLines(staged.db(), QStringLiteral("SELECT COUNT(*) FROM album_artists")).first().toInt(), 0);
-    EXPECT_GT(queryLines(staged.db(), QStringLiteral("SELECT COUNT(*) FROM albums WHERE narrator IS NOT NULL")).first().toInt(), 0);
+    EXPECT_GT(rows(QStringLiteral("SELECT COUNT(*) FROM album_artists")).first().toInt(), 0);
+    EXPECT_GT(rows(QStringLiteral("SELECT COUNT(*) FROM albums WHERE narrator IS NOT NULL")).first().toInt(), 0);
 }
 
-TEST(LocalIndexStaged, anUnchangedLibraryWritesOnlyTheGeneration) {
-    QTemporaryDir dir;
-    kstest::FakeClock clock;
-    auto local = LocalDb::open(dir.filePath(QStringLiteral("library.db")), clock);
-    local.db().exec(QStringLiteral("INSERT INTO libraries(id, name, path) VALUES (1, 'One', '/1')"));
-    for (const TrackRow& row : kstest::randomLibrary(1, 120, 3)) kstest::insertTrack(local.db(), row);
+TEST_F(LocalIndexStaged, anUnchangedLibraryWritesOnlyTheGeneration) {
+    addRandomTracks(local, 1, 120, 3);
     local.rebuildIndexStaged(1);
     const QString index = kstest::indexDump(local.db());
 
@@ -298,21 +303,16 @@ TEST(LocalIndexStaged, anUnchangedLibraryWritesOnlyTheGeneration) {
     EXPECT_EQ(kstest::indexDump(local.db()), index);
 
     // In place, the album upsert names art_path: each existing album moves the generation once more.
-    const qint64 albums = queryLines(local.db(), QStringLiteral("SELECT COUNT(*) FROM albums")).first().toLongLong();
+    const qint64 albums = rows(QStringLiteral("SELECT COUNT(*) FROM albums")).first().toLongLong();
     before = local.generation();
     local.rebuildIndex(1);
     EXPECT_EQ(local.generation(), before + albums + 1);
     EXPECT_EQ(kstest::indexDump(local.db()), index);
 }
 
-TEST(LocalIndexStaged, aWriteDuringEverySwapFallsBackToTheInPlaceRebuild) {
-    QTemporaryDir dir;
-    kstest::FakeClock clock;
-    const QString path = dir.filePath(QStringLiteral("library.db"));
-    auto local = LocalDb::open(path, clock);
-    auto scanner = LocalDb::open(path, clock);
-    local.db().exec(QStringLiteral("INSERT INTO libraries(id, name, path) VALUES (1, 'One', '/1')"));
-    for (const TrackRow& row : kstest::randomLibrary(1, 60, 5)) kstest::insertTrack(local.db(), row);
+TEST_F(LocalIndexStaged, aWriteDuringEverySwapFallsBackToTheInPlaceRebuild) {
+    auto scanner = secondConnection();
+    addRandomTracks(local, 1, 60, 5);
 
     int attempts = 0;
     local.setBeforeSwap([&] {
@@ -321,11 +321,11 @@ TEST(LocalIndexStaged, aWriteDuringEverySwapFallsBackToTheInPlaceRebuild) {
     });
     local.rebuildIndexStaged(1);
     EXPECT_EQ(attempts, 3);
-    EXPECT_EQ(queryLines(local.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table'")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table'")),
               QStringList{QStringLiteral("0")});
     // The fallback saw every change: the index equals an in-place rebuild of the final tracks.
     const QString index = kstest::indexDump(local.db());
-    EXPECT_EQ(queryLines(local.db(), QStringLiteral("SELECT b.title FROM tracks t JOIN albums b ON b.id = t.album_id WHERE t.id IN (1, 2, 3) ORDER BY t.id")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT b.title FROM tracks t JOIN albums b ON b.id = t.album_id WHERE t.id IN (1, 2, 3) ORDER BY t.id")),
               QStringList({"Moved 1", "Moved 2", "Moved 3"}));
     local.setBeforeSwap({});
     local.rebuildIndex(1);
@@ -338,18 +338,13 @@ TEST(LocalIndexStaged, aWriteDuringEverySwapFallsBackToTheInPlaceRebuild) {
     });
     local.rebuildIndexStaged(1);
     EXPECT_EQ(attempts, 2);
-    EXPECT_EQ(queryLines(local.db(), QStringLiteral("SELECT b.title FROM tracks t JOIN albums b ON b.id = t.album_id WHERE t.id = 4")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT b.title FROM tracks t JOIN albums b ON b.id = t.album_id WHERE t.id = 4")),
               QStringList{QStringLiteral("Late")});
 }
 
-TEST(LocalIndexStaged, aWriterHoldingTheLockMakesTheSwapFailAfterTheBusyTimeOut) {
+TEST_F(LocalIndexStaged, aWriterHoldingTheLockMakesTheSwapFailAfterTheBusyTimeOut) {
     // The busy time-out is real time; a short one keeps this test quick.
-    QTemporaryDir dir;
-    kstest::FakeClock clock;
-    const QString path = dir.filePath(QStringLiteral("library.db"));
-    auto local = LocalDb::open(path, clock);
-    auto other = LocalDb::open(path, clock);
-    local.db().exec(QStringLiteral("INSERT INTO libraries(id, name, path) VALUES (1, 'One', '/1')"));
+    auto other = secondConnection();
     kstest::insertTrack(local.db(), track("/1/a", "A", "A", "Al"));
     local.db().setBusyTimeout(50);
     local.setBeforeSwap([&] { other.db().exec(QStringLiteral("BEGIN IMMEDIATE")); });
@@ -360,7 +355,7 @@ TEST(LocalIndexStaged, aWriterHoldingTheLockMakesTheSwapFailAfterTheBusyTimeOut)
         EXPECT_EQ(error.primaryCode(), 5); // SQLITE_BUSY
     }
     other.db().exec(QStringLiteral("ROLLBACK"));
-    EXPECT_EQ(queryLines(local.db(), QStringLiteral("SELECT COUNT(*) FROM albums")), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(queryLines(local.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table'")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM albums")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table'")),
               QStringList{QStringLiteral("0")});
 }

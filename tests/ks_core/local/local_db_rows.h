@@ -115,8 +115,10 @@ inline QList<TrackRow> randomLibrary(qint64 library, int count, quint32 seed) {
         TrackRow row;
         row.library = library;
         row.path = QStringLiteral("/music/%1/%2.flac").arg(library).arg(i);
-        row.albumArtist = pick(artists);
-        row.album = QStringLiteral("Album %1").arg(random.bounded(std::max(2, count / 12)));
+        // About a dozen tracks per album; an album's artist now and then written in capitals.
+        const int album = int(random.bounded(std::max(2, count / 12)));
+        row.albumArtist = artists[(album * 2 + (random.bounded(4) == 0 ? 1 : 0)) % artists.size()];
+        row.album = QStringLiteral("Album %1").arg(album);
         if (random.bounded(5) == 0) row.album = row.album.toLower();
         row.artist = random.bounded(3) == 0 ? pick(artists) : row.albumArtist;
         if (random.bounded(6) == 0) row.artists = joined({row.artist, pick(artists)});

@@ -4,21 +4,16 @@
 #include "ks_core/models/json_format_error.h"
 #include "ks_core/models/release_types.h"
 #include "ks_core/models/track.h"
-#include "tests/support/test_data.h"
+#include "tests/ks_core/models/golden_json.h"
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using nlohmann::ordered_json;
+using kstest::goldenJson;
+using kstest::indented;
 
 namespace {
-
-std::string golden(const char* name) {
-    return kstest::readTestData(QStringLiteral("ks_core/models/") + QLatin1String(name)).toStdString();
-}
-
-std::string written(const ordered_json& value) { return value.dump(2) + "\n"; }
 
 ordered_json minimalAlbum() {
     return ordered_json::parse(R"({"id": "b1", "title": "T", "artistName": "A", "library": {"id": "l", "name": "L"}})");
@@ -31,14 +26,10 @@ ordered_json minimalArtist() {
 } // namespace
 
 TEST(AlbumJson, goldenTextsRoundTripByteForByte) {
-    for (const char* name : {"album_full.json", "album_sparse.json"}) {
-        SCOPED_TRACE(name);
-        const std::string text = golden(name);
-        EXPECT_EQ(written(ks::Album::fromJson(ordered_json::parse(text)).toJson()), text);
-        EXPECT_EQ(written(ks::Album::fromJson(json::parse(text)).toJson()), text);
-    }
+    kstest::expectGoldenRoundTrip<ks::Album>("album_full.json");
+    kstest::expectGoldenRoundTrip<ks::Album>("album_sparse.json");
     const ks::Album sparse{.id = "b1", .library = {"l1", "Music"}};
-    EXPECT_EQ(written(sparse.toJson()), golden("album_sparse.json"));
+    EXPECT_EQ(indented(sparse.toJson()), goldenJson("album_sparse.json"));
 }
 
 TEST(AlbumJson, aRecordBuiltInCodeWritesTheGoldenText) {
@@ -65,7 +56,7 @@ TEST(AlbumJson, aRecordBuiltInCodeWritesTheGoldenText) {
         .originalYear = 1959,
         .label = "Columbia",
     };
-    EXPECT_EQ(written(album.toJson()), golden("album_full.json"));
+    EXPECT_EQ(indented(album.toJson()), goldenJson("album_full.json"));
 }
 
 TEST(AlbumJson, readingToleratesAndFailsAsTheFormSays) {
@@ -154,12 +145,8 @@ TEST(Album, copyWithReplacesOnlyWhatIsGiven) {
 }
 
 TEST(ArtistJson, goldenTextsRoundTripAndTypesAreChecked) {
-    for (const char* name : {"artist_full.json", "artist_sparse.json"}) {
-        SCOPED_TRACE(name);
-        const std::string text = golden(name);
-        EXPECT_EQ(written(ks::Artist::fromJson(ordered_json::parse(text)).toJson()), text);
-        EXPECT_EQ(written(ks::Artist::fromJson(json::parse(text)).toJson()), text);
-    }
+    kstest::expectGoldenRoundTrip<ks::Artist>("artist_full.json");
+    kstest::expectGoldenRoundTrip<ks::Artist>("artist_sparse.json");
     const ks::Artist full{.id = "r5",
                           .name = QStringLiteral("Björk"),
                           .sortName = "Bjork",
@@ -168,9 +155,9 @@ TEST(ArtistJson, goldenTextsRoundTripAndTypesAreChecked) {
                           .background = "/art/bjork-wide.jpg",
                           .rating = 10.0,
                           .summary = QStringLiteral("Icelandic singer 🎤")};
-    EXPECT_EQ(written(full.toJson()), golden("artist_full.json"));
+    EXPECT_EQ(indented(full.toJson()), goldenJson("artist_full.json"));
     const ks::Artist sparse{.id = "r6", .name = "Unknown", .library = {"l1", "Music"}};
-    EXPECT_EQ(written(sparse.toJson()), golden("artist_sparse.json"));
+    EXPECT_EQ(indented(sparse.toJson()), goldenJson("artist_sparse.json"));
 
     ordered_json map = minimalArtist();
     map["rating"] = 6;

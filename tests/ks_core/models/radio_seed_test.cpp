@@ -3,36 +3,32 @@
 #include "ks_core/models/json_format_error.h"
 #include "ks_core/models/radio_seed.h"
 #include "ks_core/models/track.h"
-#include "tests/support/test_data.h"
+#include "tests/ks_core/models/golden_json.h"
 
 #include <gtest/gtest.h>
 
 using nlohmann::json;
 using nlohmann::ordered_json;
+using kstest::goldenJson;
+using kstest::indented;
 
 namespace {
-
-std::string golden(const char* name) {
-    return kstest::readTestData(QStringLiteral("ks_core/models/") + QLatin1String(name)).toStdString();
-}
-
-std::string written(const ordered_json& value) { return value.dump(2) + "\n"; }
 
 } // namespace
 
 TEST(RadioSeedJson, goldenTextsRoundTripByteForByte) {
     for (const char* name : {"radio_seed_full.json", "radio_seed_sparse.json"}) {
         SCOPED_TRACE(name);
-        const std::string text = golden(name);
+        const std::string text = goldenJson(name);
         const std::optional<ks::RadioSeed> seed = ks::RadioSeed::fromJson(ordered_json::parse(text));
         ASSERT_TRUE(seed);
-        EXPECT_EQ(written(seed->toJson()), text);
+        EXPECT_EQ(indented(seed->toJson()), text);
         EXPECT_EQ(ks::RadioSeed::fromJson(json::parse(text)), seed);
     }
-    EXPECT_EQ(written(ks::RadioSeed{.kind = ks::RadioKind::track, .id = "t1"}.toJson()), golden("radio_seed_sparse.json"));
+    EXPECT_EQ(indented(ks::RadioSeed{.kind = ks::RadioKind::track, .id = "t1"}.toJson()), goldenJson("radio_seed_sparse.json"));
     const ks::RadioSeed full{ks::RadioKind::album, "s2~a77", "Homogenic", "a77/thumb", "s2~r5", QStringLiteral("Björk"),
                              "s2~a77", {"Electronic", "Art pop"}};
-    EXPECT_EQ(written(full.toJson()), golden("radio_seed_full.json"));
+    EXPECT_EQ(indented(full.toJson()), goldenJson("radio_seed_full.json"));
 }
 
 TEST(RadioSeedJson, anUnreadableSeedAnswersNothingAndABadOptionalFails) {

@@ -1,19 +1,15 @@
 #include "ks_core/models/json_format_error.h"
 #include "ks_core/models/tag_changes.h"
-#include "tests/support/test_data.h"
+#include "tests/ks_core/models/golden_json.h"
 
 #include <gtest/gtest.h>
 
 using nlohmann::json;
 using nlohmann::ordered_json;
+using kstest::goldenJson;
+using kstest::indented;
 
 namespace {
-
-std::string golden(const char* name) {
-    return kstest::readTestData(QStringLiteral("ks_core/models/") + QLatin1String(name)).toStdString();
-}
-
-std::string written(const ordered_json& value) { return value.dump(2) + "\n"; }
 
 ks::TagChanges fullChanges() {
     return ks::TagChanges{
@@ -51,14 +47,14 @@ ks::TagChanges fullChanges() {
 
 TEST(TagChangesJson, goldenTextsRoundTripAndTheCoverTravelsBeside) {
     const ks::TagChanges full = fullChanges();
-    EXPECT_EQ(written(full.toJson()), golden("tag_changes_full.json"));
+    EXPECT_EQ(indented(full.toJson()), goldenJson("tag_changes_full.json"));
     EXPECT_EQ(ks::TagChanges::fromJson(full.toJson(), full.cover), full);
-    EXPECT_EQ(ks::TagChanges::fromJson(json::parse(golden("tag_changes_full.json")), full.cover), full);
+    EXPECT_EQ(ks::TagChanges::fromJson(json::parse(goldenJson("tag_changes_full.json")), full.cover), full);
 
-    const std::string sparse = golden("tag_changes_sparse.json");
+    const std::string sparse = goldenJson("tag_changes_sparse.json");
     const ks::TagChanges read = ks::TagChanges::fromJson(ordered_json::parse(sparse));
     EXPECT_EQ(read, ks::TagChanges{.year = 1984});
-    EXPECT_EQ(written(read.toJson()), sparse);
+    EXPECT_EQ(indented(read.toJson()), sparse);
 
     // An empty list is an edit (remove the tag), so it survives the round trip.
     const ks::TagChanges clearing{.genres = QStringList{}};

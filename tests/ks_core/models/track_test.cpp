@@ -1,6 +1,6 @@
 #include "ks_core/models/json_format_error.h"
 #include "ks_core/models/track.h"
-#include "tests/support/test_data.h"
+#include "tests/ks_core/models/golden_json.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,10 @@
 using namespace std::chrono_literals;
 using nlohmann::json;
 using nlohmann::ordered_json;
+using kstest::goldenJson;
+using kstest::indented;
 
 namespace {
-
-std::string golden(const char* name) {
-    return kstest::readTestData(QStringLiteral("ks_core/models/") + QLatin1String(name)).toStdString();
-}
-
-std::string written(const ordered_json& value) { return value.dump(2) + "\n"; }
 
 // The record behind track_full.json, with times finer than a millisecond.
 ks::Track fullTrack() {
@@ -87,18 +83,13 @@ ks::Track readWith(const char* key, const ordered_json& value) {
 } // namespace
 
 TEST(TrackJson, goldenTextsRoundTripByteForByteFromEitherKindOfDocument) {
-    for (const char* name : {"track_full.json", "track_sparse.json"}) {
-        SCOPED_TRACE(name);
-        const std::string text = golden(name);
-        EXPECT_EQ(written(ks::Track::fromJson(ordered_json::parse(text)).toJson()), text);
-        // A document that sorts its keys reads the same: the written order is the record's own.
-        EXPECT_EQ(written(ks::Track::fromJson(json::parse(text)).toJson()), text);
-    }
+    kstest::expectGoldenRoundTrip<ks::Track>("track_full.json");
+    kstest::expectGoldenRoundTrip<ks::Track>("track_sparse.json");
 }
 
 TEST(TrackJson, writesDurationsCutTowardZeroTimesFlooredAndRealsAsReals) {
     const ordered_json written = fullTrack().toJson();
-    EXPECT_EQ(::written(written), golden("track_full.json"));
+    EXPECT_EQ(indented(written), goldenJson("track_full.json"));
     EXPECT_TRUE(written["durationMs"].is_number_integer());
     EXPECT_TRUE(written["rating"].is_number_float());
     EXPECT_TRUE(written["albumPeak"].is_number_float());
@@ -115,7 +106,7 @@ TEST(TrackJson, writesDurationsCutTowardZeroTimesFlooredAndRealsAsReals) {
 
 TEST(TrackJson, aSparseTrackWritesAlwaysKeysAsNullAndNoEmptyListsButGenres) {
     const ks::Track sparse{.id = "t1"};
-    EXPECT_EQ(written(sparse.toJson()), golden("track_sparse.json"));
+    EXPECT_EQ(indented(sparse.toJson()), goldenJson("track_sparse.json"));
     const ks::Track titled{.id = "t2", .title = "Given"};
     EXPECT_EQ(titled.sortTitle, "Given");
 }
