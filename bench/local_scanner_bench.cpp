@@ -4,6 +4,7 @@
 #include "ks_core/local/local_db.h"
 #include "ks_core/local/local_scanner.h"
 #include "ks_core/log.h"
+#include "tests/ks_core/local/id3v2_bytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,12 +57,6 @@ QString makeSound(const QString& folder, const QString& name, const QStringList&
     return path;
 }
 
-QByteArray syncsafe(quint32 n) {
-    QByteArray bytes(4, 0);
-    for (int i = 3; i >= 0; --i, n >>= 7) bytes[i] = char(n & 0x7f);
-    return bytes;
-}
-
 QByteArray littleEndian(quint32 n) {
     QByteArray bytes(4, 0);
     for (int i = 0; i < 4; ++i, n >>= 8) bytes[i] = char(n & 0xff);
@@ -78,9 +73,9 @@ QByteArray mp3With(const QByteArray& sound, const Tags& tags) {
     QByteArray frames;
     for (const auto& [name, value] : tags) {
         const QByteArray body = QByteArray(1, '\x03') + value.toUtf8();
-        frames += frameIds.at(name) + syncsafe(body.size()) + QByteArray(2, 0) + body;
+        frames += kstest::id3v24Frame(frameIds.at(name), body);
     }
-    return QByteArray("ID3\x04\x00\x00", 6) + syncsafe(frames.size()) + frames + sound;
+    return kstest::id3v2Tag(4, 0, frames) + sound;
 }
 
 // A FLAC file with its metadata blocks rebuilt: the stream info, then our comment block.

@@ -4,12 +4,10 @@
 
 namespace ks::tag_items {
 
-QString textOf(const TagLib::String& text) { return QString::fromStdString(text.to8Bit(true)); }
-
 QStringList textsOf(const TagLib::StringList& texts) {
     QStringList result;
     result.reserve(qsizetype(texts.size()));
-    for (const auto& text : texts) result.append(textOf(text));
+    for (const auto& text : texts) result.append(fromTagLib(text));
     return result;
 }
 

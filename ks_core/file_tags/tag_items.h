@@ -4,6 +4,7 @@
 // the reader (tag_reader.cpp); the formats share the keyed items at the bottom.
 
 #include "ks_core/file_tags/audio_metadata.h"
+#include "ks_core/local/taglib_text.h"
 
 #include <QHash>
 #include <QString>
@@ -27,7 +28,6 @@ class Tag;
 
 namespace ks::tag_items {
 
-QString textOf(const TagLib::String& text);
 QStringList textsOf(const TagLib::StringList& texts);
 
 // Values of user-defined keys (ID3v2 TXXX descriptions, Vorbis comment names, MP4 freeform

@@ -34,7 +34,7 @@ std::vector<CreditEntry> creditsOf(const KeyedValues& comments) {
 
 void readComments(const TagLib::Map<TagLib::String, TagLib::StringList>& map, AudioMetadata& into) {
     KeyedValues comments;
-    for (const auto& [key, values] : map) comments.add(textOf(key), textsOf(values));
+    for (const auto& [key, values] : map) comments.add(fromTagLib(key), textsOf(values));
     auto first = [&](const char* key) { return comments.first(QString::fromLatin1(key)); };
     auto all = [&](const char* key) { return comments.all(QString::fromLatin1(key)); };
 

@@ -46,7 +46,7 @@ public:
     static QStringList valuesOf(const Frame& frame) {
         if (const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(&frame))
             return textsOf(text->fieldList());
-        return {textOf(frame.toString())};
+        return {fromTagLib(frame.toString())};
     }
 
 private:
@@ -62,7 +62,7 @@ KeyedValues userTexts(const Id3Frames& frames) {
         const auto* user = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
         if (!user) continue;
         QStringList values = textsOf(user->fieldList());
-        const QString description = textOf(user->description());
+        const QString description = fromTagLib(user->description());
         if (!values.isEmpty() && values.first() == description) values.removeFirst();
         QStringList split;
         for (const auto& value : values) split.append(value.split(QChar(u'\0')));
@@ -77,7 +77,7 @@ QStringList genresOf(const QStringList& values) {
         bool numeric = false;
         const int index = value.toInt(&numeric);
         if (numeric && index >= 0 && index < 256) {
-            const QString name = textOf(TagLib::ID3v1::genre(index));
+            const QString name = fromTagLib(TagLib::ID3v1::genre(index));
             if (!name.isEmpty()) {
                 genres.append(name);
                 continue;
@@ -132,9 +132,9 @@ std::optional<QString> commentOf(const Id3Frames& frames) {
     for (const Frame* frame : *list) {
         const auto* comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(frame);
         if (!comment) continue;
-        const QString description = textOf(comment->description()).trimmed();
+        const QString description = fromTagLib(comment->description()).trimmed();
         if (!description.isEmpty() && description.compare(u"comment", Qt::CaseInsensitive) != 0) continue;
-        if (auto text = tag_values::clean(textOf(comment->text()))) return text;
+        if (auto text = tag_values::clean(fromTagLib(comment->text()))) return text;
     }
     return std::nullopt;
 }
@@ -146,7 +146,7 @@ std::vector<MetadataPicture> picturesOf(const Id3Frames& frames) {
             const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame);
             if (!picture) continue;
             const auto& data = picture->picture();
-            pictures.push_back({int(picture->type()), textOf(picture->mimeType()),
+            pictures.push_back({int(picture->type()), fromTagLib(picture->mimeType()),
                                 QByteArray(data.data(), qsizetype(data.size()))});
         }
     }
@@ -161,7 +161,7 @@ std::vector<MetadataChapter> chaptersOf(const Id3Frames& frames) {
             if (!chapter) continue;
             QString title;
             const auto& titles = chapter->embeddedFrameList(TagLib::ByteVector("TIT2"));
-            if (!titles.isEmpty()) title = tag_values::clean(textOf(titles.front()->toString())).value_or(QString());
+            if (!titles.isEmpty()) title = tag_values::clean(fromTagLib(titles.front()->toString())).value_or(QString());
             chapters.push_back({qint64(chapter->startTime()), title});
         }
     }

@@ -17,7 +17,7 @@ public:
     explicit Mp4Items(const TagLib::MP4::Tag& tag) : tag_(tag) {
         // Freeform atoms are "----:<mean>:<name>"; only the name counts.
         for (const auto& [key, item] : tag_.itemMap()) {
-            const QString name = textOf(key);
+            const QString name = fromTagLib(key);
             if (name.startsWith(freeformPrefix)) freeform_.add(name.mid(name.lastIndexOf(QLatin1Char(':')) + 1), textsOf(item));
         }
     }

@@ -3,6 +3,7 @@
 #include "ks_core/error.h"
 #include "ks_core/file_tags/mp4_chapter_reader.h"
 #include "ks_core/file_tags/tag_items.h"
+#include "ks_core/local/image_type.h"
 
 #include <QFile>
 
@@ -30,7 +31,7 @@ QByteArray bytesOf(const TagLib::ByteVector& data) { return QByteArray(data.data
 std::vector<MetadataPicture> picturesOf(const TagLib::List<TagLib::FLAC::Picture*>& list) {
     std::vector<MetadataPicture> pictures;
     for (const auto* picture : list)
-        pictures.push_back({int(picture->type()), tag_items::textOf(picture->mimeType()), bytesOf(picture->data())});
+        pictures.push_back({int(picture->type()), fromTagLib(picture->mimeType()), bytesOf(picture->data())});
     return pictures;
 }
 
@@ -38,14 +39,12 @@ std::vector<MetadataPicture> picturesOf(const TagLib::List<TagLib::FLAC::Picture
 std::vector<MetadataPicture> picturesOf(const TagLib::APE::Tag& tag) {
     std::vector<MetadataPicture> pictures;
     for (const auto& [key, item] : tag.itemListMap()) {
-        const QString name = tag_items::textOf(key).toUpper();
+        const QString name = fromTagLib(key).toUpper();
         if (!name.startsWith(QStringLiteral("COVER ART")) || item.type() != TagLib::APE::Item::Binary) continue;
         const QByteArray value = bytesOf(item.binaryData());
         const qsizetype nul = value.indexOf('\0');
         const QByteArray data = nul < 0 ? value : value.mid(nul + 1);
-        const bool png = data.startsWith("\x89PNG");
-        pictures.push_back({name.contains(QStringLiteral("FRONT")) ? 3 : 0,
-                            png ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"), data});
+        pictures.push_back({name.contains(QStringLiteral("FRONT")) ? 3 : 0, imageMime(data), data});
     }
     return pictures;
 }
@@ -55,7 +54,7 @@ std::vector<MetadataPicture> picturesOf(const TagLib::ASF::Tag& tag) {
     for (const auto& attribute : tag.attribute("WM/Picture")) {
         const auto picture = attribute.toPicture();
         if (!picture.isValid()) continue;
-        pictures.push_back({int(picture.type()), tag_items::textOf(picture.mimeType()), bytesOf(picture.picture())});
+        pictures.push_back({int(picture.type()), fromTagLib(picture.mimeType()), bytesOf(picture.picture())});
     }
     return pictures;
 }

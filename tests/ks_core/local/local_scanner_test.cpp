@@ -3,6 +3,8 @@
 #include "ks_core/local/local_scanner.h"
 #include "ks_core/local/path_set.h"
 
+#include "tests/ks_core/local/file_bytes.h"
+#include "tests/ks_core/local/id3v2_bytes.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
@@ -12,7 +14,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -54,15 +55,7 @@ public:
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
+    kstest::writeBytesToFile(path, bytes);
 }
 
 class ScannerTest : public testing::Test {
@@ -241,7 +234,7 @@ TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
         QString::fromLatin1(QCryptographicHash::hash(at("Ann/X").toUtf8(), QCryptographicHash::Md5).toHex()) + ".png");
     EXPECT_EQ(value("Ann/X/01.flac", "art_path"), extracted);
     EXPECT_EQ(value("Ann/X/02.mp3", "art_path"), extracted);
-    EXPECT_EQ(readBytes(extracted), AudioFixtures::pngPicture(4, 4, 0x112233));
+    EXPECT_EQ(kstest::bytesOfFile(extracted), AudioFixtures::pngPicture(4, 4, 0x112233));
     EXPECT_EQ(value("Covers/Album/t.flac", "art_path"), at("Covers/Album/cover.png"));
 
     auto credits = local->db().prepare(QStringLiteral("SELECT group_concat(role || ':' || name, ',') FROM track_credits"));
@@ -387,17 +380,9 @@ TEST_F(ScannerTest, changedPathsOutsideTheFolderAreSkippedAfterDotsAndLinks) {
 
 // Writes an MP3 whose ID3v2.4 tag holds a title and a 16 MB private frame.
 void writeMp3WithHugeFrame(const QString& path, const QString& bareMp3) {
-    auto syncsafe = [](quint32 n) {
-        QByteArray bytes(4, 0);
-        for (int i = 3; i >= 0; --i) {
-            bytes[i] = char(n & 0x7f);
-            n >>= 7;
-        }
-        return bytes;
-    };
-    auto frame = [&](const char* id, const QByteArray& body) { return QByteArray(id) + syncsafe(body.size()) + QByteArray(2, 0) + body; };
-    const QByteArray frames = frame("TIT2", QByteArray("\x03Huge", 5)) + frame("PRIV", QByteArray("owner\0", 6) + QByteArray(16 << 20, 'x'));
-    writeBytes(path, QByteArray("ID3\x04\x00\x00", 6) + syncsafe(frames.size()) + frames + readBytes(bareMp3));
+    const QByteArray frames = kstest::id3v24Frame("TIT2", QByteArray("\x03Huge", 5)) +
+                              kstest::id3v24Frame("PRIV", QByteArray("owner\0", 6) + QByteArray(16 << 20, 'x'));
+    writeBytes(path, kstest::id3v2Tag(4, 0, frames) + kstest::bytesOfFile(bareMp3));
 }
 
 TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
@@ -405,7 +390,7 @@ TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
                                                            {"A/good.mp3", spec(AudioFormat::Mp3)},
                                                            {"B/good.opus", spec(AudioFormat::Opus)}});
     writeBytes(at("A/empty.flac"), {});
-    const QByteArray mp3 = readBytes(good[1]);
+    const QByteArray mp3 = kstest::bytesOfFile(good[1]);
     writeBytes(at("A/truncated.mp3"), mp3.left(mp3.size() / 3));
     writeBytes(at("A/text.m4a"), "just some text, not a movie at all");
     writeBytes(at("A/text.ape"), "neither");
@@ -445,8 +430,8 @@ TEST_F(ScannerTest, extractedCoversOfTwoNonLatinFoldersDoNotCollide) {
     EXPECT_NE(first, second);
     EXPECT_TRUE(first.endsWith(QStringLiteral(".png")));
     EXPECT_TRUE(second.endsWith(QStringLiteral(".jpg")));
-    EXPECT_EQ(readBytes(first), omega.picture->data);
-    EXPECT_EQ(readBytes(second), copyright.picture->data);
+    EXPECT_EQ(kstest::bytesOfFile(first), omega.picture->data);
+    EXPECT_EQ(kstest::bytesOfFile(second), copyright.picture->data);
 }
 
 TEST_F(ScannerTest, aFailingProgressCallbackStopsTheWorkerAndReachesTheCaller) {
