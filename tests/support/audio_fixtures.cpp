@@ -148,6 +148,15 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int tim
     return process.readAllStandardOutput();
 }
 
+AudioSpec specOf(AudioFormat format, TagValues tags, TagValues raw) {
+    AudioSpec spec;
+    spec.format = format;
+    spec.durationMs = 200;
+    spec.tags = std::move(tags);
+    spec.raw = std::move(raw);
+    return spec;
+}
+
 QStringList AudioFixtures::makeAll(const QString& folder, const std::vector<std::pair<QString, AudioSpec>>& files) {
     QStringList paths;
     nlohmann::json jobs = nlohmann::json::array();

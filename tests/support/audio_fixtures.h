@@ -38,6 +38,11 @@ struct AudioSpec {
     std::optional<QString> lyrics; // unsynchronised lyrics
 };
 
+using TagValues = std::vector<std::pair<QString, QStringList>>;
+
+// A short sound (200 ms) of the format with these tags and format-native keys.
+AudioSpec specOf(AudioFormat format, TagValues tags = {}, TagValues raw = {});
+
 // Makes real audio files with ffmpeg (the sound) and mutagen (the tags). Bare sound files are made
 // once per process for each format, length and layout and copied from then on.
 class AudioFixtures {

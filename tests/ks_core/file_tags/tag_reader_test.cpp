@@ -15,16 +15,8 @@ using kstest::AudioSpec;
 
 namespace {
 
-using Tags = std::vector<std::pair<QString, QStringList>>;
 
-AudioSpec specOf(AudioFormat format, Tags tags, Tags raw = {}) {
-    AudioSpec spec;
-    spec.format = format;
-    spec.durationMs = 200;
-    spec.tags = std::move(tags);
-    spec.raw = std::move(raw);
-    return spec;
-}
+using kstest::specOf;
 
 struct FormatCase {
     AudioFormat format;

@@ -22,20 +22,12 @@
 using kstest::AudioFixtures;
 using kstest::AudioFormat;
 using kstest::AudioSpec;
+using kstest::specOf;
 using ks::ScanProgress;
 
 namespace {
 
-using Tags = std::vector<std::pair<QString, QStringList>>;
 
-AudioSpec spec(AudioFormat format, Tags tags = {}, Tags raw = {}) {
-    AudioSpec result;
-    result.format = format;
-    result.durationMs = 200;
-    result.tags = std::move(tags);
-    result.raw = std::move(raw);
-    return result;
-}
 
 // The real file system, except for folders a test declares unlistable, and a hook on status calls.
 class TestLister final : public ks::FolderLister {
@@ -169,7 +161,7 @@ TEST(CodecFor, namesTheCodecByExtensionAndMp4SampleEntry) {
 
 // A fixture tree with the edge cases, scanned by the worker thread.
 TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
-    AudioSpec withPicture = spec(AudioFormat::Flac, {{"title", {"Song"}},
+    AudioSpec withPicture = specOf(AudioFormat::Flac, {{"title", {"Song"}},
                                                      {"artist", {"Ann feat. Bo"}},
                                                      {"album", {"X"}},
                                                      {"albumartist", {"Ann"}},
@@ -177,22 +169,22 @@ TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
                                                      {"tracknumber", {"1"}},
                                                      {"composer", {"Carl; Dora"}}});
     withPicture.picture = kstest::FixturePicture{AudioFixtures::pngPicture(4, 4, 0x112233)};
-    AudioSpec covered = spec(AudioFormat::Flac, {{"title", {"Covered"}}});
+    AudioSpec covered = specOf(AudioFormat::Flac, {{"title", {"Covered"}}});
     covered.picture = kstest::FixturePicture{AudioFixtures::pngPicture(4, 4, 0x445566)};
     AudioFixtures::makeAll(music, {
         {"Ann/X/01.flac", withPicture},
-        {"Ann/X/02.mp3", spec(AudioFormat::Mp3, {{"title", {"Two"}}, {"artist", {"Ann", "Bo"}}, {"album", {"X"}}, {"albumartist", {"Ann"}}})},
-        {"Comp/Best/a.m4a", spec(AudioFormat::M4aAac, {{"title", {"A"}}, {"artist", {"Cy"}}, {"album", {"Best"}}}, {{"cpil", {"1"}}})},
-        {"Comp/Best/b.m4a", spec(AudioFormat::M4aAlac, {{"title", {"B"}}, {"album", {"Best"}}})},
-        {"Kinds/k/1.ogg", spec(AudioFormat::OggVorbis)},
-        {"Kinds/k/2.oga", spec(AudioFormat::OggVorbis)},
-        {"Kinds/k/3.opus", spec(AudioFormat::Opus)},
-        {"Kinds/k/4.aif", spec(AudioFormat::Aiff)},
-        {"Kinds/k/5.aiff", spec(AudioFormat::Aiff)},
-        {"Kinds/k/6.m4b", spec(AudioFormat::M4aAac)},
-        {"Untagged/Folder/track name.wav", spec(AudioFormat::Wav)},
+        {"Ann/X/02.mp3", specOf(AudioFormat::Mp3, {{"title", {"Two"}}, {"artist", {"Ann", "Bo"}}, {"album", {"X"}}, {"albumartist", {"Ann"}}})},
+        {"Comp/Best/a.m4a", specOf(AudioFormat::M4aAac, {{"title", {"A"}}, {"artist", {"Cy"}}, {"album", {"Best"}}}, {{"cpil", {"1"}}})},
+        {"Comp/Best/b.m4a", specOf(AudioFormat::M4aAlac, {{"title", {"B"}}, {"album", {"Best"}}})},
+        {"Kinds/k/1.ogg", specOf(AudioFormat::OggVorbis)},
+        {"Kinds/k/2.oga", specOf(AudioFormat::OggVorbis)},
+        {"Kinds/k/3.opus", specOf(AudioFormat::Opus)},
+        {"Kinds/k/4.aif", specOf(AudioFormat::Aiff)},
+        {"Kinds/k/5.aiff", specOf(AudioFormat::Aiff)},
+        {"Kinds/k/6.m4b", specOf(AudioFormat::M4aAac)},
+        {"Untagged/Folder/track name.wav", specOf(AudioFormat::Wav)},
         {"Covers/Album/t.flac", covered},
-        {"Locked/Album/hidden.flac", spec(AudioFormat::Flac)},
+        {"Locked/Album/hidden.flac", specOf(AudioFormat::Flac)},
     });
     writeBytes(at("Covers/Album/folder.jpg"), "jpeg");
     writeBytes(at("Covers/Album/cover.png"), "png");
@@ -248,7 +240,7 @@ TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
 }
 
 TEST_F(ScannerTest, anUnchangedFileIsNotReadAgainUnlessAnOlderReaderWroteIt) {
-    AudioFixtures::makeAll(music, {{"A/B/1.flac", spec(AudioFormat::Flac)}, {"A/B/2.flac", spec(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"A/B/1.flac", specOf(AudioFormat::Flac)}, {"A/B/2.flac", specOf(AudioFormat::Flac)}});
     scan();
     const auto again = scan();
     EXPECT_EQ(again.back().seen, 2);
@@ -268,7 +260,7 @@ TEST_F(ScannerTest, anUnchangedFileIsNotReadAgainUnlessAnOlderReaderWroteIt) {
 
 TEST_F(ScannerTest, writesFlushAtAHundredPendingOrAfterTwoSeconds) {
     std::vector<std::pair<QString, AudioSpec>> files;
-    for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), spec(AudioFormat::Wav)});
+    for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), specOf(AudioFormat::Wav)});
     AudioFixtures::makeAll(music, files);
     const auto messages = scan();
     EXPECT_EQ(flushes, 2); // at 100 pending and at the end
@@ -287,7 +279,7 @@ TEST_F(ScannerTest, writesFlushAtAHundredPendingOrAfterTwoSeconds) {
 }
 
 TEST_F(ScannerTest, aCaseOnlyRenameKeepsTheRowAndAFileBesideItKeepsItsOwn) {
-    AudioFixtures::makeAll(music, {{"Abba/Song.flac", spec(AudioFormat::Flac)}, {"Abba/x.flac", spec(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"Abba/Song.flac", specOf(AudioFormat::Flac)}, {"Abba/x.flac", specOf(AudioFormat::Flac)}});
     scan();
     const auto song = idOf("Abba/Song.flac");
     const auto x = idOf("Abba/x.flac");
@@ -308,7 +300,7 @@ TEST_F(ScannerTest, aCaseOnlyRenameKeepsTheRowAndAFileBesideItKeepsItsOwn) {
 
 TEST_F(ScannerTest, aCancelDropsWhatIsPendingAndSkipsDeletionsAndTheRebuild) {
     std::vector<std::pair<QString, AudioSpec>> files;
-    for (int i = 0; i < 103; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), spec(AudioFormat::Wav)});
+    for (int i = 0; i < 103; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), specOf(AudioFormat::Wav)});
     AudioFixtures::makeAll(music, files);
     local->db().run(QStringLiteral("INSERT INTO tracks(library_id, path, mtime, size, title, sort_title, artist, "
                                    "album_artist, album, reader_version) VALUES (?, ?, 0, 0, 'gone', 'gone', 'a', 'a', 'a', 16)"),
@@ -334,13 +326,13 @@ TEST_F(ScannerTest, aCancelDropsWhatIsPendingAndSkipsDeletionsAndTheRebuild) {
 }
 
 TEST_F(ScannerTest, partialScansDeleteOnlyWhatIsProvablyGone) {
-    AudioFixtures::makeAll(music, {{"Kept/a.flac", spec(AudioFormat::Flac)},
-                                   {"Walked/b.flac", spec(AudioFormat::Flac)},
-                                   {"Walked/sub/c.flac", spec(AudioFormat::Flac)},
-                                   {"Gone/d.flac", spec(AudioFormat::Flac)},
-                                   {"Abba/x.flac", spec(AudioFormat::Flac)},
-                                   {"abba/x.flac", spec(AudioFormat::Flac)},
-                                   {"Dark/e.flac", spec(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"Kept/a.flac", specOf(AudioFormat::Flac)},
+                                   {"Walked/b.flac", specOf(AudioFormat::Flac)},
+                                   {"Walked/sub/c.flac", specOf(AudioFormat::Flac)},
+                                   {"Gone/d.flac", specOf(AudioFormat::Flac)},
+                                   {"Abba/x.flac", specOf(AudioFormat::Flac)},
+                                   {"abba/x.flac", specOf(AudioFormat::Flac)},
+                                   {"Dark/e.flac", specOf(AudioFormat::Flac)}});
     scan();
     ASSERT_EQ(trackCount(), 7);
 
@@ -369,7 +361,7 @@ TEST_F(ScannerTest, partialScansDeleteOnlyWhatIsProvablyGone) {
 
 TEST_F(ScannerTest, changedPathsOutsideTheFolderAreSkippedAfterDotsAndLinks) {
     const QString outside = QDir(dir.path()).filePath(QStringLiteral("outside"));
-    AudioFixtures::makeAll(dir.path(), {{"outside/o.flac", spec(AudioFormat::Flac)}, {"music/A/in.flac", spec(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(dir.path(), {{"outside/o.flac", specOf(AudioFormat::Flac)}, {"music/A/in.flac", specOf(AudioFormat::Flac)}});
     ASSERT_TRUE(QFile::link(outside, at("A/link")));
     const auto messages = scan(QStringList{at("../outside/o.flac"), at("A/link/o.flac"), at("A/link"), outside,
                                            at("A/x/../in.flac")});
@@ -386,9 +378,9 @@ void writeMp3WithHugeFrame(const QString& path, const QString& bareMp3) {
 }
 
 TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
-    const QStringList good = AudioFixtures::makeAll(music, {{"A/good.flac", spec(AudioFormat::Flac, {{"title", {"Good"}}})},
-                                                           {"A/good.mp3", spec(AudioFormat::Mp3)},
-                                                           {"B/good.opus", spec(AudioFormat::Opus)}});
+    const QStringList good = AudioFixtures::makeAll(music, {{"A/good.flac", specOf(AudioFormat::Flac, {{"title", {"Good"}}})},
+                                                           {"A/good.mp3", specOf(AudioFormat::Mp3)},
+                                                           {"B/good.opus", specOf(AudioFormat::Opus)}});
     writeBytes(at("A/empty.flac"), {});
     const QByteArray mp3 = kstest::bytesOfFile(good[1]);
     writeBytes(at("A/truncated.mp3"), mp3.left(mp3.size() / 3));
@@ -419,9 +411,9 @@ TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
 
 TEST_F(ScannerTest, extractedCoversOfTwoNonLatinFoldersDoNotCollide) {
     // U+03A9 and U+00A9 share their low byte: a digest of low bytes would give both one name.
-    AudioSpec omega = spec(AudioFormat::Flac);
+    AudioSpec omega = specOf(AudioFormat::Flac);
     omega.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0xff0000)};
-    AudioSpec copyright = spec(AudioFormat::Mp3);
+    AudioSpec copyright = specOf(AudioFormat::Mp3);
     copyright.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0x00ff00), QStringLiteral("image/jpeg")};
     AudioFixtures::makeAll(music, {{QStringLiteral("A/\u03a9/1.flac"), omega}, {QStringLiteral("A/\u00a9/1.mp3"), copyright}});
     scan();
@@ -436,7 +428,7 @@ TEST_F(ScannerTest, extractedCoversOfTwoNonLatinFoldersDoNotCollide) {
 
 TEST_F(ScannerTest, aFailingProgressCallbackStopsTheWorkerAndReachesTheCaller) {
     std::vector<std::pair<QString, AudioSpec>> files;
-    for (int i = 0; i < 120; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i), spec(AudioFormat::Wav)});
+    for (int i = 0; i < 120; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i), specOf(AudioFormat::Wav)});
     AudioFixtures::makeAll(music, files);
     std::atomic<bool> thrown = false;
     std::atomic<int> statusCalls = 0;

@@ -30,14 +30,7 @@ const std::string copyright = "\xc2\xa9"; // MP4 atom names begin with the copyr
 
 QString key(const std::string& name) { return QString::fromStdString(name); }
 
-AudioSpec specOf(AudioFormat format, Tags tags = {}, Tags raw = {}) {
-    AudioSpec spec;
-    spec.format = format;
-    spec.durationMs = 200;
-    spec.tags = std::move(tags);
-    spec.raw = std::move(raw);
-    return spec;
-}
+using kstest::specOf;
 
 QByteArray gifPicture() { return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00;", 20); }
 QByteArray webpPicture() { return QByteArray("RIFF\x1a\x00\x00\x00WEBPVP8L\x0d\x00\x00\x00/\x00\x00\x00\x10\x07\x10\x11\x11\x88\x88\xfe\x07\x00", 38); }
