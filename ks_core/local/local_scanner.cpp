@@ -6,6 +6,7 @@
 #include "ks_core/file_tags/tag_mapping.h"
 #include "ks_core/file_tags/tag_reader.h"
 #include "ks_core/local/path_set.h"
+#include "ks_core/local/scan_port.h"
 #include "ks_core/local/scan_worker.h"
 #include "ks_core/log.h"
 
@@ -118,7 +119,7 @@ void LocalScanner::run() {
     QDir().mkpath(args_.artFolder);
     lastFlush_ = clock_.monotonicMs();
 
-    if (full()) visitAll();
+    if (full()) walk(folder_);
     else visitChanged();
     // What was considered before a cancel is finished as if each file had been read in turn.
     completeWork(0);
@@ -162,8 +163,6 @@ std::optional<QString> LocalScanner::finalComplaint() const {
     if (unreadable_.size() == 1) return QStringLiteral("Couldn't read ") + unreadable_.first();
     return QStringLiteral("Couldn't read %1 folders").arg(unreadable_.size());
 }
-
-void LocalScanner::visitAll() { walk(folder_); }
 
 void LocalScanner::visitChanged() {
     QSet<QString> handled;
@@ -361,8 +360,8 @@ std::optional<QString> LocalScanner::artFor(const QString& folder, const std::ve
         const Listing* listing = listingOf(folder);
         for (const auto& name : artNames) {
             for (const auto& extension : artExtensions) {
-                if (!listing) continue;
-                const QString path = listing->byLowerName.value(name + extension);
+                const QString path = listing ? listing->byLowerName.value(name + extension)
+                                             : folder + QLatin1Char('/') + name + extension;
                 if (path.isEmpty()) continue;
                 const auto status = lister_.status(path);
                 if (status && status->kind == FolderLister::Kind::File) {
@@ -418,19 +417,19 @@ void LocalScanner::write(const std::function<void()>& action) {
 }
 
 void LocalScanner::deleteWhatIsGone(const PathSet& stillGone, const PathSet& unreadable) {
+    const auto goes = [&](const QString& path) {
+        if (stillGone.covers(path)) return true;
+        if (considered_.contains(path)) return false;
+        // A partial scan saw only the folders it walked whole.
+        if (!full() && (rewalked_->isEmpty() || !rewalked_->covers(path))) return false;
+        return !unreadable.covers(path);
+    };
     QList<qint64> ids;
     QStringList paths;
     for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) {
-        const QString& path = it.key();
-        bool remove = true;
-        if (stillGone.covers(path)) remove = true;
-        else if (considered_.contains(path)) remove = false;
-        else if (!full() && (rewalked_->isEmpty() || !rewalked_->covers(path))) remove = false;
-        else if (unreadable.covers(path)) remove = false;
-        if (remove) {
-            ids.append(it->id);
-            paths.append(path);
-        }
+        if (!goes(it.key())) continue;
+        ids.append(it->id);
+        paths.append(it.key());
     }
     if (ids.isEmpty()) return;
     write([&] { db_.deleteTracks(ids); });

@@ -97,7 +97,6 @@ private:
         QHash<QString, QString> byLowerName;
     };
 
-    void visitAll();
     void visitChanged();
     void walk(const QString& folder);
     void consider(const QString& file);

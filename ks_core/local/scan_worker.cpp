@@ -34,14 +34,4 @@ void ScanWorker::run() {
     thread()->quit();
 }
 
-void ScanPort::deliver(const ScanProgress& progress) {
-    messages_.append(progress);
-    emit changed();
-}
-
-void ScanPort::exit() {
-    exited_ = true;
-    emit changed();
-}
-
 } // namespace ks
