@@ -247,6 +247,39 @@ TEST(TagReader, readsTheMp4AtomsCodecAndChapters) {
               QStringLiteral("aac"));
 }
 
+// ASF and RIFF INFO tags, as ffmpeg writes them, come through TagLib's property names.
+TEST(TagReader, readsWhatTagLibGivesForAsfAndRiffInfo) {
+    QTemporaryDir dir;
+    auto make = [&](const QString& name, const QStringList& codec, const QStringList& metadata) {
+        QStringList arguments{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=0.2"};
+        arguments += codec;
+        for (const auto& item : metadata) arguments += {"-metadata", item};
+        const QString path = dir.filePath(name);
+        kstest::runTool(QStringLiteral("ffmpeg"), arguments + QStringList{"-y", path});
+        return path;
+    };
+    const auto wma = ks::TagReader::read(make("a.wma", {"-c:a", "wmav2"},
+                                              {"title=W", "artist=Ann", "album=Disc", "album_artist=Band", "genre=Jazz",
+                                               "track=4"}),
+                                         false);
+    EXPECT_EQ(wma.title, QStringLiteral("W"));
+    EXPECT_EQ(wma.artist, QStringLiteral("Ann"));
+    EXPECT_EQ(wma.album, QStringLiteral("Disc"));
+    EXPECT_EQ(wma.albumArtist, QStringLiteral("Band"));
+    EXPECT_EQ(wma.genres, QStringList{QStringLiteral("Jazz")});
+    EXPECT_EQ(wma.trackNumber, 4);
+    EXPECT_TRUE(wma.sampleRate.has_value());
+
+    const auto wav = ks::TagReader::read(
+        make("a.wav", {}, {"title=R", "artist=Bo", "album=Tape", "genre=Pop", "date=2001"}), false);
+    EXPECT_EQ(wav.title, QStringLiteral("R"));
+    EXPECT_EQ(wav.artist, QStringLiteral("Bo"));
+    EXPECT_EQ(wav.album, QStringLiteral("Tape"));
+    EXPECT_EQ(wav.genres, QStringList{QStringLiteral("Pop")});
+    EXPECT_EQ(wav.year, 2001);
+    EXPECT_EQ(wav.bitDepth, 16);
+}
+
 TEST(TagReader, failsOnFilesThatHoldNoAudio) {
     QTemporaryDir dir;
     const QByteArray junk("this is not a sound at all, only text that pretends", 52);
