@@ -272,6 +272,7 @@ void add(const std::string& name, Body body, std::function<const Library&()> lib
 
 // The trees are made when the first benchmark of their size runs, not at start-up.
 const bool registered = [] {
+    ks::setLogSink([](const QString&) {}); // unreadable test files would flood the output
     if (!qEnvironmentVariableIsEmpty("KS_BENCH_MUSIC_DIR")) {
         add("BM_TagLibFloor/folder", tagLibFloor, userLibrary, 1);
         add("BM_ColdScan/folder", coldScan, userLibrary, 1);
