@@ -12,6 +12,7 @@
 #include <numeric>
 
 using kstest::PendingActions;
+using kstest::failureOf;
 using kstest::runTask;
 
 namespace {
@@ -61,15 +62,6 @@ QList<int> numbers(int size) {
     QList<int> items(size);
     std::iota(items.begin(), items.end(), 0);
     return items;
-}
-
-QString failureOf(QCoro::Task<void> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const ks::Error& error) {
-        return error.message();
-    }
-    return {};
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <mutex>
 
 using app::JsonAnswer;
+using kstest::failureOf;
 using kstest::runTask;
 using nlohmann::ordered_json;
 
@@ -26,16 +27,6 @@ QByteArray answerOfSize(qsizetype size, const QByteArray& middle = {}) {
     QByteArray answer = head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
     EXPECT_EQ(answer.size(), size);
     return answer;
-}
-
-template <typename T>
-QString failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const ks::Error& error) {
-        return error.message();
-    }
-    return {};
 }
 
 } // namespace
