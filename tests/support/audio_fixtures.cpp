@@ -203,4 +203,10 @@ nlohmann::json readTagsIndependently(const QString& path) {
     return nlohmann::json::parse(runTool(python, {tagScript(), QStringLiteral("read"), path}).toStdString());
 }
 
+std::vector<nlohmann::json> readTagsIndependently(const QStringList& paths) {
+    if (paths.isEmpty()) return {};
+    const QStringList arguments = QStringList{tagScript(), QStringLiteral("read-all")} + paths;
+    return nlohmann::json::parse(runTool(python, arguments).toStdString()).get<std::vector<nlohmann::json>>();
+}
+
 } // namespace kstest

@@ -55,6 +55,8 @@ public:
 // "channels", "bits_per_sample", "tags": {key: [values]}, "ordered": [[key, value]...], "pictures": [...]}.
 // ID3 keys are mutagen's frame keys ("TIT2", "TXXX:FOO", "COMM::eng"); Vorbis keys are upper-cased.
 nlohmann::json readTagsIndependently(const QString& path);
+// The same for many files with one run of the reader, in the order of `paths`.
+std::vector<nlohmann::json> readTagsIndependently(const QStringList& paths);
 
 // Runs a program with a time-out; throws when it cannot start, fails or times out.
 QByteArray runTool(const QString& program, const QStringList& arguments, int timeoutMs = 60'000);

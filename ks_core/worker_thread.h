@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QThread>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+namespace ks {
+
+// Runs `work` on a thread of its own that ends with it. The future gives the work's result, or
+// rethrows its failure, to whoever waits for it; it can be awaited by several callers.
+template <typename T>
+QFuture<T> runOnNewThread(std::function<T()> work) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    QThread* thread = QThread::create([promise, work = std::move(work)] {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                work();
+            } else {
+                promise->addResult(work());
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return future;
+}
+
+} // namespace ks
