@@ -3,9 +3,6 @@
 #include "ks_core/error.h"
 
 #include <QHash>
-#include <QThread>
-
-#include <exception>
 
 namespace app {
 namespace {
@@ -15,24 +12,6 @@ QHash<const void*, std::shared_ptr<detail::GateTail>>& lastTasks() {
     static QHash<const void*, std::shared_ptr<detail::GateTail>> tails;
     return tails;
 }
-
-// Starts the thread and resumes the awaiting coroutine on its own thread once the worker ended.
-class ThreadFinished {
-public:
-    explicit ThreadFinished(QThread* thread) : thread_(thread) {}
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        // Connected before the start, so that the end cannot be missed.
-        QObject::connect(thread_, &QThread::finished, thread_, [waiting] { waiting.resume(); },
-                         Qt::QueuedConnection);
-        thread_->start();
-    }
-    void await_resume() const noexcept {}
-
-private:
-    QThread* thread_;
-};
 
 nlohmann::ordered_json parseJson(const QByteArray& utf8) {
     try {
@@ -48,21 +27,6 @@ nlohmann::ordered_json parseJson(const QByteArray& utf8) {
 } // namespace
 
 namespace detail {
-
-QCoro::Task<void> runOnOwnThread(std::function<void()> work) {
-    std::exception_ptr failure; // written by the worker only, read once it has ended
-    QThread* thread = QThread::create([&work, &failure] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    co_await ThreadFinished(thread);
-    thread->wait();
-    thread->deleteLater(); // we are inside the delivery of its own signal
-    if (failure) std::rethrow_exception(failure);
-}
 
 GateTurn::GateTurn(const void* gate) : gate_(gate), own_(std::make_shared<GateTail>()) {
     auto& tails = lastTasks();

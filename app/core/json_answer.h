@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ks_core/worker_thread.h"
+
 #include <QByteArray>
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QString>
 
@@ -17,18 +20,15 @@ namespace app {
 
 namespace detail {
 
-// Runs `work` on a thread of its own, started for it and ended when it returns; completes on
-// the awaiting thread and rethrows the work's failure there.
-QCoro::Task<void> runOnOwnThread(std::function<void()> work);
-
-// The value of `work`, computed on a thread of its own and handed back.
+// The value of `work`, computed on a thread of its own that ends with it, and moved back here
+// rather than copied: a parsed answer can be large.
 template <typename Result, typename Work>
 QCoro::Task<Result> onOwnThread(Work work) {
     std::optional<Result> result; // written by the worker only, read once it has ended
     // Named, not passed as a temporary: GCC 12 destroys a lambda temporary handed to a coroutine
     // inside a co_await expression twice.
     std::function<void()> computeResult = [&result, &work] { result.emplace(work()); };
-    co_await runOnOwnThread(std::move(computeResult));
+    co_await ks::runOnNewThread<void>(std::move(computeResult));
     co_return std::move(*result);
 }
 
