@@ -43,6 +43,7 @@ public:
 
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
     qint64 monotonicMs() const override { return elapsed_.elapsed(); }
+    qint64 monotonicUs() const override { return elapsed_.nsecsElapsed() / 1000; }
     std::unique_ptr<ClockTimer> makeTimer() override { return std::make_unique<SystemTimer>(); }
 
 private:

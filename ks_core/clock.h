@@ -37,6 +37,8 @@ public:
     virtual qint64 nowMs() const = 0;
     // A steady count of milliseconds, for measuring gaps.
     virtual qint64 monotonicMs() const = 0;
+    // The same steady count in microseconds, for budgets shorter than a few milliseconds.
+    virtual qint64 monotonicUs() const { return monotonicMs() * 1000; }
     virtual std::unique_ptr<ClockTimer> makeTimer() = 0;
 
     // Completes `ms` milliseconds from now.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ks_core/error.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -70,6 +72,18 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
         throw TaskTimedOut("the task did not complete within " + std::to_string(timeout.count()) + " ms");
     if (outcome->failure) std::rethrow_exception(outcome->failure);
     if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
+}
+
+// Runs the task as runTask does and returns the message of the ks::Error it failed with, or an
+// empty text when it completed.
+template <typename T>
+QString failureOf(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    try {
+        runTask(std::move(task), timeout);
+    } catch (const ks::Error& error) {
+        return error.message();
+    }
+    return {};
 }
 
 // Runs the event loop until `condition` holds or the time-out passes; returns whether it holds.

@@ -1,0 +1,111 @@
+// Sorting a large list on the UI thread in slices: how long the event loop waits at most while it
+// runs (the "max_gap_ms" counter, seen by a 1 ms repeating timer), and the total time against a
+// plain std::stable_sort of the same records.
+#include "ks_core/slices.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+struct Record {
+    QString title;
+    QString artist;
+    qint64 durationMs = 0;
+};
+
+QList<Record> makeRecords(qsizetype count) {
+    static const QStringList words{QStringLiteral("The"),   QStringLiteral("Night"), QStringLiteral("Blue"),
+                                   QStringLiteral("River"), QStringLiteral("Song"),  QStringLiteral("Of"),
+                                   QStringLiteral("Light"), QStringLiteral("Home"),  QStringLiteral("Dance"),
+                                   QStringLiteral("Rain"),  QStringLiteral("Heart"), QStringLiteral("Stone"),
+                                   QStringLiteral("Fire"),  QStringLiteral("Road"),  QStringLiteral("Gold"),
+                                   QStringLiteral("Winter")};
+    std::mt19937 random(20260101);
+    std::uniform_int_distribution<qsizetype> word(0, words.size() - 1);
+    std::uniform_int_distribution<int> length(1, 4);
+    QList<Record> records;
+    records.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        QStringList title;
+        for (int n = length(random); n > 0; --n) title << words[word(random)];
+        records.append({title.join(u' '), words[word(random)], qint64(random() % 600'000)});
+    }
+    return records;
+}
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_slices";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+QCoro::Task<void> sortInto(QList<Record> records, QList<Record>& sorted, bool& done, QEventLoop& loop) {
+    const auto titleOf = [](const Record& record) { return record.title; };
+    sorted = co_await ks::sortedInSlices(std::move(records), titleOf);
+    done = true;
+    loop.quit();
+}
+
+// Runs one sliced sort in the event loop and returns the largest gap, in nanoseconds, between two
+// firings of a 1 ms repeating timer (the start and the end count as firings).
+qint64 sortWatchingGaps(const QList<Record>& records, QList<Record>& sorted) {
+    application();
+    QElapsedTimer elapsed;
+    qint64 lastNs = 0, maxGapNs = 0;
+    const auto fired = [&] {
+        const qint64 now = elapsed.nsecsElapsed();
+        maxGapNs = std::max(maxGapNs, now - lastNs);
+        lastNs = now;
+    };
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, fired);
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit); // no wait without an end
+    elapsed.start();
+    ticker.start();
+    bool done = false;
+    auto sorting = sortInto(records, sorted, done, loop);
+    if (!done) loop.exec();
+    fired();
+    return maxGapNs;
+}
+
+void BM_SortedInSlices(benchmark::State& state) {
+    const QList<Record> records = makeRecords(state.range(0));
+    qint64 maxGapNs = 0;
+    for (auto _ : state) {
+        QList<Record> sorted;
+        maxGapNs = std::max(maxGapNs, sortWatchingGaps(records, sorted));
+        benchmark::DoNotOptimize(sorted.data());
+    }
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+   
+}
+BENCHMARK(BM_SortedInSlices)->Arg(100'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same work done at once: a sorted copy, as the sliced sort also leaves its input as it was.
+void BM_PlainStableSort(benchmark::State& state) {
+    const QList<Record> records = makeRecords(state.range(0));
+    for (auto _ : state) {
+        QList<Record> sorted = records;
+        sorted.detach();
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Record& a, const Record& b) { return a.title < b.title; });
+        benchmark::DoNotOptimize(sorted.data());
+    }
+}
+BENCHMARK(BM_PlainStableSort)->Arg(100'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
