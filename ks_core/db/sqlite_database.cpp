@@ -29,13 +29,14 @@ SqliteDb SqliteDb::open(const QString& path, const Options& options) {
 }
 
 SqliteDb::SqliteDb(SqliteDb&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)), cache_(std::move(other.cache_)) {}
 
 SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
+        cache_ = std::move(other.cache_);
     }
     return *this;
 }
@@ -43,6 +44,7 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
 SqliteDb::~SqliteDb() { close(); }
 
 void SqliteDb::close() {
+    cache_.clear();
     if (!handle_) return;
     // Statements still alive keep the connection until they go (sqlite3_close_v2 defers).
     sqlite3_close_v2(handle_);
@@ -85,6 +87,17 @@ SqliteStatement SqliteDb::prepare(const QString& sql) {
             throw SqliteError(SQLITE_MISUSE, QStringLiteral("The database was given more than one statement to prepare at once."));
     }
     return statement;
+}
+
+SqliteDb::CachedStatement::~CachedStatement() {
+    statement_->reset();
+    statement_->clearBindings();
+}
+
+SqliteDb::CachedStatement SqliteDb::cached(const QString& sql) {
+    auto found = cache_.find(sql);
+    if (found == cache_.end()) found = cache_.emplace(sql, prepare(sql)).first;
+    return CachedStatement(found->second);
 }
 
 qint64 SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(handle_); }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <unordered_map>
+
 struct sqlite3;
 
 namespace ks {
@@ -55,6 +57,24 @@ public:
 
     SqliteStatement prepare(const QString& sql);
 
+    // A statement prepared once per connection and kept, for fixed SQL of the program that runs
+    // often. The lease resets the statement and clears its values when it goes, so a read never
+    // holds its snapshot past the lease. One lease per SQL text at a time.
+    class CachedStatement {
+    public:
+        explicit CachedStatement(SqliteStatement& statement) : statement_(&statement) {}
+        CachedStatement(const CachedStatement&) = delete;
+        CachedStatement& operator=(const CachedStatement&) = delete;
+        ~CachedStatement();
+
+        SqliteStatement* operator->() const { return statement_; }
+        SqliteStatement& operator*() const { return *statement_; }
+
+    private:
+        SqliteStatement* statement_;
+    };
+    CachedStatement cached(const QString& sql);
+
     qint64 lastInsertRowId() const;
     int changes() const;
     bool inTransaction() const;
@@ -67,6 +87,7 @@ private:
 
     sqlite3* handle_ = nullptr;
     QString path_;
+    std::unordered_map<QString, SqliteStatement> cache_;
 };
 
 } // namespace ks

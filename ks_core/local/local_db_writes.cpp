@@ -39,8 +39,9 @@ ON CONFLICT(path) DO UPDATE SET
 void LocalDb::upsertTrack(const TrackRowValues& v) {
     // An empty genre list is stored as the empty text, not NULL (QStringList::join gives a null text).
     const QString genres = v.genres.isEmpty() ? QStringLiteral("") : v.genres.join(QStringLiteral("; "));
-    auto upsert = db_.prepare(QString::fromUtf8(upsertTrackSql));
-    upsert.bindAll(v.libraryId, v.path, v.mtime, v.size, v.title, sortKey(v.title), v.artist, v.albumArtist, v.album,
+    static const QString upsertSql = QString::fromUtf8(upsertTrackSql);
+    auto upsert = db_.cached(upsertSql);
+    upsert->bindAll(v.libraryId, v.path, v.mtime, v.size, v.title, sortKey(v.title), v.artist, v.albumArtist, v.album,
                    v.trackNumber, v.discNumber, v.year, genres, v.durationMs, v.codec,
                    v.bitrate, v.sampleRate, v.bitDepth, v.gain, v.albumGain, v.peak, v.albumPeak, v.artPath,
                    readerVersion, clock_->nowMs(), joinArtists(v.artists), v.mediaKind, v.podcastFeed, v.episodeId,
@@ -48,12 +49,13 @@ void LocalDb::upsertTrack(const TrackRowValues& v) {
                    v.series, v.seriesPart, joinArtists(v.albumArtists),
                    v.compilation ? std::optional<qint64>(1) : std::nullopt, v.discSubtitle, v.originalYear,
                    joinMoods(v.moods), v.comment, v.bpm, v.releaseType, v.label);
-    upsert.step();
+    upsert->step();
 
-    auto select = db_.prepare(QStringLiteral("SELECT id FROM tracks WHERE path = ?"));
-    select.bind(1, v.path);
-    select.step();
-    replaceCredits(select.int64(0), v.credits);
+    auto select = db_.cached(QStringLiteral("SELECT id FROM tracks WHERE path = ?"));
+    select->bind(1, v.path);
+    select->step();
+    const qint64 id = select->int64(0);
+    replaceCredits(id, v.credits);
 }
 
 QHash<QString, LocalDb::TrackStamp> LocalDb::trackStamps(qint64 libraryId) {
@@ -84,15 +86,19 @@ void LocalDb::markScanned(qint64 libraryId) {
 }
 
 void LocalDb::replaceCredits(qint64 trackId, const QList<Credit>& credits) {
-    db_.run(QStringLiteral("DELETE FROM track_credits WHERE track_id = ?"), trackId);
+    {
+        auto remove = db_.cached(QStringLiteral("DELETE FROM track_credits WHERE track_id = ?"));
+        remove->bind(1, trackId);
+        remove->step();
+    }
     if (credits.isEmpty()) return;
-    auto insert = db_.prepare(
+    auto insert = db_.cached(
         QStringLiteral("INSERT INTO track_credits(track_id, position, role, name, instrument) VALUES (?, ?, ?, ?, ?)"));
     for (int position = 0; position < credits.size(); ++position) {
         const Credit& credit = credits[position];
-        insert.bindAll(trackId, position, toString(credit.role), credit.name, credit.instrument);
-        insert.step();
-        insert.reset();
+        insert->bindAll(trackId, position, toString(credit.role), credit.name, credit.instrument);
+        insert->step();
+        insert->reset();
     }
 }
 

@@ -177,3 +177,32 @@ TEST(SqliteDb, aSecondWriterWaitsForTheBusyTimeOutThenFailsBusy) {
     // Readers are not blocked by the writer under WAL.
     EXPECT_EQ(count(second, QStringLiteral("t")), 0);
 }
+
+TEST(SqliteDb, cachedStatementsArePreparedOnceAndLeftResetAndClear) {
+    auto db = SqliteDb::inMemory();
+    db.exec(QStringLiteral("CREATE TABLE t(x)"));
+    db.run(QStringLiteral("INSERT INTO t VALUES (1), (2)"));
+    const QString sql = QStringLiteral("SELECT x FROM t WHERE x >= ? ORDER BY x");
+    sqlite3_stmt* first = nullptr;
+    {
+        auto select = db.cached(sql);
+        first = select->handle();
+        select->bind(1, 1);
+        ASSERT_TRUE(select->step());
+        EXPECT_EQ(select->int64(0), 1);
+        EXPECT_NE(sqlite3_stmt_busy(first), 0);
+    }
+    EXPECT_EQ(sqlite3_stmt_busy(first), 0); // a read does not keep its snapshot after the lease
+    {
+        auto select = db.cached(sql);
+        EXPECT_EQ(select->handle(), first);
+        // The value of the last lease is gone: NULL compares as nothing.
+        EXPECT_FALSE(select->step());
+    }
+    SqliteDb moved = std::move(db);
+    auto select = moved.cached(sql);
+    EXPECT_EQ(select->handle(), first);
+    select->bind(1, 2);
+    ASSERT_TRUE(select->step());
+    EXPECT_EQ(select->int64(0), 2);
+}
