@@ -39,9 +39,9 @@ const char* formatName(AudioFormat format) {
     return "flac";
 }
 
-QStringList codecArguments(const AudioSpec& spec) {
-    const bool deep = spec.bitsPerSample > 16;
-    switch (spec.format) {
+QStringList codecArguments(const AudioSpec& sound) {
+    const bool deep = sound.bitsPerSample > 16;
+    switch (sound.format) {
     case AudioFormat::Flac:
         return {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-sample_fmt"),
                 deep ? QStringLiteral("s32") : QStringLiteral("s16")};
@@ -68,15 +68,15 @@ QStringList codecArguments(const AudioSpec& spec) {
 // Bare sound files of this process, keyed by what makes them differ.
 class BareSounds {
 public:
-    QString pathFor(const AudioSpec& spec) {
-        const int rate = spec.format == AudioFormat::Opus ? 48000 : spec.sampleRate;
+    QString pathFor(const AudioSpec& sound) {
+        const int rate = sound.format == AudioFormat::Opus ? 48000 : sound.sampleRate;
         const QString key = QStringLiteral("%1-%2ms-%3hz-%4ch-%5bit%6")
-                                .arg(QString::fromLatin1(formatName(spec.format)))
-                                .arg(spec.durationMs)
+                                .arg(QString::fromLatin1(formatName(sound.format)))
+                                .arg(sound.durationMs)
                                 .arg(rate)
-                                .arg(spec.channels)
-                                .arg(spec.bitsPerSample)
-                                .arg(extensionOf(spec.format));
+                                .arg(sound.channels)
+                                .arg(sound.bitsPerSample)
+                                .arg(extensionOf(sound.format));
         QMutexLocker locker(&lock_);
         const QString path = cache_.filePath(key);
         if (QFileInfo::exists(path)) return path;
@@ -84,12 +84,12 @@ public:
                               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                               QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
                                   .arg(rate)
-                                  .arg(spec.durationMs / 1000.0, 0, 'f', 3),
-                              QStringLiteral("-ac"), QString::number(spec.channels),
+                                  .arg(sound.durationMs / 1000.0, 0, 'f', 3),
+                              QStringLiteral("-ac"), QString::number(sound.channels),
                               QStringLiteral("-map_metadata"), QStringLiteral("-1"),
                               QStringLiteral("-fflags"), QStringLiteral("+bitexact"),
                               QStringLiteral("-flags:a"), QStringLiteral("+bitexact")};
-        arguments += codecArguments(spec);
+        arguments += codecArguments(sound);
         arguments += {QStringLiteral("-y"), path};
         runTool(QStringLiteral("ffmpeg"), arguments);
         return path;
@@ -149,36 +149,36 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int tim
 }
 
 AudioSpec specOf(AudioFormat format, TagValues tags, TagValues raw) {
-    AudioSpec spec;
-    spec.format = format;
-    spec.durationMs = 200;
-    spec.tags = std::move(tags);
-    spec.raw = std::move(raw);
-    return spec;
+    AudioSpec sound;
+    sound.format = format;
+    sound.durationMs = 200;
+    sound.tags = std::move(tags);
+    sound.raw = std::move(raw);
+    return sound;
 }
 
 QStringList AudioFixtures::makeAll(const QString& folder, const std::vector<std::pair<QString, AudioSpec>>& files) {
     QStringList paths;
     nlohmann::json jobs = nlohmann::json::array();
-    for (const auto& [relative, spec] : files) {
+    for (const auto& [relative, sound] : files) {
         const QString path = QDir(folder).absoluteFilePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile::remove(path);
-        if (!QFile::copy(bareSounds().pathFor(spec), path))
+        if (!QFile::copy(bareSounds().pathFor(sound), path))
             throw std::runtime_error("could not copy a fixture to " + path.toStdString());
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                         QFileDevice::ReadOther);
         paths.append(path);
         nlohmann::json job = {{"path", path.toStdString()},
-                              {"format", formatName(spec.format)},
-                              {"tags", valuesJson(spec.tags)},
-                              {"raw", valuesJson(spec.raw)}};
-        if (spec.lyrics) job["lyrics"] = spec.lyrics->toStdString();
-        if (spec.picture) {
-            job["picture"] = {{"data", spec.picture->data.toBase64().toStdString()},
-                              {"mime", spec.picture->mime.toStdString()},
-                              {"type", spec.picture->type},
-                              {"description", spec.picture->description.toStdString()}};
+                              {"format", formatName(sound.format)},
+                              {"tags", valuesJson(sound.tags)},
+                              {"raw", valuesJson(sound.raw)}};
+        if (sound.lyrics) job["lyrics"] = sound.lyrics->toStdString();
+        if (sound.picture) {
+            job["picture"] = {{"data", sound.picture->data.toBase64().toStdString()},
+                              {"mime", sound.picture->mime.toStdString()},
+                              {"type", sound.picture->type},
+                              {"description", sound.picture->description.toStdString()}};
         }
         jobs.push_back(std::move(job));
     }
@@ -194,8 +194,8 @@ QStringList AudioFixtures::makeAll(const QString& folder, const std::vector<std:
     return paths;
 }
 
-QString AudioFixtures::make(const QString& folder, const QString& relativePath, const AudioSpec& spec) {
-    return makeAll(folder, {{relativePath, spec}}).first();
+QString AudioFixtures::make(const QString& folder, const QString& relativePath, const AudioSpec& sound) {
+    return makeAll(folder, {{relativePath, sound}}).first();
 }
 
 QByteArray AudioFixtures::pngPicture(int width, int height, unsigned rgb) {

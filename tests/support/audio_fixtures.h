@@ -48,7 +48,7 @@ AudioSpec specOf(AudioFormat format, TagValues tags = {}, TagValues raw = {});
 class AudioFixtures {
 public:
     // Makes `relativePath` (folders created) inside `folder` and returns its absolute path.
-    static QString make(const QString& folder, const QString& relativePath, const AudioSpec& spec);
+    static QString make(const QString& folder, const QString& relativePath, const AudioSpec& sound);
     // The same for many files with one run of the tag writer.
     static QStringList makeAll(const QString& folder, const std::vector<std::pair<QString, AudioSpec>>& files);
 

@@ -36,14 +36,14 @@ TEST(AudioFixtures, makesEveryFormatWithSeveralValuesAPictureAndLyrics) {
     QTemporaryDir dir;
     std::vector<std::pair<QString, AudioSpec>> files;
     for (const auto& format : formats) {
-        AudioSpec spec;
-        spec.format = format.format;
-        spec.durationMs = 1500;
-        spec.tags = {{QStringLiteral("title"), {QStringLiteral("Blåbær")}},
+        AudioSpec sound;
+        sound.format = format.format;
+        sound.durationMs = 1500;
+        sound.tags = {{QStringLiteral("title"), {QStringLiteral("Blåbær")}},
                      {QStringLiteral("genre"), {QStringLiteral("Jazz"), QStringLiteral("Soul")}}};
-        spec.picture = kstest::FixturePicture{AudioFixtures::pngPicture(4, 4)};
-        spec.lyrics = QStringLiteral("[00:01.00]first line");
-        files.emplace_back(QStringLiteral("album/%1%2").arg(format.kind, kstest::extensionOf(format.format)), spec);
+        sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture(4, 4)};
+        sound.lyrics = QStringLiteral("[00:01.00]first line");
+        files.emplace_back(QStringLiteral("album/%1%2").arg(format.kind, kstest::extensionOf(format.format)), sound);
     }
     const QStringList paths = AudioFixtures::makeAll(dir.path(), files);
     ASSERT_EQ(paths.size(), int(std::size(formats)));

@@ -28,7 +28,7 @@ class EveryFormat : public testing::TestWithParam<FormatCase> {};
 // The common items read the same way from every container's own tag.
 TEST_P(EveryFormat, readsTheCommonItemsAndTheStream) {
     QTemporaryDir dir;
-    AudioSpec spec = specOf(GetParam().format, {{"title", {"  Song\u00e9 "}},
+    AudioSpec sound = specOf(GetParam().format, {{"title", {"  Song\u00e9 "}},
                                                 {"artist", {"Ann"}},
                                                 {"album", {"Disc"}},
                                                 {"albumartist", {"Band"}},
@@ -38,8 +38,8 @@ TEST_P(EveryFormat, readsTheCommonItemsAndTheStream) {
                                                 {"discnumber", {"2/2"}},
                                                 {"composer", {"Carl; Dora"}},
                                                 {"comment", {"Nice"}}});
-    spec.picture = kstest::FixturePicture{AudioFixtures::pngPicture()};
-    const QString path = AudioFixtures::make(dir.path(), QStringLiteral("a") + kstest::extensionOf(spec.format), spec);
+    sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture()};
+    const QString path = AudioFixtures::make(dir.path(), QStringLiteral("a") + kstest::extensionOf(sound.format), sound);
 
     const auto tags = ks::TagReader::read(path, true);
     EXPECT_EQ(tags.title, QStringLiteral("Song\u00e9"));
@@ -197,15 +197,15 @@ TEST(TagReader, readsTheVorbisComments) {
 
 TEST(TagReader, readsTheMp4AtomsCodecAndChapters) {
     QTemporaryDir dir;
-    AudioSpec spec = specOf(AudioFormat::M4aAlac, {{"work", {"Opus 1"}},
+    AudioSpec sound = specOf(AudioFormat::M4aAlac, {{"work", {"Opus 1"}},
                                                    {"movementname", {"Adagio"}},
                                                    {"conductor", {"Karl"}},
                                                    {"mood", {"Calm; Dark"}},
                                                    {"label", {"Label"}},
                                                    {"bpm", {"90"}}},
                             {{"stik", {"2"}}, {"cpil", {"1"}}, {"\u00a9mvi", {"3"}}, {"\u00a9mvc", {"5"}}});
-    spec.bitsPerSample = 24;
-    const QString plain = AudioFixtures::make(dir.path(), QStringLiteral("plain.m4b"), spec);
+    sound.bitsPerSample = 24;
+    const QString plain = AudioFixtures::make(dir.path(), QStringLiteral("plain.m4b"), sound);
 
     const QString metadata = dir.filePath(QStringLiteral("chapters.txt"));
     QFile file(metadata);

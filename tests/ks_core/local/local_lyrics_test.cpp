@@ -28,12 +28,12 @@ QString firstText(const std::optional<ks::Lyrics>& lyrics) {
 QCoro::Task<std::optional<ks::Lyrics>> awaited(ks::PendingLyrics pending) { co_return co_await pending; }
 
 AudioSpec withLyrics(AudioFormat format, std::optional<QString> lyrics) {
-    AudioSpec spec;
-    spec.format = format;
-    spec.durationMs = 200;
-    spec.tags = {{QStringLiteral("title"), {QStringLiteral("Song")}}};
-    spec.lyrics = std::move(lyrics);
-    return spec;
+    AudioSpec sound;
+    sound.format = format;
+    sound.durationMs = 200;
+    sound.tags = {{QStringLiteral("title"), {QStringLiteral("Song")}}};
+    sound.lyrics = std::move(lyrics);
+    return sound;
 }
 
 TEST(ReadLyrics, prefersSyncedSidecarThenSyncedEmbeddedThenPlainSidecarThenPlainEmbedded) {

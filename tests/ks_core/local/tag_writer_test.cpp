@@ -180,9 +180,9 @@ TEST(TagWriterMp3, writesEveryFieldAsID3v24Frames) {
 
 TEST(TagWriterMp3, aNewCoverComesFirstAndKeepsTheOtherPictures) {
     QTemporaryDir dir;
-    AudioSpec spec = specOf(AudioFormat::Mp3, {{"title", {"T"}}});
-    spec.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(), QStringLiteral("image/png"), 4, "back"};
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), spec);
+    AudioSpec sound = specOf(AudioFormat::Mp3, {{"title", {"T"}}});
+    sound.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(), QStringLiteral("image/png"), 4, "back"};
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), sound);
 
     ks::writeTagChanges(path, {.cover = gifPicture()});
     EXPECT_EQ(picturesOf(kstest::readTagsIndependently(path)), (std::vector<std::string>{"image/gif 3", "image/png 4"}));
@@ -371,9 +371,9 @@ TEST(TagWriterFlac, commentsKeepTheirPlacesAndSpellingsAndTheVendorStays) {
 
 TEST(TagWriterFlac, picturesFollowTheCommentsWithTheNewCoverFirst) {
     QTemporaryDir dir;
-    AudioSpec spec = specOf(AudioFormat::Flac, {{"title", {"T"}}});
-    spec.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(), QStringLiteral("image/png"), 4, "back"};
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.flac"), spec);
+    AudioSpec sound = specOf(AudioFormat::Flac, {{"title", {"T"}}});
+    sound.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(), QStringLiteral("image/png"), 4, "back"};
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.flac"), sound);
 
     ks::writeTagChanges(path, {.cover = gifPicture()});
     EXPECT_EQ(picturesOf(kstest::readTagsIndependently(path)), (std::vector<std::string>{"image/gif 3", "image/png 4"}));
@@ -453,11 +453,11 @@ int coverDataTypeIn(const QByteArray& file) {
 
 TEST(TagWriterMp4, coversAreTypedByTheirBytesAndOnesTheFileCannotHoldAreRefused) {
     QTemporaryDir dir;
-    AudioSpec spec = specOf(AudioFormat::M4aAac, {{"title", {"T"}}},
+    AudioSpec sound = specOf(AudioFormat::M4aAac, {{"title", {"T"}}},
                             {{"----:com.apple.iTunes:FOO", {"foo"}}, {key(copyright + "xyz"), {"unknown atom"}},
                              {"desc", {"a description"}}});
-    spec.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(), QStringLiteral("image/png"), 3, {}};
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.m4a"), spec);
+    sound.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(), QStringLiteral("image/png"), 3, {}};
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.m4a"), sound);
 
     ks::writeTagChanges(path, {.cover = gifPicture()});
     const nlohmann::json read = kstest::readTagsIndependently(path);
