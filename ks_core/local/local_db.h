@@ -112,6 +112,9 @@ private:
     void rebuild(qint64 libraryId, const Tables& tables);
     void setAlbumArtists(qint64 libraryId, const Tables& tables);
     void setNarrators(qint64 libraryId, const Tables& tables);
+    // Gives `column` of every album of the library its text in `texts` (NULL for an album without
+    // one), writing only the albums whose text changes.
+    void setAlbumTexts(qint64 libraryId, const Tables& tables, const QString& column, const QHash<qint64, QString>& texts);
     void stage(qint64 libraryId);
     void listChanges(qint64 libraryId);
     bool swap(qint64 generation);

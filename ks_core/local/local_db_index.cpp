@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sqlite3.h>
+
 #include <QHash>
 #include <QMap>
 
@@ -43,11 +45,33 @@ QString splitExpression(const QString& name, const QString& keptColumns, const Q
         .arg(name, keptColumns, seed);
 }
 
-// The most common non-NULL value of a track column among an album's tracks, ties to the smallest.
-QString mostCommonOfTracks(const QString& column) {
-    return QStringLiteral("(SELECT t.%1 FROM {tracks} t WHERE t.album_id = {albums}.id AND t.%1 IS NOT NULL "
-                          "GROUP BY t.%1 ORDER BY COUNT(*) DESC, t.%1 LIMIT 1)")
-        .arg(column);
+// The votes of the tracks for a value of their album: (album_id, kind, value) for every track
+// linked to an album of the library whose `column` is set. The tracks are read in storage order
+// (NOT INDEXED): walking them through their album index would fetch every row at random, where
+// sorting the votes is cheap.
+QString votesOfTracks(const QString& column, int kind = 0) {
+    return QStringLiteral("SELECT album_id, %1 AS kind, %2 AS value FROM {tracks} NOT INDEXED "
+                          "WHERE %2 IS NOT NULL AND album_id IN (SELECT id FROM {albums} WHERE library_id = ?1)")
+        .arg(QString::number(kind), column);
+}
+
+// The winning value per album among `votes` (rows of album_id, kind and value): the lowest kind
+// present, then the value most votes name, ties to the smallest value. One pass over the tracks,
+// grouped and ranked, instead of a lookup of its tracks per album.
+QString mostCommonPerAlbum(const QString& votes) {
+    return QStringLiteral("SELECT album_id, value FROM (SELECT album_id, value, row_number() OVER "
+                          "(PARTITION BY album_id ORDER BY kind, COUNT(*) DESC, value) AS rank "
+                          "FROM (%1) GROUP BY album_id, kind, value) WHERE rank = 1")
+        .arg(votes);
+}
+
+// Sets `column` of every album of the library to its value in `values` (rows of album_id and value,
+// at most one per album), NULL for an album without one. Albums that keep their value are not written.
+QString setAlbumColumn(const QString& column, const QString& values) {
+    return QStringLiteral("UPDATE {albums} SET %1 = v.value FROM (SELECT b.id, m.value FROM {albums} b "
+                          "LEFT JOIN (%2) m ON m.album_id = b.id WHERE b.library_id = ?1) v "
+                          "WHERE {albums}.id = v.id AND {albums}.%1 IS NOT v.value")
+        .arg(column, values);
 }
 
 } // namespace
@@ -87,9 +111,10 @@ void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
     const auto sql = [&t](const QString& text) { return t.fill(text); };
     const QString credits = QStringLiteral("WITH RECURSIVE ") +
                             splitExpression(QStringLiteral("credit"), QStringLiteral("track_id, library_id"),
+                                            // The plain comparison first spares most tracks the folding.
                                             QStringLiteral("SELECT id, library_id, -1, '', COALESCE(artists, artist) || char(31) "
                                                            "FROM {tracks} WHERE library_id = ?1 AND (artists IS NOT NULL "
-                                                           "OR lower(trim(artist)) <> lower(trim(album_artist)))"));
+                                                           "OR artist <> album_artist AND lower(trim(artist)) <> lower(trim(album_artist)))"));
     const auto members = [](const QString& condition) {
         return QStringLiteral("WITH RECURSIVE ") +
                splitExpression(QStringLiteral("member"), QStringLiteral("track_id, album_id, library_id"),
@@ -97,8 +122,9 @@ void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
                                               "FROM {tracks} WHERE library_id = ?1 AND album_artists IS NOT NULL AND (") +
                                    condition + QStringLiteral(")"));
     };
+    // Grouped by a sort of the tracks read in storage order, as in votesOfTracks.
     const QString firstTrackOfAlbum = QStringLiteral(
-        "id IN (SELECT MIN(id) FROM {tracks} WHERE library_id = ?1 AND album_artists IS NOT NULL "
+        "id IN (SELECT MIN(id) FROM {tracks} NOT INDEXED WHERE library_id = ?1 AND album_artists IS NOT NULL "
         "AND album_id IS NOT NULL GROUP BY album_id)");
     const auto run = [&](const QString& text) { runForLibrary(sql(text), libraryId); };
 
@@ -111,14 +137,19 @@ void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
         QStringLiteral(" INSERT INTO {artists}(library_id, key, name, sort_name) "
                        "SELECT library_id, lower(name), name, name FROM member WHERE true GROUP BY lower(name) "
                        "ON CONFLICT(library_id, key) DO NOTHING"));
-    run(credits + QStringLiteral(" INSERT INTO {artists}(library_id, key, name, sort_name) "
-                                 "SELECT library_id, lower(name), name, name FROM credit WHERE true GROUP BY lower(name) "
-                                 "ON CONFLICT(library_id, key) DO NOTHING"));
-    // 4-5: the artists each track names.
-    run(QStringLiteral("DELETE FROM {track_artists} WHERE track_id IN (SELECT id FROM {tracks} WHERE library_id = ?1)"));
-    run(credits + QStringLiteral(" INSERT INTO {track_artists}(track_id, position, artist_id) "
-                                 "SELECT c.track_id, c.position, a.id FROM credit c JOIN {artists} a "
-                                 "ON a.library_id = c.library_id AND a.key = lower(c.name)"));
+    // The track artists are split once, into a table of this connection that steps 3 and 5 read.
+    run(QStringLiteral("CREATE TEMP TABLE rebuild_credits AS ") + credits +
+        QStringLiteral(" SELECT track_id, library_id, position, name FROM credit"));
+    run(QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
+                       "SELECT library_id, lower(name), name, name FROM rebuild_credits WHERE true GROUP BY lower(name) "
+                       "ON CONFLICT(library_id, key) DO NOTHING"));
+    // 4-5: the artists each track names. (The staged links start empty: EXISTS looks at no track then.)
+    run(QStringLiteral("DELETE FROM {track_artists} WHERE EXISTS "
+                       "(SELECT 1 FROM {tracks} t WHERE t.id = {track_artists}.track_id AND t.library_id = ?1)"));
+    run(QStringLiteral("INSERT INTO {track_artists}(track_id, position, artist_id) "
+                       "SELECT c.track_id, c.position, a.id FROM rebuild_credits c JOIN {artists} a "
+                       "ON a.library_id = c.library_id AND a.key = lower(c.name)"));
+    run(QStringLiteral("DROP TABLE temp.rebuild_credits"));
     // 6-7: credited people and their links.
     run(QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
                        "SELECT t.library_id, lower(c.name), c.name, c.name FROM {credits} c JOIN {tracks} t ON t.id = c.track_id "
@@ -130,17 +161,19 @@ void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
     run(QStringLiteral("UPDATE {artists} SET sort_name = CASE WHEN lower(name) LIKE 'the %' THEN substr(name, 5) ELSE name END "
                        "WHERE library_id = ?1 AND sort_name IS NOT "
                        "(CASE WHEN lower(name) LIKE 'the %' THEN substr(name, 5) ELSE name END)"));
-    // 9: each track's album artist (the first one of several).
+    // 9: each track's album artist (the first one of several). The links are written together
+    // with the album links below, in one pass over the tracks; the album's artist is this same
+    // lookup on the album's track.
     const QString trackArtist = QStringLiteral(
         "(SELECT a.id FROM {artists} a WHERE a.library_id = {tracks}.library_id AND a.key = lower(CASE "
         "WHEN {tracks}.album_artists IS NULL THEN {tracks}.album_artist "
         "ELSE substr({tracks}.album_artists, 1, instr({tracks}.album_artists, char(31)) - 1) END))");
-    run(QStringLiteral("UPDATE {tracks} SET artist_id = ") + trackArtist +
-        QStringLiteral(" WHERE library_id = ?1 AND artist_id IS NOT ") + trackArtist);
     // 10-13: albums, their sort titles, the tracks' links, albums no track links to any more.
     run(QStringLiteral("INSERT INTO {albums}(library_id, key, artist_id, title, sort_title, artist_name, year, genres, "
                        "art_path, added, compilation) "
-                       "SELECT library_id, lower(album_artist) || char(0) || lower(album), artist_id, album, album, album_artist, "
+                       "SELECT library_id, lower(album_artist) || char(0) || lower(album), ") +
+        trackArtist +
+        QStringLiteral(", album, album, album_artist, "
                        "MAX(year), MAX(genres), MAX(art_path), MIN(added), MAX(compilation) FROM {tracks} "
                        "WHERE library_id = ?1 GROUP BY lower(album_artist), lower(album) "
                        "ON CONFLICT(library_id, key) DO UPDATE SET title = excluded.title, artist_id = excluded.artist_id, "
@@ -150,11 +183,14 @@ void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
     run(QStringLiteral("UPDATE {albums} SET sort_title = CASE WHEN lower(title) LIKE 'the %' THEN substr(title, 5) ELSE title END "
                        "WHERE library_id = ?1 AND sort_title IS NOT "
                        "(CASE WHEN lower(title) LIKE 'the %' THEN substr(title, 5) ELSE title END)"));
-    const QString trackAlbum = QStringLiteral(
-        "(SELECT b.id FROM {albums} b WHERE b.library_id = {tracks}.library_id "
-        "AND b.key = lower({tracks}.album_artist) || char(0) || lower({tracks}.album))");
-    run(QStringLiteral("UPDATE {tracks} SET album_id = ") + trackAlbum +
-        QStringLiteral(" WHERE library_id = ?1 AND album_id IS NOT ") + trackAlbum);
+    // Since step 10 every track of the library has the album of its key, so a join finds them all
+    // (no track is left to get a NULL album).
+    run(QStringLiteral("UPDATE {tracks} SET artist_id = ") + trackArtist +
+        QStringLiteral(", album_id = b.id FROM {albums} b WHERE {tracks}.library_id = ?1 "
+                       "AND b.library_id = {tracks}.library_id "
+                       "AND b.key = lower({tracks}.album_artist) || char(0) || lower({tracks}.album) "
+                       "AND ({tracks}.artist_id IS NOT ") +
+        trackArtist + QStringLiteral(" OR {tracks}.album_id IS NOT b.id)"));
     run(QStringLiteral("DELETE FROM {albums} WHERE library_id = ?1 AND id NOT IN "
                        "(SELECT album_id FROM {tracks} WHERE library_id = ?1 AND album_id IS NOT NULL)"));
     // 14: the artists an album names as its own.
@@ -165,18 +201,18 @@ void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
                        "ON a.library_id = m.library_id AND a.key = lower(m.name) WHERE m.album_id IS NOT NULL"));
     setAlbumArtists(libraryId, t);
     // 15: series, else grouping.
-    run(QStringLiteral("UPDATE {albums} SET series = COALESCE(") + mostCommonOfTracks(QStringLiteral("series")) +
-        QStringLiteral(", ") + mostCommonOfTracks(QStringLiteral("grouping_tag")) +
-        QStringLiteral(") WHERE library_id = ?1"));
+    run(setAlbumColumn(QStringLiteral("series"),
+                       mostCommonPerAlbum(votesOfTracks(QStringLiteral("series"), 0) + QStringLiteral(" UNION ALL ") +
+                                          votesOfTracks(QStringLiteral("grouping_tag"), 1))));
     // 16: narrators.
     setNarrators(libraryId, t);
     // 17-18: release type, first-release year, label, and the series part.
-    for (const QString& column : {QStringLiteral("release_type"), QStringLiteral("original_year"), QStringLiteral("label")}) {
-        run(QStringLiteral("UPDATE {albums} SET ") + column + QStringLiteral(" = ") + mostCommonOfTracks(column) +
-            QStringLiteral(" WHERE library_id = ?1"));
-    }
-    run(QStringLiteral("UPDATE {albums} SET series_part = (SELECT MIN(t.series_part) FROM {tracks} t "
-                       "WHERE t.album_id = {albums}.id AND t.series = {albums}.series) WHERE library_id = ?1"));
+    for (const QString& column : {QStringLiteral("release_type"), QStringLiteral("original_year"), QStringLiteral("label")})
+        run(setAlbumColumn(column, mostCommonPerAlbum(votesOfTracks(column))));
+    run(setAlbumColumn(QStringLiteral("series_part"),
+                       QStringLiteral("SELECT t.album_id, MIN(t.series_part) AS value FROM {tracks} t NOT INDEXED "
+                                      "CROSS JOIN {albums} b ON b.id = t.album_id WHERE b.library_id = ?1 "
+                                      "AND t.series IS NOT NULL AND t.series = b.series GROUP BY t.album_id")));
     // 19: artists nothing refers to any more.
     run(QStringLiteral("DELETE FROM {artists} WHERE library_id = ?1 "
                        "AND id NOT IN (SELECT artist_id FROM {tracks} WHERE library_id = ?1 AND artist_id IS NOT NULL) "
@@ -186,13 +222,9 @@ void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
 }
 
 void LocalDb::setAlbumArtists(qint64 libraryId, const Tables& t) {
-    const auto sql = [&t](const QString& text) { return t.fill(text); };
-    runForLibrary(sql(QStringLiteral("UPDATE {albums} SET artist_refs = NULL WHERE library_id = ?1 AND artist_refs IS NOT NULL")),
-                  libraryId);
-
     QMap<qint64, nlohmann::ordered_json> refsByAlbum;
     {
-        auto rows = db_.prepare(sql(QStringLiteral(
+        auto rows = db_.prepare(t.fill(QStringLiteral(
             "SELECT aa.album_id, a.name, a.id FROM {album_artists} aa JOIN {artists} a ON a.id = aa.artist_id "
             "WHERE aa.album_id IN (SELECT id FROM {albums} WHERE library_id = ?1) ORDER BY aa.album_id, aa.position")));
         rows.bind(1, libraryId);
@@ -202,24 +234,18 @@ void LocalDb::setAlbumArtists(qint64 libraryId, const Tables& t) {
             refs.push_back({{"name", rows.text(1).toStdString()}, {"id", rows.int64(2)}});
         }
     }
-    auto update = db_.prepare(sql(QStringLiteral("UPDATE {albums} SET artist_refs = ? WHERE id = ?")));
-    for (auto it = refsByAlbum.cbegin(); it != refsByAlbum.cend(); ++it) {
-        update.bindAll(QString::fromStdString(it.value().dump()), it.key());
-        update.step();
-        update.reset();
-    }
+    QHash<qint64, QString> refs;
+    for (auto it = refsByAlbum.cbegin(); it != refsByAlbum.cend(); ++it)
+        refs.insert(it.key(), QString::fromStdString(it.value().dump()));
+    setAlbumTexts(libraryId, t, QStringLiteral("artist_refs"), refs);
 }
 
 void LocalDb::setNarrators(qint64 libraryId, const Tables& t) {
-    const auto sql = [&t](const QString& text) { return t.fill(text); };
-    runForLibrary(sql(QStringLiteral("UPDATE {albums} SET narrator = NULL WHERE library_id = ?1 AND narrator IS NOT NULL")),
-                  libraryId);
-
     QHash<qint64, QHash<QString, int>> linesByAlbum;
     {
-        auto rows = db_.prepare(sql(QStringLiteral(
+        auto rows = db_.prepare(t.fill(QStringLiteral(
             "SELECT t.album_id, t.id, c.name FROM {tracks} t JOIN {credits} c ON c.track_id = t.id "
-            "WHERE t.library_id = ?1 AND t.album_id IS NOT NULL AND c.role = 'composer' ORDER BY t.id, c.position")));
+            "WHERE t.library_id = ?1 AND t.album_id IS NOT NULL AND c.role = 'composer' ORDER BY c.track_id, c.position")));
         rows.bind(1, libraryId);
         qint64 trackId = 0;
         qint64 albumId = 0;
@@ -238,7 +264,7 @@ void LocalDb::setNarrators(qint64 libraryId, const Tables& t) {
         }
         countLine();
     }
-    auto update = db_.prepare(sql(QStringLiteral("UPDATE {albums} SET narrator = ? WHERE id = ?")));
+    QHash<qint64, QString> narrators;
     for (auto album = linesByAlbum.cbegin(); album != linesByAlbum.cend(); ++album) {
         const QString* best = nullptr;
         int bestCount = 0;
@@ -248,9 +274,32 @@ void LocalDb::setNarrators(qint64 libraryId, const Tables& t) {
                 bestCount = line.value();
             }
         }
-        update.bindAll(*best, album.key());
+        narrators.insert(album.key(), *best);
+    }
+    setAlbumTexts(libraryId, t, QStringLiteral("narrator"), narrators);
+}
+
+void LocalDb::setAlbumTexts(qint64 libraryId, const Tables& t, const QString& column, const QHash<qint64, QString>& texts) {
+    // The albums' present texts; a value that is not text is always written over.
+    QHash<qint64, std::optional<QString>> present;
+    {
+        auto rows = db_.prepare(t.fill(QStringLiteral("SELECT id, %1 FROM {albums} WHERE library_id = ?1 AND %1 IS NOT NULL").arg(column)));
+        rows.bind(1, libraryId);
+        while (rows.step())
+            present.insert(rows.int64(0), rows.columnType(1) == SQLITE_TEXT ? std::optional(rows.text(1)) : std::nullopt);
+    }
+    auto update = db_.prepare(t.fill(QStringLiteral("UPDATE {albums} SET %1 = ? WHERE id = ?").arg(column)));
+    const auto write = [&update](const std::optional<QString>& text, qint64 albumId) {
+        update.bindAll(text, albumId);
         update.step();
         update.reset();
+    };
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        const auto found = present.constFind(it.key());
+        if (found == present.cend() || found.value() != it.value()) write(it.value(), it.key());
+    }
+    for (auto it = present.cbegin(); it != present.cend(); ++it) {
+        if (!texts.contains(it.key())) write(std::nullopt, it.key());
     }
 }
 
@@ -268,7 +317,13 @@ void LocalDb::rebuildIndexStaged(qint64 libraryId) {
         try {
             const qint64 before = generation();
             stage(libraryId);
-            rebuild(libraryId, stagedTables());
+            {
+                // Only the connection's own temporary tables take part: one transaction saves every
+                // statement a commit of its own, and locks nothing of the real tables.
+                SqliteTransaction derivation(db_);
+                rebuild(libraryId, stagedTables());
+                derivation.commit();
+            }
             listChanges(libraryId);
             if (beforeSwap_) beforeSwap_();
             swapped = swap(before);
@@ -294,8 +349,6 @@ void LocalDb::stage(qint64 libraryId) {
         "album_artist TEXT, album_artists TEXT, album TEXT, year INTEGER, genres TEXT, art_path TEXT, added INTEGER, "
         "compilation INTEGER, series TEXT, grouping_tag TEXT, series_part REAL, release_type TEXT, original_year INTEGER, "
         "label TEXT, artist_id INTEGER, album_id INTEGER);"
-        "CREATE INDEX temp.s_tracks_album ON s_tracks(album_id);"
-        "CREATE INDEX temp.s_tracks_artist ON s_tracks(artist_id);"
         "CREATE TEMP TABLE s_artists (id INTEGER PRIMARY KEY, library_id INTEGER NOT NULL, key TEXT NOT NULL, "
         "name TEXT NOT NULL, sort_name TEXT NOT NULL, UNIQUE(library_id, key));"
         "CREATE TEMP TABLE s_albums (id INTEGER PRIMARY KEY, library_id INTEGER NOT NULL, key TEXT NOT NULL, "
@@ -309,8 +362,7 @@ void LocalDb::stage(qint64 libraryId) {
         "artist_id INTEGER NOT NULL, PRIMARY KEY(album_id, position));"
         "CREATE INDEX temp.s_album_artists_artist ON s_album_artists(artist_id);"
         "CREATE TEMP TABLE s_credits (track_id INTEGER NOT NULL, position INTEGER NOT NULL, role TEXT NOT NULL, "
-        "name TEXT NOT NULL, artist_id INTEGER, PRIMARY KEY(track_id, position));"
-        "CREATE INDEX temp.s_credits_artist ON s_credits(artist_id);"));
+        "name TEXT NOT NULL, artist_id INTEGER, PRIMARY KEY(track_id, position));"));
 
     const QString trackColumns = QStringLiteral(
         "id, library_id, artist, artists, album_artist, album_artists, album, year, genres, art_path, added, "
@@ -324,6 +376,11 @@ void LocalDb::stage(qint64 libraryId) {
                                  "SELECT c.track_id, c.position, c.role, c.name, c.artist_id FROM main.track_credits c "
                                  "WHERE c.track_id IN (SELECT id FROM main.tracks WHERE library_id = ?1)"),
                   libraryId);
+    // Indexes of the link columns are built once the rows are in: a sort, where filling them row by
+    // row would insert at random.
+    db_.exec(QStringLiteral("CREATE INDEX temp.s_tracks_album ON s_tracks(album_id);"
+                            "CREATE INDEX temp.s_tracks_artist ON s_tracks(artist_id);"
+                            "CREATE INDEX temp.s_credits_artist ON s_credits(artist_id);"));
 }
 
 void LocalDb::listChanges(qint64 libraryId) {
@@ -346,9 +403,10 @@ void LocalDb::listChanges(qint64 libraryId) {
         {"d_albums_del", QStringLiteral("SELECT id FROM main.albums WHERE library_id = ?1 AND id NOT IN (SELECT id FROM s_albums)")},
         {"d_links", QStringLiteral("SELECT s.id, s.artist_id, s.album_id FROM s_tracks s JOIN main.tracks t ON t.id = s.id "
                                    "WHERE t.artist_id IS NOT s.artist_id OR t.album_id IS NOT s.album_id")},
-        {"d_ta_add", QStringLiteral("SELECT track_id, position, artist_id FROM s_track_artists EXCEPT "
-                                    "SELECT track_id, position, artist_id FROM main.track_artists "
-                                    "WHERE track_id IN (SELECT id FROM main.tracks WHERE library_id = ?1)")},
+        // Every staged link belongs to a track of the library: a lookup per link finds the new ones.
+        {"d_ta_add", QStringLiteral("SELECT s.track_id, s.position, s.artist_id FROM s_track_artists s WHERE NOT EXISTS "
+                                    "(SELECT 1 FROM main.track_artists m WHERE m.track_id = s.track_id "
+                                    "AND m.position = s.position AND m.artist_id = s.artist_id)")},
         {"d_ta_del", QStringLiteral("SELECT track_id, position, artist_id FROM main.track_artists "
                                     "WHERE track_id IN (SELECT id FROM main.tracks WHERE library_id = ?1) EXCEPT "
                                     "SELECT track_id, position, artist_id FROM s_track_artists")},
