@@ -269,6 +269,10 @@ QString LocalDb::sortKey(const QString& text) {
 qint64 LocalDb::generation() { return singleInt(db_, QStringLiteral("SELECT v FROM rebuild_gen WHERE id = 1")); }
 
 void LocalDb::migrate() {
+    // One transaction for every step but the id conversion (which switches foreign keys off, and
+    // that only works outside a transaction): one commit instead of one per statement, and a
+    // failure leaves the file at its old layout.
+    SqliteTransaction transaction(db_, SqliteTransaction::Kind::Immediate);
     db_.exec(QString::fromUtf8(schemaText));
 
     for (const auto& addition : columnAdditions)
@@ -291,6 +295,7 @@ void LocalDb::migrate() {
 
     for (const auto& trigger : generationTriggers)
         ensureTrigger(QString::fromUtf8(trigger.name), QString::fromUtf8(trigger.event));
+    transaction.commit();
 
     // An old table keeps working without the conversion, so its failure must not stop the open.
     try {

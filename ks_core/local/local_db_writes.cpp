@@ -32,6 +32,7 @@ ON CONFLICT(path) DO UPDATE SET
   disc_subtitle = excluded.disc_subtitle, original_year = excluded.original_year, moods = excluded.moods,
   comment = excluded.comment, bpm = excluded.bpm, release_type = excluded.release_type, label = excluded.label,
   seen = 1
+RETURNING id
 )sql";
 
 } // namespace
@@ -49,12 +50,8 @@ void LocalDb::upsertTrack(const TrackRowValues& v) {
                    v.series, v.seriesPart, joinArtists(v.albumArtists),
                    v.compilation ? std::optional<qint64>(1) : std::nullopt, v.discSubtitle, v.originalYear,
                    joinMoods(v.moods), v.comment, v.bpm, v.releaseType, v.label);
-    upsert->step();
-
-    auto select = db_.cached(QStringLiteral("SELECT id FROM tracks WHERE path = ?"));
-    select->bind(1, v.path);
-    select->step();
-    const qint64 id = select->int64(0);
+    upsert->step(); // the row's id, whether inserted or updated
+    const qint64 id = upsert->int64(0);
     replaceCredits(id, v.credits);
 }
 

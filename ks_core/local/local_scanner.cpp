@@ -101,6 +101,7 @@ LocalScanner::LocalScanner(LocalDb& db, ScanArgs args, Send send, const FolderLi
       rewalked_(std::make_unique<PathSet>()) {
     readers_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     readAheadLimit_ = std::size_t(4 * readers_.maxThreadCount());
+    writer_.setMaxThreadCount(1);
 }
 
 // The reader threads end with the pool, after every read still running.
@@ -114,6 +115,9 @@ void LocalScanner::run() {
     // Every row the scan writes can be read from its file again, so its commits need not wait
     // for the disk; with the write-ahead log a crash still leaves a sound database.
     db_.db().exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // The statement journals of the batches and the staged tables of the rebuild are scratch
+    // space of this connection alone: kept in memory, they cost no file writes.
+    db_.db().exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     stamps_ = db_.trackStamps(args_.libraryId);
     for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) storedByLowerPath_.insert(it.key().toLower(), it.key());
     QDir().mkpath(args_.artFolder);
@@ -125,10 +129,12 @@ void LocalScanner::run() {
     completeWork(0);
 
     if (stopped()) {
+        finishWrites(); // a batch already flushed stays
         report(true); // what was not flushed yet is dropped; nothing is deleted, rebuilt or marked
         return;
     }
     flush();
+    finishWrites();
 
     listings_.remove(folder_);
     const bool reachable = listingOf(folder_) != nullptr;
@@ -398,15 +404,25 @@ void LocalScanner::flushIfDue() {
 
 void LocalScanner::flush() {
     if (!pending_.empty()) {
-        write([this] {
-            for (const auto& action : pending_) {
-                if (const auto* rename = std::get_if<Rename>(&action)) db_.renameTrack(rename->id, rename->path);
-                else db_.upsertTrack(std::get<TrackRowValues>(action));
-            }
-        });
+        finishWrites();
+        auto batch = std::make_shared<std::vector<WriteAction>>(std::move(pending_));
         pending_.clear();
+        auto commit = std::make_shared<std::packaged_task<void()>>([this, batch] {
+            write([this, &batch] {
+                for (const auto& action : *batch) {
+                    if (const auto* rename = std::get_if<Rename>(&action)) db_.renameTrack(rename->id, rename->path);
+                    else db_.upsertTrack(std::get<TrackRowValues>(action));
+                }
+            });
+        });
+        writing_ = commit->get_future();
+        writer_.start([commit] { (*commit)(); });
     }
     lastFlush_ = clock_.monotonicMs();
+}
+
+void LocalScanner::finishWrites() {
+    if (writing_.valid()) writing_.get();
 }
 
 void LocalScanner::write(const std::function<void()>& action) {

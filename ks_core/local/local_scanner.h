@@ -50,8 +50,9 @@ struct ScanArgs {
 // the last report has `done` set. Database and file-system errors propagate out of run().
 //
 // Files are considered one by one in walk order; the tag reads they need run ahead on a few
-// threads of the scanner's own, and their rows are written in that same order, so the outcome
-// is that of reading each file in turn.
+// threads of the scanner's own, and their rows are written in that same order (each batch
+// committed on a writer thread while the walk goes on), so the outcome is that of reading each
+// file in turn.
 class LocalScanner {
 public:
     using Send = std::function<void(const ScanProgress&)>;
@@ -107,6 +108,8 @@ private:
     std::optional<QString> artFor(const QString& folder, const std::vector<MetadataPicture>& pictures);
     void flushIfDue();
     void flush();
+    // Waits for the batch being committed, if any; rethrows its failure.
+    void finishWrites();
     void write(const std::function<void()>& action);
     void deleteWhatIsGone(const PathSet& stillGone, const PathSet& unreadable);
     bool indexLacksTracks();
@@ -146,6 +149,11 @@ private:
     std::unique_ptr<PathSet> rewalked_;
     QStringList gone_;
     int flushes_ = 0;
+    // Batches are committed on a thread of their own, one at a time and in order, while the walk
+    // goes on; the scanner touches the connection only once the last batch is done. Last of the
+    // members, so that it waits for a batch still running before anything that batch uses goes.
+    std::future<void> writing_;
+    QThreadPool writer_;
 };
 
 // The codec name stored for a file: for MP4 files ("m4a", "m4b", "mp4") the one the tag reader

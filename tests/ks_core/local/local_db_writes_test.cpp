@@ -107,6 +107,20 @@ TEST_F(LocalWrites, upsertingAKnownPathKeepsIdentityAddedTimeAndUserValues) {
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM track_credits")), QStringLiteral("0"));
 }
 
+TEST_F(LocalWrites, creditsGoToTheUpsertedRowWhetherNewOrKnownAmongOthers) {
+    local.upsertTrack(song(QStringLiteral("/music/a.flac")));
+    local.upsertTrack(song(QStringLiteral("/music/b.flac")));
+    TrackRowValues again = song(QStringLiteral("/music/a.flac"));
+    again.credits = {Credit{.role = CreditRole::lyricist, .name = QStringLiteral("Lu")}};
+    local.upsertTrack(again);
+    local.upsertTrack(song(QStringLiteral("/music/c.flac")));
+
+    EXPECT_EQ(rows(QStringLiteral("SELECT t.path, c.position, c.name FROM track_credits c JOIN tracks t ON t.id = c.track_id "
+                                  "ORDER BY t.path, c.position")),
+              QStringList({"/music/a.flac\t0\tLu", "/music/b.flac\t0\tCy", "/music/b.flac\t1\tDi", "/music/c.flac\t0\tCy",
+                           "/music/c.flac\t1\tDi"}));
+}
+
 TEST_F(LocalWrites, stampsRenamesAndDeletesWorkOnIds) {
     local.upsertTrack(song(QStringLiteral("/music/a.flac")));
     local.upsertTrack(song(QStringLiteral("/music/b.flac")));

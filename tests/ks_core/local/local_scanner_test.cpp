@@ -278,6 +278,31 @@ TEST_F(ScannerTest, writesFlushAtAHundredPendingOrAfterTwoSeconds) {
     EXPECT_EQ(timed.at(1).seen, 2); // 250 ms had passed: reported again
 }
 
+TEST_F(ScannerTest, aBatchThatFailsToCommitEndsTheScanAndOnlyEarlierBatchesStay) {
+    std::vector<std::pair<QString, AudioSpec>> files;
+    for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), specOf(AudioFormat::Wav)});
+    AudioFixtures::makeAll(music, files);
+    struct Case {
+        const char* failingFile;
+        qint64 rowsKept;
+    };
+    // In the first batch, while the walk goes on; in the last, after the walk.
+    for (const Case& test : {Case{"050.wav", 0}, Case{"100.wav", 100}}) {
+        SCOPED_TRACE(test.failingFile);
+        local->db().exec(QStringLiteral("DELETE FROM tracks; DROP TRIGGER IF EXISTS fail_one"));
+        local->db().exec(QStringLiteral("CREATE TRIGGER fail_one BEFORE INSERT ON tracks WHEN NEW.path LIKE '%/%1' "
+                                        "BEGIN SELECT RAISE(ABORT, 'no room for this row'); END")
+                             .arg(QLatin1String(test.failingFile)));
+        const auto messages = scanInWorker();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_TRUE(messages.back().done);
+        ASSERT_TRUE(messages.back().error.has_value());
+        EXPECT_TRUE(messages.back().error->contains(QStringLiteral("no room for this row"))) << messages.back().error->toStdString();
+        EXPECT_FALSE(anyRebuild(messages));
+        EXPECT_EQ(trackCount(), test.rowsKept);
+    }
+}
+
 TEST_F(ScannerTest, aCaseOnlyRenameKeepsTheRowAndAFileBesideItKeepsItsOwn) {
     AudioFixtures::makeAll(music, {{"Abba/Song.flac", specOf(AudioFormat::Flac)}, {"Abba/x.flac", specOf(AudioFormat::Flac)}});
     scan();
