@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <numeric>
@@ -50,84 +52,188 @@ inline constexpr qsizetype eachBatchSize = 150;
 // after each one would cost more than the work: a read waits for the memory loads in flight.
 // They test the budget after every 16th index instead, a few microseconds late at most.
 inline constexpr qsizetype stepsPerBudgetTest = 16;
+// What is left of a run once the other is used up is copied this many indices at a time.
+inline constexpr qsizetype indicesPerCopy = 4096;
+// How far ahead of the merge walk and the placement the memory of an item is asked for: by the
+// time the walk gets there it is in the cache, instead of each step waiting on a miss.
+inline constexpr qsizetype warmAhead = 8;
 
-// The sorted permutation of 0 .. count-1 under `compare`, a total order on indices (ties broken
-// by index), so the result is stable. Runs of 1024 indices are sorted in memory, then merged in
-// pairs until one run is left. The work is done in steps that end when the slicer is due.
-template <typename Compare>
+// The sorted permutation of 0 .. count-1 under `after`, a strict total order on indices (ties
+// broken by index), so the result is stable. Runs of 1024 indices are sorted in memory, then
+// merged in pairs until one run is left, from one buffer into the other, the two swapping roles
+// at each level. `sortRun(run, from, size)` fills a run with the indices from .. from+size-1 in
+// order under `after`. `warm(index, stage)` asks for the memory `after` will read for an index:
+// stage 0 what the index leads to first, stage 1 (called later, once that has arrived) what that
+// points to. The work is done in steps that end when the slicer is due.
+template <typename After, typename SortRun, typename Warm>
 class IndexSort {
 public:
-    // The buffers are filled as the work goes on, so that touching their memory is sliced too.
-    IndexSort(qint32 count, Compare compare) : compare_(std::move(compare)), count_(count) {
-        order_.reserve(count);
-        merged_.reserve(count);
-    }
+    // The buffers are left unwritten until the work reaches them, so that touching their memory
+    // is sliced too.
+    IndexSort(qint32 count, After after, SortRun sortRun, Warm warm)
+        : after_(std::move(after)), sortRun_(std::move(sortRun)), warm_(std::move(warm)), count_(count),
+          source_(std::make_unique_for_overwrite<qint32[]>(count)),
+          target_(std::make_unique_for_overwrite<qint32[]>(count)) {}
 
     // Sorts and merges until the slicer is due; returns whether the permutation is complete.
     bool stepUntilDue(const Slicer& slicer) {
-        while (qsizetype(order_.size()) < count_) {
-            const qint32 from = qint32(order_.size());
-            const qint32 to = std::min(count_, from + sortRunLength);
-            for (qint32 index = from; index < to; ++index) order_.push_back(index);
-            std::sort(order_.begin() + from, order_.end(), [this](qint32 a, qint32 b) { return compare_(a, b) < 0; });
+        while (sortedUpTo_ < count_) {
+            qint32* run = source_.get() + sortedUpTo_;
+            const qint32 size = std::min(count_ - sortedUpTo_, sortRunLength);
+            sortRun_(run, sortedUpTo_, size);
+            sortedUpTo_ += size;
             if (slicer.isDue()) return false;
         }
         while (width_ < count_) {
-            if (!mergePairUntilDue(slicer)) return false;
-            if (qsizetype(merged_.size()) == count_) {
-                order_.swap(merged_);
-                merged_.clear();
-                width_ *= 2;
-            }
+            if (!mergeLevelUntilDue(slicer)) return false;
+            std::swap(source_, target_);
+            width_ *= 2;
+            out_ = 0;
+            inPair_ = false;
         }
         return true;
     }
 
-    std::vector<qint32> take() { return std::move(order_); }
+    const qint32* order() const { return source_.get(); }
 
 private:
-    // Merges the pair of runs that starts where the merged indices end. It walks both runs from
-    // the front and takes the right run's next index only when the left one's compares greater;
-    // what is left of either run is copied without tests.
-    bool mergePairUntilDue(const Slicer& slicer) {
-        if (!inPair_) startPair(qsizetype(merged_.size()));
-        while (left_ < middle_ && right_ < to_) {
-            merged_.push_back(compare_(order_[left_], order_[right_]) > 0 ? order_[right_++] : order_[left_++]);
-            if (merged_.size() % stepsPerBudgetTest == 0 && slicer.isDue()) return false;
+    // Merges the runs of the current width in pairs into the target buffer; an odd last run is
+    // copied as it is. A merge walks both runs from the front and takes the right run's next
+    // index only when the left one's goes after it.
+    bool mergeLevelUntilDue(const Slicer& slicer) {
+        const qint32* in = source_.get();
+        qint32* out = target_.get();
+        while (out_ < count_) {
+            if (!inPair_) {
+                inPair_ = true;
+                left_ = out_;
+                leftEnd_ = right_ = std::min<qsizetype>(count_, out_ + width_);
+                rightEnd_ = std::min<qsizetype>(count_, out_ + 2 * width_);
+            }
+            qsizetype left = left_, right = right_, next = out_;
+            while (left < leftEnd_ && right < rightEnd_) {
+                const qsizetype stop = next + stepsPerBudgetTest;
+                while (next < stop && left < leftEnd_ && right < rightEnd_) {
+                    warm_(in[std::min(left + 2 * warmAhead, leftEnd_ - 1)], 0);
+                    warm_(in[std::min(right + 2 * warmAhead, rightEnd_ - 1)], 0);
+                    warm_(in[std::min(left + warmAhead, leftEnd_ - 1)], 1);
+                    warm_(in[std::min(right + warmAhead, rightEnd_ - 1)], 1);
+                    const bool takeRight = after_(in[left], in[right]);
+                    out[next++] = takeRight ? in[right] : in[left];
+                    right += takeRight;
+                    left += !takeRight;
+                }
+                if (slicer.isDue()) {
+                    left_ = left, right_ = right, out_ = next;
+                    return false;
+                }
+            }
+            left_ = left, right_ = right, out_ = next;
+            if (!copyRestUntilDue(left_, leftEnd_, slicer) || !copyRestUntilDue(right_, rightEnd_, slicer)) return false;
+            inPair_ = false;
         }
-        merged_.insert(merged_.end(), order_.begin() + left_, order_.begin() + middle_);
-        merged_.insert(merged_.end(), order_.begin() + right_, order_.begin() + to_);
-        inPair_ = false;
         return true;
     }
 
-    void startPair(qsizetype from) {
-        inPair_ = true;
-        left_ = from;
-        middle_ = right_ = std::min<qsizetype>(count_, from + width_);
-        to_ = std::min<qsizetype>(count_, from + 2 * width_);
+    bool copyRestUntilDue(qsizetype& from, qsizetype to, const Slicer& slicer) {
+        while (from < to) {
+            const qsizetype size = std::min(indicesPerCopy, to - from);
+            std::copy_n(source_.get() + from, size, target_.get() + out_);
+            from += size;
+            out_ += size;
+            if (slicer.isDue()) return false;
+        }
+        return true;
     }
 
-    Compare compare_;
+    After after_;
+    SortRun sortRun_;
+    Warm warm_;
     qint32 count_;
-    std::vector<qint32> order_, merged_;
+    std::unique_ptr<qint32[]> source_, target_;
+    qint32 sortedUpTo_ = 0;
     bool inPair_ = false;
-    qsizetype width_ = sortRunLength, left_ = 0, middle_ = 0, right_ = 0, to_ = 0;
+    qsizetype width_ = sortRunLength, out_ = 0, left_ = 0, leftEnd_ = 0, right_ = 0, rightEnd_ = 0;
 };
 
-template <typename Compare>
-QCoro::Task<std::vector<qint32>> sortedTotal(qint32 count, Compare compare, Slicer& slicer) {
-    IndexSort<Compare> sort(count, std::move(compare));
+template <typename After, typename SortRun, typename Warm>
+QCoro::Task<void> sortInSlices(IndexSort<After, SortRun, Warm>& sort, Slicer& slicer) {
     while (!sort.stepUntilDue(slicer)) co_await slicer.pause();
-    co_return sort.take();
+}
+
+// Plain UTF-16 code-unit order of two texts, four units at a time while they agree.
+inline int compareUnits(const char16_t* a, qsizetype aSize, const char16_t* b, qsizetype bSize) {
+    const qsizetype common = std::min(aSize, bSize);
+    qsizetype k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; k + 4 <= common; k += 4) {
+            quint64 x, y;
+            std::memcpy(&x, a + k, sizeof x);
+            std::memcpy(&y, b + k, sizeof y);
+            if (x != y) {
+                const int unit = std::countr_zero(x ^ y) / 16;
+                return int(a[k + unit]) - int(b[k + unit]);
+            }
+        }
+    }
+    for (; k < common; ++k)
+        if (a[k] != b[k]) return int(a[k]) - int(b[k]);
+    return aSize < bSize ? -1 : (aSize > bSize ? 1 : 0);
+}
+
+inline int compareUnits(const QString& a, const QString& b) {
+    return compareUnits(reinterpret_cast<const char16_t*>(a.constData()), a.size(),
+                        reinterpret_cast<const char16_t*>(b.constData()), b.size());
+}
+
+// Sorts a run of indices by their keys on a copy of what the comparisons read, laid out together:
+// the key's first four code units packed high to low (zeros past its end), where its units are,
+// and its size. Where two heads differ they order the keys as the whole keys do.
+class KeyedRunSort {
+public:
+    explicit KeyedRunSort(const std::vector<QString>& keys) : keys_(keys) { scratch_.reserve(sortRunLength); }
+
+    void operator()(qint32* run, qint32 from, qint32 size) {
+        scratch_.clear();
+        for (qint32 i = from; i < from + size; ++i) {
+            const QString& key = keys_[i];
+            quint64 head = 0;
+            for (qsizetype k = 0; k < 4; ++k) head = (head << 16) | (k < key.size() ? key[k].unicode() : 0u);
+            scratch_.push_back({head, reinterpret_cast<const char16_t*>(key.constData()), key.size(), i});
+        }
+        std::sort(scratch_.begin(), scratch_.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.head != b.head) return a.head < b.head;
+            const int byKey = compareUnits(a.data, a.size, b.data, b.size);
+            return byKey != 0 ? byKey < 0 : a.index < b.index;
+        });
+        for (qint32 k = 0; k < size; ++k) run[k] = scratch_[k].index;
+    }
+
+private:
+    struct Keyed {
+        quint64 head;
+        const char16_t* data;
+        qsizetype size;
+        qint32 index;
+    };
+    const std::vector<QString>& keys_;
+    std::vector<Keyed> scratch_;
+};
+
+template <typename T>
+void warmItem(const T& item) {
+    __builtin_prefetch(&item);
+    __builtin_prefetch(reinterpret_cast<const char*>(&item + 1) - 1);
 }
 
 template <typename T>
-QCoro::Task<QList<T>> placed(const QList<T>& items, const std::vector<qint32>& order, Slicer& slicer) {
+QCoro::Task<QList<T>> placed(const QList<T>& items, const qint32* order, Slicer& slicer) {
     QList<T> result;
     result.reserve(items.size());
-    for (const qint32 index : order) {
-        result.append(items[index]);
+    const qsizetype count = items.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        if (k + warmAhead < count) warmItem(items[order[k + warmAhead]]);
+        result.append(items[order[k]]);
         if (result.size() % stepsPerBudgetTest == 0 && slicer.isDue()) co_await slicer.pause();
     }
     co_return result;
@@ -142,8 +248,6 @@ QCoro::Task<void> releaseInSlices(std::vector<T>& values, Slicer& slicer) {
     }
     values.clear();
 }
-
-inline int orderOfIndices(qint32 i, qint32 j) { return i < j ? -1 : (i > j ? 1 : 0); }
 
 // One batch of eachAtOnce: the first failure in time among its actions.
 struct BatchOutcome {
@@ -230,14 +334,19 @@ QCoro::Task<QList<T>> sortedInSlices(const QList<T> items, KeyOf keyOf, const Cl
         keys.push_back(keyOf(item));
         if (slicer.isDue()) co_await slicer.pause();
     }
-    // Named, not passed as a temporary: GCC 12 destroys a lambda temporary handed to a coroutine
+    // Named, not passed as temporaries: GCC 12 destroys a lambda temporary handed to a coroutine
     // inside a co_await expression twice.
-    const auto byKeys = [&keys](qint32 i, qint32 j) {
-        const int byKey = keys[i].compare(keys[j]);
-        return byKey != 0 ? byKey : detail::orderOfIndices(i, j);
+    const auto after = [&keys](qint32 i, qint32 j) {
+        const int byKey = detail::compareUnits(keys[i], keys[j]);
+        return byKey != 0 ? byKey > 0 : i > j;
     };
-    const auto order = co_await detail::sortedTotal(qint32(items.size()), byKeys, slicer);
-    QList<T> sorted = co_await detail::placed(items, order, slicer);
+    const auto warm = [&keys](qint32 i, int stage) {
+        if (stage == 0) __builtin_prefetch(&keys[i]);
+        else __builtin_prefetch(keys[i].constData());
+    };
+    detail::IndexSort sort(qint32(items.size()), after, detail::KeyedRunSort(keys), warm);
+    co_await detail::sortInSlices(sort, slicer);
+    QList<T> sorted = co_await detail::placed(items, sort.order(), slicer);
     co_await detail::releaseInSlices(keys, slicer);
     co_return sorted;
 }
@@ -247,12 +356,20 @@ QCoro::Task<QList<T>> sortedInSlices(const QList<T> items, KeyOf keyOf, const Cl
 template <typename T, typename Compare>
 QCoro::Task<QList<T>> sortedByInSlices(const QList<T> items, Compare compare, const Clock& clock = Clock::system()) {
     Slicer slicer(clock);
-    const auto byItems = [&items, &compare](qint32 i, qint32 j) { // named: see sortedInSlices
+    const auto after = [&items, &compare](qint32 i, qint32 j) { // named: see sortedInSlices
         const int byItem = compare(items[i], items[j]);
-        return byItem != 0 ? byItem : detail::orderOfIndices(i, j);
+        return byItem != 0 ? byItem > 0 : i > j;
     };
-    const auto order = co_await detail::sortedTotal(qint32(items.size()), byItems, slicer);
-    co_return co_await detail::placed(items, order, slicer);
+    const auto sortRun = [&after](qint32* run, qint32 from, qint32 size) {
+        std::iota(run, run + size, from);
+        std::sort(run, run + size, [&after](qint32 i, qint32 j) { return after(j, i); });
+    };
+    const auto warm = [&items](qint32 i, int stage) {
+        if (stage == 0) detail::warmItem(items[i]);
+    };
+    detail::IndexSort sort(qint32(items.size()), after, sortRun, warm);
+    co_await detail::sortInSlices(sort, slicer);
+    co_return co_await detail::placed(items, sort.order(), slicer);
 }
 
 // Whether no item compares greater than the item after it.

@@ -134,6 +134,40 @@ TEST(SlicedSort, comparesKeysByUtf16CodeUnits) {
     EXPECT_EQ(runTask(ks::sortedInSlices(keys, [](const QString& key) { return key; })), expected);
 }
 
+// Keys that agree on a long prefix and part at every position, with low, high and surrogate
+// units, shorter keys that are prefixes of longer ones and keys that end in U+0000.
+TEST(SlicedSort, ordersLongKeysByCodeUnitsWhereverTheyPart) {
+    const QString base = QStringLiteral("abcdefghij");
+    QList<QString> variants;
+    for (qsizetype size = 0; size <= base.size(); ++size) {
+        variants.append(base.left(size));
+        variants.append(base.left(size) + QChar(0));
+    }
+    for (qsizetype at = 0; at < base.size(); ++at) {
+        for (const char16_t unit : {u'\x0000', u'a', u'z', u'\x0100', u'\xD800', u'\xFFFF'}) {
+            QString variant = base;
+            variant[at] = QChar(unit);
+            variants.append(variant);
+        }
+    }
+    QList<Entry> entries;
+    for (int i = 0; i < 3000; ++i) entries.append({variants[(i * 7919) % variants.size()], i});
+    QList<Entry> expected = entries;
+    std::stable_sort(expected.begin(), expected.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+
+    EXPECT_EQ(runTask(ks::sortedInSlices(entries, [](const Entry& e) { return e.key; })), expected);
+}
+
+// Runs that are already in order: each merge takes the whole left run, then copies the right
+// one, which from 16,384 items is longer than one copy between two tests of the budget.
+TEST(SlicedSort, ordersRightWhenItGivesWayWhileCopyingWhatIsLeftOfARun) {
+    AlwaysDueClock clock;
+    QList<Entry> entries;
+    for (int i = 0; i < 16'400; ++i) entries.append({QStringLiteral("%1").arg(i / 3, 5, 10, QChar(u'0')), i});
+    EXPECT_EQ(runTask(ks::sortedByInSlices(entries, [](const Entry& a, const Entry& b) { return a.key.compare(b.key); }, clock)),
+              entries);
+}
+
 TEST(SlicedSort, givesWayWithinMergesButNotWithinARun) {
     kstest::FakeClock clock;
     EventLoopPasses passes;
