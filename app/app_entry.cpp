@@ -1,7 +1,7 @@
 #include "app/app_entry.h"
 
-#include "ks_core/error.h"
-#include "ks_core/log.h"
+#include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>

@@ -1,9 +1,9 @@
 // The staged index rebuild of a large folder library, while a reader keeps checking that the
 // index it sees is whole: every link points at a live row and every album has a track.
-#include "ks_core/local/local_db.h"
+#include "ks_core/library_db/local_db.h"
 
 #include "ks_core/db/sqlite_transaction.h"
-#include "tests/ks_core/local/local_db_rows.h"
+#include "tests/ks_core/library_db/local_db_rows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // The folder scan against its floor: a bare loop that only reads the same files' tags through
 // TagLib. Runs on generated trees of 5,000 and 20,000 small files, or on the folder named by
 // KS_BENCH_MUSIC_DIR (then it also prints what the scan found there).
-#include "ks_core/local/local_db.h"
-#include "ks_core/local/local_scanner.h"
-#include "ks_core/log.h"
-#include "tests/ks_core/local/id3v2_bytes.h"
+#include "ks_core/library_db/local_db.h"
+#include "ks_core/scanner/local_scanner.h"
+#include "ks_core/base/log.h"
+#include "tests/ks_core/tags/id3v2_bytes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // The storage primitives every store stands on: atomic file writes and bound SQLite inserts.
-#include "ks_core/atomic_file.h"
+#include "ks_core/base/atomic_file.h"
 #include "ks_core/db/sqlite_database.h"
 #include "ks_core/db/sqlite_transaction.h"
 

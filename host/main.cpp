@@ -1,6 +1,6 @@
 #include "app/app_entry.h"
-#include "ks_core/error.h"
-#include "ks_core/log.h"
+#include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
 #include "platform/termination_requests.h"
 
 #include <QGuiApplication>

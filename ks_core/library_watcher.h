@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ks_core/clock.h"
+#include "ks_core/base/clock.h"
 #include "ks_core/music_backend.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 // Loops over long lists that run on the UI thread without holding it: each loop gives way to the
 // event loop whenever it has run for the slicer's budget since it last gave way.
 
-#include "ks_core/clock.h"
+#include "ks_core/base/clock.h"
 
 #include <QCoroTask>
 #include <QList>

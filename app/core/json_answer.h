@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ks_core/worker_thread.h"
+#include "ks_core/base/worker_thread.h"
 
 #include <QByteArray>
 #include <QCoroFuture>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ks_core/error.h"
+#include "ks_core/base/error.h"
 
 namespace ks {
 

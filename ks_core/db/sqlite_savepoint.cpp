@@ -1,7 +1,7 @@
 #include "ks_core/db/sqlite_savepoint.h"
 
 #include "ks_core/db/sqlite_error.h"
-#include "ks_core/log.h"
+#include "ks_core/base/log.h"
 
 #include <QRegularExpression>
 

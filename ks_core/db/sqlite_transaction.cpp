@@ -1,7 +1,7 @@
 #include "ks_core/db/sqlite_transaction.h"
 
-#include "ks_core/log.h"
-#include "ks_core/error.h"
+#include "ks_core/base/log.h"
+#include "ks_core/base/error.h"
 
 namespace ks {
 

@@ -1,4 +1,4 @@
-#include "ks_core/error.h"
+#include "ks_core/base/error.h"
 #include "ks_core/library_watcher.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_clock.h"

@@ -1,6 +1,6 @@
 #include "ks_core/slices.h"
 
-#include "ks_core/error.h"
+#include "ks_core/base/error.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pending_actions.h"
 #include "tests/support/task_runner.h"

@@ -1,6 +1,6 @@
 #include "tests/support/fake_backend.h"
 
-#include "ks_core/error.h"
+#include "ks_core/base/error.h"
 #include "ks_core/unsupported_error.h"
 
 #include <QCoroSignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ks_core/clock.h"
+#include "ks_core/base/clock.h"
 
 #include <vector>
 

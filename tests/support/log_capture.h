@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ks_core/log.h"
+#include "ks_core/base/log.h"
 
 #include <QMutex>
 #include <QStringList>

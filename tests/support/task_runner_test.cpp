@@ -1,7 +1,7 @@
 #include "tests/support/task_runner.h"
 
-#include "ks_core/clock.h"
-#include "ks_core/error.h"
+#include "ks_core/base/clock.h"
+#include "ks_core/base/error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/core/json_answer.h"
 
-#include "ks_core/error.h"
+#include "ks_core/base/error.h"
 #include "tests/support/pending_actions.h"
 #include "tests/support/task_runner.h"
 

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "ks_core/base/clock.h"
+#include "ks_core/db/sqlite_database.h"
+#include "ks_core/library_db/track_row_values.h"
+#include "ks_core/models/credit.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace ks {
+
+// The database of the local folder libraries (library.db): one open connection, owned by the
+// worker that opened it. Every open through `open` brings a file of any older layout to the
+// current one; readers and writers of background workers open without migrating.
+class LocalDb {
+public:
+    // The tag-mapping version written with every upserted row; rows below it are read again.
+    static constexpr int readerVersion = 16;
+    static constexpr int busyTimeoutMs = 5000;
+
+    struct TrackStamp {
+        qint64 id = 0;
+        qint64 mtime = 0;
+        qint64 reader = 0;
+        qint64 size = 0;
+    };
+
+    struct LibraryRow {
+        qint64 id = 0;
+        QString name;
+        QString path;
+    };
+
+    // Opens (or creates) the file with WAL, foreign keys and the busy time-out, then migrates.
+    static LocalDb open(const QString& path, Clock& clock = Clock::system());
+    // A query-only connection for a read worker; no migration.
+    static LocalDb openReader(const QString& path);
+    // A connection for a writing worker (staged rebuild, library removal); no migration.
+    static LocalDb openWriter(const QString& path, Clock& clock = Clock::system());
+
+    LocalDb(LocalDb&&) noexcept = default;
+    LocalDb& operator=(LocalDb&&) noexcept = default;
+    LocalDb(const LocalDb&) = delete;
+    LocalDb& operator=(const LocalDb&) = delete;
+    ~LocalDb() = default;
+
+    void close();
+    bool isOpen() const { return db_.isOpen(); }
+    SqliteDb& db() { return db_; }
+
+    // Encodings shared by every writer and reader of the database.
+    static std::optional<QString> joinArtists(const QStringList& names);
+    static std::optional<QString> joinMoods(const QStringList& moods);
+    static QStringList splitArtists(const std::optional<QString>& value);
+    static QString sortKey(const QString& text);
+
+    // The generation counter: grows with every change of the index's inputs and every rebuild.
+    qint64 generation();
+
+    // Index rebuild of one library: in place in one transaction, or staged in private tables and
+    // swapped in only when no input changed meanwhile (three tries, then in place).
+    void rebuildIndex(qint64 libraryId);
+    void rebuildIndexStaged(qint64 libraryId);
+
+    // Called between deriving the staged index and swapping it in, once per attempt. Lets a test
+    // commit a change from another connection at exactly that moment.
+    void setBeforeSwap(std::function<void()> hook) { beforeSwap_ = std::move(hook); }
+
+    // Writes of tracks, credits and libraries. None opens a transaction except removeLibrary.
+    void upsertTrack(const TrackRowValues& values);
+    QHash<QString, TrackStamp> trackStamps(qint64 libraryId);
+    void deleteTracks(const QList<qint64>& ids);
+    void renameTrack(qint64 id, const QString& path);
+    void markScanned(qint64 libraryId);
+    void replaceCredits(qint64 trackId, const QList<Credit>& credits);
+    QList<LibraryRow> libraries();
+    qint64 addLibrary(const QString& name, const QString& path);
+    void renameLibrary(qint64 id, const QString& name);
+    void removeLibrary(qint64 id);
+    void pruneOrphans();
+
+private:
+    // The six tables one derivation reads and writes: the real ones or the staged copies.
+    struct Tables {
+        QString tracks;
+        QString artists;
+        QString albums;
+        QString trackArtists;
+        QString albumArtists;
+        QString credits;
+
+        // The SQL text with {tracks}, {artists}, {albums}, {track_artists}, {album_artists} and
+        // {credits} replaced by this set's names.
+        QString fill(QString sql) const;
+    };
+    static const Tables& realTables();
+    static const Tables& stagedTables();
+
+    LocalDb(SqliteDb db, Clock& clock) : db_(std::move(db)), clock_(&clock) {}
+
+    void migrate();
+    bool addColumnIfMissing(const QString& table, const QString& column, const QString& type);
+    void ensureTrigger(const QString& name, const QString& event);
+    void keepTrackIdsUnique();
+
+    void rebuild(qint64 libraryId, const Tables& tables);
+    void setAlbumArtists(qint64 libraryId, const Tables& tables);
+    void setNarrators(qint64 libraryId, const Tables& tables);
+    // Gives `column` of every album of the library its text in `texts` (NULL for an album without
+    // one), writing only the albums whose text changes.
+    void setAlbumTexts(qint64 libraryId, const Tables& tables, const QString& column, const QHash<qint64, QString>& texts);
+    void stage(qint64 libraryId);
+    void listChanges(qint64 libraryId);
+    bool swap(qint64 generation);
+    void unstage();
+    void runForLibrary(const QString& sql, qint64 libraryId);
+
+    SqliteDb db_;
+    Clock* clock_;
+    std::function<void()> beforeSwap_;
+};
+
+} // namespace ks

@@ -1,0 +1,458 @@
+// The artist and album index of one library, derived from its track and credit rows.
+#include "ks_core/library_db/local_db.h"
+
+#include "ks_core/db/sqlite_transaction.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QMap>
+
+#include <array>
+
+namespace ks {
+
+namespace {
+
+// The temporary tables of a staged rebuild, in the order they are dropped.
+constexpr std::array<const char*, 18> temporaryTables{
+    "s_tracks",      "s_artists",     "s_albums",      "s_track_artists", "s_album_artists", "s_credits",
+    "d_artists_add", "d_artists_upd", "d_artists_del", "d_albums_add",    "d_albums_upd",    "d_albums_del",
+    "d_links",       "d_ta_add",      "d_ta_del",      "d_aa_add",        "d_aa_del",        "d_credit_links"};
+
+// The album columns the rebuild owns; rating and summary are the user's and survive it.
+constexpr std::array<const char*, 18> albumColumns{
+    "library_id", "key",       "artist_id", "title",  "sort_title",  "artist_name",  "year",  "genres",        "art_path",
+    "added",      "compilation", "artist_refs", "narrator", "series", "series_part", "release_type", "label", "original_year"};
+
+QString joinedAlbumColumns(const QString& prefix = {}) {
+    QStringList names;
+    for (const char* column : albumColumns) names << prefix + QString::fromUtf8(column);
+    return names.join(QStringLiteral(", "));
+}
+
+// The recursive split of a U+001F-joined list into (position, name) rows. `seed` selects the rows
+// to split with their list as `rest` (already ending in one separator); names are kept only at
+// position 0 or more and when not blank, so an empty piece uses up a position but yields no row.
+QString splitExpression(const QString& name, const QString& keptColumns, const QString& seed) {
+    return QStringLiteral(
+               "%1_walk(%2, position, name, rest) AS (%3 "
+               "UNION ALL SELECT %2, position + 1, substr(rest, 1, instr(rest, char(31)) - 1), "
+               "substr(rest, instr(rest, char(31)) + 1) FROM %1_walk WHERE rest <> ''), "
+               "%1 AS (SELECT %2, position, name FROM %1_walk WHERE position >= 0 AND trim(name) <> '')")
+        .arg(name, keptColumns, seed);
+}
+
+// The votes of the tracks for a value of their album: (album_id, kind, value) for every track
+// linked to an album of the library whose `column` is set. The tracks are read in storage order
+// (NOT INDEXED): walking them through their album index would fetch every row at random, where
+// sorting the votes is cheap.
+QString votesOfTracks(const QString& column, int kind = 0) {
+    return QStringLiteral("SELECT album_id, %1 AS kind, %2 AS value FROM {tracks} NOT INDEXED "
+                          "WHERE %2 IS NOT NULL AND album_id IN (SELECT id FROM {albums} WHERE library_id = ?1)")
+        .arg(QString::number(kind), column);
+}
+
+// The winning value per album among `votes` (rows of album_id, kind and value): the lowest kind
+// present, then the value most votes name, ties to the smallest value. One pass over the tracks,
+// grouped and ranked, instead of a lookup of its tracks per album.
+QString mostCommonPerAlbum(const QString& votes) {
+    return QStringLiteral("SELECT album_id, value FROM (SELECT album_id, value, row_number() OVER "
+                          "(PARTITION BY album_id ORDER BY kind, COUNT(*) DESC, value) AS rank "
+                          "FROM (%1) GROUP BY album_id, kind, value) WHERE rank = 1")
+        .arg(votes);
+}
+
+// Sets `column` of every album of the library to its value in `values` (rows of album_id and value,
+// at most one per album), NULL for an album without one. Albums that keep their value are not written.
+QString setAlbumColumn(const QString& column, const QString& values) {
+    return QStringLiteral("UPDATE {albums} SET %1 = v.value FROM (SELECT b.id, m.value FROM {albums} b "
+                          "LEFT JOIN (%2) m ON m.album_id = b.id WHERE b.library_id = ?1) v "
+                          "WHERE {albums}.id = v.id AND {albums}.%1 IS NOT v.value")
+        .arg(column, values);
+}
+
+} // namespace
+
+const LocalDb::Tables& LocalDb::realTables() {
+    static const Tables tables{QStringLiteral("tracks"),        QStringLiteral("artists"),
+                               QStringLiteral("albums"),        QStringLiteral("track_artists"),
+                               QStringLiteral("album_artists"), QStringLiteral("track_credits")};
+    return tables;
+}
+
+const LocalDb::Tables& LocalDb::stagedTables() {
+    static const Tables tables{QStringLiteral("s_tracks"),        QStringLiteral("s_artists"),
+                               QStringLiteral("s_albums"),        QStringLiteral("s_track_artists"),
+                               QStringLiteral("s_album_artists"), QStringLiteral("s_credits")};
+    return tables;
+}
+
+QString LocalDb::Tables::fill(QString sql) const {
+    sql.replace(QStringLiteral("{tracks}"), tracks);
+    sql.replace(QStringLiteral("{artists}"), artists);
+    sql.replace(QStringLiteral("{albums}"), albums);
+    sql.replace(QStringLiteral("{track_artists}"), trackArtists);
+    sql.replace(QStringLiteral("{album_artists}"), albumArtists);
+    sql.replace(QStringLiteral("{credits}"), credits);
+    return sql;
+}
+
+void LocalDb::runForLibrary(const QString& sql, qint64 libraryId) {
+    auto statement = db_.prepare(sql);
+    if (sql.contains(QStringLiteral("?1"))) statement.bind(1, libraryId);
+    while (statement.step()) {
+    }
+}
+
+void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
+    const auto sql = [&t](const QString& text) { return t.fill(text); };
+    const QString credits = QStringLiteral("WITH RECURSIVE ") +
+                            splitExpression(QStringLiteral("credit"), QStringLiteral("track_id, library_id"),
+                                            // The plain comparison first spares most tracks the folding.
+                                            QStringLiteral("SELECT id, library_id, -1, '', COALESCE(artists, artist) || char(31) "
+                                                           "FROM {tracks} WHERE library_id = ?1 AND (artists IS NOT NULL "
+                                                           "OR artist <> album_artist AND lower(trim(artist)) <> lower(trim(album_artist)))"));
+    const auto members = [](const QString& condition) {
+        return QStringLiteral("WITH RECURSIVE ") +
+               splitExpression(QStringLiteral("member"), QStringLiteral("track_id, album_id, library_id"),
+                               QStringLiteral("SELECT id, album_id, library_id, -1, '', album_artists || char(31) "
+                                              "FROM {tracks} WHERE library_id = ?1 AND album_artists IS NOT NULL AND (") +
+                                   condition + QStringLiteral(")"));
+    };
+    // Grouped by a sort of the tracks read in storage order, as in votesOfTracks.
+    const QString firstTrackOfAlbum = QStringLiteral(
+        "id IN (SELECT MIN(id) FROM {tracks} NOT INDEXED WHERE library_id = ?1 AND album_artists IS NOT NULL "
+        "AND album_id IS NOT NULL GROUP BY album_id)");
+    const auto run = [&](const QString& text) { runForLibrary(sql(text), libraryId); };
+
+    // 1-3: artists named as album artist alone, as one of several album artists, as track artists.
+    run(QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
+                       "SELECT library_id, lower(album_artist), album_artist, album_artist FROM {tracks} "
+                       "WHERE library_id = ?1 AND album_artists IS NULL GROUP BY lower(album_artist) "
+                       "ON CONFLICT(library_id, key) DO UPDATE SET name = excluded.name"));
+    run(members(QStringLiteral("true")) +
+        QStringLiteral(" INSERT INTO {artists}(library_id, key, name, sort_name) "
+                       "SELECT library_id, lower(name), name, name FROM member WHERE true GROUP BY lower(name) "
+                       "ON CONFLICT(library_id, key) DO NOTHING"));
+    // The track artists are split once, into a table of this connection that steps 3 and 5 read.
+    run(QStringLiteral("CREATE TEMP TABLE rebuild_credits AS ") + credits +
+        QStringLiteral(" SELECT track_id, library_id, position, name FROM credit"));
+    run(QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
+                       "SELECT library_id, lower(name), name, name FROM rebuild_credits WHERE true GROUP BY lower(name) "
+                       "ON CONFLICT(library_id, key) DO NOTHING"));
+    // 4-5: the artists each track names. (The staged links start empty: EXISTS looks at no track then.)
+    run(QStringLiteral("DELETE FROM {track_artists} WHERE EXISTS "
+                       "(SELECT 1 FROM {tracks} t WHERE t.id = {track_artists}.track_id AND t.library_id = ?1)"));
+    run(QStringLiteral("INSERT INTO {track_artists}(track_id, position, artist_id) "
+                       "SELECT c.track_id, c.position, a.id FROM rebuild_credits c JOIN {artists} a "
+                       "ON a.library_id = c.library_id AND a.key = lower(c.name)"));
+    run(QStringLiteral("DROP TABLE temp.rebuild_credits"));
+    // 6-7: credited people and their links.
+    run(QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
+                       "SELECT t.library_id, lower(c.name), c.name, c.name FROM {credits} c JOIN {tracks} t ON t.id = c.track_id "
+                       "WHERE t.library_id = ?1 GROUP BY lower(c.name) ON CONFLICT(library_id, key) DO NOTHING"));
+    run(QStringLiteral("UPDATE {credits} SET artist_id = a.id FROM {tracks} t, {artists} a "
+                       "WHERE t.id = {credits}.track_id AND t.library_id = ?1 AND a.library_id = t.library_id "
+                       "AND a.key = lower({credits}.name) AND {credits}.artist_id IS NOT a.id"));
+    // 8: sort names.
+    run(QStringLiteral("UPDATE {artists} SET sort_name = CASE WHEN lower(name) LIKE 'the %' THEN substr(name, 5) ELSE name END "
+                       "WHERE library_id = ?1 AND sort_name IS NOT "
+                       "(CASE WHEN lower(name) LIKE 'the %' THEN substr(name, 5) ELSE name END)"));
+    // 9: each track's album artist (the first one of several). The links are written together
+    // with the album links below, in one pass over the tracks; the album's artist is this same
+    // lookup on the album's track.
+    const QString trackArtist = QStringLiteral(
+        "(SELECT a.id FROM {artists} a WHERE a.library_id = {tracks}.library_id AND a.key = lower(CASE "
+        "WHEN {tracks}.album_artists IS NULL THEN {tracks}.album_artist "
+        "ELSE substr({tracks}.album_artists, 1, instr({tracks}.album_artists, char(31)) - 1) END))");
+    // 10-13: albums, their sort titles, the tracks' links, albums no track links to any more.
+    run(QStringLiteral("INSERT INTO {albums}(library_id, key, artist_id, title, sort_title, artist_name, year, genres, "
+                       "art_path, added, compilation) "
+                       "SELECT library_id, lower(album_artist) || char(0) || lower(album), ") +
+        trackArtist +
+        QStringLiteral(", album, album, album_artist, "
+                       "MAX(year), MAX(genres), MAX(art_path), MIN(added), MAX(compilation) FROM {tracks} "
+                       "WHERE library_id = ?1 GROUP BY lower(album_artist), lower(album) "
+                       "ON CONFLICT(library_id, key) DO UPDATE SET title = excluded.title, artist_id = excluded.artist_id, "
+                       "artist_name = excluded.artist_name, year = excluded.year, genres = excluded.genres, "
+                       "compilation = excluded.compilation, art_path = COALESCE(excluded.art_path, art_path), "
+                       "added = COALESCE(added, excluded.added)"));
+    run(QStringLiteral("UPDATE {albums} SET sort_title = CASE WHEN lower(title) LIKE 'the %' THEN substr(title, 5) ELSE title END "
+                       "WHERE library_id = ?1 AND sort_title IS NOT "
+                       "(CASE WHEN lower(title) LIKE 'the %' THEN substr(title, 5) ELSE title END)"));
+    // Since step 10 every track of the library has the album of its key, so a join finds them all
+    // (no track is left to get a NULL album).
+    run(QStringLiteral("UPDATE {tracks} SET artist_id = ") + trackArtist +
+        QStringLiteral(", album_id = b.id FROM {albums} b WHERE {tracks}.library_id = ?1 "
+                       "AND b.library_id = {tracks}.library_id "
+                       "AND b.key = lower({tracks}.album_artist) || char(0) || lower({tracks}.album) "
+                       "AND ({tracks}.artist_id IS NOT ") +
+        trackArtist + QStringLiteral(" OR {tracks}.album_id IS NOT b.id)"));
+    run(QStringLiteral("DELETE FROM {albums} WHERE library_id = ?1 AND id NOT IN "
+                       "(SELECT album_id FROM {tracks} WHERE library_id = ?1 AND album_id IS NOT NULL)"));
+    // 14: the artists an album names as its own.
+    run(QStringLiteral("DELETE FROM {album_artists} WHERE album_id IN (SELECT id FROM {albums} WHERE library_id = ?1)"));
+    run(members(firstTrackOfAlbum) +
+        QStringLiteral(" INSERT INTO {album_artists}(album_id, position, artist_id) "
+                       "SELECT m.album_id, m.position, a.id FROM member m JOIN {artists} a "
+                       "ON a.library_id = m.library_id AND a.key = lower(m.name) WHERE m.album_id IS NOT NULL"));
+    setAlbumArtists(libraryId, t);
+    // 15: series, else grouping.
+    run(setAlbumColumn(QStringLiteral("series"),
+                       mostCommonPerAlbum(votesOfTracks(QStringLiteral("series"), 0) + QStringLiteral(" UNION ALL ") +
+                                          votesOfTracks(QStringLiteral("grouping_tag"), 1))));
+    // 16: narrators.
+    setNarrators(libraryId, t);
+    // 17-18: release type, first-release year, label, and the series part.
+    for (const QString& column : {QStringLiteral("release_type"), QStringLiteral("original_year"), QStringLiteral("label")})
+        run(setAlbumColumn(column, mostCommonPerAlbum(votesOfTracks(column))));
+    run(setAlbumColumn(QStringLiteral("series_part"),
+                       QStringLiteral("SELECT t.album_id, MIN(t.series_part) AS value FROM {tracks} t NOT INDEXED "
+                                      "CROSS JOIN {albums} b ON b.id = t.album_id WHERE b.library_id = ?1 "
+                                      "AND t.series IS NOT NULL AND t.series = b.series GROUP BY t.album_id")));
+    // 19: artists nothing refers to any more.
+    run(QStringLiteral("DELETE FROM {artists} WHERE library_id = ?1 "
+                       "AND id NOT IN (SELECT artist_id FROM {tracks} WHERE library_id = ?1 AND artist_id IS NOT NULL) "
+                       "AND id NOT IN (SELECT artist_id FROM {track_artists}) "
+                       "AND id NOT IN (SELECT artist_id FROM {album_artists}) "
+                       "AND id NOT IN (SELECT artist_id FROM {credits} WHERE artist_id IS NOT NULL)"));
+}
+
+void LocalDb::setAlbumArtists(qint64 libraryId, const Tables& t) {
+    QMap<qint64, nlohmann::ordered_json> refsByAlbum;
+    {
+        auto rows = db_.prepare(t.fill(QStringLiteral(
+            "SELECT aa.album_id, a.name, a.id FROM {album_artists} aa JOIN {artists} a ON a.id = aa.artist_id "
+            "WHERE aa.album_id IN (SELECT id FROM {albums} WHERE library_id = ?1) ORDER BY aa.album_id, aa.position")));
+        rows.bind(1, libraryId);
+        while (rows.step()) {
+            auto& refs = refsByAlbum[rows.int64(0)];
+            if (refs.is_null()) refs = nlohmann::ordered_json::array();
+            refs.push_back({{"name", rows.text(1).toStdString()}, {"id", rows.int64(2)}});
+        }
+    }
+    QHash<qint64, QString> refs;
+    for (auto it = refsByAlbum.cbegin(); it != refsByAlbum.cend(); ++it)
+        refs.insert(it.key(), QString::fromStdString(it.value().dump()));
+    setAlbumTexts(libraryId, t, QStringLiteral("artist_refs"), refs);
+}
+
+void LocalDb::setNarrators(qint64 libraryId, const Tables& t) {
+    QHash<qint64, QHash<QString, int>> linesByAlbum;
+    {
+        auto rows = db_.prepare(t.fill(QStringLiteral(
+            "SELECT t.album_id, t.id, c.name FROM {tracks} t JOIN {credits} c ON c.track_id = t.id "
+            "WHERE t.library_id = ?1 AND t.album_id IS NOT NULL AND c.role = 'composer' ORDER BY c.track_id, c.position")));
+        rows.bind(1, libraryId);
+        qint64 trackId = 0;
+        qint64 albumId = 0;
+        QStringList names;
+        const auto countLine = [&] {
+            if (!names.isEmpty()) ++linesByAlbum[albumId][names.join(QStringLiteral(", "))];
+            names.clear();
+        };
+        while (rows.step()) {
+            if (rows.int64(1) != trackId) {
+                countLine();
+                trackId = rows.int64(1);
+                albumId = rows.int64(0);
+            }
+            names << rows.text(2);
+        }
+        countLine();
+    }
+    QHash<qint64, QString> narrators;
+    for (auto album = linesByAlbum.cbegin(); album != linesByAlbum.cend(); ++album) {
+        const QString* best = nullptr;
+        int bestCount = 0;
+        for (auto line = album.value().cbegin(); line != album.value().cend(); ++line) {
+            if (line.value() > bestCount || (line.value() == bestCount && line.key() < *best)) {
+                best = &line.key();
+                bestCount = line.value();
+            }
+        }
+        narrators.insert(album.key(), *best);
+    }
+    setAlbumTexts(libraryId, t, QStringLiteral("narrator"), narrators);
+}
+
+void LocalDb::setAlbumTexts(qint64 libraryId, const Tables& t, const QString& column, const QHash<qint64, QString>& texts) {
+    // The albums' present texts; a value that is not text is always written over.
+    QHash<qint64, std::optional<QString>> present;
+    {
+        auto rows = db_.prepare(t.fill(QStringLiteral("SELECT id, %1 FROM {albums} WHERE library_id = ?1 AND %1 IS NOT NULL").arg(column)));
+        rows.bind(1, libraryId);
+        while (rows.step())
+            present.insert(rows.int64(0), rows.columnType(1) == SQLITE_TEXT ? std::optional(rows.text(1)) : std::nullopt);
+    }
+    auto update = db_.prepare(t.fill(QStringLiteral("UPDATE {albums} SET %1 = ? WHERE id = ?").arg(column)));
+    const auto write = [&update](const std::optional<QString>& text, qint64 albumId) {
+        update.bindAll(text, albumId);
+        update.step();
+        update.reset();
+    };
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        const auto found = present.constFind(it.key());
+        if (found == present.cend() || found.value() != it.value()) write(it.value(), it.key());
+    }
+    for (auto it = present.cbegin(); it != present.cend(); ++it) {
+        if (!texts.contains(it.key())) write(std::nullopt, it.key());
+    }
+}
+
+void LocalDb::rebuildIndex(qint64 libraryId) {
+    SqliteTransaction transaction(db_);
+    rebuild(libraryId, realTables());
+    db_.exec(QStringLiteral("UPDATE rebuild_gen SET v = v + 1 WHERE id = 1"));
+    transaction.commit();
+}
+
+void LocalDb::rebuildIndexStaged(qint64 libraryId) {
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        bool swapped = false;
+        try {
+            const qint64 before = generation();
+            stage(libraryId);
+            {
+                // Only the connection's own temporary tables take part: one transaction saves every
+                // statement a commit of its own, and locks nothing of the real tables.
+                SqliteTransaction derivation(db_);
+                rebuild(libraryId, stagedTables());
+                derivation.commit();
+            }
+            listChanges(libraryId);
+            if (beforeSwap_) beforeSwap_();
+            swapped = swap(before);
+            if (swapped) {
+                auto checkpoint = db_.prepare(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                while (checkpoint.step()) {
+                }
+            }
+        } catch (...) {
+            unstage();
+            throw;
+        }
+        unstage();
+        if (swapped) return;
+    }
+    rebuildIndex(libraryId);
+}
+
+void LocalDb::stage(qint64 libraryId) {
+    unstage();
+    db_.exec(QStringLiteral(
+        "CREATE TEMP TABLE s_tracks (id INTEGER PRIMARY KEY, library_id INTEGER, artist TEXT, artists TEXT, "
+        "album_artist TEXT, album_artists TEXT, album TEXT, year INTEGER, genres TEXT, art_path TEXT, added INTEGER, "
+        "compilation INTEGER, series TEXT, grouping_tag TEXT, series_part REAL, release_type TEXT, original_year INTEGER, "
+        "label TEXT, artist_id INTEGER, album_id INTEGER);"
+        "CREATE TEMP TABLE s_artists (id INTEGER PRIMARY KEY, library_id INTEGER NOT NULL, key TEXT NOT NULL, "
+        "name TEXT NOT NULL, sort_name TEXT NOT NULL, UNIQUE(library_id, key));"
+        "CREATE TEMP TABLE s_albums (id INTEGER PRIMARY KEY, library_id INTEGER NOT NULL, key TEXT NOT NULL, "
+        "artist_id INTEGER, title TEXT NOT NULL, sort_title TEXT NOT NULL, artist_name TEXT NOT NULL, year INTEGER, "
+        "genres TEXT, art_path TEXT, added INTEGER, compilation INTEGER, artist_refs TEXT, narrator TEXT, series TEXT, "
+        "series_part REAL, release_type TEXT, label TEXT, original_year INTEGER, UNIQUE(library_id, key));"
+        "CREATE TEMP TABLE s_track_artists (track_id INTEGER NOT NULL, position INTEGER NOT NULL, "
+        "artist_id INTEGER NOT NULL, PRIMARY KEY(track_id, position));"
+        "CREATE INDEX temp.s_track_artists_artist ON s_track_artists(artist_id);"
+        "CREATE TEMP TABLE s_album_artists (album_id INTEGER NOT NULL, position INTEGER NOT NULL, "
+        "artist_id INTEGER NOT NULL, PRIMARY KEY(album_id, position));"
+        "CREATE INDEX temp.s_album_artists_artist ON s_album_artists(artist_id);"
+        "CREATE TEMP TABLE s_credits (track_id INTEGER NOT NULL, position INTEGER NOT NULL, role TEXT NOT NULL, "
+        "name TEXT NOT NULL, artist_id INTEGER, PRIMARY KEY(track_id, position));"));
+
+    const QString trackColumns = QStringLiteral(
+        "id, library_id, artist, artists, album_artist, album_artists, album, year, genres, art_path, added, "
+        "compilation, series, grouping_tag, series_part, release_type, original_year, label, artist_id, album_id");
+    runForLibrary(QStringLiteral("INSERT INTO s_tracks(%1) SELECT %1 FROM main.tracks WHERE library_id = ?1").arg(trackColumns),
+                  libraryId);
+    db_.exec(QStringLiteral("INSERT INTO s_artists(id, library_id, key, name, sort_name) "
+                            "SELECT id, library_id, key, name, sort_name FROM main.artists"));
+    db_.exec(QStringLiteral("INSERT INTO s_albums(id, %1) SELECT id, %1 FROM main.albums").arg(joinedAlbumColumns()));
+    runForLibrary(QStringLiteral("INSERT INTO s_credits(track_id, position, role, name, artist_id) "
+                                 "SELECT c.track_id, c.position, c.role, c.name, c.artist_id FROM main.track_credits c "
+                                 "WHERE c.track_id IN (SELECT id FROM main.tracks WHERE library_id = ?1)"),
+                  libraryId);
+    // Indexes of the link columns are built once the rows are in: a sort, where filling them row by
+    // row would insert at random.
+    db_.exec(QStringLiteral("CREATE INDEX temp.s_tracks_album ON s_tracks(album_id);"
+                            "CREATE INDEX temp.s_tracks_artist ON s_tracks(artist_id);"
+                            "CREATE INDEX temp.s_credits_artist ON s_credits(artist_id);"));
+}
+
+void LocalDb::listChanges(qint64 libraryId) {
+    QStringList albumDiffers;
+    for (const char* column : albumColumns)
+        albumDiffers << QStringLiteral("a.%1 IS NOT s.%1").arg(QString::fromUtf8(column));
+
+    const std::array<std::pair<const char*, QString>, 12> changes{{
+        {"d_artists_add", QStringLiteral("SELECT s.id, s.library_id, s.key, s.name, s.sort_name FROM s_artists s "
+                                         "WHERE s.library_id = ?1 AND s.id NOT IN (SELECT id FROM main.artists)")},
+        {"d_artists_upd", QStringLiteral("SELECT s.id, s.name, s.sort_name FROM s_artists s JOIN main.artists a ON a.id = s.id "
+                                         "WHERE s.library_id = ?1 AND (a.name IS NOT s.name OR a.sort_name IS NOT s.sort_name)")},
+        {"d_artists_del", QStringLiteral("SELECT id FROM main.artists WHERE library_id = ?1 AND id NOT IN (SELECT id FROM s_artists)")},
+        {"d_albums_add", QStringLiteral("SELECT s.id, %1 FROM s_albums s WHERE s.library_id = ?1 "
+                                        "AND s.id NOT IN (SELECT id FROM main.albums)")
+                             .arg(joinedAlbumColumns(QStringLiteral("s.")))},
+        {"d_albums_upd", QStringLiteral("SELECT s.id, %1 FROM s_albums s JOIN main.albums a ON a.id = s.id "
+                                        "WHERE s.library_id = ?1 AND (%2)")
+                             .arg(joinedAlbumColumns(QStringLiteral("s.")), albumDiffers.join(QStringLiteral(" OR ")))},
+        {"d_albums_del", QStringLiteral("SELECT id FROM main.albums WHERE library_id = ?1 AND id NOT IN (SELECT id FROM s_albums)")},
+        {"d_links", QStringLiteral("SELECT s.id, s.artist_id, s.album_id FROM s_tracks s JOIN main.tracks t ON t.id = s.id "
+                                   "WHERE t.artist_id IS NOT s.artist_id OR t.album_id IS NOT s.album_id")},
+        // Every staged link belongs to a track of the library: a lookup per link finds the new ones.
+        {"d_ta_add", QStringLiteral("SELECT s.track_id, s.position, s.artist_id FROM s_track_artists s WHERE NOT EXISTS "
+                                    "(SELECT 1 FROM main.track_artists m WHERE m.track_id = s.track_id "
+                                    "AND m.position = s.position AND m.artist_id = s.artist_id)")},
+        {"d_ta_del", QStringLiteral("SELECT track_id, position, artist_id FROM main.track_artists "
+                                    "WHERE track_id IN (SELECT id FROM main.tracks WHERE library_id = ?1) EXCEPT "
+                                    "SELECT track_id, position, artist_id FROM s_track_artists")},
+        {"d_aa_add", QStringLiteral("SELECT album_id, position, artist_id FROM s_album_artists EXCEPT "
+                                    "SELECT album_id, position, artist_id FROM main.album_artists "
+                                    "WHERE album_id IN (SELECT id FROM main.albums WHERE library_id = ?1)")},
+        {"d_aa_del", QStringLiteral("SELECT album_id, position, artist_id FROM main.album_artists "
+                                    "WHERE album_id IN (SELECT id FROM main.albums WHERE library_id = ?1) EXCEPT "
+                                    "SELECT album_id, position, artist_id FROM s_album_artists")},
+        {"d_credit_links", QStringLiteral("SELECT s.track_id, s.position, s.artist_id FROM s_credits s "
+                                          "JOIN main.track_credits c ON c.track_id = s.track_id AND c.position = s.position "
+                                          "WHERE c.artist_id IS NOT s.artist_id")},
+    }};
+    for (const auto& [table, query] : changes)
+        runForLibrary(QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(QString::fromUtf8(table), query), libraryId);
+}
+
+bool LocalDb::swap(qint64 before) {
+    SqliteTransaction transaction(db_, SqliteTransaction::Kind::Immediate);
+    if (generation() != before) return false; // the transaction rolls back as it goes
+
+    QStringList setAlbumColumns;
+    for (const char* column : albumColumns) setAlbumColumns << QStringLiteral("%1 = d.%1").arg(QString::fromUtf8(column));
+    db_.exec(QStringLiteral(
+                 "INSERT INTO main.artists(id, library_id, key, name, sort_name) "
+                 "SELECT id, library_id, key, name, sort_name FROM d_artists_add;"
+                 "UPDATE main.artists SET name = d.name, sort_name = d.sort_name FROM d_artists_upd d WHERE main.artists.id = d.id;"
+                 "INSERT INTO main.albums(id, %1) SELECT id, %1 FROM d_albums_add;"
+                 "UPDATE main.albums SET %2 FROM d_albums_upd d WHERE main.albums.id = d.id;"
+                 "UPDATE main.tracks SET artist_id = d.artist_id, album_id = d.album_id FROM d_links d WHERE main.tracks.id = d.id;"
+                 "DELETE FROM main.track_artists WHERE (track_id, position) IN (SELECT track_id, position FROM d_ta_del);"
+                 "INSERT INTO main.track_artists(track_id, position, artist_id) SELECT track_id, position, artist_id FROM d_ta_add;"
+                 "DELETE FROM main.album_artists WHERE (album_id, position) IN (SELECT album_id, position FROM d_aa_del);"
+                 "INSERT INTO main.album_artists(album_id, position, artist_id) SELECT album_id, position, artist_id FROM d_aa_add;"
+                 "UPDATE main.track_credits SET artist_id = d.artist_id FROM d_credit_links d "
+                 "WHERE main.track_credits.track_id = d.track_id AND main.track_credits.position = d.position;"
+                 "DELETE FROM main.albums WHERE id IN (SELECT id FROM d_albums_del);"
+                 "DELETE FROM main.artists WHERE id IN (SELECT id FROM d_artists_del);"
+                 "UPDATE rebuild_gen SET v = v + 1 WHERE id = 1;")
+                 .arg(joinedAlbumColumns(), setAlbumColumns.join(QStringLiteral(", "))));
+    transaction.commit();
+    return true;
+}
+
+void LocalDb::unstage() {
+    for (const char* table : temporaryTables) db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.") + QString::fromUtf8(table));
+}
+
+} // namespace ks

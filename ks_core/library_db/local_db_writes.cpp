@@ -1,0 +1,136 @@
+// The writes of track rows, credits and libraries. None touches the artist and album index: the
+// rebuild derives it afterwards, and the generation triggers note every change of its inputs.
+#include "ks_core/library_db/local_db.h"
+
+#include "ks_core/db/sqlite_savepoint.h"
+
+namespace ks {
+
+namespace {
+
+const char* const upsertTrackSql = R"sql(
+INSERT INTO tracks(library_id, path, mtime, size, title, sort_title, artist, album_artist, album, track_no, disc_no,
+  year, genres, duration_ms, codec, bitrate, sample_rate, bit_depth, gain, album_gain, peak, album_peak, art_path,
+  reader_version, added, artists, media_kind, podcast_feed, episode_id, description, chapters, work, movement_name,
+  movement_no, movement_count, grouping_tag, series, series_part, album_artists, compilation, disc_subtitle,
+  original_year, moods, comment, bpm, release_type, label, seen)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
+  ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)
+ON CONFLICT(path) DO UPDATE SET
+  library_id = excluded.library_id, mtime = excluded.mtime, size = excluded.size, title = excluded.title,
+  sort_title = excluded.sort_title, artist = excluded.artist, album_artist = excluded.album_artist,
+  album = excluded.album, track_no = excluded.track_no, disc_no = excluded.disc_no, year = excluded.year,
+  genres = excluded.genres, duration_ms = excluded.duration_ms, codec = excluded.codec, bitrate = excluded.bitrate,
+  sample_rate = excluded.sample_rate, bit_depth = excluded.bit_depth, gain = excluded.gain,
+  album_gain = excluded.album_gain, peak = excluded.peak, album_peak = excluded.album_peak,
+  art_path = COALESCE(excluded.art_path, art_path), reader_version = excluded.reader_version,
+  artists = excluded.artists, media_kind = excluded.media_kind, podcast_feed = excluded.podcast_feed,
+  episode_id = excluded.episode_id, description = excluded.description, chapters = excluded.chapters,
+  work = excluded.work, movement_name = excluded.movement_name, movement_no = excluded.movement_no,
+  movement_count = excluded.movement_count, grouping_tag = excluded.grouping_tag, series = excluded.series,
+  series_part = excluded.series_part, album_artists = excluded.album_artists, compilation = excluded.compilation,
+  disc_subtitle = excluded.disc_subtitle, original_year = excluded.original_year, moods = excluded.moods,
+  comment = excluded.comment, bpm = excluded.bpm, release_type = excluded.release_type, label = excluded.label,
+  seen = 1
+RETURNING id
+)sql";
+
+} // namespace
+
+void LocalDb::upsertTrack(const TrackRowValues& v) {
+    // An empty genre list is stored as the empty text, not NULL (QStringList::join gives a null text).
+    const QString genres = v.genres.isEmpty() ? QStringLiteral("") : v.genres.join(QStringLiteral("; "));
+    static const QString upsertSql = QString::fromUtf8(upsertTrackSql);
+    auto upsert = db_.cached(upsertSql);
+    upsert->bindAll(v.libraryId, v.path, v.mtime, v.size, v.title, sortKey(v.title), v.artist, v.albumArtist, v.album,
+                   v.trackNumber, v.discNumber, v.year, genres, v.durationMs, v.codec,
+                   v.bitrate, v.sampleRate, v.bitDepth, v.gain, v.albumGain, v.peak, v.albumPeak, v.artPath,
+                   readerVersion, clock_->nowMs(), joinArtists(v.artists), v.mediaKind, v.podcastFeed, v.episodeId,
+                   v.description, v.chapters, v.work, v.movementName, v.movementNumber, v.movementCount, v.grouping,
+                   v.series, v.seriesPart, joinArtists(v.albumArtists),
+                   v.compilation ? std::optional<qint64>(1) : std::nullopt, v.discSubtitle, v.originalYear,
+                   joinMoods(v.moods), v.comment, v.bpm, v.releaseType, v.label);
+    upsert->step(); // the row's id, whether inserted or updated
+    const qint64 id = upsert->int64(0);
+    replaceCredits(id, v.credits);
+}
+
+QHash<QString, LocalDb::TrackStamp> LocalDb::trackStamps(qint64 libraryId) {
+    QHash<QString, TrackStamp> stamps;
+    auto rows = db_.prepare(QStringLiteral("SELECT id, path, mtime, size, reader_version FROM tracks WHERE library_id = ?"));
+    rows.bind(1, libraryId);
+    while (rows.step())
+        stamps.insert(rows.text(1), TrackStamp{.id = rows.int64(0), .mtime = rows.int64(2), .reader = rows.int64(4),
+                                               .size = rows.int64(3)});
+    return stamps;
+}
+
+void LocalDb::deleteTracks(const QList<qint64>& ids) {
+    auto remove = db_.prepare(QStringLiteral("DELETE FROM tracks WHERE id = ?"));
+    for (const qint64 id : ids) {
+        remove.bind(1, id);
+        remove.step();
+        remove.reset();
+    }
+}
+
+void LocalDb::renameTrack(qint64 id, const QString& path) {
+    db_.run(QStringLiteral("UPDATE tracks SET path = ? WHERE id = ?"), path, id);
+}
+
+void LocalDb::markScanned(qint64 libraryId) {
+    db_.run(QStringLiteral("UPDATE libraries SET scanned = ? WHERE id = ?"), clock_->nowMs(), libraryId);
+}
+
+void LocalDb::replaceCredits(qint64 trackId, const QList<Credit>& credits) {
+    {
+        auto remove = db_.cached(QStringLiteral("DELETE FROM track_credits WHERE track_id = ?"));
+        remove->bind(1, trackId);
+        remove->step();
+    }
+    if (credits.isEmpty()) return;
+    auto insert = db_.cached(
+        QStringLiteral("INSERT INTO track_credits(track_id, position, role, name, instrument) VALUES (?, ?, ?, ?, ?)"));
+    for (int position = 0; position < credits.size(); ++position) {
+        const Credit& credit = credits[position];
+        insert->bindAll(trackId, position, toString(credit.role), credit.name, credit.instrument);
+        insert->step();
+        insert->reset();
+    }
+}
+
+QList<LocalDb::LibraryRow> LocalDb::libraries() {
+    QList<LibraryRow> rows;
+    auto select = db_.prepare(QStringLiteral("SELECT id, name, path FROM libraries ORDER BY name"));
+    while (select.step()) rows.append({.id = select.int64(0), .name = select.text(1), .path = select.text(2)});
+    return rows;
+}
+
+qint64 LocalDb::addLibrary(const QString& name, const QString& path) {
+    db_.run(QStringLiteral("INSERT OR IGNORE INTO libraries(name, path) VALUES (?, ?)"), name, path);
+    auto select = db_.prepare(QStringLiteral("SELECT id FROM libraries WHERE path = ?"));
+    select.bind(1, path);
+    select.step();
+    return select.int64(0);
+}
+
+void LocalDb::renameLibrary(qint64 id, const QString& name) {
+    db_.run(QStringLiteral("UPDATE libraries SET name = ? WHERE id = ?"), name, id);
+}
+
+void LocalDb::removeLibrary(qint64 id) {
+    // Undone as a whole when any delete fails, inside the caller's transaction or on its own.
+    SqliteSavepoint savepoint(db_, QStringLiteral("remove_library"));
+    db_.run(QStringLiteral("DELETE FROM tracks WHERE library_id = ?"), id);
+    db_.run(QStringLiteral("DELETE FROM albums WHERE library_id = ?"), id);
+    db_.run(QStringLiteral("DELETE FROM artists WHERE library_id = ?"), id);
+    db_.run(QStringLiteral("DELETE FROM libraries WHERE id = ?"), id);
+    savepoint.release();
+}
+
+void LocalDb::pruneOrphans() {
+    for (const QString& table : {QStringLiteral("tracks"), QStringLiteral("albums"), QStringLiteral("artists")})
+        db_.run(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE library_id NOT IN (SELECT id FROM libraries)"));
+}
+
+} // namespace ks

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "ks_core/base/clock.h"
+#include "ks_core/tags/audio_metadata.h"
+#include "ks_core/scanner/folder_lister.h"
+#include "ks_core/library_db/local_db.h"
+#include "ks_core/scanner/scan_cancel.h"
+#include "ks_core/scanner/scan_progress.h"
+#include "ks_core/library_db/track_row_values.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace ks {
+
+class PathSet;
+
+// What a scan is given when it starts.
+struct ScanArgs {
+    QString databasePath;
+    qint64 libraryId = 0;
+    QString folder;    // the root of the scan
+    QString artFolder; // where embedded cover pictures are written
+    const std::atomic<qint32>* cancel = nullptr; // the ScanCancel cell, or none
+    std::optional<QStringList> changedPaths;      // a partial scan's files and folders; none for a full scan
+    // Set by scanLibrary when its owner stops listening: the worker then ends like a cancelled scan.
+    std::shared_ptr<const std::atomic<bool>> abandoned;
+
+    bool cancelled() const {
+        return (cancel && cancel->load(std::memory_order_relaxed) != 0) ||
+               (abandoned && abandoned->load(std::memory_order_relaxed));
+    }
+};
+
+// The worker side of one folder scan: brings the tracks rows of one folder library in line with
+// the audio files under its folder, on its own database connection. It reports through `send`;
+// the last report has `done` set. Database and file-system errors propagate out of run().
+//
+// Files are considered one by one in walk order; the tag reads they need run ahead on a few
+// threads of the scanner's own, and their rows are written in that same order (each batch
+// committed on a writer thread while the walk goes on), so the outcome is that of reading each
+// file in turn.
+class LocalScanner {
+public:
+    using Send = std::function<void(const ScanProgress&)>;
+
+    static constexpr int pendingWritesLimit = 100;
+    static constexpr qint64 flushAfterMs = 2000;
+    static constexpr qint64 progressEveryMs = 250;
+
+    LocalScanner(LocalDb& db, ScanArgs args, Send send, const FolderLister& lister = FolderLister::system(),
+                 Clock& clock = Clock::system());
+    ~LocalScanner();
+
+    void run();
+
+    // How many write transactions the scan has committed (batches and the deletion).
+    int flushCount() const { return flushes_; }
+
+    // The 14 audio file extensions, with their dot, in lower case.
+    static const QSet<QString>& audioExtensions();
+
+private:
+    struct Rename {
+        qint64 id;
+        QString path;
+    };
+    using WriteAction = std::variant<TrackRowValues, Rename>;
+
+    // What reading one file gives: its row (all but the artwork) and its pictures, if asked for.
+    struct ReadFile {
+        TrackRowValues row;
+        std::vector<MetadataPicture> pictures;
+    };
+
+    // A considered file whose writes wait for its tag read (or that was only renamed).
+    struct FileWork {
+        std::optional<Rename> rename;
+        std::optional<std::future<ReadFile>> read;
+    };
+
+    struct Listing {
+        QList<FolderLister::Entry> entries; // sorted by path
+        QHash<QString, QString> byName;     // by the name as the platform compares names
+        QHash<QString, QString> byLowerName;
+    };
+
+    void visitChanged();
+    void walk(const QString& folder);
+    void consider(const QString& file);
+    std::future<ReadFile> readAhead(const QString& file, qint64 modifiedMs, qint64 size);
+    static ReadFile readFile(const QString& file, qint64 modifiedMs, qint64 size, qint64 libraryId, bool withPictures);
+    // Turns the oldest considered files' reads into writes until at most `waiting` remain.
+    void completeWork(std::size_t waiting);
+    std::optional<QString> artFor(const QString& folder, const std::vector<MetadataPicture>& pictures);
+    void flushIfDue();
+    void flush();
+    // Waits for the batch being committed, if any; rethrows its failure.
+    void finishWrites();
+    void write(const std::function<void()>& action);
+    void deleteWhatIsGone(const PathSet& stillGone, const PathSet& unreadable);
+    bool indexLacksTracks();
+    void report(bool done = false, std::optional<QString> error = {}, bool rebuilding = false);
+    std::optional<QString> finalComplaint() const;
+
+    const Listing* listingOf(const QString& folder);
+    bool gone(const QString& path);
+    bool strictlyInside(const QString& path) const;
+    std::optional<QString> insideFolder(const QString& path) const;
+    QString realPathOf(const QString& path);
+    bool stopped() const { return args_.cancelled(); }
+    bool full() const { return !args_.changedPaths; }
+
+    LocalDb& db_;
+    ScanArgs args_;
+    Send send_;
+    const FolderLister& lister_;
+    Clock& clock_;
+
+    QString folder_; // the scan's root, cleaned
+    QHash<QString, std::optional<QString>> artCache_;
+    qint64 seen_ = 0;
+    qint64 changed_ = 0;
+    qint64 stopwatchStart_ = 0;
+    QStringList unreadable_;
+    QHash<QString, std::optional<Listing>> listings_;
+
+    QHash<QString, LocalDb::TrackStamp> stamps_;
+    QHash<QString, QString> storedByLowerPath_;
+    QSet<QString> considered_;
+    std::vector<WriteAction> pending_;
+    qint64 lastFlush_ = 0;
+    QThreadPool readers_;
+    std::size_t readAheadLimit_ = 0;
+    std::deque<FileWork> work_;
+    std::unique_ptr<PathSet> rewalked_;
+    QStringList gone_;
+    int flushes_ = 0;
+    // Batches are committed on a thread of their own, one at a time and in order, while the walk
+    // goes on; the scanner touches the connection only once the last batch is done. Last of the
+    // members, so that it waits for a batch still running before anything that batch uses goes.
+    std::future<void> writing_;
+    QThreadPool writer_;
+};
+
+// The codec name stored for a file: for MP4 files ("m4a", "m4b", "mp4") the one the tag reader
+// reports ("alac" or "aac"), else "aac"; "oga" gives "ogg", "aif" gives "aiff", and any other
+// extension stands for itself.
+QString codecFor(const QString& path, const std::optional<AudioMetadata>& metadata);
+
+// How a scan reaches the file system and the time; the real ones unless a test says otherwise.
+struct ScanEnvironment {
+    std::shared_ptr<const FolderLister> lister;
+    Clock* clock = nullptr;
+};
+
+// Runs one scan of a folder library on a worker thread of its own with its own connection to
+// the database, and completes when the scan has ended. Every message of the worker reaches
+// `onProgress` on the calling thread, the last one with `done` set; a failure of the worker
+// arrives as such a message with the failure's text. `changedPaths` makes the scan partial.
+QCoro::Task<void> scanLibrary(QString artFolder, ScanCancel* cancel, QString databasePath, qint64 libraryId,
+                              std::function<void(const ScanProgress&)> onProgress,
+                              std::optional<QStringList> changedPaths, QString folder,
+                              ScanEnvironment environment = {});
+
+} // namespace ks

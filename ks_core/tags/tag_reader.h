@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ks_core/tags/audio_metadata.h"
+
+#include <QString>
+
+namespace ks {
+
+// Reads the tags and stream properties of one audio file through TagLib: ID3v2 (MP3, and the
+// ID3v2 chunk of WAV and AIFF), Vorbis comments (FLAC, Ogg Vorbis, Opus), MP4 atoms and chapters,
+// and what TagLib gives for APE, ASF and RIFF INFO tags. Safe to call from any thread.
+class TagReader {
+public:
+    // Throws ks::Error when the file cannot be opened or holds no audio that TagLib knows.
+    // Pictures are copied out only when `withPictures` is set.
+    static AudioMetadata read(const QString& path, bool withPictures);
+};
+
+} // namespace ks

@@ -1,0 +1,499 @@
+#include "ks_core/library_db/local_db.h"
+#include "ks_core/library_db/local_reads.h"
+#include "ks_core/scanner/local_scanner.h"
+#include "ks_core/scanner/path_set.h"
+
+#include "tests/ks_core/tags/file_bytes.h"
+#include "tests/ks_core/tags/id3v2_bytes.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using kstest::AudioFixtures;
+using kstest::AudioFormat;
+using kstest::AudioSpec;
+using kstest::specOf;
+using ks::ScanProgress;
+
+namespace {
+
+
+
+// The real file system, except for folders a test declares unlistable, and a hook on status calls.
+class TestLister final : public ks::FolderLister {
+public:
+    std::optional<QList<Entry>> list(const QString& folder) const override {
+        if (unlistable.contains(folder)) return std::nullopt;
+        return system().list(folder);
+    }
+    std::optional<Status> status(const QString& path) const override {
+        if (onStatus) onStatus(path);
+        return system().status(path);
+    }
+
+    QSet<QString> unlistable;
+    std::function<void(const QString&)> onStatus;
+};
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    kstest::writeBytesToFile(path, bytes);
+}
+
+class ScannerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        music = QDir(dir.path()).filePath(QStringLiteral("music"));
+        art = QDir(dir.path()).filePath(QStringLiteral("art"));
+        QDir().mkpath(music);
+        local.emplace(ks::LocalDb::open(databasePath(), clock));
+        libraryId = local->addLibrary(QStringLiteral("Music"), music);
+    }
+
+    QString databasePath() const { return QDir(dir.path()).filePath(QStringLiteral("library.db")); }
+    QString at(const QString& relative) const { return QDir(music).filePath(relative); }
+
+    ks::ScanArgs argsFor(std::optional<QStringList> changed, const ks::ScanCancel* cancel) const {
+        return {databasePath(), libraryId, music, art, cancel ? cancel->address() : nullptr, std::move(changed), {}};
+    }
+
+    // Runs the scanner on this thread with its own connection, as the worker would.
+    std::vector<ScanProgress> scan(std::optional<QStringList> changed = std::nullopt, const ks::ScanCancel* cancel = nullptr,
+                                   const std::function<void(const ScanProgress&)>& onMessage = {}) {
+        std::vector<ScanProgress> messages;
+        auto db = ks::LocalDb::open(databasePath(), clock);
+        ks::LocalScanner scanner(
+            db, argsFor(std::move(changed), cancel),
+            [&](const ScanProgress& progress) {
+                messages.push_back(progress);
+                if (onMessage) onMessage(progress);
+            },
+            *lister, clock);
+        scanner.run();
+        flushes = scanner.flushCount();
+        return messages;
+    }
+
+    // The same through scanLibrary: a worker thread and queued messages.
+    std::vector<ScanProgress> scanInWorker(std::optional<QStringList> changed = std::nullopt,
+                                           const QString& databaseFile = {}) {
+        std::vector<ScanProgress> messages;
+        ks::ScanCancel cancel;
+        kstest::runTask(ks::scanLibrary(
+            art, &cancel, databaseFile.isEmpty() ? databasePath() : databaseFile, libraryId,
+            [&](const ScanProgress& progress) { messages.push_back(progress); }, std::move(changed), music,
+            {lister, &clock}));
+        return messages;
+    }
+
+    std::optional<qint64> idOf(const QString& relative) {
+        auto query = local->db().prepare(QStringLiteral("SELECT id FROM tracks WHERE path = ?"));
+        query.bind(1, at(relative));
+        if (!query.step()) return std::nullopt;
+        return query.int64(0);
+    }
+
+    QString value(const QString& relative, const QString& column) {
+        auto query = local->db().prepare(QStringLiteral("SELECT %1 FROM tracks WHERE path = ?").arg(column));
+        query.bind(1, at(relative));
+        if (!query.step()) return QStringLiteral("<no row>");
+        if (query.isNull(0)) return QStringLiteral("NULL");
+        return query.text(0).replace(QChar(0x1F), QLatin1Char('|'));
+    }
+
+    qint64 trackCount() {
+        auto query = local->db().prepare(QStringLiteral("SELECT COUNT(*) FROM tracks"));
+        query.step();
+        return query.int64(0);
+    }
+
+    QStringList albumTitles() {
+        QStringList titles;
+        for (const auto& album : ks::LocalReads(*local, {}).albumsWhere(std::nullopt))
+            titles.append(QStringLiteral("%1 (%2)").arg(album.title).arg(album.trackCount.value_or(0)));
+        return titles;
+    }
+
+    static bool anyRebuild(const std::vector<ScanProgress>& messages) {
+        return std::any_of(messages.begin(), messages.end(), [](const auto& m) { return m.rebuilding; });
+    }
+
+    QTemporaryDir dir;
+    QString music;
+    QString art;
+    kstest::FakeClock clock;
+    std::optional<ks::LocalDb> local;
+    qint64 libraryId = 0;
+    std::shared_ptr<TestLister> lister = std::make_shared<TestLister>();
+    int flushes = 0;
+};
+
+TEST(PathSet, coversAPathAndWhatLiesBelowItExactlyAsTheFileSystemNamesIt) {
+    const ks::PathSet set(QStringList{"/lib/Abba", "/lib/x.flac"});
+    EXPECT_TRUE(set.covers(QStringLiteral("/lib/Abba")));
+    EXPECT_TRUE(set.covers(QStringLiteral("/lib/Abba/Gold/1.flac")));
+    EXPECT_TRUE(set.covers(QStringLiteral("/lib/x.flac")));
+    EXPECT_FALSE(set.covers(QStringLiteral("/lib/abba/1.flac"))); // another folder here
+    EXPECT_FALSE(set.covers(QStringLiteral("/lib/AbbaX/1.flac")));
+    EXPECT_FALSE(set.covers(QStringLiteral("/lib")));
+    EXPECT_FALSE(ks::PathSet().covers(QStringLiteral("/")));
+}
+
+TEST(CodecFor, namesTheCodecByExtensionAndMp4SampleEntry) {
+    ks::AudioMetadata alac;
+    alac.mp4Codec = QStringLiteral("alac");
+    const std::vector<std::tuple<QString, std::optional<ks::AudioMetadata>, QString>> cases{
+        {"/a/x.M4A", alac, "alac"}, {"/a/x.m4b", std::nullopt, "aac"}, {"/a/x.mp4", ks::AudioMetadata{}, "aac"},
+        {"/a/x.oga", std::nullopt, "ogg"}, {"/a/x.AIF", std::nullopt, "aiff"}, {"/a/x.flac", alac, "flac"},
+        {"/a.b/x.wma", std::nullopt, "wma"}, {"/a/x.ape", std::nullopt, "ape"}, {"/a/x.aac", std::nullopt, "aac"}};
+    for (const auto& [path, metadata, codec] : cases) EXPECT_EQ(ks::codecFor(path, metadata), codec) << path.toStdString();
+}
+
+// A fixture tree with the edge cases, scanned by the worker thread.
+TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
+    AudioSpec withPicture = specOf(AudioFormat::Flac, {{"title", {"Song"}},
+                                                     {"artist", {"Ann feat. Bo"}},
+                                                     {"album", {"X"}},
+                                                     {"albumartist", {"Ann"}},
+                                                     {"genre", {"Rock", "Pop"}},
+                                                     {"tracknumber", {"1"}},
+                                                     {"composer", {"Carl; Dora"}}});
+    withPicture.picture = kstest::FixturePicture{AudioFixtures::pngPicture(4, 4, 0x112233)};
+    AudioSpec covered = specOf(AudioFormat::Flac, {{"title", {"Covered"}}});
+    covered.picture = kstest::FixturePicture{AudioFixtures::pngPicture(4, 4, 0x445566)};
+    AudioFixtures::makeAll(music, {
+        {"Ann/X/01.flac", withPicture},
+        {"Ann/X/02.mp3", specOf(AudioFormat::Mp3, {{"title", {"Two"}}, {"artist", {"Ann", "Bo"}}, {"album", {"X"}}, {"albumartist", {"Ann"}}})},
+        {"Comp/Best/a.m4a", specOf(AudioFormat::M4aAac, {{"title", {"A"}}, {"artist", {"Cy"}}, {"album", {"Best"}}}, {{"cpil", {"1"}}})},
+        {"Comp/Best/b.m4a", specOf(AudioFormat::M4aAlac, {{"title", {"B"}}, {"album", {"Best"}}})},
+        {"Kinds/k/1.ogg", specOf(AudioFormat::OggVorbis)},
+        {"Kinds/k/2.oga", specOf(AudioFormat::OggVorbis)},
+        {"Kinds/k/3.opus", specOf(AudioFormat::Opus)},
+        {"Kinds/k/4.aif", specOf(AudioFormat::Aiff)},
+        {"Kinds/k/5.aiff", specOf(AudioFormat::Aiff)},
+        {"Kinds/k/6.m4b", specOf(AudioFormat::M4aAac)},
+        {"Untagged/Folder/track name.wav", specOf(AudioFormat::Wav)},
+        {"Covers/Album/t.flac", covered},
+        {"Locked/Album/hidden.flac", specOf(AudioFormat::Flac)},
+    });
+    writeBytes(at("Covers/Album/folder.jpg"), "jpeg");
+    writeBytes(at("Covers/Album/cover.png"), "png");
+    writeBytes(at("Covers/Album/notes.txt"), "not audio");
+    lister->unlistable.insert(at("Locked"));
+
+    const auto messages = scanInWorker();
+    ASSERT_FALSE(messages.empty());
+    const ScanProgress& last = messages.back();
+    EXPECT_TRUE(last.done);
+    EXPECT_EQ(last.error, QStringLiteral("Couldn't read ") + at("Locked"));
+    EXPECT_EQ(last.seen, 12);
+    EXPECT_EQ(last.changed, 12);
+    EXPECT_TRUE(anyRebuild(messages));
+    EXPECT_EQ(messages.front().seen, 1); // the first file is reported at once
+    EXPECT_EQ(trackCount(), 12);
+
+    EXPECT_EQ(value("Ann/X/01.flac", "artist"), QStringLiteral("Ann feat. Bo"));
+    EXPECT_EQ(value("Ann/X/01.flac", "artists"), QStringLiteral("Ann|Bo"));
+    EXPECT_EQ(value("Ann/X/01.flac", "genres"), QStringLiteral("Rock; Pop"));
+    EXPECT_EQ(value("Ann/X/01.flac", "reader_version"), QStringLiteral("16"));
+    EXPECT_EQ(value("Ann/X/02.mp3", "artists"), QStringLiteral("Ann|Bo"));
+    EXPECT_EQ(value("Comp/Best/a.m4a", "album_artist"), QStringLiteral("Various Artists"));
+    EXPECT_EQ(value("Comp/Best/a.m4a", "compilation"), QStringLiteral("1"));
+    EXPECT_EQ(value("Comp/Best/b.m4a", "artist"), QStringLiteral("Comp")); // the folder above the album's
+    EXPECT_EQ(value("Untagged/Folder/track name.wav", "title"), QStringLiteral("track name"));
+    EXPECT_EQ(value("Untagged/Folder/track name.wav", "album"), QStringLiteral("Folder"));
+    EXPECT_EQ(value("Untagged/Folder/track name.wav", "artist"), QStringLiteral("Untagged"));
+    EXPECT_EQ(value("Untagged/Folder/track name.wav", "album_artist"), QStringLiteral("Untagged"));
+
+    const std::vector<std::pair<QString, QString>> codecs{
+        {"Ann/X/01.flac", "flac"}, {"Ann/X/02.mp3", "mp3"},   {"Comp/Best/a.m4a", "aac"}, {"Comp/Best/b.m4a", "alac"},
+        {"Kinds/k/1.ogg", "ogg"},  {"Kinds/k/2.oga", "ogg"},  {"Kinds/k/3.opus", "opus"}, {"Kinds/k/4.aif", "aiff"},
+        {"Kinds/k/5.aiff", "aiff"}, {"Kinds/k/6.m4b", "aac"}, {"Untagged/Folder/track name.wav", "wav"}};
+    for (const auto& [file, codec] : codecs) EXPECT_EQ(value(file, "codec"), codec) << file.toStdString();
+
+    // The embedded picture is extracted once for its folder; a folder's own image wins over it.
+    const QString extracted = QDir(art).filePath(
+        QString::fromLatin1(QCryptographicHash::hash(at("Ann/X").toUtf8(), QCryptographicHash::Md5).toHex()) + ".png");
+    EXPECT_EQ(value("Ann/X/01.flac", "art_path"), extracted);
+    EXPECT_EQ(value("Ann/X/02.mp3", "art_path"), extracted);
+    EXPECT_EQ(kstest::bytesOfFile(extracted), AudioFixtures::pngPicture(4, 4, 0x112233));
+    EXPECT_EQ(value("Covers/Album/t.flac", "art_path"), at("Covers/Album/cover.png"));
+
+    auto credits = local->db().prepare(QStringLiteral("SELECT group_concat(role || ':' || name, ',') FROM track_credits"));
+    credits.step();
+    EXPECT_EQ(credits.text(0), QStringLiteral("composer:Carl,composer:Dora"));
+
+    EXPECT_TRUE(albumTitles().contains(QStringLiteral("X (2)")));
+    EXPECT_TRUE(albumTitles().contains(QStringLiteral("Best (1)"))); // twice: Various Artists, and Comp
+    // The root was listed, so the library counts as scanned even though one folder was not.
+    EXPECT_EQ(value("Ann/X/01.flac", "(SELECT scanned IS NOT NULL FROM libraries)"), QStringLiteral("1"));
+}
+
+TEST_F(ScannerTest, anUnchangedFileIsNotReadAgainUnlessAnOlderReaderWroteIt) {
+    AudioFixtures::makeAll(music, {{"A/B/1.flac", specOf(AudioFormat::Flac)}, {"A/B/2.flac", specOf(AudioFormat::Flac)}});
+    scan();
+    const auto again = scan();
+    EXPECT_EQ(again.back().seen, 2);
+    EXPECT_EQ(again.back().changed, 0);
+    EXPECT_EQ(flushes, 0);
+
+    local->db().run(QStringLiteral("UPDATE tracks SET reader_version = 15, title = 'stale' WHERE path = ?"), at("A/B/1.flac"));
+    const auto reread = scan();
+    EXPECT_EQ(reread.back().changed, 1);
+    EXPECT_EQ(value("A/B/1.flac", "title"), QStringLiteral("1"));
+
+    // A partial scan with nothing changed reads the rows of older readers too.
+    local->db().run(QStringLiteral("UPDATE tracks SET reader_version = 15, title = 'stale' WHERE path = ?"), at("A/B/2.flac"));
+    EXPECT_EQ(scan(QStringList{}).back().changed, 1);
+    EXPECT_EQ(value("A/B/2.flac", "title"), QStringLiteral("2"));
+}
+
+TEST_F(ScannerTest, writesFlushAtAHundredPendingOrAfterTwoSeconds) {
+    std::vector<std::pair<QString, AudioSpec>> files;
+    for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), specOf(AudioFormat::Wav)});
+    AudioFixtures::makeAll(music, files);
+    const auto messages = scan();
+    EXPECT_EQ(flushes, 2); // at 100 pending and at the end
+    EXPECT_EQ(trackCount(), 101);
+    // The clock never moved: the first file is reported, then only the rebuild and the end.
+    EXPECT_EQ(messages.size(), 3u);
+
+    local->db().exec(QStringLiteral("DELETE FROM tracks"));
+    for (int i = 3; i < 101; ++i) QFile::remove(at(files[i].first));
+    // Time passes during the first file: the second file's write goes out on its own.
+    const auto timed = scan(std::nullopt, nullptr, [&](const ScanProgress& progress) {
+        if (progress.seen == 1 && !progress.done) clock.advance(2001);
+    });
+    EXPECT_EQ(flushes, 2);
+    EXPECT_EQ(timed.at(1).seen, 2); // 250 ms had passed: reported again
+}
+
+TEST_F(ScannerTest, aBatchThatFailsToCommitEndsTheScanAndOnlyEarlierBatchesStay) {
+    std::vector<std::pair<QString, AudioSpec>> files;
+    for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), specOf(AudioFormat::Wav)});
+    AudioFixtures::makeAll(music, files);
+    struct Case {
+        const char* failingFile;
+        qint64 rowsKept;
+    };
+    // In the first batch, while the walk goes on; in the last, after the walk.
+    for (const Case& test : {Case{"050.wav", 0}, Case{"100.wav", 100}}) {
+        SCOPED_TRACE(test.failingFile);
+        local->db().exec(QStringLiteral("DELETE FROM tracks; DROP TRIGGER IF EXISTS fail_one"));
+        local->db().exec(QStringLiteral("CREATE TRIGGER fail_one BEFORE INSERT ON tracks WHEN NEW.path LIKE '%/%1' "
+                                        "BEGIN SELECT RAISE(ABORT, 'no room for this row'); END")
+                             .arg(QLatin1String(test.failingFile)));
+        const auto messages = scanInWorker();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_TRUE(messages.back().done);
+        ASSERT_TRUE(messages.back().error.has_value());
+        EXPECT_TRUE(messages.back().error->contains(QStringLiteral("no room for this row"))) << messages.back().error->toStdString();
+        EXPECT_FALSE(anyRebuild(messages));
+        EXPECT_EQ(trackCount(), test.rowsKept);
+    }
+}
+
+TEST_F(ScannerTest, aCaseOnlyRenameKeepsTheRowAndAFileBesideItKeepsItsOwn) {
+    AudioFixtures::makeAll(music, {{"Abba/Song.flac", specOf(AudioFormat::Flac)}, {"Abba/x.flac", specOf(AudioFormat::Flac)}});
+    scan();
+    const auto song = idOf("Abba/Song.flac");
+    const auto x = idOf("Abba/x.flac");
+    ASSERT_TRUE(song && x);
+
+    ASSERT_TRUE(QFile::rename(at("Abba/Song.flac"), at("Abba/song.flac")));
+    QDir().mkpath(at("abba"));
+    ASSERT_TRUE(QFile::copy(at("Abba/x.flac"), at("abba/x.flac")));
+    const auto messages = scan();
+    EXPECT_EQ(idOf("Abba/song.flac"), song);
+    EXPECT_FALSE(idOf("Abba/Song.flac"));
+    EXPECT_EQ(idOf("Abba/x.flac"), x);
+    EXPECT_TRUE(idOf("abba/x.flac").has_value());
+    EXPECT_NE(idOf("abba/x.flac"), x);
+    EXPECT_EQ(trackCount(), 3);
+    EXPECT_EQ(messages.back().changed, 2); // the rename and the new file
+}
+
+TEST_F(ScannerTest, aCancelDropsWhatIsPendingAndSkipsDeletionsAndTheRebuild) {
+    std::vector<std::pair<QString, AudioSpec>> files;
+    for (int i = 0; i < 103; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), specOf(AudioFormat::Wav)});
+    AudioFixtures::makeAll(music, files);
+    local->db().run(QStringLiteral("INSERT INTO tracks(library_id, path, mtime, size, title, sort_title, artist, "
+                                   "album_artist, album, reader_version) VALUES (?, ?, 0, 0, 'gone', 'gone', 'a', 'a', 'a', 16)"),
+                    libraryId, at("A/B/gone.wav"));
+
+    ks::ScanCancel cancel;
+    lister->onStatus = [&](const QString& path) {
+        if (path == at("A/B/100.wav")) cancel.cancel(); // the 101st file: the first 100 are flushed
+    };
+    const auto messages = scan(std::nullopt, &cancel);
+    ASSERT_EQ(messages.back(), (ScanProgress{101, 101, true, false, std::nullopt}));
+    EXPECT_FALSE(anyRebuild(messages));
+    EXPECT_EQ(trackCount(), 101); // 100 flushed, the 101st dropped, the gone row kept
+    EXPECT_TRUE(idOf("A/B/gone.wav").has_value());
+    EXPECT_TRUE(albumTitles().isEmpty());
+
+    // The next scan, even a partial one that finds nothing to change, rebuilds for them.
+    lister->onStatus = {};
+    const auto next = scan(QStringList{});
+    EXPECT_EQ(next.back().changed, 0);
+    EXPECT_TRUE(anyRebuild(next));
+    EXPECT_EQ(albumTitles(), (QStringList{QStringLiteral("a (1)"), QStringLiteral("B (100)")}));
+}
+
+TEST_F(ScannerTest, partialScansDeleteOnlyWhatIsProvablyGone) {
+    AudioFixtures::makeAll(music, {{"Kept/a.flac", specOf(AudioFormat::Flac)},
+                                   {"Walked/b.flac", specOf(AudioFormat::Flac)},
+                                   {"Walked/sub/c.flac", specOf(AudioFormat::Flac)},
+                                   {"Gone/d.flac", specOf(AudioFormat::Flac)},
+                                   {"Abba/x.flac", specOf(AudioFormat::Flac)},
+                                   {"abba/x.flac", specOf(AudioFormat::Flac)},
+                                   {"Dark/e.flac", specOf(AudioFormat::Flac)}});
+    scan();
+    ASSERT_EQ(trackCount(), 7);
+
+    QFile::remove(at("Kept/a.flac"));      // unseen, but outside the rewalked folder
+    QFile::remove(at("Walked/sub/c.flac")); // inside the rewalked folder
+    QDir(at("Gone")).removeRecursively();   // named as changed
+    QFile::remove(at("abba/x.flac"));       // named; its case twin lives on
+    QFile::remove(at("Dark/e.flac"));       // named, but its folder cannot be listed
+    lister->unlistable.insert(at("Dark"));
+    const auto messages = scan(QStringList{at("Walked"), at("Gone/d.flac"), at("abba/x.flac"), at("Dark/e.flac")});
+    EXPECT_FALSE(messages.back().error.has_value());
+    EXPECT_TRUE(idOf("Kept/a.flac"));
+    EXPECT_TRUE(idOf("Walked/b.flac"));
+    EXPECT_FALSE(idOf("Walked/sub/c.flac"));
+    EXPECT_FALSE(idOf("Gone/d.flac"));
+    EXPECT_FALSE(idOf("abba/x.flac"));
+    EXPECT_TRUE(idOf("Abba/x.flac"));
+    EXPECT_TRUE(idOf("Dark/e.flac")); // the library's folder lists Dark, which cannot be listed itself
+
+    // A missing file in a missing folder is gone once a listed folder lacks that folder.
+    lister->unlistable.clear();
+    QDir(at("Dark")).removeRecursively();
+    scan(QStringList{at("Dark/e.flac")});
+    EXPECT_FALSE(idOf("Dark/e.flac"));
+}
+
+TEST_F(ScannerTest, changedPathsOutsideTheFolderAreSkippedAfterDotsAndLinks) {
+    const QString outside = QDir(dir.path()).filePath(QStringLiteral("outside"));
+    AudioFixtures::makeAll(dir.path(), {{"outside/o.flac", specOf(AudioFormat::Flac)}, {"music/A/in.flac", specOf(AudioFormat::Flac)}});
+    ASSERT_TRUE(QFile::link(outside, at("A/link")));
+    const auto messages = scan(QStringList{at("../outside/o.flac"), at("A/link/o.flac"), at("A/link"), outside,
+                                           at("A/x/../in.flac")});
+    EXPECT_EQ(messages.back().seen, 1);
+    EXPECT_TRUE(idOf("A/in.flac"));
+    EXPECT_EQ(trackCount(), 1);
+}
+
+// Writes an MP3 whose ID3v2.4 tag holds a title and a 16 MB private frame.
+void writeMp3WithHugeFrame(const QString& path, const QString& bareMp3) {
+    const QByteArray frames = kstest::id3v24Frame("TIT2", QByteArray("\x03Huge", 5)) +
+                              kstest::id3v24Frame("PRIV", QByteArray("owner\0", 6) + QByteArray(16 << 20, 'x'));
+    writeBytes(path, kstest::id3v2Tag(4, 0, frames) + kstest::bytesOfFile(bareMp3));
+}
+
+TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
+    const QStringList good = AudioFixtures::makeAll(music, {{"A/good.flac", specOf(AudioFormat::Flac, {{"title", {"Good"}}})},
+                                                           {"A/good.mp3", specOf(AudioFormat::Mp3)},
+                                                           {"B/good.opus", specOf(AudioFormat::Opus)}});
+    writeBytes(at("A/empty.flac"), {});
+    const QByteArray mp3 = kstest::bytesOfFile(good[1]);
+    writeBytes(at("A/truncated.mp3"), mp3.left(mp3.size() / 3));
+    writeBytes(at("A/text.m4a"), "just some text, not a movie at all");
+    writeBytes(at("A/text.ape"), "neither");
+    writeMp3WithHugeFrame(at("B/huge.mp3"), good[1]);
+    ASSERT_TRUE(QFile::link(music, at("B/loop"))); // a link back up: never followed
+    const QByteArray badName = QFile::encodeName(at("B/")) + QByteArray("caf\xe9.flac");
+    const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, mp3.constData(), 16), 16);
+    ::close(fd);
+
+    const auto messages = scanInWorker();
+    EXPECT_TRUE(messages.back().done);
+    EXPECT_FALSE(messages.back().error.has_value());
+    for (const char* file : {"A/good.flac", "A/good.mp3", "B/good.opus"}) EXPECT_TRUE(idOf(file)) << file;
+    EXPECT_EQ(value("A/good.flac", "title"), QStringLiteral("Good"));
+    EXPECT_EQ(value("B/huge.mp3", "title"), QStringLiteral("Huge"));
+    EXPECT_NE(value("B/huge.mp3", "duration_ms"), QStringLiteral("0"));
+    // Files whose tags cannot be read still get rows, from the fallbacks.
+    for (const char* file : {"A/empty.flac", "A/truncated.mp3", "A/text.m4a", "A/text.ape"})
+        EXPECT_EQ(value(file, "album"), QStringLiteral("A")) << file;
+    EXPECT_EQ(value("A/text.m4a", "codec"), QStringLiteral("aac"));
+    // The file whose name is not UTF-8 cannot be named faithfully, so it is skipped.
+    EXPECT_EQ(trackCount(), 8);
+}
+
+TEST_F(ScannerTest, extractedCoversOfTwoNonLatinFoldersDoNotCollide) {
+    // U+03A9 and U+00A9 share their low byte: a digest of low bytes would give both one name.
+    AudioSpec omega = specOf(AudioFormat::Flac);
+    omega.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0xff0000)};
+    AudioSpec copyright = specOf(AudioFormat::Mp3);
+    copyright.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0x00ff00), QStringLiteral("image/jpeg")};
+    AudioFixtures::makeAll(music, {{QStringLiteral("A/\u03a9/1.flac"), omega}, {QStringLiteral("A/\u00a9/1.mp3"), copyright}});
+    scan();
+    const QString first = value(QStringLiteral("A/\u03a9/1.flac"), "art_path");
+    const QString second = value(QStringLiteral("A/\u00a9/1.mp3"), "art_path");
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.endsWith(QStringLiteral(".png")));
+    EXPECT_TRUE(second.endsWith(QStringLiteral(".jpg")));
+    EXPECT_EQ(kstest::bytesOfFile(first), omega.picture->data);
+    EXPECT_EQ(kstest::bytesOfFile(second), copyright.picture->data);
+}
+
+TEST_F(ScannerTest, aFailingProgressCallbackStopsTheWorkerAndReachesTheCaller) {
+    std::vector<std::pair<QString, AudioSpec>> files;
+    for (int i = 0; i < 120; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i), specOf(AudioFormat::Wav)});
+    AudioFixtures::makeAll(music, files);
+    std::atomic<bool> thrown = false;
+    std::atomic<int> statusCalls = 0;
+    // The worker waits at its second file until the owner's callback has failed.
+    lister->onStatus = [&](const QString&) {
+        if (++statusCalls == 2) kstest::runUntil([&] { return thrown.load(); }, std::chrono::seconds(10));
+    };
+    ks::ScanCancel cancel;
+    EXPECT_THROW(kstest::runTask(ks::scanLibrary(
+                     art, &cancel, databasePath(), libraryId,
+                     [&](const ScanProgress&) {
+                         thrown = true;
+                         throw std::runtime_error("the screen went away");
+                     },
+                     std::nullopt, music, {lister, &clock})),
+                 std::runtime_error);
+    // The worker stopped like a cancelled scan and had ended when the call returned.
+    const int calls = statusCalls;
+    EXPECT_LT(calls, 120);
+    EXPECT_EQ(trackCount(), 0);
+    EXPECT_EQ(statusCalls, calls);
+}
+
+TEST_F(ScannerTest, failuresEndTheScanWithADoneMessage) {
+    const QString missing = at("nowhere");
+    const auto unreachable = [&] {
+        std::vector<ScanProgress> messages;
+        auto db = ks::LocalDb::open(databasePath(), clock);
+        ks::ScanArgs args = argsFor(std::nullopt, nullptr);
+        args.folder = missing;
+        ks::LocalScanner(db, args, [&](const ScanProgress& p) { messages.push_back(p); }, *lister, clock).run();
+        return messages;
+    }();
+    EXPECT_EQ(unreachable, (std::vector<ScanProgress>{{0, 0, true, false, QStringLiteral("Can't reach ") + missing}}));
+
+    const auto noDatabase = scanInWorker(std::nullopt, at("no/such/folder/library.db"));
+    ASSERT_EQ(noDatabase.size(), 1u);
+    EXPECT_TRUE(noDatabase[0].done);
+    EXPECT_TRUE(noDatabase[0].error.has_value());
+    EXPECT_EQ(noDatabase[0].seen, 0);
+}
+
+} // namespace

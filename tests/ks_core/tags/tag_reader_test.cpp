@@ -1,0 +1,297 @@
+#include "ks_core/base/error.h"
+#include "ks_core/tags/tag_reader.h"
+
+#include "tests/support/audio_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using kstest::AudioFixtures;
+using kstest::AudioFormat;
+using kstest::AudioSpec;
+
+namespace {
+
+
+using kstest::specOf;
+
+struct FormatCase {
+    AudioFormat format;
+    const char* name;
+};
+
+class EveryFormat : public testing::TestWithParam<FormatCase> {};
+
+// The common items read the same way from every container's own tag.
+TEST_P(EveryFormat, readsTheCommonItemsAndTheStream) {
+    QTemporaryDir dir;
+    AudioSpec sound = specOf(GetParam().format, {{"title", {"  Song\u00e9 "}},
+                                                {"artist", {"Ann"}},
+                                                {"album", {"Disc"}},
+                                                {"albumartist", {"Band"}},
+                                                {"genre", {"Rock", " ", "Pop"}},
+                                                {"date", {"2021-04-05"}},
+                                                {"tracknumber", {"3/12"}},
+                                                {"discnumber", {"2/2"}},
+                                                {"composer", {"Carl; Dora"}},
+                                                {"comment", {"Nice"}}});
+    sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture()};
+    const QString path = AudioFixtures::make(dir.path(), QStringLiteral("a") + kstest::extensionOf(sound.format), sound);
+
+    const auto tags = ks::TagReader::read(path, true);
+    EXPECT_EQ(tags.title, QStringLiteral("Song\u00e9"));
+    EXPECT_EQ(tags.artist, QStringLiteral("Ann"));
+    EXPECT_EQ(tags.album, QStringLiteral("Disc"));
+    EXPECT_EQ(tags.albumArtist, QStringLiteral("Band"));
+    EXPECT_EQ(tags.genres, (QStringList{QStringLiteral("Rock"), QStringLiteral("Pop")}));
+    EXPECT_EQ(tags.year, 2021);
+    EXPECT_EQ(tags.trackNumber, 3);
+    EXPECT_EQ(tags.discNumber, 2);
+    EXPECT_EQ(tags.comment, QStringLiteral("Nice"));
+    ASSERT_EQ(tags.credits.size(), 1u);
+    EXPECT_EQ(tags.credits[0].role, QStringLiteral("composer"));
+    EXPECT_EQ(tags.credits[0].name, QStringLiteral("Carl; Dora")); // split later, by the mapping
+    ASSERT_EQ(tags.pictures.size(), 1u);
+    EXPECT_EQ(tags.pictures[0].data, AudioFixtures::pngPicture());
+    EXPECT_EQ(tags.pictures[0].type, 3);
+    EXPECT_TRUE(tags.pictures[0].mime.contains(QStringLiteral("png")));
+
+    ASSERT_TRUE(tags.durationMs.has_value());
+    EXPECT_NEAR(*tags.durationMs, 200, 60);
+    EXPECT_TRUE(tags.sampleRate.has_value());
+    EXPECT_TRUE(tags.bitrate.has_value());
+
+    const auto withoutPictures = ks::TagReader::read(path, false);
+    EXPECT_TRUE(withoutPictures.pictures.empty());
+    EXPECT_EQ(withoutPictures.title, tags.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(TagReader, EveryFormat,
+                         testing::Values(FormatCase{AudioFormat::Flac, "flac"}, FormatCase{AudioFormat::Mp3, "mp3"},
+                                         FormatCase{AudioFormat::M4aAac, "aac"},
+                                         FormatCase{AudioFormat::M4aAlac, "alac"},
+                                         FormatCase{AudioFormat::OggVorbis, "vorbis"},
+                                         FormatCase{AudioFormat::Opus, "opus"}, FormatCase{AudioFormat::Wav, "wav"},
+                                         FormatCase{AudioFormat::Aiff, "aiff"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TagReader, readsTheId3v2Frames) {
+    QTemporaryDir dir;
+    const QString path = AudioFixtures::make(
+        dir.path(), QStringLiteral("a.mp3"),
+        specOf(AudioFormat::Mp3,
+               {{"artist", {"Ann", "Bo"}},
+                {"albumartist", {"Duo & Co"}},
+                {"conductor", {"Karl"}},
+                {"lyricist", {"Lou"}},
+                {"grouping", {"Set"}},
+                {"work", {"Symphony"}},
+                {"movementname", {"Allegro"}},
+                {"movement", {"2/4"}},
+                {"discsubtitle", {"Live"}},
+                {"originaldate", {"1969-01-01"}},
+                {"mood", {"Calm", "Dark"}},
+                {"bpm", {"120.6"}},
+                {"label", {"Label"}}},
+               {{"TXXX:ALBUMARTISTS", {"Duo", "Co"}},
+                {"TXXX:replaygain_track_gain", {"-6.5 dB"}},
+                {"TXXX:R128_ALBUM_GAIN", {"-512"}},
+                {"TXXX:REPLAYGAIN_TRACK_PEAK", {"0.98"}},
+                {"TXXX:REPLAYGAIN_ALBUM_PEAK", {"0"}},
+                {"TXXX:SERIES", {"Saga"}},
+                {"TXXX:SERIES_PART", {" 3,5 of 7"}},
+                {"TXXX:MusicBrainz Album Type", {"ep"}},
+                {"TCMP", {"1"}},
+                {"TIPL", {"Producer", "Pat", "mix", "Max", "dj-mix", "Deejay", "bassist", "Nobody"}},
+                {"TMCL", {"piano", "Pia"}},
+                {"COMM:iTunNORM", {"0000 1111"}},
+                {"COMM:", {"Said"}},
+                {"PCST", {"1"}},
+                {"WFED", {"http://feed.example/rss"}},
+                {"TGID", {"ep-1"}},
+                {"TDES", {"About it"}},
+                {"CHAP:c1", {"0", "100", "Intro"}},
+                {"CHAP:c2", {"100", "200", "Main"}}}));
+
+    const auto tags = ks::TagReader::read(path, false);
+    EXPECT_EQ(tags.artist, QStringLiteral("Ann"));
+    EXPECT_EQ(tags.artists, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bo")}));
+    EXPECT_EQ(tags.albumArtists, (QStringList{QStringLiteral("Duo"), QStringLiteral("Co")}));
+    EXPECT_EQ(tags.compilation, true);
+    EXPECT_EQ(tags.year, 0); // no recording date
+    EXPECT_EQ(tags.trackGain, -6.5);
+    EXPECT_EQ(tags.albumGain, 3.0); // -512 / 256 + 5
+    EXPECT_EQ(tags.trackPeak, 0.98);
+    EXPECT_FALSE(tags.albumPeak.has_value());
+    EXPECT_EQ(tags.series, QStringLiteral("Saga"));
+    EXPECT_EQ(tags.seriesPart, 3.5);
+    EXPECT_EQ(tags.releaseType, QStringLiteral("ep"));
+    EXPECT_EQ(tags.work, QStringLiteral("Symphony")); // TIT1, as the file has a movement
+    EXPECT_EQ(tags.grouping, QStringLiteral("Set"));
+    EXPECT_EQ(tags.movementName, QStringLiteral("Allegro"));
+    EXPECT_EQ(tags.movementNumber, 2.0);
+    EXPECT_EQ(tags.movementCount, 4);
+    EXPECT_EQ(tags.discSubtitle, QStringLiteral("Live"));
+    EXPECT_EQ(tags.originalYear, 1969);
+    EXPECT_EQ(tags.moods, (QStringList{QStringLiteral("Calm"), QStringLiteral("Dark")}));
+    EXPECT_EQ(tags.comment, QStringLiteral("Said"));
+    EXPECT_EQ(tags.bpm, 121);
+    EXPECT_EQ(tags.label, QStringLiteral("Label"));
+    EXPECT_EQ(tags.mediaKind, ks::MediaKind::Podcast);
+    EXPECT_EQ(tags.podcastFeed, QStringLiteral("http://feed.example/rss"));
+    EXPECT_EQ(tags.episodeId, QStringLiteral("ep-1"));
+    EXPECT_EQ(tags.description, QStringLiteral("About it"));
+
+    std::vector<std::tuple<QString, QString, QString>> credits;
+    for (const auto& credit : tags.credits)
+        credits.emplace_back(credit.role, credit.name, credit.instrument.value_or(QString()));
+    const std::vector<std::tuple<QString, QString, QString>> expected{
+        {"conductor", "Karl", ""}, {"lyricist", "Lou", ""}, {"producer", "Pat", ""},
+        {"mixer", "Max", ""},      {"other", "Deejay", ""}, {"performer", "Pia", "piano"}};
+    EXPECT_EQ(credits, expected);
+
+    ASSERT_EQ(tags.chapters.size(), 2u);
+    EXPECT_EQ(tags.chapters[1].startMs, 100);
+    EXPECT_EQ(tags.chapters[1].title, QStringLiteral("Main"));
+}
+
+TEST(TagReader, readsTheVorbisComments) {
+    QTemporaryDir dir;
+    const QString path = AudioFixtures::make(dir.path(), QStringLiteral("a.flac"),
+                                             specOf(AudioFormat::Flac, {{"artist", {"Ann", "Bo"}},
+                                                                        {"albumartist", {"Ann & Bo"}},
+                                                                        {"albumartists", {"Ann", "Bo"}},
+                                                                        {"compilation", {" 1 "}},
+                                                                        {"performer", {"Pia (piano)", "Solo"}},
+                                                                        {"remixer", {"Rex"}},
+                                                                        {"originaldate", {"0000"}},
+                                                                        {"originalyear", {"1970"}},
+                                                                        {"publisher", {"Pub"}},
+                                                                        {"replaygain_album_gain", {"-61 dB"}},
+                                                                        {"replaygain_track_gain", {"+2,25 dB"}},
+                                                                        {"musicbrainz_albumtype", {"single"}},
+                                                                        {"movement", {"2.5"}},
+                                                                        {"mood", {"Calm", "Dark"}}}));
+
+    const auto tags = ks::TagReader::read(path, false);
+    EXPECT_EQ(tags.artists, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bo")}));
+    EXPECT_EQ(tags.albumArtists, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bo")}));
+    EXPECT_EQ(tags.compilation, true);
+    EXPECT_FALSE(tags.originalYear.has_value()); // ORIGINALDATE is there, and 0000 is no year
+    EXPECT_EQ(tags.label, QStringLiteral("Pub"));
+    EXPECT_FALSE(tags.albumGain.has_value());
+    EXPECT_EQ(tags.trackGain, 2.25);
+    EXPECT_EQ(tags.releaseType, QStringLiteral("single"));
+    EXPECT_EQ(tags.movementNumber, 2.5);
+    EXPECT_EQ(tags.moods, (QStringList{QStringLiteral("Calm"), QStringLiteral("Dark")}));
+    ASSERT_EQ(tags.credits.size(), 3u);
+    EXPECT_EQ(tags.credits[0].role, QStringLiteral("remixer"));
+    EXPECT_EQ(tags.credits[1].name, QStringLiteral("Pia"));
+    EXPECT_EQ(tags.credits[1].instrument, QStringLiteral("piano"));
+    EXPECT_EQ(tags.credits[2].name, QStringLiteral("Solo"));
+    EXPECT_FALSE(tags.credits[2].instrument.has_value());
+}
+
+TEST(TagReader, readsTheMp4AtomsCodecAndChapters) {
+    QTemporaryDir dir;
+    AudioSpec sound = specOf(AudioFormat::M4aAlac, {{"work", {"Opus 1"}},
+                                                   {"movementname", {"Adagio"}},
+                                                   {"conductor", {"Karl"}},
+                                                   {"mood", {"Calm; Dark"}},
+                                                   {"label", {"Label"}},
+                                                   {"bpm", {"90"}}},
+                            {{"stik", {"2"}}, {"cpil", {"1"}}, {"\u00a9mvi", {"3"}}, {"\u00a9mvc", {"5"}}});
+    sound.bitsPerSample = 24;
+    const QString plain = AudioFixtures::make(dir.path(), QStringLiteral("plain.m4b"), sound);
+
+    const QString metadata = dir.filePath(QStringLiteral("chapters.txt"));
+    QFile file(metadata);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=100\ntitle=One\n"
+               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=100\nEND=200\ntitle=Deux \xc3\xa9\n");
+    file.close();
+    const QString chaptered = dir.filePath(QStringLiteral("book.m4b"));
+    kstest::runTool(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-i", plain, "-i", metadata, "-map",
+                                               "0:a", "-map_metadata", "0", "-map_chapters", "1", "-c", "copy", "-f",
+                                               "mp4", "-y", chaptered});
+
+    const auto tags = ks::TagReader::read(plain, false);
+    EXPECT_EQ(tags.mp4Codec, QStringLiteral("alac"));
+    EXPECT_EQ(tags.bitDepth, 24);
+    EXPECT_EQ(tags.mediaKind, ks::MediaKind::Audiobook);
+    EXPECT_EQ(tags.compilation, true);
+    EXPECT_EQ(tags.work, QStringLiteral("Opus 1"));
+    EXPECT_EQ(tags.movementName, QStringLiteral("Adagio"));
+    EXPECT_EQ(tags.movementNumber, 3.0);
+    EXPECT_EQ(tags.movementCount, 5);
+    EXPECT_EQ(tags.moods, (QStringList{QStringLiteral("Calm"), QStringLiteral("Dark")}));
+    EXPECT_EQ(tags.label, QStringLiteral("Label"));
+    EXPECT_EQ(tags.bpm, 90);
+    ASSERT_EQ(tags.credits.size(), 1u);
+    EXPECT_EQ(tags.credits[0].role, QStringLiteral("conductor"));
+    EXPECT_TRUE(tags.chapters.empty());
+
+    const auto book = ks::TagReader::read(chaptered, false);
+    ASSERT_EQ(book.chapters.size(), 2u);
+    EXPECT_EQ(book.chapters[0].startMs, 0);
+    EXPECT_EQ(book.chapters[0].title, QStringLiteral("One"));
+    EXPECT_EQ(book.chapters[1].startMs, 100);
+    EXPECT_EQ(book.chapters[1].title, QStringLiteral("Deux \u00e9"));
+
+    EXPECT_EQ(ks::TagReader::read(AudioFixtures::make(dir.path(), QStringLiteral("b.m4a"), specOf(AudioFormat::M4aAac, {})),
+                                  false)
+                  .mp4Codec,
+              QStringLiteral("aac"));
+}
+
+// ASF and RIFF INFO tags, as ffmpeg writes them, come through TagLib's property names.
+TEST(TagReader, readsWhatTagLibGivesForAsfAndRiffInfo) {
+    QTemporaryDir dir;
+    auto make = [&](const QString& name, const QStringList& codec, const QStringList& metadata) {
+        QStringList arguments{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=0.2"};
+        arguments += codec;
+        for (const auto& item : metadata) arguments += {"-metadata", item};
+        const QString path = dir.filePath(name);
+        kstest::runTool(QStringLiteral("ffmpeg"), arguments + QStringList{"-y", path});
+        return path;
+    };
+    const auto wma = ks::TagReader::read(make("a.wma", {"-c:a", "wmav2"},
+                                              {"title=W", "artist=Ann", "album=Disc", "album_artist=Band", "genre=Jazz",
+                                               "track=4"}),
+                                         false);
+    EXPECT_EQ(wma.title, QStringLiteral("W"));
+    EXPECT_EQ(wma.artist, QStringLiteral("Ann"));
+    EXPECT_EQ(wma.album, QStringLiteral("Disc"));
+    EXPECT_EQ(wma.albumArtist, QStringLiteral("Band"));
+    EXPECT_EQ(wma.genres, QStringList{QStringLiteral("Jazz")});
+    EXPECT_EQ(wma.trackNumber, 4);
+    EXPECT_TRUE(wma.sampleRate.has_value());
+
+    const auto wav = ks::TagReader::read(
+        make("a.wav", {}, {"title=R", "artist=Bo", "album=Tape", "genre=Pop", "date=2001"}), false);
+    EXPECT_EQ(wav.title, QStringLiteral("R"));
+    EXPECT_EQ(wav.artist, QStringLiteral("Bo"));
+    EXPECT_EQ(wav.album, QStringLiteral("Tape"));
+    EXPECT_EQ(wav.genres, QStringList{QStringLiteral("Pop")});
+    EXPECT_EQ(wav.year, 2001);
+    EXPECT_EQ(wav.bitDepth, 16);
+}
+
+TEST(TagReader, failsOnFilesThatHoldNoAudio) {
+    QTemporaryDir dir;
+    const QByteArray junk("this is not a sound at all, only text that pretends", 52);
+    for (const auto& [name, bytes] : std::vector<std::pair<QString, QByteArray>>{
+             {"empty.flac", {}}, {"text.mp3", junk}, {"text.m4a", junk}, {"text.ogg", junk}}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        EXPECT_THROW(ks::TagReader::read(file.fileName(), true), ks::Error) << name.toStdString();
+    }
+    EXPECT_THROW(ks::TagReader::read(dir.filePath(QStringLiteral("missing.flac")), true), ks::Error);
+}
+
+} // namespace
