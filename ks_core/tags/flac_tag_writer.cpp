@@ -80,6 +80,8 @@ Block commentsBlock(const QByteArray& vendor, const QList<VorbisComment>& commen
         auto* bytes = static_cast<FLAC__byte*>(std::malloc(size_t(entry.size()) + 1));
         if (!bytes) throw std::bad_alloc();
         std::memcpy(bytes, entry.constData(), size_t(entry.size()) + 1);
+        // The resize gave every slot an empty entry of its own, which this one replaces.
+        std::free(block->data.vorbis_comment.comments[i].entry);
         block->data.vorbis_comment.comments[i] = {FLAC__uint32(entry.size()), bytes};
     }
     // Setting the vendor string also works out the block's length from all its entries.

@@ -62,10 +62,12 @@ TEST(FakeClock, repeatingTimersFireEveryIntervalAndMayDestroyThemselves) {
 TEST(FakeClock, resumesASleepingTaskWithoutRealWaiting) {
     kstest::FakeClock clock;
     bool woke = false;
-    auto sleeper = [&]() -> QCoro::Task<void> {
+    // The coroutine keeps a reference to the lambda's captures: the lambda must outlive it.
+    auto sleep = [&]() -> QCoro::Task<void> {
         co_await clock.sleep(60'000);
         woke = true;
-    }();
+    };
+    auto sleeper = sleep();
     clock.advance(59'999);
     EXPECT_FALSE(woke);
     clock.advance(1);

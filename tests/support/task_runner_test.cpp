@@ -21,8 +21,9 @@ QCoro::Task<int> failAfter(std::chrono::milliseconds delay) {
     throw ks::Error(QStringLiteral("The server could not be reached."));
 }
 
-QCoro::Task<void> neverEnding() {
-    co_await QCoro::sleepFor(1h);
+QCoro::Task<void> outlastingItsTimeOut(bool& finished) {
+    co_await QCoro::sleepFor(150ms);
+    finished = true;
 }
 
 } // namespace
@@ -42,9 +43,11 @@ TEST(TaskRunner, rethrowsTheTasksFailureWithItsSentence) {
 }
 
 TEST(TaskRunner, givesUpAfterItsTimeOutAndSurvivesTheAbandonedTask) {
-    EXPECT_THROW(kstest::runTask(neverEnding(), 30ms), kstest::TaskTimedOut);
-    // The abandoned task must not disturb later runs.
+    bool finished = false;
+    EXPECT_THROW(kstest::runTask(outlastingItsTimeOut(finished), 30ms), kstest::TaskTimedOut);
+    // The abandoned task must not disturb later runs, and finishes safely on its own.
     EXPECT_EQ(kstest::runTask(answerAfter(5ms, 1)), 1);
+    EXPECT_TRUE(kstest::runUntil([&] { return finished; }, 2s));
 }
 
 TEST(TaskRunner, runsTheSystemClocksSleep) {

@@ -32,8 +32,14 @@ QString key(const std::string& name) { return QString::fromStdString(name); }
 
 using kstest::specOf;
 
-QByteArray gifPicture() { return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00;", 20); }
-QByteArray webpPicture() { return QByteArray("RIFF\x1a\x00\x00\x00WEBPVP8L\x0d\x00\x00\x00/\x00\x00\x00\x10\x07\x10\x11\x11\x88\x88\xfe\x07\x00", 38); }
+QByteArray gifPicture() {
+    static const char bytes[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00;";
+    return QByteArray(bytes, sizeof bytes - 1);
+}
+QByteArray webpPicture() {
+    static const char bytes[] = "RIFF\x1a\x00\x00\x00WEBPVP8L\x0d\x00\x00\x00/\x00\x00\x00\x10\x07\x10\x11\x11\x88\x88\xfe\x07\x00";
+    return QByteArray(bytes, sizeof bytes - 1);
+}
 
 std::vector<std::string> picturesOf(const nlohmann::json& read) {
     std::vector<std::string> pictures;
