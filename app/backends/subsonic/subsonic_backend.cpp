@@ -4,6 +4,8 @@
 #include "ks_core/shares/lan_host.h"
 #include "ks_core/unsupported_error.h"
 
+#include <QNetworkReply>
+
 namespace app {
 
 using namespace subsonic;
@@ -14,7 +16,11 @@ SubsonicBackend::SubsonicBackend(QString password, std::optional<QString> server
       base_(normalize(std::move(address))), user_(std::move(user)), clock_(clock), timing_(timing),
       random_(QRandomGenerator::securelySeeded()) {}
 
-SubsonicBackend::~SubsonicBackend() = default;
+SubsonicBackend::~SubsonicBackend() {
+    // Requests still under way (the extensions probe runs on by itself) end now, while the
+    // backend they report to still exists.
+    for (QNetworkReply* reply : http_.findChildren<QNetworkReply*>()) reply->abort();
+}
 
 QCoro::Task<void> SubsonicBackend::load() {
     const Json ping = co_await get(QStringLiteral("ping"));

@@ -106,8 +106,9 @@ QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl addre
     if (parseOn == ParseOn::thisThread) {
         answer = JsonAnswer::parseText(bodyText(body, contentType));
     } else {
-        answer = co_await JsonAnswer::decode(body, [body, contentType] { return bodyText(body, contentType); },
-                                             largeAnswerBytes);
+        // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
+        const JsonAnswer::TextOf textOf = [body, contentType] { return bodyText(body, contentType); };
+        answer = co_await JsonAnswer::decode(body, textOf, largeAnswerBytes);
     }
     if (!answer.is_object()) throw ks::JsonFormatError(QStringLiteral("Not a Subsonic answer"));
     nlohmann::ordered_json envelope = nlohmann::ordered_json::object();
