@@ -43,20 +43,22 @@ struct ReplyFinished {
 std::optional<qint64> httpDateMs(const QString& text) {
     const QString date = text.simplified();
     const QLocale c = QLocale::c();
-    static const QStringList formats{
-        QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"), // IMF-fixdate
-        QStringLiteral("dddd, dd-MMM-yy HH:mm:ss 'GMT'"),  // the obsolete RFC 850 form
-        QStringLiteral("ddd MMM d HH:mm:ss yyyy"),         // the C library's asctime form
-    };
-    for (const QString& format : formats) {
-        QDateTime moment = c.toDateTime(date, format);
-        if (!moment.isValid()) continue;
+    const auto utc = [](QDateTime moment) -> std::optional<qint64> {
+        if (!moment.isValid()) return std::nullopt;
         moment.setTimeSpec(Qt::UTC);
-        if (format.contains(QLatin1String("yy HH")) && moment.date().year() < 1970)
-            moment = moment.addYears(100); // two-digit years name the years from 1970 on
         return moment.toMSecsSinceEpoch();
+    };
+    // IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT", and the C library's asctime form.
+    for (const QString& format : {QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"), QStringLiteral("ddd MMM d HH:mm:ss yyyy")}) {
+        if (const auto moment = utc(c.toDateTime(date, format))) return moment;
     }
-    return std::nullopt;
+    // The obsolete RFC 850 form, "Sunday, 06-Nov-94 08:49:37 GMT": its weekday is left out of the
+    // parse, since two-digit years are read in the 1900s; years before 1970 are taken a century on.
+    const qsizetype comma = date.indexOf(QStringLiteral(", "));
+    if (comma < 0) return std::nullopt;
+    QDateTime moment = c.toDateTime(date.mid(comma + 2), QStringLiteral("dd-MMM-yy HH:mm:ss 'GMT'"));
+    if (moment.isValid() && moment.date().year() < 1970) moment = moment.addYears(100);
+    return utc(moment);
 }
 
 } // namespace

@@ -19,7 +19,8 @@ namespace {
 nlohmann::ordered_json entryJson(const OnlineLyricsCache::Row& row) {
     nlohmann::ordered_json entry = nlohmann::ordered_json::object();
     entry["at"] = row.atMs;
-    for (auto& [key, value] : row.answer.toJson().items()) entry[key] = value;
+    const nlohmann::ordered_json answer = row.answer.toJson();
+    for (const auto& [key, value] : answer.items()) entry[key] = value;
     return entry;
 }
 

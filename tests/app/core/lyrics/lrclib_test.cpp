@@ -37,7 +37,7 @@ protected:
         settings.website = QStringLiteral("https://kestrand.example");
     }
 
-    Lrclib& client() {
+    app::Lrclib& client() {
         if (!lrclib) lrclib = std::make_unique<app::Lrclib>(settings, clock);
         return *lrclib;
     }
@@ -50,8 +50,11 @@ protected:
     bool requestsReach(int count) {
         return kstest::runUntil([&] { return server.requestsFor(api).size() >= count; });
     }
+    // Waits until the client waits for a timer that falls due `ms` from now (a retry or a gap).
+    bool waitsFor(qint64 ms) {
+        return kstest::runUntil([&] { return clock.nextDueMs() == clock.nowMs() + ms; });
+    }
 
-    using Lrclib = app::Lrclib;
     FakeClock clock;
     TestHttpServer server;
     app::LrclibSettings settings;
@@ -109,6 +112,7 @@ TEST_F(LrclibTest, asksWithTheTrackTagsInOrderAndReadsTheAnswer) {
     EXPECT_EQ(request.header("User-Agent"), QByteArray("Kestrand/1.2.3 (https://kestrand.example)"));
 
     auto noAlbum = ask(song(QStringLiteral("  ")));
+    clock.advance(300);
     ASSERT_TRUE(noAlbum.finish());
     EXPECT_FALSE(server.requestsFor(api).value(1).query.hasQueryItem(QStringLiteral("album_name")));
 }
@@ -158,14 +162,12 @@ TEST_F(LrclibTest, aTrackThatMayNotBeAskedGivesTheEmptyAnswerWithoutARequest) {
 TEST_F(LrclibTest, anOverloadWithAShortWaitIsRetriedTwiceThenPauses) {
     server.failNext(api, withRetryAfter(503, "0"), 3);
     auto call = ask();
-    ASSERT_TRUE(requestsReach(1));
-    clock.advance(999);
-    kstest::runUntil([] { return false; }, std::chrono::milliseconds(30));
-    EXPECT_EQ(server.requestsFor(api).size(), 1); // the wait of 0 s is taken as 1 s
-    clock.advance(1);
-    ASSERT_TRUE(requestsReach(2));
+    ASSERT_TRUE(waitsFor(1000)) << "the wait of 0 s is taken as 1 s";
+    EXPECT_EQ(server.requestsFor(api).size(), 1);
     clock.advance(1000);
-    ASSERT_TRUE(requestsReach(3));
+    ASSERT_TRUE(waitsFor(1000));
+    EXPECT_EQ(server.requestsFor(api).size(), 2);
+    clock.advance(1000);
     ASSERT_TRUE(call.finish());
     EXPECT_EQ(call.failure(), QStringLiteral("LRCLIB is busy."));
     EXPECT_THROW(call.value(), app::LrclibPaused);
@@ -176,7 +178,7 @@ TEST_F(LrclibTest, anOverloadWithAShortWaitIsRetriedTwiceThenPauses) {
     EXPECT_EQ(paused.failure(), QStringLiteral("LRCLIB is busy."));
     EXPECT_EQ(server.requestsFor(api).size(), 3);
     clock.advance(1000);
-    auto later = ask();
+    auto later = ask(); // more than 300 ms after the paused call
     ASSERT_TRUE(later.finish());
     EXPECT_EQ(later.failure(), QString());
     EXPECT_EQ(server.requestsFor(api).size(), 4);
@@ -204,6 +206,7 @@ TEST_F(LrclibTest, busyAnswersPauseEveryCallForTheirWait) {
         {"429 with an unreadable wait", 429, "soon", std::nullopt, {}, 60},
     };
     for (const auto& c : cases) {
+        clock.advance(1000); // past the gap after the case before
         QByteArray retryAfter = c.retryAfter;
         if (c.dateIn) {
             const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock.nowMs(), Qt::UTC);
@@ -215,20 +218,21 @@ TEST_F(LrclibTest, busyAnswersPauseEveryCallForTheirWait) {
         server.failNext(api, withRetryAfter(c.status, retryAfter), retries);
         auto call = ask();
         for (int sent = 1; sent < retries; ++sent) {
-            ASSERT_TRUE(requestsReach(sent)) << c.name;
+            ASSERT_TRUE(waitsFor(1000)) << c.name;
             clock.advance(1000);
         }
         ASSERT_TRUE(call.finish()) << c.name;
         EXPECT_EQ(call.failure(), QStringLiteral("LRCLIB is busy.")) << c.name;
         EXPECT_EQ(server.requestsFor(api).size(), retries) << c.name;
 
-        clock.advance(c.pauseSeconds * 1000 - 1);
+        // A call just before the end of the pause fails at once; the next, 300 ms later, is sent.
+        clock.advance(c.pauseSeconds * 1000 - 300);
         auto during = ask();
         ASSERT_TRUE(during.finish()) << c.name;
         EXPECT_EQ(during.failure(), QStringLiteral("LRCLIB is busy.")) << c.name;
         EXPECT_EQ(server.requestsFor(api).size(), retries) << c.name << ": nothing is sent during the pause";
 
-        clock.advance(1);
+        clock.advance(300);
         auto after = ask();
         ASSERT_TRUE(after.finish()) << c.name;
         EXPECT_EQ(after.failure(), QString()) << c.name;
@@ -245,14 +249,14 @@ TEST_F(LrclibTest, aSecondServerFailureWithin300SecondsPausesFor30Seconds) {
     auto second = ask();
     ASSERT_TRUE(second.finish());
     EXPECT_EQ(second.failure(), QStringLiteral("LRCLIB is busy."));
-    clock.advance(29'999);
+    clock.advance(29'700);
     auto paused = ask();
     ASSERT_TRUE(paused.finish());
     EXPECT_EQ(paused.failure(), QStringLiteral("LRCLIB is busy."));
     EXPECT_EQ(server.requestsFor(api).size(), 2);
 
     // More than 300 s between two failures: each is reported as it is.
-    clock.advance(1);
+    clock.advance(300 + 271'000); // 301 s after the last failure
     server.failNext(api, Reply::withStatus(502), 2);
     auto apart = ask();
     ASSERT_TRUE(apart.finish());
@@ -268,6 +272,7 @@ TEST_F(LrclibTest, aSecondServerFailureWithin300SecondsPausesFor30Seconds) {
     ASSERT_TRUE(good.finish());
     server.failNext(api, Reply::withStatus(500), 1);
     auto afterGood = ask();
+    clock.advance(300);
     ASSERT_TRUE(afterGood.finish());
     EXPECT_EQ(afterGood.failure(), QStringLiteral("LRCLIB answered 500."));
 }
@@ -308,7 +313,7 @@ TEST_F(LrclibTest, aRetryNoLongerWantedIsCancelled) {
     bool wanted = true;
     server.failNext(api, withRetryAfter(503, "2"), 1);
     auto call = kstest::start(client().get(song(), [&] { return wanted; }));
-    ASSERT_TRUE(requestsReach(1));
+    ASSERT_TRUE(waitsFor(2000));
     wanted = false;
     clock.advance(2000);
     ASSERT_TRUE(call.finish());
@@ -322,6 +327,7 @@ TEST_F(LrclibTest, aStalledOrClosedRequestCouldNotReachTheService) {
     server.failNext(api, stall, 1);
     auto call = ask();
     ASSERT_TRUE(requestsReach(1));
+    ASSERT_TRUE(waitsFor(15'000));
     clock.advance(14'999);
     kstest::runUntil([] { return false; }, std::chrono::milliseconds(30));
     EXPECT_FALSE(call.done());
@@ -331,7 +337,7 @@ TEST_F(LrclibTest, aStalledOrClosedRequestCouldNotReachTheService) {
 
     settings.host = QUrl(QStringLiteral("http://127.0.0.1:1/"));
     lrclib.reset();
-    auto refused = ask();
+    auto refused = ask(); // nothing listens there
     ASSERT_TRUE(refused.finish());
     EXPECT_EQ(refused.failure(), QStringLiteral("Could not reach LRCLIB."));
 
