@@ -165,7 +165,10 @@ TEST_F(SrtLyricsFilesTest, aServerThatTakesSrtFilesGetsEachTrackOnce) {
     // A server that does not take them: the file goes into the support folder.
     SrtServer refusing;
     refusing.takes = false;
-    EXPECT_EQ(save(track, threeLines, &refusing), inSupport(QStringLiteral("A - Song.srt")));
+    auto other = track;
+    other.id = QStringLiteral("s4~c");
+    EXPECT_EQ(save(other, threeLines, &refusing), inSupport(QStringLiteral("A - Song.srt")));
+    EXPECT_EQ(refusing.sent.size(), 1);
 }
 
 TEST_F(SrtLyricsFilesTest, twoSavesOfOnePathAtOnceWriteOnceAndAFailureGivesNone) {
