@@ -18,7 +18,6 @@
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
-#include <nlohmann/ordered_map.hpp>
 
 #include <functional>
 #include <optional>
@@ -32,9 +31,9 @@ namespace app {
 class Preferences;
 
 // Command id to the key combinations the user chose for it, in the user's order.
-using Keymap = nlohmann::ordered_map<QString, QStringList>;
+using Keymap = InsertionMap<QString, QStringList>;
 // Saved-server id to a text (its tag, or its server id), in the order first seen.
-using IdMap = nlohmann::ordered_map<QString, QString>;
+using IdMap = InsertionMap<QString, QString>;
 
 // How the command table cleans a stored key map and trims one to be stored. Until the command
 // table sets them, every command id counts as known and no command has default keys: `clean`

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <nlohmann/json.hpp>
-#include <nlohmann/ordered_map.hpp>
 
 #include <optional>
 
@@ -39,7 +38,7 @@ class ArtistSplits : public QObject {
     Q_OBJECT
 
 public:
-    using Splits = nlohmann::ordered_map<QString, ArtistSplit>;
+    using Splits = InsertionMap<QString, ArtistSplit>;
 
     explicit ArtistSplits(Preferences* preferences, QObject* parent = nullptr);
 

@@ -94,7 +94,7 @@ QString SavedServer::tagFor(qint64 n) {
 }
 
 std::pair<qint64, QString> SavedServer::tagForAdding(const QString& id, qint64 added,
-                                                     const nlohmann::ordered_map<QString, QString>& tags,
+                                                     const InsertionMap<QString, QString>& tags,
                                                      const QSet<QString>& tagsInUse) {
     if (const auto it = tags.find(id); it != tags.end() && !tagsInUse.contains(it->second)) return {added, it->second};
     return {added + 1, tagFor(added + 1)};

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "app/state/insertion_map.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
-#include <nlohmann/ordered_map.hpp>
 
 #include <optional>
 #include <utility>
@@ -13,7 +14,7 @@
 namespace app {
 
 // Library id to the name the user gave it, in the order they were named.
-using LibraryNames = nlohmann::ordered_map<QString, QString>;
+using LibraryNames = InsertionMap<QString, QString>;
 
 // The public part of one media server the user added: what the saved list in the preferences
 // keeps. Its sign-in material lies in the secret store under `secretKey()`.
@@ -47,7 +48,7 @@ struct SavedServer {
     // The tag for adding the server `id`: the one remembered for it when no current entry uses
     // it (the count unchanged), else the next new one (the count plus one).
     static std::pair<qint64, QString> tagForAdding(const QString& id, qint64 added,
-                                                   const nlohmann::ordered_map<QString, QString>& tags,
+                                                   const InsertionMap<QString, QString>& tags,
                                                    const QSet<QString>& tagsInUse);
 };
 

@@ -2,12 +2,12 @@
 
 #include <QString>
 
-#include <nlohmann/ordered_map.hpp>
+#include "app/state/insertion_map.h"
 
 namespace app {
 
 // The combined library's sources: each source tag to its source id, in source order. The empty
 // tag stands for a library of one untagged source.
-using SourceIds = nlohmann::ordered_map<QString, QString>;
+using SourceIds = InsertionMap<QString, QString>;
 
 } // namespace app

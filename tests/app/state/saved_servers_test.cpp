@@ -114,7 +114,7 @@ TEST(SavedServerTags, tagsCountFromTheAddedServersAndAReturningServerGetsItsOldT
     EXPECT_EQ(SavedServer::tagFor(2), QStringLiteral("s2"));
     EXPECT_EQ(SavedServer::tagFor(12), QStringLiteral("s12"));
 
-    nlohmann::ordered_map<QString, QString> tags;
+    app::InsertionMap<QString, QString> tags;
     tags[QStringLiteral("plex:m1")] = QStringLiteral("s");
     tags[QStringLiteral("jellyfin:j")] = QStringLiteral("s3");
     using Result = std::pair<qint64, QString>;

@@ -201,11 +201,11 @@ TEST_F(SecretsInTheSecretService, secretsRoundTripThroughTheKeyringAndNeverTouch
     startKeyring();
     const QString folder = support_.path();
     const QString secret = QStringLiteral(R"({"token":"jf-7f3a\u00e9"})");
-    EXPECT_EQ(probe(bus_, folder, {"write", "server.s2", secret}), (QStringList{"ok", "service yes"}));
-    EXPECT_EQ(probe(bus_, folder, {"read", "server.s2"}), (QStringList{"value " + secret, "service yes"}));
-    EXPECT_EQ(probe(bus_, folder, {"write", "server.s2", "second"}), (QStringList{"ok", "service yes"}));
-    EXPECT_EQ(probe(bus_, folder, {"read", "server.s2"}), (QStringList{"value second", "service yes"}));
-    EXPECT_EQ(probe(bus_, folder, {"read", "plex.token"}), (QStringList{"none", "service yes"}));
+    EXPECT_EQ(probe(bus_, folder, {"write", "server.s2", secret, "read", "server.s2", "read", "plex.token"}),
+              (QStringList{"ok", "value " + secret, "none", "service yes"}));
+    // A second process finds it, and a write replaces it.
+    EXPECT_EQ(probe(bus_, folder, {"read", "server.s2", "write", "server.s2", "second", "read", "server.s2"}),
+              (QStringList{"value " + secret, "ok", "value second", "service yes"}));
 
     // Kept by the keyring, encrypted: no file of ours, and the keyring's files hold no clear text.
     EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("secrets.json"))));
@@ -213,22 +213,22 @@ TEST_F(SecretsInTheSecretService, secretsRoundTripThroughTheKeyringAndNeverTouch
     EXPECT_FALSE(anyFileHolds(bus_.keyringFolder(), "second"));
     EXPECT_FALSE(anyFileHolds(bus_.home(), "second"));
 
-    EXPECT_EQ(probe(bus_, folder, {"remove", "server.s2"}), (QStringList{"ok", "service yes"}));
-    EXPECT_EQ(probe(bus_, folder, {"read", "server.s2"}), (QStringList{"none", "service yes"}));
-    EXPECT_EQ(probe(bus_, folder, {"remove", "server.s2"}), (QStringList{"ok", "service yes"}));
+    // Removing it, and removing it again, both succeed.
+    EXPECT_EQ(probe(bus_, folder, {"remove", "server.s2", "read", "server.s2", "remove", "server.s2"}),
+              (QStringList{"ok", "none", "ok", "service yes"}));
 }
 
 TEST_F(SecretsInTheSecretService, aBusWithoutTheServiceUsesTheFileWhichTheServiceLaterTakesOver) {
     const QString folder = support_.path();
     const QString file = QDir(folder).filePath(QStringLiteral("secrets.json"));
-    EXPECT_EQ(probe(bus_, folder, {"write", "server.s", "kept-while-away"}),
-              (QStringList{"ok", "notice " + DesktopSecretStore::unprotectedNotice(), "service no"}));
+    EXPECT_EQ(probe(bus_, folder, {"write", "server.s", "kept-while-away", "write", "plex.token", "p"}),
+              (QStringList{"notice " + DesktopSecretStore::unprotectedNotice(), "ok", "ok", "service no"}));
     EXPECT_EQ(modeOf(file), mode_t(0600));
 
     startKeyring();
-    // What was kept in the file is still found, and the next write moves it out of the clear.
-    EXPECT_EQ(probe(bus_, folder, {"read", "server.s"}), (QStringList{"value kept-while-away", "service yes"}));
-    EXPECT_EQ(probe(bus_, folder, {"write", "server.s", "now-protected"}), (QStringList{"ok", "service yes"}));
+    // What was kept in the file is still found, and a write through the service takes it out of the clear.
+    EXPECT_EQ(probe(bus_, folder, {"read", "server.s", "write", "server.s", "now-protected", "read", "server.s"}),
+              (QStringList{"value kept-while-away", "ok", "value now-protected", "service yes"}));
     EXPECT_FALSE(contentOf(file).contains("kept-while-away"));
-    EXPECT_EQ(probe(bus_, folder, {"read", "server.s"}), (QStringList{"value now-protected", "service yes"}));
+    EXPECT_TRUE(contentOf(file).contains("plex.token"));
 }

@@ -1,7 +1,9 @@
-// A child process for the secret store tests: runs one operation of the desktop secret store in
-// the environment it was given (a private session bus) and prints what happened, one line each:
-//   secret_store_probe <support folder> read <key> | write <key> <value> | remove <key>
-// Lines: "service yes|no", "notice <text>", "value <text>", "none", "ok", "error <message>".
+// A child process for the secret store tests: runs operations of the desktop secret store, in
+// order, in the environment it was given (a private session bus) and prints what happened:
+//   secret_store_probe <support folder> [read <key> | write <key> <value> | remove <key>]...
+// Lines: "value <text>" or "none" for a read, "ok" for a write or removal, "notice <text>" when
+// the store says one, "error <message>" when an operation fails (the rest are not run), and
+// last "service yes|no".
 #include "platform/linux/desktop_secret_store.h"
 
 #include <QCoreApplication>
@@ -33,25 +35,30 @@ namespace {
 
 QTextStream out(stdout);
 
-QCoro::Task<int> run(platform::DesktopSecretStore& store, const QStringList& arguments) {
-    const QString operation = arguments.value(2), key = arguments.value(3);
-    try {
-        if (operation == QStringLiteral("read")) {
-            const std::optional<QString> value = co_await store.read(key);
-            out << (value ? QStringLiteral("value ") + *value : QStringLiteral("none")) << '\n';
-        } else if (operation == QStringLiteral("write")) {
-            co_await store.write(key, arguments.value(4));
-            out << "ok\n";
-        } else if (operation == QStringLiteral("remove")) {
-            co_await store.remove(key);
-            out << "ok\n";
-        } else {
-            out << "error unknown operation\n";
-            co_return 2;
+QCoro::Task<int> run(platform::DesktopSecretStore& store, QStringList arguments) {
+    for (qsizetype at = 2; at < arguments.size();) {
+        const QString operation = arguments[at], key = arguments.value(at + 1);
+        try {
+            if (operation == QStringLiteral("read")) {
+                const std::optional<QString> value = co_await store.read(key);
+                out << (value ? QStringLiteral("value ") + *value : QStringLiteral("none")) << '\n';
+                at += 2;
+            } else if (operation == QStringLiteral("write")) {
+                co_await store.write(key, arguments.value(at + 2));
+                out << "ok\n";
+                at += 3;
+            } else if (operation == QStringLiteral("remove")) {
+                co_await store.remove(key);
+                out << "ok\n";
+                at += 2;
+            } else {
+                out << "error unknown operation " << operation << '\n';
+                co_return 2;
+            }
+        } catch (const platform::SecretStoreError& failure) {
+            out << "error " << failure.message() << '\n';
+            co_return 1;
         }
-    } catch (const platform::SecretStoreError& failure) {
-        out << "error " << failure.message() << '\n';
-        co_return 1;
     }
     out << "service " << (store.usesSecretService().value_or(false) ? "yes" : "no") << '\n';
     co_return 0;
@@ -69,7 +76,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 4) {
-        std::fputs("usage: secret_store_probe <support folder> read|write|remove <key> [value]\n", stderr);
+        std::fputs("usage: secret_store_probe <support folder> [read|write|remove <key> [value]]...\n", stderr);
         return 2;
     }
     platform::DesktopSecretStore store(QStringLiteral("Kestrand"), QDir(arguments[1]).filePath(QStringLiteral("secrets.json")),
