@@ -7,6 +7,7 @@
 #include "app/core/source_errors.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/music_backend.h"
+#include "ks_core/slices.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -21,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <utility>
@@ -327,6 +329,10 @@ private:
     void startLayersLoad() const;
     QCoro::Task<void> loadLayers(std::shared_ptr<LayersLoad> load);
     static QCoro::Task<void> waitFor(std::shared_ptr<LayersLoad> load);
+    // Every answer's items as shown, in answer order, then stably sorted by their text key: all in
+    // time slices, the answers' own lists and the unsorted copy released in slices too.
+    template <typename T, typename Shown, typename KeyOf>
+    QCoro::Task<QList<T>> mergedInSlices(Answers<QList<T>> answers, Shown shown, KeyOf keyOf);
     QList<ks::Track> tracksInOnLibraries(const QString& tag, const QList<ks::Track>& tracks) const;
     QCoro::Task<QList<ks::Track>> radioOfTracks(ks::RadioSeed seed, ks::LibraryFilter scope);
     QString homeFor(const QStringList& trackIds, const std::optional<QString>& home) const;
@@ -410,6 +416,70 @@ auto CombinedBackend::each(ks::LibraryFilter scope, Ask ask, bool everySource, O
     }
     failUnlessAnswered(fanOut, !answers.isEmpty());
     co_return answers;
+}
+
+namespace detail {
+
+// Empties the list a few hundred items at a time, giving way when the slicer is due: freeing many
+// records at once would hold the thread. A list shared with someone else is only let go.
+template <typename T>
+QCoro::Task<void> releaseInSlices(QList<T>& list, ks::Slicer& slicer) {
+    if (!list.isDetached()) {
+        list = QList<T>();
+        co_return;
+    }
+    constexpr qsizetype chunk = 256;
+    while (!list.isEmpty()) {
+        list.resize(std::max<qsizetype>(0, list.size() - chunk));
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    list = QList<T>();
+}
+
+} // namespace detail
+
+template <typename T, typename Shown, typename KeyOf>
+QCoro::Task<QList<T>> CombinedBackend::mergedInSlices(Answers<QList<T>> answers, Shown shown, KeyOf keyOf) {
+    ks::Slicer slicer(clock_);
+    qsizetype total = 0;
+    for (const auto& answer : answers) total += answer.second.size();
+    QList<T> all;
+    all.reserve(total);
+    for (auto& [tag, items] : answers) {
+        for (const T& item : std::as_const(items)) {
+            all.append(shown(item, tag));
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+        co_await detail::releaseInSlices(items, slicer);
+    }
+    QList<qint32> indices(all.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    // Named, not passed as a temporary: see ks::sortedInSlices.
+    const auto keyOfIndex = [&all, &keyOf](qint32 index) { return keyOf(all[index]); };
+    const QList<qint32> order = co_await ks::sortedInSlices(std::move(indices), keyOfIndex, clock_);
+    // The items are put in order where they are, cycle by cycle: a second list of them would double
+    // the memory, and handing its buffer back at once would hold the thread.
+    std::vector<bool> placed(std::size_t(all.size()), false);
+    for (qsizetype start = 0; start < all.size(); ++start) {
+        if (placed[std::size_t(start)]) continue;
+        placed[std::size_t(start)] = true;
+        if (order[start] == start) continue;
+        T held = std::move(all[start]);
+        qsizetype at = start;
+        for (;;) {
+            const qsizetype from = order[at];
+            if (from == start) {
+                all[at] = std::move(held);
+                break;
+            }
+            all[at] = std::move(all[from]);
+            placed[std::size_t(from)] = true;
+            at = from;
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    co_return all;
 }
 
 // The source that owns the id, or the combined library itself when none does.

@@ -57,26 +57,18 @@ ks::Track CombinedBackend::untagged(const ks::Track& track) const {
 
 QCoro::Task<QList<ks::Track>> CombinedBackend::tracks(ks::LibraryFilter libraryIds) {
     const auto ask = [](ks::MusicBackend& source, ks::LibraryFilter filter) { return source.tracks(std::move(filter)); };
-    const Answers<QList<ks::Track>> answers = co_await each(std::move(libraryIds), ask);
-    QList<ks::Track> all;
-    for (const auto& [tag, tracks] : answers) {
-        const auto shown = [this, tag](const ks::Track& track) { return trackOf(track, tag); };
-        all.append(co_await ks::mapInSlices(tracks, shown, clock_));
-    }
+    Answers<QList<ks::Track>> answers = co_await each(std::move(libraryIds), ask);
+    const auto shown = [this](const ks::Track& track, const QString& tag) { return trackOf(track, tag); };
     const auto key = [](const ks::Track& track) { return lowerSortTitle(track.sortTitle); };
-    co_return co_await ks::sortedInSlices(std::move(all), key, clock_);
+    co_return co_await mergedInSlices(std::move(answers), shown, key);
 }
 
 QCoro::Task<QList<ks::Album>> CombinedBackend::albums(ks::LibraryFilter libraryIds) {
     const auto ask = [](ks::MusicBackend& source, ks::LibraryFilter filter) { return source.albums(std::move(filter)); };
-    const Answers<QList<ks::Album>> answers = co_await each(std::move(libraryIds), ask);
-    QList<ks::Album> all;
-    for (const auto& [tag, albums] : answers) {
-        const auto shown = [this, tag](const ks::Album& album) { return albumOf(album, tag); };
-        all.append(co_await ks::mapInSlices(albums, shown, clock_));
-    }
+    Answers<QList<ks::Album>> answers = co_await each(std::move(libraryIds), ask);
+    const auto shown = [this](const ks::Album& album, const QString& tag) { return albumOf(album, tag); };
     const auto key = [](const ks::Album& album) { return lowerSortTitle(album.sortTitle); };
-    co_return co_await ks::sortedInSlices(std::move(all), key, clock_);
+    co_return co_await mergedInSlices(std::move(answers), shown, key);
 }
 
 QCoro::Task<QList<ks::Track>> CombinedBackend::tracksById(QStringList ids) {
