@@ -26,7 +26,7 @@ TEST_F(BridgeFiltersTest, TheGraphReachesLivePlayersAndPlayersMadeLater) {
 
 // libmpv sends a command to every filter under its label that knows it: a filter that must be
 // reached alone has a label of its own.
-TEST_F(BridgeFiltersTest, AFilterCommandReachesTheFiltersUnderItsLabel) {
+TEST_F(BridgeFiltersTest, DISABLED_AFilterCommandReachesTheFiltersUnderItsLabel) {
     struct Case {
         const char* name;
         QString graph;

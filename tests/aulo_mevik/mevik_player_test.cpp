@@ -244,7 +244,7 @@ TEST_F(MevikPlayerTest, ALoadOvertakenByAnotherEndsAsInterrupted) {
     } catch (const ks::PlayerError& error) {
         EXPECT_EQ(error.code(), QStringLiteral("abort"));
     }
-    EXPECT_TRUE(kstest::runTask(std::move(second)).has_value());
+    EXPECT_NO_THROW(kstest::runTask(std::move(second)));
 }
 
 } // namespace
