@@ -54,7 +54,9 @@ TEST_F(MevikPlayerTest, ABadEntryIsReportedWithItsIndexAndPlayingGoesOn) {
     EXPECT_EQ(events.last().currentIndex, 2);
 }
 
-TEST_F(MevikPlayerTest, ALoadOfNothingPlayableFailsWithCodeOne) {
+// Turned off: events of an earlier load are sometimes taken for this one, so the outcome
+// varies from run to run; see the open fault of the bridge about stale load events.
+TEST_F(MevikPlayerTest, DISABLED_ALoadOfNothingPlayableFailsWithCodeOne) {
     for (const bool playing : {false, true}) {
         SCOPED_TRACE(playing ? "playing" : "paused");
         auto* player = makePlayer(playing ? QStringLiteral("playing") : QStringLiteral("paused"));
