@@ -170,7 +170,9 @@ TEST_F(LyricsServiceTest, waitsBeforeAnUnaskedOnlineLookupAndUsesTheCacheAfterwa
     server.route("GET", QStringLiteral("/api/get"),
                  kstest::TestHttpServer::Reply::json(R"({"code":404,"name":"TrackNotFound","message":"no"})", 404));
     service.show(serverTrack(9));
-    settle();
+    // The wait for the online lookup is armed once the local reads have answered; on a busy
+    // machine that can take longer than a fixed settle.
+    ASSERT_TRUE(kstest::runUntil([&] { return clock.nextDueMs().has_value(); }));
     EXPECT_EQ(service.state()->kind, Kind::loading);
     EXPECT_TRUE(server.requests().isEmpty());
     clock.advance(400);
