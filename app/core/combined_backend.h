@@ -311,6 +311,14 @@ Q_SIGNALS:
     void itemsMarkedDirty(const QString& tag, ks::ItemKind kind, const QStringList& rawIds);
 
 private:
+    // The raw ids of each connected source among the tagged ids, sources in the order they first
+    // appear; ids of unknown or gone sources are left out.
+    struct IdsBySource {
+        QStringList tags;
+        QHash<QString, QStringList> rawIds;
+    };
+    IdsBySource groupedBySource(const QStringList& ids) const;
+
     // The end of the one load of all file-tag layers, shared by everyone who waits for it.
     struct LayersLoad {
         bool done = false;

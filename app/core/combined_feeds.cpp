@@ -192,14 +192,7 @@ QCoro::Task<QList<ks::Album>> CombinedBackend::favoriteAlbums(ks::LibraryFilter 
 }
 
 QCoro::Task<QSet<QString>> CombinedBackend::tracksGone(QStringList ids) {
-    QStringList tags;
-    QHash<QString, QStringList> rawIds;
-    for (const QString& id : ids) {
-        const std::optional<QString> tag = tagOf(id);
-        if (!tag || !byTag(*tag)) continue;
-        if (!rawIds.contains(*tag)) tags.append(*tag);
-        rawIds[*tag].append(raw(id));
-    }
+    const auto [tags, rawIds] = groupedBySource(ids);
     QSet<QString> gone;
     for (const QString& tag : tags) {
         ks::MusicBackend* source = byTag(tag);

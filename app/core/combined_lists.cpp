@@ -71,15 +71,19 @@ QCoro::Task<QList<ks::Album>> CombinedBackend::albums(ks::LibraryFilter libraryI
     co_return co_await mergedInSlices(std::move(answers), shown, key);
 }
 
-QCoro::Task<QList<ks::Track>> CombinedBackend::tracksById(QStringList ids) {
-    QStringList tags;
-    QHash<QString, QStringList> rawIds;
+CombinedBackend::IdsBySource CombinedBackend::groupedBySource(const QStringList& ids) const {
+    IdsBySource grouped;
     for (const QString& id : ids) {
         const std::optional<QString> tag = tagOf(id);
         if (!tag || !byTag(*tag)) continue;
-        if (!rawIds.contains(*tag)) tags.append(*tag);
-        rawIds[*tag].append(raw(id));
+        if (!grouped.rawIds.contains(*tag)) grouped.tags.append(*tag);
+        grouped.rawIds[*tag].append(raw(id));
     }
+    return grouped;
+}
+
+QCoro::Task<QList<ks::Track>> CombinedBackend::tracksById(QStringList ids) {
+    const auto [tags, rawIds] = groupedBySource(ids);
     QList<ks::Track> all;
     for (const QString& tag : tags) {
         ks::MusicBackend* source = byTag(tag);

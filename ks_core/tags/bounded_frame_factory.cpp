@@ -1,6 +1,7 @@
 #include "ks_core/tags/bounded_frame_factory.h"
 
 #include "ks_core/tags/bounded_inflate.h"
+#include "ks_core/tags/id3v2_numbers.h"
 
 #include <QtEndian>
 
@@ -9,6 +10,9 @@
 
 namespace ks {
 namespace {
+
+using id3v2::bigEndianAt;
+using id3v2::synchsafeAt;
 
 constexpr qsizetype frameHeaderLength = 10;
 // What one weighing of a compressed frame costs at least, so that a tag of many tiny hostile
@@ -26,18 +30,6 @@ bool isFrameIdAt(const QByteArray& bytes, qsizetype at) {
 }
 
 bool holdsFrames(const QByteArray& id) { return id == "CHAP" || id == "CTOC"; }
-
-quint32 bigEndianAt(const QByteArray& bytes, qsizetype at) { return qFromBigEndian<quint32>(bytes.constData() + at); }
-
-std::optional<quint32> synchsafeAt(const QByteArray& bytes, qsizetype at) {
-    quint32 value = 0;
-    for (qsizetype i = at; i < at + 4; ++i) {
-        const auto byte = quint8(bytes.at(i));
-        if (byte & 0x80) return std::nullopt;
-        value = (value << 7) | byte;
-    }
-    return value;
-}
 
 QByteArray withoutUnsynchronisation(QByteArrayView bytes) {
     QByteArray plain;

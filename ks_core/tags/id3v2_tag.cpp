@@ -3,12 +3,16 @@
 #include "ks_core/base/error.h"
 #include "ks_core/base/utf16_text.h"
 #include "ks_core/tags/bounded_inflate.h"
+#include "ks_core/tags/id3v2_numbers.h"
 
 #include <QIODevice>
 #include <QtEndian>
 
 namespace ks {
 namespace {
+
+using id3v2::bigEndianAt;
+using id3v2::synchsafeAt;
 
 constexpr qsizetype headerLength = 10;
 constexpr quint32 largestSynchsafe = (1u << 28) - 1;
@@ -27,20 +31,6 @@ constexpr quint16 frameDataLength = 0x01;
 
 [[noreturn]] void cannotRewrite(const QString& path, const QString& reason) {
     throw Error(QStringLiteral("The ID3v2 tag of %1 cannot be rewritten: %2.").arg(path, reason));
-}
-
-std::optional<quint32> synchsafeAt(const QByteArray& bytes, qsizetype at) {
-    quint32 value = 0;
-    for (qsizetype i = at; i < at + 4; ++i) {
-        const auto byte = quint8(bytes.at(i));
-        if (byte & 0x80) return std::nullopt;
-        value = (value << 7) | byte;
-    }
-    return value;
-}
-
-quint32 bigEndianAt(const QByteArray& bytes, qsizetype at) {
-    return qFromBigEndian<quint32>(bytes.constData() + at);
 }
 
 QByteArray synchsafeBytes(quint32 value) {

@@ -175,7 +175,11 @@ private:
     QCoro::Task<Json> artistWithName(QString artistId);
     QCoro::Task<std::vector<Json>> songsMatching(QString key, QString query, int limit);
     ks::Album albumOfSong(const Json& song, const QString& albumId);
-    QCoro::Task<QList<ks::Track>> starredTracks(ks::Library library);
+    // The objects at `outer`.`inner` of one music folder's answer to `method`, mapped to T
+    // (ks::Track, ks::Album or ks::Artist).
+    template <typename T>
+    QCoro::Task<QList<T>> listedIn(ks::Library library, QString method, Params params, const char* outer,
+                                   const char* inner);
 
     const void* playlistGate(const QString& playlistId);
     QCoro::Task<QStringList> playlistTrackIds(QString playlistId);

@@ -16,17 +16,6 @@ using namespace subsonic;
 
 namespace {
 
-void sortByYear(QList<ks::Album>& albums) {
-    std::stable_sort(albums.begin(), albums.end(),
-                     [](const ks::Album& a, const ks::Album& b) { return a.year.value_or(0) < b.year.value_or(0); });
-}
-
-QString textOf(const Json& value) {
-    if (value.is_null()) return {};
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
 bool isComposer(const Json& artist) {
     const Json& roles = member(artist, "roles");
     return roles.is_array() &&
@@ -238,16 +227,24 @@ QCoro::Task<ks::CreditedAlbums> SubsonicBackend::creditedOn(QString artistId) {
     co_return result;
 }
 
+template <typename T>
+QCoro::Task<QList<T>> SubsonicBackend::listedIn(ks::Library library, QString method, Params params, const char* outer,
+                                                const char* inner) {
+    params.append(folderParam(library));
+    const Json envelope = co_await get(method, params);
+    QList<T> list;
+    for (const Json* object : objects(member(envelope, outer), inner)) {
+        if constexpr (std::is_same_v<T, ks::Track>) list.append(track(*object, library));
+        else if constexpr (std::is_same_v<T, ks::Album>) list.append(mappedAlbum(*object, library));
+        else list.append(mappedArtist(*object, library));
+    }
+    co_return list;
+}
+
 QCoro::Task<QList<ks::Album>> SubsonicBackend::recentlyPlayed(ks::LibraryFilter libraryIds, int limit) {
-    const auto perLibrary = [this, limit](ks::Library library) -> QCoro::Task<QList<ks::Album>> {
-        return [](SubsonicBackend* self, int limit, ks::Library library) -> QCoro::Task<QList<ks::Album>> {
-            Params params{{QStringLiteral("type"), QStringLiteral("recent")}, {QStringLiteral("size"), QString::number(limit)}};
-            params.append(folderParam(library));
-            const Json envelope = co_await self->get(QStringLiteral("getAlbumList2"), params);
-            QList<ks::Album> list;
-            for (const Json* a : objects(member(envelope, "albumList2"), "album")) list.append(self->mappedAlbum(*a, library));
-            co_return list;
-        }(this, limit, library);
+    const Params params{{QStringLiteral("type"), QStringLiteral("recent")}, {QStringLiteral("size"), QString::number(limit)}};
+    const auto perLibrary = [this, params](ks::Library library) {
+        return listedIn<ks::Album>(library, QStringLiteral("getAlbumList2"), params, "albumList2", "album");
     };
     QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
     if (list.size() > limit) list.resize(limit);
@@ -255,15 +252,9 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::recentlyPlayed(ks::LibraryFilter 
 }
 
 QCoro::Task<QList<ks::Album>> SubsonicBackend::recentlyAdded(int limit, ks::LibraryFilter libraryIds) {
-    const auto perLibrary = [this, limit](ks::Library library) -> QCoro::Task<QList<ks::Album>> {
-        return [](SubsonicBackend* self, int limit, ks::Library library) -> QCoro::Task<QList<ks::Album>> {
-            Params params{{QStringLiteral("type"), QStringLiteral("newest")}, {QStringLiteral("size"), QString::number(limit)}};
-            params.append(folderParam(library));
-            const Json envelope = co_await self->get(QStringLiteral("getAlbumList2"), params);
-            QList<ks::Album> list;
-            for (const Json* a : objects(member(envelope, "albumList2"), "album")) list.append(self->mappedAlbum(*a, library));
-            co_return list;
-        }(this, limit, library);
+    const Params params{{QStringLiteral("type"), QStringLiteral("newest")}, {QStringLiteral("size"), QString::number(limit)}};
+    const auto perLibrary = [this, params](ks::Library library) {
+        return listedIn<ks::Album>(library, QStringLiteral("getAlbumList2"), params, "albumList2", "album");
     };
     QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
     std::stable_sort(list.begin(), list.end(), [](const ks::Album& a, const ks::Album& b) {
@@ -274,15 +265,9 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::recentlyAdded(int limit, ks::Libr
 }
 
 QCoro::Task<QList<ks::Track>> SubsonicBackend::randomTracks(ks::LibraryFilter libraryIds, int count) {
-    const auto perLibrary = [this, count](ks::Library library) -> QCoro::Task<QList<ks::Track>> {
-        return [](SubsonicBackend* self, int count, ks::Library library) -> QCoro::Task<QList<ks::Track>> {
-            Params params{{QStringLiteral("size"), QString::number(count)}};
-            params.append(folderParam(library));
-            const Json envelope = co_await self->get(QStringLiteral("getRandomSongs"), params);
-            QList<ks::Track> list;
-            for (const Json* s : objects(member(envelope, "randomSongs"), "song")) list.append(self->track(*s, library));
-            co_return list;
-        }(this, count, library);
+    const Params params{{QStringLiteral("size"), QString::number(count)}};
+    const auto perLibrary = [this, params](ks::Library library) {
+        return listedIn<ks::Track>(library, QStringLiteral("getRandomSongs"), params, "randomSongs", "song");
     };
     QList<ks::Track> list = co_await acrossLibraries<ks::Track>(libraryIds, perLibrary);
     std::shuffle(list.begin(), list.end(), random_);
@@ -292,23 +277,16 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::randomTracks(ks::LibraryFilter li
 
 QCoro::Task<QList<ks::Track>> SubsonicBackend::radioTracks(ks::RadioSeed seed, ks::LibraryFilter libraryIds, int) {
     if (seed.kind == ks::RadioKind::genre) {
-        const auto perLibrary = [this, genre = seed.id](ks::Library library) -> QCoro::Task<QList<ks::Track>> {
-            return [](SubsonicBackend* self, QString genre, ks::Library library) -> QCoro::Task<QList<ks::Track>> {
-                Params params{{QStringLiteral("size"), QStringLiteral("100")}, {QStringLiteral("genre"), genre}};
-                params.append(folderParam(library));
-                const Json envelope = co_await self->get(QStringLiteral("getRandomSongs"), params);
-                QList<ks::Track> list;
-                for (const Json* s : objects(member(envelope, "randomSongs"), "song")) list.append(self->track(*s, library));
-                co_return list;
-            }(this, genre, library);
+        const Params params{{QStringLiteral("size"), QStringLiteral("100")}, {QStringLiteral("genre"), seed.id}};
+        const auto perLibrary = [this, params](ks::Library library) {
+            return listedIn<ks::Track>(library, QStringLiteral("getRandomSongs"), params, "randomSongs", "song");
         };
         QList<ks::Track> list = co_await acrossLibraries<ks::Track>(libraryIds, perLibrary);
         if (list.size() > 100) list.resize(100);
         co_return list;
     }
-    const Params request0{{QStringLiteral("id"), seed.id}, {QStringLiteral("count"), QStringLiteral("100")}};
-    const Json envelope = co_await get(QStringLiteral("getSimilarSongs2"),
-                                       request0);
+    const Params request{{QStringLiteral("id"), seed.id}, {QStringLiteral("count"), QStringLiteral("100")}};
+    const Json envelope = co_await get(QStringLiteral("getSimilarSongs2"), request);
     QList<ks::Track> list;
     for (const Json* s : objects(member(envelope, "similarSongs2"), "song")) {
         const ks::Library library = libraryForItem(*s, textOf(member(*s, "albumId")));
@@ -319,39 +297,23 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::radioTracks(ks::RadioSeed seed, k
     co_return list;
 }
 
-QCoro::Task<QList<ks::Track>> SubsonicBackend::starredTracks(ks::Library library) {
-    Params params = folderParam(library);
-    const Json envelope = co_await get(QStringLiteral("getStarred2"), params);
-    QList<ks::Track> list;
-    for (const Json* s : objects(member(envelope, "starred2"), "song")) list.append(track(*s, library));
-    co_return list;
-}
-
 QCoro::Task<QList<ks::Track>> SubsonicBackend::favoriteTracks(ks::LibraryFilter libraryIds) {
-    const auto perLibrary = [this](ks::Library library) { return starredTracks(library); };
+    const auto perLibrary = [this](ks::Library library) {
+        return listedIn<ks::Track>(library, QStringLiteral("getStarred2"), {}, "starred2", "song");
+    };
     co_return co_await acrossLibraries<ks::Track>(libraryIds, perLibrary);
 }
 
 QCoro::Task<QList<ks::Album>> SubsonicBackend::favoriteAlbums(ks::LibraryFilter libraryIds) {
-    const auto perLibrary = [this](ks::Library library) -> QCoro::Task<QList<ks::Album>> {
-        return [](SubsonicBackend* self, ks::Library library) -> QCoro::Task<QList<ks::Album>> {
-            const Json envelope = co_await self->get(QStringLiteral("getStarred2"), folderParam(library));
-            QList<ks::Album> list;
-            for (const Json* a : objects(member(envelope, "starred2"), "album")) list.append(self->mappedAlbum(*a, library));
-            co_return list;
-        }(this, library);
+    const auto perLibrary = [this](ks::Library library) {
+        return listedIn<ks::Album>(library, QStringLiteral("getStarred2"), {}, "starred2", "album");
     };
     co_return co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
 }
 
 QCoro::Task<QList<ks::Artist>> SubsonicBackend::favoriteArtists(ks::LibraryFilter libraryIds) {
-    const auto perLibrary = [this](ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
-        return [](SubsonicBackend* self, ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
-            const Json envelope = co_await self->get(QStringLiteral("getStarred2"), folderParam(library));
-            QList<ks::Artist> list;
-            for (const Json* a : objects(member(envelope, "starred2"), "artist")) list.append(self->mappedArtist(*a, library));
-            co_return list;
-        }(this, library);
+    const auto perLibrary = [this](ks::Library library) {
+        return listedIn<ks::Artist>(library, QStringLiteral("getStarred2"), {}, "starred2", "artist");
     };
     co_return co_await acrossLibraries<ks::Artist>(libraryIds, perLibrary);
 }

@@ -22,12 +22,6 @@ using namespace subsonic;
 
 namespace {
 
-QString textOf(const Json& value) {
-    if (value.is_null()) return {};
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
 std::optional<double> numeric(const Json& value) {
     if (value.is_number()) return value.get<double>();
     return number(value); // a text that reads as a number

@@ -103,6 +103,17 @@ QString idText(const Json& value) {
     return {};
 }
 
+QString textOf(const Json& value) {
+    if (value.is_null()) return {};
+    if (value.is_string()) return qtext(value);
+    return QString::fromStdString(value.dump());
+}
+
+void sortByYear(QList<ks::Album>& albums) {
+    std::stable_sort(albums.begin(), albums.end(),
+                     [](const ks::Album& a, const ks::Album& b) { return a.year.value_or(0) < b.year.value_or(0); });
+}
+
 std::optional<ks::TimePoint> dateOf(const Json& value) {
     if (!value.is_string()) return std::nullopt;
     const QString raw = qtext(value).trimmed();

@@ -41,6 +41,7 @@ std::optional<QString> text(const Json& value); // trimmed, nothing when blank o
 std::optional<double> number(const Json& value); // a number, or a text that parses as one
 std::optional<double> peak(const Json& value);   // a number above zero
 QString idText(const Json& value);               // a text as it is, a number as its digits, else empty
+QString textOf(const Json& value);               // a text as it is, nothing as empty, anything else as JSON
 std::optional<ks::TimePoint> dateOf(const Json& value); // an ISO 8601 text; UTC unless it says otherwise
 
 // 0 to 10: twice "userRating" when it is above 0, else 10 for a "starred" item, else nothing.
@@ -58,6 +59,9 @@ ks::Track trackFrom(const Json& song, const ks::Library& library, const DiscTitl
 ks::Album albumFrom(const Json& album, const ks::Library& library);
 ks::Artist artistFrom(const Json& artist, const ks::Library& library);
 ks::Playlist playlistFrom(const Json& playlist);
+// By year, oldest first, an album without a year counting as year 0; equal years keep their order.
+void sortByYear(QList<ks::Album>& albums);
+
 // The tracks of a "getAlbum" envelope, in the server's order.
 QList<ks::Track> albumTracks(const Json& envelope, const ks::Library& library);
 

@@ -24,11 +24,6 @@ void sortByLowerKey(QList<T>& list, KeyOf keyOf) {
     });
 }
 
-void sortByYear(QList<ks::Album>& albums) {
-    std::stable_sort(albums.begin(), albums.end(),
-                     [](const ks::Album& a, const ks::Album& b) { return a.year.value_or(0) < b.year.value_or(0); });
-}
-
 } // namespace
 
 QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Params listParams) {

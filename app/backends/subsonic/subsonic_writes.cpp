@@ -14,12 +14,6 @@ using namespace subsonic;
 
 namespace {
 
-QString textOf(const Json& value) {
-    if (value.is_null()) return {};
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
 std::optional<int> positionOf(const QString& itemId) {
     bool ok = false;
     const int position = itemId.toInt(&ok);
