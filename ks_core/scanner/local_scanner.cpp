@@ -3,6 +3,7 @@
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "ks_core/base/error.h"
+#include "ks_core/tags/file_replacer.h"
 #include "ks_core/tags/tag_mapping.h"
 #include "ks_core/tags/tag_reader.h"
 #include "ks_core/scanner/library_scan_gate.h"
@@ -257,6 +258,7 @@ void LocalScanner::walk(const QString& folder) {
                 ++unreadableNames_;
             continue;
         }
+        if (entry.kind == FolderLister::Kind::File && removeStaleNewVersion(entry.path)) continue; // left behind by a killed tag write
         if (entry.kind == FolderLister::Kind::File) consider(entry.path);
         else if (entry.kind == FolderLister::Kind::Folder) walk(entry.path);
     }
