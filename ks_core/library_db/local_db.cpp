@@ -288,6 +288,9 @@ void LocalDb::migrate() {
         db_.run(QStringLiteral("UPDATE libraries SET scanned = ? WHERE id IN (SELECT library_id FROM tracks)"),
                 clock_->nowMs());
     }
+    // Kept by the folder scan: an index that a scan left behind, and a folder that was a mount point.
+    addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("index_behind"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("own_device"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
 
     db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS rebuild_gen (id INTEGER PRIMARY KEY CHECK (id = 1), "
                             "v INTEGER NOT NULL)"));

@@ -78,6 +78,15 @@ public:
     void deleteTracks(const QList<qint64>& ids);
     void renameTrack(qint64 id, const QString& path);
     void markScanned(qint64 libraryId);
+    // Whether the library's index lags behind its tracks: a scan sets it with its first write and
+    // clears it once its rebuild is done, so that a scan that ends before that (cancelled, failed
+    // or killed) leaves it for the next one.
+    void setIndexBehind(qint64 libraryId, bool behind);
+    bool indexBehind(qint64 libraryId);
+    // Whether the library's folder was a file system of its own (mounted there) when a scan last
+    // found it.
+    void setOnOwnDevice(qint64 libraryId, bool own);
+    bool onOwnDevice(qint64 libraryId);
     void replaceCredits(qint64 trackId, const QList<Credit>& credits);
     QList<LibraryRow> libraries();
     // The id of the library of the folder, added unless it exists. A folder inside or around

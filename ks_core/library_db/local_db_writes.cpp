@@ -98,6 +98,26 @@ void LocalDb::markScanned(qint64 libraryId) {
     db_.run(QStringLiteral("UPDATE libraries SET scanned = ? WHERE id = ?"), clock_->nowMs(), libraryId);
 }
 
+void LocalDb::setIndexBehind(qint64 libraryId, bool behind) {
+    db_.run(QStringLiteral("UPDATE libraries SET index_behind = ? WHERE id = ?"), qint64(behind), libraryId);
+}
+
+bool LocalDb::indexBehind(qint64 libraryId) {
+    auto query = db_.prepare(QStringLiteral("SELECT index_behind FROM libraries WHERE id = ?"));
+    query.bind(1, libraryId);
+    return query.step() && query.int64(0) != 0;
+}
+
+void LocalDb::setOnOwnDevice(qint64 libraryId, bool own) {
+    db_.run(QStringLiteral("UPDATE libraries SET own_device = ? WHERE id = ?"), qint64(own), libraryId);
+}
+
+bool LocalDb::onOwnDevice(qint64 libraryId) {
+    auto query = db_.prepare(QStringLiteral("SELECT own_device FROM libraries WHERE id = ?"));
+    query.bind(1, libraryId);
+    return query.step() && query.int64(0) != 0;
+}
+
 void LocalDb::replaceCredits(qint64 trackId, const QList<Credit>& credits) {
     {
         auto remove = db_.cached(QStringLiteral("DELETE FROM track_credits WHERE track_id = ?"));

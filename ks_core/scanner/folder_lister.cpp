@@ -6,13 +6,14 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <sys/stat.h>
 #endif
 
 namespace ks {
 namespace {
 
-FolderLister::Kind kindOf(const QFileInfo& info) {
+[[maybe_unused]] FolderLister::Kind kindOf(const QFileInfo& info) {
     if (info.isSymLink()) return FolderLister::Kind::Other;
     if (info.isDir()) return FolderLister::Kind::Folder;
     if (info.isFile()) return FolderLister::Kind::File;
@@ -25,11 +26,33 @@ public:
         const QFileInfo info(folder);
         if (!info.isDir() || !info.isReadable()) return std::nullopt;
         QList<Entry> entries;
+#ifdef Q_OS_UNIX
+        // Read by hand: Qt's listing leaves out names that are not valid UTF-8 without a word.
+        const QByteArray native = QFile::encodeName(folder);
+        DIR* dir = ::opendir(native.constData());
+        if (!dir) return std::nullopt;
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        while (const dirent* found = ::readdir(dir)) {
+            const QByteArray name(found->d_name);
+            if (name == "." || name == "..") continue;
+            const QString text = QFile::decodeName(name);
+            Entry entry{text, prefix + text};
+            entry.nameUnreadable = !QByteArrayView(name).isValidUtf8();
+            struct stat status {};
+            if (::lstat((native + '/' + name).constData(), &status) == 0) {
+                if (S_ISREG(status.st_mode)) entry.kind = Kind::File;
+                else if (S_ISDIR(status.st_mode)) entry.kind = Kind::Folder;
+            }
+            entries.append(std::move(entry));
+        }
+        ::closedir(dir);
+#else
         QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         while (it.hasNext()) {
             const QFileInfo entry = it.nextFileInfo();
             entries.append({entry.fileName(), entry.filePath(), kindOf(entry)});
         }
+#endif
         return entries;
     }
 
@@ -43,7 +66,7 @@ public:
         else if (S_ISDIR(info.st_mode)) kind = Kind::Folder;
         const qint64 seconds = info.st_mtim.tv_sec;
         const qint64 milliseconds = info.st_mtim.tv_nsec / 1'000'000; // tv_nsec is never negative
-        return Status{kind, seconds * 1000 + milliseconds, qint64(info.st_size)};
+        return Status{kind, seconds * 1000 + milliseconds, qint64(info.st_size), quint64(info.st_dev)};
 #else
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink()) return std::nullopt;

@@ -18,12 +18,15 @@ public:
         QString name;
         QString path;
         Kind kind = Kind::Other;
+        // The name is not valid in the file system's encoding (not UTF-8): `path` cannot reach it.
+        bool nameUnreadable = false;
     };
 
     struct Status {
         Kind kind = Kind::Other;
         qint64 modifiedMs = 0; // whole milliseconds since the epoch, rounded down
         qint64 size = 0;       // bytes
+        quint64 device = 0;    // the file system it lies on
     };
 
     virtual ~FolderLister() = default;

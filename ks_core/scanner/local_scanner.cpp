@@ -6,12 +6,14 @@
 #include "ks_core/tags/file_replacer.h"
 #include "ks_core/tags/tag_mapping.h"
 #include "ks_core/tags/tag_reader.h"
+#include "ks_core/scanner/library_scan_gate.h"
 #include "ks_core/scanner/path_set.h"
 #include "ks_core/scanner/scan_port.h"
 #include "ks_core/scanner/scan_worker.h"
 #include "ks_core/base/log.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -121,10 +123,13 @@ void LocalScanner::run() {
     db_.db().exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     stamps_ = db_.trackStamps(args_.libraryId);
     for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) storedByLowerPath_.insert(it.key().toLower(), it.key());
+    indexWasBehind_ = db_.indexBehind(args_.libraryId);
     QDir().mkpath(args_.artFolder);
     lastFlush_ = clock_.monotonicMs();
 
-    if (full()) walk(folder_);
+    // A folder that cannot be the library is not walked, and nothing is deleted for it.
+    if (rootLooksUnmounted(*listingOf(folder_))) unreadable_.append(folder_);
+    else if (full()) walk(folder_);
     else visitChanged();
     // What was considered before a cancel is finished as if each file had been read in turn.
     completeWork(0);
@@ -155,10 +160,13 @@ void LocalScanner::run() {
 
     // A scan cancelled (or failed) after a flush leaves rows the index does not know yet; the
     // next scan of any kind rebuilds for them.
-    if (full() || changed_ > 0 || deleted > 0 || indexLacksTracks()) {
+    if (full() || changed_ > 0 || deleted > 0 || indexWasBehind_ || indexLacksTracks()) {
         report(false, std::nullopt, true);
         db_.rebuildIndexStaged(args_.libraryId);
+        if (indexWasBehind_ || markedBehind_) db_.setIndexBehind(args_.libraryId, false);
     }
+    if (reachable && !rootUnreadable && ownDevice_ && *ownDevice_ != db_.onOwnDevice(args_.libraryId))
+        db_.setOnOwnDevice(args_.libraryId, *ownDevice_);
     if (full() && reachable && !rootUnreadable) db_.markScanned(args_.libraryId);
 
     if (reachable) report(true, finalComplaint());
@@ -166,9 +174,36 @@ void LocalScanner::run() {
 }
 
 std::optional<QString> LocalScanner::finalComplaint() const {
-    if (unreadable_.isEmpty()) return std::nullopt;
-    if (unreadable_.size() == 1) return QStringLiteral("Couldn't read ") + unreadable_.first();
-    return QStringLiteral("Couldn't read %1 folders").arg(unreadable_.size());
+    QStringList complaints;
+    if (unreadable_.size() == 1) complaints.append(QStringLiteral("Couldn't read ") + unreadable_.first());
+    else if (unreadable_.size() > 1) complaints.append(QStringLiteral("Couldn't read %1 folders").arg(unreadable_.size()));
+    if (unreadableNames_ == 1) complaints.append(QStringLiteral("1 file with a name that cannot be read was skipped"));
+    else if (unreadableNames_ > 1)
+        complaints.append(QStringLiteral("%1 files with names that cannot be read were skipped").arg(unreadableNames_));
+    if (complaints.isEmpty()) return std::nullopt;
+    return complaints.join(QStringLiteral("; "));
+}
+
+bool LocalScanner::rootLooksUnmounted(const Listing& root) {
+    const QString real = canonicalOf(folder_);
+    const QString parent = PathSet::parentOf(real);
+    if (parent != real) {
+        const auto rootStatus = lister_.status(real);
+        const auto parentStatus = lister_.status(parent);
+        if (rootStatus && parentStatus) ownDevice_ = rootStatus->device != parentStatus->device;
+    }
+    if (stamps_.isEmpty()) return false;
+    if (root.entries.isEmpty()) return true;
+    // The folder lies on its parent's file system, while the rows came from one mounted there:
+    // unless one of the rows' files is here after all, that file system is not mounted now.
+    if (!ownDevice_ || *ownDevice_ || !db_.onOwnDevice(args_.libraryId)) return false;
+    for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) {
+        if (lister_.status(it.key())) {
+            ownDevice_ = false;
+            return false;
+        }
+    }
+    return true;
 }
 
 void LocalScanner::visitChanged() {
@@ -218,6 +253,11 @@ void LocalScanner::walk(const QString& folder) {
     const QList<FolderLister::Entry> entries = listing->entries; // a copy: walking below adds listings
     for (const auto& entry : entries) {
         if (stopped()) return;
+        if (entry.nameUnreadable) {
+            if (entry.kind != FolderLister::Kind::Folder && audioExtensions().contains(extensionOf(entry.name)))
+                ++unreadableNames_;
+            continue;
+        }
         if (entry.kind == FolderLister::Kind::File && removeStaleNewVersion(entry.path)) continue; // left behind by a killed tag write
         if (entry.kind == FolderLister::Kind::File) consider(entry.path);
         else if (entry.kind == FolderLister::Kind::Folder) walk(entry.path);
@@ -226,6 +266,8 @@ void LocalScanner::walk(const QString& folder) {
 
 void LocalScanner::consider(const QString& file) {
     if (!audioExtensions().contains(extensionOf(file))) return;
+    // What macOS writes beside a file on a foreign file system ("._Song.flac"): no audio.
+    if (nameOf(file).startsWith(QLatin1String("._"))) return;
     if (considered_.contains(file)) return;
     ++seen_;
     considered_.insert(file);
@@ -238,10 +280,12 @@ void LocalScanner::consider(const QString& file) {
     if (const auto found = stamps_.constFind(file); found != stamps_.constEnd()) {
         stamp = *found;
     } else if (const auto stored = storedByLowerPath_.constFind(file.toLower());
-               stored != storedByLowerPath_.constEnd() && !considered_.contains(*stored) && !lister_.status(*stored)) {
+               stored != storedByLowerPath_.constEnd() && !considered_.contains(*stored) && !listedExactly(*stored)) {
         // The same file under new letter case (a case-insensitive file system, or a rename that
-        // changed only the case): the row keeps its id. A row whose file still exists is left
-        // alone, since a case-sensitive file system holds both names as two files.
+        // changed only the case): the row keeps its id. A row whose file is still listed under
+        // its own letters is left alone, since a case-sensitive file system holds both names as
+        // two files. The listings decide, not the file's status: a case-insensitive file system
+        // answers for the old letters too.
         considered_.insert(*stored);
         stamp = stamps_.value(*stored);
         renamed = true;
@@ -253,7 +297,8 @@ void LocalScanner::consider(const QString& file) {
         ++changed_;
         FileWork work;
         if (renamed) work.rename = Rename{stamp->id, file};
-        if (mustRead) work.read = readAhead(file, status->modifiedMs, status->size);
+        if (mustRead) readAhead(work, file, status->modifiedMs, status->size);
+        workBytes_ += work.bytes;
         work_.push_back(std::move(work));
     }
 
@@ -266,30 +311,57 @@ void LocalScanner::consider(const QString& file) {
     }
 }
 
-std::future<LocalScanner::ReadFile> LocalScanner::readAhead(const QString& file, qint64 modifiedMs, qint64 size) {
-    const auto cached = artCache_.constFind(PathSet::parentOf(file));
-    const bool withPictures = cached == artCache_.constEnd() || !cached->has_value();
+void LocalScanner::readAhead(FileWork& work, const QString& file, qint64 modifiedMs, qint64 size) {
+    const QString folder = PathSet::parentOf(file);
+    // Until a read of the folder has told how many bytes its pictures take, a read may take as
+    // many as the file has.
+    const auto known = folderPictureBytes_.constFind(folder);
+    work.bytes = known == folderPictureBytes_.constEnd() ? size : std::min(size, *known + (qint64(1) << 20));
+    while (!work_.empty() && workBytes_ + work.bytes > readAheadBytesLimit) completeOldest();
+
+    // Pictures are asked for until the folder has its cover: not when it has an image file, nor
+    // while an earlier read of the folder that was asked for them is in flight.
+    lookForArtFile(folder);
+    work.withPictures = !hasArt(folder) && !picturesInFlight_.contains(folder);
+    if (work.withPictures) ++picturesInFlight_[folder];
     auto read = std::make_shared<std::packaged_task<ReadFile()>>(
-        [file, modifiedMs, size, withPictures, libraryId = args_.libraryId] {
+        [file, modifiedMs, size, withPictures = work.withPictures, libraryId = args_.libraryId] {
             return readFile(file, modifiedMs, size, libraryId, withPictures);
         });
-    auto result = read->get_future();
+    work.read = read->get_future();
     readers_.start([read] { (*read)(); });
-    return result;
 }
 
 void LocalScanner::completeWork(std::size_t waiting) {
-    while (work_.size() > waiting) {
-        FileWork work = std::move(work_.front());
-        work_.pop_front();
-        if (work.rename) pending_.emplace_back(*work.rename);
-        if (work.read) {
-            ReadFile read = work.read->get();
-            read.row.artPath = artFor(PathSet::parentOf(read.row.path), read.pictures);
-            pending_.emplace_back(std::move(read.row));
+    while (work_.size() > waiting) completeOldest();
+}
+
+void LocalScanner::completeOldest() {
+    FileWork work = std::move(work_.front());
+    work_.pop_front();
+    workBytes_ -= work.bytes;
+    if (work.rename) pending_.emplace_back(*work.rename);
+    if (work.read) {
+        ReadFile read = work.read->get();
+        const QString folder = PathSet::parentOf(read.row.path);
+        if (work.withPictures) {
+            if (--picturesInFlight_[folder] == 0) picturesInFlight_.remove(folder);
         }
-        if (pending_.size() >= std::size_t(pendingWritesLimit)) flush();
+        qint64& most = folderPictureBytes_[folder];
+        most = std::max(most, read.pictureBytes);
+        if (!work.withPictures && read.pictureBytes > 0 && !hasArt(folder)) {
+            // The read that was to give the folder its cover found none: as if the files were
+            // read in turn, this one's pictures are taken now.
+            try {
+                read.pictures = TagReader::read(read.row.path, true).pictures;
+            } catch (const std::exception& failure) {
+                debugLog(QStringLiteral("the pictures of %1 could not be read: %2").arg(read.row.path, messageOf(failure)));
+            }
+        }
+        read.row.artPath = artFor(folder, read.pictures);
+        pending_.emplace_back(std::move(read.row));
     }
+    if (pending_.size() >= std::size_t(pendingWritesLimit)) flush();
 }
 
 // Runs on a reader thread: touches nothing of the scanner.
@@ -355,32 +427,41 @@ LocalScanner::ReadFile LocalScanner::readFile(const QString& file, qint64 modifi
     row.releaseType = tags.releaseType;
     row.label = tags.label;
     row.credits = tags.credits;
-    if (metadata) read.pictures = std::move(metadata->pictures);
+    if (metadata) {
+        read.pictures = std::move(metadata->pictures);
+        read.pictureBytes = metadata->pictureBytes;
+    }
     return read;
 }
 
-std::optional<QString> LocalScanner::artFor(const QString& folder, const std::vector<MetadataPicture>& pictures) {
-    const auto cached = artCache_.constFind(folder);
-    if (cached != artCache_.constEnd() && cached->has_value()) return *cached;
-    if (cached == artCache_.constEnd()) {
-        // Names compare without regard to case, as on the platform the library comes from:
-        // "Cover.JPG" is a cover too.
-        const Listing* listing = listingOf(folder);
-        for (const auto& name : artNames) {
-            for (const auto& extension : artExtensions) {
-                const QString path = listing ? listing->byLowerName.value(name + extension)
-                                             : folder + QLatin1Char('/') + name + extension;
-                if (path.isEmpty()) continue;
-                const auto status = lister_.status(path);
-                if (status && status->kind == FolderLister::Kind::File) {
-                    artCache_.insert(folder, path);
-                    return path;
-                }
+void LocalScanner::lookForArtFile(const QString& folder) {
+    if (artCache_.contains(folder)) return;
+    // Names compare without regard to case, as on the platform the library comes from:
+    // "Cover.JPG" is a cover too.
+    const Listing* listing = listingOf(folder);
+    for (const auto& name : artNames) {
+        for (const auto& extension : artExtensions) {
+            const QString path = listing ? listing->byLowerName.value(name + extension)
+                                         : folder + QLatin1Char('/') + name + extension;
+            if (path.isEmpty()) continue;
+            const auto status = lister_.status(path);
+            if (status && status->kind == FolderLister::Kind::File) {
+                artCache_.insert(folder, path);
+                return;
             }
         }
-        artCache_.insert(folder, std::nullopt);
     }
+    artCache_.insert(folder, std::nullopt);
+}
 
+bool LocalScanner::hasArt(const QString& folder) const {
+    const auto cached = artCache_.constFind(folder);
+    return cached != artCache_.constEnd() && cached->has_value();
+}
+
+std::optional<QString> LocalScanner::artFor(const QString& folder, const std::vector<MetadataPicture>& pictures) {
+    lookForArtFile(folder);
+    if (auto cached = artCache_.value(folder)) return cached;
     if (pictures.empty()) return std::nullopt;
     const auto front = std::find_if(pictures.begin(), pictures.end(),
                                     [](const MetadataPicture& picture) { return picture.type == pictureTypeFrontCover; });
@@ -409,8 +490,11 @@ void LocalScanner::flush() {
         finishWrites();
         auto batch = std::make_shared<std::vector<WriteAction>>(std::move(pending_));
         pending_.clear();
-        auto commit = std::make_shared<std::packaged_task<void()>>([this, batch] {
-            write([this, &batch] {
+        // The first write of the scan records that the index is behind, in the same transaction.
+        const bool markBehind = !std::exchange(markedBehind_, true);
+        auto commit = std::make_shared<std::packaged_task<void()>>([this, batch, markBehind] {
+            write([this, &batch, markBehind] {
+                if (markBehind) db_.setIndexBehind(args_.libraryId, true);
                 for (const auto& action : *batch) {
                     if (const auto* rename = std::get_if<Rename>(&action)) db_.renameTrack(rename->id, rename->path);
                     else db_.upsertTrack(std::get<TrackRowValues>(action));
@@ -450,7 +534,11 @@ void LocalScanner::deleteWhatIsGone(const PathSet& stillGone, const PathSet& unr
         paths.append(it.key());
     }
     if (ids.isEmpty()) return;
-    write([&] { db_.deleteTracks(ids); });
+    const bool markBehind = !std::exchange(markedBehind_, true);
+    write([&] {
+        if (markBehind) db_.setIndexBehind(args_.libraryId, true);
+        db_.deleteTracks(ids);
+    });
     for (const auto& path : std::as_const(paths)) stamps_.remove(path);
 }
 
@@ -492,6 +580,15 @@ bool LocalScanner::gone(const QString& path) {
     return !listing->byName.contains(PathSet::keyOf(nameOf(path)));
 }
 
+bool LocalScanner::listedExactly(const QString& path) {
+    if (!strictlyInside(path)) return PathSet::keyOf(path) == PathSet::keyOf(folder_) || lister_.status(path).has_value();
+    const QString parent = PathSet::parentOf(path);
+    if (!listedExactly(parent)) return false;
+    const Listing* listing = listingOf(parent);
+    if (!listing) return lister_.status(path).has_value(); // no listing to tell: take it as there
+    return listing->byName.contains(PathSet::keyOf(nameOf(path)));
+}
+
 bool LocalScanner::strictlyInside(const QString& path) const { return isStrictlyUnder(path, folder_); }
 
 std::optional<QString> LocalScanner::insideFolder(const QString& path) const {
@@ -518,16 +615,29 @@ QCoro::Task<void> scanLibrary(QString artFolder, ScanCancel* cancel, QString dat
     using namespace std::chrono_literals;
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
     ScanArgs args{std::move(databasePath), libraryId,       std::move(folder), std::move(artFolder),
-                  cancel ? cancel->address() : nullptr, std::move(changedPaths), abandoned};
-    std::shared_ptr<const FolderLister> lister = environment.lister;
+                  cancel ? cancel->cell() : nullptr, std::move(changedPaths), abandoned};
+    std::shared_ptr<const FolderLister> lister = std::move(environment.lister);
     if (!lister) lister = std::shared_ptr<const FolderLister>(&FolderLister::system(), [](const FolderLister*) {});
-    Clock& clock = environment.clock ? *environment.clock : Clock::system();
+    std::shared_ptr<Clock> clock = std::move(environment.clock);
+    if (!clock) clock = std::shared_ptr<Clock>(&Clock::system(), [](Clock*) {});
+
+    // Two scans of one library never overlap: this one waits until the other's worker has ended.
+    std::unique_ptr<LibraryScanGate::Claim> claim = LibraryScanGate::tryClaim(args.databasePath, libraryId);
+    while (!claim) {
+        if (args.cancelled()) {
+            onProgress({0, 0, true, false, std::nullopt});
+            co_return;
+        }
+        co_await QCoro::sleepFor(25ms);
+        claim = LibraryScanGate::tryClaim(args.databasePath, libraryId);
+    }
 
     // The worker and its thread delete themselves when the thread ends; the port goes with this
-    // call, and Qt drops what the worker still sends to it after that.
+    // call, which does not return before the thread has ended.
+    const QString scanned = args.folder;
     ScanPort port;
     auto* thread = new QThread;
-    auto* worker = new ScanWorker(std::move(args), std::move(lister), clock);
+    auto* worker = new ScanWorker(std::move(args), std::move(lister), std::move(clock), std::move(claim));
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::started, worker, &ScanWorker::run);
     QObject::connect(worker, &ScanWorker::message, &port, &ScanPort::deliver);
@@ -547,17 +657,26 @@ QCoro::Task<void> scanLibrary(QString artFolder, ScanCancel* cancel, QString dat
                 onProgress({0, 0, true, false, QStringLiteral("The scan stopped")});
                 break;
             } else {
-                co_await qCoro(&port, &ScanPort::changed, 1s);
+                co_await port.change(1s);
             }
         }
     } catch (...) {
         failure = std::current_exception();
     }
 
-    // Stop the worker if it still runs, and let it close its connection before returning.
+    // Stop the worker if it still runs, and wait until it has closed its connection: it stops
+    // before its next file, but a file system that does not answer can hold it up for long.
     abandoned->store(true, std::memory_order_relaxed);
-    const QDeadlineTimer deadline(30s);
-    while (!port.exited() && !deadline.hasExpired()) co_await qCoro(&port, &ScanPort::changed, 1s);
+    const QDeadlineTimer patience(30s);
+    bool toldOfDelay = false;
+    while (!port.exited()) {
+        while (port.hasMessage()) port.take(); // what it says now goes unheard
+        co_await port.change(1s);
+        if (!toldOfDelay && patience.hasExpired() && !port.exited()) {
+            toldOfDelay = true;
+            debugLog(QStringLiteral("the scan of %1 is still stopping").arg(scanned));
+        }
+    }
     if (failure) std::rethrow_exception(failure);
 }
 

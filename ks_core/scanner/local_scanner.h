@@ -34,7 +34,7 @@ struct ScanArgs {
     qint64 libraryId = 0;
     QString folder;    // the root of the scan
     QString artFolder; // where embedded cover pictures are written
-    const std::atomic<qint32>* cancel = nullptr; // the ScanCancel cell, or none
+    std::shared_ptr<const std::atomic<qint32>> cancel; // the ScanCancel cell, or none
     std::optional<QStringList> changedPaths;      // a partial scan's files and folders; none for a full scan
     // Set by scanLibrary when its owner stops listening: the worker then ends like a cancelled scan.
     std::shared_ptr<const std::atomic<bool>> abandoned;
@@ -60,6 +60,9 @@ public:
     static constexpr int pendingWritesLimit = 100;
     static constexpr qint64 flushAfterMs = 2000;
     static constexpr qint64 progressEveryMs = 250;
+    // The read-ahead holds at most this many bytes of tags (counted by file size until a folder's
+    // first read tells how much its files' pictures take); one read is always allowed.
+    static constexpr qint64 readAheadBytesLimit = 32LL << 20;
 
     LocalScanner(LocalDb& db, ScanArgs args, Send send, const FolderLister& lister = FolderLister::system(),
                  Clock& clock = Clock::system());
@@ -80,16 +83,20 @@ private:
     };
     using WriteAction = std::variant<TrackRowValues, Rename>;
 
-    // What reading one file gives: its row (all but the artwork) and its pictures, if asked for.
+    // What reading one file gives: its row (all but the artwork), its pictures if asked for, and
+    // how many bytes of pictures its tags hold either way.
     struct ReadFile {
         TrackRowValues row;
         std::vector<MetadataPicture> pictures;
+        qint64 pictureBytes = 0;
     };
 
     // A considered file whose writes wait for its tag read (or that was only renamed).
     struct FileWork {
         std::optional<Rename> rename;
         std::optional<std::future<ReadFile>> read;
+        bool withPictures = false;
+        qint64 bytes = 0; // what the read may hold, as counted against the read-ahead's bytes
     };
 
     struct Listing {
@@ -101,10 +108,14 @@ private:
     void visitChanged();
     void walk(const QString& folder);
     void consider(const QString& file);
-    std::future<ReadFile> readAhead(const QString& file, qint64 modifiedMs, qint64 size);
+    void readAhead(FileWork& work, const QString& file, qint64 modifiedMs, qint64 size);
     static ReadFile readFile(const QString& file, qint64 modifiedMs, qint64 size, qint64 libraryId, bool withPictures);
     // Turns the oldest considered files' reads into writes until at most `waiting` remain.
     void completeWork(std::size_t waiting);
+    void completeOldest();
+    // Looks for the folder's own image file once, and caches what it finds.
+    void lookForArtFile(const QString& folder);
+    bool hasArt(const QString& folder) const;
     std::optional<QString> artFor(const QString& folder, const std::vector<MetadataPicture>& pictures);
     void flushIfDue();
     void flush();
@@ -113,11 +124,16 @@ private:
     void write(const std::function<void()>& action);
     void deleteWhatIsGone(const PathSet& stillGone, const PathSet& unreadable);
     bool indexLacksTracks();
+    // Whether the folder's listing cannot be the library: it lists nothing, or the file system that
+    // was mounted there is gone, while the library has rows.
+    bool rootLooksUnmounted(const Listing& root);
     void report(bool done = false, std::optional<QString> error = {}, bool rebuilding = false);
     std::optional<QString> finalComplaint() const;
 
     const Listing* listingOf(const QString& folder);
     bool gone(const QString& path);
+    // Whether the path exists under exactly these letters, by the listings of its folders.
+    bool listedExactly(const QString& path);
     bool strictlyInside(const QString& path) const;
     std::optional<QString> insideFolder(const QString& path) const;
     QString realPathOf(const QString& path);
@@ -146,6 +162,15 @@ private:
     QThreadPool readers_;
     std::size_t readAheadLimit_ = 0;
     std::deque<FileWork> work_;
+    qint64 workBytes_ = 0;
+    // Folders with a read in flight that was asked for pictures: the others of the folder are
+    // not, unless that read turns out to have none.
+    QHash<QString, int> picturesInFlight_;
+    QHash<QString, qint64> folderPictureBytes_; // the most a read of the folder found
+    qint64 unreadableNames_ = 0;
+    bool indexWasBehind_ = false;
+    bool markedBehind_ = false;
+    std::optional<bool> ownDevice_; // whether the root is a mount point, once asked
     std::unique_ptr<PathSet> rewalked_;
     QStringList gone_;
     int flushes_ = 0;
@@ -162,15 +187,18 @@ private:
 QString codecFor(const QString& path, const std::optional<AudioMetadata>& metadata);
 
 // How a scan reaches the file system and the time; the real ones unless a test says otherwise.
+// The worker shares both, so that they outlive it whatever the caller does meanwhile.
 struct ScanEnvironment {
     std::shared_ptr<const FolderLister> lister;
-    Clock* clock = nullptr;
+    std::shared_ptr<Clock> clock;
 };
 
 // Runs one scan of a folder library on a worker thread of its own with its own connection to
-// the database, and completes when the scan has ended. Every message of the worker reaches
-// `onProgress` on the calling thread, the last one with `done` set; a failure of the worker
-// arrives as such a message with the failure's text. `changedPaths` makes the scan partial.
+// the database, and completes when the scan has ended and its worker with it. Every message of
+// the worker reaches `onProgress` on the calling thread, the last one with `done` set; a failure
+// of the worker arrives as such a message with the failure's text. `changedPaths` makes the scan
+// partial. A scan of a library that another scan in this process is running waits for that one
+// to end; a failure of `onProgress` stops the worker and reaches the caller once it has ended.
 QCoro::Task<void> scanLibrary(QString artFolder, ScanCancel* cancel, QString databasePath, qint64 libraryId,
                               std::function<void(const ScanProgress&)> onProgress,
                               std::optional<QStringList> changedPaths, QString folder,

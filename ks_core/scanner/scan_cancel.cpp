@@ -2,7 +2,7 @@
 
 namespace ks {
 
-ScanCancel::ScanCancel() : cell_(new std::atomic<qint32>(0)) {}
+ScanCancel::ScanCancel() : cell_(std::make_shared<std::atomic<qint32>>(0)) {}
 
 ScanCancel::~ScanCancel() { dispose(); }
 
@@ -10,9 +10,6 @@ void ScanCancel::cancel() {
     if (cell_) cell_->store(1, std::memory_order_relaxed);
 }
 
-void ScanCancel::dispose() {
-    delete cell_;
-    cell_ = nullptr;
-}
+void ScanCancel::dispose() { cell_.reset(); }
 
 } // namespace ks

@@ -3,12 +3,13 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <memory>
 
 namespace ks {
 
-// The cell through which the owner of a scan asks it to stop. The scan's worker gets only the
-// cell's address and reads it before every file; the owner writes 1 into it once. The owner
-// disposes it after the scan's operation has completed, never while the worker may still read it.
+// The cell through which the owner of a scan asks it to stop. The scan's worker shares the cell
+// and reads it before every file; the owner writes 1 into it once. The worker keeps its share
+// alive, so the owner may dispose of its end at any time.
 class ScanCancel {
 public:
     ScanCancel();
@@ -18,15 +19,15 @@ public:
 
     // Asks the scan to stop; does nothing once disposed.
     void cancel();
-    // Frees the cell, once; later calls do nothing.
+    // Lets go of the owner's end, once; later calls do nothing.
     void dispose();
     bool isDisposed() const { return cell_ == nullptr; }
 
-    // The cell's address, or null once disposed.
-    const std::atomic<qint32>* address() const { return cell_; }
+    // The cell, or none once disposed.
+    std::shared_ptr<const std::atomic<qint32>> cell() const { return cell_; }
 
 private:
-    std::atomic<qint32>* cell_;
+    std::shared_ptr<std::atomic<qint32>> cell_;
 };
 
 } // namespace ks

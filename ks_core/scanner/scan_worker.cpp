@@ -12,17 +12,18 @@ ScanProgress failureOf(const QString& error) { return {0, 0, true, false, error}
 
 } // namespace
 
-ScanWorker::ScanWorker(ScanArgs args, std::shared_ptr<const FolderLister> lister, Clock& clock)
-    : args_(std::move(args)), lister_(std::move(lister)), clock_(clock) {}
+ScanWorker::ScanWorker(ScanArgs args, std::shared_ptr<const FolderLister> lister, std::shared_ptr<Clock> clock,
+                       std::unique_ptr<LibraryScanGate::Claim> claim)
+    : args_(std::move(args)), lister_(std::move(lister)), clock_(std::move(clock)), claim_(std::move(claim)) {}
 
 void ScanWorker::run() {
     const auto send = [this](const ScanProgress& progress) { emit message(progress); };
     try {
         // The owner opened (and migrated) the file before it started the scan: a second migration
         // here would race the owner's.
-        LocalDb db = LocalDb::openWriter(args_.databasePath, clock_);
+        LocalDb db = LocalDb::openWriter(args_.databasePath, *clock_);
         try {
-            LocalScanner(db, args_, send, *lister_, clock_).run();
+            LocalScanner(db, args_, send, *lister_, *clock_).run();
         } catch (const std::exception& failure) {
             send(failureOf(messageOf(failure)));
         }
@@ -33,6 +34,8 @@ void ScanWorker::run() {
     } catch (...) {
         send(failureOf(QStringLiteral("The scan failed.")));
     }
+    // The connection is closed: the next scan of the library may start.
+    claim_.reset();
     thread()->quit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ks_core/base/clock.h"
 #include "ks_core/scanner/folder_lister.h"
+#include "ks_core/scanner/library_scan_gate.h"
 #include "ks_core/scanner/local_scanner.h"
 #include "ks_core/scanner/scan_progress.h"
 
@@ -12,12 +13,15 @@
 namespace ks {
 
 // The object that runs one scan on its worker thread (scanLibrary starts it): opens the
-// database, runs the scanner and sends every report as a queued message.
+// database, runs the scanner and sends every report as a queued message. It owns everything it
+// touches (its arguments, the cancel cell, the lister and the clock), and holds the library's
+// claim until its connection is closed.
 class ScanWorker : public QObject {
     Q_OBJECT
 
 public:
-    ScanWorker(ScanArgs args, std::shared_ptr<const FolderLister> lister, Clock& clock);
+    ScanWorker(ScanArgs args, std::shared_ptr<const FolderLister> lister, std::shared_ptr<Clock> clock,
+               std::unique_ptr<LibraryScanGate::Claim> claim);
 
     void run();
 
@@ -27,7 +31,8 @@ signals:
 private:
     ScanArgs args_;
     std::shared_ptr<const FolderLister> lister_;
-    Clock& clock_;
+    std::shared_ptr<Clock> clock_;
+    std::unique_ptr<LibraryScanGate::Claim> claim_;
 };
 
 } // namespace ks

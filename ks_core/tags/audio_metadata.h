@@ -53,6 +53,7 @@ struct AudioMetadata {
     std::optional<QString> mp4Codec; // "alac" or "aac", for MP4 files
 
     std::vector<MetadataPicture> pictures; // only when pictures were asked for
+    qint64 pictureBytes = 0; // the bytes of the pictures the tags hold, asked for or not
     std::vector<MetadataChapter> chapters;
 
     std::optional<MediaKind> mediaKind;

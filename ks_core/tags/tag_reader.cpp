@@ -20,6 +20,7 @@
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -129,6 +130,55 @@ void readTags(TagLib::File& file, const QString& path, bool withPictures, AudioM
     tag_items::readComments(file.properties(), into);
 }
 
+qint64 pictureBytesOf(const TagLib::ID3v2::Tag& tag) {
+    qint64 bytes = 0;
+    for (const auto* frame : tag.frameList("APIC")) {
+        if (const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame))
+            bytes += picture->picture().size();
+    }
+    return bytes;
+}
+
+qint64 pictureBytesOf(const TagLib::List<TagLib::FLAC::Picture*>& list) {
+    qint64 bytes = 0;
+    for (const auto* picture : list) bytes += picture->data().size();
+    return bytes;
+}
+
+// How many bytes of pictures the file's tags hold, without copying them out.
+qint64 pictureBytesOf(TagLib::File& file) {
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file))
+        return mpeg->hasID3v2Tag() ? pictureBytesOf(*mpeg->ID3v2Tag()) : 0;
+    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) return pictureBytesOf(flac->pictureList());
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(&file)) {
+        qint64 bytes = 0;
+        if (mp4->hasMP4Tag() && mp4->tag()->contains("covr")) {
+            for (const auto& cover : mp4->tag()->item("covr").toCoverArtList()) bytes += cover.data().size();
+        }
+        return bytes;
+    }
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(&file)) return wav->hasID3v2Tag() ? pictureBytesOf(*wav->ID3v2Tag()) : 0;
+    if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(&file)) return aiff->hasID3v2Tag() ? pictureBytesOf(*aiff->tag()) : 0;
+    if (auto* ape = dynamic_cast<TagLib::APE::File*>(&file)) {
+        qint64 bytes = 0;
+        if (ape->hasAPETag()) {
+            for (const auto& [key, item] : ape->APETag()->itemListMap()) {
+                if (fromTagLib(key).toUpper().startsWith(QStringLiteral("COVER ART"))) bytes += item.binaryData().size();
+            }
+        }
+        return bytes;
+    }
+    if (auto* asf = dynamic_cast<TagLib::ASF::File*>(&file)) {
+        qint64 bytes = 0;
+        if (asf->tag()) {
+            for (const auto& attribute : asf->tag()->attribute("WM/Picture")) bytes += attribute.toPicture().picture().size();
+        }
+        return bytes;
+    }
+    if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag())) return pictureBytesOf(xiph->pictureList());
+    return 0;
+}
+
 // TagLib accepts some files that hold neither (text with an ".mp3" name); a damaged file that
 // still has its tags is read for them.
 bool holdsAudioOrTags(TagLib::File& file) {
@@ -214,6 +264,11 @@ AudioMetadata TagReader::read(const QString& path, bool withPictures) {
         throw Error(QStringLiteral("The file %1 could not be read as audio.").arg(path));
     AudioMetadata metadata;
     readTags(*file, path, withPictures, metadata);
+    if (withPictures) {
+        for (const auto& picture : metadata.pictures) metadata.pictureBytes += picture.data.size();
+    } else {
+        metadata.pictureBytes = pictureBytesOf(*file);
+    }
     readStream(*file, metadata);
     return metadata;
 }

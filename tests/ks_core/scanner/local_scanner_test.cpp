@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroTask>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,21 +33,64 @@ namespace {
 
 
 
-// The real file system, except for folders a test declares unlistable, and a hook on status calls.
+// The real file system, except for folders a test declares unlistable, devices a test names, and
+// a hook on status calls. Made case-blind, it answers as a case-insensitive file system does
+// (vfat, exFAT, CIFS): any spelling of a name reaches the entry, and listings name the entries as
+// stored, below the folder's path as asked.
 class TestLister final : public ks::FolderLister {
 public:
     std::optional<QList<Entry>> list(const QString& folder) const override {
         if (unlistable.contains(folder)) return std::nullopt;
-        return system().list(folder);
+        if (!caseBlind) return system().list(folder);
+        auto entries = system().list(stored(folder));
+        if (entries) {
+            for (auto& entry : *entries) entry.path = folder + QLatin1Char('/') + entry.name;
+        }
+        return entries;
     }
     std::optional<Status> status(const QString& path) const override {
         if (onStatus) onStatus(path);
-        return system().status(path);
+        auto status = system().status(caseBlind ? stored(path) : path);
+        if (status && devices.contains(path)) status->device = devices.value(path);
+        return status;
+    }
+
+    // The path as the file system stores it: each name matched without regard to case.
+    static QString stored(const QString& path) {
+        QString real;
+        for (const QString& name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            QString match = name;
+            if (!QFileInfo::exists(real + QLatin1Char('/') + name)) {
+                for (const QString& entry : QDir(real.isEmpty() ? QStringLiteral("/") : real)
+                                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                    if (entry.compare(name, Qt::CaseInsensitive) == 0) match = entry;
+                }
+            }
+            real += QLatin1Char('/') + match;
+        }
+        return real.isEmpty() ? QStringLiteral("/") : real;
     }
 
     QSet<QString> unlistable;
+    QHash<QString, quint64> devices;
+    bool caseBlind = false;
     std::function<void(const QString&)> onStatus;
 };
+
+// Follows a task started elsewhere, so that a test can run several at once.
+struct Running {
+    std::atomic<bool> done = false;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<void> follow(std::shared_ptr<Running> running, QCoro::Task<void> task) {
+    try {
+        co_await task;
+    } catch (...) {
+        running->failure = std::current_exception();
+    }
+    running->done = true;
+}
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -64,7 +111,7 @@ protected:
     QString at(const QString& relative) const { return QDir(music).filePath(relative); }
 
     ks::ScanArgs argsFor(std::optional<QStringList> changed, const ks::ScanCancel* cancel) const {
-        return {databasePath(), libraryId, music, art, cancel ? cancel->address() : nullptr, std::move(changed), {}};
+        return {databasePath(), libraryId, music, art, cancel ? cancel->cell() : nullptr, std::move(changed), {}};
     }
 
     // Runs the scanner on this thread with its own connection, as the worker would.
@@ -92,7 +139,7 @@ protected:
         kstest::runTask(ks::scanLibrary(
             art, &cancel, databaseFile.isEmpty() ? databasePath() : databaseFile, libraryId,
             [&](const ScanProgress& progress) { messages.push_back(progress); }, std::move(changed), music,
-            {lister, &clock}));
+            {lister, sharedClock}));
         return messages;
     }
 
@@ -131,7 +178,8 @@ protected:
     QTemporaryDir dir;
     QString music;
     QString art;
-    kstest::FakeClock clock;
+    std::shared_ptr<kstest::FakeClock> sharedClock = std::make_shared<kstest::FakeClock>();
+    kstest::FakeClock& clock = *sharedClock;
     std::optional<ks::LocalDb> local;
     qint64 libraryId = 0;
     std::shared_ptr<TestLister> lister = std::make_shared<TestLister>();
@@ -421,7 +469,7 @@ TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
 
     const auto messages = scanInWorker();
     EXPECT_TRUE(messages.back().done);
-    EXPECT_FALSE(messages.back().error.has_value());
+    EXPECT_EQ(messages.back().error, QStringLiteral("1 file with a name that cannot be read was skipped"));
     for (const char* file : {"A/good.flac", "A/good.mp3", "B/good.opus"}) EXPECT_TRUE(idOf(file)) << file;
     EXPECT_EQ(value("A/good.flac", "title"), QStringLiteral("Good"));
     EXPECT_EQ(value("B/huge.mp3", "title"), QStringLiteral("Huge"));
@@ -430,7 +478,7 @@ TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
     for (const char* file : {"A/empty.flac", "A/truncated.mp3", "A/text.m4a", "A/text.ape"})
         EXPECT_EQ(value(file, "album"), QStringLiteral("A")) << file;
     EXPECT_EQ(value("A/text.m4a", "codec"), QStringLiteral("aac"));
-    // The file whose name is not UTF-8 cannot be named faithfully, so it is skipped.
+    // The file whose name is not UTF-8 cannot be named faithfully, so it is skipped, and said so.
     EXPECT_EQ(trackCount(), 8);
 }
 
@@ -458,8 +506,9 @@ TEST_F(ScannerTest, aFailingProgressCallbackStopsTheWorkerAndReachesTheCaller) {
     std::atomic<bool> thrown = false;
     std::atomic<int> statusCalls = 0;
     // The worker waits at its second file until the owner's callback has failed.
-    lister->onStatus = [&](const QString&) {
-        if (++statusCalls == 2) kstest::runUntil([&] { return thrown.load(); }, std::chrono::seconds(10));
+    lister->onStatus = [&](const QString& path) {
+        ++statusCalls;
+        if (path == at("A/B/1.wav")) kstest::runUntil([&] { return thrown.load(); }, std::chrono::seconds(10));
     };
     ks::ScanCancel cancel;
     EXPECT_THROW(kstest::runTask(ks::scanLibrary(
@@ -468,7 +517,7 @@ TEST_F(ScannerTest, aFailingProgressCallbackStopsTheWorkerAndReachesTheCaller) {
                          thrown = true;
                          throw std::runtime_error("the screen went away");
                      },
-                     std::nullopt, music, {lister, &clock})),
+                     std::nullopt, music, {lister, sharedClock})),
                  std::runtime_error);
     // The worker stopped like a cancelled scan and had ended when the call returned.
     const int calls = statusCalls;
@@ -494,6 +543,295 @@ TEST_F(ScannerTest, failuresEndTheScanWithADoneMessage) {
     EXPECT_TRUE(noDatabase[0].done);
     EXPECT_TRUE(noDatabase[0].error.has_value());
     EXPECT_EQ(noDatabase[0].seen, 0);
+}
+
+// A lister whose status() of one path waits until the test lets it go, as on a network mount
+// that stopped answering.
+class StuckLister final : public ks::FolderLister {
+public:
+    explicit StuckLister(QString stuckAt) : stuckAt_(std::move(stuckAt)) {}
+
+    std::optional<QList<Entry>> list(const QString& folder) const override { return system().list(folder); }
+    std::optional<Status> status(const QString& path) const override {
+        ++calls;
+        if (callerDone && *callerDone) ++callsAfterCallerDone;
+        if (path == stuckAt_) {
+            stuck = true;
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(20), [&] { return free_; });
+        }
+        return system().status(path);
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        free_ = true;
+        released_.notify_all();
+    }
+
+    mutable std::atomic<bool> stuck = false;
+    mutable std::atomic<int> calls = 0;
+    mutable std::atomic<int> callsAfterCallerDone = 0;
+    const std::atomic<bool>* callerDone = nullptr;
+
+private:
+    QString stuckAt_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable released_;
+    bool free_ = false;
+};
+
+std::vector<std::pair<QString, AudioSpec>> wavFiles(int count) {
+    std::vector<std::pair<QString, AudioSpec>> files;
+    for (int i = 0; i < count; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i), specOf(AudioFormat::Wav)});
+    return files;
+}
+
+TEST_F(ScannerTest, aStoppedScanOwnsWhatItTouchesAndItsCallEndsOnlyWithItsWorker) {
+    AudioFixtures::makeAll(music, wavFiles(4));
+    auto stuckLister = std::make_shared<StuckLister>(at("A/B/1.wav"));
+    StuckLister& stuck = *stuckLister;
+    const std::weak_ptr<StuckLister> listerAlive = stuckLister;
+    auto ownClock = std::make_shared<kstest::FakeClock>();
+    const std::weak_ptr<kstest::FakeClock> clockAlive = ownClock;
+    auto cancel = std::make_unique<ks::ScanCancel>();
+    bool thrown = false;
+
+    auto running = std::make_shared<Running>();
+    stuck.callerDone = &running->done;
+    auto followed = follow(running, ks::scanLibrary(
+                                        art, cancel.get(), databasePath(), libraryId,
+                                        [&](const ScanProgress&) {
+                                            thrown = true;
+                                            throw std::runtime_error("the screen went away");
+                                        },
+                                        std::nullopt, music, {std::move(stuckLister), std::move(ownClock)}));
+    ASSERT_TRUE(kstest::runUntil([&] { return thrown && stuck.stuck.load(); }));
+    // The owner lets go of everything it handed over while the worker hangs on the file system.
+    cancel.reset();
+    EXPECT_FALSE(kstest::runUntil([&] { return running->done.load(); }, std::chrono::milliseconds(300)));
+
+    stuck.release();
+    ASSERT_TRUE(kstest::runUntil([&] { return running->done.load(); }));
+    EXPECT_THROW(std::rethrow_exception(running->failure), std::runtime_error);
+    EXPECT_EQ(stuck.callsAfterCallerDone, 0);
+    EXPECT_TRUE(kstest::runUntil([&] { return listerAlive.expired() && clockAlive.expired(); }));
+    EXPECT_EQ(trackCount(), 0);
+}
+
+TEST_F(ScannerTest, twoScansOfOneLibraryTakeTurns) {
+    AudioFixtures::makeAll(music, wavFiles(3));
+    auto first = std::make_shared<StuckLister>(at("A/B/1.wav"));
+    auto second = std::make_shared<StuckLister>(QString());
+    auto third = std::make_shared<StuckLister>(QString());
+    std::vector<ScanProgress> firstMessages, secondMessages, thirdMessages;
+    const auto start = [&](std::shared_ptr<StuckLister> lister, std::vector<ScanProgress>& messages,
+                           ks::ScanCancel* cancel, const QString& databaseFile) {
+        auto running = std::make_shared<Running>();
+        auto followed = follow(running, ks::scanLibrary(
+                                            art, cancel, databaseFile, libraryId,
+                                            [&messages](const ScanProgress& progress) { messages.push_back(progress); },
+                                            std::nullopt, music, {std::move(lister), sharedClock}));
+        return std::make_pair(running, std::move(followed));
+    };
+
+    auto [firstRunning, firstTask] = start(first, firstMessages, nullptr, databasePath());
+    ASSERT_TRUE(kstest::runUntil([&] { return first->stuck.load(); }));
+    // The same library under another name of its database file waits; so does a scan whose
+    // owner then cancels it, which ends without touching anything.
+    ks::ScanCancel thirdCancel;
+    auto [secondRunning, secondTask] = start(second, secondMessages, nullptr, at("../library.db"));
+    auto [thirdRunning, thirdTask] = start(third, thirdMessages, &thirdCancel, databasePath());
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(second->calls, 0);
+    EXPECT_TRUE(secondMessages.empty());
+    thirdCancel.cancel();
+    ASSERT_TRUE(kstest::runUntil([&] { return thirdRunning->done.load(); }));
+    EXPECT_EQ(thirdMessages, (std::vector<ScanProgress>{{0, 0, true, false, std::nullopt}}));
+    EXPECT_EQ(third->calls, 0);
+
+    second->callerDone = &firstRunning->done;
+    first->release();
+    ASSERT_TRUE(kstest::runUntil([&] { return firstRunning->done.load() && secondRunning->done.load(); }));
+    EXPECT_FALSE(firstRunning->failure);
+    EXPECT_FALSE(secondRunning->failure);
+    EXPECT_GT(second->calls, 0);
+    EXPECT_EQ(second->callsAfterCallerDone, second->calls); // every one after the first scan had ended
+    ASSERT_FALSE(firstMessages.empty());
+    ASSERT_FALSE(secondMessages.empty());
+    EXPECT_EQ(firstMessages.back(), (ScanProgress{3, 3, true, false, std::nullopt}));
+    EXPECT_EQ(secondMessages.back(), (ScanProgress{3, 0, true, false, std::nullopt}));
+    EXPECT_EQ(trackCount(), 3);
+}
+
+TEST_F(ScannerTest, aFolderThatListsNothingDeletesNothing) {
+    AudioFixtures::makeAll(music, {{"A/x.flac", specOf(AudioFormat::Flac)}, {"B/y.flac", specOf(AudioFormat::Flac)}});
+    scan();
+    const QString scanned = value("A/x.flac", "(SELECT scanned FROM libraries)");
+    QDir(at("A")).removeRecursively();
+    QDir(at("B")).removeRecursively();
+    for (const auto& changed : {std::optional<QStringList>(), std::optional<QStringList>(QStringList{at("A/x.flac")})}) {
+        SCOPED_TRACE(changed ? "partial" : "full");
+        clock.advance(1000);
+        const auto messages = scan(changed);
+        EXPECT_EQ(messages.back().error, QStringLiteral("Couldn't read ") + music);
+        EXPECT_EQ(trackCount(), 2);
+        EXPECT_EQ(value("A/x.flac", "(SELECT scanned FROM libraries)"), scanned);
+    }
+    // A library without rows has nothing to lose: its empty folder is simply empty.
+    local->db().exec(QStringLiteral("DELETE FROM tracks"));
+    EXPECT_FALSE(scan().back().error.has_value());
+}
+
+TEST_F(ScannerTest, aMountPointWhoseFileSystemIsGoneDeletesNothing) {
+    const QString realMusic = QFileInfo(music).canonicalFilePath();
+    lister->devices.insert(realMusic, 4242); // mounted: not the device of the folder above
+    AudioFixtures::makeAll(music, {{"A/x.flac", specOf(AudioFormat::Flac)}, {"A/y.flac", specOf(AudioFormat::Flac)}});
+    scan();
+    const auto x = idOf("A/x.flac");
+    ASSERT_TRUE(x);
+
+    // Unmounted: the bare folder of the parent's file system, with something written into it.
+    QDir(at("A")).removeRecursively();
+    AudioFixtures::makeAll(music, {{"stray.flac", specOf(AudioFormat::Flac)}});
+    lister->devices.clear();
+    const auto unmounted = scan();
+    EXPECT_EQ(unmounted.back().error, QStringLiteral("Couldn't read ") + music);
+    EXPECT_EQ(trackCount(), 2);
+    EXPECT_FALSE(idOf("stray.flac"));
+
+    // Mounted again (under a new device number, as network file systems get): a normal scan.
+    QFile::remove(at("stray.flac"));
+    AudioFixtures::makeAll(music, {{"A/x.flac", specOf(AudioFormat::Flac)}});
+    lister->devices.insert(realMusic, 4343);
+    const auto remounted = scan();
+    EXPECT_FALSE(remounted.back().error.has_value());
+    EXPECT_EQ(idOf("A/x.flac"), x);
+    EXPECT_FALSE(idOf("A/y.flac"));
+
+    // Moved onto the parent's file system for good: its rows' files are found there, so it is
+    // the library, and from then on an ordinary folder.
+    lister->devices.clear();
+    AudioFixtures::makeAll(music, {{"A/z.flac", specOf(AudioFormat::Flac)}});
+    EXPECT_FALSE(scan().back().error.has_value());
+    EXPECT_EQ(idOf("A/x.flac"), x);
+    EXPECT_TRUE(idOf("A/z.flac"));
+    EXPECT_FALSE(local->onOwnDevice(libraryId));
+}
+
+TEST_F(ScannerTest, aCaseOnlyRenameOnACaseInsensitiveFileSystemKeepsTheRow) {
+    AudioFixtures::makeAll(music, {{"Abba/Song.flac", specOf(AudioFormat::Flac)},
+                                   {"Beta/x.flac", specOf(AudioFormat::Flac)},
+                                   {"Gamma/Kept.flac", specOf(AudioFormat::Flac)}});
+    lister->caseBlind = true;
+    scan();
+    const auto song = idOf("Abba/Song.flac");
+    const auto x = idOf("Beta/x.flac");
+    ASSERT_TRUE(song && x);
+
+    ASSERT_TRUE(QFile::rename(at("Abba/Song.flac"), at("Abba/song.flac")));
+    ASSERT_TRUE(QDir(music).rename(QStringLiteral("Beta"), QStringLiteral("BETA")));
+    ASSERT_TRUE(lister->status(at("Abba/Song.flac"))); // the old letters still answer
+    const auto messages = scan();
+    EXPECT_EQ(idOf("Abba/song.flac"), song);
+    EXPECT_EQ(idOf("BETA/x.flac"), x);
+    EXPECT_FALSE(idOf("Abba/Song.flac"));
+    EXPECT_FALSE(idOf("Beta/x.flac"));
+    EXPECT_EQ(trackCount(), 3);
+    EXPECT_EQ(messages.back().changed, 2);
+}
+
+TEST_F(ScannerTest, aScanThatEndsAfterWritingRowsLeavesTheRebuildToTheNext) {
+    struct Case {
+        const char* name;
+        bool cancelAtThird; // else the third file's row fails to commit
+    };
+    for (const Case& test : {Case{"cancelled", true}, Case{"failed", false}}) {
+        SCOPED_TRACE(test.name);
+        local->db().exec(QStringLiteral("DELETE FROM tracks; DROP TRIGGER IF EXISTS fail_third"));
+        const auto tagged = [](const char* album) { return specOf(AudioFormat::Flac, {{"album", {album}}}); };
+        AudioFixtures::makeAll(music, {{"A/1.flac", tagged("Old")}, {"A/2.flac", tagged("Old")}, {"A/3.flac", tagged("Old")}});
+        scan();
+        ASSERT_EQ(albumTitles(), QStringList{QStringLiteral("Old (3)")});
+
+        AudioFixtures::makeAll(music, {{"A/1.flac", tagged("New")}, {"A/2.flac", tagged("New")}, {"A/3.flac", tagged("New")}});
+        local->db().run(QStringLiteral("UPDATE tracks SET mtime = 0"));
+        if (!test.cancelAtThird)
+            local->db().exec(QStringLiteral("CREATE TRIGGER fail_third BEFORE INSERT ON tracks WHEN NEW.path LIKE '%/3.flac' "
+                                            "BEGIN SELECT RAISE(ABORT, 'no room for this row'); END"));
+        // Two seconds pass at the second file, so the first two rows are committed on their own.
+        ks::ScanCancel cancel;
+        lister->onStatus = [&](const QString& path) {
+            if (path == at("A/2.flac")) clock.advance(2001);
+            if (path == at("A/3.flac") && test.cancelAtThird) cancel.cancel();
+        };
+        std::vector<ScanProgress> ended;
+        if (test.cancelAtThird) {
+            ended = scan(std::nullopt, &cancel);
+        } else {
+            ended = scanInWorker();
+        }
+        lister->onStatus = {};
+        local->db().exec(QStringLiteral("DROP TRIGGER IF EXISTS fail_third"));
+        EXPECT_FALSE(anyRebuild(ended));
+        EXPECT_EQ(value("A/1.flac", "album"), QStringLiteral("New"));
+        EXPECT_EQ(value("A/3.flac", "album"), QStringLiteral("Old"));
+        // Recorded with the rows, so that a scan killed here would leave the same.
+        EXPECT_TRUE(ks::LocalDb::open(databasePath(), clock).indexBehind(libraryId));
+
+        const auto next = scan(QStringList{});
+        EXPECT_EQ(next.back().changed, 0);
+        EXPECT_TRUE(anyRebuild(next));
+        EXPECT_EQ(albumTitles(), (QStringList{QStringLiteral("New (2)"), QStringLiteral("Old (1)")}));
+        EXPECT_FALSE(local->indexBehind(libraryId));
+        EXPECT_FALSE(anyRebuild(scan(QStringList{})));
+    }
+}
+
+TEST_F(ScannerTest, companionFilesAreSkippedAndUnreadableNamesAreCounted) {
+    AudioFixtures::makeAll(music, {{"A/song.flac", specOf(AudioFormat::Flac)}, {"Locked/x.flac", specOf(AudioFormat::Flac)}});
+    writeBytes(at("A/._song.flac"), QByteArray("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        ", 24));
+    writeBytes(at("._top.mp3"), QByteArray("\x00\x05\x16\x07", 4));
+    const QByteArray song = kstest::bytesOfFile(at("A/song.flac"));
+    for (const QByteArray& name : {QByteArray("B/caf\xe9.flac"), QByteArray("B/\xff\xfe.MP3"), QByteArray("B/r\xe9sum\xe9.txt")}) {
+        QDir().mkpath(at("B"));
+        const QByteArray path = QFile::encodeName(music) + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, song.constData(), size_t(song.size())), song.size());
+        ::close(fd);
+    }
+    lister->unlistable.insert(at("Locked"));
+
+    const auto messages = scan();
+    EXPECT_EQ(messages.back().seen, 1);
+    EXPECT_EQ(trackCount(), 1);
+    EXPECT_TRUE(idOf("A/song.flac"));
+    EXPECT_EQ(messages.back().error,
+              QStringLiteral("Couldn't read ") + at("Locked") + QStringLiteral("; 2 files with names that cannot be read were skipped"));
+}
+
+TEST_F(ScannerTest, aFolderTakesItsCoverFromTheFirstFileThatHasOneWhateverIsReadAhead) {
+    const auto withPicture = [](AudioFormat format, unsigned rgb) {
+        AudioSpec spec = specOf(format);
+        spec.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, rgb)};
+        return spec;
+    };
+    AudioFixtures::makeAll(music, {{"Mixed/1.flac", specOf(AudioFormat::Flac)},
+                                   {"Mixed/2.flac", withPicture(AudioFormat::Flac, 0xff0000)},
+                                   {"Mixed/3.mp3", withPicture(AudioFormat::Mp3, 0x00ff00)},
+                                   {"Mixed/4.flac", withPicture(AudioFormat::Flac, 0x0000ff)},
+                                   {"Every/1.mp3", withPicture(AudioFormat::Mp3, 0x111111)},
+                                   {"Every/2.mp3", withPicture(AudioFormat::Mp3, 0x222222)},
+                                   {"Every/3.flac", withPicture(AudioFormat::Flac, 0x333333)}});
+    scan();
+    EXPECT_EQ(value("Mixed/1.flac", "art_path"), QStringLiteral("NULL"));
+    const QString mixed = value("Mixed/2.flac", "art_path");
+    EXPECT_EQ(kstest::bytesOfFile(mixed), AudioFixtures::pngPicture(2, 2, 0xff0000));
+    EXPECT_EQ(value("Mixed/3.mp3", "art_path"), mixed);
+    EXPECT_EQ(value("Mixed/4.flac", "art_path"), mixed);
+    const QString every = value("Every/1.mp3", "art_path");
+    EXPECT_EQ(kstest::bytesOfFile(every), AudioFixtures::pngPicture(2, 2, 0x111111));
+    EXPECT_EQ(value("Every/3.flac", "art_path"), every);
 }
 
 } // namespace

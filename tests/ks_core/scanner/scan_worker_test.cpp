@@ -36,7 +36,7 @@ TEST(ScanWorker, theWorkerConnectionDoesNotMigrateTheFile) {
     ks::ScanCancel cancel;
     kstest::runTask(ks::scanLibrary(
         dir.filePath(QStringLiteral("art")), &cancel, database, library,
-        [&](const ks::ScanProgress& progress) { messages.push_back(progress); }, std::nullopt, music, {nullptr, &clock}));
+        [&](const ks::ScanProgress& progress) { messages.push_back(progress); }, std::nullopt, music, {nullptr, std::shared_ptr<ks::Clock>(&clock, [](ks::Clock*) {})}));
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(messages.back().done);
     EXPECT_EQ(messages.back().error, std::nullopt);
