@@ -733,7 +733,9 @@ ks::Album PlexBackend::traited(const ks::Album& album, const SectionTraits& trai
 QCoro::Task<QList<ks::Album>> PlexBackend::withTraits(ks::Library section, QList<ks::Album> albums,
                                                       std::optional<QCoro::Task<SectionTraits>> traits) {
     if (albums.isEmpty()) co_return albums;
-    const SectionTraits known = traits ? co_await *traits : co_await traitsOf(section);
+    SectionTraits known;
+    if (traits) known = co_await *traits;
+    else known = co_await traitsOf(section);
     if (known.isEmpty()) co_return albums;
     const auto apply = [&known](const ks::Album& album) { return traited(album, known); };
     co_return co_await ks::mapInSlices(albums, apply);

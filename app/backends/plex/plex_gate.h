@@ -15,7 +15,7 @@ namespace app {
 // loop rather than inside the finishing task.
 class PlexGate {
 public:
-    explicit PlexGate(QObject* context, int slots = 4) : context_(context), free_(slots) {}
+    explicit PlexGate(QObject* context, int capacity = 4) : context_(context), free_(capacity) {}
     PlexGate(const PlexGate&) = delete;
     PlexGate& operator=(const PlexGate&) = delete;
 
