@@ -787,10 +787,16 @@ void PlexBackend::connectNotify(const QMetaMethod& signal) {
 
 void PlexBackend::disconnectNotify(const QMetaMethod& signal) {
     if (signal != QMetaMethod::fromSignal(&ks::MusicBackend::pushedChanges) || !changes_) return;
-    if (isSignalConnected(QMetaMethod::fromSignal(&ks::MusicBackend::pushedChanges))) return;
-    changes_->stop();
-    changes_->deleteLater();
-    changes_ = nullptr;
+    // Qt holds its connection lock here, so whether listeners are left is asked afterwards.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!changes_ || isSignalConnected(QMetaMethod::fromSignal(&ks::MusicBackend::pushedChanges))) return;
+            changes_->stop();
+            changes_->deleteLater();
+            changes_ = nullptr;
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- Queries ----

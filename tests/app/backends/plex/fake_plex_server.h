@@ -151,20 +151,32 @@ private:
             const QByteArray sizeHeader = request.header("X-Plex-Container-Size");
             const qint64 asked = sizeHeader.isEmpty() ? tracks : sizeHeader.toLongLong();
             const qint64 size = std::min({asked, start > 0 ? pageCap_ : asked, std::max<qint64>(0, tracks - start)});
-            Json items = Json::array();
-            if (request.query.queryItemValue(QStringLiteral("type")) == QLatin1String("10"))
-                for (qint64 i = start; i < start + size; ++i) items.push_back(generatedTrack(key, i));
-            Json container{{"size", items.size()}};
-            if (withTotal_) container["totalSize"] = tracks;
-            container["librarySectionID"] = key.toStdString();
-            container["Metadata"] = std::move(items);
-            TestHttpServer::Reply reply =
-                TestHttpServer::Reply::json(QByteArray::fromStdString(Json{{"MediaContainer", container}}.dump()));
+            const bool wantsTracks = request.query.queryItemValue(QStringLiteral("type")) == QLatin1String("10");
+            QByteArray body = "{\"MediaContainer\":{\"size\":" + QByteArray::number(wantsTracks ? size : 0);
+            if (withTotal_) body += ",\"totalSize\":" + QByteArray::number(tracks);
+            body += ",\"librarySectionID\":\"" + key.toUtf8() + "\",\"Metadata\":[";
+            if (wantsTracks) {
+                const QList<QByteArray>& texts = trackTexts(key, tracks);
+                for (qint64 i = start; i < start + size; ++i) {
+                    if (i > start) body += ',';
+                    body += texts[i];
+                }
+            }
+            body += "]}}";
+            TestHttpServer::Reply reply = TestHttpServer::Reply::json(body);
             reply.delayMs = pageDelayMs_;
             return reply;
         });
     }
 
+    // The JSON text of every track of a section, made once: answering a page then costs little.
+    const QList<QByteArray>& trackTexts(const QString& key, qint64 count) {
+        QList<QByteArray>& texts = texts_[key];
+        while (texts.size() < count) texts.append(QByteArray::fromStdString(generatedTrack(key, texts.size()).dump()));
+        return texts;
+    }
+
+    QHash<QString, QList<QByteArray>> texts_;
     mutable QMutex lock_;
     QList<FakeSection> sections_;
     bool allowDeletion_;
