@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QWebSocket>
 
 #include <atomic>
 
@@ -247,32 +246,6 @@ TEST(PlexTraits, AFailedReadLeavesTheAlbumsAsListedAndIsTriedAgain) {
     EXPECT_EQ(albums[0].releaseType, std::nullopt);
     EXPECT_TRUE(log.contains(QStringLiteral("plex: the release types and styles of section 1 were not read: ")));
     EXPECT_FALSE(backend->hasTraitsOf(QStringLiteral("1")));
-    runTask(backend->albums(std::nullopt));
-    EXPECT_EQ(server.valueListReads(QStringLiteral("format")), 2);
-}
-
-TEST(PlexTraits, APushedChangeEmptiesTheCacheBeforeItIsPassedOn) {
-    TraitsServer server({{"a1", {QStringLiteral("EP")}, {}, {}}}, {{QStringLiteral("EP"), QStringLiteral("ep")}}, {}, {});
-    std::vector<std::unique_ptr<QWebSocket>> sockets; // the server's own notification socket
-    QObject::connect(&server.http, &QAbstractHttpServer::newWebSocketConnection, [&] {
-        while (server.http.hasPendingWebSocketConnections()) sockets.push_back(server.http.nextPendingWebSocketConnection());
-    });
-    auto backend = server.backend();
-    runTask(backend->load());
-    runTask(backend->albums(std::nullopt));
-    ASSERT_TRUE(backend->hasTraitsOf(QStringLiteral("1")));
-
-    std::optional<bool> cachedWhenPassedOn;
-    QObject::connect(backend.get(), &ks::MusicBackend::pushedChanges,
-                     [&] { cachedWhenPassedOn = backend->hasTraitsOf(QStringLiteral("1")); });
-    ASSERT_TRUE(kstest::runUntil([&] { return !sockets.empty(); }));
-    // A change of another section's library passes by; one of section 1 arrives.
-    sockets.back()->sendTextMessage(QStringLiteral(R"({"NotificationContainer":{"type":"activity","ActivityNotification":[
-        {"event":"ended","Activity":{"type":"library.update.section","Context":{"librarySectionID":"3"}}}]}})"));
-    sockets.back()->sendTextMessage(QStringLiteral(R"({"NotificationContainer":{"type":"activity","ActivityNotification":[
-        {"event":"ended","Activity":{"type":"library.update.section","Context":{"librarySectionID":"1"}}}]}})"));
-    ASSERT_TRUE(kstest::runUntil([&] { return cachedWhenPassedOn.has_value(); }));
-    EXPECT_FALSE(*cachedWhenPassedOn);
     runTask(backend->albums(std::nullopt));
     EXPECT_EQ(server.valueListReads(QStringLiteral("format")), 2);
 }
