@@ -1,5 +1,8 @@
 #include "ks_core/library_watcher.h"
 
+#include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
+
 #include <QPointer>
 
 #include <chrono>
@@ -8,7 +11,16 @@ namespace ks {
 
 namespace {
 constexpr qint64 askThrottleMs = 30'000;
+
+// Runs a task that nobody waits for, so that its failure goes to the log instead of vanishing.
+QCoro::Task<void> logFailureOf(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        debugLog(QStringLiteral("library watcher: ") + messageOf(std::current_exception()));
+    }
 }
+} // namespace
 
 // Shared with the asks and timers under way, so that they can end quietly after the watcher is gone.
 struct LibraryWatcher::State {
@@ -37,10 +49,10 @@ LibraryWatcher::LibraryWatcher(MusicBackend& source, ChangeCallback onChange, Er
     state_->longestTimer = clock.makeTimer();
     const std::weak_ptr<State> weak = state_;
     state_->pollTimer->onTimeout = [weak] {
-        if (auto state = weak.lock()) checkMark(state, true);
+        if (auto state = weak.lock()) logFailureOf(checkMark(state, true));
     };
     const auto fireLater = [weak] {
-        if (auto state = weak.lock()) fire(state);
+        if (auto state = weak.lock()) logFailureOf(fire(state));
     };
     state_->settleTimer->onTimeout = fireLater;
     state_->longestTimer->onTimeout = fireLater;
@@ -57,7 +69,7 @@ void LibraryWatcher::start() {
     const auto interval =
         std::chrono::duration_cast<std::chrono::milliseconds>(state_->source->changeCheckInterval()).count();
     state_->pollTimer->start(interval);
-    storeFirstMark(state_);
+    logFailureOf(storeFirstMark(state_));
 }
 
 QCoro::Task<void> LibraryWatcher::check(bool force) { return checkMark(state_, force); }
@@ -111,7 +123,15 @@ QCoro::Task<void> LibraryWatcher::fire(std::shared_ptr<State> state) {
     state->settleTimer->stop();
     state->longestTimer->stop();
     if (state->disposed) co_return;
-    if (state->onChange) state->onChange();
+    if (state->onChange) {
+        // A failing report is logged; the mark is taken in all the same, so that it is not
+        // reported again and again.
+        try {
+            state->onChange();
+        } catch (...) {
+            debugLog(QStringLiteral("library watcher: the change report failed: ") + messageOf(std::current_exception()));
+        }
+    }
     // The report may have ended the watcher.
     if (state->disposed) co_return;
     // Take in the new mark now, so that the next poll does not report the same change again.

@@ -10,6 +10,11 @@ MusicBackend::~MusicBackend() = default;
 
 MetadataFieldSet MusicBackend::editableFields(ItemKind) const { return {}; }
 
+QCoro::Task<void> MusicBackend::readTracks(LibraryFilter libraryIds, TrackBatch onBatch, std::optional<qint64>) {
+    QList<Track> all = co_await tracks(std::move(libraryIds));
+    if (!all.isEmpty()) co_await onBatch(std::move(all));
+}
+
 QCoro::Task<QList<Album>> MusicBackend::appearsOn(QString) { co_return QList<Album>{}; }
 
 QCoro::Task<CreditedAlbums> MusicBackend::creditedOn(QString) { co_return CreditedAlbums{}; }

@@ -33,12 +33,16 @@
 
 #include <nlohmann/ordered_map.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace ks {
 
 // A set of a source's own library ids; nothing stands for every library of the source.
 using LibraryFilter = std::optional<QSet<QString>>;
+
+// Takes one batch of a whole-library read; the read waits for it before it fetches more.
+using TrackBatch = std::function<QCoro::Task<void>(QList<Track>)>;
 
 // The albums on which an artist has a credit, by role.
 using CreditedAlbums = nlohmann::ordered_map<CreditRole, QList<Album>>;
@@ -78,6 +82,10 @@ public:
 
     // Reading.
     virtual QCoro::Task<QList<Track>> tracks(LibraryFilter libraryIds) = 0;
+    // Hands every track to `onBatch`, in batches as they arrive; `expected` is how many tracks the
+    // caller counted last time, when it knows. By default one batch of `tracks`.
+    virtual QCoro::Task<void> readTracks(LibraryFilter libraryIds, TrackBatch onBatch,
+                                         std::optional<qint64> expected = std::nullopt);
     // The tracks that exist, in any order; unknown ids are left out.
     virtual QCoro::Task<QList<Track>> tracksById(QStringList ids) = 0;
     virtual QCoro::Task<QList<Track>> tracksForAlbum(QString albumId) = 0;

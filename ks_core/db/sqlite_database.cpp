@@ -3,6 +3,42 @@
 #include "ks_core/db/sqlite_detail.h"
 
 namespace ks {
+namespace {
+
+// lower() as QString::toLower folds, so that keys and searches made in SQL match the ones made in
+// C++ (SQLite's own lower() folds ASCII letters only). Text without a byte above 0x7F, most names,
+// is folded in place without a conversion.
+void unicodeLower(sqlite3_context* context, int, sqlite3_value** arguments) {
+    sqlite3_value* value = arguments[0];
+    if (sqlite3_value_type(value) == SQLITE_NULL) return; // the result stays NULL
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const int size = sqlite3_value_bytes(value);
+    if (!bytes) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    bool ascii = true;
+    for (int i = 0; i < size && ascii; ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
+    if (ascii) {
+        auto* folded = static_cast<char*>(sqlite3_malloc(size + 1));
+        if (!folded) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        for (int i = 0; i < size; ++i) {
+            const char c = bytes[i];
+            folded[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
+        folded[size] = '\0';
+        sqlite3_result_text(context, folded, size, sqlite3_free);
+        return;
+    }
+    const QByteArray folded = QString::fromUtf8(bytes, size).toLower().toUtf8();
+    sqlite3_result_text64(context, folded.constData(), sqlite3_uint64(folded.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+} // namespace
+
 
 SqliteDb SqliteDb::open(const QString& path, const Options& options) {
     int flags = SQLITE_OPEN_NOMUTEX;
@@ -21,6 +57,10 @@ SqliteDb SqliteDb::open(const QString& path, const Options& options) {
         throw SqliteError(code, QStringLiteral("The database %1 could not be opened: %2.").arg(path, why));
     }
     sqlite3_extended_result_codes(handle, 1);
+    const int registered = sqlite3_create_function_v2(handle, "lower", 1,
+                                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                                      unicodeLower, nullptr, nullptr, nullptr);
+    if (registered != SQLITE_OK) detail::throwSqlite(handle, registered, QStringLiteral("set up its lower()"));
     if (options.busyTimeoutMs > 0) db.setBusyTimeout(options.busyTimeoutMs);
     if (options.wal && options.mode != Mode::ReadOnly) db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     if (options.foreignKeys) db.exec(QStringLiteral("PRAGMA foreign_keys=ON"));

@@ -10,7 +10,9 @@ struct sqlite3;
 
 namespace ks {
 
-// One SQLite connection, closed when the object goes. Moves, never copies.
+// One SQLite connection, closed when the object goes. Moves, never copies. Its lower() folds
+// case as QString::toLower does (SQLite's own folds ASCII letters only), so that SQL and C++ agree
+// on which names are the same.
 class SqliteDb {
 public:
     enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate };

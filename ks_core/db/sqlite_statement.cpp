@@ -38,9 +38,10 @@ SqliteStatement& SqliteStatement::bind(int index, double value) {
 }
 
 SqliteStatement& SqliteStatement::bind(int index, const QString& value) {
-    if (value.isNull()) return bind(index, SqlNull{});
+    // A null QString is an empty text like any other; SQL NULL is bound as std::nullopt or SqlNull.
+    // (SQLite takes a null pointer as NULL, so the bytes of an empty text are "".)
     const QByteArray text = value.toUtf8();
-    check(sqlite3_bind_text64(statement_, index, text.constData(), sqlite3_uint64(text.size()),
+    check(sqlite3_bind_text64(statement_, index, text.isNull() ? "" : text.constData(), sqlite3_uint64(text.size()),
                               SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
 }

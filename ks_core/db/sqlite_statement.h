@@ -32,7 +32,7 @@ public:
     SqliteStatement& bind(int index, int value) { return bind(index, qint64(value)); }
     SqliteStatement& bind(int index, bool value) { return bind(index, qint64(value ? 1 : 0)); }
     SqliteStatement& bind(int index, double value);
-    SqliteStatement& bind(int index, const QString& value);
+    SqliteStatement& bind(int index, const QString& value); // a null QString too is the text ''; NULL is std::nullopt
     SqliteStatement& bind(int index, const char* value) { return bind(index, QString::fromUtf8(value)); }
     SqliteStatement& bind(int index, const QByteArray& blob);
     template <typename T>

@@ -303,6 +303,23 @@ void LocalDb::migrate() {
     } catch (const std::exception& failure) {
         debugLog(QStringLiteral("track id conversion failed: ") + messageOf(failure));
     }
+
+    // Likewise an index whose keys were folded by an earlier lower(), which knew ASCII letters only.
+    try {
+        rebuildIndexOfOlderKeys();
+    } catch (const std::exception& failure) {
+        debugLog(QStringLiteral("the index of older keys could not be rebuilt: ") + messageOf(failure));
+    }
+}
+
+void LocalDb::rebuildIndexOfOlderKeys() {
+    QList<qint64> libraries;
+    {
+        auto stale = db_.prepare(QStringLiteral("SELECT library_id FROM artists WHERE key <> lower(key) UNION "
+                                                "SELECT library_id FROM albums WHERE key <> lower(key)"));
+        while (stale.step()) libraries << stale.int64(0);
+    }
+    for (const qint64 library : libraries) rebuildIndex(library);
 }
 
 bool LocalDb::addColumnIfMissing(const QString& table, const QString& column, const QString& type) {
@@ -331,13 +348,17 @@ void LocalDb::ensureTrigger(const QString& name, const QString& event) {
     db_.exec(create);
 }
 
-void LocalDb::keepTrackIdsUnique() {
+namespace {
+
+// The text of the tracks table with AUTOINCREMENT ids, named tracks_ks_new; none when the table
+// has them already or its text is not one the conversion knows.
+std::optional<QString> convertedTracksTable(SqliteDb& db) {
     std::optional<QString> storedText;
     {
-        auto stored = db_.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'tracks'"));
+        auto stored = db.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'tracks'"));
         if (stored.step()) storedText = stored.optionalText(0);
     }
-    if (!storedText || storedText->toUpper().contains(QStringLiteral("AUTOINCREMENT"))) return;
+    if (!storedText || storedText->toUpper().contains(QStringLiteral("AUTOINCREMENT"))) return std::nullopt;
 
     static const QRegularExpression idPattern(QStringLiteral("\\bid\\s+INTEGER\\s+PRIMARY\\s+KEY\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -345,21 +366,21 @@ void LocalDb::keepTrackIdsUnique() {
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(?:\"tracks\"|tracks\\b)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto idMatch = idPattern.match(*storedText);
-    if (!idMatch.hasMatch() || !headPattern.match(*storedText).hasMatch()) return;
+    if (!idMatch.hasMatch() || !headPattern.match(*storedText).hasMatch()) return std::nullopt;
 
     QString newText = *storedText;
     newText.replace(idMatch.capturedStart(), idMatch.capturedLength(),
                     QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT"));
     const auto headMatch = headPattern.match(newText);
     newText.replace(headMatch.capturedStart(), headMatch.capturedLength(), QStringLiteral("CREATE TABLE tracks_ks_new"));
+    return newText;
+}
 
-    QStringList dependents;
-    {
-        auto statement = db_.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = 'tracks' "
-                                                    "AND type IN ('index', 'trigger') AND sql IS NOT NULL"));
-        while (statement.step()) dependents << statement.text(0);
-    }
-    const qint64 violationsBefore = countRows(db_, QStringLiteral("PRAGMA foreign_key_check"));
+} // namespace
+
+void LocalDb::keepTrackIdsUnique() {
+    // A first look, so that a current file is not locked for nothing.
+    if (!convertedTracksTable(db_)) return;
 
     // Foreign keys go back on however the conversion ends.
     struct ForeignKeysBackOn {
@@ -375,8 +396,21 @@ void LocalDb::keepTrackIdsUnique() {
     db_.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
 
     SqliteTransaction transaction(db_, SqliteTransaction::Kind::Immediate);
+    // Another connection may have converted the table since the first look: decide again from what
+    // this transaction sees, which no one else can change now.
+    const std::optional<QString> newText = convertedTracksTable(db_);
+    if (!newText) return; // the transaction rolls back as it goes
+
+    QStringList dependents;
+    {
+        auto statement = db_.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = 'tracks' "
+                                                    "AND type IN ('index', 'trigger') AND sql IS NOT NULL"));
+        while (statement.step()) dependents << statement.text(0);
+    }
+    const qint64 violationsBefore = countRows(db_, QStringLiteral("PRAGMA foreign_key_check"));
+
     // The texts come from this file's own schema; each is prepared on its own.
-    db_.execEachStatement(newText);
+    db_.execEachStatement(*newText);
     db_.exec(QStringLiteral("INSERT INTO tracks_ks_new SELECT * FROM tracks"));
     db_.exec(QStringLiteral("DROP TABLE tracks"));
     db_.exec(QStringLiteral("ALTER TABLE tracks_ks_new RENAME TO tracks"));

@@ -80,6 +80,8 @@ public:
     void markScanned(qint64 libraryId);
     void replaceCredits(qint64 trackId, const QList<Credit>& credits);
     QList<LibraryRow> libraries();
+    // The id of the library of the folder, added unless it exists. A folder inside or around
+    // another library is refused with an Error.
     qint64 addLibrary(const QString& name, const QString& path);
     void renameLibrary(qint64 id, const QString& name);
     void removeLibrary(qint64 id);
@@ -108,6 +110,7 @@ private:
     bool addColumnIfMissing(const QString& table, const QString& column, const QString& type);
     void ensureTrigger(const QString& name, const QString& event);
     void keepTrackIdsUnique();
+    void rebuildIndexOfOlderKeys();
 
     void rebuild(qint64 libraryId, const Tables& tables);
     void setAlbumArtists(qint64 libraryId, const Tables& tables);

@@ -74,6 +74,183 @@ QString setAlbumColumn(const QString& column, const QString& values) {
         .arg(column, values);
 }
 
+// The steps of the rebuild, in the order `rebuild` runs them: SQL over the tables of one set
+// ({tracks}, {artists}, …) for the library ?1.
+
+// The rows of the track artists split from the lists of the tracks: (track_id, library_id,
+// position, name) as `credit`. A track whose artist line is its album artist line names no one
+// else. The plain comparison first spares most tracks the folding.
+QString trackArtistsSplit() {
+    return QStringLiteral("WITH RECURSIVE ") +
+           splitExpression(QStringLiteral("credit"), QStringLiteral("track_id, library_id"),
+                           QStringLiteral("SELECT id, library_id, -1, '', COALESCE(artists, artist) || char(31) "
+                                          "FROM {tracks} WHERE library_id = ?1 AND (artists IS NOT NULL "
+                                          "OR artist <> album_artist AND lower(trim(artist)) <> lower(trim(album_artist)))"));
+}
+
+// The album artists split from the lists of the tracks that match `condition`: (track_id,
+// album_id, library_id, position, name) as `member`.
+QString albumArtistMembers(const QString& condition) {
+    return QStringLiteral("WITH RECURSIVE ") +
+           splitExpression(QStringLiteral("member"), QStringLiteral("track_id, album_id, library_id"),
+                           QStringLiteral("SELECT id, album_id, library_id, -1, '', album_artists || char(31) "
+                                          "FROM {tracks} WHERE library_id = ?1 AND album_artists IS NOT NULL AND (") +
+                               condition + QStringLiteral(")"));
+}
+
+// Of each album, its first track with a list of album artists (grouped by a sort of the tracks
+// read in storage order, as in votesOfTracks).
+QString firstTrackOfAlbum() {
+    return QStringLiteral("id IN (SELECT MIN(id) FROM {tracks} NOT INDEXED WHERE library_id = ?1 AND album_artists "
+                          "IS NOT NULL AND album_id IS NOT NULL GROUP BY album_id)");
+}
+
+// The artist row of a track's album artist (the first one of several). The album's artist is this
+// same lookup on the album's track.
+QString albumArtistOfTrack() {
+    return QStringLiteral(
+        "(SELECT a.id FROM {artists} a WHERE a.library_id = {tracks}.library_id AND a.key = lower(CASE "
+        "WHEN {tracks}.album_artists IS NULL THEN {tracks}.album_artist "
+        "ELSE substr({tracks}.album_artists, 1, instr({tracks}.album_artists, char(31)) - 1) END))");
+}
+
+// The artists named as the album artist alone.
+QString addSoleAlbumArtists() {
+    return QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
+                          "SELECT library_id, lower(album_artist), album_artist, album_artist FROM {tracks} "
+                          "WHERE library_id = ?1 AND album_artists IS NULL GROUP BY lower(album_artist) "
+                          "ON CONFLICT(library_id, key) DO UPDATE SET name = excluded.name");
+}
+
+// The artists named as one of several album artists.
+QString addAlbumArtistMembers() {
+    return albumArtistMembers(QStringLiteral("true")) +
+           QStringLiteral(" INSERT INTO {artists}(library_id, key, name, sort_name) "
+                          "SELECT library_id, lower(name), name, name FROM member WHERE true GROUP BY lower(name) "
+                          "ON CONFLICT(library_id, key) DO NOTHING");
+}
+
+// The track artists, split once into a table of this connection that the next steps read.
+QString splitTrackArtists() {
+    return QStringLiteral("CREATE TEMP TABLE rebuild_credits AS ") + trackArtistsSplit() +
+           QStringLiteral(" SELECT track_id, library_id, position, name FROM credit");
+}
+
+QString addTrackArtists() {
+    return QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
+                          "SELECT library_id, lower(name), name, name FROM rebuild_credits WHERE true GROUP BY lower(name) "
+                          "ON CONFLICT(library_id, key) DO NOTHING");
+}
+
+// The links of the tracks to the artists they name. (The staged links start empty: EXISTS looks
+// at no track then.)
+QString unlinkTrackArtists() {
+    return QStringLiteral("DELETE FROM {track_artists} WHERE EXISTS "
+                          "(SELECT 1 FROM {tracks} t WHERE t.id = {track_artists}.track_id AND t.library_id = ?1)");
+}
+
+QString linkTrackArtists() {
+    return QStringLiteral("INSERT INTO {track_artists}(track_id, position, artist_id) "
+                          "SELECT c.track_id, c.position, a.id FROM rebuild_credits c JOIN {artists} a "
+                          "ON a.library_id = c.library_id AND a.key = lower(c.name)");
+}
+
+QString dropSplitTrackArtists() { return QStringLiteral("DROP TABLE temp.rebuild_credits"); }
+
+// The credited people and the links of the credits to them.
+QString addCreditedPeople() {
+    return QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
+                          "SELECT t.library_id, lower(c.name), c.name, c.name FROM {credits} c JOIN {tracks} t ON t.id = c.track_id "
+                          "WHERE t.library_id = ?1 GROUP BY lower(c.name) ON CONFLICT(library_id, key) DO NOTHING");
+}
+
+QString linkCreditedPeople() {
+    return QStringLiteral("UPDATE {credits} SET artist_id = a.id FROM {tracks} t, {artists} a "
+                          "WHERE t.id = {credits}.track_id AND t.library_id = ?1 AND a.library_id = t.library_id "
+                          "AND a.key = lower({credits}.name) AND {credits}.artist_id IS NOT a.id");
+}
+
+QString setArtistSortNames() {
+    return QStringLiteral("UPDATE {artists} SET sort_name = CASE WHEN lower(name) LIKE 'the %' THEN substr(name, 5) ELSE name END "
+                          "WHERE library_id = ?1 AND sort_name IS NOT "
+                          "(CASE WHEN lower(name) LIKE 'the %' THEN substr(name, 5) ELSE name END)");
+}
+
+// One album per album artist and title, with the values its tracks give it.
+QString addAlbums() {
+    return QStringLiteral("INSERT INTO {albums}(library_id, key, artist_id, title, sort_title, artist_name, year, genres, "
+                          "art_path, added, compilation) "
+                          "SELECT library_id, lower(album_artist) || char(0) || lower(album), ") +
+           albumArtistOfTrack() +
+           QStringLiteral(", album, album, album_artist, "
+                          "MAX(year), MAX(genres), MAX(art_path), MIN(added), MAX(compilation) FROM {tracks} "
+                          "WHERE library_id = ?1 GROUP BY lower(album_artist), lower(album) "
+                          "ON CONFLICT(library_id, key) DO UPDATE SET title = excluded.title, artist_id = excluded.artist_id, "
+                          "artist_name = excluded.artist_name, year = excluded.year, genres = excluded.genres, "
+                          "compilation = excluded.compilation, art_path = COALESCE(excluded.art_path, art_path), "
+                          "added = COALESCE(added, excluded.added)");
+}
+
+QString setAlbumSortTitles() {
+    return QStringLiteral("UPDATE {albums} SET sort_title = CASE WHEN lower(title) LIKE 'the %' THEN substr(title, 5) ELSE title END "
+                          "WHERE library_id = ?1 AND sort_title IS NOT "
+                          "(CASE WHEN lower(title) LIKE 'the %' THEN substr(title, 5) ELSE title END)");
+}
+
+// Each track's album artist and album. Since addAlbums every track of the library has the album
+// of its key, so a join finds them all (no track is left to get a NULL album).
+QString linkTracks() {
+    return QStringLiteral("UPDATE {tracks} SET artist_id = ") + albumArtistOfTrack() +
+           QStringLiteral(", album_id = b.id FROM {albums} b WHERE {tracks}.library_id = ?1 "
+                          "AND b.library_id = {tracks}.library_id "
+                          "AND b.key = lower({tracks}.album_artist) || char(0) || lower({tracks}.album) "
+                          "AND ({tracks}.artist_id IS NOT ") +
+           albumArtistOfTrack() + QStringLiteral(" OR {tracks}.album_id IS NOT b.id)");
+}
+
+QString deleteAlbumsWithoutTracks() {
+    return QStringLiteral("DELETE FROM {albums} WHERE library_id = ?1 AND id NOT IN "
+                          "(SELECT album_id FROM {tracks} WHERE library_id = ?1 AND album_id IS NOT NULL)");
+}
+
+// The artists an album names as its own.
+QString unlinkAlbumArtists() {
+    return QStringLiteral("DELETE FROM {album_artists} WHERE album_id IN (SELECT id FROM {albums} WHERE library_id = ?1)");
+}
+
+QString linkAlbumArtists() {
+    return albumArtistMembers(firstTrackOfAlbum()) +
+           QStringLiteral(" INSERT INTO {album_artists}(album_id, position, artist_id) "
+                          "SELECT m.album_id, m.position, a.id FROM member m JOIN {artists} a "
+                          "ON a.library_id = m.library_id AND a.key = lower(m.name) WHERE m.album_id IS NOT NULL");
+}
+
+// The series of each album, else its grouping.
+QString setAlbumSeries() {
+    return setAlbumColumn(QStringLiteral("series"),
+                          mostCommonPerAlbum(votesOfTracks(QStringLiteral("series"), 0) + QStringLiteral(" UNION ALL ") +
+                                             votesOfTracks(QStringLiteral("grouping_tag"), 1)));
+}
+
+// The commonest value of `column` among the album's tracks (release type, first-release year, label).
+QString setAlbumCommonest(const QString& column) { return setAlbumColumn(column, mostCommonPerAlbum(votesOfTracks(column))); }
+
+// The first part number among the album's tracks of its series.
+QString setAlbumSeriesParts() {
+    return setAlbumColumn(QStringLiteral("series_part"),
+                          QStringLiteral("SELECT t.album_id, MIN(t.series_part) AS value FROM {tracks} t NOT INDEXED "
+                                         "CROSS JOIN {albums} b ON b.id = t.album_id WHERE b.library_id = ?1 "
+                                         "AND t.series IS NOT NULL AND t.series = b.series GROUP BY t.album_id"));
+}
+
+QString deleteUnusedArtists() {
+    return QStringLiteral("DELETE FROM {artists} WHERE library_id = ?1 "
+                          "AND id NOT IN (SELECT artist_id FROM {tracks} WHERE library_id = ?1 AND artist_id IS NOT NULL) "
+                          "AND id NOT IN (SELECT artist_id FROM {track_artists}) "
+                          "AND id NOT IN (SELECT artist_id FROM {album_artists}) "
+                          "AND id NOT IN (SELECT artist_id FROM {credits} WHERE artist_id IS NOT NULL)");
+}
+
 } // namespace
 
 const LocalDb::Tables& LocalDb::realTables() {
@@ -108,117 +285,37 @@ void LocalDb::runForLibrary(const QString& sql, qint64 libraryId) {
 }
 
 void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
-    const auto sql = [&t](const QString& text) { return t.fill(text); };
-    const QString credits = QStringLiteral("WITH RECURSIVE ") +
-                            splitExpression(QStringLiteral("credit"), QStringLiteral("track_id, library_id"),
-                                            // The plain comparison first spares most tracks the folding.
-                                            QStringLiteral("SELECT id, library_id, -1, '', COALESCE(artists, artist) || char(31) "
-                                                           "FROM {tracks} WHERE library_id = ?1 AND (artists IS NOT NULL "
-                                                           "OR artist <> album_artist AND lower(trim(artist)) <> lower(trim(album_artist)))"));
-    const auto members = [](const QString& condition) {
-        return QStringLiteral("WITH RECURSIVE ") +
-               splitExpression(QStringLiteral("member"), QStringLiteral("track_id, album_id, library_id"),
-                               QStringLiteral("SELECT id, album_id, library_id, -1, '', album_artists || char(31) "
-                                              "FROM {tracks} WHERE library_id = ?1 AND album_artists IS NOT NULL AND (") +
-                                   condition + QStringLiteral(")"));
-    };
-    // Grouped by a sort of the tracks read in storage order, as in votesOfTracks.
-    const QString firstTrackOfAlbum = QStringLiteral(
-        "id IN (SELECT MIN(id) FROM {tracks} NOT INDEXED WHERE library_id = ?1 AND album_artists IS NOT NULL "
-        "AND album_id IS NOT NULL GROUP BY album_id)");
-    const auto run = [&](const QString& text) { runForLibrary(sql(text), libraryId); };
+    const auto run = [&](const QString& text) { runForLibrary(t.fill(text), libraryId); };
 
-    // 1-3: artists named as album artist alone, as one of several album artists, as track artists.
-    run(QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
-                       "SELECT library_id, lower(album_artist), album_artist, album_artist FROM {tracks} "
-                       "WHERE library_id = ?1 AND album_artists IS NULL GROUP BY lower(album_artist) "
-                       "ON CONFLICT(library_id, key) DO UPDATE SET name = excluded.name"));
-    run(members(QStringLiteral("true")) +
-        QStringLiteral(" INSERT INTO {artists}(library_id, key, name, sort_name) "
-                       "SELECT library_id, lower(name), name, name FROM member WHERE true GROUP BY lower(name) "
-                       "ON CONFLICT(library_id, key) DO NOTHING"));
-    // The track artists are split once, into a table of this connection that steps 3 and 5 read.
-    run(QStringLiteral("CREATE TEMP TABLE rebuild_credits AS ") + credits +
-        QStringLiteral(" SELECT track_id, library_id, position, name FROM credit"));
-    run(QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
-                       "SELECT library_id, lower(name), name, name FROM rebuild_credits WHERE true GROUP BY lower(name) "
-                       "ON CONFLICT(library_id, key) DO NOTHING"));
-    // 4-5: the artists each track names. (The staged links start empty: EXISTS looks at no track then.)
-    run(QStringLiteral("DELETE FROM {track_artists} WHERE EXISTS "
-                       "(SELECT 1 FROM {tracks} t WHERE t.id = {track_artists}.track_id AND t.library_id = ?1)"));
-    run(QStringLiteral("INSERT INTO {track_artists}(track_id, position, artist_id) "
-                       "SELECT c.track_id, c.position, a.id FROM rebuild_credits c JOIN {artists} a "
-                       "ON a.library_id = c.library_id AND a.key = lower(c.name)"));
-    run(QStringLiteral("DROP TABLE temp.rebuild_credits"));
-    // 6-7: credited people and their links.
-    run(QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
-                       "SELECT t.library_id, lower(c.name), c.name, c.name FROM {credits} c JOIN {tracks} t ON t.id = c.track_id "
-                       "WHERE t.library_id = ?1 GROUP BY lower(c.name) ON CONFLICT(library_id, key) DO NOTHING"));
-    run(QStringLiteral("UPDATE {credits} SET artist_id = a.id FROM {tracks} t, {artists} a "
-                       "WHERE t.id = {credits}.track_id AND t.library_id = ?1 AND a.library_id = t.library_id "
-                       "AND a.key = lower({credits}.name) AND {credits}.artist_id IS NOT a.id"));
-    // 8: sort names.
-    run(QStringLiteral("UPDATE {artists} SET sort_name = CASE WHEN lower(name) LIKE 'the %' THEN substr(name, 5) ELSE name END "
-                       "WHERE library_id = ?1 AND sort_name IS NOT "
-                       "(CASE WHEN lower(name) LIKE 'the %' THEN substr(name, 5) ELSE name END)"));
-    // 9: each track's album artist (the first one of several). The links are written together
-    // with the album links below, in one pass over the tracks; the album's artist is this same
-    // lookup on the album's track.
-    const QString trackArtist = QStringLiteral(
-        "(SELECT a.id FROM {artists} a WHERE a.library_id = {tracks}.library_id AND a.key = lower(CASE "
-        "WHEN {tracks}.album_artists IS NULL THEN {tracks}.album_artist "
-        "ELSE substr({tracks}.album_artists, 1, instr({tracks}.album_artists, char(31)) - 1) END))");
-    // 10-13: albums, their sort titles, the tracks' links, albums no track links to any more.
-    run(QStringLiteral("INSERT INTO {albums}(library_id, key, artist_id, title, sort_title, artist_name, year, genres, "
-                       "art_path, added, compilation) "
-                       "SELECT library_id, lower(album_artist) || char(0) || lower(album), ") +
-        trackArtist +
-        QStringLiteral(", album, album, album_artist, "
-                       "MAX(year), MAX(genres), MAX(art_path), MIN(added), MAX(compilation) FROM {tracks} "
-                       "WHERE library_id = ?1 GROUP BY lower(album_artist), lower(album) "
-                       "ON CONFLICT(library_id, key) DO UPDATE SET title = excluded.title, artist_id = excluded.artist_id, "
-                       "artist_name = excluded.artist_name, year = excluded.year, genres = excluded.genres, "
-                       "compilation = excluded.compilation, art_path = COALESCE(excluded.art_path, art_path), "
-                       "added = COALESCE(added, excluded.added)"));
-    run(QStringLiteral("UPDATE {albums} SET sort_title = CASE WHEN lower(title) LIKE 'the %' THEN substr(title, 5) ELSE title END "
-                       "WHERE library_id = ?1 AND sort_title IS NOT "
-                       "(CASE WHEN lower(title) LIKE 'the %' THEN substr(title, 5) ELSE title END)"));
-    // Since step 10 every track of the library has the album of its key, so a join finds them all
-    // (no track is left to get a NULL album).
-    run(QStringLiteral("UPDATE {tracks} SET artist_id = ") + trackArtist +
-        QStringLiteral(", album_id = b.id FROM {albums} b WHERE {tracks}.library_id = ?1 "
-                       "AND b.library_id = {tracks}.library_id "
-                       "AND b.key = lower({tracks}.album_artist) || char(0) || lower({tracks}.album) "
-                       "AND ({tracks}.artist_id IS NOT ") +
-        trackArtist + QStringLiteral(" OR {tracks}.album_id IS NOT b.id)"));
-    run(QStringLiteral("DELETE FROM {albums} WHERE library_id = ?1 AND id NOT IN "
-                       "(SELECT album_id FROM {tracks} WHERE library_id = ?1 AND album_id IS NOT NULL)"));
-    // 14: the artists an album names as its own.
-    run(QStringLiteral("DELETE FROM {album_artists} WHERE album_id IN (SELECT id FROM {albums} WHERE library_id = ?1)"));
-    run(members(firstTrackOfAlbum) +
-        QStringLiteral(" INSERT INTO {album_artists}(album_id, position, artist_id) "
-                       "SELECT m.album_id, m.position, a.id FROM member m JOIN {artists} a "
-                       "ON a.library_id = m.library_id AND a.key = lower(m.name) WHERE m.album_id IS NOT NULL"));
+    // The artists the tracks name, and the tracks' links to them.
+    run(addSoleAlbumArtists());
+    run(addAlbumArtistMembers());
+    run(splitTrackArtists());
+    run(addTrackArtists());
+    run(unlinkTrackArtists());
+    run(linkTrackArtists());
+    run(dropSplitTrackArtists());
+    run(addCreditedPeople());
+    run(linkCreditedPeople());
+    run(setArtistSortNames());
+
+    // The albums, the tracks' links to them and the artists they name as their own.
+    run(addAlbums());
+    run(setAlbumSortTitles());
+    run(linkTracks());
+    run(deleteAlbumsWithoutTracks());
+    run(unlinkAlbumArtists());
+    run(linkAlbumArtists());
     setAlbumArtists(libraryId, t);
-    // 15: series, else grouping.
-    run(setAlbumColumn(QStringLiteral("series"),
-                       mostCommonPerAlbum(votesOfTracks(QStringLiteral("series"), 0) + QStringLiteral(" UNION ALL ") +
-                                          votesOfTracks(QStringLiteral("grouping_tag"), 1))));
-    // 16: narrators.
+
+    // What the albums take from their tracks.
+    run(setAlbumSeries());
     setNarrators(libraryId, t);
-    // 17-18: release type, first-release year, label, and the series part.
     for (const QString& column : {QStringLiteral("release_type"), QStringLiteral("original_year"), QStringLiteral("label")})
-        run(setAlbumColumn(column, mostCommonPerAlbum(votesOfTracks(column))));
-    run(setAlbumColumn(QStringLiteral("series_part"),
-                       QStringLiteral("SELECT t.album_id, MIN(t.series_part) AS value FROM {tracks} t NOT INDEXED "
-                                      "CROSS JOIN {albums} b ON b.id = t.album_id WHERE b.library_id = ?1 "
-                                      "AND t.series IS NOT NULL AND t.series = b.series GROUP BY t.album_id")));
-    // 19: artists nothing refers to any more.
-    run(QStringLiteral("DELETE FROM {artists} WHERE library_id = ?1 "
-                       "AND id NOT IN (SELECT artist_id FROM {tracks} WHERE library_id = ?1 AND artist_id IS NOT NULL) "
-                       "AND id NOT IN (SELECT artist_id FROM {track_artists}) "
-                       "AND id NOT IN (SELECT artist_id FROM {album_artists}) "
-                       "AND id NOT IN (SELECT artist_id FROM {credits} WHERE artist_id IS NOT NULL)"));
+        run(setAlbumCommonest(column));
+    run(setAlbumSeriesParts());
+
+    run(deleteUnusedArtists());
 }
 
 void LocalDb::setAlbumArtists(qint64 libraryId, const Tables& t) {

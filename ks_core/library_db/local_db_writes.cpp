@@ -2,11 +2,27 @@
 // rebuild derives it afterwards, and the generation triggers note every change of its inputs.
 #include "ks_core/library_db/local_db.h"
 
+#include "ks_core/base/error.h"
 #include "ks_core/db/sqlite_savepoint.h"
+
+#include <QDir>
 
 namespace ks {
 
 namespace {
+
+// A folder path as the file system compares it: exactly, without a trailing slash.
+QString folderKey(const QString& path) {
+    QString key = QDir::cleanPath(path);
+    while (key.size() > 1 && key.endsWith(QLatin1Char('/'))) key.chop(1);
+    return key;
+}
+
+// Whether the folder `inner` lies strictly inside the folder `outer` (both folder keys).
+bool isInside(const QString& inner, const QString& outer) {
+    if (outer.isEmpty() || inner.size() <= outer.size() || !inner.startsWith(outer)) return false;
+    return outer.endsWith(QLatin1Char('/')) || inner.at(outer.size()) == QLatin1Char('/');
+}
 
 const char* const upsertTrackSql = R"sql(
 INSERT INTO tracks(library_id, path, mtime, size, title, sort_title, artist, album_artist, album, track_no, disc_no,
@@ -107,6 +123,19 @@ QList<LocalDb::LibraryRow> LocalDb::libraries() {
 }
 
 qint64 LocalDb::addLibrary(const QString& name, const QString& path) {
+    // A file belongs to one library (tracks.path is unique): libraries inside one another would take
+    // each other's tracks at every scan.
+    const QString folder = folderKey(path);
+    for (const LibraryRow& library : libraries()) {
+        const QString other = folderKey(library.path);
+        if (other == folder) return library.id; // the same folder, maybe written with a trailing slash
+        if (isInside(folder, other))
+            throw Error(QStringLiteral("The folder %1 is inside the library \"%2\" (%3), and a folder can be in one library only.")
+                            .arg(path, library.name, library.path));
+        if (isInside(other, folder))
+            throw Error(QStringLiteral("The folder %1 holds the library \"%2\" (%3), and a folder can be in one library only.")
+                            .arg(path, library.name, library.path));
+    }
     db_.run(QStringLiteral("INSERT OR IGNORE INTO libraries(name, path) VALUES (?, ?)"), name, path);
     auto select = db_.prepare(QStringLiteral("SELECT id FROM libraries WHERE path = ?"));
     select.bind(1, path);

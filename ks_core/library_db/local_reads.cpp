@@ -384,7 +384,12 @@ QList<Album> LocalReads::recentlyPlayed(qint64 limit, const LibrarySelection& li
 }
 
 SearchResults LocalReads::search(const QString& query, qint64 limit, const LibrarySelection& libraries) const {
-    const QString pattern = QStringLiteral("%") + query.toLower() + QStringLiteral("%");
+    // The query is found as it is written: its own %, _ and \ are escaped (LIKE ... ESCAPE '\').
+    QString literal = query.toLower();
+    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    const QString pattern = QStringLiteral("%") + literal + QStringLiteral("%");
     auto valuesWith = [&](int patterns) {
         std::vector<SqlValue> values = argsOf(libraries);
         for (int i = 0; i < patterns; ++i) values.emplace_back(pattern);
@@ -396,30 +401,31 @@ SearchResults LocalReads::search(const QString& query, qint64 limit, const Libra
     results.artists = recordsOf<Artist>(
         QStringLiteral("SELECT * FROM artists ") +
             libFilter(libraries,
-                      QStringLiteral("lower(name) LIKE ? AND ((id IN (SELECT artist_id FROM albums WHERE artist_id IS "
-                                     "NOT NULL) OR id IN (SELECT artist_id FROM album_artists)) OR id IN (SELECT "
-                                     "artist_id FROM track_artists))")) +
+                      QStringLiteral("lower(name) LIKE ? ESCAPE '\\' AND ((id IN (SELECT artist_id FROM albums WHERE "
+                                     "artist_id IS NOT NULL) OR id IN (SELECT artist_id FROM album_artists)) OR id IN "
+                                     "(SELECT artist_id FROM track_artists))")) +
             QStringLiteral(" ORDER BY lower(sort_name) LIMIT ?"),
         valuesWith(1), asArtist);
     results.composers = recordsOf<Artist>(
         QStringLiteral("SELECT * FROM artists ") +
-            libFilter(libraries, QStringLiteral("lower(name) LIKE ? AND id IN (SELECT artist_id FROM track_credits "
+            libFilter(libraries, QStringLiteral("lower(name) LIKE ? ESCAPE '\\' AND id IN (SELECT artist_id FROM track_credits "
                                                 "WHERE role = 'composer' AND artist_id IS NOT NULL)")) +
             QStringLiteral(" ORDER BY lower(sort_name) LIMIT ?"),
         valuesWith(1), asArtist);
     results.albums = recordsOf<Album>(
         QStringLiteral("SELECT * FROM albums ") +
-            libFilter(libraries, QStringLiteral("(lower(title) LIKE ? OR lower(artist_name) LIKE ?)")) +
+            libFilter(libraries, QStringLiteral("(lower(title) LIKE ? ESCAPE '\\' OR lower(artist_name) LIKE ? ESCAPE '\\')")) +
             QStringLiteral(" ORDER BY lower(sort_title) LIMIT ?"),
         valuesWith(2), [this](const SqlRow& row) { return album(row); });
     SqliteStatement tracks = this->query(
         QStringLiteral("SELECT * FROM tracks ") +
-            libFilter(libraries, QStringLiteral("(lower(title) LIKE ? OR lower(artist) LIKE ? OR lower(album) LIKE ?)")) +
+            libFilter(libraries, QStringLiteral("(lower(title) LIKE ? ESCAPE '\\' OR lower(artist) LIKE ? ESCAPE '\\' "
+                                                "OR lower(album) LIKE ? ESCAPE '\\')")) +
             QStringLiteral(" ORDER BY lower(sort_title) LIMIT ?"),
         valuesWith(3));
     results.tracks = tracksOf(tracks);
     results.playlists = recordsOf<Playlist>(
-        QStringLiteral("SELECT * FROM playlists WHERE lower(title) LIKE ? ORDER BY lower(title) LIMIT ?"),
+        QStringLiteral("SELECT * FROM playlists WHERE lower(title) LIKE ? ESCAPE '\\' ORDER BY lower(title) LIMIT ?"),
         {pattern, limit}, [this](const SqlRow& row) { return playlist(row); });
     return results;
 }

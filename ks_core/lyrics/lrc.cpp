@@ -22,6 +22,10 @@ struct Patterns {
                               QRegularExpression::CaseInsensitiveOption};
 };
 
+// The latest time a stamp can give: 99999:99.999. An offset is clamped to that much either way,
+// which moves any line as far as an offset could, and keeps the arithmetic far from overflow.
+constexpr qint64 latestStampMs = 99'999 * 60'000LL + 99'999;
+
 const Patterns& patterns() {
     static const Patterns shared;
     return shared;
@@ -32,6 +36,16 @@ qint64 stampMs(const QRegularExpressionMatch& match) {
     const qint64 seconds = match.captured(2).toLongLong();
     const QString fraction = (match.captured(3) + QStringLiteral("000")).left(3);
     return minutes * 60'000 + seconds * 1'000 + fraction.toLongLong();
+}
+
+// The offset header's whole number of milliseconds, clamped; a number of any length is taken.
+std::optional<qint64> offsetOf(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!number.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok) return text.startsWith(QLatin1Char('-')) ? -latestStampMs : latestStampMs; // past 64 bits
+    return std::clamp(value, -latestStampMs, latestStampMs);
 }
 
 struct TimedEntry {
@@ -124,9 +138,7 @@ std::optional<Lyrics> parseLyrics(const QString& input, LyricsSource source) {
         const auto header = p.header.match(line);
         if (header.hasMatch()) {
             if (header.captured(1).compare(QLatin1String("offset"), Qt::CaseInsensitive) == 0) {
-                bool ok = false;
-                const qint64 value = header.captured(2).trimmed().toLongLong(&ok);
-                if (ok) offsetMs = value;
+                if (const auto value = offsetOf(header.captured(2).trimmed())) offsetMs = *value;
             }
             continue;
         }

@@ -3,6 +3,7 @@
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "ks_core/base/error.h"
+#include "ks_core/tags/file_replacer.h"
 #include "ks_core/tags/tag_mapping.h"
 #include "ks_core/tags/tag_reader.h"
 #include "ks_core/scanner/path_set.h"
@@ -217,6 +218,7 @@ void LocalScanner::walk(const QString& folder) {
     const QList<FolderLister::Entry> entries = listing->entries; // a copy: walking below adds listings
     for (const auto& entry : entries) {
         if (stopped()) return;
+        if (entry.kind == FolderLister::Kind::File && removeStaleNewVersion(entry.path)) continue; // left behind by a killed tag write
         if (entry.kind == FolderLister::Kind::File) consider(entry.path);
         else if (entry.kind == FolderLister::Kind::Folder) walk(entry.path);
     }

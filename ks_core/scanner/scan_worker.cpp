@@ -18,7 +18,9 @@ ScanWorker::ScanWorker(ScanArgs args, std::shared_ptr<const FolderLister> lister
 void ScanWorker::run() {
     const auto send = [this](const ScanProgress& progress) { emit message(progress); };
     try {
-        LocalDb db = LocalDb::open(args_.databasePath, clock_);
+        // The owner opened (and migrated) the file before it started the scan: a second migration
+        // here would race the owner's.
+        LocalDb db = LocalDb::openWriter(args_.databasePath, clock_);
         try {
             LocalScanner(db, args_, send, *lister_, clock_).run();
         } catch (const std::exception& failure) {

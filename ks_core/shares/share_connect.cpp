@@ -18,9 +18,10 @@ constexpr qint64 connectTimeoutMs = 120'000;
 namespace code = platform::share_result;
 
 bool isUnreachableCode(int result) {
+    // A time-out too: a server that never answers was not reached, whatever it would have said.
     constexpr std::array unreachable{code::badNetPath,       code::unexpectedNetError, code::netNameDeleted,
                                      code::badNetName,       code::noNetOrBadPath,     code::noNetwork,
-                                     code::networkUnreachable, code::hostUnreachable};
+                                     code::networkUnreachable, code::hostUnreachable,  code::timeout};
     return std::find(unreachable.begin(), unreachable.end(), result) != unreachable.end();
 }
 

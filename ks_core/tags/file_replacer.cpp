@@ -1,5 +1,7 @@
 #include "ks_core/tags/file_replacer.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +35,34 @@ void waitFor(Clock& clock, qint64 ms) {
     timer->start(ms);
     while (!due) loop.exec();
 }
+
+constexpr qsizetype uniquePartLength = 6; // the "XXXXXX" of the name's template
+constexpr qint64 leftoverAgeMs = 60'000;
+
+// The name of the file a new version named `name` was to replace, or nothing when the name is not
+// of the form "<file name>.XXXXXX.tmp".
+std::optional<QString> replacedNameOf(const QString& name) {
+    const QLatin1String suffix(".tmp");
+    const qsizetype stem = name.size() - suffix.size() - uniquePartLength - 1;
+    if (stem < 1 || !name.endsWith(suffix) || name.at(stem) != QLatin1Char('.')) return std::nullopt;
+    for (qsizetype i = stem + 1; i < stem + 1 + uniquePartLength; ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) return std::nullopt;
+    }
+    return name.left(stem);
+}
+
+// An open descriptor, closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 [[noreturn]] void cannotWrite(const QString& target, const QString& reason) {
     throw Error(QStringLiteral("The new version of %1 could not be written: %2.").arg(target, reason));
@@ -70,11 +101,16 @@ void FileReplacer::replace(const QString& path, const std::function<void(const Q
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
     struct stat status {};
     if (::stat(QFile::encodeName(target).constData(), &status) != 0) cannotWrite(target, reasonOf(errno));
+    removeStaleNewVersionsOf(target);
 
     QTemporaryFile created(target + QStringLiteral(".XXXXXX.tmp"));
     created.setAutoRemove(false);
     if (!created.open()) cannotWrite(target, created.errorString());
     const QString newVersion = created.fileName();
+    // Held until the new version has taken the file's place or is gone: the lock tells the sweep
+    // of leftovers that this one is being written.
+    ::flock(created.handle(), LOCK_EX);
+    const Descriptor lock(::dup(created.handle()));
     const bool permitted = ::fchmod(created.handle(), status.st_mode & 07777) == 0;
     const int permissionError = errno;
     created.close();
@@ -98,6 +134,33 @@ void FileReplacer::moveWithRetries(const QString& from, const QString& to) const
             if (!failure.isSharingConflict() || attempt == retryWaitsMs.size()) throw;
         }
         waitFor(*clock_, retryWaitsMs[attempt]);
+    }
+}
+
+bool removeStaleNewVersion(const QString& path) {
+    const QFileInfo info(path);
+    const auto replaced = replacedNameOf(info.fileName());
+    if (!replaced) return false;
+    const QString folder = info.path();
+    if (!QFileInfo(folder + QLatin1Char('/') + *replaced).isFile()) return false;
+    const QByteArray name = QFile::encodeName(path);
+    const Descriptor file(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (file.fd < 0 || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0) return false;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(file.fd, &opened) != 0 || ::lstat(name.constData(), &named) != 0) return false;
+    if (!S_ISREG(opened.st_mode) || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) return false;
+    const qint64 modifiedMs = qint64(opened.st_mtim.tv_sec) * 1000 + opened.st_mtim.tv_nsec / 1'000'000;
+    if (QDateTime::currentMSecsSinceEpoch() - modifiedMs < leftoverAgeMs) return false;
+    return ::unlink(name.constData()) == 0;
+}
+
+void removeStaleNewVersionsOf(const QString& target) {
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QDir folder = info.dir();
+    for (const QString& name : folder.entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(prefix) && replacedNameOf(name) == info.fileName()) removeStaleNewVersion(folder.filePath(name));
     }
 }
 

@@ -46,7 +46,8 @@ public:
     // Makes a new empty file with a name of its own beside `target` (an existing file is never
     // overwritten), with the permissions of `target`; has `write` fill it; then moves it over
     // `target` (through a link, over the file it points to). On any failure the new file is removed
-    // and `target` is left as it was.
+    // and `target` is left as it was. New versions that earlier writes of `target` left behind
+    // (see removeStaleNewVersion) are removed first.
     void replace(const QString& target, const std::function<void(const QString& newVersion)>& write) const;
 
 private:
@@ -55,6 +56,19 @@ private:
     Move move_;
     Clock* clock_;
 };
+
+// The new version FileReplacer writes is named "<file name>.XXXXXX.tmp" (six letters or digits)
+// beside the file, and stays locked while the write goes on. A write that was killed midway leaves
+// it behind: a full copy of the file.
+//
+// Removes the file at `path` when it is such a leftover: its name has that form, the file it was
+// to replace is there beside it, no write holds its lock, and it was last changed more than a
+// minute ago (so that another program's temporary file being written is never taken). Whether it
+// was removed. Cheap for every other name: a scan calls it for each file of the folders it walks.
+bool removeStaleNewVersion(const QString& path);
+
+// Removes the leftovers of earlier writes of `target` beside it.
+void removeStaleNewVersionsOf(const QString& target);
 
 // Copies the rest of `from`, from its current position, to `to`; throws an Error naming `path`.
 void copyRemainingBytes(QIODevice& from, QIODevice& to, const QString& path);

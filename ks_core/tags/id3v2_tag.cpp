@@ -2,6 +2,7 @@
 
 #include "ks_core/base/error.h"
 #include "ks_core/base/utf16_text.h"
+#include "ks_core/tags/bounded_inflate.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -151,19 +152,53 @@ void mergeVersion3Dates(QList<Id3v2Frame>& frames) {
     frames = merged;
 }
 
+// ID3v2.4 names the involved people TIPL and the original release time TDOR: readers of a 2.4
+// tag look for nothing else, so the 2.3 frames IPLS and TORY take those names (their contents
+// have the same layout). Where the tag holds the 2.4 frame already, the 2.3 one stays as it was.
+void renameVersion3Frames(QList<Id3v2Frame>& frames) {
+    const auto hasId = [&](const char* id) {
+        return std::any_of(frames.begin(), frames.end(), [&](const Id3v2Frame& frame) { return frame.id == id; });
+    };
+    const bool keepPeople = hasId("TIPL");
+    const bool keepOriginal = hasId("TDOR");
+    for (auto& frame : frames) {
+        if (frame.id == "IPLS" && !keepPeople) frame.id = "TIPL";
+        if (frame.id == "TORY" && !keepOriginal) frame.id = "TDOR";
+    }
+}
+
 struct TagHeader {
     int major = 0;
     quint8 flags = 0;
     quint32 size = 0;
+    bool footer = false; // the footer flag is set and the footer is there
 
-    qint64 lengthInFile() const { return headerLength + size + ((flags & tagFooter) ? headerLength : 0); }
+    qint64 lengthInFile() const { return headerLength + size + (footer ? headerLength : 0); }
 };
 
-std::optional<TagHeader> headerOf(const QByteArray& bytes) {
-    if (bytes.size() < headerLength || !bytes.startsWith("ID3")) return std::nullopt;
-    const auto size = synchsafeAt(bytes, 6);
-    if (!size || quint8(bytes.at(3)) == 0xff || quint8(bytes.at(4)) == 0xff) return std::nullopt;
-    return TagHeader{quint8(bytes.at(3)), quint8(bytes.at(5)), *size};
+// Why the 10 bytes, which start with "ID3", are no tag header: a version or revision of 0xFF, or a
+// size that is not synchsafe.
+std::optional<QString> headerProblem(const QByteArray& bytes) {
+    if (bytes.size() < headerLength) return QStringLiteral("its header is cut short");
+    if (quint8(bytes.at(3)) == 0xff || quint8(bytes.at(4)) == 0xff)
+        return QStringLiteral("its header gives the version 0xFF, which no tag has");
+    if (!synchsafeAt(bytes, 6)) return QStringLiteral("its header gives a size that is not synchsafe");
+    return std::nullopt;
+}
+
+// The tag header at `at` in the file. A footer is counted only when it is there: "3DI" with the
+// header's version and size, after the frames of a version 2.4 tag (version 2.3 has no footer).
+std::optional<TagHeader> headerAt(QIODevice& file, qint64 at) {
+    if (!file.seek(at)) return std::nullopt;
+    const QByteArray bytes = file.read(headerLength);
+    if (!bytes.startsWith("ID3") || headerProblem(bytes)) return std::nullopt;
+    TagHeader header{quint8(bytes.at(3)), quint8(bytes.at(5)), *synchsafeAt(bytes, 6)};
+    if (header.major == 4 && (header.flags & tagFooter) && file.seek(at + headerLength + header.size)) {
+        const QByteArray footer = file.read(headerLength);
+        header.footer = footer.size() == headerLength && footer.startsWith("3DI") && footer.mid(3, 2) == bytes.mid(3, 2) &&
+                        footer.mid(6, 4) == bytes.mid(6, 4);
+    }
+    return header;
 }
 
 QList<Id3v2Frame> framesOf(const TagHeader& header, QByteArray body, const QString& path) {
@@ -210,7 +245,10 @@ QList<Id3v2Frame> framesOf(const TagHeader& header, QByteArray body, const QStri
             frames.append({id, flags, data});
         }
     }
-    if (version3) mergeVersion3Dates(frames);
+    if (version3) {
+        mergeVersion3Dates(frames);
+        renameVersion3Frames(frames);
+    }
     return frames;
 }
 
@@ -234,12 +272,11 @@ std::optional<QByteArray> Id3v2Frame::content() const {
     if (at > data.size()) return std::nullopt;
     QByteArray payload = data.mid(at);
     if (!(flags & frameCompressed)) return payload;
-    if (!dataLength) return std::nullopt;
-    QByteArray prefixed(4, '\0');
-    qToBigEndian<quint32>(*dataLength, prefixed.data());
-    QByteArray plain = qUncompress(prefixed + payload);
-    if (plain.isEmpty() && *dataLength != 0) return std::nullopt;
-    return plain;
+    // The declared size is not trusted to size a buffer: a frame that claims or inflates to more
+    // than the bound is not read.
+    if (!dataLength || qsizetype(*dataLength) > maxInflatedTagBytes) return std::nullopt;
+    if (*dataLength == 0 && payload.isEmpty()) return QByteArray();
+    return inflateAtMost(payload, maxInflatedTagBytes);
 }
 
 QStringList Id3v2Frame::textValues() const {
@@ -285,8 +322,11 @@ QString Id3v2Frame::readTerminated(char encoding, const QByteArray& bytes, qsize
 
 std::optional<Id3v2Tag> Id3v2Tag::readFrom(QIODevice& file, const QString& path) {
     if (!file.seek(0)) return std::nullopt;
-    const auto header = headerOf(file.read(headerLength));
-    if (!header) return std::nullopt;
+    const QByteArray start = file.read(headerLength);
+    if (!start.startsWith("ID3")) return std::nullopt;
+    if (const auto problem = headerProblem(start)) cannotRewrite(path, *problem);
+    const auto header = headerAt(file, 0);
+    if (!header || !file.seek(headerLength)) cannotRewrite(path, QStringLiteral("it could not be read whole"));
     if (header->major != 3 && header->major != 4)
         cannotRewrite(path, QStringLiteral("it is of version 2.%1, which is not read here").arg(header->major));
     if (header->lengthInFile() > file.size()) cannotRewrite(path, QStringLiteral("it runs past the end of the file"));
@@ -304,8 +344,7 @@ qint64 Id3v2Tag::lengthOfTagsAtStart(QIODevice& file) {
     // Tags that follow the first one directly were left by broken writers; they count as well.
     qint64 length = 0;
     for (;;) {
-        if (!file.seek(length)) break;
-        const auto next = headerOf(file.read(headerLength));
+        const auto next = headerAt(file, length);
         if (!next || length + next->lengthInFile() > file.size()) break;
         length += next->lengthInFile();
     }

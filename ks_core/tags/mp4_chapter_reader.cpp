@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ks {
 namespace {
@@ -162,10 +164,13 @@ std::optional<std::vector<Sample>> samplesOf(const Bytes& bytes, const Box& trak
     if (!chunkCount || !runCount) return std::nullopt;
     const int offsetWidth = wideOffsets ? 8 : 4;
     std::size_t sample = 0;
+    quint64 previousFirstChunk = 0;
     for (quint64 run = 0; run < *runCount && sample < samples.size(); ++run) {
         const auto firstChunk = bytes.number(stsc->body + 8 + qsizetype(run) * 12, 4);
         const auto perChunk = bytes.number(stsc->body + 12 + qsizetype(run) * 12, 4);
-        if (!firstChunk || !perChunk || *firstChunk == 0) return std::nullopt;
+        // Runs name their first chunks in rising order, so each chunk is visited once.
+        if (!firstChunk || !perChunk || *firstChunk <= previousFirstChunk) return std::nullopt;
+        previousFirstChunk = *firstChunk;
         quint64 lastChunk = *chunkCount;
         if (run + 1 < *runCount) {
             const auto following = bytes.number(stsc->body + 8 + qsizetype(run + 1) * 12, 4);
@@ -275,15 +280,21 @@ std::vector<MetadataChapter> Mp4ChapterReader::read(const QString& path) {
     const Box& moov = top.front();
 
     std::vector<Track> tracks;
+    std::unordered_map<quint32, std::size_t> trackById; // the first track of each id
     for (const auto& box : childrenOf(bytes, moov.body, moov.end)) {
         if (box.type != "trak") continue;
-        if (const auto id = trackIdOf(bytes, box)) tracks.push_back({*id, chapterTracksOf(bytes, box), box});
+        if (const auto id = trackIdOf(bytes, box)) {
+            trackById.emplace(*id, tracks.size());
+            tracks.push_back({*id, chapterTracksOf(bytes, box), box});
+        }
     }
+    // Each text track is read once, however many tracks name it.
+    std::unordered_set<quint32> tried;
     for (const auto& track : tracks) {
         for (const quint32 chapterId : track.chapterTracks) {
-            const auto text = std::find_if(tracks.begin(), tracks.end(), [&](const Track& t) { return t.id == chapterId; });
-            if (text == tracks.end()) continue;
-            auto chapters = chaptersOfTextTrack(bytes, text->box, file);
+            const auto text = trackById.find(chapterId);
+            if (text == trackById.end() || !tried.insert(chapterId).second) continue;
+            auto chapters = chaptersOfTextTrack(bytes, tracks[text->second].box, file);
             if (!chapters.empty()) return chapters;
         }
     }

@@ -127,9 +127,7 @@ FileTags fileTagsOf(const std::optional<AudioMetadata>& metadata, const std::opt
     tags.comment = cleaned(read.comment);
     tags.label = cleaned(read.label);
 
-    if (read.movementNumber && std::isfinite(*read.movementNumber) &&
-        *read.movementNumber == std::trunc(*read.movementNumber))
-        tags.movementNumber = qint64(*read.movementNumber);
+    if (read.movementNumber) tags.movementNumber = tag_values::wholeNumberOf(*read.movementNumber);
 
     tags.moods = trimmedNonBlank(read.moods);
 

@@ -1,11 +1,16 @@
 #include "ks_core/tags/tag_reader.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/tags/bounded_frame_factory.h"
+#include "ks_core/tags/id3v2_tag.h"
 #include "ks_core/tags/mp4_chapter_reader.h"
 #include "ks_core/tags/tag_items.h"
 #include "ks_core/tags/image_type.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <memory>
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
@@ -19,6 +24,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/trueaudiofile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
@@ -131,16 +137,84 @@ bool holdsAudioOrTags(TagLib::File& file) {
     return file.tag() && !file.tag()->isEmpty();
 }
 
+// The kinds of file whose TagLib classes read an ID3v2 tag at the start of the file.
+enum class Id3v2Carrier { None, Mpeg, Flac, TrueAudio };
+
+bool startsWithId3v2(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(3) == "ID3";
+}
+
+// Decided as TagLib's own file type detection would: by the bytes after an ID3v2 tag at the start,
+// else by the file name's extension.
+Id3v2Carrier carrierOf(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toUpper();
+    QFile file(path);
+    if (startsWithId3v2(path) && file.open(QIODevice::ReadOnly)) {
+        const qint64 tags = Id3v2Tag::lengthOfTagsAtStart(file);
+        const QByteArray magic = file.seek(tags) ? file.read(4) : QByteArray();
+        if (magic == "fLaC") return Id3v2Carrier::Flac;
+        if (magic == "TTA1") return Id3v2Carrier::TrueAudio;
+        // APE and Musepack files skip an ID3v2 tag without reading its frames.
+        if (magic == "MAC " || magic == "MPCK" || magic.startsWith("MP+")) return Id3v2Carrier::None;
+        if (extension == u"FLAC") return Id3v2Carrier::Flac;
+        if (extension == u"TTA") return Id3v2Carrier::TrueAudio;
+        return Id3v2Carrier::Mpeg;
+    }
+    if (extension == u"MP3" || extension == u"MP2" || extension == u"AAC") return Id3v2Carrier::Mpeg;
+    if (extension == u"FLAC") return Id3v2Carrier::Flac;
+    if (extension == u"TTA") return Id3v2Carrier::TrueAudio;
+    return Id3v2Carrier::None;
+}
+
+// A file opened by TagLib. Files that carry an ID3v2 tag are opened with our bounded frame factory
+// (declared before the file, so that they outlive it); the others through TagLib's own detection.
+struct OpenedFile {
+    std::unique_ptr<RecordingFileStream> stream;
+    std::unique_ptr<BoundedFrameFactory> factory;
+    std::unique_ptr<TagLib::File> own;
+    std::unique_ptr<TagLib::FileRef> ref;
+
+    TagLib::File* file() const { return own ? own.get() : ref && !ref->isNull() ? ref->file() : nullptr; }
+};
+
+OpenedFile openFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    OpenedFile opened;
+    const Id3v2Carrier carrier = carrierOf(path);
+    if (carrier != Id3v2Carrier::None) {
+        opened.stream = std::make_unique<RecordingFileStream>(name.constData());
+        opened.factory = std::make_unique<BoundedFrameFactory>(*opened.stream);
+        auto* stream = opened.stream.get();
+        auto* factory = opened.factory.get();
+        constexpr auto style = TagLib::AudioProperties::Average;
+        switch (carrier) {
+        case Id3v2Carrier::Mpeg: opened.own = std::make_unique<TagLib::MPEG::File>(stream, factory, true, style); break;
+        case Id3v2Carrier::Flac: opened.own = std::make_unique<TagLib::FLAC::File>(stream, factory, true, style); break;
+        case Id3v2Carrier::TrueAudio:
+            opened.own = std::make_unique<TagLib::TrueAudio::File>(stream, factory, true, style);
+            break;
+        case Id3v2Carrier::None: break;
+        }
+        // A file named as a carrier that holds something else is left to TagLib's detection, unless
+        // it starts with an ID3v2 tag, which only the bounded factory may read.
+        if (opened.own->isValid() || startsWithId3v2(path)) return opened;
+        opened.own.reset();
+    }
+    opened.ref = std::make_unique<TagLib::FileRef>(name.constData(), true, TagLib::AudioProperties::Average);
+    return opened;
+}
+
 } // namespace
 
 AudioMetadata TagReader::read(const QString& path, bool withPictures) {
-    const QByteArray name = QFile::encodeName(path);
-    TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Average);
-    if (ref.isNull() || !ref.file()->isValid() || !holdsAudioOrTags(*ref.file()))
+    const OpenedFile opened = openFile(path);
+    TagLib::File* file = opened.file();
+    if (!file || !file->isValid() || !holdsAudioOrTags(*file))
         throw Error(QStringLiteral("The file %1 could not be read as audio.").arg(path));
     AudioMetadata metadata;
-    readTags(*ref.file(), path, withPictures, metadata);
-    readStream(*ref.file(), metadata);
+    readTags(*file, path, withPictures, metadata);
+    readStream(*file, metadata);
     return metadata;
 }
 

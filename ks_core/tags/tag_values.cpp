@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace ks::tag_values {
 namespace {
@@ -64,7 +65,17 @@ std::optional<double> leadingNumber(const QString& text) {
     if (!match.hasMatch()) return std::nullopt;
     QString digits = match.captured(1);
     digits.replace(QLatin1Char(','), QLatin1Char('.'));
-    return digits.toDouble();
+    const double value = digits.toDouble();
+    return std::isfinite(value) ? value : std::numeric_limits<double>::max();
+}
+
+std::optional<qint64> wholeNumberOf(double value) {
+    if (!std::isfinite(value) || value != std::trunc(value)) return std::nullopt;
+    // 2^63 is the first double beyond the range; the conversion of anything from there is undefined.
+    constexpr double beyond = 9223372036854775808.0;
+    if (value >= beyond) return std::numeric_limits<qint64>::max();
+    if (value < -beyond) return std::numeric_limits<qint64>::min();
+    return qint64(value);
 }
 
 std::optional<int> leadingFourDigitYear(const QString& text) {

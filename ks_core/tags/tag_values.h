@@ -20,7 +20,11 @@ std::optional<int> leadingPositiveInteger(const QString& text);
 // What follows the first slash of "3/12" as a positive whole number.
 std::optional<int> totalAfterSlash(const QString& text);
 // The leading number after any white space: digits, optionally a point or comma and more digits.
+// A number too large for a double is taken as the largest one.
 std::optional<double> leadingNumber(const QString& text);
+// A whole number read from a tag as an integer, clamped to the integer's range; absent when it has a
+// fraction or is not finite.
+std::optional<qint64> wholeNumberOf(double value);
 // A year from the first four characters, which must be digits; "0000" counts as absent.
 std::optional<int> leadingFourDigitYear(const QString& text);
 

@@ -50,6 +50,9 @@ TagFormat formatOf(QFile& file, const QString& path) {
     const qint64 id3v2Length = Id3v2Tag::lengthOfTagsAtStart(file);
     if (id3v2Length > 0) return bytesAt(file, id3v2Length, 4) == "fLaC" ? TagFormat::Flac : TagFormat::Id3v2;
     const QByteArray head = bytesAt(file, 0, 12);
+    // A damaged ID3v2 header: reading the tag refuses the file with a sentence, rather than
+    // putting a new tag in front of the broken one.
+    if (head.startsWith("ID3")) return TagFormat::Id3v2;
     if (head.mid(4, 4) == "ftyp") return TagFormat::Mp4;
     if (head.startsWith("fLaC")) return TagFormat::Flac;
     if (head.startsWith("RIFF") || head.startsWith("FORM") || head.startsWith("OggS")) return TagFormat::Unsupported;

@@ -2,6 +2,7 @@
 #include "ks_core/library_watcher.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,33 @@ TEST_F(LibraryWatcherTest, afterDisposeNoNoticeTimerOrLateAnswerCallsAnything) {
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST_F(LibraryWatcherTest, aFailingReportIsLoggedAndTheWatcherGoesOn) {
+    kstest::LogCapture log;
+    int calls = 0;
+    watcher = std::make_unique<ks::LibraryWatcher>(
+        source,
+        [&] {
+            ++calls;
+            throw ks::Error(QStringLiteral("The library could not be reloaded."));
+        },
+        [this](std::exception_ptr failure) { errors << ks::messageOf(failure); }, 3'000, 60'000, clock);
+    watcher->start();
+    source.mark = QStringLiteral("101:b");
+    clock.advance(120'000); // the poll finds the new mark
+    clock.advance(3'000);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("The library could not be reloaded."))) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(asks(), 3); // the new mark was taken in after the report all the same
+
+    clock.advance(120'000); // the next poll: the same mark is no change
+    clock.advance(3'000);
+    EXPECT_EQ(calls, 1);
+    source.pushChange();
+    clock.advance(3'000);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(LibraryWatcherTest, aReportThatEndsTheWatcherAsksNothingMore) {

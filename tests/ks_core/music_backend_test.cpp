@@ -210,3 +210,18 @@ TEST_F(FakeSource, creditsAndAppearancesFollowTheTracks) {
     EXPECT_EQ(credited.at(ks::CreditRole::conductor).size(), 2);
     EXPECT_EQ(credited.at(ks::CreditRole::composer).first().id, "b2");
 }
+
+TEST_F(FakeSource, theDefaultWholeReadHandsOverOneBatchOfTheFilteredTracks) {
+    ks::MusicBackend& contract = source;
+    QList<QStringList> batches;
+    const ks::TrackBatch collect = [&](QList<ks::Track> batch) -> QCoro::Task<void> {
+        batches << idsOf(batch);
+        co_return;
+    };
+    runTask(contract.MusicBackend::readTracks(QSet<QString>{"l2"}, collect, 5));
+    EXPECT_EQ(batches, (QList<QStringList>{{"t3"}}));
+
+    batches.clear();
+    runTask(contract.MusicBackend::readTracks(QSet<QString>{"none"}, collect));
+    EXPECT_TRUE(batches.isEmpty()); // nothing to hand over, no empty batch
+}

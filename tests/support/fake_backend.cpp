@@ -98,6 +98,7 @@ QCoro::Task<void> FakeBackend::answer() {
         co_await qCoro(this, &FakeBackend::answersReleased);
         --waiting_;
     }
+    if (delayClock_ && delayMs_ > 0) co_await delayClock_->sleep(delayMs_);
     auto found = failures_.find(operation);
     if (found == failures_.end()) co_return;
     std::exception_ptr failure = found->failure;

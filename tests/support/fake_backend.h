@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ks_core/base/clock.h"
 #include "ks_core/music_backend.h"
 
 #include <QByteArray>
@@ -89,6 +90,12 @@ public:
     void holdAnswers() { held_ = true; }
     void releaseAnswers();
     int waitingAnswers() const { return waiting_; }
+
+    // Every asynchronous answer comes `ms` later on the clock, as from a slow server; 0 answers at once.
+    void answerAfter(ks::Clock& clock, qint64 ms) {
+        delayClock_ = &clock;
+        delayMs_ = ms;
+    }
 
     // Tells listeners that the library changed, as a server's push channel would.
     void pushChange() { Q_EMIT pushedChanges(); }
@@ -200,6 +207,8 @@ private:
     QHash<QString, Failure> failures_;
     bool held_ = false;
     int waiting_ = 0;
+    ks::Clock* delayClock_ = nullptr;
+    qint64 delayMs_ = 0;
     qint64 nextId_ = 1;
 };
 

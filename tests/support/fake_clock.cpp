@@ -64,4 +64,12 @@ int FakeClock::activeTimerCount() const {
     return int(std::count_if(timers_.begin(), timers_.end(), [](auto* timer) { return timer->active_; }));
 }
 
+std::optional<qint64> FakeClock::nextDueMs() const {
+    std::optional<qint64> next;
+    for (auto* timer : timers_) {
+        if (timer->active_ && (!next || timer->due_ < *next)) next = timer->due_;
+    }
+    return next;
+}
+
 } // namespace kstest

@@ -2,6 +2,7 @@
 
 #include "ks_core/base/clock.h"
 
+#include <optional>
 #include <vector>
 
 namespace kstest {
@@ -19,6 +20,8 @@ public:
 
     void advance(qint64 ms);
     int activeTimerCount() const;
+    // When the next active timer falls due, or none when no timer runs.
+    std::optional<qint64> nextDueMs() const;
 
 private:
     class FakeTimer;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <stdexcept>
 
 namespace kstest {
@@ -223,7 +224,7 @@ void TestHttpServer::send(QTcpSocket* socket, const Request& request, const Repl
     int status = reply.status;
     QByteArray body = reply.body;
     Headers headers = reply.headers;
-    if (request.method == "GET" && status == 200) {
+    if (request.method == "GET" && status == 200 && reply.acceptRanges) {
         headers.emplaceBack("Accept-Ranges", "bytes");
         const QByteArray asked = request.header("Range");
         if (!asked.isEmpty()) {
@@ -246,8 +247,37 @@ void TestHttpServer::send(QTcpSocket* socket, const Request& request, const Repl
     if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto& [key, value] : headers) out += key + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-    if (request.method != "HEAD") out += body;
+    if (request.method == "HEAD") body.clear();
+    if (reply.cutAfterBytes >= 0 && reply.cutAfterBytes < body.size()) body.truncate(reply.cutAfterBytes);
+    const bool cut = reply.cutAfterBytes >= 0;
+    if (reply.bytesPerSecond <= 0) {
+        socket->write(out + body);
+        if (cut) {
+            socket->flush();
+            socket->disconnectFromHost();
+        }
+        return;
+    }
+    // Trickle: a slice every 50 ms.
     socket->write(out);
+    const qint64 slice = std::max<qint64>(1, reply.bytesPerSecond / 20);
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qint64>(0);
+    QPointer<QTcpSocket> target(socket);
+    connect(timer, &QTimer::timeout, socket, [target, timer, body, sent, slice, cut] {
+        if (!target) return;
+        target->write(body.mid(*sent, slice));
+        *sent += slice;
+        if (*sent >= body.size()) {
+            timer->stop();
+            timer->deleteLater();
+            if (cut) {
+                target->flush();
+                target->disconnectFromHost();
+            }
+        }
+    });
+    timer->start(50);
 }
 
 } // namespace kstest

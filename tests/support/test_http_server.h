@@ -40,6 +40,9 @@ public:
         Headers headers;
         int delayMs = 0;              // answer after this long
         bool dropConnection = false;  // close the connection without answering
+        bool acceptRanges = true;     // false: a server that ignores "Range" and sends the whole body
+        qint64 bytesPerSecond = 0;    // above 0: the body trickles out at this rate
+        qint64 cutAfterBytes = -1;    // 0 or more: the connection closes after this much of the body
 
         static Reply json(const QByteArray& body, int status = 200);
         static Reply text(const QByteArray& body, const QByteArray& contentType = "text/plain");

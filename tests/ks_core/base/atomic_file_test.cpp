@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QByteArray contentOf(const QString& path) {
@@ -54,4 +58,42 @@ TEST(AtomicFile, aTargetThatCannotBeReplacedFailsWithASentenceAndCleansUp) {
     EXPECT_TRUE(QDir(target).exists());
 
     EXPECT_THROW(ks::writeFileAtomically(dir.filePath(QStringLiteral("no/such/folder/file")), QByteArray("x")), ks::Error);
+}
+
+TEST(AtomicFile, twoWritersOfOneTargetEachWriteWholly) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("queue.json"));
+    const QByteArray first(64 * 1024, 'a');
+    const QByteArray second(32 * 1024, 'b');
+    std::atomic<bool> firstWriting = false;
+    std::atomic<bool> secondWriting = false;
+    std::exception_ptr secondFailure;
+
+    // The first writer is halfway through when the second starts. The second must wait for it:
+    // sharing the ".tmp" sibling, it would truncate the first one's bytes and then find its own
+    // sibling renamed away.
+    std::thread other;
+    ks::writeFileAtomically(target, [&](QIODevice& out) {
+        out.write(first.left(first.size() / 2));
+        firstWriting = true;
+        other = std::thread([&] {
+            try {
+                // The same file, named through another path.
+                ks::writeFileAtomically(dir.path() + QStringLiteral("/./queue.json"), [&](QIODevice& out) {
+                    secondWriting = true;
+                    out.write(second);
+                });
+            } catch (...) {
+                secondFailure = std::current_exception();
+            }
+        });
+        // Long enough for an unguarded second writer to get in; a guarded one cannot.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!secondWriting && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        out.write(first.mid(first.size() / 2));
+    });
+    other.join();
+    EXPECT_FALSE(secondFailure) << ks::messageOf(secondFailure).toStdString();
+    EXPECT_EQ(contentOf(target), second);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("queue.json")});
 }

@@ -206,3 +206,45 @@ TEST(SqliteDb, cachedStatementsArePreparedOnceAndLeftResetAndClear) {
     ASSERT_TRUE(select->step());
     EXPECT_EQ(select->int64(0), 2);
 }
+
+TEST(SqliteDb, lowerFoldsEveryLetterAsQtDoes) {
+    auto db = SqliteDb::inMemory();
+    const QString texts[] = {
+        QStringLiteral("ABBA"),          QStringLiteral("BJÖRK"),        QStringLiteral("Ærøskøbing ÆØÅ"),
+        QStringLiteral("СПЛИН"),         QStringLiteral("ΣΊΣΥΦΟΣ"),      QStringLiteral("İstanbul"),
+        QStringLiteral("ǅemal ǄEMAL"),   QStringLiteral("已经 ＡＢＣ"),  QStringLiteral("Straße STRASSE"),
+        QStringLiteral("already lower"), QStringLiteral(""),
+    };
+    for (const QString& text : texts) {
+        auto lower = db.prepare(QStringLiteral("SELECT lower(?), typeof(lower(?))"));
+        lower.bindAll(text, text);
+        ASSERT_TRUE(lower.step());
+        EXPECT_EQ(lower.text(0), text.toLower()) << text.toStdString();
+        EXPECT_EQ(lower.text(1), QStringLiteral("text"));
+    }
+
+    // A text holding U+0000 is folded whole, as the album keys are; NULL stays NULL, a number
+    // becomes its text.
+    EXPECT_EQ(single(db, QStringLiteral("SELECT lower('ÖL' || char(0) || 'ÄR') = 'öl' || char(0) || 'är'")), QStringLiteral("1"));
+    EXPECT_EQ(single(db, QStringLiteral("SELECT lower(NULL) IS NULL")), QStringLiteral("1"));
+    EXPECT_EQ(single(db, QStringLiteral("SELECT typeof(lower(42)) || ' ' || lower(42)")), QStringLiteral("text 42"));
+
+    // Every connection folds so, also one opened on a file.
+    QTemporaryDir dir;
+    auto file = SqliteDb::open(dir.filePath(QStringLiteral("library.db")), libraryOptions());
+    EXPECT_EQ(single(file, QStringLiteral("SELECT lower('BJÖRK') = lower('Björk')")), QStringLiteral("1"));
+}
+
+TEST(SqliteDb, emptyTextsAreBoundAsEmptyTextsAndOnlyNulloptAsNull) {
+    auto db = SqliteDb::inMemory();
+    db.exec(QStringLiteral("CREATE TABLE v(t TEXT NOT NULL, n TEXT)"));
+    const QString texts[] = {QString(), QStringLiteral(""), QString::fromUtf8(QByteArray()), QStringLiteral("x")};
+    for (const QString& text : texts) db.run(QStringLiteral("INSERT INTO v VALUES (?, ?)"), text, std::optional<QString>());
+    EXPECT_EQ(single(db, QStringLiteral("SELECT group_concat(typeof(t) || ':' || length(t) || ':' || typeof(n), ' ') FROM v")),
+              QStringLiteral("text:0:null text:0:null text:0:null text:1:null"));
+
+    auto named = db.prepare(QStringLiteral("SELECT COUNT(*) FROM v WHERE t = :t"));
+    named.bind(":t", QString());
+    ASSERT_TRUE(named.step());
+    EXPECT_EQ(named.int64(0), 3);
+}

@@ -114,6 +114,42 @@ TEST_P(LocalIndex, namesThatDifferOnlyInCaseShareOneArtistAndOneAlbum) {
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(DISTINCT album_id) || ' ' || COUNT(album_id) FROM tracks")), QStringLiteral("1 2"));
 }
 
+TEST_P(LocalIndex, lettersBeyondAsciiFoldAsInTheProgram) {
+    const struct {
+        const char* one;
+        const char* other;
+    } names[] = {{"Björk", "BJÖRK"}, {"Ærøskøbing", "ÆRØSKØBING"}, {"Сплин", "СПЛИН"}, {"Ελένη", "ΕΛΈΝΗ"}, {"Ǆemal", "ǆemal"}};
+    QStringList keys;
+    for (const auto& name : names) {
+        const QString one = QString::fromUtf8(name.one);
+        const QString other = QString::fromUtf8(name.other);
+        ASSERT_EQ(one.toLower(), other.toLower()) << name.one; // one name to the program
+        keys << one.toLower();
+        TrackRow first = track(QStringLiteral("/1/") + one, one, one, one + QStringLiteral(" Debut"));
+        first.credits = {{QStringLiteral("composer"), other}};
+        TrackRow second = track(QStringLiteral("/1/") + other, other, other, other + QStringLiteral(" DEBUT"));
+        second.artists = joined({other, one});
+        add(first);
+        add(second);
+    }
+    rebuild();
+
+    keys.sort();
+    EXPECT_EQ(rows(QStringLiteral("SELECT key FROM artists ORDER BY key")), keys);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM albums")), QString::number(keys.size()));
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM albums WHERE key <> lower(artist_name) || char(0) || lower(title)")),
+              QStringLiteral("0"));
+    // Both tracks of a name are on its one album; the track artists and credits link to its one artist.
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM (SELECT album_id FROM tracks GROUP BY album_id HAVING COUNT(*) = 2)")),
+              QString::number(keys.size()));
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM track_artists ta JOIN tracks t ON t.id = ta.track_id "
+                                 "WHERE ta.artist_id <> t.artist_id")),
+              QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM track_credits c JOIN tracks t ON t.id = c.track_id "
+                                 "WHERE c.artist_id IS NOT t.artist_id")),
+              QStringLiteral("0"));
+}
+
 TEST_P(LocalIndex, albumsTakeTheCommonestSeriesNarratorAndTags) {
     struct Case {
         const char* name;

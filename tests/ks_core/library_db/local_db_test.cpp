@@ -264,6 +264,52 @@ TEST_F(LocalDbFile, readersRefuseWritesAndWorkersOpenWithoutMigrating) {
     EXPECT_EQ(single(writer.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'")), QStringLiteral("6"));
 }
 
+TEST_F(LocalDbFile, anIndexKeyedByTheAsciiOnlyFoldingIsRebuiltAtTheOpen) {
+    {
+        auto local = LocalDb::open(path(), clock);
+        auto& db = local.db();
+        db.exec(QStringLiteral("INSERT INTO libraries(id, name, path) VALUES (1, 'Music', '/music'), (2, 'Other', '/other')"));
+        const qint64 first = kstest::insertTrack(db, {.path = QStringLiteral("/music/1"), .artist = QStringLiteral("Björk"),
+                                                      .albumArtist = QStringLiteral("Björk"), .album = QStringLiteral("Début")});
+        const qint64 second = kstest::insertTrack(db, {.path = QStringLiteral("/music/2"), .artist = QStringLiteral("BJÖRK"),
+                                                       .albumArtist = QStringLiteral("BJÖRK"), .album = QStringLiteral("DÉBUT")});
+        kstest::insertTrack(db, {.library = 2, .path = QStringLiteral("/other/1"), .artist = QStringLiteral("X"),
+                                 .albumArtist = QStringLiteral("X"), .album = QStringLiteral("Y")});
+        // What an earlier release derived: "BJÖRK" folded to "bjÖrk", so two artists and two albums.
+        db.exec(QStringLiteral(
+            "INSERT INTO artists(id, library_id, key, name, sort_name) VALUES (1, 1, 'björk', 'Björk', 'Björk'), "
+            "(2, 1, 'bjÖrk', 'BJÖRK', 'BJÖRK');"
+            "INSERT INTO albums(id, library_id, key, artist_id, title, sort_title, artist_name) VALUES "
+            "(1, 1, 'björk' || char(0) || 'début', 1, 'Début', 'Début', 'Björk'), "
+            "(2, 1, 'bjÖrk' || char(0) || 'dÉbut', 2, 'DÉBUT', 'DÉBUT', 'BJÖRK');"));
+        db.run(QStringLiteral("UPDATE tracks SET artist_id = 1, album_id = 1 WHERE id = ?"), first);
+        db.run(QStringLiteral("UPDATE tracks SET artist_id = 2, album_id = 2 WHERE id = ?"), second);
+        local.rebuildIndex(2);
+    }
+    const QString otherIndex = QStringLiteral("SELECT a.id, a.key, b.id, b.key FROM artists a JOIN albums b ON b.artist_id = a.id "
+                                              "WHERE a.library_id = 2");
+    QStringList otherBefore;
+    {
+        auto db = ks::SqliteDb::open(path());
+        otherBefore = queryLines(db, otherIndex);
+    }
+
+    auto local = LocalDb::open(path(), clock);
+    auto& db = local.db();
+    EXPECT_EQ(queryLines(db, QStringLiteral("SELECT key FROM artists WHERE library_id = 1")), QStringList{QStringLiteral("björk")});
+    EXPECT_EQ(queryLines(db, QStringLiteral("SELECT key FROM albums WHERE library_id = 1")),
+              QStringList{QStringLiteral("björk\\0début")});
+    EXPECT_EQ(single(db, QStringLiteral("SELECT COUNT(DISTINCT album_id) || ' ' || COUNT(DISTINCT artist_id) FROM tracks "
+                                        "WHERE library_id = 1")),
+              QStringLiteral("1 1"));
+    EXPECT_EQ(queryLines(db, otherIndex), otherBefore);
+
+    // A current index is left as it is.
+    const qint64 generation = local.generation();
+    local.close();
+    EXPECT_EQ(LocalDb::open(path(), clock).generation(), generation);
+}
+
 TEST(LocalDbEncodings, joinSplitAndSortKeys) {
     const QString us(QChar(0x1F));
     EXPECT_EQ(LocalDb::joinArtists({}), std::nullopt);

@@ -1,5 +1,6 @@
 #include "ks_core/library_db/local_db.h"
 
+#include "ks_core/base/error.h"
 #include "ks_core/db/sqlite_error.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
 #include "tests/support/fake_clock.h"
@@ -164,6 +165,59 @@ TEST_F(LocalWrites, librariesAreAddedOncePerPathAndListedByName) {
     EXPECT_EQ(listed[0].id, second);
     EXPECT_EQ(listed[0].path, QStringLiteral("/books"));
     EXPECT_EQ(listed[1].name, QStringLiteral("Zed's music"));
+}
+
+TEST_F(LocalWrites, aFolderInsideOrAroundALibraryIsRefusedWithASentence) {
+    const qint64 books = local.addLibrary(QStringLiteral("Books"), QStringLiteral("/data/books/"));
+    const struct {
+        const char* path;
+        const char* refusal; // none: added, or the library of that folder
+    } cases[] = {
+        {"/music/jazz", "The folder /music/jazz is inside the library \"Music\" (/music), and a folder can be in one library only."},
+        {"/music/a/b/", "The folder /music/a/b/ is inside the library \"Music\" (/music), and a folder can be in one library only."},
+        {"/data/books/x", "The folder /data/books/x is inside the library \"Books\" (/data/books/), and a folder can be in one library only."},
+        {"/", "The folder / holds the library \"Books\" (/data/books/), and a folder can be in one library only."},
+        {"/data", "The folder /data holds the library \"Books\" (/data/books/), and a folder can be in one library only."},
+        {"/musicals", nullptr},
+        {"/mus", nullptr},
+        {"/data/book", nullptr},
+        {"/data/books2", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        if (!c.refusal) {
+            EXPECT_GT(local.addLibrary(QStringLiteral("New"), path), books) << c.path;
+            continue;
+        }
+        try {
+            local.addLibrary(QStringLiteral("New"), path);
+            ADD_FAILURE() << c.path << " was added";
+        } catch (const ks::Error& refusal) {
+            EXPECT_EQ(refusal.message(), QString::fromUtf8(c.refusal));
+        }
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM libraries WHERE path = '%1'").arg(path)), QStringLiteral("0"));
+    }
+    // The same folder written another way is the library it is.
+    EXPECT_EQ(local.addLibrary(QStringLiteral("Again"), QStringLiteral("/music/")), library);
+    EXPECT_EQ(local.addLibrary(QStringLiteral("Again"), QStringLiteral("/data/books")), books);
+    EXPECT_EQ(local.libraries().size(), 2 + 4);
+}
+
+TEST_F(LocalWrites, unsetTextsAndListsOfOneEmptyNameAreStoredAsEmptyTexts) {
+    TrackRowValues bare;
+    bare.libraryId = library;
+    local.upsertTrack(bare); // path, title, artists and album never set
+    EXPECT_EQ(one(QStringLiteral("SELECT quote(path), quote(title), quote(sort_title), quote(artist), quote(album_artist), "
+                                 "quote(album), quote(genres), quote(moods) FROM tracks")),
+              QStringLiteral("''\t''\t''\t''\t''\t''\t''\tNULL"));
+
+    TrackRowValues empties = song(QStringLiteral("/music/empty.flac"));
+    empties.genres = {QString()};
+    empties.moods = {QString()};
+    empties.title = QString();
+    local.upsertTrack(empties);
+    EXPECT_EQ(one(QStringLiteral("SELECT quote(title), quote(genres), quote(moods) FROM tracks WHERE path = '/music/empty.flac'")),
+              QStringLiteral("''\t''\t''"));
 }
 
 TEST_F(LocalWrites, removingALibraryTakesAllItsRowsButLeavesPlaylists) {

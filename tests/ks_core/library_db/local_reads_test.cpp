@@ -191,19 +191,45 @@ TEST_F(LocalReadsTest, recentlyPlayedAndPlaylists) {
     EXPECT_EQ(ks::wholeMilliseconds(found.playlists[0].duration), 2000);
 }
 
-TEST_F(LocalReadsTest, searchTreatsPercentAsAWildcardAndFindsEachKind) {
-    const qint64 id = add({.title = "100 Days", .artist = "Band 100x", .albumArtist = "Band 100x"});
+TEST_F(LocalReadsTest, searchFindsTheQueryAsWrittenInEachKind) {
+    const qint64 id = add({.title = "100% Live", .artist = "Band 100%", .albumArtist = "Band 100%"});
+    const qint64 near = add({.title = "1000 Days", .artist = "Band 1000", .albumArtist = "Band 1000"});
     add({.title = "Other"});
-    credit(id, 0, QStringLiteral("composer"), QStringLiteral("Comp 100"));
+    credit(id, 0, QStringLiteral("composer"), QStringLiteral("Comp 100%"));
+    credit(near, 0, QStringLiteral("composer"), QStringLiteral("Comp 1000"));
     local->rebuildIndex(1);
 
     const auto found = reads().search(QStringLiteral("100%"), 10, QStringList{"l1"});
-    EXPECT_EQ(titles(found.tracks), (QStringList{"100 Days"}));
+    EXPECT_EQ(titles(found.tracks), (QStringList{"100% Live"}));
     ASSERT_EQ(found.artists.size(), 1);
-    EXPECT_EQ(found.artists[0].name, QStringLiteral("Band 100x"));
+    EXPECT_EQ(found.artists[0].name, QStringLiteral("Band 100%"));
     ASSERT_EQ(found.composers.size(), 1);
-    EXPECT_EQ(found.composers[0].name, QStringLiteral("Comp 100"));
-    EXPECT_EQ(found.albums.size(), 1); // its album artist holds 100
+    EXPECT_EQ(found.composers[0].name, QStringLiteral("Comp 100%"));
+    EXPECT_EQ(found.albums.size(), 1); // its album artist holds 100%
+}
+
+TEST_F(LocalReadsTest, searchFoldsEveryLetterAndTakesWildcardsLiterally) {
+    for (const char* title : {"Björk Live", "BJÖRK SESSIONS", "Bjork Plain", "a_b side", "axb side", "back\\slash",
+                              "backslash", "ÆØÅ Songs"})
+        add({.title = QString::fromUtf8(title)});
+    const struct {
+        const char* query;
+        QStringList titles;
+    } cases[] = {
+        {"björk", {"BJÖRK SESSIONS", "Björk Live"}},
+        {"BJÖRK", {"BJÖRK SESSIONS", "Björk Live"}},
+        {"æøå", {"ÆØÅ Songs"}},
+        {"a_b", {"a_b side"}},
+        {"_", {"a_b side"}},
+        {"k\\s", {"back\\slash"}},
+        {"%", {}},
+        {"\\", {"back\\slash"}},
+    };
+    for (const auto& c : cases) {
+        QStringList found = titles(reads().search(QString::fromUtf8(c.query), 10, std::nullopt).tracks);
+        found.sort();
+        EXPECT_EQ(found, c.titles) << c.query;
+    }
 }
 
 // Counts the credit queries that run on the connection.

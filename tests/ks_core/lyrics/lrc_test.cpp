@@ -31,6 +31,11 @@ TEST(ParseLyrics, timedLinesFollowTheStampsAndTheOffset) {
         {"a negative offset is added, wherever it stands", "[00:00.20]x\n[OFFSET: -500 ]", {"x@700"}},
         {"a later offset replaces an earlier one", "[offset:100]\n[offset:200]\n[00:01.00]x", {"x@800"}},
         {"an offset that is no number is ignored", "[offset:soon]\n[00:01.00]x", {"x@1000"}},
+        // Offsets are clamped to the latest time a stamp can give, 99999:99.999.
+        {"an offset at the 64-bit limit moves every line to the start",
+         "[offset:9223372036854775807]\n[99999:99.999]x", {"x@0"}},
+        {"the lowest 64-bit offset", "[offset:-9223372036854775808]\n[00:01.00]x", {"x@6000040999"}},
+        {"an offset past 64 bits", "[offset:-99999999999999999999999]\n[00:00.00]x", {"x@6000039999"}},
         {"word stamps go and their spaces close up",
          "[00:05.00]<00:05.00>Word <00:05.50>by  <00:06.00>word", {"Word by word@5000"}},
         {"square word stamps inside the text go as well", "[00:05.00] Word [00:05.50]by", {"Word by@5000"}},

@@ -118,6 +118,7 @@ TEST(ConnectShare, explainsEveryResultCodeAndTellsWhetherTheShareWasReachable) {
         {1231, QStringLiteral(R"(Windows couldn't connect to \\nas\music (error 1231))"), true},
         {1232, QStringLiteral(R"(Windows couldn't connect to \\nas\music (error 1232))"), true},
         {1240, QStringLiteral(R"(Windows couldn't connect to \\nas\music (error 1240))"), false},
+        {1460, QStringLiteral(R"(Windows couldn't connect to \\nas\music (error 1460))"), true},
         {-1, QStringLiteral(R"(Windows couldn't connect to \\nas\music (error -1))"), false},
     };
     for (const auto& c : cases) {
@@ -135,7 +136,7 @@ TEST(ConnectShare, theServerOfAShareIsTheTextUpToTheFirstBackslash) {
                              "sign out of nas (restarting Windows does it) and try again."));
 }
 
-TEST(ConnectShare, aSystemThatNeverAnswersFailsAfterTwoMinutesWithoutHoldingTheCaller) {
+TEST(ConnectShare, aSystemThatNeverAnswersFailsUnreachableAfterTwoMinutesWithoutHoldingTheCaller) {
     HangingShareConnection connection;
     kstest::FakeClock clock;
     auto task = ks::connectShare(share, QString(), user, connection, clock);
@@ -147,7 +148,7 @@ TEST(ConnectShare, aSystemThatNeverAnswersFailsAfterTwoMinutesWithoutHoldingTheC
         ADD_FAILURE() << "a connection that never answered succeeded";
     } catch (const ks::ShareConnectException& failure) {
         EXPECT_EQ(failure.message(), QStringLiteral(R"(Windows couldn't connect to \\nas\music (error 1460))"));
-        EXPECT_FALSE(failure.unreachable());
+        EXPECT_TRUE(failure.unreachable()); // not a refused sign-in
     }
     connection.release.release();
     EXPECT_TRUE(kstest::runUntil([&] { return connection.returned.load(); }));

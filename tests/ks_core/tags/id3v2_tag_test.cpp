@@ -1,6 +1,7 @@
 #include "ks_core/tags/id3v2_tag.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/tags/bounded_inflate.h"
 #include "tests/ks_core/tags/id3v2_bytes.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,9 @@ TEST(Id3v2Tag, aTagThatCannotBeRewrittenWholeIsRefused) {
         {"bytes after the padding", kstest::id3v2Tag(4, 0, kstest::id3v24Frame("TIT2", utf8Text("T")) + QByteArray(8, '\0') + "junk")},
         {"version 2.2", kstest::id3v2Tag(2, 0, QByteArray("TT2\0\0\x02\3T", 8))},
         {"a size larger than the file", QByteArray("ID3\x04\0\0", 6) + kstest::synchsafe(100000) + kstest::id3v24Frame("TIT2", utf8Text("T"))},
+        {"a size that is not synchsafe", QByteArray("ID3\x04\0\0\0\0\0\x8a", 10) + kstest::id3v24Frame("TIT2", utf8Text("T"))},
+        {"version 0xFF", QByteArray("ID3\xff\0\0", 6) + kstest::synchsafe(11) + kstest::id3v24Frame("TIT2", utf8Text("T"))},
+        {"revision 0xFF", QByteArray("ID3\x04\xff\0", 6) + kstest::synchsafe(11) + kstest::id3v24Frame("TIT2", utf8Text("T"))},
     };
     for (const auto& c : cases) {
         try {
@@ -147,6 +151,74 @@ TEST(Id3v2Tag, aTagThatCannotBeRewrittenWholeIsRefused) {
                 << c.name << ": " << error.message().toStdString();
         }
     }
+}
+
+TEST(Id3v2Tag, theFooterIsCountedOnlyWhenItIsThere) {
+    const QByteArray body = kstest::id3v24Frame("TIT2", utf8Text("Title"));
+    const QByteArray footer = QByteArray("3DI\x04\x00\x10", 6) + kstest::synchsafe(quint32(body.size()));
+    struct Case {
+        const char* name;
+        QByteArray tag;
+        qint64 length;
+    };
+    const QByteArray flagged4 = kstest::id3v2Tag(4, 0x10, body);
+    const QByteArray flagged3 = kstest::id3v2Tag(3, 0x10, kstest::id3v23Frame("TIT2", utf8Text("Title")));
+    const QList<Case> cases{
+        {"version 2.4 with its footer", flagged4 + footer, flagged4.size() + 10},
+        {"version 2.4 without a footer", flagged4, flagged4.size()},
+        {"a footer of another size", flagged4 + footer.left(6) + kstest::synchsafe(quint32(body.size() + 1)), flagged4.size()},
+        {"a footer of another version", flagged4 + QByteArray("3DI\x03\x00\x10", 6) + footer.mid(6), flagged4.size()},
+        {"version 2.3, which has no footer", flagged3, flagged3.size()},
+    };
+    for (const auto& c : cases) {
+        const QByteArray file = c.tag + audio;
+        const auto parsed = read(file);
+        ASSERT_TRUE(parsed) << c.name;
+        EXPECT_EQ(parsed->lengthInFile(), c.length) << c.name;
+        QByteArray copy = file;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(ks::Id3v2Tag::lengthOfTagsAtStart(buffer), c.length) << c.name;
+    }
+}
+
+TEST(Id3v2Tag, theVersion3PeopleAndOriginalYearFramesTakeTheirVersion4Names) {
+    const QByteArray people = QByteArray("\0Producer\0Pat\0Engineer\0Eve", 26);
+    const auto parsed = read(kstest::id3v2Tag(3, 0,
+                                   kstest::id3v23Frame("TIT2", utf8Text("T")) + kstest::id3v23Frame("IPLS", people) +
+                                       kstest::id3v23Frame("TORY", QByteArray("\0" "1969", 5))) +
+                             audio);
+    ASSERT_TRUE(parsed);
+    QList<QByteArray> ids;
+    for (const auto& frame : parsed->frames) ids.append(frame.id);
+    EXPECT_EQ(ids, (QList<QByteArray>{"TIT2", "TIPL", "TDOR"}));
+    EXPECT_EQ(parsed->frames[1].data, people) << "the contents stay as they were";
+    EXPECT_EQ(parsed->frames[2].textValues(), QStringList{QStringLiteral("1969")});
+
+    // A tag that holds the version 4 frames already keeps both as they are.
+    const auto both = read(kstest::id3v2Tag(3, 0,
+                                 kstest::id3v23Frame("TDOR", utf8Text("1970")) + kstest::id3v23Frame("TORY", utf8Text("1969")) +
+                                     kstest::id3v23Frame("TIPL", utf8Text(QByteArray("mix\0Max", 7))) + kstest::id3v23Frame("IPLS", people)) +
+                           audio);
+    ASSERT_TRUE(both);
+    ids.clear();
+    for (const auto& frame : both->frames) ids.append(frame.id);
+    EXPECT_EQ(ids, (QList<QByteArray>{"TDOR", "TORY", "TIPL", "IPLS"}));
+}
+
+TEST(Id3v2Tag, aCompressedFrameIsReadOnlyWithinTheBound) {
+    const auto compressedFrame = [](quint32 declared, const QByteArray& plain) {
+        return ks::Id3v2Frame{"COMM", 0x0009, kstest::synchsafe(declared) + qCompress(plain).mid(4)};
+    };
+    const QByteArray comment = QByteArray("\3eng\0", 5) + "words";
+    EXPECT_EQ(compressedFrame(quint32(comment.size()), comment).content(), comment);
+    // A data length of 256 MB on a few bytes of zlib data: nothing is made of that size.
+    EXPECT_FALSE(compressedFrame((1u << 28) - 1, comment).content());
+    // A small data length on data that inflates beyond the bound.
+    const QByteArray huge(ks::maxInflatedTagBytes + 1, 'a');
+    EXPECT_FALSE(compressedFrame(16, huge).content());
+    EXPECT_TRUE(compressedFrame(16, huge.left(ks::maxInflatedTagBytes)).content());
+    EXPECT_FALSE((ks::Id3v2Frame{"COMM", 0x0009, kstest::synchsafe(5) + "not zlib"}.content()));
 }
 
 TEST(Id3v2Tag, aFileWithoutATagAtItsStartHasNone) {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 using ks::ArtistCredits;
 using ks::AudioMetadata;
 using ks::Credit;
@@ -144,6 +146,27 @@ TEST(TagMapping, creditsSplitNamesExceptPerformers) {
                                  {CreditRole::other, "Sam", std::nullopt, std::nullopt}};
     EXPECT_EQ(ks::creditsOf(metadata), expected);
     EXPECT_TRUE(ks::creditsOf(std::nullopt).isEmpty());
+}
+
+TEST(TagMapping, numbersBeyondTheIntegerRangeAreClamped) {
+    struct Case {
+        const char* name;
+        double read;
+        std::optional<qint64> mapped;
+    };
+    const QList<Case> cases{
+        {"a movement number of 1e20", 1e20, std::numeric_limits<qint64>::max()},
+        {"2^63, the first number beyond", 9223372036854775808.0, std::numeric_limits<qint64>::max()},
+        {"the largest double", std::numeric_limits<double>::max(), std::numeric_limits<qint64>::max()},
+        {"the largest double below 2^63", 9223372036854774784.0, 9223372036854774784},
+        {"a fraction", 2.5, std::nullopt},
+        {"infinity", std::numeric_limits<double>::infinity(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        AudioMetadata read;
+        read.movementNumber = c.read;
+        EXPECT_EQ(ks::fileTagsOf(read).movementNumber, c.mapped) << c.name;
+    }
 }
 
 } // namespace

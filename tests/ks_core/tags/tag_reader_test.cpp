@@ -1,6 +1,10 @@
 #include "ks_core/base/error.h"
+#include "ks_core/tags/bounded_inflate.h"
+#include "ks_core/tags/tag_mapping.h"
 #include "ks_core/tags/tag_reader.h"
 
+#include "tests/ks_core/tags/file_bytes.h"
+#include "tests/ks_core/tags/id3v2_bytes.h"
 #include "tests/support/audio_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
 
 using kstest::AudioFixtures;
 using kstest::AudioFormat;
@@ -295,3 +302,73 @@ TEST(TagReader, failsOnFilesThatHoldNoAudio) {
 }
 
 } // namespace
+
+namespace {
+
+// zlib data without Qt's length prefix.
+QByteArray zlibOf(const QByteArray& plain) { return qCompress(plain).mid(4); }
+
+// Text that inflates from a few kilobytes to just past the bound of what a tag may inflate to.
+const QByteArray& pastTheBound() {
+    static const QByteArray text = QByteArray(ks::maxInflatedTagBytes + 1, 'a');
+    static const QByteArray packed = zlibOf(text);
+    return packed;
+}
+
+QByteArray chapterFrame(int major, const QByteArray& id, quint32 startMs, quint32 endMs, const QByteArray& frames) {
+    const QByteArray data = id + '\0' + kstest::bigEndian32(startMs) + kstest::bigEndian32(endMs) +
+                            QByteArray(8, '\xff') + frames;
+    return major == 3 ? kstest::id3v23Frame("CHAP", data) : kstest::id3v24Frame("CHAP", data);
+}
+
+} // namespace
+
+TEST(TagReader, compressedFramesBeyondTheBoundAreNotInflatedAndTheRestOfTheTagIsRead) {
+    QTemporaryDir dir;
+    const QString bare = AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), specOf(AudioFormat::Mp3));
+    const QByteArray audio = kstest::bytesOfFile(bare);
+    for (const int major : {3, 4}) {
+        // A compressed frame: the decompressed size (a plain number in 2.3, synchsafe with the
+        // data-length flag in 2.4), then the zlib data.
+        const auto compressed = [&](const QByteArray& id, quint32 declared, const QByteArray& packed) {
+            return major == 3 ? kstest::id3v23Frame(id, kstest::bigEndian32(declared) + packed, 0x0080)
+                              : kstest::id3v24Frame(id, kstest::synchsafe(declared) + packed, 0x0009);
+        };
+        const auto plain = [&](const QByteArray& id, const QByteArray& data) {
+            return major == 3 ? kstest::id3v23Frame(id, data) : kstest::id3v24Frame(id, data);
+        };
+        const QByteArray album = QByteArray("\0Album", 6);
+        const QByteArray body =
+            plain("TIT2", QByteArray("\0Title", 6)) + compressed("TALB", quint32(album.size()), zlibOf(album)) +
+            compressed("COMM", 20, pastTheBound()) + // says 20 bytes, inflates past the bound
+            compressed("TPUB", (1u << 28) - 1, zlibOf(QByteArray("\0Label", 6))) + // says 256 MB
+            chapterFrame(major, "c1", 0, 100, compressed("TIT2", 20, pastTheBound())) +
+            chapterFrame(major, "c2", 100, 200, plain("TIT2", QByteArray("\0Main", 5))) +
+            plain("TPE1", QByteArray("\0Artist", 7));
+        const QString path = dir.filePath(QStringLiteral("v%1.mp3").arg(major));
+        kstest::writeBytesToFile(path, kstest::id3v2Tag(major, 0, body) + audio);
+
+        const auto tags = ks::TagReader::read(path, false);
+        EXPECT_EQ(tags.title, QStringLiteral("Title")) << major;
+        EXPECT_EQ(tags.album, QStringLiteral("Album")) << major << ": a compressed frame within the bound is read";
+        EXPECT_FALSE(tags.comment) << major;
+        EXPECT_FALSE(tags.label) << major;
+        EXPECT_EQ(tags.artist, QStringLiteral("Artist")) << major << ": the frames after them are read";
+        ASSERT_EQ(tags.chapters.size(), 1u) << major << ": the chapter holding the frame is not read";
+        EXPECT_EQ(tags.chapters[0].startMs, 100) << major;
+        EXPECT_EQ(tags.chapters[0].title, QStringLiteral("Main")) << major;
+    }
+}
+
+TEST(TagReader, movementNumbersBeyondTheIntegerRangeAreClamped) {
+    QTemporaryDir dir;
+    const QStringList paths = AudioFixtures::makeAll(
+        dir.path(), {{QStringLiteral("big.flac"), specOf(AudioFormat::Flac, {}, {{"MOVEMENT", {"100000000000000000000"}}})},
+                     {QStringLiteral("huge.flac"), specOf(AudioFormat::Flac, {}, {{"MOVEMENT", {QString(400, u'9')}}})}});
+    for (const QString& path : paths) {
+        const auto read = ks::TagReader::read(path, false);
+        ASSERT_TRUE(read.movementNumber) << path.toStdString();
+        EXPECT_TRUE(std::isfinite(*read.movementNumber)) << path.toStdString();
+        EXPECT_EQ(ks::fileTagsOf(read).movementNumber, std::numeric_limits<qint64>::max()) << path.toStdString();
+    }
+}

@@ -1,5 +1,8 @@
 #include "ks_core/tags/tag_writer.h"
 
+#include "ks_core/tags/id3v2_tag.h"
+#include "ks_core/tags/tag_reader.h"
+
 #include "ks_core/unsupported_error.h"
 #include "tests/ks_core/tags/file_bytes.h"
 #include "tests/ks_core/tags/id3v2_bytes.h"
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +20,9 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -245,6 +252,61 @@ TEST(TagWriterMp3, aVersion3TagBecomesVersion4WithItsFramesKept) {
         if (key.rfind("PRIV", 0) == 0) {
             EXPECT_EQ(after["tags"][key], values) << "the private frame is kept byte for byte";
         }
+}
+
+TEST(TagWriterMp3, aVersion3TagKeepsItsInvolvedPeopleAndOriginalYear) {
+    QTemporaryDir dir;
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), specOf(AudioFormat::Mp3));
+    const QByteArray frames = kstest::id3v23Frame("TIT2", QByteArray("\0Old", 4)) +
+                              kstest::id3v23Frame("IPLS", QByteArray("\0producer\0Pat\0engineer\0Eve", 26)) +
+                              kstest::id3v23Frame("TORY", QByteArray("\0" "1969", 5));
+    kstest::writeBytesToFile(path, kstest::id3v2Tag(3, 0, frames) + kstest::bytesOfFile(path));
+    ASSERT_EQ(ks::TagReader::read(path, false).originalYear, 1969);
+
+    ks::writeTagChanges(path, {.title = "New"});
+    // Read back by our own reader: that is where a frame of the wrong name goes unread.
+    const auto read = ks::TagReader::read(path, false);
+    EXPECT_EQ(read.title, QStringLiteral("New"));
+    EXPECT_EQ(read.originalYear, 1969);
+    std::vector<std::pair<QString, QString>> credits;
+    for (const auto& credit : read.credits) credits.emplace_back(credit.role, credit.name);
+    EXPECT_EQ(credits, (std::vector<std::pair<QString, QString>>{{"producer", "Pat"}, {"engineer", "Eve"}}));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const auto tag = ks::Id3v2Tag::readFrom(written, path);
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->versionRead(), 4);
+    QList<QByteArray> ids;
+    for (const auto& frame : tag->frames) ids.append(frame.id);
+    EXPECT_EQ(ids, (QList<QByteArray>{"TIT2", "TIPL", "TDOR"}));
+}
+
+TEST(TagWriterMp3, aFooterFlagWithoutAFooterKeepsEveryAudioByte) {
+    QTemporaryDir dir;
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), specOf(AudioFormat::Mp3));
+    const QByteArray audio = kstest::bytesOfFile(path);
+    const QByteArray body4 = kstest::id3v24Frame("TIT2", QByteArray("\3Old", 4));
+    struct Case {
+        const char* name;
+        QByteArray tag;
+    };
+    const QList<Case> cases{
+        {"version 2.4 with the flag and no footer", kstest::id3v2Tag(4, 0x10, body4)},
+        {"version 2.3 with the flag", kstest::id3v2Tag(3, 0x10, kstest::id3v23Frame("TIT2", QByteArray("\0Old", 4)))},
+        {"version 2.4 with its footer",
+         kstest::id3v2Tag(4, 0x10, body4) + QByteArray("3DI\x04\x00\x10", 6) + kstest::synchsafe(quint32(body4.size()))},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".mp3"));
+        kstest::writeBytesToFile(file, c.tag + audio);
+        ks::writeTagChanges(file, {.title = "New"});
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.name;
+        const qint64 tagLength = ks::Id3v2Tag::lengthOfTagsAtStart(written);
+        ASSERT_GT(tagLength, 0) << c.name;
+        EXPECT_TRUE(kstest::bytesOfFile(file).mid(tagLength) == audio) << c.name << ": the audio after the tag changed";
+        EXPECT_EQ(ks::TagReader::read(file, false).title, QStringLiteral("New")) << c.name;
+    }
 }
 
 TEST(TagWriterMp3, aFileWithoutAnID3v2TagGetsOne) {
@@ -511,6 +573,69 @@ TEST(TagWriter, refusesWhatItCannotWriteAndLeavesTheFileAsItWas) {
     EXPECT_THROW(ks::writeTagChanges(broken, {.title = "New"}), ks::Error);
     EXPECT_EQ(kstest::bytesOfFile(broken), brokenBefore);
     EXPECT_EQ(filesIn(dir.path()).size(), 4);
+}
+
+TEST(TagWriter, aDamagedID3v2HeaderIsRefusedWithASentenceAndTheFileIsKept) {
+    QTemporaryDir dir;
+    const QString bare = kstest::AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), specOf(AudioFormat::Mp3));
+    const QByteArray audio = kstest::bytesOfFile(bare);
+    const QByteArray frame = kstest::id3v24Frame("TIT2", QByteArray("\3Old", 4));
+    struct Case {
+        const char* name;
+        QByteArray header;
+        QString reason;
+    };
+    const QList<Case> cases{
+        {"a size that is not synchsafe", QByteArray("ID3\x04\x00\x00\x00\x00\x00\x8e", 10),
+         QStringLiteral("its header gives a size that is not synchsafe")},
+        {"version 0xFF", QByteArray("ID3\xff\x00\x00", 6) + kstest::synchsafe(quint32(frame.size())),
+         QStringLiteral("its header gives the version 0xFF, which no tag has")},
+    };
+    for (const QString& name : {QStringLiteral("song.mp3"), QStringLiteral("song.flac")}) {
+        for (const auto& c : cases) {
+            const QString path = dir.filePath(QString::fromLatin1(c.name) + QLatin1Char(' ') + name);
+            kstest::writeBytesToFile(path, c.header + frame + audio);
+            const QByteArray before = kstest::bytesOfFile(path);
+            try {
+                ks::writeTagChanges(path, {.title = "New"});
+                ADD_FAILURE() << c.name << " in " << name.toStdString() << " was written";
+            } catch (const ks::Error& error) {
+                EXPECT_EQ(error.message(), QStringLiteral("The ID3v2 tag of %1 cannot be rewritten: %2.").arg(path, c.reason));
+            }
+            EXPECT_TRUE(kstest::bytesOfFile(path) == before) << c.name << ": the file changed";
+        }
+    }
+    EXPECT_EQ(filesIn(dir.path()).size(), 5) << "no temporary file is left";
+}
+
+TEST(TagWriter, theLeftoversOfAKilledWriteGoAtTheNextWriteOfTheFile) {
+    QTemporaryDir dir;
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), specOf(AudioFormat::Mp3));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    const auto leave = [&](const QString& name, const QDateTime& modified) {
+        const QString file = dir.filePath(name);
+        kstest::writeBytesToFile(file, kstest::bytesOfFile(path));
+        QFile handle(file);
+        EXPECT_TRUE(handle.open(QIODevice::ReadWrite) && handle.setFileTime(modified, QFileDevice::FileModificationTime));
+        return file;
+    };
+    leave(QStringLiteral("a.mp3.Ab12Cd.tmp"), old);
+    leave(QStringLiteral("a.mp3.zzzzzz.tmp"), old);
+    leave(QStringLiteral("a.mp3.Xy34Zw.tmp"), QDateTime::currentDateTime()); // another write's, just begun
+    leave(QStringLiteral("a.mp3.tmp"), old);                                  // not a name the writer makes
+    leave(QStringLiteral("a.mp3.Ab12C.tmp"), old);
+    leave(QStringLiteral("b.mp3.Ab12Cd.tmp"), old); // of another file
+    // One that a write under way holds locked.
+    const QString held = leave(QStringLiteral("a.mp3.Held00.tmp"), old);
+    const int lock = ::open(QFile::encodeName(held).constData(), O_RDONLY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    ks::writeTagChanges(path, {.title = "New"});
+    ::close(lock);
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{"a.mp3", "a.mp3.Ab12C.tmp", "a.mp3.Held00.tmp", "a.mp3.Xy34Zw.tmp", "a.mp3.tmp", "b.mp3.Ab12Cd.tmp"}));
+    EXPECT_EQ(kstest::readTagsIndependently(path)["tags"]["TIT2"], nlohmann::json({"New"}));
 }
 
 TEST(TagWriter, emptyChangesDoNotOpenTheFile) {

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "app/backends/subsonic/subsonic_mapping.h"
+#include "app/backends/subsonic/subsonic_request.h"
+#include "ks_core/base/clock.h"
+#include "ks_core/music_backend.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace app {
+
+struct SubsonicTiming {
+    int requestTimeoutMs = 60'000; // every request gives up after this long
+    int probeTimeoutMs = 5'000;    // the extensions probe
+    qint64 songSearchLifetimeMs = 30'000;
+};
+
+// A server that speaks the Subsonic API (1.16.1), with the OpenSubsonic extensions where the server
+// offers them. Every request is a GET of "<base path>/rest/<method>" carrying a token made from
+// the password and a fresh salt; the password itself is never sent. Runs on the UI thread; only
+// large answers and the all-tracks album walk are handled on workers.
+class SubsonicBackend : public ks::MusicBackend {
+    Q_OBJECT
+
+public:
+    using Json = subsonic::Json;
+    using Params = subsonic::Params;
+
+    SubsonicBackend(QString password, std::optional<QString> serverId, QUrl address, QString user,
+                    ks::Clock& clock = ks::Clock::system(), SubsonicTiming timing = {}, QObject* parent = nullptr);
+    ~SubsonicBackend() override;
+
+    // Connects: the server's type and flags and its music folders. Fails with the request's error.
+    QCoro::Task<void> load();
+
+    static QString sourceIdFor(const QString& serverId, const QString& user);
+    // For a server saved without an id: "subsonic:<host>:<port>:<user>" (the port of the scheme when
+    // the address names none).
+    static QString addressSourceId(const QUrl& address, const QString& user);
+
+    void setLabel(std::optional<QString> label);
+    QString serverType() const { return serverType_; }
+    bool isNavidrome() const { return navidrome_; }
+    bool isOpenSubsonic() const { return openSubsonic_; }
+    QUrl baseAddress() const { return base_; }
+
+    // The envelope of a successful answer to the method.
+    QCoro::Task<Json> get(QString method, Params params = {});
+    // The request address of the method with fresh authentication parameters.
+    QUrl uri(const QString& method, const Params& params = {}) const;
+
+    // Identity and capabilities.
+    QString sourceId() const override;
+    QString displayName() const override;
+    QList<ks::Library> libraries() const override { return libraries_; }
+    bool isLocalConnection() const override;
+    QList<ks::StreamCodec> transcodeCodecs() const override;
+    bool listsComposers() const override { return openSubsonic_; }
+    bool writesTags() const override { return false; }
+    bool canMergeAlbums() const override { return false; }
+    bool canFixMatch() const override { return false; }
+    bool canSetBackground() const override { return false; }
+    bool canRemoveBackground() const override { return false; }
+    bool supportsPlaylistCovers() const override { return false; }
+    bool canSetArtwork(ks::ItemKind) const override { return false; }
+    bool canRemoveArtwork(ks::ItemKind) const override { return false; }
+
+    // Reading.
+    QCoro::Task<QList<ks::Track>> tracks(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<void> readTracks(ks::LibraryFilter libraryIds, ks::TrackBatch onBatch,
+                                 std::optional<qint64> expected = std::nullopt) override;
+    QCoro::Task<QList<ks::Track>> tracksById(QStringList ids) override;
+    QCoro::Task<QList<ks::Track>> tracksForAlbum(QString albumId) override;
+    QCoro::Task<QList<ks::Track>> tracksForArtist(QString artistId) override;
+    QCoro::Task<QSet<QString>> tracksGone(QStringList ids) override;
+    QCoro::Task<qint64> trackTotal(ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<QList<ks::Album>> albums(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<std::optional<ks::Album>> album(QString albumId) override;
+    QCoro::Task<QList<ks::Album>> albumsForArtist(QString artistId) override;
+    QCoro::Task<QList<ks::Album>> albumsForGenre(QString genre, ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Album>> appearsOn(QString artistId) override;
+    QCoro::Task<ks::CreditedAlbums> creditedOn(QString artistId) override;
+    QCoro::Task<QList<ks::Artist>> artists(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<std::optional<ks::Artist>> artistNamed(QString name, ks::Library library) override;
+    QCoro::Task<QList<ks::Artist>> composers(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Genre>> genres(ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<ks::SearchResults> search(QString query, int limit, ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<QList<ks::Album>> recentlyAdded(int limit = 20, ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<QList<ks::Album>> recentlyPlayed(ks::LibraryFilter libraryIds, int limit = 20) override;
+    QCoro::Task<QList<ks::Track>> randomTracks(ks::LibraryFilter libraryIds, int count) override;
+    QCoro::Task<QList<ks::Track>> radioTracks(ks::RadioSeed seed, ks::LibraryFilter libraryIds, int count) override;
+    QCoro::Task<QList<ks::Track>> favoriteTracks(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Album>> favoriteAlbums(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Artist>> favoriteArtists(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<std::optional<ks::Lyrics>> lyrics(ks::Track track) override;
+
+    // Playlists.
+    QCoro::Task<QList<ks::Playlist>> playlists() override;
+    QCoro::Task<QList<ks::PlaylistItem>> playlistItems(QString playlistId) override;
+    QCoro::Task<ks::Playlist> createPlaylist(QString name, QStringList trackIds) override;
+    QCoro::Task<void> renamePlaylist(QString playlistId, QString name,
+                                     std::optional<QString> summary = std::nullopt) override;
+    QCoro::Task<void> deletePlaylist(QString playlistId) override;
+    QCoro::Task<void> addToPlaylist(QString playlistId, QStringList trackIds) override;
+    QCoro::Task<void> removeFromPlaylist(QString playlistId, QString itemId) override;
+    QCoro::Task<void> movePlaylistItem(QString playlistId, QString itemId, std::optional<QString> afterItemId) override;
+    QCoro::Task<void> setPlaylistCover(QString playlistId, QByteArray picture) override;
+
+    // Changes.
+    QCoro::Task<double> setRating(QString itemId, double rating) override;
+    QCoro::Task<void> updateMetadata(ks::MetadataEdit edit) override;
+    QCoro::Task<void> updateArtwork(ks::ArtworkEdit edit) override;
+    QCoro::Task<void> updateBackground(ks::ArtworkEdit edit) override;
+    QCoro::Task<ks::AlbumMerge> mergeAlbums(QString keptAlbumId, QStringList otherAlbumIds) override;
+    QCoro::Task<QList<ks::AlbumMatch>> albumMatches(QString albumId, std::optional<QString> title,
+                                                    std::optional<QString> artist) override;
+    QCoro::Task<bool> fixAlbumMatch(QString albumId, ks::AlbumMatch match) override;
+
+    // Playback.
+    QUrl streamUri(const ks::Track& track, ks::StreamQuality quality = ks::StreamQuality::original,
+                   std::optional<ks::StreamCodec> codec = std::nullopt) const override;
+    std::optional<ks::StreamCodec> transcodeFor(const ks::Track& track, std::optional<ks::StreamCodec> preferred,
+                                                ks::StreamQuality quality) const override;
+    std::optional<QUrl> imageUri(const QString& pictureKey, int sizePx) const override;
+    QCoro::Task<void> reportPlayback(ks::Track track, ks::PlaybackState state, ks::Duration position) override;
+    QCoro::Task<std::optional<ks::RemotePlace>> bookPlace(QList<ks::Track> bookTracks) override;
+    QCoro::Task<void> keepBookPlace(QList<ks::Track> bookTracks, qint64 index, ks::Duration position) override;
+
+    // Change feed: the server pushes nothing and is asked every 120 s.
+    QCoro::Task<std::optional<QString>> changeMark() override;
+    ks::Duration changeCheckInterval() const override { return std::chrono::seconds(120); }
+
+private:
+    // The songs a search for an artist's name has read so far, shared for a while by the appearance
+    // and credit reads of that artist; reads of one search run one after another.
+    struct SongSearch {
+        QString query;
+        qint64 madeAtMs = 0;
+        std::vector<Json> songs;
+        bool exhausted = false;
+        std::unique_ptr<int> gate = std::make_unique<int>(); // identity of its read queue
+    };
+    // What is known of a playlist's entries on the server since its items were last read: the
+    // track of each entry in the server's order, with the position it had in that read (the item
+    // id the caller holds), or -1 for an entry added since.
+    struct PlaylistShape {
+        QStringList trackIds;
+        QList<int> readPositions;
+    };
+
+    QList<ks::Library> select(const ks::LibraryFilter& libraryIds) const;
+    template <typename T, typename PerLibrary>
+    QCoro::Task<QList<T>> acrossLibraries(ks::LibraryFilter libraryIds, PerLibrary perLibrary);
+    static Params folderParam(const ks::Library& library);
+    ks::Library libraryFor(const QString& itemId) const;
+    ks::Library libraryForItem(const Json& item, const QString& albumId) const;
+
+    ks::Track track(const Json& song, const ks::Library& library, const subsonic::DiscTitles& discTitles = {});
+    ks::Album mappedAlbum(const Json& object, const ks::Library& library);
+    ks::Artist mappedArtist(const Json& object, const ks::Library& library);
+    void recordKindIfNew(const QString& id, ks::ItemKind kind);
+
+    QCoro::Task<QList<ks::Album>> albumList(ks::Library library, Params listParams);
+    QCoro::Task<std::optional<ks::Track>> song(QString id);
+    QCoro::Task<bool> songsOf(ks::Library library, std::optional<qint64> expected, ks::TrackBatch onBatch);
+    QCoro::Task<void> songsByAlbum(ks::Library library, ks::TrackBatch onBatch);
+    // The artist object with its name trimmed, or null when there is no such artist or no name.
+    QCoro::Task<Json> artistWithName(QString artistId);
+    QCoro::Task<std::vector<Json>> songsMatching(QString key, QString query, int limit);
+    ks::Album albumOfSong(const Json& song, const QString& albumId);
+    QCoro::Task<QList<ks::Track>> starredTracks(ks::Library library);
+
+    const void* playlistGate(const QString& playlistId);
+    QCoro::Task<QStringList> playlistTrackIds(QString playlistId);
+    QCoro::Task<PlaylistShape> shapeOf(QString playlistId);
+    QCoro::Task<void> removeInOrder(QString playlistId, QString itemId);
+    QCoro::Task<void> moveInOrder(QString playlistId, QString itemId, std::optional<QString> afterItemId);
+    QCoro::Task<QList<Json>> bookmarksOf(QStringList trackIds);
+
+    QFuture<bool> hasSongLyrics();
+    QFuture<bool> askSongLyrics();
+    QCoro::Task<bool> probeSongLyrics();
+    QCoro::Task<std::optional<ks::Lyrics>> lyricsById(ks::Track track);
+    QCoro::Task<std::optional<ks::Lyrics>> lyricsByTitle(ks::Track track);
+
+    QString password_;
+    std::optional<QString> serverId_;
+    QUrl base_;
+    QString user_;
+    ks::Clock& clock_;
+    SubsonicTiming timing_;
+    QNetworkAccessManager http_;
+    mutable QRandomGenerator random_;
+    QList<ks::Library> libraries_;
+    QString serverType_ = QStringLiteral("Subsonic");
+    bool navidrome_ = false;
+    bool openSubsonic_ = false;
+    std::optional<QFuture<bool>> songLyricsProbe_;
+    qint64 probeGeneration_ = 0;
+    bool lyricsByTitleRefused_ = false;
+    QHash<QString, ks::ItemKind> itemKinds_;
+    QHash<QString, QString> itemLibraries_;
+    std::optional<QString> label_;
+    std::optional<QString> lastSubmittedId_;
+    std::map<QString, std::unique_ptr<SongSearch>> songSearches_;
+    QHash<QString, PlaylistShape> playlistShapes_;
+    std::map<QString, std::unique_ptr<int>> playlistGates_;
+};
+
+template <typename T, typename PerLibrary>
+QCoro::Task<QList<T>> SubsonicBackend::acrossLibraries(ks::LibraryFilter libraryIds, PerLibrary perLibrary) {
+    // All libraries are asked at once; the lists join in library order, and the first failure
+    // fails the whole read once every library has answered.
+    std::vector<QCoro::Task<QList<T>>> running;
+    for (const ks::Library& library : select(libraryIds)) running.push_back(perLibrary(library));
+    QList<T> joined;
+    std::exception_ptr failure;
+    for (auto& task : running) {
+        try {
+            joined.append(co_await task);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    co_return joined;
+}
+
+} // namespace app

@@ -1,0 +1,265 @@
+// Albums, artists, genres and composers, the tracks of an album and by id, and stream addresses.
+
+#include "app/backends/subsonic/subsonic_backend.h"
+
+#include "app/backends/subsonic/subsonic_errors.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace app {
+
+using namespace subsonic;
+
+namespace {
+
+constexpr int albumPage = 500;
+constexpr int mostAlbumPages = 5'000;
+
+template <typename T, typename KeyOf>
+void sortByLowerKey(QList<T>& list, KeyOf keyOf) {
+    std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) {
+        return keyOf(a).toLower().compare(keyOf(b).toLower(), Qt::CaseSensitive) < 0;
+    });
+}
+
+void sortByYear(QList<ks::Album>& albums) {
+    std::stable_sort(albums.begin(), albums.end(),
+                     [](const ks::Album& a, const ks::Album& b) { return a.year.value_or(0) < b.year.value_or(0); });
+}
+
+} // namespace
+
+QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Params listParams) {
+    QList<ks::Album> result;
+    QSet<QString> seen;
+    for (int page = 0; page < mostAlbumPages; ++page) {
+        Params params = listParams;
+        params.append({QStringLiteral("size"), QString::number(albumPage)});
+        params.append({QStringLiteral("offset"), QString::number(result.size())});
+        params.append(folderParam(library));
+        const Json envelope = co_await get(QStringLiteral("getAlbumList2"), params);
+        const Json& albums = member(member(envelope, "albumList2"), "album");
+        qsizetype pageSize = 0;
+        bool anyNew = false;
+        if (albums.is_array()) {
+            for (const Json& object : albums) {
+                ++pageSize;
+                ks::Album album = mappedAlbum(object, library);
+                if (seen.contains(album.id)) continue;
+                seen.insert(album.id);
+                anyNew = true;
+                result.append(std::move(album));
+            }
+        }
+        // A server that ignores the offset sends the same page again: stop at a page without news.
+        if (pageSize < albumPage || !anyNew) break;
+    }
+    co_return result;
+}
+
+QCoro::Task<QList<ks::Album>> SubsonicBackend::albums(ks::LibraryFilter libraryIds) {
+    const auto perLibrary = [this](ks::Library library) {
+        return albumList(library, {{QStringLiteral("type"), QStringLiteral("alphabeticalByName")}});
+    };
+    QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
+    sortByLowerKey(list, [](const ks::Album& a) { return a.sortTitle; });
+    co_return list;
+}
+
+QCoro::Task<QList<ks::Album>> SubsonicBackend::albumsForGenre(QString genre, ks::LibraryFilter libraryIds) {
+    const auto perLibrary = [this, genre](ks::Library library) {
+        return albumList(library, {{QStringLiteral("type"), QStringLiteral("byGenre")}, {QStringLiteral("genre"), genre}});
+    };
+    QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
+    sortByLowerKey(list, [](const ks::Album& a) { return a.sortTitle; });
+    co_return list;
+}
+
+QCoro::Task<std::optional<ks::Album>> SubsonicBackend::album(QString albumId) {
+    // With several music folders the album's own folder is not in the answer: it is the one the
+    // album was listed in, as for its tracks.
+    const Params request0{{QStringLiteral("id"), albumId}};
+    const Json envelope = co_await get(QStringLiteral("getAlbum"), request0);
+    const Json& object = member(envelope, "album");
+    if (!object.is_object()) co_return std::nullopt;
+    co_return mappedAlbum(object, libraryForItem(object, albumId));
+}
+
+QCoro::Task<QList<ks::Album>> SubsonicBackend::albumsForArtist(QString artistId) {
+    const Params request1{{QStringLiteral("id"), artistId}};
+    const Json envelope = co_await get(QStringLiteral("getArtist"), request1);
+    const ks::Library library = libraryFor(artistId);
+    QList<ks::Album> list;
+    for (const Json* object : objects(member(envelope, "artist"), "album")) list.append(mappedAlbum(*object, library));
+    sortByYear(list);
+    co_return list;
+}
+
+QCoro::Task<QList<ks::Track>> SubsonicBackend::tracksForAlbum(QString albumId) {
+    const Params request2{{QStringLiteral("id"), albumId}};
+    const Json envelope = co_await get(QStringLiteral("getAlbum"), request2);
+    itemKinds_.insert(albumId, ks::ItemKind::album);
+    QList<ks::Track> list = albumTracks(envelope, libraryFor(albumId));
+    for (const ks::Track& t : list) itemKinds_.insert(t.id, ks::ItemKind::track);
+    co_return list;
+}
+
+QCoro::Task<std::optional<ks::Track>> SubsonicBackend::song(QString id) {
+    const Params params{{QStringLiteral("id"), id}};
+    try {
+        const Json envelope = co_await get(QStringLiteral("getSong"), params);
+        const Json& object = member(envelope, "song");
+        if (!object.is_object()) co_return std::nullopt;
+        const QString albumId = idText(member(object, "albumId"));
+        co_return track(object, libraryForItem(object, albumId));
+    } catch (...) {
+        const auto failure = std::current_exception();
+        bool absent = isNotFound(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SubsonicHttpException& error) {
+            absent = error.status() == 404 || error.status() == 501;
+        } catch (...) {
+        }
+        if (!absent) std::rethrow_exception(failure);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<ks::Track>> SubsonicBackend::tracksById(QStringList ids) {
+    QList<ks::Track> found;
+    for (qsizetype from = 0; from < ids.size(); from += 4) {
+        std::vector<QCoro::Task<std::optional<ks::Track>>> group;
+        for (qsizetype i = from; i < std::min(from + 4, ids.size()); ++i) group.push_back(song(ids[i]));
+        std::exception_ptr failure;
+        for (auto& task : group) {
+            try {
+                if (auto t = co_await task) found.append(std::move(*t));
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
+    co_return found;
+}
+
+QCoro::Task<QList<ks::Artist>> SubsonicBackend::artists(ks::LibraryFilter libraryIds) {
+    const auto perLibrary = [this](ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
+        return [](SubsonicBackend* self, ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
+            const Json envelope = co_await self->get(QStringLiteral("getArtists"), folderParam(library));
+            QList<ks::Artist> list;
+            const Json& index = member(member(envelope, "artists"), "index");
+            if (index.is_array()) {
+                for (const Json& entry : index) {
+                    const Json& artists = member(entry, "artist");
+                    if (!artists.is_array()) continue;
+                    for (const Json& object : artists)
+                        if (object.is_object()) list.append(self->mappedArtist(object, library));
+                }
+            }
+            co_return list;
+        }(this, library);
+    };
+    QList<ks::Artist> list = co_await acrossLibraries<ks::Artist>(libraryIds, perLibrary);
+    sortByLowerKey(list, [](const ks::Artist& a) { return a.sortName; });
+    co_return list;
+}
+
+QCoro::Task<QList<ks::Genre>> SubsonicBackend::genres(ks::LibraryFilter libraryIds) {
+    const Json envelope = co_await get(QStringLiteral("getGenres"));
+    const QList<ks::Library> chosen = select(libraryIds);
+    QList<ks::Genre> list;
+    for (const Json* genre : objects(member(envelope, "genres"), "genre")) {
+        if (asInteger(*genre, "albumCount").value_or(0) < 1 && asInteger(*genre, "songCount").value_or(0) < 1) continue;
+        const Json& value = member(*genre, "value");
+        if (!value.is_string()) throw ks::Error(QStringLiteral("The Subsonic answer could not be read: a genre has no name."));
+        list.append({QString::fromStdString(value.get<std::string>()), chosen});
+    }
+    sortByLowerKey(list, [](const ks::Genre& g) { return g.name; });
+    co_return list;
+}
+
+QCoro::Task<QList<ks::Artist>> SubsonicBackend::composers(ks::LibraryFilter libraryIds) {
+    if (!openSubsonic_) co_return QList<ks::Artist>{};
+    const auto perLibrary = [this](ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
+        return [](SubsonicBackend* self, ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
+            QList<ks::Artist> found;
+            QSet<QString> seen;
+            try {
+                for (int page = 0; page < 200; ++page) {
+                    Params params{{QStringLiteral("query"), QString()},
+                                  {QStringLiteral("artistCount"), QStringLiteral("500")},
+                                  {QStringLiteral("artistOffset"), QString::number(500 * page)},
+                                  {QStringLiteral("albumCount"), QStringLiteral("0")},
+                                  {QStringLiteral("songCount"), QStringLiteral("0")}};
+                    params.append(folderParam(library));
+                    const Json envelope = co_await self->get(QStringLiteral("search3"), params);
+                    const auto artists = objects(member(envelope, "searchResult3"), "artist");
+                    bool anyNew = false;
+                    for (const Json* artist : artists) {
+                        const QString id = idText(member(*artist, "id"));
+                        if (seen.contains(id)) continue;
+                        seen.insert(id);
+                        anyNew = true;
+                        const Json& roles = member(*artist, "roles");
+                        const bool composer = roles.is_array() && std::any_of(roles.begin(), roles.end(), [](const Json& r) {
+                                                  return r.is_string() && r.get<std::string>() == "composer";
+                                              });
+                        if (composer) found.append(self->mappedArtist(*artist, library));
+                    }
+                    if (artists.size() < 500 || !anyNew) break;
+                }
+            } catch (...) {
+                if (!isMissingFeature(std::current_exception())) throw;
+                co_return QList<ks::Artist>{};
+            }
+            co_return found;
+        }(this, library);
+    };
+    QList<ks::Artist> list = co_await acrossLibraries<ks::Artist>(libraryIds, perLibrary);
+    sortByLowerKey(list, [](const ks::Artist& a) { return a.sortName; });
+    co_return list;
+}
+
+QCoro::Task<qint64> SubsonicBackend::trackTotal(ks::LibraryFilter libraryIds) {
+    const QList<ks::Album> all = co_await albums(libraryIds);
+    qint64 total = 0;
+    for (const ks::Album& a : all) total += a.trackCount.value_or(0);
+    co_return total;
+}
+
+// Streams and pictures.
+
+std::optional<ks::StreamCodec> SubsonicBackend::transcodeFor(const ks::Track& track,
+                                                             std::optional<ks::StreamCodec> preferred,
+                                                             ks::StreamQuality quality) const {
+    const std::optional<int> target = ks::musicBitrate(quality);
+    if (!target) return std::nullopt;
+    if (track.bitrate.value_or(0) > 0 && *track.bitrate <= *target) return std::nullopt;
+    const QList<ks::StreamCodec> codecs = transcodeCodecs();
+    if (preferred && codecs.contains(*preferred)) return preferred;
+    return codecs.value(0);
+}
+
+QUrl SubsonicBackend::streamUri(const ks::Track& track, ks::StreamQuality quality,
+                                std::optional<ks::StreamCodec> codec) const {
+    const auto transcode = transcodeFor(track, codec, quality);
+    Params params{{QStringLiteral("id"), track.id}};
+    if (transcode) {
+        params.append({QStringLiteral("maxBitRate"), QString::number(*ks::musicBitrate(quality))});
+        params.append({QStringLiteral("format"), ks::toString(*transcode)});
+    } else {
+        params.append({QStringLiteral("format"), QStringLiteral("raw")});
+    }
+    return uri(QStringLiteral("stream"), params);
+}
+
+std::optional<QUrl> SubsonicBackend::imageUri(const QString& pictureKey, int sizePx) const {
+    if (pictureKey.isEmpty()) return std::nullopt;
+    return uri(QStringLiteral("getCoverArt"), {{QStringLiteral("id"), pictureKey}, {QStringLiteral("size"), QString::number(sizePx)}});
+}
+
+} // namespace app

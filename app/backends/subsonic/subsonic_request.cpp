@@ -1,0 +1,130 @@
+#include "app/backends/subsonic/subsonic_request.h"
+
+#include "app/backends/subsonic/subsonic_errors.h"
+#include "app/core/json_answer.h"
+#include "ks_core/models/json_format_error.h"
+
+#include <QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace app::subsonic {
+
+namespace {
+
+QByteArray formEncoded(const QString& text) {
+    return QUrl::toPercentEncoding(text).replace("%20", "+");
+}
+
+// The reply's body as text by the character set its Content-Type names: UTF-8 for JSON without
+// one, Latin-1 for other types and for character sets the decoder does not know.
+QString bodyText(const QByteArray& body, const QByteArray& contentType) {
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray type = parts.value(0).trimmed().toLower();
+    QByteArray charset;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        if (part.toLower().startsWith("charset=")) charset = part.mid(8).trimmed().replace("\"", "");
+    }
+    if (charset.isEmpty() && type != "application/json") return QString::fromLatin1(body);
+    QStringDecoder decoder(charset.isEmpty() ? QByteArrayLiteral("UTF-8") : charset, QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid()) return QString::fromLatin1(body);
+    QString text = decoder(body);
+    if (decoder.hasError()) throw ks::JsonFormatError(QStringLiteral("The Subsonic answer is not valid text."));
+    return text;
+}
+
+// A transport failure without the address: Qt's texts name the whole URL, token included.
+QString withoutAddresses(QString text) {
+    static const QRegularExpression address(QStringLiteral("[a-zA-Z][a-zA-Z0-9+.-]*://\\S*"));
+    return text.replace(address, QStringLiteral("the server")).trimmed();
+}
+
+} // namespace
+
+void addEach(Params& params, const QString& key, const QStringList& values) {
+    for (const QString& value : values) params.append({key, value});
+}
+
+QUrl normalize(QUrl address) {
+    const QString path = address.path();
+    if (path.endsWith(u'/')) address.setPath(path.chopped(1));
+    return address;
+}
+
+Params authFor(const QString& user, const QString& password, QRandomGenerator& random) {
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString salt;
+    for (int i = 0; i < 12; ++i) salt += QLatin1Char(digits[random.bounded(36)]);
+    const QByteArray token =
+        QCryptographicHash::hash((password + salt).toUtf8(), QCryptographicHash::Md5).toHex();
+    return {{QStringLiteral("u"), user},
+            {QStringLiteral("t"), QString::fromLatin1(token)},
+            {QStringLiteral("s"), salt},
+            {QStringLiteral("v"), QString::fromLatin1(apiVersion)},
+            {QStringLiteral("c"), QString::fromLatin1(clientName)},
+            {QStringLiteral("f"), QStringLiteral("json")}};
+}
+
+QUrl uriFor(const QUrl& base, const Params& auth, const QString& method, const Params& params) {
+    QUrl address = base;
+    address.setPath(base.path() + QStringLiteral("/rest/") + method);
+    QByteArray query;
+    for (const Params* list : {&auth, &params}) {
+        for (const auto& [key, value] : *list) {
+            if (!query.isEmpty()) query += '&';
+            query += formEncoded(key) + '=' + formEncoded(value);
+        }
+    }
+    address.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    address.setFragment({});
+    return address;
+}
+
+QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl address, QString method, ParseOn parseOn,
+                                         int timeoutMs) {
+    QNetworkRequest request(address);
+    request.setTransferTimeout(timeoutMs);
+    std::unique_ptr<QNetworkReply> reply(http.get(request));
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw ks::Error(QStringLiteral("%1 could not reach %2: %3")
+                            .arg(method, address.host(), withoutAddresses(reply->errorString())));
+    }
+    if (status.toInt() != 200) throw SubsonicHttpException(method, status.toInt());
+
+    const QByteArray body = reply->readAll();
+    const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    nlohmann::ordered_json answer;
+    if (parseOn == ParseOn::thisThread) {
+        answer = JsonAnswer::parseText(bodyText(body, contentType));
+    } else {
+        // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
+        const JsonAnswer::TextOf textOf = [body, contentType] { return bodyText(body, contentType); };
+        answer = co_await JsonAnswer::decode(body, textOf, largeAnswerBytes);
+    }
+    if (!answer.is_object()) throw ks::JsonFormatError(QStringLiteral("Not a Subsonic answer"));
+    nlohmann::ordered_json envelope = nlohmann::ordered_json::object();
+    if (auto found = answer.find("subsonic-response"); found != answer.end() && found->is_object())
+        envelope = std::move(*found);
+    if (const auto statusText = envelope.find("status");
+        statusText != envelope.end() && statusText->is_string() && statusText->get<std::string>() == "ok")
+        co_return envelope;
+    int code = -1;
+    QString message = QStringLiteral("unknown error");
+    if (const auto error = envelope.find("error"); error != envelope.end() && error->is_object()) {
+        if (const auto c = error->find("code"); c != error->end() && c->is_number_integer()) code = c->get<int>();
+        if (const auto m = error->find("message"); m != error->end() && m->is_string())
+            message = QString::fromStdString(m->get<std::string>());
+    }
+    throw SubsonicException(code, message);
+}
+
+} // namespace app::subsonic

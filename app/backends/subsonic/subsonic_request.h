@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+class QNetworkAccessManager;
+
+namespace app::subsonic {
+
+// The parameters of one request in the order they are sent; a list is sent as one pair per value.
+using Params = QList<QPair<QString, QString>>;
+
+inline constexpr char clientName[] = "Kestrand";
+inline constexpr char apiVersion[] = "1.16.1";
+// Answers from this size on are parsed away from the UI thread.
+inline constexpr qsizetype largeAnswerBytes = 262'144;
+
+// Appends one pair per value under the same key.
+void addEach(Params& params, const QString& key, const QStringList& values);
+
+// The address with one trailing "/" taken off its path.
+QUrl normalize(QUrl address);
+
+// "u", "t" (md5 of the password and the salt), "s" (12 characters of base 36), "v", "c", "f", in
+// this order, with a fresh salt drawn from `random`.
+Params authFor(const QString& user, const QString& password, QRandomGenerator& random);
+
+// "<base path>/rest/<method>" with the authentication parameters and then the method's, encoded as
+// a form; the base's own query is replaced.
+QUrl uriFor(const QUrl& base, const Params& auth, const QString& method, const Params& params = {});
+
+// Where the answer's JSON is parsed: on the UI thread, which hands large answers to a worker, or
+// right here on a worker's own thread.
+enum class ParseOn { uiThread, thisThread };
+
+// Sends the GET and returns the envelope ("subsonic-response") of an "ok" answer. Fails with
+// SubsonicHttpException on a status other than 200, with SubsonicException on an error envelope,
+// and with a sentence naming the method and host (never the address, which carries the token) when
+// the server cannot be reached. Every request gives up after `timeoutMs`.
+QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl address, QString method,
+                                         ParseOn parseOn = ParseOn::uiThread, int timeoutMs = 60'000);
+
+} // namespace app::subsonic

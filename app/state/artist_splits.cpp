@@ -1,0 +1,118 @@
+#include "app/state/artist_splits.h"
+
+#include "app/state/preferences.h"
+#include "ks_core/base/log.h"
+
+namespace app {
+namespace {
+
+using nlohmann::ordered_json;
+
+const QString separator = QStringLiteral("~");
+
+QString prefKey(const QString& sourceId) {
+    return QStringLiteral("artists.split.") + sourceId;
+}
+
+QString text(const ordered_json& value) {
+    return QString::fromStdString(value.get<std::string>());
+}
+
+// The tag of a decision's id (tag + "~" + artist id, the tag possibly empty) and the artist id.
+std::pair<QString, QString> splitId(const QString& id) {
+    const qsizetype at = id.indexOf(separator);
+    if (at < 0) return {QString(), id};
+    return {id.left(at), id.mid(at + 1)};
+}
+
+QString withoutTag(const QString& id, const QString& tag) {
+    const QString prefix = tag + separator;
+    return id.startsWith(prefix) ? id.mid(prefix.size()) : id;
+}
+
+} // namespace
+
+ArtistSplits::ArtistSplits(Preferences* preferences, QObject* parent) : QObject(parent), preferences_(preferences) {}
+
+std::optional<ArtistSplit> ArtistSplits::fromJson(const QString& tag, const QString& artistId, const ordered_json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto name = value.find("name"), library = value.find("library"), names = value.find("names");
+    if (name == value.end() || !name->is_string() || library == value.end() || !library->is_string() ||
+        names == value.end() || !names->is_array())
+        return std::nullopt;
+    ArtistSplit split;
+    split.id = tag + separator + artistId;
+    split.name = text(*name);
+    split.library = tag + separator + text(*library);
+    for (const ordered_json& item : *names) {
+        if (!item.is_object()) continue;
+        const auto partName = item.find("name");
+        if (partName == item.end() || !partName->is_string()) continue;
+        SplitName part{text(*partName), std::nullopt};
+        if (const auto id = item.find("id"); id != item.end() && id->is_string()) part.id = tag + separator + text(*id);
+        split.names.append(part);
+    }
+    if (split.names.size() < 2) return std::nullopt;
+    return split;
+}
+
+void ArtistSplits::useSources(const SourceIds& sourceIds) {
+    if (sourceIds == sourceIds_) return;
+    sourceIds_ = sourceIds;
+    splits_.clear();
+    if (!preferences_) return;
+    for (const auto& [tag, sourceId] : sourceIds_) {
+        if (!preferences_->contains(prefKey(sourceId))) continue;
+        const auto stored = preferences_->getString(prefKey(sourceId));
+        QString failure;
+        if (!stored) {
+            failure = QStringLiteral("not a text");
+        } else {
+            const QByteArray bytes = stored->toUtf8();
+            const ordered_json decoded = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+            if (decoded.is_discarded()) failure = QStringLiteral("not JSON");
+            else if (!decoded.is_object()) failure = QStringLiteral("not a JSON object");
+            else
+                for (const auto& [artistId, value] : decoded.items())
+                    if (auto split = fromJson(tag, QString::fromStdString(artistId), value)) splits_[split->id] = *split;
+        }
+        if (!failure.isEmpty())
+            ks::debugLog(QStringLiteral("artist splits for %1 unreadable: %2").arg(sourceId, failure));
+    }
+}
+
+QCoro::Task<void> ArtistSplits::set(ArtistSplit split) {
+    const QString tag = splitId(split.id).first;
+    if (split.names.isEmpty()) splits_.erase(split.id);
+    else splits_[split.id] = split;
+    Q_EMIT changed();
+    return save(tag);
+}
+
+QCoro::Task<void> ArtistSplits::remove(QString artistId) {
+    ArtistSplit none;
+    none.id = artistId;
+    return set(none);
+}
+
+QCoro::Task<void> ArtistSplits::save(QString tag) {
+    const auto source = sourceIds_.find(tag);
+    if (!preferences_ || source == sourceIds_.end()) co_return;
+    ordered_json object = ordered_json::object();
+    for (const auto& [id, split] : splits_) {
+        if (splitId(id).first != tag) continue;
+        ordered_json names = ordered_json::array();
+        for (const SplitName& part : split.names) {
+            ordered_json item = {{"name", part.name.toStdString()}};
+            if (part.id) item["id"] = withoutTag(*part.id, tag).toStdString();
+            names.push_back(std::move(item));
+        }
+        object[splitId(id).second.toStdString()] = {{"name", split.name.toStdString()},
+                                                     {"library", withoutTag(split.library, tag).toStdString()},
+                                                     {"names", std::move(names)}};
+    }
+    if (object.empty()) co_await preferences_->remove(prefKey(source->second));
+    else co_await preferences_->setString(prefKey(source->second), QString::fromStdString(object.dump()));
+}
+
+} // namespace app

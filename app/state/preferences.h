@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace app {
+
+// The preferences file: typed values (booleans, integers, doubles, texts, lists of texts) under
+// text keys, held in memory and written whole, as one JSON object, through a ".tmp" sibling that
+// then replaces the file. Only the UI thread uses it.
+//
+// A typed read answers nothing when the key is absent or holds a value of another type, so a
+// hand-edited or damaged value counts as absent for its reader.
+class Preferences {
+public:
+    // Reads the file. A missing file gives an empty store; a file that is not a JSON object is
+    // moved to "<file>.bad" (replacing an older one), logged, and the store starts empty.
+    explicit Preferences(QString filePath);
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // The file of the running program: "preferences.json" in the configuration folder.
+    static QString defaultFilePath();
+
+    QString filePath() const { return filePath_; }
+
+    bool contains(const QString& key) const;
+    QStringList keys() const; // in stored order
+
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const; // an integer reads as a double too
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const; // only when every item is a text
+    // The stored value as it is, whatever its type.
+    std::optional<nlohmann::ordered_json> value(const QString& key) const;
+
+    // Each write changes memory at once, then writes the file; a failed write fails the task with
+    // a ks::Error, the memory keeps the change and the next write carries it to the file.
+    QCoro::Task<void> setBool(QString key, bool value);
+    QCoro::Task<void> setInt(QString key, qint64 value);
+    QCoro::Task<void> setDouble(QString key, double value);
+    QCoro::Task<void> setString(QString key, QString value);
+    QCoro::Task<void> setStringList(QString key, QStringList value);
+    // Removing an absent key writes nothing.
+    QCoro::Task<void> remove(QString key);
+
+private:
+    QCoro::Task<void> put(QString key, nlohmann::ordered_json value);
+    void writeFile() const;
+    const nlohmann::ordered_json* find(const QString& key) const;
+
+    QString filePath_;
+    nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+};
+
+} // namespace app

@@ -1,0 +1,103 @@
+#include "app/state/saved_server.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace app {
+namespace {
+
+
+using nlohmann::ordered_json;
+
+QString text(const ordered_json& value) {
+    return QString::fromStdString(value.get<std::string>());
+}
+
+void putText(ordered_json& out, const char* key, const std::optional<QString>& value) {
+    if (value) out[key] = value->toStdString();
+}
+
+// An optional text member: absent or null gives nothing; another type is dropped and named.
+std::optional<QString> optionalText(const ordered_json& object, const char* key, QStringList* dropped) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (it->is_string()) return text(*it);
+    if (dropped) dropped->append(QString::fromLatin1(key));
+    return std::nullopt;
+}
+
+} // namespace
+
+ordered_json SavedServer::toJson() const {
+    ordered_json out = ordered_json::object();
+    out["id"] = id.toStdString();
+    out["kind"] = kind.toStdString();
+    out["tag"] = tag.toStdString();
+    out["name"] = name.toStdString();
+    putText(out, "label", label);
+    putText(out, "url", url);
+    putText(out, "user", user);
+    putText(out, "userId", userId);
+    putText(out, "sourceId", sourceId);
+    putText(out, "serverId", serverId);
+    if (readFileTags) out["readFileTags"] = *readFileTags;
+    if (!libraryNames.empty()) {
+        ordered_json names = ordered_json::object();
+        for (const auto& [libraryId, libraryName] : libraryNames) names[libraryId.toStdString()] = libraryName.toStdString();
+        out["libraryNames"] = std::move(names);
+    }
+    if (!librariesOff.isEmpty()) {
+        QStringList off(librariesOff.cbegin(), librariesOff.cend());
+        std::sort(off.begin(), off.end()); // QString's operator< compares code units
+        ordered_json list = ordered_json::array();
+        for (const QString& libraryId : off) list.push_back(libraryId.toStdString());
+        out["librariesOff"] = std::move(list);
+    }
+    return out;
+}
+
+std::optional<SavedServer> SavedServer::fromJson(const ordered_json& value, QStringList* dropped) {
+    if (!value.is_object()) return std::nullopt;
+    for (const char* required : {"id", "kind", "tag"}) {
+        const auto it = value.find(required);
+        if (it == value.end() || !it->is_string()) return std::nullopt;
+    }
+    SavedServer server;
+    server.id = text(value["id"]);
+    server.kind = text(value["kind"]);
+    server.tag = text(value["tag"]);
+    server.name = optionalText(value, "name", dropped).value_or(QString());
+    server.label = optionalText(value, "label", dropped);
+    server.url = optionalText(value, "url", dropped);
+    server.user = optionalText(value, "user", dropped);
+    server.userId = optionalText(value, "userId", dropped);
+    server.sourceId = optionalText(value, "sourceId", dropped);
+    server.serverId = optionalText(value, "serverId", dropped);
+    if (const auto it = value.find("readFileTags"); it != value.end() && !it->is_null()) {
+        if (it->is_boolean())
+            server.readFileTags = it->get<bool>();
+        else if (dropped)
+            dropped->append(QStringLiteral("readFileTags"));
+    }
+    if (const auto it = value.find("libraryNames"); it != value.end() && it->is_object())
+        for (const auto& [libraryId, libraryName] : it->items())
+            if (libraryName.is_string()) server.libraryNames[QString::fromStdString(libraryId)] = text(libraryName);
+    if (const auto it = value.find("librariesOff"); it != value.end() && it->is_array())
+        for (const ordered_json& libraryId : *it)
+            if (libraryId.is_string()) server.librariesOff.insert(text(libraryId));
+    return server;
+}
+
+QString SavedServer::tagFor(qint64 n) {
+    return n <= 1 ? QStringLiteral("s") : QStringLiteral("s") + QString::number(n);
+}
+
+std::pair<qint64, QString> SavedServer::tagForAdding(const QString& id, qint64 added,
+                                                     const InsertionMap<QString, QString>& tags,
+                                                     const QSet<QString>& tagsInUse) {
+    if (const auto it = tags.find(id); it != tags.end() && !tagsInUse.contains(it->second)) return {added, it->second};
+    return {added + 1, tagFor(added + 1)};
+}
+
+} // namespace app

@@ -1,0 +1,883 @@
+#include "aulo_mevik/mevik_player.h"
+
+#include "aulo_mevik/aulo_mevik.h"
+#include "aulo_mevik/loggable.h"
+#include "aulo_mevik/mpv_instance.h"
+#include "aulo_mevik/queue_list.h"
+#include "ks_core/unsupported_error.h"
+
+#include <QCoroTimer>
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <cmath>
+
+namespace aulo {
+namespace {
+
+// What each observed libmpv property feeds.
+enum Observed : quint64 {
+    Pause = 1,
+    TimePos,
+    Duration,
+    PlaylistPlayingPos,
+    Volume,
+    Speed,
+    CoreIdle,
+    PausedForCache,
+    DemuxerCacheTime,
+    AudioParams,
+    EofReached,
+    IdleActive,
+    // The output watch.
+    CurrentAo = 20,
+    AudioOutParams,
+    OutputVolume,
+    Filters,
+};
+
+enum HookId : quint64 { OnLoad = 1, OnUnload = 2 };
+
+constexpr const char* logger = "MevikPlayer";
+
+// libmpv's end-file reasons that matter here.
+constexpr int endFileError = 4;
+
+QString seconds(qint64 us) { return QString::number(us / 1e6, 'f', 6); }
+
+bool isRemote(const ks::AudioSource& source) {
+    const QString uri = MevikPlayer::normalized(source.uri);
+    return uri.contains(QLatin1String("://"));
+}
+
+QString describe(const QList<ks::AudioSource>& sources) {
+    QStringList uris;
+    for (const auto& source : sources) uris << loggableUri(source.uri);
+    return uris.join(QStringLiteral(", "));
+}
+
+QString interruptedText() { return QStringLiteral("The load was cut short by another load or a stop."); }
+
+QString lavfOptions(bool remote) {
+    QStringList whitelist = AuloMevik::settings().protocolWhitelist;
+    // An address may lead to a playlist from a server; it must not reach files on this computer.
+    if (remote) whitelist.removeAll(QStringLiteral("file"));
+    return QStringLiteral("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,protocol_whitelist=[%1]")
+        .arg(whitelist.join(QLatin1Char(',')));
+}
+
+std::optional<int> intOf(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    bool ok = false;
+    const int value = text->toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QString MevikPlayer::normalized(const QString& uri) {
+    if (uri.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QUrl(uri).toLocalFile();
+    return uri;
+}
+
+MevikPlayer::MevikPlayer(QString id) : id_(std::move(id)) {
+    const auto& settings = AuloMevik::settings();
+    const QString buffer = QString::number(settings.bufferSize);
+    mpv_ = std::make_unique<MpvInstance>(std::vector<std::pair<QString, QString>>{
+        {QStringLiteral("vid"), QStringLiteral("no")},
+        {QStringLiteral("idle"), QStringLiteral("yes")},
+        {QStringLiteral("pause"), QStringLiteral("yes")},
+        {QStringLiteral("keep-open"), QStringLiteral("yes")},
+        {QStringLiteral("audio-display"), QStringLiteral("no")},
+        {QStringLiteral("network-timeout"), QStringLiteral("5")},
+        {QStringLiteral("cache"), QStringLiteral("yes")},
+        {QStringLiteral("cache-on-disk"), QStringLiteral("yes")},
+        {QStringLiteral("hr-seek"), QStringLiteral("yes")},
+        {QStringLiteral("osd-level"), QStringLiteral("0")},
+        {QStringLiteral("title"), settings.title},
+        {QStringLiteral("demuxer-max-bytes"), buffer},
+        {QStringLiteral("demuxer-max-back-bytes"), buffer},
+        {QStringLiteral("vo"), QStringLiteral("null")},
+        {QStringLiteral("demuxer-lavf-o"), lavfOptions(false)},
+        {QStringLiteral("sub-ass"), QStringLiteral("no")},
+        {QStringLiteral("sub-visibility"), QStringLiteral("no")},
+        {QStringLiteral("secondary-sub-visibility"), QStringLiteral("no")},
+        // A failed address must not start an outside downloader program.
+        {QStringLiteral("ytdl"), QStringLiteral("no")},
+    });
+    connect(mpv_.get(), &MpvInstance::propertyChanged, this, &MevikPlayer::onProperty);
+    connect(mpv_.get(), &MpvInstance::fileStarted, this, [this](qint64) { onFileStarted(); });
+    connect(mpv_.get(), &MpvInstance::fileLoaded, this, [this] {
+        // A paused player does not leave its idle core: the loaded file is what ends its buffering.
+        if (mpvPaused_) bufferingInput(false);
+    });
+    connect(mpv_.get(), &MpvInstance::fileEnded, this,
+            [this](int reason, int, qint64 entryId) { onFileEnded(reason, entryId); });
+    connect(mpv_.get(), &MpvInstance::logMessage, this, &MevikPlayer::onLog);
+    connect(mpv_.get(), &MpvInstance::hookCalled, this, &MevikPlayer::onHook);
+
+    // libmpv is ready once it has started: watch its output from now on.
+    mpv_->observe(CurrentAo, QStringLiteral("current-ao"));
+    mpv_->observe(AudioOutParams, QStringLiteral("audio-out-params"));
+    mpv_->observe(OutputVolume, QStringLiteral("volume"));
+    mpv_->observe(Filters, QStringLiteral("af"));
+
+    if (settings.prefetchPlaylist) mpv_->setProperty(QStringLiteral("prefetch-playlist"), QStringLiteral("yes"));
+    for (const auto& [name, value] : settings.mpvProperties) mpv_->setProperty(name, value);
+    if (!settings.audioFilters.isEmpty()) mpv_->setProperty(QStringLiteral("af"), settings.audioFilters);
+    if (settings.exclusiveOutput) {
+        mpv_->setProperty(QStringLiteral("audio-fallback-to-null"), QStringLiteral("yes"));
+        mpv_->setProperty(QStringLiteral("gapless-audio"), QStringLiteral("weak"));
+    }
+    observeInputs();
+}
+
+MevikPlayer::~MevikPlayer() {
+    if (!released_) {
+        released_ = true;
+        if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
+    }
+}
+
+void MevikPlayer::observeInputs() {
+    mpv_->observe(Pause, QStringLiteral("pause"));
+    mpv_->observe(TimePos, QStringLiteral("time-pos"));
+    mpv_->observe(Duration, QStringLiteral("duration"));
+    mpv_->observe(PlaylistPlayingPos, QStringLiteral("playlist-playing-pos"));
+    mpv_->observe(Volume, QStringLiteral("volume"));
+    mpv_->observe(Speed, QStringLiteral("speed"));
+    mpv_->observe(CoreIdle, QStringLiteral("core-idle"));
+    mpv_->observe(PausedForCache, QStringLiteral("paused-for-cache"));
+    mpv_->observe(DemuxerCacheTime, QStringLiteral("demuxer-cache-time"));
+    mpv_->observe(AudioParams, QStringLiteral("audio-params"));
+    mpv_->observe(EofReached, QStringLiteral("eof-reached"));
+    mpv_->observe(IdleActive, QStringLiteral("idle-active"));
+    mpv_->requestLog(AuloMevik::settings().mpvLogLevel);
+    mpv_->addHook(QStringLiteral("on_load"), OnLoad);
+    mpv_->addHook(QStringLiteral("on_unload"), OnUnload);
+}
+
+// ---- events from libmpv
+
+void MevikPlayer::onProperty(quint64 id, const QVariant& value) {
+    if (released_) return;
+    switch (id) {
+    case Pause:
+        if (value.isValid()) mpvPaused_ = value.toBool();
+        break;
+    case TimePos:
+        if (value.isValid()) positionInput(value.toDouble());
+        break;
+    case Duration:
+        durationInput(value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt);
+        break;
+    case PlaylistPlayingPos: {
+        const int index = value.isValid() ? value.toInt() : -1;
+        if (!shuffling_ && index >= 0 && index < static_cast<int>(entries_.size())) playlistInput(index);
+        break;
+    }
+    case Volume:
+        if (value.isValid()) {
+            ks::PlayerDataEvent data;
+            data.volume = value.toDouble() / 100;
+            Q_EMIT dataEvent(data);
+        }
+        break;
+    case Speed:
+        if (value.isValid()) {
+            ks::PlayerDataEvent data;
+            data.speed = value.toDouble();
+            Q_EMIT dataEvent(data);
+        }
+        break;
+    case CoreIdle:
+        // An idle core is buffering only while it is meant to play; paused, it is merely paused.
+        if (value.isValid()) bufferingInput(value.toBool() && !mpvPaused_);
+        break;
+    case PausedForCache:
+        if (value.isValid()) bufferingInput(value.toBool());
+        break;
+    case DemuxerCacheTime:
+        if (value.isValid()) {
+            bufferedUs_ = static_cast<qint64>(std::llround(value.toDouble() * 1e6));
+            emitPlayback();
+        }
+        break;
+    case AudioParams:
+        if (const auto& hook = AuloMevik::settings().rebuiltHook) hook();
+        break;
+    case EofReached:
+        if (value.toBool()) {
+            bufferingInput(false);
+            if (playRequested_) completedInput(true);
+        }
+        break;
+    case IdleActive:
+        if (value.toBool() && openFailed_)
+            errorInput(QStringLiteral("Nothing left to play: the remaining tracks could not be opened."));
+        break;
+    case CurrentAo:
+    case AudioOutParams:
+    case OutputVolume:
+    case Filters: refreshOutput(); break;
+    default: break;
+    }
+}
+
+void MevikPlayer::onFileStarted() {
+    if (released_) return;
+    openFailed_ = false;
+    fileStarted_ = true;
+    bufferingInput(true);
+    if (playRequested_) completedInput(false);
+}
+
+void MevikPlayer::onFileEnded(int reason, qint64 entryId) {
+    if (released_ || reason != endFileError) return;
+    openFailed_ = true;
+    int index = -1;
+    const QVariantList playlist = mpv_->node(QStringLiteral("playlist")).toList();
+    for (int i = 0; i < playlist.size(); ++i)
+        if (playlist[i].toMap().value(QStringLiteral("id")).toLongLong() == entryId) index = i;
+    errorInput(QStringLiteral("Could not open playlist entry %1").arg(index));
+}
+
+void MevikPlayer::onLog(const QString& prefix, const QString& level, const QString& text) {
+    if (released_) return;
+    const QString shown = withoutSecrets(text);
+    logLine(logger, "fine", QStringLiteral("MPV: [%1] %2: %3").arg(level, prefix, shown));
+    if (level != QLatin1String("error")) return;
+    static const QStringList prefixes{QStringLiteral("file"), QStringLiteral("vd"), QStringLiteral("ad"),
+                                      QStringLiteral("cplayer"), QStringLiteral("stream")};
+    if (prefixes.contains(prefix) || (prefix == QLatin1String("ffmpeg") && text.startsWith(QLatin1String("tcp:"))))
+        errorInput(text);
+}
+
+void MevikPlayer::onHook(quint64 id, quint64 hookId) {
+    if (released_) return;
+    QStringList headers;
+    if (id == OnLoad) {
+        const QString opening = mpv_->property(QStringLiteral("stream-open-filename")).value_or(QString());
+        for (const auto& entry : entries_) {
+            if (normalized(entry.uri) != opening) continue;
+            for (const auto& [name, value] : entry.headers)
+                headers << QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value);
+            break;
+        }
+    }
+    if (id == OnLoad)
+        mpv_->setStringList(QStringLiteral("file-local-options/http-header-fields"), headers);
+    else
+        mpv_->setStringList(QStringLiteral("http-header-fields"), {});
+    mpv_->continueHook(hookId);
+}
+
+// ---- inputs
+
+void MevikPlayer::durationInput(std::optional<double> secondsValue) {
+    if (pendingSeekUs_ && secondsValue && *secondsValue >= 1.0) {
+        logLine(logger, "fine", QStringLiteral("held seek to %1").arg(seconds(*pendingSeekUs_)));
+        mpvSeek(*pendingSeekUs_);
+        pendingSeekUs_.reset();
+    }
+    if (secondsValue)
+        durationUs_ = static_cast<qint64>(std::llround(*secondsValue * 1e6));
+    else
+        durationUs_.reset();
+    emitPlayback();
+}
+
+void MevikPlayer::positionInput(double secondsValue) {
+    positionUs_ = std::max<qint64>(0, static_cast<qint64>(std::llround(secondsValue * 1e6)));
+    emitPlayback();
+}
+
+void MevikPlayer::bufferingInput(bool buffering) {
+    // Nothing is loaded in an idle player: libmpv's first reports and a stopped player's say nothing.
+    if (state_ == ks::ProcessingState::Idle) return;
+    if (state_ == ks::ProcessingState::Loading) {
+        // Reports that were under way before this load's first file started say nothing of it.
+        if (!buffering && loaded_ && fileStarted_) {
+            state_ = ks::ProcessingState::Ready;
+            if (!durationUs_) updateDuration();
+            settleLoad();
+        }
+    } else if (!(state_ == ks::ProcessingState::Completed && !buffering)) {
+        state_ = buffering ? ks::ProcessingState::Buffering : ks::ProcessingState::Ready;
+        if (!durationUs_) updateDuration();
+    }
+    clearError();
+    emitPlayback();
+}
+
+void MevikPlayer::completedInput(bool completed) {
+    positionUs_ = 0;
+    bufferedUs_ = 0;
+    if (completed && currentIndex_ + 1 == static_cast<int>(entries_.size()) && loopMode_ == ks::LoopMode::Off)
+        state_ = ks::ProcessingState::Completed;
+    clearError();
+    emitPlayback();
+}
+
+void MevikPlayer::errorInput(const QString& text) {
+    static const QString couldNotOpen = QStringLiteral("Could not open playlist entry ");
+    if (text.startsWith(couldNotOpen)) {
+        errorCode_ = 2;
+        errorMessage_ = text.mid(couldNotOpen.size());
+        emitPlayback();
+        clearError();
+        emitPlayback();
+    } else if (text == QLatin1String("Nothing left to play: the remaining tracks could not be opened.")) {
+        state_ = ks::ProcessingState::Idle;
+        errorCode_ = 1;
+        errorMessage_ = text;
+        if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("1"), text));
+        emitPlayback();
+        logLine(logger, "severe", QStringLiteral("ERROR OCCURRED: ") + text);
+    } else {
+        logLine(logger, "warning", QStringLiteral("mpv error, playing on: ") + withoutSecrets(text));
+    }
+}
+
+void MevikPlayer::playlistInput(int index) {
+    if (index != currentIndex_) {
+        positionUs_ = 0;
+        bufferedUs_ = 0;
+        currentIndex_ = index;
+        if (const auto& hook = AuloMevik::settings().rebuiltHook) hook();
+    }
+    durationUs_.reset();
+    emitPlayback();
+}
+
+// ---- helpers
+
+ks::PlaybackEvent MevikPlayer::event() const {
+    ks::PlaybackEvent out;
+    out.state = state_;
+    out.updateTimeMs = QDateTime::currentMSecsSinceEpoch();
+    out.positionUs = positionUs_;
+    out.bufferedPositionUs = bufferedUs_;
+    out.durationUs = durationUs_;
+    out.currentIndex = currentIndex_;
+    out.errorCode = errorCode_;
+    out.errorMessage = errorMessage_;
+    return out;
+}
+
+void MevikPlayer::emitPlayback() {
+    if (!released_) Q_EMIT playbackEvent(event());
+}
+
+void MevikPlayer::clearError() {
+    errorCode_.reset();
+    errorMessage_.reset();
+}
+
+std::optional<double> MevikPlayer::mpvDuration() const {
+    if (!mpv_) return std::nullopt;
+    const QVariant value = mpv_->node(QStringLiteral("duration"));
+    if (!value.isValid()) return std::nullopt;
+    return value.toDouble();
+}
+
+void MevikPlayer::updateDuration() {
+    if (const auto value = mpvDuration()) durationUs_ = static_cast<qint64>(std::llround(*value * 1e6));
+}
+
+void MevikPlayer::failLoad(const ks::PlayerError& error) {
+    auto completion = std::move(loadCompletion_);
+    loadCompletion_.reset();
+    completion->setException(std::make_exception_ptr(error));
+    completion->finish();
+}
+
+void MevikPlayer::settleLoad() {
+    if (!loadCompletion_) return;
+    auto completion = std::move(loadCompletion_);
+    loadCompletion_.reset();
+    completion->addResult(durationUs_);
+    completion->finish();
+}
+
+int MevikPlayer::mpvIndex() const {
+    const QVariant value = mpv_->node(QStringLiteral("playlist-pos"));
+    return value.isValid() ? value.toInt() : -1;
+}
+
+void MevikPlayer::playlistChanged() {
+    const int index = mpvIndex();
+    playlistInput(index >= 0 && index < static_cast<int>(entries_.size()) ? index : currentIndex_);
+}
+
+void MevikPlayer::setPaused(bool paused) {
+    mpvPaused_ = paused;
+    mpv_->setProperty(QStringLiteral("pause"), paused ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+void MevikPlayer::mpvSeek(qint64 positionUs) {
+    mpv_->command({QStringLiteral("seek"), seconds(positionUs), QStringLiteral("absolute")});
+}
+
+void MevikPlayer::applyWhitelist() {
+    const bool remote = std::any_of(entries_.begin(), entries_.end(), isRemote);
+    if (remote == remoteWhitelist_) return;
+    remoteWhitelist_ = remote;
+    mpv_->setProperty(QStringLiteral("demuxer-lavf-o"), lavfOptions(remote));
+}
+
+void MevikPlayer::reopenCurrent() {
+    stopped_ = false;
+    loaded_ = true;
+    if (state_ == ks::ProcessingState::Idle) state_ = ks::ProcessingState::Loading;
+    mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
+}
+
+void MevikPlayer::openEntries(const std::vector<ks::AudioSource>& entries) {
+    mpv_->command({QStringLiteral("playlist-clear")});
+    mpv_->command({QStringLiteral("playlist-remove"), QStringLiteral("current")});
+    applyWhitelist();
+    // One list file for the whole queue, unless an entry cannot stand on a line of its own.
+    const bool oneByOne = std::any_of(entries.begin(), entries.end(), [](const ks::AudioSource& entry) {
+        const QString uri = normalized(entry.uri);
+        return uri.startsWith(QLatin1String("fd://")) || uri.contains(QLatin1Char('\n')) ||
+               uri.contains(QLatin1Char('\r')) || uri.startsWith(QLatin1Char('#'));
+    });
+    if (oneByOne) {
+        for (const auto& entry : entries)
+            mpv_->command({QStringLiteral("loadfile"), normalized(entry.uri), QStringLiteral("append")});
+        return;
+    }
+    QStringList uris;
+    for (const auto& entry : entries) uris << normalized(entry.uri);
+    const auto list = QueueList::write(uris);
+    if (!list) {
+        logLine(logger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
+        for (const auto& uri : uris) mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
+        return;
+    }
+    // libmpv reads the list before the command returns; the list goes with `list`, on every path.
+    mpv_->command({QStringLiteral("loadlist"), list->fileName(), QStringLiteral("append")});
+}
+
+// ---- operations
+
+QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sources, std::optional<int> initialIndex,
+                                                     std::optional<qint64> initialPositionUs) {
+    logLine(logger, "fine",
+            QStringLiteral("load(%1 sources: %2; index %3; position %4)")
+                .arg(sources.size())
+                .arg(describe(sources))
+                .arg(initialIndex.value_or(0))
+                .arg(initialPositionUs ? seconds(*initialPositionUs) : QStringLiteral("none")));
+    if (released_) throw ks::PlayerError(QStringLiteral("abort"), interruptedText());
+    std::vector<ks::AudioSource> entries;
+    for (const auto& source : sources) {
+        if (!source.isUri())
+            throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
+        entries.push_back(source);
+    }
+    loaded_ = false;
+    // A load that is overtaken by this one ends instead of waiting for ever.
+    if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
+    auto completion = std::make_shared<QPromise<std::optional<qint64>>>();
+    completion->start();
+    loadCompletion_ = completion;
+    auto future = completion->future();
+    currentIndex_ = initialIndex.value_or(0);
+    positionUs_ = 0;
+    bufferedUs_ = 0;
+    durationUs_.reset();
+    pendingSeekUs_.reset();
+    state_ = ks::ProcessingState::Loading;
+    stopped_ = false;
+    openFailed_ = false;
+    fileStarted_ = false;
+    clearError();
+    emitPlayback();
+
+    co_await syncExclusive();
+    if (released_) throw ks::PlayerError(QStringLiteral("abort"), interruptedText());
+
+    entries_ = std::move(entries);
+    setPaused(true);
+    openEntries(entries_);
+    if (playRequested_) setPaused(false);
+    mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
+    loaded_ = true;
+    if (initialPositionUs) {
+        positionUs_ = *initialPositionUs;
+        pendingSeekUs_ = *initialPositionUs;
+    }
+    playlistChanged();
+    emitPlayback();
+    co_return co_await future;
+}
+
+QCoro::Task<void> MevikPlayer::play() {
+    playRequested_ = true;
+    exclusiveRefused_ = false;
+    co_await syncExclusive();
+    if (released_) co_return;
+    if (stopped_) {
+        reopenCurrent();
+        setPaused(false);
+    } else if (loaded_) {
+        if (state_ == ks::ProcessingState::Completed) {
+            mpvSeek(0);
+            mpv_->setProperty(QStringLiteral("playlist-pos"), QStringLiteral("0"));
+        }
+        setPaused(false);
+    }
+    refreshOutput();
+}
+
+QCoro::Task<void> MevikPlayer::pause() {
+    playRequested_ = false;
+    if (released_) co_return;
+    if (loaded_) setPaused(true);
+    co_await syncExclusive();
+    refreshOutput();
+}
+
+QCoro::Task<void> MevikPlayer::stop() {
+    logLine(logger, "fine", QStringLiteral("stop()"));
+    playRequested_ = false;
+    if (released_) co_return;
+    setPaused(true);
+    if (!entries_.empty()) mpv_->command({QStringLiteral("stop"), QStringLiteral("keep-playlist")});
+    stopped_ = !entries_.empty();
+    if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
+    state_ = ks::ProcessingState::Idle;
+    positionUs_ = 0;
+    bufferedUs_ = 0;
+    durationUs_.reset();
+    pendingSeekUs_.reset();
+    clearError();
+    emitPlayback();
+    co_await syncExclusive();
+    refreshOutput();
+}
+
+QCoro::Task<void> MevikPlayer::seek(qint64 positionUs, std::optional<int> index) {
+    logLine(logger, "fine",
+            QStringLiteral("seek(%1%2)")
+                .arg(seconds(positionUs), index ? QStringLiteral(", index %1").arg(*index) : QString()));
+    if (released_) co_return;
+    const bool jumps = index && (*index != currentIndex_ || stopped_);
+    if (jumps) {
+        if (stopped_) {
+            stopped_ = false;
+            if (state_ == ks::ProcessingState::Idle) state_ = ks::ProcessingState::Loading;
+        }
+        loaded_ = true;
+        setPaused(!playRequested_);
+        mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(*index));
+    }
+    positionUs_ = positionUs;
+    if (!index) {
+        QPointer<MevikPlayer> self(this);
+        const bool took = co_await liveSeek(positionUs);
+        if (!self || released_) co_return;
+        if (took) {
+            emitPlayback();
+            co_return;
+        }
+    }
+    if (stopped_) {
+        // The current entry opens again and takes the position once its length is known.
+        reopenCurrent();
+        setPaused(!playRequested_);
+        pendingSeekUs_ = positionUs;
+    } else if (jumps) {
+        // libmpv still tells the length of the entry it leaves: the new one takes the position
+        // once its own length is known.
+        if (positionUs > 0) pendingSeekUs_ = positionUs;
+    } else if (mpvDuration().value_or(0) < 1.0) {
+        pendingSeekUs_ = positionUs;
+    } else {
+        pendingSeekUs_.reset();
+        mpvSeek(positionUs);
+    }
+    emitPlayback();
+}
+
+MevikPlayer::Held MevikPlayer::held(double x) const {
+    Held out;
+    if (!mpv_) return out;
+    const auto text = mpv_->property(QStringLiteral("demuxer-cache-state"));
+    if (!text) return out;
+    const QVariantMap state = QJsonDocument::fromJson(text->toUtf8()).toVariant().toMap();
+    if (state.isEmpty()) return out;
+    const QVariantList ranges = state.value(QStringLiteral("seekable-ranges")).toList();
+    for (const auto& range : ranges) {
+        const QVariantMap map = range.toMap();
+        const double start = map.value(QStringLiteral("start")).toDouble();
+        const double end = map.value(QStringLiteral("end")).toDouble();
+        if (start <= x && x <= end) out.held = true;
+    }
+    if (!ranges.isEmpty()) out.start = ranges.first().toMap().value(QStringLiteral("start")).toDouble();
+    out.eof = state.value(QStringLiteral("eof-cached")).toBool();
+    return out;
+}
+
+QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
+    if (mpv_->property(QStringLiteral("seekable")).value_or(QString()) != QLatin1String("no")) co_return false;
+    const int generation = ++seekGeneration_;
+    const int index = currentIndex_;
+    const double x = targetUs / 1e6;
+    Held h = held(x);
+    if (h.held) {
+        mpvSeek(targetUs);
+        co_return true;
+    }
+    const QString readahead = mpv_->property(QStringLiteral("demuxer-readahead-secs")).value_or(QString());
+    const QString cacheSecs = mpv_->property(QStringLiteral("cache-secs")).value_or(QString());
+    const bool resume = playRequested_ && x < h.start;
+    if (x < h.start) {
+        setPaused(true);
+        mpv_->command({QStringLiteral("playlist-play-index"), QStringLiteral("current")});
+    }
+    const QString wide = QString::number(static_cast<qint64>(std::ceil(x + 30)));
+    mpv_->setProperty(QStringLiteral("demuxer-readahead-secs"), wide);
+    mpv_->setProperty(QStringLiteral("cache-secs"), wide);
+
+    QPointer<MevikPlayer> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool overtaken = false;
+    while (true) {
+        if (seekGeneration_ != generation || currentIndex_ != index) {
+            overtaken = true;
+            break;
+        }
+        h = held(x);
+        if (h.held || h.eof || std::chrono::steady_clock::now() > deadline) break;
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(50);
+        co_await qCoro(wait).waitForTimeout();
+        if (!self || released_) co_return true;
+    }
+    if (!overtaken && h.held) mpvSeek(targetUs);
+    if (seekGeneration_ == generation) {
+        mpv_->setProperty(QStringLiteral("demuxer-readahead-secs"), readahead);
+        mpv_->setProperty(QStringLiteral("cache-secs"), cacheSecs);
+    }
+    if (resume && playRequested_) setPaused(false);
+    co_return true;
+}
+
+QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources) {
+    for (const auto& source : sources)
+        if (!source.isUri())
+            throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
+    if (released_) co_return;
+    for (int k = 0; k < sources.size(); ++k) {
+        entries_.push_back(sources[k]);
+        applyWhitelist();
+        mpv_->command({QStringLiteral("loadfile"), normalized(sources[k].uri), QStringLiteral("append")});
+        const int n = static_cast<int>(entries_.size());
+        if (n > 1 && 0 <= index + k && index + k < n - 1) {
+            mpv_->command({QStringLiteral("playlist-move"), QString::number(n - 1), QString::number(index + k)});
+            ks::AudioSource moved = entries_.back();
+            entries_.pop_back();
+            entries_.insert(entries_.begin() + index + k, std::move(moved));
+        }
+    }
+    playlistChanged();
+}
+
+QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
+    if (released_) co_return;
+    for (int i = start; i < end && start < static_cast<int>(entries_.size()); ++i) {
+        mpv_->command({QStringLiteral("playlist-remove"), QString::number(start)});
+        entries_.erase(entries_.begin() + start);
+    }
+    playlistChanged();
+}
+
+QCoro::Task<void> MevikPlayer::move(int from, int to) {
+    if (released_) co_return;
+    const int size = static_cast<int>(entries_.size());
+    if (from < 0 || from >= size || to < 0 || to >= size || from == to) co_return;
+    // libmpv puts the entry before the one at the target.
+    const int target = to >= from ? to + 1 : to;
+    mpv_->command({QStringLiteral("playlist-move"), QString::number(from), QString::number(target)});
+    ks::AudioSource moved = entries_[from];
+    entries_.erase(entries_.begin() + from);
+    entries_.insert(entries_.begin() + to, std::move(moved));
+    playlistChanged();
+}
+
+QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
+    if (released_) co_return;
+    loopMode_ = mode;
+    mpv_->setProperty(QStringLiteral("loop-file"), mode == ks::LoopMode::One ? QStringLiteral("yes") : QStringLiteral("no"));
+    mpv_->setProperty(QStringLiteral("loop-playlist"),
+                      mode == ks::LoopMode::All ? QStringLiteral("yes") : QStringLiteral("no"));
+    ks::PlayerDataEvent data;
+    data.loopMode = mode;
+    Q_EMIT dataEvent(data);
+}
+
+QCoro::Task<void> MevikPlayer::setShuffleMode(ks::ShuffleMode mode) {
+    if (released_) co_return;
+    const bool on = mode != ks::ShuffleMode::None;
+    if (on != shuffled_) {
+        shuffling_ = true;
+        mpv_->command({on ? QStringLiteral("playlist-shuffle") : QStringLiteral("playlist-unshuffle")});
+        // Read the new order back and follow it with the queue's entries.
+        std::vector<ks::AudioSource> left = entries_;
+        std::vector<ks::AudioSource> ordered;
+        for (const auto& item : mpv_->node(QStringLiteral("playlist")).toList()) {
+            const QString file = item.toMap().value(QStringLiteral("filename")).toString();
+            auto found = std::find_if(left.begin(), left.end(),
+                                      [&](const ks::AudioSource& entry) { return normalized(entry.uri) == file; });
+            if (found == left.end()) continue;
+            ordered.push_back(*found);
+            left.erase(found);
+        }
+        if (ordered.size() == entries_.size()) entries_ = std::move(ordered);
+        shuffling_ = false;
+        shuffled_ = on;
+        playlistChanged();
+    }
+    ks::PlayerDataEvent data;
+    data.shuffleMode = on ? ks::ShuffleMode::All : ks::ShuffleMode::None;
+    Q_EMIT dataEvent(data);
+}
+
+QCoro::Task<void> MevikPlayer::setSpeed(double speed) {
+    if (!(speed > 0)) throw ks::InvalidArgumentError(QStringLiteral("The speed must be above 0."));
+    if (released_) co_return;
+    mpv_->setProperty(QStringLiteral("speed"), QString::number(speed, 'g', 12));
+}
+
+QCoro::Task<void> MevikPlayer::setVolume(double volume) {
+    if (released_) co_return;
+    mpv_->setProperty(QStringLiteral("volume"), QString::number(volume * 100, 'g', 12));
+}
+
+QCoro::Task<void> MevikPlayer::setPitch(double) {
+    // Pitch shifting would take over "af", which carries the equalizer's graph.
+    throw ks::InvalidArgumentError(QStringLiteral("This player cannot change the pitch."));
+    co_return;
+}
+
+QCoro::Task<void> MevikPlayer::release() {
+    if (released_) co_return;
+    logLine(logger, "info", QStringLiteral("releasing player resources"));
+    loaded_ = false;
+    released_ = true;
+    if (const auto& sink = AuloMevik::settings().reportSink) sink(OutputReport::gone(id_));
+    if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
+    auto mpv = std::move(mpv_);
+    mpv.reset();
+    co_return;
+}
+
+QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command, QString argument) {
+    if (!mpv_) co_return false;
+    if (mpv_->command({QStringLiteral("af-command"), label, command, argument}) >= 0) co_return true;
+    // libmpv 0.35 reports a failure for a labelled lavfi graph even when its filters took the
+    // command (the graph's last filter, which knows no commands, gives the answer): the command
+    // counts as taken when the label is in the running chain.
+    if (!mpv_->property(QStringLiteral("audio-params/format"))) co_return false;
+    for (const auto& filter : mpv_->node(QStringLiteral("af")).toList())
+        if (filter.toMap().value(QStringLiteral("label")).toString() == label) co_return true;
+    co_return false;
+}
+
+QCoro::Task<QString> MevikPlayer::property(QString name) {
+    if (!mpv_) co_return QString();
+    co_return mpv_->property(name).value_or(QString());
+}
+
+QCoro::Task<void> MevikPlayer::setProperty(QString name, QString value) {
+    if (mpv_) mpv_->setProperty(name, value);
+    co_return;
+}
+
+std::optional<ks::AudioSource> MevikPlayer::currentMedia() const {
+    if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(entries_.size())) return std::nullopt;
+    return entries_[currentIndex_];
+}
+
+QList<ks::AudioSource> MevikPlayer::entries() const { return QList<ks::AudioSource>(entries_.begin(), entries_.end()); }
+
+// ---- exclusive output
+
+QCoro::Task<void> MevikPlayer::exclusiveOutputChanged() {
+    if (released_) co_return;
+    co_await exclusiveOptions(AuloMevik::settings().exclusiveOutput);
+    exclusiveRefused_ = false;
+    co_await syncExclusive();
+    co_await outputChanged();
+}
+
+QCoro::Task<void> MevikPlayer::exclusiveOptions(bool on) {
+    if (!mpv_) co_return;
+    mpv_->setProperty(QStringLiteral("audio-fallback-to-null"), on ? QStringLiteral("yes") : QStringLiteral("no"));
+    QString gapless = QStringLiteral("weak");
+    if (!on)
+        for (const auto& [name, value] : AuloMevik::settings().mpvProperties)
+            if (name == QLatin1String("gapless-audio")) gapless = value;
+    mpv_->setProperty(QStringLiteral("gapless-audio"), gapless);
+}
+
+QCoro::Task<void> MevikPlayer::syncExclusive() {
+    if (!mpv_ || released_) co_return;
+    const bool want = AuloMevik::settings().exclusiveOutput && playRequested_ && !exclusiveRefused_;
+    const bool stuck = playRequested_ && outputName_ == QLatin1String("null");
+    if (want == exclusiveApplied_ && !stuck) co_return;
+    exclusiveApplied_ = want;
+    mpv_->setProperty(QStringLiteral("audio-exclusive"), want ? QStringLiteral("yes") : QStringLiteral("no"));
+    mpv_->command({QStringLiteral("ao-reload")});
+    QTimer::singleShot(300, this, [this] { refreshOutput(); });
+}
+
+void MevikPlayer::refreshOutput() {
+    if (released_) return;
+    [](QPointer<MevikPlayer> self) -> QCoro::Task<void> {
+        if (self) co_await self->outputChanged();
+    }(this);
+}
+
+QCoro::Task<void> MevikPlayer::outputChanged() {
+    if (released_ || !mpv_) co_return;
+    outputName_ = mpv_->property(QStringLiteral("current-ao")).value_or(QString());
+    if (outputName_ == QLatin1String("null") && exclusiveApplied_ && playRequested_) {
+        // The device would not open for this player alone: share it, and say so in the next report.
+        exclusiveRefused_ = true;
+        co_await syncExclusive();
+        co_return;
+    }
+    OutputReport report;
+    report.playerId = id_;
+    report.device = outputName_;
+    report.exclusive = exclusiveApplied_ && !outputName_.isEmpty() && outputName_ != QLatin1String("null");
+    report.refused = exclusiveRefused_;
+    report.playing = playRequested_;
+    report.sourceRate = intOf(mpv_->property(QStringLiteral("audio-params/samplerate")));
+    report.sourceFormat = nonEmpty(mpv_->property(QStringLiteral("audio-params/format")));
+    report.outputRate = intOf(mpv_->property(QStringLiteral("audio-out-params/samplerate")));
+    report.outputFormat = nonEmpty(mpv_->property(QStringLiteral("audio-out-params/format")));
+    bool ok = false;
+    const double volume = mpv_->property(QStringLiteral("volume")).value_or(QString()).toDouble(&ok);
+    report.volume = ok ? volume : 100;
+    report.filters = !mpv_->property(QStringLiteral("af")).value_or(QString()).isEmpty();
+    if (released_) co_return;
+    if (const auto& sink = AuloMevik::settings().reportSink) sink(report);
+}
+
+} // namespace aulo

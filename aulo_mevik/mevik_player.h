@@ -1,0 +1,139 @@
+#pragma once
+
+#include "aulo_mevik/output_report.h"
+#include "ks_core/playback/media_player.h"
+
+#include <QCoroTask>
+#include <QPromise>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace aulo {
+
+class MpvInstance;
+
+// One player of the bridge over its own libmpv instance. The whole queue is libmpv's playlist,
+// so libmpv moves from entry to entry by itself, without a gap; the player turns libmpv's changes
+// into playback and data events.
+class MevikPlayer final : public ks::MediaPlayer {
+    Q_OBJECT
+
+public:
+    explicit MevikPlayer(QString id);
+    ~MevikPlayer() override;
+
+    QString id() const override { return id_; }
+
+    QCoro::Task<std::optional<qint64>> load(QList<ks::AudioSource> sources, std::optional<int> initialIndex,
+                                            std::optional<qint64> initialPositionUs) override;
+    QCoro::Task<void> play() override;
+    QCoro::Task<void> pause() override;
+    QCoro::Task<void> stop() override;
+    QCoro::Task<void> seek(qint64 positionUs, std::optional<int> index) override;
+    QCoro::Task<void> insert(int index, QList<ks::AudioSource> sources) override;
+    QCoro::Task<void> removeRange(int start, int end) override;
+    QCoro::Task<void> move(int from, int to) override;
+    QCoro::Task<void> setLoopMode(ks::LoopMode mode) override;
+    QCoro::Task<void> setShuffleMode(ks::ShuffleMode mode) override;
+    QCoro::Task<void> setSpeed(double speed) override;
+    QCoro::Task<void> setVolume(double volume) override;
+    QCoro::Task<void> setPitch(double pitch) override;
+    QCoro::Task<void> release() override;
+
+    // libmpv's answer to the command sent to the filter with this label.
+    QCoro::Task<bool> audioFilterCommand(QString label, QString command, QString argument);
+    QCoro::Task<QString> property(QString name);
+    QCoro::Task<void> setProperty(QString name, QString value);
+    // The queue entry at the current index; none outside the queue.
+    std::optional<ks::AudioSource> currentMedia() const;
+    QList<ks::AudioSource> entries() const;
+
+    // Applies the bridge's exclusive-output flag to this player.
+    QCoro::Task<void> exclusiveOutputChanged();
+
+    bool playRequested() const { return playRequested_; }
+    bool released() const { return released_; }
+    ks::PlaybackEvent lastEvent() const { return event(); }
+
+    // The form in which the bridge hands an address to libmpv (file: URLs become paths).
+    static QString normalized(const QString& uri);
+
+private:
+    struct Held {
+        bool held = false;
+        bool eof = false;
+        double start = 0;
+    };
+
+    void observeInputs();
+    void onProperty(quint64 id, const QVariant& value);
+    void onFileStarted();
+    void onFileEnded(int reason, qint64 entryId);
+    void onLog(const QString& prefix, const QString& level, const QString& text);
+    void onHook(quint64 id, quint64 hookId);
+
+    // The inputs.
+    void durationInput(std::optional<double> seconds);
+    void positionInput(double seconds);
+    void bufferingInput(bool buffering);
+    void completedInput(bool completed);
+    void errorInput(const QString& text);
+    void playlistInput(int index);
+
+    void emitPlayback();
+    ks::PlaybackEvent event() const;
+    void clearError();
+    void updateDuration();
+    void failLoad(const ks::PlayerError& error);
+    void settleLoad();
+    void playlistChanged();
+    int mpvIndex() const;
+    void setPaused(bool paused);
+    void reopenCurrent();
+    void applyWhitelist();
+    void openEntries(const std::vector<ks::AudioSource>& entries);
+    void mpvSeek(qint64 positionUs);
+    std::optional<double> mpvDuration() const;
+
+    QCoro::Task<bool> liveSeek(qint64 targetUs);
+    Held held(double seconds) const;
+
+    QCoro::Task<void> exclusiveOptions(bool on);
+    QCoro::Task<void> syncExclusive();
+    QCoro::Task<void> outputChanged();
+    void refreshOutput();
+
+    QString id_;
+    std::unique_ptr<MpvInstance> mpv_;
+    ks::ProcessingState state_ = ks::ProcessingState::Idle;
+    qint64 bufferedUs_ = 0;
+    qint64 positionUs_ = 0;
+    std::optional<qint64> durationUs_;
+    bool playRequested_ = false;
+    bool loaded_ = false;
+    std::optional<int> errorCode_;
+    std::optional<QString> errorMessage_;
+    std::shared_ptr<QPromise<std::optional<qint64>>> loadCompletion_;
+    int currentIndex_ = 0;
+    std::optional<qint64> pendingSeekUs_;
+    bool exclusiveApplied_ = false;
+    bool exclusiveRefused_ = false;
+    QString outputName_;
+    bool released_ = false;
+    int seekGeneration_ = 0;
+
+    std::vector<ks::AudioSource> entries_;
+    ks::LoopMode loopMode_ = ks::LoopMode::Off;
+    bool shuffled_ = false;
+    bool shuffling_ = false;
+    bool mpvPaused_ = true;
+    bool openFailed_ = false;
+    bool fileStarted_ = false;
+    bool stopped_ = false;
+    bool remoteWhitelist_ = false;
+};
+
+} // namespace aulo

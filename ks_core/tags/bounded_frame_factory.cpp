@@ -1,0 +1,170 @@
+#include "ks_core/tags/bounded_frame_factory.h"
+
+#include "ks_core/tags/bounded_inflate.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <vector>
+
+namespace ks {
+namespace {
+
+constexpr qsizetype frameHeaderLength = 10;
+// What one weighing of a compressed frame costs at least, so that a tag of many tiny hostile
+// streams runs out of its bound as well.
+constexpr qsizetype leastCostOfAWeighing = 1024;
+// The inflating that the weighing of one tag may do, frames that pass the bound included.
+constexpr qsizetype weighingBudget = 4 * maxInflatedTagBytes;
+
+bool isFrameIdAt(const QByteArray& bytes, qsizetype at) {
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const char c = bytes.at(i);
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+bool holdsFrames(const QByteArray& id) { return id == "CHAP" || id == "CTOC"; }
+
+quint32 bigEndianAt(const QByteArray& bytes, qsizetype at) { return qFromBigEndian<quint32>(bytes.constData() + at); }
+
+std::optional<quint32> synchsafeAt(const QByteArray& bytes, qsizetype at) {
+    quint32 value = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const auto byte = quint8(bytes.at(i));
+        if (byte & 0x80) return std::nullopt;
+        value = (value << 7) | byte;
+    }
+    return value;
+}
+
+QByteArray withoutUnsynchronisation(QByteArrayView bytes) {
+    QByteArray plain;
+    plain.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        plain.append(bytes[i]);
+        if (quint8(bytes[i]) == 0xff && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
+    }
+    return plain;
+}
+
+QByteArray qBytes(const TagLib::ByteVector& bytes) { return QByteArray(bytes.data(), qsizetype(bytes.size())); }
+
+// The sizes TagLib may read from a frame header: ID3v2.4 sizes are synchsafe, but TagLib also
+// takes them as plain numbers, as some writers put them.
+QList<quint32> sizesAt(const QByteArray& body, qsizetype at, bool version3) {
+    QList<quint32> sizes{bigEndianAt(body, at + 4)};
+    if (!version3) {
+        if (const auto synchsafe = synchsafeAt(body, at + 4); synchsafe && *synchsafe != sizes.first())
+            sizes.append(*synchsafe);
+    }
+    return sizes;
+}
+
+} // namespace
+
+TagLib::ByteVector RecordingFileStream::readBlock(unsigned long length) {
+    TagLib::ByteVector block = TagLib::FileStream::readBlock(length);
+    before_ = last_;
+    last_ = block;
+    return block;
+}
+
+bool BoundedFrameFactory::Refused::contains(const QByteArray& id, quint32 size, bool compressed) const {
+    if (frames.contains({id, size})) return true;
+    if (weighed.contains({id, size})) return false;
+    return (compressed && everyCompressedFrame) || (everyFrameHoldingFrames && holdsFrames(id));
+}
+
+BoundedFrameFactory::Refused BoundedFrameFactory::framesNotToInflate(const QByteArray& header, QByteArray body,
+                                                                     int majorVersion) {
+    Refused refused;
+    if (majorVersion < 3) return refused; // ID3v2.2 frames have no compression flag
+    const bool version3 = majorVersion == 3;
+    const quint8 tagFlags = header.size() >= 10 && header.startsWith("ID3") ? quint8(header.at(5)) : 0;
+    const bool tagUnsynchronised = tagFlags & 0x80;
+    if (version3 && tagUnsynchronised) body = withoutUnsynchronisation(body);
+
+    // Every place of the body that reads as the header of a compressed frame is weighed, not only
+    // those a walk from frame to frame reaches, so that no reading of a damaged tag meets a frame
+    // that was not. The frames kept inflate to the bound at most together; every weighing counts
+    // against a budget of its own, whether it succeeds or not.
+    qsizetype budget = weighingBudget;
+    qsizetype kept = 0;
+    std::vector<qsizetype> refusedPlaces;
+    const auto refuse = [&](qsizetype at, const QByteArray& id) {
+        for (const quint32 size : sizesAt(body, at, version3)) refused.frames.insert({id, size});
+        refusedPlaces.push_back(at);
+    };
+    for (qsizetype at = 0; at + frameHeaderLength <= body.size(); ++at) {
+        const quint8 format = quint8(body.at(at + 9));
+        if (!(version3 ? (format & 0x80) : (format & 0x08)) || !isFrameIdAt(body, at)) continue;
+        if (budget <= 0) {
+            refused.everyCompressedFrame = true;
+            refused.everyFrameHoldingFrames = true;
+            break;
+        }
+        const QByteArray id = body.mid(at, 4);
+        const qsizetype sizeAt = at + frameHeaderLength; // the decompressed size comes first
+        if (holdsFrames(id) || sizeAt + 4 > body.size()) {
+            refuse(at, id);
+            continue;
+        }
+        const quint32 declared =
+            version3 ? bigEndianAt(body, sizeAt) : synchsafeAt(body, sizeAt).value_or(bigEndianAt(body, sizeAt));
+        if (qsizetype(declared) > maxInflatedTagBytes) {
+            refuse(at, id);
+            continue;
+        }
+        QByteArray decoded;
+        QByteArrayView compressed = QByteArrayView(body).sliced(sizeAt + 4);
+        if (!version3 && (tagUnsynchronised || (quint8(body.at(at + 9)) & 0x02))) {
+            const qsizetype size = std::min<qsizetype>(sizesAt(body, at, version3).last(), body.size() - sizeAt);
+            decoded = withoutUnsynchronisation(QByteArrayView(body).sliced(sizeAt, size)).mid(4);
+            compressed = decoded;
+            budget -= size;
+        }
+        qsizetype worked = 0;
+        const auto inflated =
+            inflatedSizeAtMost(compressed, std::max<qsizetype>(std::min(budget, maxInflatedTagBytes - kept), 0), worked);
+        budget -= std::max(worked, leastCostOfAWeighing);
+        if (!inflated) {
+            refuse(at, id);
+            continue;
+        }
+        kept += *inflated;
+        for (const quint32 size : sizesAt(body, at, version3)) refused.weighed.insert({id, size});
+    }
+    if (refused.everyFrameHoldingFrames || refusedPlaces.empty()) return refused;
+
+    // TagLib reads the frames inside chapter and table-of-contents frames with its own factory, so
+    // one that holds a refused frame is kept unread as a whole.
+    for (qsizetype at = 0; at + frameHeaderLength <= body.size(); ++at) {
+        if (body.at(at) != 'C' || !isFrameIdAt(body, at)) continue;
+        const QByteArray id = body.mid(at, 4);
+        if (!holdsFrames(id)) continue;
+        for (const quint32 size : sizesAt(body, at, version3)) {
+            const qsizetype end = at + frameHeaderLength + qsizetype(size);
+            const auto inside = std::upper_bound(refusedPlaces.begin(), refusedPlaces.end(), at);
+            if (inside != refusedPlaces.end() && *inside < end) refused.frames.insert({id, size});
+        }
+    }
+    return refused;
+}
+
+bool BoundedFrameFactory::updateFrame(detail::Id3v2FrameAccess::Header* header) const {
+    const TagLib::ByteVector& body = stream_.lastBlock();
+    if (body.data() != scanned_.data() || body.size() != scanned_.size()) {
+        scanned_ = body;
+        refused_ = framesNotToInflate(qBytes(stream_.blockBefore()), qBytes(body), int(header->version()));
+    }
+    if (!refused_.contains(qBytes(header->frameID()), header->frameSize(), header->compression()))
+        return TagLib::ID3v2::FrameFactory::updateFrame(header);
+    // Kept as an unknown frame: its header is read anew without flags (TagLib renders none), so
+    // that nothing inflates it. The rest of the tag is read as usual.
+    if (header->compression()) header->setData(header->render(), header->version());
+    return false;
+}
+
+} // namespace ks

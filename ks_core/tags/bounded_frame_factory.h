@@ -1,0 +1,74 @@
+#pragma once
+
+#include <taglib/id3v2framefactory.h>
+#include <taglib/tfilestream.h>
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <utility>
+
+namespace ks {
+
+namespace detail {
+// TagLib declares the frame header type protected; a frame subclass may name it for the factory.
+struct Id3v2FrameAccess : TagLib::ID3v2::Frame {
+    using Header = TagLib::ID3v2::Frame::Header;
+};
+} // namespace detail
+
+// A file stream that remembers the last two blocks TagLib read from it. TagLib reads an ID3v2
+// tag as its 10-byte header and then its body, right before it parses the frames.
+class RecordingFileStream : public TagLib::FileStream {
+public:
+    explicit RecordingFileStream(TagLib::FileName name) : TagLib::FileStream(name, true) {}
+
+    TagLib::ByteVector readBlock(unsigned long length) override;
+
+    const TagLib::ByteVector& lastBlock() const { return last_; }
+    const TagLib::ByteVector& blockBefore() const { return before_; }
+
+private:
+    TagLib::ByteVector last_;
+    TagLib::ByteVector before_;
+};
+
+// The ID3v2 frame factory our tag reader gives TagLib. TagLib inflates compressed frames without
+// any bound, so a few hundred kilobytes of zlib data can cost gigabytes and seconds. Before the
+// frames of a tag are made, this factory looks through the tag's bytes (the last block read from
+// the stream) for compressed frames: one whose declared or inflated size passes
+// maxInflatedTagBytes, or that would take the tag's compressed frames together past it, is kept
+// as an unknown frame that is never inflated, and the rest of the tag is read as usual. A chapter
+// or table-of-contents frame holding such a frame is kept unread as well, since TagLib parses the
+// frames inside those with its default factory.
+class BoundedFrameFactory : public TagLib::ID3v2::FrameFactory {
+public:
+    explicit BoundedFrameFactory(const RecordingFileStream& stream) : stream_(stream) {}
+    ~BoundedFrameFactory() override = default;
+
+    // The frames of an ID3v2 tag body that are kept unread: by frame id and size as they stand in
+    // the file, or, once the weighing has used up its budget, every compressed frame and every
+    // frame that holds frames but those weighed and found within the bound. `header` is the tag's
+    // 10-byte header, when known.
+    using FrameKey = std::pair<QByteArray, quint32>;
+    struct Refused {
+        QSet<FrameKey> frames;
+        QSet<FrameKey> weighed; // compressed frames found within the bound
+        bool everyCompressedFrame = false;
+        bool everyFrameHoldingFrames = false;
+
+        bool contains(const QByteArray& id, quint32 size, bool compressed) const;
+    };
+    static Refused framesNotToInflate(const QByteArray& header, QByteArray body, int majorVersion);
+
+protected:
+    bool updateFrame(detail::Id3v2FrameAccess::Header* header) const override;
+
+private:
+    const RecordingFileStream& stream_;
+    mutable TagLib::ByteVector scanned_;
+    mutable Refused refused_;
+};
+
+} // namespace ks

@@ -1,0 +1,141 @@
+#include "platform/linux/desktop_secret_store.h"
+
+#include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+
+#include <qt6keychain/keychain.h>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+[[noreturn]] void failWith(const QKeychain::Job& job) {
+    throw SecretStoreError(QStringLiteral("The secret store failed: %1.").arg(job.errorString()));
+}
+
+struct LaterDeleter {
+    void operator()(QKeychain::Job* job) const { job->deleteLater(); }
+};
+
+// A job owned by its caller until it has finished; one that never finishes deletes itself when
+// it ends after all.
+template <typename Job>
+using OwnedJob = std::unique_ptr<Job, LaterDeleter>;
+
+template <typename Job>
+OwnedJob<Job> newJob(const QString& service, const QString& key) {
+    OwnedJob<Job> job(new Job(service));
+    job->setAutoDelete(false);
+    job->setKey(key);
+    return job;
+}
+
+// Starts the job and waits for its end; throws when it does not end in time.
+QCoro::Task<void> finish(QKeychain::Job* job) {
+    job->start();
+    const auto done = co_await qCoro(job, &QKeychain::Job::finished, DesktopSecretStore::jobTimeout);
+    if (!done) {
+        job->setAutoDelete(true);
+        throw SecretStoreError(QStringLiteral("The secret store did not answer within %1 seconds.")
+                                   .arg(DesktopSecretStore::jobTimeout.count() / 1000));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<SecretStore> SecretStore::forDesktop(const QString& supportFolder,
+                                                     std::function<void(const QString&)> log) {
+    return std::make_unique<DesktopSecretStore>(QStringLiteral("Kestrand"),
+                                                QDir(supportFolder).filePath(QStringLiteral("secrets.json")),
+                                                std::move(log));
+}
+
+DesktopSecretStore::DesktopSecretStore(QString service, QString filePath, std::function<void(const QString&)> log,
+                                       QObject* parent)
+    : SecretStore(parent), service_(std::move(service)), file_(std::move(filePath), log), log_(std::move(log)) {}
+
+QString DesktopSecretStore::unprotectedNotice() {
+    return QStringLiteral("No secret service is running, so sign-ins are stored unprotected, in a file only your "
+                          "user account can read.");
+}
+
+void DesktopSecretStore::sayUnprotectedOnce() {
+    if (told_) return;
+    told_ = true;
+    log_(QStringLiteral("secret store: no secret service answers, sign-ins go to %1")
+             .arg(QDir::toNativeSeparators(file_.filePath())));
+    Q_EMIT unprotected(unprotectedNotice());
+}
+
+QCoro::Task<bool> DesktopSecretStore::secretServiceAnswers() {
+    if (serviceAnswers_) co_return *serviceAnswers_;
+    bool answers = false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        // A ping starts the service when the bus can activate one, and fails when none is there.
+        const QDBusMessage ping = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        QDBusPendingCallWatcher watcher(bus.asyncCall(ping, int(probeTimeout.count())));
+        if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished, probeTimeout + 1s);
+        answers = watcher.isFinished() && !watcher.isError();
+    }
+    if (!serviceAnswers_) serviceAnswers_ = answers;
+    co_return *serviceAnswers_;
+}
+
+QCoro::Task<std::optional<QString>> DesktopSecretStore::read(QString key) {
+    if (!co_await secretServiceAnswers()) {
+        std::optional<QString> value = file_.read(key);
+        if (value) sayUnprotectedOnce();
+        co_return value;
+    }
+    auto job = newJob<QKeychain::ReadPasswordJob>(service_, key);
+    try {
+        co_await finish(job.get());
+    } catch (...) {
+        job.release();
+        throw;
+    }
+    if (job->error() == QKeychain::EntryNotFound) {
+        if (file_.exists()) co_return file_.read(key);
+        co_return std::nullopt;
+    }
+    if (job->error() != QKeychain::NoError) failWith(*job);
+    co_return job->textData();
+}
+
+QCoro::Task<void> DesktopSecretStore::write(QString key, std::optional<QString> value) {
+    if (!co_await secretServiceAnswers()) {
+        file_.write(key, value);
+        if (value) sayUnprotectedOnce();
+        co_return;
+    }
+    if (value) {
+        auto job = newJob<QKeychain::WritePasswordJob>(service_, key);
+        job->setTextData(*value);
+        try {
+            co_await finish(job.get());
+        } catch (...) {
+            job.release();
+            throw;
+        }
+        if (job->error() != QKeychain::NoError) failWith(*job);
+    } else {
+        auto job = newJob<QKeychain::DeletePasswordJob>(service_, key);
+        try {
+            co_await finish(job.get());
+        } catch (...) {
+            job.release();
+            throw;
+        }
+        if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) failWith(*job);
+    }
+    if (file_.exists() && file_.holds(key)) file_.write(key, std::nullopt);
+}
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+// Secrets kept in one JSON file that only the user may read or write (mode 0600): the store of a
+// session without a protected one. The file is read on first use and rewritten whole through a
+// ".tmp" sibling made with the same mode, so no moment exposes it to others. A file that is not
+// a JSON object of texts is moved to "<file>.bad" (keeping its mode) and the store starts empty.
+class SecretsFile {
+public:
+    SecretsFile(QString filePath, std::function<void(const QString&)> log);
+
+    QString filePath() const { return filePath_; }
+    bool exists() const;
+
+    std::optional<QString> read(const QString& key);
+    // Throws SecretStoreError when the file cannot be written; memory then keeps the old state.
+    void write(const QString& key, const std::optional<QString>& value);
+    bool holds(const QString& key);
+
+private:
+    void ensureLoaded();
+    void save(const nlohmann::ordered_json& values) const;
+
+    QString filePath_;
+    std::function<void(const QString&)> log_;
+    bool loaded_ = false;
+    nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+};
+
+} // namespace platform

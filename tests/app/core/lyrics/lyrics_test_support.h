@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ks_core/base/error.h"
+#include "ks_core/models/track.h"
+#include "tests/support/task_runner.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace kstest {
+
+// A task started now and left running while the test moves a fake clock; its outcome is read
+// once it is done.
+template <typename T>
+class Started {
+public:
+    explicit Started(QCoro::Task<T> task) : outcome_(std::make_shared<Outcome>()) { drive(outcome_, std::move(task)); }
+
+    bool done() const { return outcome_->done; }
+    // Runs the event loop until the task is done; false when it is not within the time-out.
+    bool finish(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+        return runUntil([outcome = outcome_] { return outcome->done; }, timeout);
+    }
+    T value() const {
+        if (outcome_->failure) std::rethrow_exception(outcome_->failure);
+        if constexpr (!std::is_void_v<T>) return *outcome_->value;
+    }
+    // The message of the failure, or an empty text when the task completed.
+    QString failure() const { return outcome_->failure ? ks::messageOf(outcome_->failure) : QString(); }
+    std::exception_ptr error() const { return outcome_->failure; }
+
+private:
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+    struct Outcome {
+        bool done = false;
+        std::optional<Stored> value;
+        std::exception_ptr failure;
+    };
+    static QCoro::Task<void> drive(std::shared_ptr<Outcome> outcome, QCoro::Task<T> task) {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+            } else {
+                outcome->value.emplace(co_await task);
+            }
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+        outcome->done = true;
+    }
+    std::shared_ptr<Outcome> outcome_;
+};
+
+template <typename T>
+Started<T> start(QCoro::Task<T> task) {
+    return Started<T>(std::move(task));
+}
+
+inline ks::Track lyricsTrack(const QString& id, const QString& artist, const QString& title, qint64 durationMs,
+                             const QString& album = QString()) {
+    ks::Track track;
+    track.id = id;
+    track.artistName = artist;
+    track.title = title;
+    track.sortTitle = title;
+    track.albumTitle = album;
+    track.duration = std::chrono::milliseconds(durationMs);
+    track.mediaKey = id;
+    return track;
+}
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+inline void putFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw ks::Error(QStringLiteral("cannot write ") + path);
+    file.write(bytes);
+}
+
+} // namespace kstest

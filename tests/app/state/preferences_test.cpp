@@ -1,0 +1,121 @@
+#include "app/state/app_settings.h"
+#include "app/state/preferences.h"
+
+#include "tests/support/log_capture.h"
+#include "tests/support/task_runner.h"
+#include "tests/support/temp_app_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using app::AppSettings;
+using app::Preferences;
+using kstest::failureOf;
+using kstest::runTask;
+
+namespace {
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(Preferences, typedValuesComeBackFromTheFileAndOtherTypesReadAsAbsent) {
+    kstest::TempAppSupport support;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    {
+        Preferences preferences(path);
+        runTask(preferences.setBool(QStringLiteral("b"), true));
+        runTask(preferences.setInt(QStringLiteral("i"), 9007199254740993LL));
+        runTask(preferences.setDouble(QStringLiteral("d"), 0.0));
+        runTask(preferences.setString(QStringLiteral("s"), QStringLiteral("Gr\u00fc\u00dfe \"x\"")));
+        runTask(preferences.setStringList(QStringLiteral("l"), {QStringLiteral("a"), QString()}));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
+    }
+    Preferences reopened(path);
+    EXPECT_EQ(reopened.keys(), (QStringList{"b", "i", "d", "s", "l"}));
+    EXPECT_EQ(reopened.getBool(QStringLiteral("b")), true);
+    EXPECT_EQ(reopened.getInt(QStringLiteral("i")), 9007199254740993LL);
+    EXPECT_EQ(reopened.getDouble(QStringLiteral("d")), 0.0);
+    EXPECT_TRUE(contentOf(path).contains("\"d\": 0.0")); // a double stays a double in the file
+    EXPECT_EQ(reopened.getString(QStringLiteral("s")), QStringLiteral("Gr\u00fc\u00dfe \"x\""));
+    EXPECT_EQ(reopened.getStringList(QStringLiteral("l")), (QStringList{QStringLiteral("a"), QString()}));
+
+    // A reader of another type gets nothing, so the setting's default applies.
+    EXPECT_EQ(reopened.getBool(QStringLiteral("s")), std::nullopt);
+    EXPECT_EQ(reopened.getInt(QStringLiteral("d")), std::nullopt);
+    EXPECT_EQ(reopened.getString(QStringLiteral("l")), std::nullopt);
+    EXPECT_EQ(reopened.getStringList(QStringLiteral("s")), std::nullopt);
+    EXPECT_EQ(reopened.getDouble(QStringLiteral("i")), 9007199254740993.0); // an integer reads as a double
+    EXPECT_EQ(reopened.getBool(QStringLiteral("missing")), std::nullopt);
+
+    runTask(reopened.remove(QStringLiteral("b")));
+    EXPECT_FALSE(Preferences(path).contains(QStringLiteral("b")));
+}
+
+TEST(Preferences, aBrokenFileIsMovedToBadAndTheDefaultsApplyWhileTheProgramGoesOn) {
+    struct Case {
+        const char* what;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"not JSON", R"({"queue.pinned": tru)"},
+        {"a JSON list", R"(["queue.pinned", true])"},
+        {"empty", ""},
+        {"binary", QByteArray("\x00\xff\xfe{", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kstest::TempAppSupport support;
+        kstest::LogCapture log;
+        const QString path = support.filePath(QStringLiteral("preferences.json"));
+        writeFile(path + QStringLiteral(".bad"), "an older bad file");
+        writeFile(path, c.content);
+
+        Preferences preferences(path);
+        EXPECT_TRUE(preferences.keys().isEmpty());
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(contentOf(path + QStringLiteral(".bad")), c.content);
+        EXPECT_TRUE(log.contains(QStringLiteral("preferences unreadable, moved to preferences.json.bad")));
+
+        AppSettings settings;
+        settings.load(preferences);
+        EXPECT_FALSE(settings.queuePinned());
+        EXPECT_TRUE(settings.analyzerOpen());
+        EXPECT_EQ(settings.remotePort(), 47812);
+
+        runTask(settings.setQueuePinned(true));
+        EXPECT_EQ(Preferences(path).getBool(QStringLiteral("queue.pinned")), true);
+        EXPECT_EQ(contentOf(path + QStringLiteral(".bad")), c.content); // the set-aside file is left alone
+    }
+}
+
+TEST(Preferences, aFailedWriteFailsTheTaskKeepsMemoryAndTheNextWriteCarriesIt) {
+    kstest::TempAppSupport support;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    Preferences preferences(path);
+    runTask(preferences.setBool(QStringLiteral("kept"), true));
+
+    // A folder in the file's place makes the final replace fail.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/blocker")));
+    EXPECT_FALSE(failureOf(preferences.setInt(QStringLiteral("later"), 5)).isEmpty());
+    EXPECT_EQ(preferences.getInt(QStringLiteral("later")), 5);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    runTask(preferences.setBool(QStringLiteral("again"), false));
+    const Preferences reopened(path);
+    EXPECT_EQ(reopened.getBool(QStringLiteral("kept")), true);
+    EXPECT_EQ(reopened.getInt(QStringLiteral("later")), 5);
+}

@@ -1,0 +1,207 @@
+#include "app/state/artist_splits.h"
+#include "app/state/library_filter.h"
+#include "app/state/notices.h"
+#include "app/state/preferences.h"
+#include "app/state/ratings_store.h"
+#include "app/state/track_selection.h"
+
+#include "tests/support/fake_backend.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/task_runner.h"
+#include "tests/support/temp_app_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using app::ArtistSplit;
+using app::ArtistSplits;
+using app::Preferences;
+using app::SourceIds;
+using app::SplitName;
+using kstest::runTask;
+using nlohmann::ordered_json;
+
+namespace {
+
+void writePreferences(const QString& path, const ordered_json& values) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(values.dump()));
+}
+
+SourceIds sources() {
+    SourceIds ids;
+    ids[QStringLiteral("s")] = QStringLiteral("plex:m1");
+    ids[QStringLiteral("s2")] = QStringLiteral("jellyfin:j");
+    return ids;
+}
+
+} // namespace
+
+TEST(ArtistSplitsRead, storedDecisionsAreReadPerSourceAndBadOnesSkipped) {
+    struct Case {
+        const char* name;
+        ordered_json value;
+        std::optional<ArtistSplit> read;
+    };
+    const Case cases[] = {
+        {"two names, one an artist", {{"name", "A & B"}, {"library", "lib"}, {"names", {{{"name", "A"}, {"id", "a1"}}, {{"name", "B"}}}}},
+         ArtistSplit{"s~x", "A & B", "s~lib", {SplitName{"A", QStringLiteral("s~a1")}, SplitName{"B", std::nullopt}}}},
+        {"one name only", {{"name", "A"}, {"library", "lib"}, {"names", {{{"name", "A"}}}}}, std::nullopt},
+        {"a part without a text name is skipped",
+         {{"name", "A & B"}, {"library", "lib"}, {"names", {{{"name", 1}}, {{"name", "A"}}, "B", {{"name", "B"}, {"id", 7}}}}},
+         ArtistSplit{"s~x", "A & B", "s~lib", {SplitName{"A", std::nullopt}, SplitName{"B", std::nullopt}}}},
+        {"no library", {{"name", "A & B"}, {"names", ordered_json::array()}}, std::nullopt},
+        {"not an object", "A & B", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ArtistSplits::fromJson(QStringLiteral("s"), QStringLiteral("x"), c.value), c.read);
+    }
+}
+
+TEST(ArtistSplitsRead, useSourcesRereadsOnlyForNewSourcesAndLogsUnreadableOnes) {
+    kstest::TempAppSupport support;
+    kstest::LogCapture log;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    const ordered_json split = {{"name", "A & B"}, {"library", "lib"}, {"names", {{{"name", "A"}}, {{"name", "B"}}}}};
+    writePreferences(path, {{"artists.split.plex:m1", ordered_json{{"x", split}, {"y", 3}}.dump()},
+                            {"artists.split.jellyfin:j", "[oops"}});
+    Preferences preferences(path);
+    ArtistSplits splits(&preferences);
+    int notified = 0;
+    QObject::connect(&splits, &ArtistSplits::changed, [&] { ++notified; });
+    splits.useSources(sources());
+    ASSERT_EQ(splits.all().size(), 1u);
+    EXPECT_EQ(splits.all().at(QStringLiteral("s~x")).names.size(), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("artist splits for jellyfin:j unreadable: not JSON")));
+
+    // The same sources again read nothing: a decision added to the file meanwhile stays unseen.
+    runTask(preferences.remove(QStringLiteral("artists.split.plex:m1")));
+    splits.useSources(sources());
+    EXPECT_EQ(splits.all().size(), 1u);
+    SourceIds other;
+    other[QStringLiteral("s")] = QStringLiteral("plex:m1");
+    splits.useSources(other);
+    EXPECT_TRUE(splits.all().empty());
+    EXPECT_EQ(notified, 0);
+}
+
+TEST(ArtistSplitsWrite, aDecisionIsStoredUnderItsSourceAndTheKeyGoesWithTheLastOne) {
+    kstest::TempAppSupport support;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    Preferences preferences(path);
+    ArtistSplits splits(&preferences);
+    splits.useSources(sources());
+    int notified = 0;
+    QObject::connect(&splits, &ArtistSplits::changed, [&] { ++notified; });
+
+    const ArtistSplit decision{"s2~x", "A & B", "s2~lib", {SplitName{"A", QStringLiteral("s2~a1")}, SplitName{"B", std::nullopt}}};
+    runTask(splits.set(decision));
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(preferences.getString(QStringLiteral("artists.split.jellyfin:j")),
+              QStringLiteral(R"({"x":{"name":"A & B","library":"lib","names":[{"name":"A","id":"a1"},{"name":"B"}]}})"));
+
+    Preferences reopened(path);
+    ArtistSplits again(&reopened);
+    again.useSources(sources());
+    EXPECT_EQ(again.all().at(QStringLiteral("s2~x")), decision);
+
+    runTask(splits.remove(QStringLiteral("s2~x")));
+    EXPECT_EQ(notified, 2);
+    EXPECT_FALSE(preferences.contains(QStringLiteral("artists.split.jellyfin:j")));
+}
+
+TEST(RatingsStore, aRatingShowsAtOnceAndKeepsWhatTheSourceApplied) {
+    kstest::FakeBackend source;
+    ks::Track t;
+    t.id = QStringLiteral("t1");
+    source.allTracks = {t};
+    app::RatingsStore ratings;
+    int notified = 0;
+    QObject::connect(&ratings, &app::RatingsStore::changed, [&] { ++notified; });
+
+    EXPECT_EQ(ratings.ratingOf(QStringLiteral("t1")), 0.0);
+    EXPECT_EQ(ratings.ratingOf(QStringLiteral("t1"), 6.0), 6.0);
+    source.holdAnswers();
+    auto task = ratings.set(source, QStringLiteral("t1"), 14.0);
+    EXPECT_EQ(ratings.ratingOf(QStringLiteral("t1")), 14.0);
+    EXPECT_EQ(notified, 1);
+    source.releaseAnswers();
+    runTask(std::move(task));
+    EXPECT_EQ(ratings.ratingOf(QStringLiteral("t1")), 10.0); // the source keeps 0 to 10
+    EXPECT_EQ(notified, 2);
+
+    ratings.clear();
+    EXPECT_EQ(ratings.ratingOf(QStringLiteral("t1"), 3.0), 3.0);
+    EXPECT_EQ(notified, 3);
+}
+
+TEST(RatingsStore, aRefusedRatingIsUndoneOnlyWhileNoNewerOneCameIn) {
+    kstest::FakeBackend source;
+    ks::Track t;
+    t.id = QStringLiteral("t1");
+    source.allTracks = {t};
+    app::RatingsStore ratings;
+
+    // Refused alone: the old state comes back (here: none) and the refusal reaches the caller.
+    source.failOn(QStringLiteral("setRating"), QStringLiteral("Ratings are read-only here."), 1);
+    EXPECT_EQ(kstest::failureOf(ratings.set(source, QStringLiteral("t1"), 4.0)), QStringLiteral("Ratings are read-only here."));
+    EXPECT_FALSE(ratings.holds(QStringLiteral("t1")));
+
+    // Two quick ratings, the first refused after the second was stored: the second stays.
+    source.holdAnswers();
+    source.failOn(QStringLiteral("setRating"), QStringLiteral("Busy."), 1);
+    auto first = ratings.set(source, QStringLiteral("t1"), 4.0);
+    auto second = ratings.set(source, QStringLiteral("t1"), 8.0);
+    source.releaseAnswers();
+    EXPECT_EQ(kstest::failureOf(std::move(first)), QStringLiteral("Busy."));
+    runTask(std::move(second));
+    EXPECT_EQ(ratings.ratingOf(QStringLiteral("t1")), 8.0);
+}
+
+TEST(LibraryFilter, aScopeTakesItsStoredSelectionAndEmptyMeansAll) {
+    kstest::TempAppSupport support;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    writePreferences(path, {{"libraries.selected.folders", ordered_json::array({"l2", "l1"})},
+                            {"libraries.selected.plex:m1", ordered_json::array()}});
+    Preferences preferences(path);
+    app::LibraryFilter filter(&preferences);
+    int notified = 0;
+    QObject::connect(&filter, &app::LibraryFilter::changed, [&] { ++notified; });
+
+    filter.useSource(QStringLiteral("folders"));
+    EXPECT_EQ(filter.filterKey(), QStringLiteral("folders"));
+    ASSERT_TRUE(filter.selected());
+    EXPECT_EQ(filter.selected()->items(), (QStringList{"l2", "l1"}));
+    EXPECT_EQ(notified, 0);
+    filter.useSource(QStringLiteral("plex:m1"), true);
+    EXPECT_EQ(filter.selected(), std::nullopt);
+    EXPECT_EQ(filter.known(), std::nullopt);
+    EXPECT_EQ(notified, 1);
+    filter.useSource(QStringLiteral("never"));
+    EXPECT_EQ(filter.selected(), std::nullopt);
+}
+
+TEST(Notices, eventsReachTheListenersPresentAndAreLostWithoutOne) {
+    app::Notices notices;
+    notices.say(QStringLiteral("lost"));
+    QStringList said;
+    QList<std::optional<QString>> working;
+    QObject::connect(&notices, &app::Notices::notice, [&](const QString& text) { said.append(text); });
+    QObject::connect(&notices, &app::Notices::workingChanged, [&](const std::optional<QString>& text) { working.append(text); });
+    notices.say(QStringLiteral("Can’t reach Home."));
+    notices.working(QStringLiteral("Scanning"));
+    notices.working(std::nullopt);
+    EXPECT_EQ(said, QStringList{QStringLiteral("Can’t reach Home.")});
+    EXPECT_EQ(working, (QList<std::optional<QString>>{QStringLiteral("Scanning"), std::nullopt}));
+}
+
+TEST(TrackSelection, onlySelectsOneTrackAndAnchorsThere) {
+    app::TrackSelection selection;
+    selection.ids = {QStringLiteral("a"), QStringLiteral("b")};
+    selection.only(QStringLiteral("c"));
+    EXPECT_EQ(selection.ids, QSet<QString>{QStringLiteral("c")});
+    EXPECT_EQ(selection.anchor, QStringLiteral("c"));
+}

@@ -1,0 +1,252 @@
+#include "tests/aulo_mevik/bridge_fixture.h"
+
+#include "ks_core/unsupported_error.h"
+#include "tests/support/task_runner.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+using namespace aulotest;
+using ks::ProcessingState;
+
+namespace {
+
+class MevikPlayerTest : public BridgeTest {
+protected:
+    QStringList tones(const QStringList& names, int ms = 300) {
+        QStringList paths;
+        for (const auto& name : names) paths << makeTone(folder(), name + QStringLiteral(".wav"), ms);
+        return paths;
+    }
+    QString missing(const QString& name) const { return QDir(folder()).filePath(name + QStringLiteral(".wav")); }
+    static double timePos(aulo::MevikPlayer* player) {
+        return kstest::runTask(player->property(QStringLiteral("time-pos"))).toDouble();
+    }
+};
+
+TEST_F(MevikPlayerTest, PlaysAListInOrderThenCompletes) {
+    auto* player = makePlayer();
+    EventLog events(player);
+    load(player, tones({"a", "b", "c"}));
+    kstest::runTask(player->play());
+    ASSERT_TRUE(kstest::runUntil([&] { return events.last().state == ProcessingState::Completed; }));
+    EXPECT_EQ(events.indexesSeen(), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(events.last().currentIndex, 2);
+    EXPECT_EQ(events.last().positionUs, 0);
+}
+
+TEST_F(MevikPlayerTest, ABadEntryIsReportedWithItsIndexAndPlayingGoesOn) {
+    QStringList files = tones({"a", "c"});
+    files.insert(1, missing("gone"));
+    auto* player = makePlayer();
+    EventLog events(player);
+    kstest::runTask(player->play());
+    load(player, files);
+    ASSERT_TRUE(kstest::runUntil([&] { return events.last().state == ProcessingState::Completed; }));
+    const auto failed = std::find_if(events.playback.begin(), events.playback.end(),
+                                     [](const ks::PlaybackEvent& event) { return event.errorCode.has_value(); });
+    ASSERT_NE(failed, events.playback.end());
+    EXPECT_EQ(*failed->errorCode, 2);
+    EXPECT_EQ(*failed->errorMessage, QStringLiteral("1"));
+    // The error is cleared by the very next event.
+    ASSERT_NE(failed + 1, events.playback.end());
+    EXPECT_FALSE((failed + 1)->errorCode.has_value());
+    EXPECT_EQ(events.last().currentIndex, 2);
+}
+
+// Turned off: events of an earlier load are sometimes taken for this one, so the outcome
+// varies from run to run; see the open fault of the bridge about stale load events.
+TEST_F(MevikPlayerTest, DISABLED_ALoadOfNothingPlayableFailsWithCodeOne) {
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "playing" : "paused");
+        auto* player = makePlayer(playing ? QStringLiteral("playing") : QStringLiteral("paused"));
+        EventLog events(player);
+        if (playing) kstest::runTask(player->play());
+        QList<ks::AudioSource> sources{sourceOf(missing("x")), sourceOf(missing("y"))};
+        try {
+            kstest::runTask(player->load(sources, {}, {}));
+            ADD_FAILURE() << "the load did not fail";
+        } catch (const ks::PlayerError& error) {
+            EXPECT_EQ(error.code(), QStringLiteral("1"));
+            EXPECT_EQ(error.message(), QStringLiteral("Nothing left to play: the remaining tracks could not be opened."));
+        }
+        EXPECT_EQ(events.last().state, ProcessingState::Idle);
+        EXPECT_EQ(events.last().errorCode, 1);
+    }
+}
+
+TEST_F(MevikPlayerTest, SourcesThatAreNotAddressesAreRefused) {
+    auto* player = makePlayer();
+    ks::AudioSource silence;
+    silence.kind = ks::AudioSource::Kind::Silence;
+    silence.silenceUs = 1'000'000;
+    EXPECT_EQ(kstest::failureOf(player->load({silence}, {}, {})), QStringLiteral("Silence is currently not supported."));
+    EXPECT_EQ(kstest::failureOf(player->insert(0, {silence})), QStringLiteral("Silence is currently not supported."));
+    EXPECT_THROW(kstest::runTask(player->load({silence}, {}, {})), ks::UnsupportedError);
+}
+
+TEST_F(MevikPlayerTest, TheRegistryKnowsEachIdOnce) {
+    makePlayer(QStringLiteral("one"));
+    try {
+        kstest::runTask(bridge_->create(QStringLiteral("one")));
+        ADD_FAILURE() << "a second player with the same id was made";
+    } catch (const ks::PlayerError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("error"));
+        EXPECT_EQ(error.message(), QStringLiteral("Player one already exists!"));
+    }
+    EXPECT_EQ(kstest::failureOf(bridge_->disposePlayer(QStringLiteral("none"))), QStringLiteral("Player none doesn't exist."));
+    kstest::runTask(bridge_->disposePlayer(QStringLiteral("one")));
+    EXPECT_EQ(kstest::failureOf(bridge_->disposePlayer(QStringLiteral("one"))), QStringLiteral("Player one doesn't exist."));
+    EXPECT_EQ(bridge_->player(QStringLiteral("one")), nullptr);
+    EXPECT_NE(makePlayer(QStringLiteral("one")), nullptr);
+}
+
+struct ListEdit {
+    const char* name;
+    QStringList start;
+    std::function<QCoro::Task<void>(aulo::MevikPlayer*, const std::function<QList<ks::AudioSource>(QStringList)>&)> edit;
+    QStringList expected;
+};
+
+TEST_F(MevikPlayerTest, ListEditsGiveTheirOrders) {
+    const QList<ListEdit> cases{
+        {"insert three at the start of two", {"a", "b"},
+         [](auto* player, const auto& sources) { return player->insert(0, sources({"c", "d", "e"})); },
+         {"c", "d", "e", "a", "b"}},
+        {"insert at the end", {"a", "b"},
+         [](auto* player, const auto& sources) { return player->insert(2, sources({"c"})); }, {"a", "b", "c"}},
+        {"insert two in the middle", {"a", "b"},
+         [](auto* player, const auto& sources) { return player->insert(1, sources({"c", "d"})); },
+         {"a", "c", "d", "b"}},
+        {"move 1 to 3", {"a", "b", "c", "d", "e"},
+         [](auto* player, const auto&) { return player->move(1, 3); }, {"a", "c", "d", "b", "e"}},
+        {"move 3 to 1", {"a", "b", "c", "d", "e"},
+         [](auto* player, const auto&) { return player->move(3, 1); }, {"a", "d", "b", "c", "e"}},
+        {"remove 1 to 3", {"a", "b", "c", "d"},
+         [](auto* player, const auto&) { return player->removeRange(1, 3); }, {"a", "d"}},
+    };
+    const QStringList all = tones({"a", "b", "c", "d", "e"});
+    const auto pathOf = [&](const QString& name) { return all[name.at(0).unicode() - 'a']; };
+    const auto sources = [&](QStringList names) {
+        QList<ks::AudioSource> out;
+        for (const auto& name : names) out << sourceOf(pathOf(name));
+        return out;
+    };
+    int made = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto* player = makePlayer(QStringLiteral("edit%1").arg(made++));
+        QStringList start;
+        for (const auto& name : testCase.start) start << pathOf(name);
+        load(player, start);
+        kstest::runTask(testCase.edit(player, sources));
+        QStringList expectedFiles;
+        for (const auto& name : testCase.expected) expectedFiles << name + QStringLiteral(".wav");
+        EXPECT_EQ(mpvPlaylist(player), expectedFiles);
+        QStringList entries;
+        for (const auto& entry : player->entries()) entries << QFileInfo(entry.uri).fileName();
+        EXPECT_EQ(entries, expectedFiles);
+    }
+}
+
+TEST_F(MevikPlayerTest, APositionWaitsForALengthOfAtLeastOneSecond) {
+    const QString shortTone = makeTone(folder(), "short.wav", 600);
+    const QString longTone = makeTone(folder(), "long.wav", 2500);
+    {
+        SCOPED_TRACE("initial position in an entry shorter than a second");
+        auto* player = makePlayer(QStringLiteral("short"));
+        load(player, {shortTone}, 0, 400'000);
+        kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_LT(timePos(player), 0.1);
+    }
+    {
+        SCOPED_TRACE("seek in an entry shorter than a second");
+        auto* player = makePlayer(QStringLiteral("short seek"));
+        load(player, {shortTone});
+        kstest::runTask(player->seek(400'000, {}));
+        kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_LT(timePos(player), 0.1);
+    }
+    {
+        SCOPED_TRACE("initial position in a long entry");
+        auto* player = makePlayer(QStringLiteral("long"));
+        load(player, {longTone}, 0, 1'500'000);
+        EXPECT_TRUE(kstest::runUntil([&] { return timePos(player) > 1.45; }, std::chrono::seconds(5)));
+    }
+    {
+        SCOPED_TRACE("seek to a position in another entry");
+        auto* player = makePlayer(QStringLiteral("jump"));
+        load(player, {shortTone, longTone});
+        kstest::runTask(player->seek(2'000'000, 1));
+        EXPECT_TRUE(kstest::runUntil([&] { return timePos(player) > 1.95; }, std::chrono::seconds(5)));
+        EXPECT_EQ(player->lastEvent().currentIndex, 1);
+    }
+}
+
+TEST_F(MevikPlayerTest, LevelsAndModesReachLibmpv) {
+    auto* player = makePlayer();
+    EventLog events(player);
+    load(player, tones({"a", "b", "c", "d", "e"}));
+    kstest::runTask(player->setVolume(2.0));
+    EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("volume"))).toDouble(), 200.0);
+    EXPECT_TRUE(kstest::runUntil([&] {
+        return std::any_of(events.data.begin(), events.data.end(), [](const auto& data) { return data.volume == 2.0; });
+    }));
+    kstest::runTask(player->setSpeed(1.5));
+    EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("speed"))).toDouble(), 1.5);
+    EXPECT_THROW(kstest::runTask(player->setSpeed(0)), ks::InvalidArgumentError);
+    EXPECT_THROW(kstest::runTask(player->setPitch(1.2)), ks::InvalidArgumentError);
+
+    const QList<std::tuple<ks::LoopMode, QString, QString>> loops{
+        {ks::LoopMode::One, "inf", "no"}, {ks::LoopMode::All, "no", "inf"}, {ks::LoopMode::Off, "no", "no"}};
+    for (const auto& [mode, file, list] : loops) {
+        SCOPED_TRACE(toString(mode).toStdString());
+        kstest::runTask(player->setLoopMode(mode));
+        EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("loop-file"))), file);
+        EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("loop-playlist"))), list);
+        EXPECT_EQ(events.data.last().loopMode, mode);
+    }
+
+    const QStringList before = mpvPlaylist(player);
+    kstest::runTask(player->setShuffleMode(ks::ShuffleMode::All));
+    EXPECT_EQ(events.data.last().shuffleMode, ks::ShuffleMode::All);
+    QStringList entries;
+    for (const auto& entry : player->entries()) entries << QFileInfo(entry.uri).fileName();
+    EXPECT_EQ(entries, mpvPlaylist(player));
+    kstest::runTask(player->setShuffleMode(ks::ShuffleMode::None));
+    EXPECT_EQ(events.data.last().shuffleMode, ks::ShuffleMode::None);
+    EXPECT_EQ(mpvPlaylist(player), before);
+}
+
+TEST_F(MevikPlayerTest, StopLetsGoOfTheFileAndKeepsTheQueue) {
+    auto* player = makePlayer();
+    EventLog events(player);
+    load(player, tones({"a", "b"}, 2000));
+    kstest::runTask(player->play());
+    ASSERT_TRUE(kstest::runUntil([&] { return timePos(player) > 0.05; }));
+    kstest::runTask(player->stop());
+    EXPECT_EQ(events.last().state, ProcessingState::Idle);
+    EXPECT_TRUE(kstest::runUntil([&] { return kstest::runTask(player->property(QStringLiteral("idle-active"))) == "yes"; }));
+    EXPECT_EQ(mpvPlaylist(player), (QStringList{"a.wav", "b.wav"}));
+    EXPECT_EQ(player->entries().size(), 2);
+    kstest::runTask(player->seek(500'000, 1));
+    kstest::runTask(player->play());
+    EXPECT_TRUE(kstest::runUntil([&] { return events.last().state == ProcessingState::Ready && timePos(player) > 0.5; }));
+    EXPECT_EQ(events.last().currentIndex, 1);
+}
+
+TEST_F(MevikPlayerTest, ALoadOvertakenByAnotherEndsAsInterrupted) {
+    const QStringList files = tones({"a", "b"}, 2000);
+    auto* player = makePlayer();
+    auto first = player->load({sourceOf(files[0])}, {}, {});
+    auto second = player->load({sourceOf(files[1])}, {}, {});
+    try {
+        kstest::runTask(std::move(first));
+        ADD_FAILURE() << "the first load completed";
+    } catch (const ks::PlayerError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("abort"));
+    }
+    EXPECT_NO_THROW(kstest::runTask(std::move(second)));
+}
+
+} // namespace

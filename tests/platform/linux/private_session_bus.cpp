@@ -1,0 +1,133 @@
+#include "tests/platform/linux/private_session_bus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace kstest {
+namespace {
+
+// No service directories: nothing is started on demand, so only what the test starts answers.
+constexpr const char* busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+void stop(std::unique_ptr<QProcess>& process) {
+    if (!process) return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+    process.reset();
+}
+
+} // namespace
+
+PrivateSessionBus::PrivateSessionBus() {
+    for (const char* folder : {"home", "data", "config", "cache", "runtime"}) {
+        const QString path = dir_.filePath(QString::fromLatin1(folder));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) {
+        failure_ = QStringLiteral("dbus-daemon is not installed");
+        return;
+    }
+    const QString configPath = dir_.filePath(QStringLiteral("bus.conf"));
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly)) {
+        failure_ = QStringLiteral("the bus configuration could not be written");
+        return;
+    }
+    config.write(QString::fromLatin1(busConfig).arg(dir_.filePath(QStringLiteral("bus"))).toUtf8());
+    config.close();
+
+    bus_ = std::make_unique<QProcess>();
+    bus_->setProgram(daemon);
+    bus_->setArguments({QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
+                        QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    bus_->setProcessChannelMode(QProcess::SeparateChannels);
+    bus_->start();
+    if (!bus_->waitForStarted(5000)) {
+        failure_ = QStringLiteral("dbus-daemon did not start: ") + bus_->errorString();
+        return;
+    }
+    const QDeadlineTimer deadline(5000);
+    while (!bus_->canReadLine() && !deadline.hasExpired() && bus_->state() == QProcess::Running)
+        bus_->waitForReadyRead(int(deadline.remainingTime()));
+    address_ = QString::fromUtf8(bus_->readLine()).trimmed();
+    if (address_.isEmpty())
+        failure_ = QStringLiteral("dbus-daemon gave no address: ") + QString::fromUtf8(bus_->readAllStandardError());
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+    stop(keyring_);
+    QDBusConnection::disconnectFromBus(QStringLiteral("kstest-private-bus"));
+    stop(bus_);
+}
+
+QProcessEnvironment PrivateSessionBus::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    environment.insert(QStringLiteral("HOME"), home());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_KEYRING_CONTROL", "SSH_AUTH_SOCK"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+bool PrivateSessionBus::nameHasOwner(const QString& name) const {
+    QDBusConnection connection = QDBusConnection::connectToBus(address_, QStringLiteral("kstest-private-bus"));
+    if (!connection.isConnected()) return false;
+    const QDBusReply<bool> reply = connection.interface()->isServiceRegistered(name);
+    return reply.isValid() && reply.value();
+}
+
+QString PrivateSessionBus::startKeyring() {
+    if (!failure_.isEmpty()) return failure_;
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (daemon.isEmpty()) return QStringLiteral("gnome-keyring-daemon is not installed");
+    keyring_ = std::make_unique<QProcess>();
+    keyring_->setProcessEnvironment(environment());
+    keyring_->setProgram(daemon);
+    keyring_->setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    keyring_->setProcessChannelMode(QProcess::MergedChannels);
+    keyring_->start();
+    if (!keyring_->waitForStarted(5000)) return QStringLiteral("gnome-keyring-daemon did not start: ") + keyring_->errorString();
+    keyring_->write("kestrand-test-password"); // the login keyring's password, read until the end of input
+    keyring_->closeWriteChannel();
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (nameHasOwner(QStringLiteral("org.freedesktop.secrets"))) return {};
+        if (keyring_->state() == QProcess::NotRunning)
+            return QStringLiteral("gnome-keyring-daemon ended: ") + QString::fromUtf8(keyring_->readAll());
+        keyring_->waitForReadyRead(50);
+    }
+    return QStringLiteral("gnome-keyring-daemon did not take the Secret Service name within 10 s: ") +
+           QString::fromUtf8(keyring_->readAll());
+}
+
+} // namespace kstest
