@@ -170,4 +170,20 @@ void BM_PlexReadTracks(benchmark::State& state) {
 }
 BENCHMARK(BM_PlexReadTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The same ticker over an idle event loop for 2 s: what the machine itself adds to the gaps
+// (other processes taking the core), to read the figures above against.
+void BM_IdleLoopBaseline(benchmark::State& state) {
+    application();
+    qint64 maxGapNs = 0;
+    for (auto _ : state)
+        maxGapNs = std::max(maxGapNs, runWatched([]() -> QCoro::Task<void> {
+            QEventLoop wait;
+            QTimer::singleShot(std::chrono::seconds(2), &wait, &QEventLoop::quit);
+            wait.exec();
+            co_return;
+        }()));
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+}
+BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 } // namespace
