@@ -1,0 +1,239 @@
+#pragma once
+
+#include "app/backends/plex/plex_gate.h"
+#include "app/backends/plex/plex_http.h"
+#include "app/backends/plex/plex_identity.h"
+#include "app/backends/plex/plex_mapping.h"
+#include "ks_core/base/clock.h"
+#include "ks_core/base/error.h"
+#include "ks_core/music_backend.h"
+
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+
+namespace app {
+
+class PlexLibraryChanges;
+
+// A GET that the server answered with 404.
+class PlexNotFound : public ks::Error {
+public:
+    explicit PlexNotFound(QString path);
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// A request other than a JSON read that the server refused.
+class PlexRefusal : public ks::Error {
+public:
+    PlexRefusal(int status, const QString& message) : ks::Error(message), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// What a backend may be given besides its server.
+struct PlexBackendSettings {
+    QString appSupportDir;      // where a refused write is recorded; the platform's folder when empty
+    ks::Clock* clock = nullptr; // the system clock when none
+};
+
+// One Plex media server as a source: its music sections read in pages, its items mapped to the
+// library's records, its addresses for playing and pictures, and its change feed.
+class PlexBackend : public ks::MusicBackend {
+    Q_OBJECT
+
+public:
+    // Query keys and values in the order they are sent.
+    using Query = QList<QPair<QString, QString>>;
+    using SectionTraits = QHash<QString, plex::AlbumTraits>;
+    using TrackPages = std::function<QCoro::Task<void>(QList<ks::Track>)>;
+
+    static constexpr qsizetype largeAnswerBytes = 524'288;
+    static constexpr int firstPageSize = 2000;
+    static constexpr int laterPageLimit = 2500;
+    static constexpr int detailBatch = 40;
+
+    using Settings = PlexBackendSettings;
+
+    PlexBackend(QUrl serverAddress, PlexIdentity identity, bool local, bool owned, QString name, QString token,
+                Settings settings = {}, QObject* parent = nullptr);
+    ~PlexBackend() override;
+
+    // Reads the server's identity, its music sections and whether it allows media deletion.
+    QCoro::Task<void> load();
+
+    // Called whenever the notification socket goes down.
+    std::function<void()> onNoConnection;
+
+    QString sourceId() const override { return QStringLiteral("plex:") + machineIdentifier_; }
+    QString displayName() const override { return name_; }
+    QList<ks::Library> libraries() const override { return sections_; }
+    bool isLocalConnection() const override { return local_; }
+    QList<ks::StreamCodec> transcodeCodecs() const override { return {ks::StreamCodec::opus, ks::StreamCodec::mp3}; }
+    bool listsComposers() const override { return false; }
+    bool writesTags() const override { return false; }
+    bool canMergeAlbums() const override { return false; }
+    bool canFixMatch() const override { return false; }
+    bool canSetBackground() const override { return false; }
+    bool canRemoveBackground() const override { return false; }
+    bool supportsPlaylistCovers() const override { return false; }
+    bool canSetArtwork(ks::ItemKind) const override { return false; }
+    bool canRemoveArtwork(ks::ItemKind) const override { return false; }
+    bool owned() const { return owned_; }
+    bool mediaDeletionAllowed() const { return mediaDeletionAllowed_; }
+    QString machineIdentifier() const { return machineIdentifier_; }
+
+    QCoro::Task<QList<ks::Track>> tracks(ks::LibraryFilter libraryIds) override;
+    // Hands the tracks to `onPage` page by page, section after section, waiting for each page.
+    QCoro::Task<void> readTracks(ks::LibraryFilter libraryIds, TrackPages onPage);
+    QCoro::Task<QList<ks::Track>> tracksById(QStringList ids) override;
+    QCoro::Task<QList<ks::Track>> tracksForAlbum(QString albumId) override;
+    QCoro::Task<QList<ks::Track>> tracksForArtist(QString artistId) override;
+    QCoro::Task<QSet<QString>> tracksGone(QStringList ids) override;
+    QCoro::Task<qint64> trackTotal(ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<QList<ks::Album>> albums(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<std::optional<ks::Album>> album(QString albumId) override;
+    QCoro::Task<QList<ks::Album>> albumsForArtist(QString artistId) override;
+    QCoro::Task<QList<ks::Album>> albumsForGenre(QString genre, ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Artist>> artists(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<std::optional<ks::Artist>> artistNamed(QString name, ks::Library library) override;
+    QCoro::Task<QList<ks::Genre>> genres(ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<ks::SearchResults> search(QString query, int limit, ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<QList<ks::Album>> recentlyAdded(int limit = 20, ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<QList<ks::Album>> recentlyPlayed(ks::LibraryFilter libraryIds, int limit = 20) override;
+    QCoro::Task<QList<ks::Track>> randomTracks(ks::LibraryFilter libraryIds, int count) override;
+    QCoro::Task<QList<ks::Track>> radioTracks(ks::RadioSeed seed, ks::LibraryFilter libraryIds, int count) override;
+    QCoro::Task<QList<ks::Track>> favoriteTracks(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Album>> favoriteAlbums(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Artist>> favoriteArtists(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<std::optional<ks::Lyrics>> lyrics(ks::Track track) override;
+
+    QCoro::Task<QList<ks::Playlist>> playlists() override;
+    QCoro::Task<QList<ks::PlaylistItem>> playlistItems(QString playlistId) override;
+    QCoro::Task<ks::Playlist> createPlaylist(QString name, QStringList trackIds) override;
+    QCoro::Task<void> renamePlaylist(QString playlistId, QString name,
+                                     std::optional<QString> summary = std::nullopt) override;
+    QCoro::Task<void> deletePlaylist(QString playlistId) override;
+    QCoro::Task<void> addToPlaylist(QString playlistId, QStringList trackIds) override;
+    QCoro::Task<void> removeFromPlaylist(QString playlistId, QString itemId) override;
+    QCoro::Task<void> movePlaylistItem(QString playlistId, QString itemId, std::optional<QString> afterItemId) override;
+    QCoro::Task<void> setPlaylistCover(QString playlistId, QByteArray picture) override;
+
+    QCoro::Task<double> setRating(QString itemId, double rating) override;
+    QCoro::Task<void> updateMetadata(ks::MetadataEdit edit) override;
+    QCoro::Task<void> updateArtwork(ks::ArtworkEdit edit) override;
+    QCoro::Task<void> updateBackground(ks::ArtworkEdit edit) override;
+    QCoro::Task<ks::AlbumMerge> mergeAlbums(QString keptAlbumId, QStringList otherAlbumIds) override;
+    QCoro::Task<QList<ks::AlbumMatch>> albumMatches(QString albumId, std::optional<QString> title,
+                                                    std::optional<QString> artist) override;
+    QCoro::Task<bool> fixAlbumMatch(QString albumId, ks::AlbumMatch match) override;
+
+    QUrl streamUri(const ks::Track& track, ks::StreamQuality quality = ks::StreamQuality::original,
+                   std::optional<ks::StreamCodec> codec = std::nullopt) const override;
+    std::optional<ks::StreamCodec> transcodeFor(const ks::Track& track, std::optional<ks::StreamCodec> preferred,
+                                                ks::StreamQuality quality) const override;
+    std::optional<QUrl> imageUri(const QString& pictureKey, int sizePx) const override;
+    std::optional<QUrl> backgroundUri(const QString& backgroundKey, int widthPx) const override;
+    // The version of the track's file the file-tag layer compares: its media key, or nothing
+    // when the track has no file to read.
+    std::optional<QString> fileSignature(const ks::Track& track) const;
+    // The direct address of the file, marked as a download, for ranged reads of its tags.
+    QUrl fileTagUri(const ks::Track& track) const;
+
+    QCoro::Task<std::optional<QString>> changeMark() override;
+    ks::Duration changeCheckInterval() const override { return std::chrono::seconds(300); }
+
+    // The request address: the server's scheme, host and port with this path and query.
+    QUrl uri(const QString& path, const Query& query = {}) const;
+    // A GET whose answer must be a JSON object; 404 fails with PlexNotFound.
+    QCoro::Task<plex::Json> getJson(QString path, Query query = {}, plex::Headers extra = {});
+    // A request whose answer must be 2xx; anything else is logged (and recorded for writes) and
+    // fails with PlexRefusal.
+    QCoro::Task<plex::Answer> send(QByteArray method, QString path, std::optional<Query> query = std::nullopt);
+
+    // The traits of the albums of a section, read once and kept until the section changes.
+    QCoro::Task<SectionTraits> traitsOf(ks::Library section);
+    // Whether a finished traits read of the section is kept.
+    bool hasTraitsOf(const QString& sectionKey) const;
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
+private:
+    struct TraitsRead;
+    template <typename T>
+    using Page = plex::Page<T>;
+
+    plex::Headers headers(const plex::Headers& extra = {}) const;
+    PlexGate& gateOf(const QString& sectionKey);
+    QCoro::Task<plex::Json> sectionJson(QString sectionKey, QString path, Query query = {}, plex::Headers extra = {});
+    QCoro::Task<void> checkMediaDeletion();
+    void recordRefusal(const QByteArray& method, const QString& path, int status, const QString& sentQuery,
+                       const QByteArray& body) const;
+
+    template <typename T, typename Map>
+    QCoro::Task<Page<T>> items(QByteArray body, ks::Library section, Map map);
+    template <typename T, typename Map>
+    QCoro::Task<Page<T>> page(QString path, Query query, qint64 start, qint64 size, ks::Library section, Map map);
+    template <typename T, typename Map>
+    QCoro::Task<QList<T>> sectionAll(ks::Library section, QString type, Query query, Map map,
+                                     std::function<QCoro::Task<void>(QList<T>)> onPage = {}, int pagesAtOnce = 4);
+    template <typename TaskOf>
+    QCoro::Task<void> fourAtOnce(qsizetype count, TaskOf taskOf);
+    template <typename T, typename PerLibrary>
+    QCoro::Task<QList<T>> acrossLibraries(ks::LibraryFilter libraryIds, PerLibrary perLibrary);
+    QList<ks::Library> select(const ks::LibraryFilter& libraryIds) const;
+
+    QCoro::Task<QList<ks::Album>> albumsWhere(ks::LibraryFilter libraryIds, Query query);
+    QCoro::Task<QList<ks::Artist>> artistsWhere(ks::LibraryFilter libraryIds, Query query);
+    QCoro::Task<QList<ks::Track>> formatted(QList<ks::Track> tracks);
+    QList<ks::Track> formattedNow(QList<ks::Track> tracks);
+    QCoro::Task<QList<ks::Track>> tracksOfAnswer(QString path, Query query);
+    QCoro::Task<QList<ks::Track>> tracksOfBatch(QStringList ids);
+
+    std::shared_ptr<TraitsRead> startTraits(const ks::Library& section);
+    QCoro::Task<void> runTraitsRead(ks::Library section, std::shared_ptr<TraitsRead> read);
+    QCoro::Task<SectionTraits> readTraits(ks::Library section, std::shared_ptr<TraitsRead> read);
+    QCoro::Task<SectionTraits> readTraitsByAlbum(ks::Library section);
+    QCoro::Task<QList<ks::Album>> withTraits(ks::Library section, QList<ks::Album> albums,
+                                             std::optional<QCoro::Task<SectionTraits>> traits = std::nullopt);
+    static ks::Album traited(const ks::Album& album, const SectionTraits& traits);
+    ks::Album withCachedTraits(const ks::Album& album) const;
+
+    QUrl directUri(const ks::Track& track) const;
+
+    QUrl address_;
+    PlexIdentity identity_;
+    bool local_;
+    bool owned_;
+    QString name_;
+    QString token_;
+    QString appSupportDir_;
+    ks::Clock& clock_;
+    QNetworkAccessManager network_;
+    std::mt19937_64 random_;
+    QList<ks::Library> sections_;
+    QString machineIdentifier_;
+    bool mediaDeletionAllowed_ = false;
+    std::map<QString, std::unique_ptr<PlexGate>> gates_;
+    std::map<QString, std::shared_ptr<TraitsRead>> traitsCache_;
+    QHash<QString, std::pair<std::optional<qint64>, std::optional<qint64>>> formatCache_;
+    QSet<QString> hiddenIds_;
+    PlexLibraryChanges* changes_ = nullptr;
+};
+
+} // namespace app

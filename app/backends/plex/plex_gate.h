@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+
+#include <coroutine>
+#include <deque>
+#include <type_traits>
+
+namespace app {
+
+// Lets a fixed number of tasks run at once; the others wait their turn in the order they came.
+// A finishing task hands its slot straight to the first waiter, which resumes from the event
+// loop rather than inside the finishing task.
+class PlexGate {
+public:
+    explicit PlexGate(QObject* context, int capacity = 4) : context_(context), free_(capacity) {}
+    PlexGate(const PlexGate&) = delete;
+    PlexGate& operator=(const PlexGate&) = delete;
+
+    template <typename MakeTask>
+    auto run(MakeTask makeTask) -> std::invoke_result_t<MakeTask&> {
+        co_await Enter{this};
+        Leave leave{this};
+        co_return co_await makeTask();
+    }
+
+    int freeSlots() const { return free_; }
+    qsizetype waiting() const { return std::ssize(waiters_); }
+
+private:
+    struct Enter {
+        PlexGate* gate;
+        bool await_ready() {
+            if (gate->free_ == 0) return false;
+            --gate->free_;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> handle) { gate->waiters_.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    struct Leave {
+        PlexGate* gate;
+        ~Leave() { gate->release(); }
+    };
+
+    void release() {
+        if (waiters_.empty()) {
+            ++free_;
+            return;
+        }
+        const std::coroutine_handle<> next = waiters_.front();
+        waiters_.pop_front();
+        QMetaObject::invokeMethod(context_, [next] { next.resume(); }, Qt::QueuedConnection);
+    }
+
+    QObject* context_;
+    int free_;
+    std::deque<std::coroutine_handle<>> waiters_;
+};
+
+} // namespace app

@@ -1,0 +1,194 @@
+#pragma once
+
+// A Plex media server played by the test HTTP server on 127.0.0.1: its identity, its sections and
+// whole-section reads paged by the X-Plex-Container-Start and -Size headers, made from generated
+// items so that large libraries need no recorded files.
+
+#include "app/backends/plex/plex_backend.h"
+#include "app/backends/plex/plex_identity.h"
+#include "tests/support/test_http_server.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace plextest {
+
+using Json = nlohmann::ordered_json;
+using kstest::TestHttpServer;
+
+inline app::PlexIdentity testIdentity() {
+    return app::PlexIdentity(QStringLiteral("0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0"),
+                             app::PlexDevice{QStringLiteral("Linux"), QStringLiteral("6.1.0"), QStringLiteral("Linux"),
+                                             QStringLiteral("testhost")});
+}
+
+inline const QString testToken = QStringLiteral("server-token-1");
+
+// One generated track of a section.
+inline Json generatedTrack(const QString& sectionKey, qint64 index) {
+    const std::string id = (sectionKey + QStringLiteral("%1").arg(100000 + index)).toStdString();
+    const std::string album = (sectionKey + QStringLiteral("9%1").arg(index / 10)).toStdString();
+    return Json{{"ratingKey", id},
+                {"type", "track"},
+                {"title", "Track " + std::to_string(index)},
+                {"grandparentTitle", "Artist " + std::to_string(index / 100)},
+                {"grandparentRatingKey", "a" + std::to_string(index / 100)},
+                {"parentTitle", "Album " + std::to_string(index / 10)},
+                {"parentRatingKey", album},
+                {"index", index % 10 + 1},
+                {"parentIndex", 1},
+                {"duration", 200000 + index},
+                {"addedAt", 1700000000 + index},
+                {"Genre", Json::array({Json{{"tag", "Rock"}}})},
+                {"Media",
+                 Json::array({Json{{"audioCodec", "flac"},
+                                   {"container", "flac"},
+                                   {"bitrate", 900},
+                                   {"Part", Json::array({Json{{"key", "/library/parts/" + id + "/file.flac"},
+                                                              {"file", "/music/" + id + ".flac"},
+                                                              {"Stream", Json::array({Json{{"streamType", 2},
+                                                                                           {"samplingRate", 44100},
+                                                                                           {"bitDepth", 16},
+                                                                                           {"gain", "-7.5"}}})}}})}}})}};
+}
+
+struct FakeSection {
+    QString key;
+    QString title;
+    qint64 tracks = 0;
+    QString type = QStringLiteral("artist");
+    qint64 contentChangedAt = 100;
+    bool refreshing = false;
+};
+
+// The fake server. Requests for sections it does not know are answered 404.
+class FakePlexServer {
+public:
+    explicit FakePlexServer(QList<FakeSection> sections, bool allowDeletion = false)
+        : sections_(std::move(sections)), allowDeletion_(allowDeletion) {
+        http.route("GET", QStringLiteral("/identity"),
+                   TestHttpServer::Reply::json(R"({"MediaContainer":{"size":0,"machineIdentifier":"machine-1"}})"));
+        http.route("GET", QStringLiteral("/library/sections"), [this](const TestHttpServer::Request&) {
+            QMutexLocker locker(&lock_);
+            Json directories = Json::array();
+            for (const FakeSection& section : sections_) {
+                Json entry{{"key", section.key.toStdString()},
+                           {"title", section.title.toStdString()},
+                           {"type", section.type.toStdString()},
+                           {"contentChangedAt", section.contentChangedAt}};
+                if (section.refreshing) entry["refreshing"] = 1;
+                directories.push_back(entry);
+            }
+            return TestHttpServer::Reply::json(QByteArray::fromStdString(
+                Json{{"MediaContainer", {{"size", directories.size()}, {"Directory", directories}}}}.dump()));
+        });
+        http.route("GET", QStringLiteral("/"), [this](const TestHttpServer::Request&) {
+            return TestHttpServer::Reply::json(allowDeletion_ ? R"({"MediaContainer":{"allowMediaDeletion":"1"}})"
+                                                              : R"({"MediaContainer":{}})");
+        });
+        for (const FakeSection& section : sections_) routeSection(section.key);
+    }
+
+    QUrl address() const { return http.url(QStringLiteral("/")); }
+
+    std::unique_ptr<app::PlexBackend> backend(bool owned = false, app::PlexBackend::Settings settings = {}) {
+        return std::make_unique<app::PlexBackend>(address(), testIdentity(), true, owned, QStringLiteral("Den"),
+                                                  testToken, settings);
+    }
+
+    void setSection(const QString& key, const std::function<void(FakeSection&)>& change) {
+        QMutexLocker locker(&lock_);
+        for (FakeSection& section : sections_)
+            if (section.key == key) change(section);
+    }
+
+    // Pages after the first answer short: at most this many items each.
+    void capPages(qint64 cap) { pageCap_ = cap; }
+    // Each page answer waits this long, so that requests in flight overlap.
+    void delayPages(int ms) { pageDelayMs_ = ms; }
+    // The answer of a whole-section read of tracks gives no total.
+    void withoutTotal() { withTotal_ = false; }
+
+    // The times (ms since the server was made) at which page requests of a section arrived.
+    QList<qint64> pageArrivals(const QString& key) const {
+        QMutexLocker locker(&lock_);
+        return arrivals_.value(key);
+    }
+
+    // The most page requests that arrived within any span shorter than the page delay: with the
+    // delay applied, it is at least the number that were in flight at once.
+    int mostPagesWithin(const QString& key, qint64 spanMs) const {
+        const QList<qint64> times = pageArrivals(key);
+        int most = 0;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            int inSpan = 0;
+            for (qsizetype j = i; j < times.size() && times[j] - times[i] < spanMs; ++j) ++inSpan;
+            most = std::max(most, inSpan);
+        }
+        return most;
+    }
+
+    TestHttpServer http;
+
+private:
+    void routeSection(const QString& key) {
+        http.route("GET", QStringLiteral("/library/sections/%1/all").arg(key), [this, key](const TestHttpServer::Request& request) {
+            qint64 tracks = 0;
+            {
+                QMutexLocker locker(&lock_);
+                for (const FakeSection& section : sections_)
+                    if (section.key == key) tracks = section.tracks;
+                arrivals_[key].append(clock_.elapsed());
+            }
+            const qint64 start = request.header("X-Plex-Container-Start").toLongLong();
+            const QByteArray sizeHeader = request.header("X-Plex-Container-Size");
+            const qint64 asked = sizeHeader.isEmpty() ? tracks : sizeHeader.toLongLong();
+            const qint64 size = std::min({asked, start > 0 ? pageCap_ : asked, std::max<qint64>(0, tracks - start)});
+            const bool wantsTracks = request.query.queryItemValue(QStringLiteral("type")) == QLatin1String("10");
+            QByteArray body = "{\"MediaContainer\":{\"size\":" + QByteArray::number(wantsTracks ? size : 0);
+            if (withTotal_) body += ",\"totalSize\":" + QByteArray::number(tracks);
+            body += ",\"librarySectionID\":\"" + key.toUtf8() + "\",\"Metadata\":[";
+            if (wantsTracks) {
+                const QList<QByteArray>& texts = trackTexts(key, tracks);
+                for (qint64 i = start; i < start + size; ++i) {
+                    if (i > start) body += ',';
+                    body += texts[i];
+                }
+            }
+            body += "]}}";
+            TestHttpServer::Reply reply = TestHttpServer::Reply::json(body);
+            reply.delayMs = pageDelayMs_;
+            return reply;
+        });
+    }
+
+    // The JSON text of every track of a section, made once: answering a page then costs little.
+    const QList<QByteArray>& trackTexts(const QString& key, qint64 count) {
+        QList<QByteArray>& texts = texts_[key];
+        while (texts.size() < count) texts.append(QByteArray::fromStdString(generatedTrack(key, texts.size()).dump()));
+        return texts;
+    }
+
+    QHash<QString, QList<QByteArray>> texts_;
+    mutable QMutex lock_;
+    QList<FakeSection> sections_;
+    bool allowDeletion_;
+    qint64 pageCap_ = 1'000'000;
+    int pageDelayMs_ = 0;
+    bool withTotal_ = true;
+    QHash<QString, QList<qint64>> arrivals_;
+    QElapsedTimer clock_ = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+};
+
+} // namespace plextest

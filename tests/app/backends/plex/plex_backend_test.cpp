@@ -1,0 +1,258 @@
+#include "app/backends/plex/plex_backend.h"
+#include "tests/app/backends/plex/fake_plex_server.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/task_runner.h"
+#include "tests/support/temp_app_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using kstest::runTask;
+using kstest::TestHttpServer;
+using plextest::FakePlexServer;
+using plextest::FakeSection;
+
+QList<std::pair<qint64, qint64>> pagesAsked(const TestHttpServer& http, const QString& path) {
+    QList<std::pair<qint64, qint64>> pages;
+    for (const auto& request : http.requestsFor(path))
+        pages.append({request.header("X-Plex-Container-Start").toLongLong(),
+                      request.header("X-Plex-Container-Size").toLongLong()});
+    return pages;
+}
+
+QStringList idsOf(const QList<ks::Track>& tracks) {
+    QStringList ids;
+    for (const auto& track : tracks) ids.append(track.id);
+    return ids;
+}
+
+QStringList expectedIds(const QString& section, qint64 count) {
+    QStringList ids;
+    for (qint64 i = 0; i < count; ++i) ids.append(section + QStringLiteral("%1").arg(100000 + i));
+    return ids;
+}
+
+TEST(PlexBackendLoad, ReadsIdentityAndOnlyMusicSections) {
+    FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 0},
+                           {QStringLiteral("2"), QStringLiteral("Films"), 0, QStringLiteral("movie")},
+                           {QStringLiteral("4"), QStringLiteral("Live"), 0}});
+    auto backend = server.backend();
+    EXPECT_EQ(backend->sourceId(), QStringLiteral("plex:"));
+    runTask(backend->load());
+    EXPECT_EQ(backend->sourceId(), QStringLiteral("plex:machine-1"));
+    ASSERT_EQ(backend->libraries().size(), 2);
+    EXPECT_EQ(backend->libraries()[0].id, QStringLiteral("1"));
+    EXPECT_EQ(backend->libraries()[1].name, QStringLiteral("Live"));
+    // Not owned: the server's own settings are never asked for.
+    EXPECT_TRUE(server.http.requestsFor(QStringLiteral("/")).isEmpty());
+    EXPECT_FALSE(backend->mediaDeletionAllowed());
+    const auto sent = server.http.requestsFor(QStringLiteral("/identity"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].header("X-Plex-Token"), plextest::testToken.toUtf8());
+    EXPECT_TRUE(sent[0].query.isEmpty());
+
+    FakePlexServer owned({{QStringLiteral("1"), QStringLiteral("Music"), 0}}, true);
+    auto ownedBackend = owned.backend(true);
+    runTask(ownedBackend->load());
+    EXPECT_TRUE(ownedBackend->mediaDeletionAllowed());
+
+    FakePlexServer onlyFilms({{QStringLiteral("2"), QStringLiteral("Films"), 0, QStringLiteral("movie")}});
+    auto filmsBackend = onlyFilms.backend();
+    runTask(filmsBackend->load());
+    EXPECT_TRUE(filmsBackend->libraries().isEmpty());
+}
+
+TEST(PlexBackendPaging, SplitsTheRestOfASectionAmongFourReaders) {
+    struct Case {
+        qint64 tracks;
+        QList<std::pair<qint64, qint64>> pages; // after the first page (0, 2000)
+    };
+    const QList<Case> cases{
+        {10'000, {{2000, 2000}, {4000, 2000}, {6000, 2000}, {8000, 2000}}},
+        {20'000,
+         {{2000, 2500}, {4500, 2500}, {7000, 2500}, {9500, 2500}, {12000, 2500}, {14500, 2500}, {17000, 2500}, {19500, 500}}},
+        {1500, {}},
+    };
+    for (const Case& c : cases) {
+        FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), c.tracks}});
+        auto backend = server.backend();
+        runTask(backend->load());
+        const QList<ks::Track> tracks = runTask(backend->tracks(std::nullopt), std::chrono::seconds(60));
+        EXPECT_EQ(idsOf(tracks), expectedIds(QStringLiteral("1"), c.tracks)) << c.tracks;
+        auto asked = pagesAsked(server.http, QStringLiteral("/library/sections/1/all"));
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.takeFirst(), (std::pair<qint64, qint64>{0, 2000}));
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(asked, c.pages) << c.tracks;
+        const auto first = server.http.requestsFor(QStringLiteral("/library/sections/1/all")).first();
+        EXPECT_EQ(first.query.toString(), QStringLiteral("type=10&includeElements=Stream"));
+    }
+}
+
+TEST(PlexBackendPaging, ShortPagesAreRefilledAtTheEndAndEmptyOnesEndTheirRange) {
+    FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 10'000}});
+    server.capPages(1500);
+    auto backend = server.backend();
+    runTask(backend->load());
+    const QList<ks::Track> tracks = runTask(backend->tracks(std::nullopt), std::chrono::seconds(60));
+    EXPECT_EQ(idsOf(tracks), expectedIds(QStringLiteral("1"), 10'000));
+    auto asked = pagesAsked(server.http, QStringLiteral("/library/sections/1/all"));
+    std::sort(asked.begin(), asked.end());
+    const QList<std::pair<qint64, qint64>> expected{{0, 2000},    {2000, 2000}, {3500, 500}, {4000, 2000}, {5500, 500},
+                                                    {6000, 2000}, {7500, 500},  {8000, 2000}, {9500, 500}};
+    EXPECT_EQ(asked, expected);
+
+    // Without a total the first page is all there is.
+    FakePlexServer untold({{QStringLiteral("1"), QStringLiteral("Music"), 3000}});
+    untold.withoutTotal();
+    auto untoldBackend = untold.backend();
+    runTask(untoldBackend->load());
+    EXPECT_EQ(runTask(untoldBackend->tracks(std::nullopt)).size(), 2000);
+    EXPECT_EQ(pagesAsked(untold.http, QStringLiteral("/library/sections/1/all")).size(), 1);
+}
+
+TEST(PlexBackendPaging, NeverMoreThanFourRequestsOfASectionAtOnce) {
+    FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 20'000},
+                           {QStringLiteral("2"), QStringLiteral("More"), 12'000}});
+    server.delayPages(60);
+    auto backend = server.backend();
+    runTask(backend->load());
+    const QList<ks::Track> tracks = runTask(backend->tracks(std::nullopt), std::chrono::seconds(60));
+    EXPECT_EQ(idsOf(tracks), expectedIds(QStringLiteral("1"), 20'000) + expectedIds(QStringLiteral("2"), 12'000));
+    for (const QString& key : {QStringLiteral("1"), QStringLiteral("2")}) {
+        EXPECT_LE(server.mostPagesWithin(key, 50), 4) << key.toStdString();
+        EXPECT_GE(server.mostPagesWithin(key, 50), 2) << key.toStdString() << ": the readers did not overlap";
+    }
+}
+
+TEST(PlexBackendPaging, ReadTracksHandsOverEveryPageSectionAfterSection) {
+    FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 5000},
+                           {QStringLiteral("2"), QStringLiteral("More"), 300}});
+    auto backend = server.backend();
+    runTask(backend->load());
+    QList<qsizetype> pageSizes;
+    QStringList ids;
+    const app::PlexBackend::TrackPages onPage = [&](QList<ks::Track> page) -> QCoro::Task<void> {
+        pageSizes.append(page.size());
+        ids.append(idsOf(page));
+        co_return;
+    };
+    runTask(backend->readTracks(std::nullopt, onPage), std::chrono::seconds(60));
+    ASSERT_EQ(pageSizes.size(), 6);
+    EXPECT_EQ(pageSizes.first(), 2000);
+    EXPECT_EQ(pageSizes.last(), 300);
+    QStringList firstSection = ids.mid(0, 5000);
+    std::sort(firstSection.begin(), firstSection.end());
+    EXPECT_EQ(firstSection, expectedIds(QStringLiteral("1"), 5000));
+    EXPECT_EQ(ids.mid(5000), expectedIds(QStringLiteral("2"), 300));
+
+    EXPECT_EQ(runTask(backend->trackTotal()), 5300);
+    EXPECT_EQ(runTask(backend->trackTotal(QSet<QString>{QStringLiteral("2")})), 300);
+    EXPECT_EQ(runTask(backend->trackTotal(QSet<QString>{QStringLiteral("9")})), 0);
+}
+
+TEST(PlexBackendPaging, AFailedPageFailsTheRead) {
+    FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 6000}});
+    auto backend = server.backend();
+    runTask(backend->load());
+    server.http.failNext(QStringLiteral("/library/sections/1/all"), TestHttpServer::Reply::withStatus(404));
+    EXPECT_EQ(kstest::failureOf(backend->tracks(std::nullopt)), QStringLiteral("GET /library/sections/1/all failed (404)"));
+}
+
+class PlexRefusalTest : public ::testing::Test {
+protected:
+    void SetUp() override { runTask(backend->load()); }
+    QString recordPath() const { return support.filePath(QStringLiteral("last_request_error.txt")); }
+    QString record() const {
+        QFile file(recordPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    kstest::TempAppSupport support;
+    FakePlexServer server{{{QStringLiteral("1"), QStringLiteral("Music"), 0}}};
+    std::unique_ptr<app::PlexBackend> backend = server.backend(false, {support.supportDir(), nullptr});
+};
+
+TEST_F(PlexRefusalTest, RefusalsNameTheRequestWhatWasSentAndWhy) {
+    struct Case {
+        QByteArray method;
+        TestHttpServer::Reply reply;
+        app::PlexBackend::Query query;
+        QString message;
+    };
+    const QString thirty(30, QLatin1Char('x'));
+    const QString long500(500, QLatin1Char('y'));
+    const QList<Case> cases{
+        {"PUT", TestHttpServer::Reply::text("<html><body><h1>Bad\n  Request</h1></body></html>", "text/html"),
+         {{QStringLiteral("title"), thirty}},
+         QStringLiteral("PUT /library/metadata/5 failed (400): Bad Request \u00b7 sent: title=") + QString(24, u'x') +
+             QChar(0x2026)},
+        {"DELETE", TestHttpServer::Reply::text("", "text/plain"), {},
+         QStringLiteral("DELETE /library/metadata/5 failed (400) \u00b7 sent: ")},
+        {"POST", TestHttpServer::Reply::text("", "text/plain"),
+         [] {
+             app::PlexBackend::Query many;
+             for (int i = 0; i < 30; ++i) many.append({QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), QString(20, u'v')});
+             return many;
+         }(),
+         {}},
+    };
+    for (const Case& c : cases) {
+        TestHttpServer::Reply reply = c.reply;
+        reply.status = 400;
+        server.http.route(c.method, QStringLiteral("/library/metadata/5"), reply);
+        try {
+            runTask(backend->send(c.method, QStringLiteral("/library/metadata/5"), c.query));
+            ADD_FAILURE() << "no refusal";
+        } catch (const app::PlexRefusal& refusal) {
+            EXPECT_EQ(refusal.status(), 400);
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(refusal.message(), c.message);
+            } else {
+                const QString sent = refusal.message().section(QStringLiteral(" \u00b7 sent: "), 1);
+                EXPECT_EQ(sent.size(), 361);
+                EXPECT_TRUE(sent.endsWith(QChar(0x2026)));
+            }
+        }
+    }
+    // The record holds the last refused write, in five lines.
+    const QStringList lines = record().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[1], QStringLiteral("POST /library/metadata/5"));
+    EXPECT_EQ(lines[2], QStringLiteral("status 400"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("query: k00=vvvvvvvvvvvvvvvvvvvv&k01=")));
+    EXPECT_EQ(lines[4], QStringLiteral("body: "));
+    EXPECT_FALSE(record().contains(plextest::testToken));
+    EXPECT_FALSE(QFile::exists(recordPath() + QStringLiteral(".tmp")));
+}
+
+TEST_F(PlexRefusalTest, ARefusedGetIsLoggedButNotRecorded) {
+    kstest::LogCapture log;
+    server.http.route("GET", QStringLiteral("/status/sessions"), TestHttpServer::Reply::withStatus(503));
+    EXPECT_FALSE(kstest::failureOf(backend->send("GET", QStringLiteral("/status/sessions"))).isEmpty());
+    EXPECT_FALSE(QFile::exists(recordPath()));
+    EXPECT_TRUE(log.contains(QStringLiteral("plex GET /status/sessions -> 503: ")));
+    for (const QString& line : log.lines()) EXPECT_FALSE(line.contains(plextest::testToken)) << line.toStdString();
+}
+
+TEST_F(PlexRefusalTest, QueriesAreFormEncodedAndIdsPercentEncodedInPaths) {
+    server.http.route("PUT", QStringLiteral("/:/rate"), TestHttpServer::Reply::withStatus(200));
+    runTask(backend->send("PUT", QStringLiteral("/:/rate"),
+                          app::PlexBackend::Query{{QStringLiteral("key"), QStringLiteral("a b&c=d")},
+                                                  {QStringLiteral("rating>>"), QStringLiteral("5+")}}));
+    const QUrl built = backend->uri(QStringLiteral("/:/rate"), {{QStringLiteral("key"), QStringLiteral("a b&c=d")}});
+    EXPECT_EQ(built.query(QUrl::FullyEncoded), QStringLiteral("key=a+b%26c%3Dd"));
+    const auto sent = server.http.requestsFor(QStringLiteral("/:/rate"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].query.queryItemValue(QStringLiteral("rating>>"), QUrl::FullyDecoded), QStringLiteral("5+"));
+
+    server.http.route("GET", QStringLiteral("/library/metadata/1/2"), TestHttpServer::Reply::json("{}"));
+    EXPECT_EQ(kstest::failureOf(backend->tracksForAlbum(QStringLiteral("../x"))),
+              QStringLiteral("GET /library/metadata/..%2Fx/children failed (404)"));
+}
+
+} // namespace
