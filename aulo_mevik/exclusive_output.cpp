@@ -68,7 +68,8 @@ void ExclusiveOutput::onReport(const OutputReport& report) {
         reports_.erase(found);
     }
     if (on() && report.playing) {
-        if (report.refused && !report.noDevice() && !told_.contains(report.playerId)) {
+        // Between two outputs the device is empty: only a device that is open is being shared.
+        if (report.refused && !report.device.isEmpty() && !report.noDevice() && !told_.contains(report.playerId)) {
             told_.insert(report.playerId);
             say_(sharing.arg(device()));
         }

@@ -41,7 +41,7 @@ enum Observed : quint64 {
     Filters,
 };
 
-enum HookId : quint64 { OnLoad = 1, OnUnload = 2 };
+enum HookId : quint64 { OnLoad = 1, OnUnload = 2, OnPreloaded = 3 };
 
 constexpr const char* logger = "MevikPlayer";
 
@@ -116,13 +116,12 @@ MevikPlayer::MevikPlayer(QString id) : id_(std::move(id)) {
         {QStringLiteral("ytdl"), QStringLiteral("no")},
     });
     connect(mpv_.get(), &MpvInstance::propertyChanged, this, &MevikPlayer::onProperty);
-    connect(mpv_.get(), &MpvInstance::fileStarted, this, [this](qint64) { onFileStarted(); });
-    connect(mpv_.get(), &MpvInstance::fileLoaded, this, [this] {
-        // A paused player does not leave its idle core: the loaded file is what ends its buffering.
-        if (mpvPaused_) bufferingInput(false);
-    });
+    connect(mpv_.get(), &MpvInstance::fileStarted, this, &MevikPlayer::onFileStarted);
+    connect(mpv_.get(), &MpvInstance::fileLoaded, this, &MevikPlayer::onFileLoaded);
+    connect(mpv_.get(), &MpvInstance::playbackRestarted, this, &MevikPlayer::onPlaybackRestart);
     connect(mpv_.get(), &MpvInstance::fileEnded, this,
             [this](int reason, int, qint64 entryId) { onFileEnded(reason, entryId); });
+    connect(mpv_.get(), &MpvInstance::idle, this, &MevikPlayer::onIdle);
     connect(mpv_.get(), &MpvInstance::logMessage, this, &MevikPlayer::onLog);
     connect(mpv_.get(), &MpvInstance::hookCalled, this, &MevikPlayer::onHook);
 
@@ -165,24 +164,40 @@ void MevikPlayer::observeInputs() {
     mpv_->requestLog(AuloMevik::settings().mpvLogLevel);
     mpv_->addHook(QStringLiteral("on_load"), OnLoad);
     mpv_->addHook(QStringLiteral("on_unload"), OnUnload);
+    mpv_->addHook(QStringLiteral("on_preloaded"), OnPreloaded);
 }
 
 // ---- events from libmpv
 
 void MevikPlayer::onProperty(quint64 id, const QVariant& value) {
-    if (released_) return;
+    if (released_ || !mpv_) return;
+    // A change note only says that something changed, and it may arrive after later events: what
+    // holds is read when the note is handled. Notes that come while no file of the current load is
+    // open (before its first file, between two files) say nothing of it.
+    const auto now = [this](const char* name) { return mpv_->node(QLatin1String(name)); };
+    switch (id) {
+    case TimePos:
+    case Duration:
+    case PlaylistPlayingPos:
+    case CoreIdle:
+    case PausedForCache:
+    case DemuxerCacheTime:
+    case EofReached:
+        if (currentFile_ < 0) return;
+        break;
+    default: break;
+    }
     switch (id) {
     case Pause:
-        if (value.isValid()) mpvPaused_ = value.toBool();
+        if (const QVariant paused = now("pause"); paused.isValid()) mpvPaused_ = paused.toBool();
         break;
     case TimePos:
-        if (value.isValid()) positionInput(value.toDouble());
+        if (const QVariant position = now("time-pos"); position.isValid()) positionInput(position.toDouble());
         break;
-    case Duration:
-        durationInput(value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt);
-        break;
+    case Duration: durationInput(mpvDuration()); break;
     case PlaylistPlayingPos: {
-        const int index = value.isValid() ? value.toInt() : -1;
+        const QVariant pos = now("playlist-playing-pos");
+        const int index = pos.isValid() ? pos.toInt() : -1;
         if (!shuffling_ && index >= 0 && index < static_cast<int>(entries_.size())) playlistInput(index);
         break;
     }
@@ -202,14 +217,15 @@ void MevikPlayer::onProperty(quint64 id, const QVariant& value) {
         break;
     case CoreIdle:
         // An idle core is buffering only while it is meant to play; paused, it is merely paused.
-        if (value.isValid()) bufferingInput(value.toBool() && !mpvPaused_);
+        if (const QVariant idle = now("core-idle"); idle.isValid())
+            bufferingInput(idle.toBool() && !now("pause").toBool());
         break;
     case PausedForCache:
-        if (value.isValid()) bufferingInput(value.toBool());
+        if (const QVariant waiting = now("paused-for-cache"); waiting.isValid()) bufferingInput(waiting.toBool());
         break;
     case DemuxerCacheTime:
-        if (value.isValid()) {
-            bufferedUs_ = static_cast<qint64>(std::llround(value.toDouble() * 1e6));
+        if (const QVariant cached = now("demuxer-cache-time"); cached.isValid()) {
+            bufferedUs_ = static_cast<qint64>(std::llround(cached.toDouble() * 1e6));
             emitPlayback();
         }
         break;
@@ -217,14 +233,13 @@ void MevikPlayer::onProperty(quint64 id, const QVariant& value) {
         if (const auto& hook = AuloMevik::settings().rebuiltHook) hook();
         break;
     case EofReached:
-        if (value.toBool()) {
+        if (now("eof-reached").toBool()) {
             bufferingInput(false);
             if (playRequested_) completedInput(true);
         }
         break;
     case IdleActive:
-        if (value.toBool() && openFailed_)
-            errorInput(QStringLiteral("Nothing left to play: the remaining tracks could not be opened."));
+        if (now("idle-active").toBool()) onIdle();
         break;
     case CurrentAo:
     case AudioOutParams:
@@ -234,22 +249,50 @@ void MevikPlayer::onProperty(quint64 id, const QVariant& value) {
     }
 }
 
-void MevikPlayer::onFileStarted() {
-    if (released_) return;
+void MevikPlayer::onFileStarted(qint64 entryId) {
+    if (released_ || !ours(entryId)) return;
+    currentFile_ = entryId;
+    currentLoaded_ = false;
     openFailed_ = false;
-    fileStarted_ = true;
     bufferingInput(true);
     if (playRequested_) completedInput(false);
 }
 
+void MevikPlayer::onFileLoaded(qint64 entryId) {
+    if (released_ || !ours(entryId) || entryId != currentFile_) return;
+    currentLoaded_ = true;
+    fileLoaded_ = true;
+    applyPendingSeek();
+    // A paused player does not leave its idle core: the loaded file is what ends its buffering.
+    if (mpvPaused_) bufferingInput(false);
+}
+
+void MevikPlayer::onPlaybackRestart() {
+    if (released_ || !currentLoaded_) return;
+    applyPendingSeek();
+    bufferingInput(false);
+}
+
 void MevikPlayer::onFileEnded(int reason, qint64 entryId) {
-    if (released_ || reason != endFileError) return;
+    if (released_ || !ours(entryId)) return;
+    if (entryId == currentFile_) {
+        currentFile_ = -1;
+        currentLoaded_ = false;
+    }
+    if (reason != endFileError) return;
     openFailed_ = true;
     int index = -1;
     const QVariantList playlist = mpv_->node(QStringLiteral("playlist")).toList();
     for (int i = 0; i < playlist.size(); ++i)
         if (playlist[i].toMap().value(QStringLiteral("id")).toLongLong() == entryId) index = i;
     errorInput(QStringLiteral("Could not open playlist entry %1").arg(index));
+}
+
+void MevikPlayer::onIdle() {
+    // Only an entry of the current load that failed since the last file started counts.
+    if (released_ || !openFailed_) return;
+    openFailed_ = false;
+    errorInput(QStringLiteral("Nothing left to play: the remaining tracks could not be opened."));
 }
 
 void MevikPlayer::onLog(const QString& prefix, const QString& level, const QString& text) {
@@ -264,32 +307,54 @@ void MevikPlayer::onLog(const QString& prefix, const QString& level, const QStri
 }
 
 void MevikPlayer::onHook(quint64 id, quint64 hookId) {
-    if (released_) return;
-    QStringList headers;
+    if (released_ || !mpv_) return;
     if (id == OnLoad) {
+        nextHeadersSet_ = false;
         const QString opening = mpv_->property(QStringLiteral("stream-open-filename")).value_or(QString());
-        for (const auto& entry : entries_) {
-            if (normalized(entry.uri) != opening) continue;
-            for (const auto& [name, value] : entry.headers)
-                headers << QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value);
-            break;
+        int index = intOf(mpv_->property(QStringLiteral("playlist-current-pos"))).value_or(-1);
+        if (index < 0 || index >= static_cast<int>(entries_.size()) || normalized(entries_[index].uri) != opening) {
+            index = -1;
+            for (int i = 0; i < static_cast<int>(entries_.size()) && index < 0; ++i)
+                if (normalized(entries_[i].uri) == opening) index = i;
         }
-    }
-    if (id == OnLoad)
-        mpv_->setStringList(QStringLiteral("file-local-options/http-header-fields"), headers);
-    else
+        mpv_->setStringList(QStringLiteral("file-local-options/http-header-fields"), headersOf(index));
+    } else if (id == OnPreloaded) {
+        nextHeadersSet_ = true;
+        aimPrefetch();
+    } else {
         mpv_->setStringList(QStringLiteral("http-header-fields"), {});
+    }
     mpv_->continueHook(hookId);
+}
+
+QStringList MevikPlayer::headersOf(int index) const {
+    QStringList headers;
+    if (index < 0 || index >= static_cast<int>(entries_.size())) return headers;
+    for (const auto& [name, value] : entries_[index].headers)
+        headers << QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value);
+    return headers;
+}
+
+void MevikPlayer::aimPrefetch() {
+    // libmpv opens the next entry ahead of its turn with the options of the open file (an entry's
+    // own options only apply once its turn comes). The open file's stream no longer reads them,
+    // so from now on they carry the headers of the entry that follows.
+    if (!nextHeadersSet_ || !mpv_) return;
+    const int size = static_cast<int>(entries_.size());
+    const int index = intOf(mpv_->property(QStringLiteral("playlist-current-pos"))).value_or(-1);
+    if (index < 0) return;
+    int next = index + 1;
+    if (next >= size) {
+        if (loopMode_ != ks::LoopMode::All || size == 0) return;
+        next = 0;
+    }
+    mpv_->setStringList(QStringLiteral("file-local-options/http-header-fields"), headersOf(next));
 }
 
 // ---- inputs
 
 void MevikPlayer::durationInput(std::optional<double> secondsValue) {
-    if (pendingSeekUs_ && secondsValue && *secondsValue >= 1.0) {
-        logLine(logger, "fine", QStringLiteral("held seek to %1").arg(seconds(*pendingSeekUs_)));
-        mpvSeek(*pendingSeekUs_);
-        pendingSeekUs_.reset();
-    }
+    if (secondsValue && *secondsValue >= 1.0) applyPendingSeek();
     if (secondsValue)
         durationUs_ = static_cast<qint64>(std::llround(*secondsValue * 1e6));
     else
@@ -306,8 +371,8 @@ void MevikPlayer::bufferingInput(bool buffering) {
     // Nothing is loaded in an idle player: libmpv's first reports and a stopped player's say nothing.
     if (state_ == ks::ProcessingState::Idle) return;
     if (state_ == ks::ProcessingState::Loading) {
-        // Reports that were under way before this load's first file started say nothing of it.
-        if (!buffering && loaded_ && fileStarted_) {
+        // Only a file of this load that has opened can end its loading.
+        if (!buffering && loaded_ && fileLoaded_) {
             state_ = ks::ProcessingState::Ready;
             if (!durationUs_) updateDuration();
             settleLoad();
@@ -410,12 +475,39 @@ void MevikPlayer::settleLoad() {
     completion->finish();
 }
 
+void MevikPlayer::noteEntries() {
+    for (const auto& item : mpv_->node(QStringLiteral("playlist")).toList())
+        knownEntryId_ = std::max(knownEntryId_, item.toMap().value(QStringLiteral("id")).toLongLong());
+}
+
+qint64 MevikPlayer::entryIdAt(int index) const {
+    const QVariant id = mpv_->node(QStringLiteral("playlist/%1/id").arg(index));
+    return id.isValid() ? id.toLongLong() : -1;
+}
+
+void MevikPlayer::holdSeek(qint64 positionUs, qint64 entryId) {
+    pendingSeekUs_ = positionUs;
+    pendingSeekEntry_ = entryId;
+}
+
+void MevikPlayer::applyPendingSeek() {
+    // The position is for one entry, and waits until that entry's file is open with a length of
+    // at least a second.
+    if (!pendingSeekUs_ || !currentLoaded_) return;
+    if (pendingSeekEntry_ >= 0 && pendingSeekEntry_ != currentFile_) return;
+    if (mpvDuration().value_or(0) < 1.0) return;
+    logLine(logger, "fine", QStringLiteral("held seek to %1").arg(seconds(*pendingSeekUs_)));
+    mpvSeek(*pendingSeekUs_);
+    pendingSeekUs_.reset();
+}
+
 int MevikPlayer::mpvIndex() const {
     const QVariant value = mpv_->node(QStringLiteral("playlist-pos"));
     return value.isValid() ? value.toInt() : -1;
 }
 
 void MevikPlayer::playlistChanged() {
+    aimPrefetch();
     const int index = mpvIndex();
     playlistInput(index >= 0 && index < static_cast<int>(entries_.size()) ? index : currentIndex_);
 }
@@ -502,7 +594,12 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     state_ = ks::ProcessingState::Loading;
     stopped_ = false;
     openFailed_ = false;
-    fileStarted_ = false;
+    // From here on the events of earlier loads' entries are stale.
+    firstEntryId_ = knownEntryId_ + 1;
+    currentFile_ = -1;
+    currentLoaded_ = false;
+    fileLoaded_ = false;
+    nextHeadersSet_ = false;
     clearError();
     emitPlayback();
 
@@ -512,12 +609,13 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     entries_ = std::move(entries);
     setPaused(true);
     openEntries(entries_);
+    noteEntries();
     if (playRequested_) setPaused(false);
     mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
     loaded_ = true;
     if (initialPositionUs) {
         positionUs_ = *initialPositionUs;
-        pendingSeekUs_ = *initialPositionUs;
+        holdSeek(*initialPositionUs, entryIdAt(currentIndex_));
     }
     playlistChanged();
     emitPlayback();
@@ -557,6 +655,9 @@ QCoro::Task<void> MevikPlayer::stop() {
     setPaused(true);
     if (!entries_.empty()) mpv_->command({QStringLiteral("stop"), QStringLiteral("keep-playlist")});
     stopped_ = !entries_.empty();
+    currentFile_ = -1;
+    currentLoaded_ = false;
+    openFailed_ = false;
     if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
     state_ = ks::ProcessingState::Idle;
     positionUs_ = 0;
@@ -598,13 +699,16 @@ QCoro::Task<void> MevikPlayer::seek(qint64 positionUs, std::optional<int> index)
         // The current entry opens again and takes the position once its length is known.
         reopenCurrent();
         setPaused(!playRequested_);
-        pendingSeekUs_ = positionUs;
+        holdSeek(positionUs, entryIdAt(currentIndex_));
     } else if (jumps) {
-        // libmpv still tells the length of the entry it leaves: the new one takes the position
-        // once its own length is known.
-        if (positionUs > 0) pendingSeekUs_ = positionUs;
-    } else if (mpvDuration().value_or(0) < 1.0) {
-        pendingSeekUs_ = positionUs;
+        // The entry that is left may still tell its length: the new one takes the position once
+        // its own file is open and its length known.
+        if (positionUs > 0)
+            holdSeek(positionUs, entryIdAt(*index));
+        else
+            pendingSeekUs_.reset();
+    } else if (!currentLoaded_ || mpvDuration().value_or(0) < 1.0) {
+        holdSeek(positionUs, currentFile_);
     } else {
         pendingSeekUs_.reset();
         mpvSeek(positionUs);
@@ -686,6 +790,7 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
         entries_.push_back(sources[k]);
         applyWhitelist();
         mpv_->command({QStringLiteral("loadfile"), normalized(sources[k].uri), QStringLiteral("append")});
+        noteEntries();
         const int n = static_cast<int>(entries_.size());
         if (n > 1 && 0 <= index + k && index + k < n - 1) {
             mpv_->command({QStringLiteral("playlist-move"), QString::number(n - 1), QString::number(index + k)});
@@ -725,6 +830,7 @@ QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
     mpv_->setProperty(QStringLiteral("loop-file"), mode == ks::LoopMode::One ? QStringLiteral("yes") : QStringLiteral("no"));
     mpv_->setProperty(QStringLiteral("loop-playlist"),
                       mode == ks::LoopMode::All ? QStringLiteral("yes") : QStringLiteral("no"));
+    aimPrefetch();
     ks::PlayerDataEvent data;
     data.loopMode = mode;
     Q_EMIT dataEvent(data);
@@ -791,8 +897,9 @@ QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command
     if (mpv_->command({QStringLiteral("af-command"), label, command, argument}) >= 0) co_return true;
     // libmpv 0.35 reports a failure for a labelled lavfi graph even when its filters took the
     // command (the graph's last filter, which knows no commands, gives the answer): the command
-    // counts as taken when the label is in the running chain.
-    if (!mpv_->property(QStringLiteral("audio-params/format"))) co_return false;
+    // counts as taken when the label is in the running chain. The graph exists once sound has
+    // gone through the chain to the output; before that the command would be lost.
+    if (!mpv_->property(QStringLiteral("audio-out-params/format"))) co_return false;
     for (const auto& filter : mpv_->node(QStringLiteral("af")).toList())
         if (filter.toMap().value(QStringLiteral("label")).toString() == label) co_return true;
     co_return false;

@@ -70,8 +70,11 @@ private:
 
     void observeInputs();
     void onProperty(quint64 id, const QVariant& value);
-    void onFileStarted();
+    void onFileStarted(qint64 entryId);
+    void onFileLoaded(qint64 entryId);
+    void onPlaybackRestart();
     void onFileEnded(int reason, qint64 entryId);
+    void onIdle();
     void onLog(const QString& prefix, const QString& level, const QString& text);
     void onHook(quint64 id, quint64 hookId);
 
@@ -97,6 +100,14 @@ private:
     void openEntries(const std::vector<ks::AudioSource>& entries);
     void mpvSeek(qint64 positionUs);
     std::optional<double> mpvDuration() const;
+    // Entries of the current load have ids from firstEntryId_ on: events of older ones are stale.
+    bool ours(qint64 entryId) const { return entryId >= firstEntryId_; }
+    void noteEntries();
+    qint64 entryIdAt(int index) const;
+    void holdSeek(qint64 positionUs, qint64 entryId);
+    void applyPendingSeek();
+    QStringList headersOf(int index) const;
+    void aimPrefetch();
 
     QCoro::Task<bool> liveSeek(qint64 targetUs);
     Held held(double seconds) const;
@@ -119,6 +130,7 @@ private:
     std::shared_ptr<QPromise<std::optional<qint64>>> loadCompletion_;
     int currentIndex_ = 0;
     std::optional<qint64> pendingSeekUs_;
+    qint64 pendingSeekEntry_ = -1; // the entry the pending seek is for; -1 for whichever opens
     bool exclusiveApplied_ = false;
     bool exclusiveRefused_ = false;
     QString outputName_;
@@ -131,7 +143,12 @@ private:
     bool shuffling_ = false;
     bool mpvPaused_ = true;
     bool openFailed_ = false;
-    bool fileStarted_ = false;
+    qint64 knownEntryId_ = 0;  // the highest playlist entry id libmpv gave this player
+    qint64 firstEntryId_ = 1;  // the first entry id of the current load
+    qint64 currentFile_ = -1;  // the entry of the current load whose file is open or opening
+    bool currentLoaded_ = false; // that entry's file is open
+    bool fileLoaded_ = false;    // a file of the current load has opened
+    bool nextHeadersSet_ = false; // the open file's options carry the next entry's headers
     bool stopped_ = false;
     bool remoteWhitelist_ = false;
 };

@@ -136,10 +136,13 @@ void MpvInstance::drain() {
         }
         case MPV_EVENT_START_FILE: {
             const auto* start = static_cast<mpv_event_start_file*>(event->data);
-            Q_EMIT fileStarted(start ? start->playlist_entry_id : -1);
+            startedEntry_ = start ? start->playlist_entry_id : -1;
+            Q_EMIT fileStarted(startedEntry_);
             break;
         }
-        case MPV_EVENT_FILE_LOADED: Q_EMIT fileLoaded(); break;
+        case MPV_EVENT_FILE_LOADED: Q_EMIT fileLoaded(startedEntry_); break;
+        case MPV_EVENT_PLAYBACK_RESTART: Q_EMIT playbackRestarted(); break;
+        case MPV_EVENT_IDLE: Q_EMIT idle(); break;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<mpv_event_end_file*>(event->data);
             Q_EMIT fileEnded(static_cast<int>(end->reason), end->error, end->playlist_entry_id);

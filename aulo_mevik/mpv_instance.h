@@ -44,9 +44,14 @@ public:
 Q_SIGNALS:
     void propertyChanged(quint64 id, const QVariant& value);
     void fileStarted(qint64 entryId);
-    void fileLoaded();
+    // The file of the entry that started last is open.
+    void fileLoaded(qint64 entryId);
     // reason: libmpv's end-file reason (0 eof, 2 stop, 3 quit, 4 error, 5 redirect).
     void fileEnded(int reason, int error, qint64 entryId);
+    // Playback of the open file can start (or goes on) after its opening or a seek.
+    void playbackRestarted();
+    // libmpv has nothing to play and waits (it comes after the end of the entry that led there).
+    void idle();
     void logMessage(const QString& prefix, const QString& level, const QString& text);
     void hookCalled(quint64 id, quint64 hookId);
 
@@ -56,6 +61,7 @@ private:
 
     mpv_handle* handle_ = nullptr;
     std::atomic<bool> drainQueued_{false};
+    qint64 startedEntry_ = -1;
 };
 
 } // namespace aulo

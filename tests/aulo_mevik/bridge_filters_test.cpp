@@ -26,7 +26,7 @@ TEST_F(BridgeFiltersTest, TheGraphReachesLivePlayersAndPlayersMadeLater) {
 
 // libmpv sends a command to every filter under its label that knows it: a filter that must be
 // reached alone has a label of its own.
-TEST_F(BridgeFiltersTest, DISABLED_AFilterCommandReachesTheFiltersUnderItsLabel) {
+TEST_F(BridgeFiltersTest, AFilterCommandReachesTheFiltersUnderItsLabel) {
     struct Case {
         const char* name;
         QString graph;
@@ -37,7 +37,9 @@ TEST_F(BridgeFiltersTest, DISABLED_AFilterCommandReachesTheFiltersUnderItsLabel)
         {"two labels", "@first:lavfi=[volume=1.0],@second:lavfi=[volume=1.0]", "first", 0.5},
         {"one label over two filters", "@both:lavfi=[volume=1.0,volume=1.0]", "both", 0.25},
     };
-    const QString tone = makeTone(folder(), "tone.wav", 1500, 997);
+    // Paused after its load, libmpv already fills its output buffer (about 1.5 s with "pcm") at
+    // the level before the command: the tone is longer than that.
+    const QString tone = makeTone(folder(), "tone.wav", 4000, 997);
     const int original = peakOf(samplesOf(tone), 0, 200'000);
     int run = 0;
     for (const auto& testCase : cases) {

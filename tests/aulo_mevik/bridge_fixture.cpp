@@ -11,10 +11,15 @@
 namespace aulotest {
 
 EventLog::EventLog(ks::MediaPlayer* player) {
-    QObject::connect(player, &ks::MediaPlayer::playbackEvent, player,
-                     [this](const ks::PlaybackEvent& event) { playback << event; });
-    QObject::connect(player, &ks::MediaPlayer::dataEvent, player,
-                     [this](const ks::PlayerDataEvent& event) { data << event; });
+    playbackConnection_ = QObject::connect(player, &ks::MediaPlayer::playbackEvent, player,
+                                           [this](const ks::PlaybackEvent& event) { playback << event; });
+    dataConnection_ = QObject::connect(player, &ks::MediaPlayer::dataEvent, player,
+                                       [this](const ks::PlayerDataEvent& event) { data << event; });
+}
+
+EventLog::~EventLog() {
+    QObject::disconnect(playbackConnection_);
+    QObject::disconnect(dataConnection_);
 }
 
 QString EventLog::describe() const {

@@ -19,14 +19,22 @@ namespace aulotest {
 class EventLog {
 public:
     explicit EventLog(ks::MediaPlayer* player);
+    ~EventLog();
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
 
     QList<ks::PlaybackEvent> playback;
     QList<ks::PlayerDataEvent> data;
 
-    QList<int> indexesSeen() const;
-    QString describe() const; // the states and indexes, for failure messages // each current index once, in the order first seen
+    QList<int> indexesSeen() const; // the current indexes in order, a run of one index counted once
+    QString describe() const; // the states and indexes, for failure messages
     bool reached(ks::ProcessingState state) const;
     ks::PlaybackEvent last() const { return playback.isEmpty() ? ks::PlaybackEvent{} : playback.last(); }
+
+private:
+    // The player outlives the log: its events must stop reaching it.
+    QMetaObject::Connection playbackConnection_;
+    QMetaObject::Connection dataConnection_;
 };
 
 // The bridge as start-up sets it up, with libmpv's output on "null" (or what a test asks), and

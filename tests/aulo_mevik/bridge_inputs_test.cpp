@@ -49,9 +49,7 @@ TEST_F(BridgeInputsTest, ServerTokensNeverReachTheLog) {
     const QString uri = server_.url("/music/track.flac?api_key=SECRET123&u=me").toString();
     kstest::LogCapture log;
     auto* player = makePlayer();
-    // Whether this load fails is not checked here: events of an earlier load can still be taken
-    // for it (an open fault of the bridge). What matters is what reaches the log.
-    kstest::failureOf(player->load({sourceOf(uri)}, {}, 250'000));
+    EXPECT_FALSE(kstest::failureOf(player->load({sourceOf(uri)}, {}, 250'000)).isEmpty());
     kstest::runTask(player->seek(100'000, {}));
     const QStringList lines = log.lines();
     ASSERT_FALSE(lines.isEmpty());
@@ -114,7 +112,7 @@ TEST_F(BridgeInputsTest, APlaylistFromAServerCannotOpenFilesOfThisComputer) {
     EXPECT_LE(QFileInfo(output).size(), 0);
 }
 
-TEST_F(BridgeInputsTest, DISABLED_EachEntryOpensWithItsOwnHeaders) {
+TEST_F(BridgeInputsTest, EachEntryOpensWithItsOwnHeaders) {
     const QByteArray wav = bytesOf(makeTone(folder(), "a.wav", 300));
     auto first = ks::AudioSource::fromUri(serve("/one.wav", wav), {{"Authorization", "Bearer one"}});
     auto second = ks::AudioSource::fromUri(serve("/two.wav", wav), {{"Authorization", "Bearer two, and more"}});
@@ -131,7 +129,7 @@ TEST_F(BridgeInputsTest, DISABLED_EachEntryOpensWithItsOwnHeaders) {
     for (const auto& request : two) EXPECT_EQ(request.header("Authorization"), "Bearer two, and more");
 }
 
-TEST_F(BridgeInputsTest, DISABLED_ServerStreamsPlayWithAndWithoutRangesSlowOrCutShort) {
+TEST_F(BridgeInputsTest, ServerStreamsPlayWithAndWithoutRangesSlowOrCutShort) {
     const QByteArray wav = bytesOf(makeTone(folder(), "b.wav", 400));
     struct Case {
         const char* name;

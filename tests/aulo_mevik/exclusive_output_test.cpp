@@ -85,9 +85,7 @@ TEST_F(ExclusiveOutputTest, TheSwitchSetsTheExclusiveOptionsOfEveryPlayer) {
 
 // With no device at all ("null"), the player gives up exclusive access; 600 ms later the user is
 // told and playback pauses.
-// Turned off: in about two runs of five a notice is told before the wait has run out, so the
-// blocked path has a race of its own to find; see the bridge's open faults.
-TEST_F(ExclusiveOutputTest, DISABLED_AnOutputThatNeverOpensIsToldAfterTheWaitAndPauses) {
+TEST_F(ExclusiveOutputTest, AnOutputThatNeverOpensIsToldAfterTheWaitAndPauses) {
     auto exclusive = make();
     auto* player = makePlayer();
     load(player, {makeTone(folder(), "long.wav", 3000)});
@@ -124,6 +122,20 @@ TEST_F(ExclusiveOutputTest, ARefusalIsToldOncePerStreak) {
     engine_.publish(report("p", "wasapi", true, false, true));
     EXPECT_EQ(said_.size(), 3);
     EXPECT_EQ(pauses_, 0);
+}
+
+// While the output reloads its device is empty: a refusal then says nothing yet.
+TEST_F(ExclusiveOutputTest, ARefusalIsToldOnceTheSharedDeviceIsOpen) {
+    auto exclusive = make();
+    engine_.publish(report("p", "", true, false, true));
+    EXPECT_TRUE(said_.isEmpty());
+    engine_.publish(report("p", "null", true, false, true));
+    clock_.advance(ExclusiveOutput::waitMs);
+    EXPECT_EQ(said_, QStringList{blockedNotice.arg("your speakers or DAC")});
+    said_.clear();
+    engine_.publish(report("p", "", true, false, true));
+    engine_.publish(report("p", "pulse", true, false, true));
+    EXPECT_EQ(said_, QStringList{sharingNotice.arg("your speakers or DAC")});
 }
 
 TEST_F(ExclusiveOutputTest, ADeviceBackWithinTheWaitIsNotTold) {

@@ -54,9 +54,7 @@ TEST_F(MevikPlayerTest, ABadEntryIsReportedWithItsIndexAndPlayingGoesOn) {
     EXPECT_EQ(events.last().currentIndex, 2);
 }
 
-// Turned off: events of an earlier load are sometimes taken for this one, so the outcome
-// varies from run to run; see the open fault of the bridge about stale load events.
-TEST_F(MevikPlayerTest, DISABLED_ALoadOfNothingPlayableFailsWithCodeOne) {
+TEST_F(MevikPlayerTest, ALoadOfNothingPlayableFailsWithCodeOne) {
     for (const bool playing : {false, true}) {
         SCOPED_TRACE(playing ? "playing" : "paused");
         auto* player = makePlayer(playing ? QStringLiteral("playing") : QStringLiteral("paused"));
@@ -72,6 +70,51 @@ TEST_F(MevikPlayerTest, DISABLED_ALoadOfNothingPlayableFailsWithCodeOne) {
         }
         EXPECT_EQ(events.last().state, ProcessingState::Idle);
         EXPECT_EQ(events.last().errorCode, 1);
+    }
+}
+
+// What libmpv still tells of an earlier load (its end, its failures, its position) must not settle
+// or end the next one.
+TEST_F(MevikPlayerTest, ALoadHearsNothingOfTheLoadBefore) {
+    struct Before {
+        const char* name;
+        std::function<void(aulo::MevikPlayer*)> run;
+    };
+    const QStringList shortTones = tones({"a", "b"}, 300);
+    const QString longTone = makeTone(folder(), "long.wav", 3000);
+    const QList<Before> cases{
+        {"a list played to its end",
+         [&](aulo::MevikPlayer* player) {
+             EventLog first(player);
+             load(player, shortTones);
+             ASSERT_TRUE(kstest::runUntil([&] { return first.last().state == ProcessingState::Completed; }));
+         }},
+        {"a load of nothing playable",
+         [&](aulo::MevikPlayer* player) {
+             EXPECT_FALSE(kstest::failureOf(player->load({sourceOf(missing("x"))}, {}, {})).isEmpty());
+         }},
+        {"a list still playing", [&](aulo::MevikPlayer* player) {
+             load(player, {longTone, longTone});
+             ASSERT_TRUE(kstest::runUntil([&] { return timePos(player) > 0.05; }));
+         }},
+    };
+    int made = 0;
+    for (const auto& before : cases) {
+        SCOPED_TRACE(before.name);
+        auto* player = makePlayer(QStringLiteral("again%1").arg(made++));
+        kstest::runTask(player->play());
+        before.run(player);
+        EventLog events(player);
+        EXPECT_TRUE(load(player, shortTones).has_value());
+        ASSERT_TRUE(kstest::runUntil([&] { return events.last().state == ProcessingState::Completed; }))
+            << events.describe().toStdString();
+        EXPECT_EQ(events.indexesSeen(), (QList<int>{0, 1})) << events.describe().toStdString();
+        const auto completed = std::find_if(events.playback.begin(), events.playback.end(), [](const auto& event) {
+            return event.state == ProcessingState::Completed;
+        });
+        EXPECT_EQ(completed->currentIndex, 1) << events.describe().toStdString();
+        EXPECT_FALSE(std::any_of(events.playback.begin(), events.playback.end(),
+                                 [](const auto& event) { return event.errorCode.has_value(); }));
     }
 }
 
@@ -246,7 +289,7 @@ TEST_F(MevikPlayerTest, ALoadOvertakenByAnotherEndsAsInterrupted) {
     } catch (const ks::PlayerError& error) {
         EXPECT_EQ(error.code(), QStringLiteral("abort"));
     }
-    EXPECT_NO_THROW(kstest::runTask(std::move(second)));
+    EXPECT_TRUE(kstest::runTask(std::move(second)).has_value());
 }
 
 } // namespace
