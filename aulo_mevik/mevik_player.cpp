@@ -317,12 +317,11 @@ void MevikPlayer::onHook(quint64 id, quint64 hookId) {
             for (int i = 0; i < static_cast<int>(entries_.size()) && index < 0; ++i)
                 if (normalized(entries_[i].uri) == opening) index = i;
         }
-        mpv_->setStringList(QStringLiteral("file-local-options/http-header-fields"), headersOf(index));
-    } else if (id == OnPreloaded) {
+        mpv_->setStringList(QStringLiteral("http-header-fields"), headersOf(index));
+    } else {
+        // Open (on_preloaded) or leaving (on_unload): the entry opened ahead may be opened now.
         nextHeadersSet_ = true;
         aimPrefetch();
-    } else {
-        mpv_->setStringList(QStringLiteral("http-header-fields"), {});
     }
     mpv_->continueHook(hookId);
 }
@@ -336,19 +335,16 @@ QStringList MevikPlayer::headersOf(int index) const {
 }
 
 void MevikPlayer::aimPrefetch() {
-    // libmpv opens the next entry ahead of its turn with the options of the open file (an entry's
-    // own options only apply once its turn comes). The open file's stream no longer reads them,
-    // so from now on they carry the headers of the entry that follows.
+    // libmpv opens the next entry ahead of its turn, on a thread of its own that reads the options
+    // whenever it gets to it, up to the moment that entry's turn comes (an entry's own options
+    // only apply then). The open file's stream no longer reads them, so once it is open they carry
+    // the headers of the entry that follows; without one they are empty.
     if (!nextHeadersSet_ || !mpv_) return;
     const int size = static_cast<int>(entries_.size());
     const int index = intOf(mpv_->property(QStringLiteral("playlist-current-pos"))).value_or(-1);
-    if (index < 0) return;
-    int next = index + 1;
-    if (next >= size) {
-        if (loopMode_ != ks::LoopMode::All || size == 0) return;
-        next = 0;
-    }
-    mpv_->setStringList(QStringLiteral("file-local-options/http-header-fields"), headersOf(next));
+    int next = index < 0 ? -1 : index + 1;
+    if (next >= size) next = loopMode_ == ks::LoopMode::All && size > 0 ? 0 : -1;
+    mpv_->setStringList(QStringLiteral("http-header-fields"), headersOf(next));
 }
 
 // ---- inputs
