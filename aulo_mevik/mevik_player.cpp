@@ -192,6 +192,8 @@ void MevikPlayer::onProperty(quint64 id, const QVariant& value) {
         if (const QVariant paused = now("pause"); paused.isValid()) mpvPaused_ = paused.toBool();
         break;
     case TimePos:
+        // A completed list stays at position 0 while libmpv holds its last entry at the end.
+        if (state_ == ks::ProcessingState::Completed && now("eof-reached").toBool()) break;
         if (const QVariant position = now("time-pos"); position.isValid()) positionInput(position.toDouble());
         break;
     case Duration: durationInput(mpvDuration()); break;
@@ -216,9 +218,10 @@ void MevikPlayer::onProperty(quint64 id, const QVariant& value) {
         }
         break;
     case CoreIdle:
-        // An idle core is buffering only while it is meant to play; paused, it is merely paused.
+        // An idle core is buffering only while it is meant to play; paused, it is merely paused,
+        // and at the end of the list it has played everything.
         if (const QVariant idle = now("core-idle"); idle.isValid())
-            bufferingInput(idle.toBool() && !now("pause").toBool());
+            bufferingInput(idle.toBool() && !now("pause").toBool() && !now("eof-reached").toBool());
         break;
     case PausedForCache:
         if (const QVariant waiting = now("paused-for-cache"); waiting.isValid()) bufferingInput(waiting.toBool());
