@@ -1,6 +1,7 @@
 // The folder scan against its floor: a bare loop that only reads the same files' tags through
-// TagLib. Runs on generated trees of 5,000 and 20,000 small files, or on the folder named by
-// KS_BENCH_MUSIC_DIR (then it also prints what the scan found there).
+// TagLib. Runs on generated trees of 5,000 and 20,000 small files and on 40 files that each embed
+// a 12 MB front cover, or on the folder named by KS_BENCH_MUSIC_DIR (then it also prints what the
+// scan found there). "peak_MB" is the process's resident high-water mark during the case.
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/scanner/local_scanner.h"
 #include "ks_core/base/log.h"
@@ -12,12 +13,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -65,8 +65,8 @@ QByteArray littleEndian(quint32 n) {
 
 using Tags = std::vector<std::pair<QByteArray, QString>>; // Vorbis names
 
-// An MP3 with an ID3v2.4 tag in front of the bare sound.
-QByteArray mp3With(const QByteArray& sound, const Tags& tags) {
+// An MP3 with an ID3v2.4 tag in front of the bare sound, holding a JPEG front cover when one is given.
+QByteArray mp3With(const QByteArray& sound, const Tags& tags, const QByteArray& cover = {}) {
     static const std::map<QByteArray, QByteArray> frameIds{
         {"TITLE", "TIT2"}, {"ARTIST", "TPE1"},      {"ALBUM", "TALB"}, {"ALBUMARTIST", "TPE2"},
         {"DATE", "TDRC"},  {"TRACKNUMBER", "TRCK"}, {"GENRE", "TCON"}, {"COMPOSER", "TCOM"}};
@@ -75,11 +75,14 @@ QByteArray mp3With(const QByteArray& sound, const Tags& tags) {
         const QByteArray body = QByteArray(1, '\x03') + value.toUtf8();
         frames += kstest::id3v24Frame(frameIds.at(name), body);
     }
+    if (!cover.isEmpty())
+        frames += kstest::id3v24Frame("APIC", QByteArray("\0image/jpeg\0", 12) + char(3) + '\0' + cover);
     return kstest::id3v2Tag(4, 0, frames) + sound;
 }
 
-// A FLAC file with its metadata blocks rebuilt: the stream info, then our comment block.
-QByteArray flacWith(const QByteArray& sound, const Tags& tags) {
+// A FLAC file with its metadata blocks rebuilt: the stream info, then our comment block and, when
+// one is given, a JPEG front cover.
+QByteArray flacWith(const QByteArray& sound, const Tags& tags, const QByteArray& cover = {}) {
     qsizetype at = 4;
     QByteArray streamInfo;
     bool last = false;
@@ -99,7 +102,13 @@ QByteArray flacWith(const QByteArray& sound, const Tags& tags) {
         return QByteArray(1, char(type)) + char((body.size() >> 16) & 0xff) + char((body.size() >> 8) & 0xff) +
                char(body.size() & 0xff) + body;
     };
-    return "fLaC" + block(0, streamInfo) + block(0x84, comments) + sound.mid(at);
+    if (cover.isEmpty()) return "fLaC" + block(0, streamInfo) + block(0x84, comments) + sound.mid(at);
+    const QByteArray mime = "image/jpeg";
+    const QByteArray picture = kstest::bigEndian32(3) + kstest::bigEndian32(quint32(mime.size())) + mime +
+                               kstest::bigEndian32(0) + kstest::bigEndian32(600) + kstest::bigEndian32(600) +
+                               kstest::bigEndian32(24) + kstest::bigEndian32(0) +
+                               kstest::bigEndian32(quint32(cover.size())) + cover;
+    return "fLaC" + block(0, streamInfo) + block(4, comments) + block(0x86, picture) + sound.mid(at);
 }
 
 // count files: artists of 5 albums of 10 tracks, half MP3 and half FLAC.
@@ -134,6 +143,37 @@ const Library& generated(int count) {
     return tree.second;
 }
 
+// 40 files in 4 album folders, half MP3 and half FLAC, each embedding the same 12 MB front cover.
+const Library& largePictures() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    static Library library;
+    if (dir) return library;
+    dir = std::make_unique<QTemporaryDir>();
+    const QString root = dir->path();
+    const QByteArray mp3 = readAll(makeSound(root, "bare.mp3", {"-c:a", "libmp3lame", "-b:a", "64k", "-id3v2_version", "0"}));
+    const QByteArray flac = readAll(makeSound(root, "bare.flac", {"-c:a", "flac"}));
+    QByteArray cover(12 << 20, Qt::Uninitialized);
+    QRandomGenerator random(12);
+    random.fillRange(reinterpret_cast<quint32*>(cover.data()), cover.size() / 4);
+    cover.replace(0, 4, QByteArray("\xff\xd8\xff\xe0", 4));
+    library.folder = QDir(root).filePath(QStringLiteral("music"));
+    for (int i = 0; i < 40; ++i) {
+        const int album = i / 10;
+        const int number = i % 10 + 1;
+        const QString folder = QStringLiteral("%1/Artist/Album %2").arg(library.folder).arg(album);
+        if (number == 1) QDir().mkpath(folder);
+        const Tags tags{{"TITLE", QStringLiteral("Track %1").arg(i)},
+                        {"ARTIST", QStringLiteral("Artist")},
+                        {"ALBUM", QStringLiteral("Album %1").arg(album)},
+                        {"TRACKNUMBER", QString::number(number)}};
+        const bool isFlac = i % 2 == 0;
+        const QString path = QStringLiteral("%1/%2 Track.%3").arg(folder).arg(number, 2, 10, QLatin1Char('0')).arg(isFlac ? "flac" : "mp3");
+        writeAll(path, isFlac ? flacWith(flac, tags, cover) : mp3With(mp3, tags, cover));
+        library.files.append(path);
+    }
+    return library;
+}
+
 const Library& userLibrary() {
     static Library library = [] {
         Library found;
@@ -149,10 +189,19 @@ const Library& userLibrary() {
     return library;
 }
 
+// The resident high-water mark since the last resetPeak(), in MB.
 double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts the high-water mark again from the memory resident now, so that a case's peak is its own.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 std::map<QString, double>& floorSeconds() {
@@ -185,6 +234,7 @@ void setCounters(benchmark::State& state, const Library& library, double seconds
 
 void tagLibFloor(benchmark::State& state, const Library& library) {
     double seconds = 0;
+    resetPeak();
     for (auto _ : state) {
         const auto start = Clock::now();
         for (const auto& path : library.files) {
@@ -207,6 +257,7 @@ void coldScan(benchmark::State& state, const Library& library) {
     double seconds = 0;
     ks::ScanProgress last;
     int round = 0;
+    resetPeak();
     for (auto _ : state) {
         const QString database = QDir(work.path()).filePath(QStringLiteral("library%1.db").arg(++round));
         const ScanResult result = scanOnce(library, database, QDir(work.path()).filePath(QStringLiteral("art")));
@@ -226,6 +277,7 @@ void noChangeRescan(benchmark::State& state, const Library& library) {
     scanOnce(library, database, art);
     double seconds = 0;
     qint64 changed = 0;
+    resetPeak();
     for (auto _ : state) {
         const ScanResult result = scanOnce(library, database, art);
         seconds = seconds == 0 ? result.seconds : std::min(seconds, result.seconds);
@@ -287,6 +339,8 @@ const bool registered = [] {
         add("BM_ColdScan/" + size, coldScan, library, 3);
         add("BM_NoChangeRescan/" + size, noChangeRescan, library, 5);
     }
+    add("BM_TagLibFloor/large_pictures", tagLibFloor, largePictures, 3);
+    add("BM_ColdScan/large_pictures", coldScan, largePictures, 3);
     return true;
 }();
 

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <utility>
 
 namespace ks {
 
@@ -381,9 +382,21 @@ std::optional<QString> convertedTracksTable(SqliteDb& db) {
 
 } // namespace
 
+namespace {
+
+std::function<void()>& beforeIdConversion() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void LocalDb::setBeforeIdConversion(std::function<void()> hook) { beforeIdConversion() = std::move(hook); }
+
 void LocalDb::keepTrackIdsUnique() {
     // A first look, so that a current file is not locked for nothing.
     if (!convertedTracksTable(db_)) return;
+    if (const auto hook = std::exchange(beforeIdConversion(), {})) hook();
 
     // Foreign keys go back on however the conversion ends.
     struct ForeignKeysBackOn {

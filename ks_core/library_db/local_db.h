@@ -71,6 +71,10 @@ public:
     // Called between deriving the staged index and swapping it in, once per attempt. Lets a test
     // commit a change from another connection at exactly that moment.
     void setBeforeSwap(std::function<void()> hook) { beforeSwap_ = std::move(hook); }
+    // Called once, by the next open that finds a tracks table to give AUTOINCREMENT ids, between
+    // that first look and the conversion's transaction. Lets a test convert the file from another
+    // connection at exactly that moment.
+    static void setBeforeIdConversion(std::function<void()> hook);
 
     // Writes of tracks, credits and libraries. None opens a transaction except removeLibrary.
     void upsertTrack(const TrackRowValues& values);

@@ -240,6 +240,28 @@ TEST_F(LocalDbFile, aConversionThatFailsLeavesTheTableAsItWasAndTheOpenSucceeds)
     EXPECT_EQ(single(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'")), QStringLiteral("7"));
 }
 
+TEST_F(LocalDbFile, aConversionThatAnotherOpenDidMeanwhileIsNotDoneAgain) {
+    writeOldLayout(path());
+    // Between this open's first look and its transaction, another open converts the table, and a
+    // track is added and deleted there: the id sequence has passed every id in the table.
+    LocalDb::setBeforeIdConversion([this] {
+        auto other = LocalDb::open(path(), clock);
+        kstest::insertTrack(other.db(), {.path = QStringLiteral("/a/8"), .artist = QStringLiteral("X"),
+                                         .albumArtist = QStringLiteral("X"), .album = QStringLiteral("Al")});
+        ASSERT_EQ(other.db().lastInsertRowId(), 8);
+        other.db().run(QStringLiteral("DELETE FROM tracks WHERE id = 8"));
+    });
+    auto local = LocalDb::open(path(), clock);
+    LocalDb::setBeforeIdConversion({});
+    auto& db = local.db();
+    // Converted once: the sequence still knows 8, so that id is never given again.
+    EXPECT_EQ(queryLines(db, QStringLiteral("SELECT name, seq FROM sqlite_sequence")), QStringList{QStringLiteral("tracks\t8")});
+    kstest::insertTrack(db, {.path = QStringLiteral("/a/9"), .artist = QStringLiteral("X"), .albumArtist = QStringLiteral("X"),
+                             .album = QStringLiteral("Al")});
+    EXPECT_EQ(db.lastInsertRowId(), 9);
+    EXPECT_EQ(queryLines(db, QStringLiteral("SELECT id FROM tracks ORDER BY id")), QStringList({"1", "2", "5", "7", "9"}));
+}
+
 TEST_F(LocalDbFile, readersRefuseWritesAndWorkersOpenWithoutMigrating) {
     EXPECT_THROW(LocalDb::openWriter(path()), ks::SqliteError); // no file yet: nothing is created
     LocalDb::open(path(), clock).close();

@@ -1,0 +1,321 @@
+// Reading a whole Subsonic library of 100,000 songs (10,000 albums of 10) from a fake server on
+// 127.0.0.1 that lives on a thread of its own, so that making its answers costs the UI thread
+// nothing: the whole read by search pages, by the album walk (a server that refuses the empty
+// search), and all at once on a worker. Figures: the time to completion, the requests made, the
+// memory the read needs at its peak beyond what the process held before ("peak_mib", from the
+// high-water mark; the fake's own request log is part of it), and the longest the UI thread's
+// event loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer).
+#include "app/backends/subsonic/subsonic_backend.h"
+#include "tests/app/backends/subsonic/subsonic_fake.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <map>
+
+namespace {
+
+using kstest::SubsonicFake;
+using Json = nlohmann::ordered_json;
+using Reply = kstest::TestHttpServer::Reply;
+
+constexpr int albumCount = 10'000;
+constexpr int songsPerAlbum = 10;
+constexpr int songCount = albumCount * songsPerAlbum;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_subsonic_read";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+std::string albumId(int album) {
+    return QStringLiteral("al%1").arg(album, 5, 10, QLatin1Char('0')).toStdString();
+}
+
+// A song as servers send it, with the fields a whole read maps.
+Json songObject(int index) {
+    const int album = index / songsPerAlbum;
+    const int artist = album / 5;
+    const std::string artistName = "Artist " + std::to_string(artist);
+    const std::string albumName = "Album " + std::to_string(album);
+    const std::string title = "Song " + std::to_string(index);
+    return {{"id", QStringLiteral("so%1").arg(index, 6, 10, QLatin1Char('0')).toStdString()},
+            {"parent", albumId(album)},
+            {"isDir", false},
+            {"title", title},
+            {"album", albumName},
+            {"artist", artistName},
+            {"track", index % songsPerAlbum + 1},
+            {"year", 1960 + album % 60},
+            {"genre", album % 2 ? "Rock" : "Jazz"},
+            {"coverArt", albumId(album)},
+            {"size", 8'000'000 + index},
+            {"contentType", "audio/flac"},
+            {"suffix", "flac"},
+            {"duration", 180 + index % 120},
+            {"bitRate", 900},
+            {"path", artistName + "/" + albumName + "/" + title + ".flac"},
+            {"discNumber", 1},
+            {"created", "2025-06-01T10:00:00.000Z"},
+            {"albumId", albumId(album)},
+            {"artistId", "ar" + std::to_string(artist)},
+            {"type", "music"}};
+}
+
+Json albumObject(int album) {
+    const int artist = album / 5;
+    return {{"id", albumId(album)},
+            {"name", "Album " + std::to_string(album)},
+            {"artist", "Artist " + std::to_string(artist)},
+            {"artistId", "ar" + std::to_string(artist)},
+            {"coverArt", albumId(album)},
+            {"songCount", songsPerAlbum},
+            {"duration", 2400},
+            {"created", "2025-06-01T10:00:00.000Z"},
+            {"year", 1960 + album % 60},
+            {"genre", album % 2 ? "Rock" : "Jazz"}};
+}
+
+QByteArray envelope(const char* key, Json content) {
+    Json body = {{"subsonic-response", {{"status", "ok"}, {"version", "1.16.1"}, {key, std::move(content)}}}};
+    return QByteArray::fromStdString(body.dump());
+}
+
+// The fake on a thread of its own; each answer is made once and then sent as is.
+class ServerThread {
+public:
+    ServerThread() {
+        thread_.start();
+        anchor_.moveToThread(&thread_);
+        QMetaObject::invokeMethod(&anchor_, [this] { make(); }, Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread() {
+        QMetaObject::invokeMethod(&anchor_, [this] { fake_.reset(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    QUrl address() const { return address_; }
+    qint64 requests() const { return requests_.load(); }
+    void clearLog() {
+        QMetaObject::invokeMethod(&anchor_, [this] { fake_->server.clearRequests(); }, Qt::BlockingQueuedConnection);
+    }
+    // Whether the empty search is refused, as on servers that need a query.
+    std::atomic<bool> refuseEmptySearch{false};
+
+private:
+    void make() {
+        fake_ = std::make_unique<SubsonicFake>();
+        address_ = fake_->address();
+        fake_->basics();
+        fake_->on(QStringLiteral("search3"), [this](const QUrlQuery& query) {
+            ++requests_;
+            if (refuseEmptySearch) return SubsonicFake::error(10, "Required parameter is missing: query");
+            const int offset = query.queryItemValue(QStringLiteral("songOffset")).toInt();
+            const int size = query.queryItemValue(QStringLiteral("songCount")).toInt();
+            QByteArray& body = songPages_[{offset, size}];
+            if (body.isEmpty()) {
+                Json songs = Json::array();
+                for (int i = offset; i < std::min(songCount, offset + size); ++i) songs.push_back(songObject(i));
+                body = envelope("searchResult3", {{"song", songs}});
+            }
+            return Reply::json(body);
+        });
+        fake_->on(QStringLiteral("getAlbumList2"), [this](const QUrlQuery& query) {
+            ++requests_;
+            const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
+            const int size = query.queryItemValue(QStringLiteral("size")).toInt();
+            QByteArray& body = albumPages_[{offset, size}];
+            if (body.isEmpty()) {
+                Json albums = Json::array();
+                for (int i = offset; i < std::min(albumCount, offset + size); ++i) albums.push_back(albumObject(i));
+                body = envelope("albumList2", {{"album", albums}});
+            }
+            return Reply::json(body);
+        });
+        fake_->on(QStringLiteral("getAlbum"), [this](const QUrlQuery& query) {
+            ++requests_;
+            const QString id = query.queryItemValue(QStringLiteral("id"));
+            const int album = id.mid(2).toInt();
+            QByteArray& body = albums_[album];
+            if (body.isEmpty()) {
+                Json object = albumObject(album);
+                Json songs = Json::array();
+                for (int i = album * songsPerAlbum; i < (album + 1) * songsPerAlbum; ++i) songs.push_back(songObject(i));
+                object["song"] = songs;
+                body = envelope("album", object);
+            }
+            return Reply::json(body);
+        });
+    }
+
+    QThread thread_;
+    QObject anchor_;
+    std::unique_ptr<SubsonicFake> fake_;
+    std::map<std::pair<int, int>, QByteArray> songPages_;
+    std::map<std::pair<int, int>, QByteArray> albumPages_;
+    std::map<int, QByteArray> albums_;
+    std::atomic<qint64> requests_{0};
+    QUrl address_;
+};
+
+ServerThread& server() {
+    application();
+    static ServerThread thread;
+    return thread;
+}
+
+qint64 statusKib(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+struct Watch {
+    QElapsedTimer elapsed;
+    qint64 lastNs = 0;
+    qint64 maxGapNs = 0;
+    void fired() {
+        const qint64 now = elapsed.nsecsElapsed();
+        maxGapNs = std::max(maxGapNs, now - lastNs);
+        lastNs = now;
+    }
+};
+
+struct Measured {
+    qint64 maxGapNs = 0;
+    qint64 peakKib = 0;
+};
+
+// Runs the task in the event loop under a 1 ms ticker: the largest gap between ticks, and the
+// growth of the high-water mark over the resident memory before.
+Measured runWatched(QCoro::Task<void> task) {
+    resetPeak();
+    const qint64 before = statusKib("VmRSS:");
+    Watch watch;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&watch] { watch.fired(); });
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(300), &loop, &QEventLoop::quit);
+    bool done = false;
+    watch.elapsed.start();
+    ticker.start();
+    auto driver = [](QCoro::Task<void> task, bool& done, QEventLoop& loop) -> QCoro::Task<void> {
+        co_await task;
+        done = true;
+        loop.quit();
+    }(std::move(task), done, loop);
+    if (!done) loop.exec();
+    watch.fired();
+    if (!done) throw std::runtime_error("the read did not end within 300 s");
+    return {watch.maxGapNs, statusKib("VmHWM:") - before};
+}
+
+std::unique_ptr<app::SubsonicBackend> loadedBackend() {
+    auto backend = std::make_unique<app::SubsonicBackend>(QString::fromLatin1(SubsonicFake::password), QStringLiteral("bench"),
+                                                          server().address(), QString::fromLatin1(SubsonicFake::user));
+    runWatched(backend->load());
+    return backend;
+}
+
+QCoro::Task<void> readInBatches(app::SubsonicBackend& backend, qsizetype& count) {
+    count = 0;
+    const ks::TrackBatch onBatch = [&count](QList<ks::Track> batch) -> QCoro::Task<void> {
+        count += batch.size();
+        co_return;
+    };
+    co_await backend.readTracks(std::nullopt, onBatch);
+}
+
+QCoro::Task<void> readAtOnce(app::SubsonicBackend& backend, qsizetype& count) {
+    const QList<ks::Track> tracks = co_await backend.tracks(std::nullopt);
+    count = tracks.size();
+}
+
+void warmAnswers() {
+    // The first reads make the fake's answers; measured reads then cost the fake only their sending.
+    static bool warm = false;
+    if (warm) return;
+    auto backend = loadedBackend();
+    qsizetype count = 0;
+    runWatched(readInBatches(*backend, count));
+    runWatched(readAtOnce(*backend, count));
+    server().clearLog();
+    warm = true;
+}
+
+template <typename Read>
+void measure(benchmark::State& state, bool refuseEmptySearch, Read read) {
+    warmAnswers();
+    server().refuseEmptySearch = refuseEmptySearch;
+    auto backend = loadedBackend();
+    Measured worst;
+    qsizetype count = 0;
+    const qint64 requestsBefore = server().requests();
+    for (auto _ : state) {
+        const Measured m = runWatched(read(*backend, count));
+        worst.maxGapNs = std::max(worst.maxGapNs, m.maxGapNs);
+        worst.peakKib = std::max(worst.peakKib, m.peakKib);
+        state.PauseTiming();
+        server().clearLog();
+        state.ResumeTiming();
+    }
+    server().refuseEmptySearch = false;
+    if (count != songCount) state.SkipWithError("the read did not find every song");
+    state.counters["tracks"] = double(count);
+    state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
+    state.counters["peak_mib"] = double(worst.peakKib) / 1024.0;
+    state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+}
+
+void BM_SubsonicReadBySearchPages(benchmark::State& state) {
+    measure(state, false, readInBatches);
+}
+BENCHMARK(BM_SubsonicReadBySearchPages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SubsonicReadByAlbumWalk(benchmark::State& state) {
+    measure(state, true, readInBatches);
+}
+BENCHMARK(BM_SubsonicReadByAlbumWalk)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SubsonicTracksOnAWorker(benchmark::State& state) {
+    measure(state, false, readAtOnce);
+}
+BENCHMARK(BM_SubsonicTracksOnAWorker)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same ticker over an idle event loop for 2 s: what the machine itself adds to the gaps
+// (other processes taking the core), to read the figures above against.
+void BM_IdleLoopBaseline(benchmark::State& state) {
+    application();
+    qint64 maxGapNs = 0;
+    for (auto _ : state)
+        maxGapNs = std::max(maxGapNs, runWatched([]() -> QCoro::Task<void> {
+                                          QEventLoop wait;
+                                          QTimer::singleShot(std::chrono::seconds(2), &wait, &QEventLoop::quit);
+                                          wait.exec();
+                                          co_return;
+                                      }())
+                                          .maxGapNs);
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+}
+BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
