@@ -74,7 +74,8 @@ QCoro::Task<QList<Record>> KeptFollowing::await(std::shared_ptr<Shared<Record>> 
     };
     co_await Awaiter{shared.get()};
     if (shared->failure) std::rethrow_exception(shared->failure);
-    co_return shared->value;
+    QList<Record> value = shared->value; // a copy: every caller gets the whole list
+    co_return value;
 }
 
 template <typename Record>

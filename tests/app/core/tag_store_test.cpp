@@ -39,16 +39,21 @@ QStringList rowsIn(const QString& path) {
     return lines;
 }
 
-// The cache's view of one source and kind: "id field=json ..." per item, in cache order.
+// The cache's view of one source and kind: "id field=text ... file=path" per item, fields and
+// items sorted.
 QStringList cacheOf(const TagStore& store, ItemKind kind) {
     QStringList lines;
     for (const auto& [id, kept] : store.itemsOf(src, kind)) {
-        QStringList parts{id};
+        QStringList fields;
         for (const auto& [name, value] : kept.values)
-            parts.append(name + QLatin1Char('=') + (value ? kept.text(*ks::metadataFieldFromString(name)).value_or(QStringLiteral("?")) : QStringLiteral("none")));
-        parts.append(QStringLiteral("file=") + kept.file.value_or(QStringLiteral("none")));
-        lines.append(parts.join(QLatin1Char(' ')));
+            fields.append(name + QLatin1Char('=') +
+                          (value ? kept.text(*ks::metadataFieldFromString(name)).value_or(QStringLiteral("?"))
+                                 : QStringLiteral("none")));
+        fields.sort();
+        lines.append(id + QLatin1Char(' ') + fields.join(QLatin1Char(' ')) + QStringLiteral(" file=") +
+                     kept.file.value_or(QStringLiteral("none")));
     }
+    lines.sort();
     return lines;
 }
 
@@ -142,11 +147,11 @@ TEST_F(StoreOnDisk, keptValuesComeBackAfterReopeningAsTheCacheHeldThem) {
         EXPECT_TRUE(store->update(src, ItemKind::album, {QStringLiteral("b1")}, {},
                                   values({{MetadataField::compilation, ks::MetadataValue(true)}}), {}));
         EXPECT_EQ(cacheOf(*store, ItemKind::track),
-                  QStringList{QStringLiteral("t1 title=One year=1998 seriesPart=2.0 genres=? comment=none file=/m/a.flac")});
+                  QStringList{QStringLiteral("t1 comment=none genres=? seriesPart=2.0 title=One year=1998 file=/m/a.flac")});
     }
     auto store = open();
     EXPECT_EQ(cacheOf(*store, ItemKind::track),
-              QStringList{QStringLiteral("t1 title=One year=1998 seriesPart=2.0 genres=? comment=none file=/m/a.flac")});
+              QStringList{QStringLiteral("t1 comment=none genres=? seriesPart=2.0 title=One year=1998 file=/m/a.flac")});
     const std::optional<Kept> track = store->kept(src, ItemKind::track, QStringLiteral("t1"));
     ASSERT_TRUE(track);
     EXPECT_EQ(track->matchKey, QStringLiteral("one"));
@@ -375,6 +380,10 @@ TEST_F(StoreOnDisk, aDamagedDatabaseGoesAsideWithItsLiveLog) {
         file.write(QByteArray(int(size - 3 * 4096), 'x'));
     }
     ASSERT_TRUE(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+    // Another connection holds the log open (as another program could), so that closing the
+    // failed connection leaves the log where it is.
+    ks::SqliteDb holder = ks::SqliteDb::open(path);
+    holder.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
 
     auto store = open();
     EXPECT_TRUE(store->isEmpty());
@@ -383,6 +392,7 @@ TEST_F(StoreOnDisk, aDamagedDatabaseGoesAsideWithItsLiveLog) {
     EXPECT_TRUE(store->update(src, ItemKind::track, {QStringLiteral("new")}, {},
                               values({{MetadataField::title, QStringLiteral("Fresh")}}), {}));
     store.reset();
+    holder.close();
     EXPECT_EQ(rowsIn(path).size(), 1);
     EXPECT_EQ(open()->kept(src, ItemKind::track, QStringLiteral("new"))->text(MetadataField::title), QStringLiteral("Fresh"));
 }
