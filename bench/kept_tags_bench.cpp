@@ -94,7 +94,7 @@ struct Setup {
                 insert.step();
             };
             for (int i = 0; i < keptTracks; ++i) {
-                const int track = i * trackCount / keptTracks;
+                const int track = int(qint64(i) * trackCount / keptTracks);
                 row(QStringLiteral("track"), trackId(track), QStringLiteral("moods"), QStringLiteral(R"(["Calm","Warm"])"),
                     QStringLiteral("/music/%1.flac").arg(track), QStringLiteral("song number %1").arg(track));
             }
@@ -142,9 +142,10 @@ Measured measure(Call call) {
     QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
     bool done = false;
     qint64 callNs = 0;
+    // The answer outlives the measurement: freeing it is the caller's business, not the call's.
+    std::optional<typename std::invoke_result_t<Call&>::value_type> answer;
     const auto run = [&]() -> QCoro::Task<void> {
-        auto answer = co_await call();
-        benchmark::DoNotOptimize(answer);
+        answer.emplace(co_await call());
         callNs = elapsed.nsecsElapsed();
         done = true;
         loop.quit();
