@@ -45,7 +45,8 @@ namespace app {
 // libraries, capabilities, routing), combined_lists.cpp (merged lists), combined_file_tags.cpp
 // (file-tag layers), combined_routed.cpp (operations on given items), combined_feeds.cpp
 // (radios, random, recent, favourites), combined_playlists.cpp (playlists, edit capabilities,
-// pictures) and combined_parts.cpp (the calls handed to the parts of combined_parts.h).
+// pictures), combined_parts.cpp (the calls handed to the parts of combined_parts.h) and
+// combined_kept.cpp (kept values laid over again).
 class CombinedBackend : public ks::MusicBackend {
     Q_OBJECT
 
@@ -186,6 +187,10 @@ public:
     ks::Album albumOf(const ks::Album& album, const QString& tag) const;
     // A handed-out track back in its source's terms: every id raw, the values as the user sees them.
     ks::Track untagged(const ks::Track& track) const;
+    // A track handed out earlier with its file tags and kept values laid over it again (the play
+    // queue reads its entries this way after an edit); unchanged while nothing is kept, for the
+    // opened files and for tags no connected source answers to.
+    ks::Track keptOver(const ks::Track& track) const;
 
     // File-tag layers.
     // The tags of the sources whose files' tags are laid over their items; `byPerson` when the
