@@ -150,7 +150,7 @@ ArtistsIndexPtr ArtistsIndexStore::decode(const QByteArray& bytes, const QString
 
 QCoro::Task<void> ArtistsIndexStore::save(ArtistsIndexPtr index) {
     const QString sourceId = index->sourceId();
-    const QFuture<void> previous = writes_.value(sourceId);
+    QFuture<void> previous = writes_.value(sourceId);
     std::function<void()> write = [previous, index, folder = folder_, target = pathOf(sourceId)]() mutable {
         try {
             previous.waitForFinished();
@@ -166,7 +166,7 @@ QCoro::Task<void> ArtistsIndexStore::save(ArtistsIndexPtr index) {
         };
         ks::writeFileAtomically(target, lines);
     };
-    const QFuture<void> next = ks::runOnNewThread<void>(std::move(write));
+    QFuture<void> next = ks::runOnNewThread<void>(std::move(write));
     writes_.insert(sourceId, next);
     co_await next;
 }
@@ -183,7 +183,7 @@ QCoro::Task<ArtistsIndexPtr> ArtistsIndexStore::load(QString sourceId) {
 }
 
 QCoro::Task<void> ArtistsIndexStore::remove(QString sourceId) {
-    const QFuture<void> pending = writes_.value(sourceId);
+    QFuture<void> pending = writes_.value(sourceId);
     try {
         if (pending.isValid()) co_await pending;
     } catch (...) {

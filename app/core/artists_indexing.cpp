@@ -297,12 +297,12 @@ QCoro::Task<std::optional<QString>> ArtistsIndexing::markOf(ks::MusicBackend* so
 }
 
 QCoro::Task<ArtistsIndexPtr> ArtistsIndexing::indexOf(ks::MusicBackend* source) {
-    if (!store_) co_return nullptr;
+    if (!store_) co_return ArtistsIndexPtr();
     const StatePtr state = stateOf(source->sourceId());
     co_await loaded(source, state);
     if (state->index) co_return state->index;
     if (!state->building && mayBuild(*state)) build(source, state);
-    co_return nullptr;
+    co_return ArtistsIndexPtr();
 }
 
 ArtistsIndexPtr ArtistsIndexing::currentIndex(const QString& sourceId) const {
