@@ -121,11 +121,12 @@ QCoro::Task<void> ArtistsIndexing::lookAtIndex(QPointer<ks::MusicBackend> source
 }
 
 QCoro::Task<void> ArtistsIndexing::loaded(ks::MusicBackend* source, StatePtr state) {
-    if (!state->loading) {
-        state->loading = std::make_shared<SharedOutcome<bool>>();
-        runLoad(source->sourceId(), source->displayName(), state, state->loading);
+    std::shared_ptr<SharedOutcome<bool>> loading = state->loading;
+    if (!loading) {
+        loading = state->loading = std::make_shared<SharedOutcome<bool>>();
+        runLoad(source->sourceId(), source->displayName(), state, loading);
     }
-    co_await SharedOutcome<bool>::wait(state->loading);
+    co_await SharedOutcome<bool>::wait(std::move(loading));
 }
 
 QCoro::Task<void> ArtistsIndexing::runLoad(QString sourceId, QString name, StatePtr state,
@@ -145,11 +146,13 @@ QCoro::Task<void> ArtistsIndexing::runLoad(QString sourceId, QString name, State
 }
 
 QCoro::Task<ArtistsIndexPtr> ArtistsIndexing::build(ks::MusicBackend* source, StatePtr state) {
-    if (!state->building) {
-        state->building = std::make_shared<SharedOutcome<ArtistsIndexPtr>>();
-        runBuild(source, state, state->building);
+    // A build that ends at once clears state->building before it returns: wait on a copy.
+    std::shared_ptr<SharedOutcome<ArtistsIndexPtr>> building = state->building;
+    if (!building) {
+        building = state->building = std::make_shared<SharedOutcome<ArtistsIndexPtr>>();
+        runBuild(source, state, building);
     }
-    co_return co_await SharedOutcome<ArtistsIndexPtr>::wait(state->building);
+    co_return co_await SharedOutcome<ArtistsIndexPtr>::wait(std::move(building));
 }
 
 QCoro::Task<void> ArtistsIndexing::runBuild(QPointer<ks::MusicBackend> source, StatePtr state,
