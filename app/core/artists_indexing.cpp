@@ -303,7 +303,9 @@ QCoro::Task<ArtistsIndexPtr> ArtistsIndexing::indexOf(ks::MusicBackend* source) 
     if (!store_) co_return ArtistsIndexPtr();
     const StatePtr state = stateOf(source->sourceId());
     co_await loaded(source, state);
-    if (state->index) co_return state->index;
+    // Copied first: co_return of a member would move it out of the state.
+    ArtistsIndexPtr index = state->index;
+    if (index) co_return index;
     if (!state->building && mayBuild(*state)) build(source, state);
     co_return ArtistsIndexPtr();
 }

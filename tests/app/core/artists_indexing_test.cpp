@@ -37,6 +37,8 @@ protected:
         combined.onArtistsIndexChanged = [this] { ++announced; };
     }
 
+    ~ArtistsIndexingTest() override { kstest::runUntil([this] { return indexing.isIdle(); }); }
+
     void connect() { combined.setSources(nullptr, {{QStringLiteral("s"), &server}}); }
 
     // Saves the index that the server's present content gives, with that mark.

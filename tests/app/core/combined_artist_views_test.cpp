@@ -111,6 +111,9 @@ protected:
         combined.setSources(&local, {{QStringLiteral("s"), &server}});
     }
 
+    // A build a reader started must not outlive the sources.
+    ~CombinedArtistViewsTest() override { kstest::runUntil([this] { return indexing.isIdle(); }); }
+
     const ks::Library music = lib(QStringLiteral("L"), QStringLiteral("Music"));
     const ks::Library shown{QStringLiteral("s~L"), QStringLiteral("Music")};
     kstest::FakeClock clock;
