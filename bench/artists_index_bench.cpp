@@ -148,6 +148,7 @@ struct Measured {
 // Runs the call in the event loop under a 1 ms repeating timer.
 template <typename Call>
 Measured measure(Call call) {
+    library(); // the application and the data come first, outside the measurement
     resetPeak();
     const qint64 before = statusKib("VmRSS:");
     QElapsedTimer elapsed;
