@@ -197,6 +197,12 @@ public:
     // user switched a server's reading.
     void setFileTagSources(const QStringList& tags, bool byPerson);
     QStringList fileTagSources() const { return fileTagSources_; }
+    // Drops the cached file-tag layers of every source; they are taken from the reading again on use.
+    void forgetLayers() { layers_.clear(); }
+    // Tells the app state that file tags changed.
+    void fileTagsChanged() const {
+        if (onFileTagsChanged_) onFileTagsChanged_();
+    }
     // The source's layer when loaded, else none (and a load is made sure of); never waits.
     std::shared_ptr<const FileTagOverlay> layerOf(const QString& tag) const;
     // Completes when the layers of all file-tag sources are loaded.

@@ -1,0 +1,206 @@
+#include "app/core/artists_index_store.h"
+
+#include "ks_core/base/atomic_file.h"
+#include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
+#include "ks_core/base/worker_thread.h"
+#include "ks_core/models/json_fields.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+namespace app {
+namespace {
+
+namespace jf = ks::jsonfields;
+
+// The buffer of lines is handed to the file whenever it holds more than this.
+constexpr qsizetype flushAbove = 65'536;
+
+void appendLine(QByteArray& buffer, const nlohmann::ordered_json& line) {
+    buffer.append(line.dump());
+    buffer.append('\n');
+}
+
+nlohmann::ordered_json headerOf(const ArtistsIndex& index) {
+    nlohmann::ordered_json header = {{"version", ArtistsIndexStore::version}, {"sourceId", jf::utf8(index.sourceId())}};
+    jf::putPresent(header, "mark", index.mark());
+    jf::putPresent(header, "fileRows", index.fileRows());
+    return header;
+}
+
+// Hands the lines of the index to `put` in pieces of a little over 64 KiB.
+template <typename Put>
+void writeLines(const ArtistsIndex& index, Put put) {
+    QByteArray buffer;
+    buffer.reserve(flushAbove + 4096);
+    const auto add = [&](const nlohmann::ordered_json& line) {
+        appendLine(buffer, line);
+        if (buffer.size() > flushAbove) {
+            put(buffer);
+            buffer.clear();
+        }
+    };
+    add(headerOf(index));
+    for (const auto& [id, album] : index.albums()) add(nlohmann::ordered_json{{"album", album.toJson()}});
+    for (const IndexedArtist& artist : index.artists()) add(nlohmann::ordered_json{{"artist", artist.toJson()}});
+    add(nlohmann::ordered_json{{"end", {{"albums", index.albums().size()}, {"artists", index.artists().size()}}}});
+    if (!buffer.isEmpty()) put(buffer);
+}
+
+std::optional<qint64> countOf(const nlohmann::ordered_json& end, const char* key) {
+    const auto found = end.find(key);
+    if (found == end.end()) return std::nullopt;
+    return jf::integerOf(*found);
+}
+
+} // namespace
+
+ArtistsIndexStore::ArtistsIndexStore(QString folder) : folder_(std::move(folder)) {}
+
+QString ArtistsIndexStore::fileName(const QString& sourceId) {
+    QString safe;
+    safe.reserve(sourceId.size() + 16);
+    quint32 hash = 0x811C9DC5u;
+    for (const QChar unit : sourceId) {
+        const char16_t code = unit.unicode();
+        const bool kept = (code >= u'A' && code <= u'Z') || (code >= u'a' && code <= u'z') ||
+                          (code >= u'0' && code <= u'9') || code == u'.' || code == u'_' || code == u'-';
+        safe.append(kept ? unit : QChar(u'_'));
+        hash ^= code;
+        hash *= 16777619u;
+    }
+    return safe + QLatin1Char('-') + QString::number(hash, 16) + QStringLiteral(".json");
+}
+
+QString ArtistsIndexStore::pathOf(const QString& sourceId) const { return QDir(folder_).filePath(fileName(sourceId)); }
+
+QByteArray ArtistsIndexStore::encode(const ArtistsIndex& index) {
+    QByteArray all;
+    writeLines(index, [&all](const QByteArray& piece) { all.append(piece); });
+    return all;
+}
+
+ArtistsIndexPtr ArtistsIndexStore::decode(const QByteArray& bytes, const QString& sourceId) {
+    try {
+        bool headerRead = false;
+        std::optional<QString> mark;
+        std::optional<qint64> fileRows;
+        std::vector<IndexedArtist> artists;
+        KeyedList<IndexedAlbum> albums;
+        std::optional<nlohmann::ordered_json> end;
+        const char* data = bytes.constData();
+        const qsizetype size = bytes.size();
+        qsizetype at = 0;
+        while (at < size) {
+            qsizetype stop = at;
+            while (stop < size && data[stop] != '\n' && data[stop] != '\r') ++stop;
+            const qsizetype from = at;
+            at = stop + 1;
+            if (stop == from) continue;
+            // Strict parsing: a malformed UTF-8 byte in a text fails it, as does anything not JSON.
+            const nlohmann::ordered_json line = nlohmann::ordered_json::parse(data + from, data + stop);
+            if (!line.is_object()) return nullptr;
+            if (!headerRead) {
+                const auto version = line.find("version");
+                if (version == line.end() || jf::integerOf(*version) != std::optional<qint64>(ArtistsIndexStore::version))
+                    return nullptr;
+                const auto id = line.find("sourceId");
+                if (id == line.end() || !id->is_string() || jf::textOf(*id) != sourceId) return nullptr;
+                mark = jf::optionalText(line, "mark", "artists index header");
+                fileRows = jf::optionalInteger(line, "fileRows", "artists index header");
+                headerRead = true;
+                continue;
+            }
+            const auto album = line.find("album");
+            if (album != line.end() && album->is_object()) {
+                IndexedAlbum read = IndexedAlbum::fromJson(*album);
+                const QString id = read.id;
+                albums.set(id, std::move(read));
+                continue;
+            }
+            const auto artist = line.find("artist");
+            if (artist != line.end() && artist->is_object()) {
+                artists.push_back(IndexedArtist::fromJson(*artist));
+                continue;
+            }
+            const auto endValue = line.find("end");
+            if (endValue == line.end()) {
+                end.reset();
+            } else if (endValue->is_object()) {
+                end = *endValue;
+            } else {
+                return nullptr;
+            }
+        }
+        if (!headerRead || !end) return nullptr;
+        if (countOf(*end, "albums") != std::optional<qint64>(albums.size()) ||
+            countOf(*end, "artists") != std::optional<qint64>(qint64(artists.size())))
+            return nullptr;
+        return std::make_shared<const ArtistsIndex>(sourceId, std::move(mark), fileRows, std::move(artists),
+                                                    std::move(albums));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+QCoro::Task<void> ArtistsIndexStore::save(ArtistsIndexPtr index) {
+    const QString sourceId = index->sourceId();
+    QFuture<void> previous = writes_.value(sourceId);
+    std::function<void()> write = [previous, index, folder = folder_, target = pathOf(sourceId)]() mutable {
+        try {
+            previous.waitForFinished();
+        } catch (...) {
+            // The earlier write reported its own failure.
+        }
+        if (!QDir().mkpath(folder)) throw ks::Error(QStringLiteral("The folder %1 could not be made.").arg(folder));
+        const std::function<void(QIODevice&)> lines = [&index](QIODevice& out) {
+            writeLines(*index, [&out](const QByteArray& piece) {
+                if (out.write(piece) != piece.size())
+                    throw ks::Error(QStringLiteral("The artists index could not be written: %1").arg(out.errorString()));
+            });
+        };
+        ks::writeFileAtomically(target, lines);
+    };
+    QFuture<void> next = ks::runOnNewThread<void>(std::move(write));
+    writes_.insert(sourceId, next);
+    co_await next;
+}
+
+QCoro::Task<ArtistsIndexPtr> ArtistsIndexStore::load(QString sourceId) {
+    sweep();
+    const QString path = pathOf(sourceId);
+    std::function<ArtistsIndexPtr()> read = [path, sourceId]() -> ArtistsIndexPtr {
+        QFile file(path);
+        if (!file.exists() || !file.open(QIODevice::ReadOnly)) return nullptr;
+        return decode(file.readAll(), sourceId);
+    };
+    co_return co_await ks::runOnNewThread<ArtistsIndexPtr>(std::move(read));
+}
+
+QCoro::Task<void> ArtistsIndexStore::remove(QString sourceId) {
+    QFuture<void> pending = writes_.value(sourceId);
+    try {
+        if (pending.isValid()) co_await pending;
+    } catch (...) {
+        // A failed write leaves nothing to wait for.
+    }
+    QFile::remove(pathOf(sourceId));
+}
+
+void ArtistsIndexStore::sweep() {
+    if (swept_) return;
+    swept_ = true;
+    if (!writes_.isEmpty()) return;
+    QDirIterator files(folder_, QDir::Files | QDir::Hidden);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.endsWith(QStringLiteral(".tmp"))) QFile::remove(path);
+    }
+}
+
+} // namespace app
