@@ -50,7 +50,7 @@ std::vector<QByteArray> makeFiles() {
             sound.durationMs = 30'000;
             if (cover > 0) {
                 QByteArray picture(cover, Qt::Uninitialized);
-                QRandomGenerator generator(quint32(cover));
+                QRandomGenerator generator{quint32(cover)};
                 for (auto& byte : picture) byte = char(generator.generate());
                 picture.replace(0, 3, "\xff\xd8\xff");
                 sound.picture = kstest::FixturePicture{picture, QStringLiteral("image/jpeg")};
@@ -140,7 +140,12 @@ void BM_FileTagPass(benchmark::State& state) {
         failures = 0;
         QObject::connect(runner.get(), &app::FileTagRunner::results, &loop, [&](const QList<app::FileTagResult>& batch) {
             answered += batch.size();
-            for (const auto& result : batch) failures += result.read.error ? 1 : 0;
+            for (const auto& result : batch) {
+                if (!result.read.error) continue;
+                ++failures;
+                if (qEnvironmentVariableIsSet("KS_BENCH_VERBOSE"))
+                    qInfo("file %s: %s", qPrintable(result.id), qPrintable(*result.read.error));
+            }
             if (answered == fileCount) loop.quit();
         });
         QTimer::singleShot(std::chrono::seconds(120), &loop, &QEventLoop::quit);
