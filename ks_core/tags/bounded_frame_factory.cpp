@@ -58,8 +58,7 @@ QList<quint32> sizesAt(const QByteArray& body, qsizetype at, bool version3) {
 
 TagLib::ByteVector RecordingFileStream::readBlock(unsigned long length) {
     TagLib::ByteVector block = TagLib::FileStream::readBlock(length);
-    before_ = last_;
-    last_ = block;
+    note(block);
     return block;
 }
 

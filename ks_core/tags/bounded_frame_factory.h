@@ -18,20 +18,30 @@ struct Id3v2FrameAccess : TagLib::ID3v2::Frame {
 };
 } // namespace detail
 
-// A file stream that remembers the last two blocks TagLib read from it. TagLib reads an ID3v2
-// tag as its 10-byte header and then its body, right before it parses the frames.
-class RecordingFileStream : public TagLib::FileStream {
+// The last two blocks TagLib read from a stream. TagLib reads an ID3v2 tag as its 10-byte
+// header and then its body, right before it parses the frames.
+class BlockRecord {
 public:
-    explicit RecordingFileStream(TagLib::FileName name) : TagLib::FileStream(name, true) {}
-
-    TagLib::ByteVector readBlock(unsigned long length) override;
-
     const TagLib::ByteVector& lastBlock() const { return last_; }
     const TagLib::ByteVector& blockBefore() const { return before_; }
+
+protected:
+    void note(const TagLib::ByteVector& block) {
+        before_ = last_;
+        last_ = block;
+    }
 
 private:
     TagLib::ByteVector last_;
     TagLib::ByteVector before_;
+};
+
+// A file stream that remembers the last two blocks TagLib read from it.
+class RecordingFileStream : public TagLib::FileStream, public BlockRecord {
+public:
+    explicit RecordingFileStream(TagLib::FileName name) : TagLib::FileStream(name, true) {}
+
+    TagLib::ByteVector readBlock(unsigned long length) override;
 };
 
 // The ID3v2 frame factory our tag reader gives TagLib. TagLib inflates compressed frames without
@@ -44,7 +54,7 @@ private:
 // frames inside those with its default factory.
 class BoundedFrameFactory : public TagLib::ID3v2::FrameFactory {
 public:
-    explicit BoundedFrameFactory(const RecordingFileStream& stream) : stream_(stream) {}
+    explicit BoundedFrameFactory(const BlockRecord& stream) : stream_(stream) {}
     ~BoundedFrameFactory() override = default;
 
     // The frames of an ID3v2 tag body that are kept unread: by frame id and size as they stand in
@@ -66,7 +76,7 @@ protected:
     bool updateFrame(detail::Id3v2FrameAccess::Header* header) const override;
 
 private:
-    const RecordingFileStream& stream_;
+    const BlockRecord& stream_;
     mutable TagLib::ByteVector scanned_;
     mutable Refused refused_;
 };

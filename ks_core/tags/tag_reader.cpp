@@ -6,10 +6,13 @@
 #include "ks_core/tags/mp4_chapter_reader.h"
 #include "ks_core/tags/tag_items.h"
 #include "ks_core/tags/image_type.h"
+#include "ks_core/tags/ranged_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <taglib/aifffile.h>
@@ -110,7 +113,7 @@ void readTags(TagLib::File& file, const QString& path, bool withPictures, AudioM
         if (flac->hasXiphComment()) return tag_items::readComments(flac->xiphComment()->fieldListMap(), into);
     } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(&file)) {
         if (mp4->hasMP4Tag()) tag_items::readMp4(*mp4->tag(), withPictures, into);
-        into.chapters = Mp4ChapterReader::read(path);
+        if (!path.isEmpty()) into.chapters = Mp4ChapterReader::read(path);
         return;
     } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(&file)) {
         if (wav->hasID3v2Tag()) return tag_items::readId3v2(*wav->ID3v2Tag(), withPictures, into);
@@ -190,19 +193,15 @@ bool holdsAudioOrTags(TagLib::File& file) {
 // The kinds of file whose TagLib classes read an ID3v2 tag at the start of the file.
 enum class Id3v2Carrier { None, Mpeg, Flac, TrueAudio };
 
-bool startsWithId3v2(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(3) == "ID3";
-}
+bool startsWithId3v2(QIODevice& device) { return device.seek(0) && device.read(3) == "ID3"; }
 
 // Decided as TagLib's own file type detection would: by the bytes after an ID3v2 tag at the start,
 // else by the file name's extension.
-Id3v2Carrier carrierOf(const QString& path) {
+Id3v2Carrier carrierOf(QIODevice& device, const QString& path) {
     const QString extension = QFileInfo(path).suffix().toUpper();
-    QFile file(path);
-    if (startsWithId3v2(path) && file.open(QIODevice::ReadOnly)) {
-        const qint64 tags = Id3v2Tag::lengthOfTagsAtStart(file);
-        const QByteArray magic = file.seek(tags) ? file.read(4) : QByteArray();
+    if (startsWithId3v2(device)) {
+        const qint64 tags = Id3v2Tag::lengthOfTagsAtStart(device);
+        const QByteArray magic = device.seek(tags) ? device.read(4) : QByteArray();
         if (magic == "fLaC") return Id3v2Carrier::Flac;
         if (magic == "TTA1") return Id3v2Carrier::TrueAudio;
         // APE and Musepack files skip an ID3v2 tag without reading its frames.
@@ -217,10 +216,74 @@ Id3v2Carrier carrierOf(const QString& path) {
     return Id3v2Carrier::None;
 }
 
+// The fetched bytes of a ranged file as a device, for the checks above. A read of bytes not
+// fetched yet fails without noting a miss: the checks then go by the name, and only what TagLib
+// itself needs is fetched.
+class RangedDevice : public QIODevice {
+public:
+    explicit RangedDevice(RangedFile& file) : file_(file) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return file_.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 from = pos();
+        const qint64 to = std::min(file_.size(), from + maxSize);
+        if (from >= to) return from >= file_.size() ? -1 : 0;
+        if (file_.firstMissing(from, to)) return -1;
+        const auto bytes = file_.take(from, to);
+        if (!bytes) return -1;
+        std::memcpy(data, bytes->data(), size_t(bytes->size()));
+        return bytes->size();
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    RangedFile& file_;
+};
+
+// A ranged file as TagLib's stream. A read that reaches bytes not fetched yet gives no bytes:
+// TagLib then takes the file as cut short, and whoever fetches looks at the file's first miss.
+class RangedStream : public TagLib::IOStream, public BlockRecord {
+public:
+    explicit RangedStream(RangedFile& file) : reader_(file.openRead()), name_(QFile::encodeName(file.path())) {}
+
+    TagLib::FileName name() const override { return name_.constData(); }
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        TagLib::ByteVector block;
+        try {
+            const QByteArray bytes = reader_.read(qint64(length));
+            block = TagLib::ByteVector(bytes.constData(), unsigned(bytes.size()));
+        } catch (const NotFetched&) {
+        }
+        note(block);
+        return block;
+    }
+    void writeBlock(const TagLib::ByteVector&) override { RangedFile::refuse(QStringLiteral("write")); }
+    void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override { RangedFile::refuse(QStringLiteral("write")); }
+    void removeBlock(unsigned long, unsigned long) override { RangedFile::refuse(QStringLiteral("write")); }
+    void truncate(long) override { RangedFile::refuse(QStringLiteral("truncate")); }
+    bool readOnly() const override { return true; }
+    bool isOpen() const override { return true; }
+    void seek(long offset, Position from) override {
+        switch (from) {
+        case Beginning: reader_.setPosition(offset); break;
+        case Current: reader_.setPosition(reader_.position() + offset); break;
+        case End: reader_.setPosition(reader_.length() + offset); break;
+        }
+    }
+    long tell() const override { return long(reader_.position()); }
+    long length() override { return long(reader_.length()); }
+
+private:
+    RangedReader reader_;
+    QByteArray name_;
+};
+
 // A file opened by TagLib. Files that carry an ID3v2 tag are opened with our bounded frame factory
 // (declared before the file, so that they outlive it); the others through TagLib's own detection.
 struct OpenedFile {
-    std::unique_ptr<RecordingFileStream> stream;
+    std::unique_ptr<TagLib::IOStream> stream;
     std::unique_ptr<BoundedFrameFactory> factory;
     std::unique_ptr<TagLib::File> own;
     std::unique_ptr<TagLib::FileRef> ref;
@@ -228,42 +291,59 @@ struct OpenedFile {
     TagLib::File* file() const { return own ? own.get() : ref && !ref->isNull() ? ref->file() : nullptr; }
 };
 
-OpenedFile openFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+// Opens through `stream` (which also records blocks for the factory). `device` shows the same
+// bytes for the carrier checks. Without audio properties, TagLib reads only what the tags need.
+template <typename Stream>
+OpenedFile openStream(std::unique_ptr<Stream> stream, QIODevice& device, const QString& path, bool readProperties,
+                      bool fallBackToPath) {
     OpenedFile opened;
-    const Id3v2Carrier carrier = carrierOf(path);
+    const Id3v2Carrier carrier = carrierOf(device, path);
     if (carrier != Id3v2Carrier::None) {
-        opened.stream = std::make_unique<RecordingFileStream>(name.constData());
-        opened.factory = std::make_unique<BoundedFrameFactory>(*opened.stream);
-        auto* stream = opened.stream.get();
+        auto* raw = stream.get();
+        opened.factory = std::make_unique<BoundedFrameFactory>(*raw);
+        opened.stream = std::move(stream);
         auto* factory = opened.factory.get();
         constexpr auto style = TagLib::AudioProperties::Average;
         switch (carrier) {
-        case Id3v2Carrier::Mpeg: opened.own = std::make_unique<TagLib::MPEG::File>(stream, factory, true, style); break;
-        case Id3v2Carrier::Flac: opened.own = std::make_unique<TagLib::FLAC::File>(stream, factory, true, style); break;
+        case Id3v2Carrier::Mpeg: opened.own = std::make_unique<TagLib::MPEG::File>(raw, factory, readProperties, style); break;
+        case Id3v2Carrier::Flac: opened.own = std::make_unique<TagLib::FLAC::File>(raw, factory, readProperties, style); break;
         case Id3v2Carrier::TrueAudio:
-            opened.own = std::make_unique<TagLib::TrueAudio::File>(stream, factory, true, style);
+            opened.own = std::make_unique<TagLib::TrueAudio::File>(raw, factory, readProperties, style);
             break;
         case Id3v2Carrier::None: break;
         }
         // A file named as a carrier that holds something else is left to TagLib's detection, unless
         // it starts with an ID3v2 tag, which only the bounded factory may read.
-        if (opened.own->isValid() || startsWithId3v2(path)) return opened;
+        if (opened.own->isValid() || startsWithId3v2(device)) return opened;
         opened.own.reset();
+        opened.factory.reset();
+    } else {
+        opened.stream = std::move(stream);
     }
-    opened.ref = std::make_unique<TagLib::FileRef>(name.constData(), true, TagLib::AudioProperties::Average);
+    if (fallBackToPath) {
+        opened.stream.reset();
+        const QByteArray name = QFile::encodeName(path);
+        opened.ref = std::make_unique<TagLib::FileRef>(name.constData(), readProperties, TagLib::AudioProperties::Average);
+    } else {
+        opened.stream->seek(0);
+        opened.ref = std::make_unique<TagLib::FileRef>(opened.stream.get(), readProperties, TagLib::AudioProperties::Average);
+    }
     return opened;
 }
 
-} // namespace
+OpenedFile openFile(const QString& path) {
+    QFile device(path);
+    device.open(QIODevice::ReadOnly);
+    const QByteArray name = QFile::encodeName(path);
+    return openStream(std::make_unique<RecordingFileStream>(name.constData()), device, path, true, true);
+}
 
-AudioMetadata TagReader::read(const QString& path, bool withPictures) {
-    const OpenedFile opened = openFile(path);
+AudioMetadata readOpened(const OpenedFile& opened, const QString& path, bool withPictures, bool ranged) {
     TagLib::File* file = opened.file();
-    if (!file || !file->isValid() || !holdsAudioOrTags(*file))
+    if (!file || !file->isValid() || (!ranged && !holdsAudioOrTags(*file)))
         throw Error(QStringLiteral("The file %1 could not be read as audio.").arg(path));
     AudioMetadata metadata;
-    readTags(*file, path, withPictures, metadata);
+    readTags(*file, ranged ? QString() : path, withPictures, metadata);
     if (withPictures) {
         for (const auto& picture : metadata.pictures) metadata.pictureBytes += picture.data.size();
     } else {
@@ -271,6 +351,19 @@ AudioMetadata TagReader::read(const QString& path, bool withPictures) {
     }
     readStream(*file, metadata);
     return metadata;
+}
+
+} // namespace
+
+AudioMetadata TagReader::read(const QString& path, bool withPictures) {
+    const OpenedFile opened = openFile(path);
+    return readOpened(opened, path, withPictures, false);
+}
+
+AudioMetadata TagReader::readRanged(RangedFile& file, bool withPictures) {
+    RangedDevice device(file);
+    const OpenedFile opened = openStream(std::make_unique<RangedStream>(file), device, file.path(), false, false);
+    return readOpened(opened, file.path(), withPictures, true);
 }
 
 } // namespace ks

@@ -1,4 +1,5 @@
 #include "app/backends/plex/plex_backend.h"
+#include "app/core/file_tags/file_tag_runner.h"
 
 #include "app/backends/plex/plex_notifications.h"
 #include "app/core/json_answer.h"
@@ -1133,11 +1134,7 @@ std::optional<QString> PlexBackend::fileSignature(const ks::Track& track) const 
     return track.mediaKey;
 }
 
-QUrl PlexBackend::fileTagUri(const ks::Track& track) const {
-    QUrl url = directUri(track);
-    url.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&download=1"), QUrl::StrictMode);
-    return url;
-}
+QUrl PlexBackend::fileTagUri(const ks::Track& track) const { return plexPartForReading(directUri(track)); }
 
 // ---- Parts of the contract that later work fills in ----
 

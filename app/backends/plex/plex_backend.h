@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/file_tags/reads_file_tags.h"
 #include "app/backends/plex/plex_gate.h"
 #include "app/backends/plex/plex_http.h"
 #include "app/backends/plex/plex_identity.h"
@@ -52,7 +53,7 @@ struct PlexBackendSettings {
 
 // One Plex media server as a source: its music sections read in pages, its items mapped to the
 // library's records, its addresses for playing and pictures, and its change feed.
-class PlexBackend : public ks::MusicBackend {
+class PlexBackend : public ks::MusicBackend, public ReadsFileTags {
     Q_OBJECT
 
 public:
@@ -149,9 +150,9 @@ public:
     std::optional<QUrl> backgroundUri(const QString& backgroundKey, int widthPx) const override;
     // The version of the track's file the file-tag layer compares: its media key, or nothing
     // when the track has no file to read.
-    std::optional<QString> fileSignature(const ks::Track& track) const;
+    std::optional<QString> fileSignature(const ks::Track& track) const override;
     // The direct address of the file, marked as a download, for ranged reads of its tags.
-    QUrl fileTagUri(const ks::Track& track) const;
+    QUrl fileTagUri(const ks::Track& track) const override;
 
     QCoro::Task<std::optional<QString>> changeMark() override;
     ks::Duration changeCheckInterval() const override { return std::chrono::seconds(300); }
