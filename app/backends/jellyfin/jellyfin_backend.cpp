@@ -117,7 +117,7 @@ QUrl under(const QUrl& base, const QString& path, const Query& query = {}) {
         QByteArray text;
         for (const auto& [key, value] : query) {
             if (!text.isEmpty()) text += '&';
-            text += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+            text += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value, ","); // lists stay readable
         }
         address.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
     }

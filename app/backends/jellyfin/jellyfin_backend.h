@@ -449,8 +449,10 @@ template <typename T, typename PerLibrary>
 QCoro::Task<QList<T>> JellyfinBackend::acrossLibraries(ks::LibraryFilter libraryIds, PerLibrary perLibrary) {
     // Every library is asked at once; the lists join in library order, and the first failure fails
     // the whole read once all have ended.
+    // The chosen libraries live as long as the reads that hold references to them.
+    const QList<ks::Library> chosen = select(libraryIds);
     std::vector<QCoro::Task<QList<T>>> running;
-    for (const ks::Library& library : select(libraryIds)) running.push_back(perLibrary(library));
+    for (const ks::Library& library : chosen) running.push_back(perLibrary(library));
     std::vector<QList<T>> lists;
     co_await jellyfin::detail::waitAll<QList<T>>(running, &lists);
     QList<T> joined;

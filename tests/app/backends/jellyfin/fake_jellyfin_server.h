@@ -26,10 +26,12 @@ inline const QString userId = QStringLiteral("u1");
 inline const QString deviceId = QStringLiteral("dev-1");
 inline const QString version = QStringLiteral("1.2.3");
 
-// One generated audio item of a library.
-inline Json generatedTrack(const QString& libraryId, qint64 index) {
+// One generated audio item of a library; a slim one has only its ids and names.
+inline Json generatedTrack(const QString& libraryId, qint64 index, bool slim = false) {
     const std::string lib = libraryId.toStdString();
     const std::string n = std::to_string(index);
+    if (slim)
+        return Json{{"Name", "Track " + n}, {"Id", lib + "-t" + n}, {"AlbumId", lib + "-al" + std::to_string(index / 10)}};
     const Json artist{{"Name", "Artist " + std::to_string(index / 100)}, {"Id", lib + "-ar" + std::to_string(index / 100)}};
     return Json{{"Name", "Track " + n},
                 {"Id", lib + "-t" + n},
@@ -116,6 +118,7 @@ public:
     TestHttpServer http;
     int pageCap = 0;        // above 0: no page holds more items than this
     bool omitTotal = false; // answers without "TotalRecordCount"
+    bool slim = false;      // generated items carry ids and names only
     // Answers "Items" requests that the generated libraries do not serve.
     std::function<std::optional<Json>(const TestHttpServer::Request&)> otherItems;
 
@@ -140,7 +143,7 @@ private:
         std::string body = "{\"Items\":[";
         for (qint64 i = start; i < std::min(total, start + limit); ++i) {
             if (i > start) body += ',';
-            body += generatedTrack(parent, i).dump();
+            body += generatedTrack(parent, i, slim).dump();
         }
         body += "]";
         if (!omitTotal) body += ",\"TotalRecordCount\":" + std::to_string(total);

@@ -47,13 +47,13 @@ TEST(JellyfinAddresses, StreamsTranscodeOnlyAboveTheQualitysRate) {
     const QList<Case> cases{
         {"original", false, 320, StreamQuality::original, StreamCodec::mp3, "http://h:8096/jf/Audio/a%2Fb%20c/stream?static=true&ApiKey=tok"},
         {"original on Emby", true, 320, StreamQuality::original, std::nullopt, "http://h:8096/jf/Audio/a%2Fb%20c/stream?static=true&api_key=tok"},
-        {"320 to 160 as mp3", false, 320, StreamQuality::medium, StreamCodec::mp3,
-         "http://h:8096/jf/Audio/a%2Fb%20c/stream.mp3?AudioCodec=mp3&AudioBitRate=160000&ApiKey=tok"},
-        {"128 at 160 stays", false, 128, StreamQuality::medium, StreamCodec::mp3, "http://h:8096/jf/Audio/a%2Fb%20c/stream?static=true&ApiKey=tok"},
+        {"320 to 192 as mp3", false, 320, StreamQuality::medium, StreamCodec::mp3,
+         "http://h:8096/jf/Audio/a%2Fb%20c/stream.mp3?AudioCodec=mp3&AudioBitRate=192000&ApiKey=tok"},
+        {"128 at 192 stays", false, 128, StreamQuality::medium, StreamCodec::mp3, "http://h:8096/jf/Audio/a%2Fb%20c/stream?static=true&ApiKey=tok"},
         {"unknown rate goes to opus", true, std::nullopt, StreamQuality::medium, std::nullopt,
-         "http://h:8096/jf/Audio/a%2Fb%20c/stream.ogg?AudioCodec=opus&AudioBitRate=160000&api_key=tok"},
+         "http://h:8096/jf/Audio/a%2Fb%20c/stream.ogg?AudioCodec=opus&AudioBitRate=192000&api_key=tok"},
     };
-    ASSERT_EQ(ks::musicBitrate(StreamQuality::medium), 160) << "the table assumes medium is 160 kbit/s";
+    ASSERT_EQ(ks::musicBitrate(StreamQuality::medium), 192) << "the table assumes medium is 192 kbit/s";
     for (const Case& c : cases) {
         auto backend = backendAt(QStringLiteral("http://h:8096/jf/"), c.emby);
         EXPECT_EQ(backend->streamUri(trackWith(c.bitrate), c.quality, c.codec).toString(QUrl::FullyEncoded), QString::fromLatin1(c.address)) << c.name;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroTimer>
+
 namespace {
 
 using jellyfintest::FakeJellyfinServer;
@@ -41,6 +43,7 @@ TEST(JellyfinPaging, PagesFollowTheFirstPageInGroupsOfFour) {
         FakeJellyfinServer server({{QStringLiteral("m1"), QStringLiteral("Music"), c.total}});
         server.pageCap = c.cap;
         server.omitTotal = c.omitTotal;
+        server.slim = true;
         auto backend = server.backend();
         runTask(backend->load());
         const QList<ks::Track> tracks = runTask(backend->tracks(std::nullopt));
@@ -63,6 +66,7 @@ TEST(JellyfinPaging, PagesFollowTheFirstPageInGroupsOfFour) {
 
 TEST(JellyfinPaging, TheCallersLimitIsReplacedAndAFailingPageFailsTheRead) {
     FakeJellyfinServer server({{QStringLiteral("m1"), QStringLiteral("Music"), 2500}});
+    server.slim = true;
     auto backend = server.backend();
     runTask(backend->load());
     const app::JellyfinBackend::Query query{{QStringLiteral("ParentId"), QStringLiteral("m1")}, {QStringLiteral("Limit"), QStringLiteral("50")}};
@@ -81,6 +85,7 @@ TEST(JellyfinPaging, TheCallersLimitIsReplacedAndAFailingPageFailsTheRead) {
 
 TEST(JellyfinPaging, ReadTracksHandsEveryPageOfOneLibraryBeforeTheNext) {
     FakeJellyfinServer server({{QStringLiteral("m1"), QStringLiteral("A"), 4200}, {QStringLiteral("m2"), QStringLiteral("B"), 1500}});
+    server.slim = true;
     auto backend = server.backend();
     runTask(backend->load());
     QList<QPair<QString, qsizetype>> batches;
