@@ -2,6 +2,7 @@
 #include "app/core/file_tags/file_tag_runner.h"
 
 #include "app/backends/plex/plex_notifications.h"
+#include "app/core/server_socket_changes.h"
 #include "app/core/json_answer.h"
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/base/log.h"
@@ -777,13 +778,19 @@ void PlexBackend::connectNotify(const QMetaMethod& signal) {
         for (const ks::Library& section : sections_) keys.insert(section.id);
         return keys;
     };
-    changes_ = new PlexLibraryChanges(
-        address_, headers(), [this] { if (onNoConnection) onNoConnection(); }, sectionKeys, clock_, this);
-    connect(changes_, &PlexLibraryChanges::changed, this, [this] {
+    ServerSocketChanges::Options options;
+    options.onDown = [this] {
+        if (onNoConnection) onNoConnection();
+    };
+    const auto isChange = [sectionKeys](const std::optional<plex::Json>& message) {
+        return message && plexLibraryChanged(*message, sectionKeys());
+    };
+    changes_ = new ServerSocketChanges(isChange, plexNotificationsUri(address_), headers(), std::move(options), clock_, this);
+    connect(changes_, &ServerSocketChanges::changed, this, [this] {
         traitsCache_.clear();
         Q_EMIT pushedChanges();
     });
-    changes_->start();
+    changes_->listen();
 }
 
 void PlexBackend::disconnectNotify(const QMetaMethod& signal) {
@@ -793,7 +800,7 @@ void PlexBackend::disconnectNotify(const QMetaMethod& signal) {
         this,
         [this] {
             if (!changes_ || isSignalConnected(QMetaMethod::fromSignal(&ks::MusicBackend::pushedChanges))) return;
-            changes_->stop();
+            changes_->cancel();
             changes_->deleteLater();
             changes_ = nullptr;
         },

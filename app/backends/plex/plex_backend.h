@@ -23,7 +23,7 @@
 
 namespace app {
 
-class PlexLibraryChanges;
+class ServerSocketChanges;
 
 // A GET that the server answered with 404.
 class PlexNotFound : public ks::Error {
@@ -234,7 +234,7 @@ private:
     std::map<QString, std::shared_ptr<TraitsRead>> traitsCache_;
     QHash<QString, std::pair<std::optional<qint64>, std::optional<qint64>>> formatCache_;
     QSet<QString> hiddenIds_;
-    PlexLibraryChanges* changes_ = nullptr;
+    ServerSocketChanges* changes_ = nullptr;
 };
 
 } // namespace app

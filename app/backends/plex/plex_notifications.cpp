@@ -1,10 +1,6 @@
 #include "app/backends/plex/plex_notifications.h"
 
-#include "app/core/json_answer.h"
-#include "ks_core/base/log.h"
-
-#include <QNetworkRequest>
-#include <QWebSocket>
+#include <optional>
 
 namespace app {
 namespace {
@@ -53,92 +49,6 @@ bool plexLibraryChanged(const Json& message, const QSet<QString>& musicSectionKe
         if (key && musicSectionKeys.contains(*key)) return true;
     }
     return false;
-}
-
-PlexLibraryChanges::PlexLibraryChanges(QUrl serverAddress, plex::Headers headers, std::function<void()> onDown,
-                                       std::function<QSet<QString>()> musicSectionKeys, ks::Clock& clock,
-                                       QObject* parent)
-    : QObject(parent), address_(plexNotificationsUri(serverAddress)), headers_(std::move(headers)),
-      onDown_(std::move(onDown)), sectionKeys_(std::move(musicSectionKeys)), clock_(clock),
-      connectTimer_(clock.makeTimer()), pingTimer_(clock.makeTimer()), pauseTimer_(clock.makeTimer()) {
-    connectTimer_->onTimeout = [this] {
-        ks::debugLog(QStringLiteral("plex: No answer from the server socket at %1").arg(plex::hostOf(address_)));
-        if (socket_) socketDown(socket_);
-    };
-    pingTimer_->setRepeating(true);
-    pingTimer_->onTimeout = [this] {
-        if (socket_) socket_->ping();
-    };
-    pauseTimer_->onTimeout = [this] { open(); };
-}
-
-PlexLibraryChanges::~PlexLibraryChanges() { stop(); }
-
-void PlexLibraryChanges::start() {
-    if (running_) return;
-    running_ = true;
-    pauseMs_ = firstPauseMs;
-    open();
-}
-
-void PlexLibraryChanges::stop() {
-    running_ = false;
-    connectTimer_->stop();
-    pingTimer_->stop();
-    pauseTimer_->stop();
-    closeSocket();
-}
-
-void PlexLibraryChanges::closeSocket() {
-    if (!socket_) return;
-    QWebSocket* socket = std::exchange(socket_, nullptr);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-}
-
-void PlexLibraryChanges::open() {
-    if (!running_) return;
-    closeSocket();
-    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket_ = socket;
-    openedAtMs_ = -1;
-    connect(socket, &QWebSocket::connected, this, [this, socket] {
-        if (socket != socket_) return;
-        connectTimer_->stop();
-        openedAtMs_ = clock_.monotonicMs();
-        pingTimer_->start(pingIntervalMs);
-    });
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
-        if (socket != socket_) return;
-        Json message;
-        try {
-            message = JsonAnswer::parseText(text);
-        } catch (const std::exception&) {
-            return; // not JSON: no change
-        }
-        if (plexLibraryChanged(message, sectionKeys_ ? sectionKeys_() : QSet<QString>{})) Q_EMIT changed();
-    });
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] { socketDown(socket); });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) { socketDown(socket); });
-
-    QNetworkRequest request(address_);
-    for (const auto& [name, value] : headers_) request.setRawHeader(name, value);
-    connectTimer_->start(connectLimitMs);
-    socket->open(request);
-}
-
-void PlexLibraryChanges::socketDown(QWebSocket* socket) {
-    if (socket != socket_ || !running_) return;
-    connectTimer_->stop();
-    pingTimer_->stop();
-    const bool lasted = openedAtMs_ >= 0 && clock_.monotonicMs() - openedAtMs_ > lastingConnectionMs;
-    closeSocket();
-    if (lasted) pauseMs_ = firstPauseMs;
-    const qint64 pause = pauseMs_;
-    pauseMs_ = std::min(pauseMs_ * 2, longestPauseMs);
-    pauseTimer_->start(pause);
-    if (onDown_) onDown_();
 }
 
 } // namespace app

@@ -1,0 +1,224 @@
+// Reading a whole Jellyfin music library of 100,000 tracks from a fake server on 127.0.0.1 (its
+// own thread, so that making its answers costs the UI thread nothing): the time to completion,
+// the requests made, the peak memory the read added per track ("peak_bytes_per_track", from the
+// process's resident high-water mark, reset before each read), and the longest the UI thread's
+// event loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer).
+#include "app/backends/jellyfin/jellyfin_backend.h"
+#include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
+#include "tests/support/test_http_server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+using kstest::TestHttpServer;
+using jellyfintest::Json;
+
+constexpr qint64 libraryTracks = 100'000;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_jellyfin_read";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// The fake server lives on a thread of its own; each page is made once and then served as is.
+class ServerThread {
+public:
+    ServerThread() {
+        thread_.start();
+        anchor_.moveToThread(&thread_);
+        QMetaObject::invokeMethod(&anchor_, [this] { make(); }, Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread() {
+        QMetaObject::invokeMethod(&anchor_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    QUrl address() const { return address_; }
+    qint64 requests() const { return server_->requests().size(); }
+
+private:
+    void make() {
+        server_ = std::make_unique<TestHttpServer>();
+        address_ = server_->url(QStringLiteral("/"));
+        server_->route("GET", QStringLiteral("/Users/u1"), TestHttpServer::Reply::json(R"({"Name":"ann","ServerId":"srv1"})"));
+        server_->route("GET", QStringLiteral("/System/Info/Public"), TestHttpServer::Reply::json(R"({"Id":"srv1","ServerName":"Den"})"));
+        server_->route("GET", QStringLiteral("/UserViews"),
+                       TestHttpServer::Reply::json(R"({"Items":[{"Id":"m1","Name":"Music","CollectionType":"music"}]})"));
+        server_->route("GET", QStringLiteral("/Items"), [this](const TestHttpServer::Request& request) {
+            const qint64 start = request.query.queryItemValue(QStringLiteral("StartIndex")).toLongLong();
+            const qint64 size = std::min(request.query.queryItemValue(QStringLiteral("Limit")).toLongLong(), libraryTracks - start);
+            QByteArray& body = pages_[{start, size}];
+            if (body.isEmpty()) {
+                Json items = Json::array();
+                for (qint64 i = start; i < start + size; ++i) items.push_back(jellyfintest::generatedTrack(QStringLiteral("m1"), i));
+                body = QByteArray::fromStdString(Json{{"Items", items}, {"TotalRecordCount", libraryTracks}, {"StartIndex", start}}.dump());
+            }
+            return TestHttpServer::Reply::json(body);
+        });
+    }
+
+    QThread thread_;
+    QObject anchor_;
+    std::unique_ptr<TestHttpServer> server_;
+    std::map<std::pair<qint64, qint64>, QByteArray> pages_;
+    QUrl address_;
+};
+
+ServerThread& server() {
+    application();
+    static ServerThread thread;
+    return thread;
+}
+
+// The process's resident kilobytes now ("VmRSS") or at its peak ("VmHWM").
+qint64 residentKb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Sets the peak back to the present size.
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+struct Watch {
+    QElapsedTimer elapsed;
+    qint64 lastNs = 0;
+    qint64 maxGapNs = 0;
+    void fired() {
+        const qint64 now = elapsed.nsecsElapsed();
+        maxGapNs = std::max(maxGapNs, now - lastNs);
+        lastNs = now;
+    }
+};
+
+// Runs the task in the event loop under a 1 ms ticker; returns the largest gap between ticks.
+qint64 runWatched(QCoro::Task<void> task) {
+    Watch watch;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&watch] { watch.fired(); });
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(120), &loop, &QEventLoop::quit);
+    bool done = false;
+    watch.elapsed.start();
+    ticker.start();
+    auto driver = [](QCoro::Task<void> task, bool& done, QEventLoop& loop) -> QCoro::Task<void> {
+        co_await task;
+        done = true;
+        loop.quit();
+    }(std::move(task), done, loop);
+    if (!done) loop.exec();
+    watch.fired();
+    return watch.maxGapNs;
+}
+
+std::unique_ptr<app::JellyfinBackend> loadedBackend() {
+    auto backend = std::make_unique<app::JellyfinBackend>(QStringLiteral("1.0"), QStringLiteral("dev"), app::JellyfinFlavor::jellyfin,
+                                                          server().address(), QStringLiteral("tok"), QStringLiteral("u1"));
+    runWatched(backend->load());
+    return backend;
+}
+
+void warmPages() {
+    // The first read makes the fake's pages; measured reads then cost the fake only their sending.
+    static bool warm = false;
+    if (warm) return;
+    auto backend = loadedBackend();
+    runWatched([](app::JellyfinBackend& backend) -> QCoro::Task<void> { co_await backend.tracks(std::nullopt); }(*backend));
+    warm = true;
+}
+
+void BM_JellyfinTracks(benchmark::State& state) {
+    warmPages();
+    auto backend = loadedBackend();
+    qint64 maxGapNs = 0;
+    qsizetype count = 0;
+    qint64 peakKb = 0;
+    const qint64 requestsBefore = server().requests();
+    for (auto _ : state) {
+        QList<ks::Track> tracks;
+        state.PauseTiming();
+        const qint64 beforeKb = residentKb("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        maxGapNs = std::max(maxGapNs, runWatched([](app::JellyfinBackend& backend, QList<ks::Track>& into) -> QCoro::Task<void> {
+            into = co_await backend.tracks(std::nullopt);
+        }(*backend, tracks)));
+        count = tracks.size();
+        state.PauseTiming();
+        peakKb = std::max(peakKb, residentKb("VmHWM:") - beforeKb);
+        tracks = {};
+        state.ResumeTiming();
+    }
+    state.counters["tracks"] = double(count);
+    state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    state.counters["peak_bytes_per_track"] = count ? double(peakKb) * 1024.0 / double(count) : 0.0;
+}
+BENCHMARK(BM_JellyfinTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_JellyfinReadTracks(benchmark::State& state) {
+    warmPages();
+    auto backend = loadedBackend();
+    qint64 maxGapNs = 0;
+    qsizetype count = 0;
+    qint64 peakKb = 0;
+    const qint64 requestsBefore = server().requests();
+    for (auto _ : state) {
+        count = 0;
+        const ks::TrackBatch onBatch = [&count](QList<ks::Track> page) -> QCoro::Task<void> {
+            count += page.size();
+            co_return;
+        };
+        state.PauseTiming();
+        const qint64 beforeKb = residentKb("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        maxGapNs = std::max(maxGapNs, runWatched(backend->readTracks(std::nullopt, onBatch)));
+        state.PauseTiming();
+        peakKb = std::max(peakKb, residentKb("VmHWM:") - beforeKb);
+        state.ResumeTiming();
+    }
+    state.counters["tracks"] = double(count);
+    state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    state.counters["peak_bytes_per_track"] = count ? double(peakKb) * 1024.0 / double(count) : 0.0;
+}
+BENCHMARK(BM_JellyfinReadTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same ticker over an idle event loop for 2 s: what the machine itself adds to the gaps
+// (other processes taking the core), to read the figures above against.
+void BM_IdleLoopBaseline(benchmark::State& state) {
+    application();
+    qint64 maxGapNs = 0;
+    for (auto _ : state)
+        maxGapNs = std::max(maxGapNs, runWatched([]() -> QCoro::Task<void> {
+            QEventLoop wait;
+            QTimer::singleShot(std::chrono::seconds(2), &wait, &QEventLoop::quit);
+            wait.exec();
+            co_return;
+        }()));
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+}
+BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
