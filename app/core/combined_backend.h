@@ -186,6 +186,9 @@ public:
     ks::Album albumOf(const ks::Album& album, const QString& tag) const;
     // A handed-out track back in its source's terms: every id raw, the values as the user sees them.
     ks::Track untagged(const ks::Track& track) const;
+    // The track with the kept tags applied anew; the same track when nothing is kept for it, and
+    // always for the opened files.
+    ks::Track keptOver(const ks::Track& track) const;
 
     // File-tag layers.
     // The tags of the sources whose files' tags are laid over their items; `byPerson` when the

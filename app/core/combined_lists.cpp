@@ -42,6 +42,12 @@ ks::Track CombinedBackend::trackOf(const ks::Track& track, const QString& tag) c
     return withMappedIds(read, tagged, [this, &tagged](const ks::Library& own) { return library(own, tagged); });
 }
 
+ks::Track CombinedBackend::keptOver(const ks::Track& track) const {
+    const std::optional<QString> tag = tagOf(track.id);
+    if (!rewrite_ || !tag || *tag == openedTag || !byTag(*tag)) return track;
+    return rewrite_->track(*this, untagged(track), *tag);
+}
+
 ks::Album CombinedBackend::albumOf(const ks::Album& album, const QString& tag) const {
     const std::shared_ptr<const FileTagOverlay> layer = layerOf(tag);
     const ks::Album read = layer ? layer->album(album) : album;
