@@ -78,7 +78,8 @@ void LocalPlayer::onPlaybackEvent(const ks::PlaybackEvent& event) {
         positionUs_ = event.positionUs;
         Q_EMIT positionChanged(positionUs_);
     }
-    if (!sequence_.isEmpty() && event.currentIndex >= 0 && event.currentIndex < sequence_.size()) setIndex(event.currentIndex);
+    if (editing_ == 0 && !sequence_.isEmpty() && event.currentIndex >= 0 && event.currentIndex < sequence_.size())
+        setIndex(event.currentIndex);
     if (stateChanged) Q_EMIT playerStateChanged();
     ks::PlaybackEvent told = event;
     if (const std::optional<int> at = currentIndex()) told.currentIndex = *at;
@@ -116,7 +117,14 @@ QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSour
     ks::MediaPlayer* player = co_await media();
     index = std::clamp(index, 0, static_cast<int>(sequence_.size()));
     const int count = static_cast<int>(sources.size());
-    co_await player->insert(index, sources);
+    ++editing_;
+    try {
+        co_await player->insert(index, sources);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
     const bool wasEmpty = sequence_.isEmpty();
     for (int k = 0; k < count; ++k) sequence_.insert(index + k, sources[k]);
     if (!wasEmpty && index <= index_) index_ += count;
@@ -126,7 +134,14 @@ QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSour
 QCoro::Task<void> LocalPlayer::removeAudioSourceAt(int index) {
     if (index < 0 || index >= sequence_.size()) co_return;
     ks::MediaPlayer* player = co_await media();
-    co_await player->removeRange(index, index + 1);
+    ++editing_;
+    try {
+        co_await player->removeRange(index, index + 1);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
     sequence_.removeAt(index);
     if (index < index_) --index_;
     Q_EMIT sequenceStateChanged();
@@ -137,7 +152,14 @@ QCoro::Task<void> LocalPlayer::removeAudioSourceRange(int start, int end) {
     end = std::min(end, static_cast<int>(sequence_.size()));
     if (start >= end) co_return;
     ks::MediaPlayer* player = co_await media();
-    co_await player->removeRange(start, end);
+    ++editing_;
+    try {
+        co_await player->removeRange(start, end);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
     sequence_.remove(start, end - start);
     if (index_ >= end) index_ -= end - start;
     else if (index_ >= start) index_ = start;
@@ -148,7 +170,14 @@ QCoro::Task<void> LocalPlayer::moveAudioSource(int from, int to) {
     const int size = static_cast<int>(sequence_.size());
     if (from < 0 || from >= size || to < 0 || to >= size || from == to) co_return;
     ks::MediaPlayer* player = co_await media();
-    co_await player->move(from, to);
+    ++editing_;
+    try {
+        co_await player->move(from, to);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
     sequence_.move(from, to);
     if (index_ == from) index_ = to;
     else if (from < index_ && to >= index_) --index_;
@@ -187,6 +216,12 @@ QCoro::Task<void> LocalPlayer::stop() {
 QCoro::Task<void> LocalPlayer::seek(qint64 positionUs, std::optional<int> index) {
     ks::MediaPlayer* player = co_await media();
     if (index && (*index < 0 || *index >= sequence_.size())) co_return;
+    if (state_ == ks::ProcessingState::Completed && !sequence_.isEmpty()) {
+        // A player that ran out would start its list from the top again: it lets go of the
+        // finished entry and opens the one asked for afresh.
+        co_await player->stop();
+        if (!index) index = currentIndex();
+    }
     positionUs_ = positionUs;
     co_await player->seek(positionUs, index);
     if (index) setIndex(*index);

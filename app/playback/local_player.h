@@ -58,6 +58,9 @@ private:
     QString id_;
     QPointer<ks::MediaPlayer> media_;
     bool making_ = false;
+    // While a list edit is awaited, the player's index follows the old list: the edit moves the
+    // index itself once it is done.
+    int editing_ = 0;
     QList<ks::AudioSource> sequence_;
     int index_ = 0;
     ks::ProcessingState state_ = ks::ProcessingState::Idle;

@@ -76,6 +76,8 @@ public:
     virtual QCoro::Task<void> resume() = 0;
     // The player state changed (sleep timer, finished flag).
     virtual void playerStateChanged() = 0;
+    // The present place goes to the bookshelf (after a change of speed).
+    virtual void tellPlace() = 0;
     // A paused place was told by a seek or skip.
     virtual void tellPaused(ks::Duration position, std::optional<int> part) = 0;
 };

@@ -4,6 +4,10 @@
 
 #include "app/core/combined_backend.h"
 #include "ks_core/base/log.h"
+#include "ks_core/slices.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroSignal>
 #include <QTimer>
@@ -22,25 +26,94 @@ bool sameTrack(const ks::Track& a, const ks::Track& b) { return a.toJson() == b.
 
 } // namespace
 
-std::pair<QList<ks::Track>, std::optional<int>> PlayerService::withoutOff(const QList<ks::Track>& tracks,
-                                                                          const QSet<QString>& picked,
-                                                                          std::optional<int> keep) const {
-    QList<ks::Track> kept;
+QCoro::Task<std::pair<QList<ks::Track>, std::optional<int>>> PlayerService::withoutOff(QList<ks::Track> tracks,
+                                                                                       QSet<QString> picked,
+                                                                                       std::optional<int> keep) const {
     std::optional<int> at;
+    if (!leavesOut) {
+        if (keep) at = keep;
+        co_return std::make_pair(std::move(tracks), at);
+    }
+    QList<ks::Track> kept;
     kept.reserve(tracks.size());
+    ks::Slicer slicer(clock_);
     for (int i = 0; i < tracks.size(); ++i) {
         const bool isKept = keep && *keep == i;
-        if (!isKept && leavesOut && leavesOut(tracks[i], picked)) continue;
-        if (isKept) at = static_cast<int>(kept.size());
-        kept.append(tracks[i]);
+        if (isKept || !leavesOut(tracks[i], picked)) {
+            if (isKept) at = static_cast<int>(kept.size());
+            kept.append(tracks[i]);
+        }
+        if (slicer.isDue()) co_await slicer.pause();
     }
-    return {kept, at};
+    co_return std::make_pair(std::move(kept), at);
 }
 
-QList<ks::Track> PlayerService::shuffledTracks(const QList<ks::Track>& tracks, const ks::Track* after) {
-    const LastPlayed played = [this](const ks::Track& track) { return lastPlayed(track); };
+namespace {
+
+// What the shuffle reads of a track, copied so that a worker can order a long list.
+struct ShuffleItem {
+    ks::Track track;
+    qsizetype at = 0;
+};
+
+const ks::Track& trackOfItem(const ShuffleItem& item) { return item.track; }
+
+ks::Track slimCopy(const ks::Track& track, std::optional<ks::TimePoint> played) {
+    ks::Track slim;
+    slim.artistId = track.artistId;
+    slim.artistName = track.artistName;
+    slim.albumId = track.albumId;
+    slim.albumTitle = track.albumTitle;
+    slim.duration = track.duration;
+    slim.lastPlayed = played;
+    return slim;
+}
+
+// Lists up to this long are ordered at once on the UI thread.
+constexpr qsizetype shuffleHereUpTo = 2000;
+
+} // namespace
+
+QCoro::Task<QList<qsizetype>> PlayerService::shuffledPositions(QList<const ks::Track*> tracks, const ks::Track* after) {
+    QList<ShuffleItem> items;
+    items.reserve(tracks.size());
+    ks::Slicer slicer(clock_);
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        items.append(ShuffleItem{slimCopy(*tracks[i], lastPlayed(*tracks[i])), i});
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    std::optional<ks::Track> before;
+    if (after) before = slimCopy(*after, std::nullopt);
     const ks::TimePoint now{std::chrono::milliseconds(clock_.nowMs())};
-    return shuffleTracks(tracks, after, played, random_, now);
+    const LastPlayed played = [](const ks::Track& track) { return track.lastPlayed; };
+    const auto order = [played, now](QList<ShuffleItem> list, std::optional<ks::Track> first, ShuffleRandom random) {
+        QList<ShuffleItem> out = shuffleOrder(list, first ? &*first : nullptr, played, random, trackOfItem, now);
+        QList<qsizetype> positions;
+        positions.reserve(out.size());
+        for (const ShuffleItem& item : out) positions.append(item.at);
+        return std::make_pair(positions, random);
+    };
+    std::pair<QList<qsizetype>, ShuffleRandom> result;
+    if (items.size() <= shuffleHereUpTo) {
+        result = order(std::move(items), std::move(before), random_);
+    } else {
+        QFuture<std::pair<QList<qsizetype>, ShuffleRandom>> future =
+            QtConcurrent::run(order, std::move(items), std::move(before), random_);
+        result = co_await future;
+    }
+    random_ = result.second;
+    co_return result.first;
+}
+
+QCoro::Task<QList<ks::Track>> PlayerService::shuffledTracks(QList<ks::Track> tracks, const ks::Track* after) {
+    QList<const ks::Track*> pointers;
+    pointers.reserve(tracks.size());
+    for (const ks::Track& track : std::as_const(tracks)) pointers.append(&track);
+    const QList<qsizetype> positions = co_await shuffledPositions(pointers, after);
+    QList<ks::Track> out;
+    out.reserve(positions.size());
+    for (qsizetype at : positions) out.append(tracks[at]);
+    co_return out;
 }
 
 CombinedBackend* PlayerService::queueFrom(CombinedBackend* backend) {
@@ -63,7 +136,8 @@ QCoro::Task<void> PlayerService::insert(int index, QList<QueueEntryPtr> entries)
         for (int k = 0; k < entries.size(); ++k) parked_->entries.insert(index + k, entries[k]);
         co_return;
     }
-    co_await player_->insertAudioSources(index, sourcesOf(entries));
+    QList<ks::AudioSource> sources = co_await sourcesOf(std::move(entries));
+    co_await player_->insertAudioSources(index, std::move(sources));
 }
 
 // ---- playing a context
@@ -73,7 +147,7 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
                                              std::optional<int> startAt, std::optional<QString> thumb) {
     if (tracks.isEmpty()) co_return;
     if (startAt) startAt = std::clamp(*startAt, 0, static_cast<int>(tracks.size()) - 1);
-    auto [kept, keptAt] = withoutOff(tracks, picked, startAt);
+    auto [kept, keptAt] = co_await withoutOff(std::move(tracks), picked, startAt);
     if (kept.isEmpty()) co_return;
     co_await backToQueue();
     backend_ = backend;
@@ -84,11 +158,11 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
     int start = keptAt.value_or(0);
     if (shuffle_) {
         if (!keptAt) {
-            order = shuffledTracks(kept, nullptr);
+            order = co_await shuffledTracks(kept, nullptr);
         } else {
             QList<ks::Track> rest = kept;
             const ks::Track first = rest.takeAt(*keptAt);
-            order = shuffledTracks(rest, &first);
+            order = co_await shuffledTracks(std::move(rest), &first);
             order.prepend(first);
         }
         start = 0;
@@ -100,9 +174,7 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
     }
     contextTracks_ = kept;
     endless_ = false;
-    QList<QueueEntryPtr> entries;
-    entries.reserve(order.size());
-    for (const ks::Track& track : order) entries.append(makeEntry(track, false, label, thumb));
+    QList<QueueEntryPtr> entries = co_await contextEntries(std::move(order), label, thumb);
     const bool loadedOk = co_await load(std::move(entries), start);
     Q_EMIT changed();
     if (loadedOk) co_await play();
@@ -121,6 +193,7 @@ QCoro::Task<void> PlayerService::playOnTop(QList<ks::Track> tracks, QString labe
         else staying.insert(ahead[k]->track.id);
     }
     QList<ks::Track> newContext = std::move(context);
+    newContext.reserve(newContext.size() + staying.size());
     for (const ks::Track& track : contextTracks_)
         if (staying.contains(track.id)) newContext.append(track);
     contextTracks_ = std::move(newContext);
@@ -128,9 +201,7 @@ QCoro::Task<void> PlayerService::playOnTop(QList<ks::Track> tracks, QString labe
     const int c = currentIndex().value_or(0);
     rebuilding_ = true;
     try {
-        QList<QueueEntryPtr> entries;
-        entries.reserve(n);
-        for (const ks::Track& track : tracks) entries.append(makeEntry(track, false, label, thumb));
+        QList<QueueEntryPtr> entries = co_await contextEntries(tracks, label, thumb);
         co_await insert(c + 1, std::move(entries));
         QList<int> positions;
         positions.reserve(repeats.size());
@@ -193,7 +264,7 @@ QCoro::Task<void> PlayerService::addTracks(CombinedBackend* backend, QList<ks::T
         co_await playContext(backend, std::move(tracks), queueLabel, std::move(picked), false);
         co_return;
     }
-    const QList<ks::Track> kept = withoutOff(tracks, picked, std::nullopt).first;
+    const QList<ks::Track> kept = (co_await withoutOff(std::move(tracks), picked, std::nullopt)).first;
     if (kept.isEmpty()) co_return;
     CombinedBackend* via = queueFrom(backend);
     QList<QueueEntryPtr> made;
@@ -229,9 +300,7 @@ QCoro::Task<void> PlayerService::playEverything(CombinedBackend* backend, ks::Li
         co_return;
     }
     contextTracks_ = picks;
-    QList<QueueEntryPtr> entries;
-    entries.reserve(picks.size());
-    for (const ks::Track& track : picks) entries.append(makeEntry(track, false, everythingLabel, std::nullopt));
+    QList<QueueEntryPtr> entries = co_await contextEntries(picks, everythingLabel, std::nullopt);
     const bool loadedOk = co_await load(std::move(entries), 0);
     Q_EMIT changed();
     if (loadedOk) co_await play();

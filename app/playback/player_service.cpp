@@ -5,6 +5,7 @@
 #include "app/state/app_settings.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "ks_core/base/log.h"
+#include "ks_core/slices.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -122,11 +123,27 @@ ks::AudioSource PlayerService::sourceOf(const QueueEntryPtr& entry) const {
     return ks::AudioSource::fromUri(text, {}, QVariant::fromValue(entry));
 }
 
-QList<ks::AudioSource> PlayerService::sourcesOf(const QList<QueueEntryPtr>& entries) const {
+QCoro::Task<QList<ks::AudioSource>> PlayerService::sourcesOf(QList<QueueEntryPtr> entries) const {
     QList<ks::AudioSource> sources;
     sources.reserve(entries.size());
-    for (const QueueEntryPtr& entry : entries) sources.append(sourceOf(entry));
-    return sources;
+    ks::Slicer slicer(clock_);
+    for (const QueueEntryPtr& entry : entries) {
+        sources.append(sourceOf(entry));
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    co_return sources;
+}
+
+QCoro::Task<QList<QueueEntryPtr>> PlayerService::contextEntries(QList<ks::Track> tracks, QString label,
+                                                                std::optional<QString> thumb) const {
+    QList<QueueEntryPtr> entries;
+    entries.reserve(tracks.size());
+    ks::Slicer slicer(clock_);
+    for (const ks::Track& track : tracks) {
+        entries.append(makeEntry(track, false, label, thumb));
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    co_return entries;
 }
 
 // ---- views
@@ -462,7 +479,7 @@ QCoro::Task<void> PlayerService::topUp() {
 QCoro::Task<bool> PlayerService::load(QList<QueueEntryPtr> entries, int index, std::optional<qint64> positionUs) {
     dropOnLeave_.clear();
     held_ = false;
-    const QList<ks::AudioSource> sources = sourcesOf(entries);
+    const QList<ks::AudioSource> sources = co_await sourcesOf(entries);
     try {
         co_await player_->setAudioSources(sources, index, positionUs);
     } catch (const ks::PlayerError& error) {

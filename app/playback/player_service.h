@@ -161,6 +161,9 @@ public:
     QCoro::Task<void> previous();
     QCoro::Task<void> next();
     QCoro::Task<void> fadeOutAndStop();
+    // The audiobook's speed, from 0.5 to 3.0; tracks always play at speed 1, so without an
+    // audiobook nothing happens.
+    QCoro::Task<void> setSpeed(double speed);
     QCoro::Task<void> seek(ks::Duration position);
 
     // Shuffle and repeat.
@@ -196,7 +199,10 @@ private:
                             std::optional<QString> fromThumb, CombinedBackend* via = nullptr) const;
     ks::StreamQuality qualityOf(CombinedBackend* backend, const ks::Track& track) const;
     ks::AudioSource sourceOf(const QueueEntryPtr& entry) const;
-    QList<ks::AudioSource> sourcesOf(const QList<QueueEntryPtr>& entries) const;
+    // In time slices, so that a long queue does not hold the UI thread.
+    QCoro::Task<QList<ks::AudioSource>> sourcesOf(QList<QueueEntryPtr> entries) const;
+    QCoro::Task<QList<QueueEntryPtr>> contextEntries(QList<ks::Track> tracks, QString label,
+                                                     std::optional<QString> thumb) const;
     static QueueEntryPtr entryOf(const ks::AudioSource& source);
     std::optional<int> at() const;
     bool bookLoaded() const { return audiobook_ && audiobook_->loaded(); }
@@ -223,9 +229,11 @@ private:
     QCoro::Task<bool> load(QList<QueueEntryPtr> entries, int index, std::optional<qint64> positionUs = std::nullopt);
     QCoro::Task<bool> backToQueue();
     CombinedBackend* queueFrom(CombinedBackend* backend);
-    std::pair<QList<ks::Track>, std::optional<int>> withoutOff(const QList<ks::Track>& tracks, const QSet<QString>& picked,
-                                                               std::optional<int> keep) const;
-    QList<ks::Track> shuffledTracks(const QList<ks::Track>& tracks, const ks::Track* after);
+    QCoro::Task<std::pair<QList<ks::Track>, std::optional<int>>> withoutOff(QList<ks::Track> tracks, QSet<QString> picked,
+                                                                            std::optional<int> keep) const;
+    // The shuffled order of the tracks as their positions; long lists are ordered on a worker.
+    QCoro::Task<QList<qsizetype>> shuffledPositions(QList<const ks::Track*> tracks, const ks::Track* after);
+    QCoro::Task<QList<ks::Track>> shuffledTracks(QList<ks::Track> tracks, const ks::Track* after);
     QCoro::Task<void> insert(int index, QList<QueueEntryPtr> entries);
     QCoro::Task<void> playOnTop(QList<ks::Track> tracks, QString label, QList<ks::Track> context,
                                 std::optional<QString> thumb);

@@ -183,6 +183,13 @@ QCoro::Task<void> PlayerService::fadeOutAndStop() {
     }
 }
 
+QCoro::Task<void> PlayerService::setSpeed(double speed) {
+    if (!bookLoaded()) co_return;
+    co_await player_->setSpeed(std::clamp(speed, 0.5, 3.0));
+    audiobook_->tellPlace();
+    Q_EMIT changed();
+}
+
 // ---- shuffle and repeat
 
 QCoro::Task<void> PlayerService::replaceFrom(int index, QList<QueueEntryPtr> entries) {
@@ -194,8 +201,9 @@ QCoro::Task<void> PlayerService::replaceFrom(int index, QList<QueueEntryPtr> ent
     const bool wasRebuilding = rebuilding_;
     rebuilding_ = true;
     try {
+        QList<ks::AudioSource> sources = co_await sourcesOf(std::move(entries));
         co_await player_->removeAudioSourceRange(index, count);
-        co_await player_->insertAudioSources(index, sourcesOf(entries));
+        co_await player_->insertAudioSources(index, std::move(sources));
     } catch (...) {
         rebuilding_ = wasRebuilding;
         throw;
@@ -221,10 +229,12 @@ QCoro::Task<void> PlayerService::setShuffle(bool on) {
             if (on) {
                 const QueueEntryPtr before = places.first() == 0 ? queueEntry() : ahead[places.first() - 1];
                 const ks::Track* after = before ? &before->track : nullptr;
-                const LastPlayed played = [this](const ks::Track& track) { return lastPlayed(track); };
-                const ks::TimePoint now{std::chrono::milliseconds(clock_.nowMs())};
-                ordered = shuffleOrder(movable, after, played, random_,
-                                       [](const QueueEntryPtr& entry) -> const ks::Track& { return entry->track; }, now);
+                QList<const ks::Track*> tracks;
+                tracks.reserve(movable.size());
+                for (const QueueEntryPtr& entry : movable) tracks.append(&entry->track);
+                const QList<qsizetype> positions = co_await shuffledPositions(tracks, after);
+                ordered.reserve(positions.size());
+                for (qsizetype at : positions) ordered.append(movable[at]);
             } else {
                 constexpr qint64 missing = qint64{1} << 30;
                 QHash<QString, qint64> rank;

@@ -77,6 +77,7 @@ protected:
 
     QTemporaryDir dir_;
     FileSource source_{QStringLiteral("folders"), QStringLiteral("Your folders")};
+    FileSource opened_{QStringLiteral("opened"), QStringLiteral("Opened files")};
     std::unique_ptr<app::CombinedBackend> combined_;
     ks::Clock* clock_ = &ks::Clock::system();
     std::unique_ptr<app::PlayerService> service_;
@@ -106,7 +107,7 @@ inline void PlayerTest::SetUp() {
     aulo::AuloMevik::settings().mpvProperties = std::move(properties);
     bridge_ = aulo::AuloMevik::registerWith();
     source_.libraryList = {ks::Library{QStringLiteral("L1"), QStringLiteral("Music")}};
-    combined_ = std::make_unique<app::CombinedBackend>();
+    combined_ = std::make_unique<app::CombinedBackend>(&opened_);
     combined_->setSources(&source_, {});
 }
 
@@ -124,6 +125,8 @@ inline app::PlayerService& PlayerTest::service() {
         service_ = std::make_unique<app::PlayerService>(nullptr, *clock_);
         service_->seedRandom(7);
         service_->setPlayLog(&log_);
+        // Tests replace the queue unless they keep it on purpose.
+        service_->clearOnPlay = [] { return true; };
         QObject::connect(service_.get(), &app::PlayerService::changed, [this] { ++notified_; });
     }
     return *service_;

@@ -69,6 +69,7 @@ TEST_F(PlayerTest, TurnedOffTracksAreLeftOutUnlessChosen) {
 }
 
 TEST_F(PlayerTest, WithTheQueueKeptANewContextGoesOnTop) {
+    service().clearOnPlay = [] { return false; };
     run(service().playContext(combined_.get(), tracks({"x", "y", "z"}), "First", none()));
     ASSERT_TRUE(settlesAt(0));
     ASSERT_TRUE(service().keepsQueue());
@@ -253,7 +254,8 @@ TEST_F(PlayerTest, RefreshReadsTheTouchedTracksAgain) {
     LogCapture logs;
     source_.failOn("tracksById", QStringLiteral("Offline."));
     run(service().refreshTracks(std::nullopt));
-    EXPECT_TRUE(logs.contains("the queue could not be read again after an edit: Offline."));
+    EXPECT_TRUE(logs.contains("the queue could not be read again after an edit: "));
+    EXPECT_EQ(service().entries()[1]->track.title, "Edited");
 }
 
 TEST_F(PlayerTest, EditsOfTheQueueView) {

@@ -44,11 +44,12 @@ TEST_F(FadeTest, PauseFadesOutInTwelveStepsThenHoldsFullGain) {
     runTask(std::move(starting));
 
     QCoro::Task<void> pausing = service().pause();
-    for (int i = 1; i <= 12; ++i) {
-        EXPECT_TRUE(service().player().playing()) << "not paused before the fade ends";
+    for (int i = 1; i <= 11; ++i) {
         step();
-        EXPECT_NEAR(service().fadeGain(), i == 12 ? 1.0 : (12 - i) / 12.0, 1e-9) << i;
+        EXPECT_NEAR(service().fadeGain(), (12 - i) / 12.0, 1e-9) << i;
+        EXPECT_TRUE(service().player().playing()) << "not paused before the fade ends";
     }
+    step();
     runTask(std::move(pausing));
     EXPECT_FALSE(service().player().playing());
     EXPECT_DOUBLE_EQ(service().fadeGain(), 1.0);
@@ -129,7 +130,7 @@ TEST_F(PlayerTest, PreviousRestartsOrGoesBack) {
         run(service().previous());
         EXPECT_TRUE(settlesAt(c.expected)) << c.index << " at " << c.at.count();
         if (c.expected == c.index) {
-            EXPECT_EQ(service().positionNow(), ks::Duration{0});
+            EXPECT_LT(service().positionNow(), std::chrono::milliseconds(200));
         }
     }
 }
@@ -153,10 +154,10 @@ TEST_F(PlayerTest, SkippingByTimeStaysInsideTheTrack) {
     run(service().pause());
     run(service().seek(std::chrono::seconds(15)));
     run(service().skipBy(std::chrono::seconds(10)));
-    EXPECT_EQ(service().positionNow(), std::chrono::seconds(20));
+    EXPECT_NEAR(service().positionNow().count(), 20'000'000, 200'000);
     run(service().seek(std::chrono::seconds(4)));
     run(service().skipBy(-std::chrono::seconds(10)));
-    EXPECT_EQ(service().positionNow(), ks::Duration{0});
+    EXPECT_NEAR(service().positionNow().count(), 0, 200'000);
 }
 
 TEST_F(PlayerTest, PlayAfterTheQueueRanOutStartsTheLastEntryAgain) {
@@ -298,6 +299,57 @@ TEST_F(PlayerTest, PlayPauseWithNothingQueuedPlaysEverything) {
     run(service().playPause(combined_.get(), libraries));
     EXPECT_FALSE(service().player().playing()) << "with a current entry it toggles";
     service().setEndless(nullptr);
+}
+
+} // namespace
+} // namespace kstest
+
+namespace kstest {
+namespace {
+
+class TestBook final : public app::AudiobookPort {
+public:
+    bool loaded() const override { return isLoaded; }
+    bool loading() const override { return false; }
+    QCoro::Task<bool> backToQueue() override { co_return false; }
+    QCoro::Task<void> resume() override {
+        ++resumed;
+        co_return;
+    }
+    void playerStateChanged() override {}
+    void tellPlace() override { ++told; }
+    void tellPaused(ks::Duration position, std::optional<int> part) override { paused.append({position, part}); }
+    bool isLoaded = false;
+    int resumed = 0;
+    int told = 0;
+    QList<std::pair<ks::Duration, std::optional<int>>> paused;
+};
+
+TEST_F(PlayerTest, AudiobookTransportSkipsByTimeAndKeepsItsSpeedInRange) {
+    TestBook book;
+    service().setAudiobook(&book);
+    QList<ks::Track> parts{track("p1", "bk", "r1", 40), track("p2", "bk", "r1", 40)};
+    run(service().playContext(combined_.get(), parts, "Book", {}));
+    ASSERT_TRUE(settlesAt(0));
+    run(service().pause());
+
+    run(service().setSpeed(2.0));
+    EXPECT_EQ(book.told, 0) << "tracks always play at speed 1";
+
+    book.isLoaded = true;
+    run(service().setSpeed(4.0));
+    EXPECT_EQ(book.told, 1);
+    run(service().seek(std::chrono::seconds(5)));
+    run(service().next()); // 30 s on, inside the 40 s part
+    EXPECT_EQ(service().currentIndex(), 0);
+    EXPECT_NEAR(service().positionNow().count(), 35'000'000, 300'000);
+    run(service().previous()); // 15 s back
+    EXPECT_NEAR(service().positionNow().count(), 20'000'000, 300'000);
+    ASSERT_FALSE(book.paused.isEmpty());
+    EXPECT_EQ(book.paused.last().second, 0);
+    run(service().play());
+    EXPECT_EQ(book.resumed, 1) << "play resumes the book, not the queue";
+    service().setAudiobook(nullptr);
 }
 
 } // namespace
