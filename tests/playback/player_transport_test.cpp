@@ -1,4 +1,4 @@
-#include "tests/app/playback/player_fixture.h"
+#include "tests/playback/player_fixture.h"
 
 #include "tests/support/log_capture.h"
 
