@@ -78,6 +78,7 @@ void LocalPlayer::onPlaybackEvent(const ks::PlaybackEvent& event) {
         positionUs_ = event.positionUs;
         Q_EMIT positionChanged(positionUs_);
     }
+    mediaIndex_ = event.currentIndex;
     if (editing_ == 0 && !sequence_.isEmpty() && event.currentIndex >= 0 && event.currentIndex < sequence_.size())
         setIndex(event.currentIndex);
     if (stateChanged) Q_EMIT playerStateChanged();
@@ -109,7 +110,18 @@ QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, i
         co_await player->stop();
         co_return;
     }
-    co_await player->load(std::move(sources), index_, positionUs);
+    const int wanted = index_;
+    ++editing_;
+    try {
+        co_await player->load(std::move(sources), wanted, positionUs);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
+    // The bridge may open its list at the first entry although another was asked for.
+    if (mediaIndex_ != wanted) co_await player->seek(positionUs.value_or(0), wanted);
+    setIndex(wanted);
 }
 
 QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSource> sources) {

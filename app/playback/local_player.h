@@ -61,6 +61,7 @@ private:
     // While a list edit is awaited, the player's index follows the old list: the edit moves the
     // index itself once it is done.
     int editing_ = 0;
+    int mediaIndex_ = 0; // the index the media player last told
     QList<ks::AudioSource> sequence_;
     int index_ = 0;
     ks::ProcessingState state_ = ks::ProcessingState::Idle;

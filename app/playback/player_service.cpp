@@ -9,6 +9,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -356,7 +357,9 @@ QCoro::Task<void> PlayerService::onIndexChanged(std::optional<int> index) {
             QTimer turn;
             turn.setSingleShot(true);
             turn.start(0);
+            QPointer<PlayerService> self(this);
             co_await qCoro(turn).waitForTimeout();
+            if (!self) co_return;
             const QList<int> gone = goneAround(at().value_or(0));
             const QList<QueueEntryPtr> all = loaded();
             for (int i : gone) dropOnLeave_.remove(all[i]->id);
@@ -443,12 +446,14 @@ QCoro::Task<void> PlayerService::fillFormat(QueueEntryPtr entry) {
     formatAsked_.insert(id);
     QList<ks::Track> answers;
     const QStringList asked{id};
+    QPointer<PlayerService> self(this);
     try {
         answers = co_await backend_->tracksById(asked);
     } catch (...) {
         ks::debugLog(QStringLiteral("the format of %1 could not be read: %2").arg(id, messageOf(std::current_exception())));
         co_return;
     }
+    if (!self) co_return;
     auto found = std::find_if(answers.begin(), answers.end(), [&](const ks::Track& t) { return t.id == id; });
     if (found == answers.end() || (!found->sampleRate && !found->bitDepth)) co_return;
     ks::Track::Replacements with;

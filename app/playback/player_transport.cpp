@@ -4,6 +4,8 @@
 
 #include "app/core/combined_backend.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace app {
@@ -36,9 +38,10 @@ QCoro::Task<bool> PlayerService::fadePause(double target) {
     const qint64 lengthUs = std::chrono::duration_cast<std::chrono::microseconds>(pauseFade_).count();
     const qint64 steps = std::max<qint64>(1, lengthUs / fadeStepUs);
     const qint64 stepMs = lengthUs / steps / 1000;
+    QPointer<PlayerService> self(this);
     for (qint64 i = 1; i <= steps; ++i) {
         co_await clock_.sleep(stepMs);
-        if (fadeGeneration_ != mine) co_return false;
+        if (!self || fadeGeneration_ != mine) co_return false;
         fadeGain_ = start + static_cast<double>(i) * (target - start) / static_cast<double>(steps);
         co_await sendVolume();
     }
@@ -93,8 +96,13 @@ QCoro::Task<void> PlayerService::playOrResume(CombinedBackend* backend, ks::Libr
 }
 
 QCoro::Task<void> PlayerService::playPause(CombinedBackend* backend, std::function<ks::LibraryFilter()> libraries) {
-    if (!currentEntry()) co_await playOrResume(backend, libraries ? libraries() : std::nullopt);
-    else co_await toggle();
+    if (currentEntry()) {
+        co_await toggle();
+        co_return;
+    }
+    ks::LibraryFilter chosen;
+    if (libraries) chosen = libraries();
+    co_await playOrResume(backend, std::move(chosen));
 }
 
 QCoro::Task<void> PlayerService::skipBy(ks::Duration delta) {

@@ -177,7 +177,12 @@ inline QString PlayerTest::currentId() {
 }
 
 inline bool PlayerTest::settlesAt(int index) {
-    return runUntil([&] { return service().player().currentIndex() == index && service().currentIndex() == index; });
+    const bool settled =
+        runUntil([&] { return service().player().currentIndex() == index && service().currentIndex() == index; });
+    if (!settled)
+        ADD_FAILURE() << "player at " << service().player().currentIndex().value_or(-1) << ", service at "
+                      << service().currentIndex().value_or(-1) << ", wanted " << index;
+    return settled;
 }
 
 inline int& PlayerTest::notifications() {
