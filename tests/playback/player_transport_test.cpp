@@ -264,8 +264,13 @@ TEST_F(PlayerTest, LettingGoAtTheLastEntryWithRepeatAllChecksTheFirst) {
 TEST_F(PlayerTest, TheDecodedCodecIsWhatTheDecoderReports) {
     EXPECT_FALSE(run(service().decodedCodec()));
     run(service().playContext(combined_.get(), tracks({"a"}), "Album", {}));
-    ASSERT_TRUE(runUntil([&] { return service().player().processingState() == ks::ProcessingState::Ready; }));
-    EXPECT_EQ(run(service().decodedCodec()), QStringLiteral("pcm_s16le"));
+    // The decoder names its codec once the file is open.
+    std::optional<QString> codec;
+    EXPECT_TRUE(runUntil([&] {
+        codec = run(service().decodedCodec());
+        return codec.has_value();
+    }));
+    EXPECT_EQ(codec, QStringLiteral("pcm_s16le"));
 }
 
 class TestEndless final : public app::EndlessPort {
