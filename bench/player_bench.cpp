@@ -224,12 +224,14 @@ std::unique_ptr<app::PlayerService> makeService(bool bridge) {
 void dispose(std::unique_ptr<app::PlayerService>& service) {
     settle();
     QEventLoop loop;
+    bool done = false;
     auto end = [&]() -> QCoro::Task<void> {
         co_await service->dispose();
+        done = true;
         loop.quit();
     };
     auto task = end();
-    loop.exec();
+    if (!done) loop.exec();
     service.reset();
 }
 
