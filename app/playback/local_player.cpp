@@ -1,0 +1,257 @@
+#include "app/playback/local_player.h"
+
+#include "ks_core/base/error.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+namespace app {
+
+LocalPlayer::LocalPlayer(QString id, QObject* parent) : QueuePlayer(parent), id_(std::move(id)) {}
+
+LocalPlayer::~LocalPlayer() = default;
+
+QCoro::Task<ks::MediaPlayer*> LocalPlayer::media() {
+    // Two calls in a row must not both make a player: the second waits for the first.
+    for (int turns = 0; making_ && turns < 500; ++turns) {
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(10);
+        co_await qCoro(wait).waitForTimeout();
+    }
+    if (media_) co_return media_.data();
+    ks::MediaPlayerImplementation* implementation = ks::MediaPlayerImplementation::installed();
+    if (!implementation) throw ks::Error(QStringLiteral("No player is installed to play the queue."));
+    making_ = true;
+    ks::MediaPlayer* made = nullptr;
+    try {
+        made = co_await implementation->init(id_);
+    } catch (...) {
+        making_ = false;
+        throw;
+    }
+    making_ = false;
+    media_ = made;
+    connect(made, &ks::MediaPlayer::playbackEvent, this, &LocalPlayer::onPlaybackEvent);
+    if (volume_ != 1.0) co_await made->setVolume(volume_);
+    if (loop_ != ks::LoopMode::Off) co_await made->setLoopMode(loop_);
+    co_return made;
+}
+
+QCoro::Task<void> LocalPlayer::dispose() {
+    if (!media_) co_return;
+    ks::MediaPlayer* media = media_.data();
+    disconnect(media, nullptr, this, nullptr);
+    media_.clear();
+    if (ks::MediaPlayerImplementation* implementation = ks::MediaPlayerImplementation::installed())
+        co_await implementation->disposePlayer(media->id());
+}
+
+std::optional<int> LocalPlayer::currentIndex() const {
+    if (sequence_.isEmpty()) return std::nullopt;
+    return std::clamp(index_, 0, static_cast<int>(sequence_.size()) - 1);
+}
+
+std::optional<int> LocalPlayer::nextIndex() const {
+    const std::optional<int> at = currentIndex();
+    if (!at) return std::nullopt;
+    if (loop_ == ks::LoopMode::One) return at;
+    if (*at + 1 < sequence_.size()) return *at + 1;
+    if (loop_ == ks::LoopMode::All) return 0;
+    return std::nullopt;
+}
+
+std::optional<int> LocalPlayer::previousIndex() const {
+    const std::optional<int> at = currentIndex();
+    if (!at) return std::nullopt;
+    if (loop_ == ks::LoopMode::One) return at;
+    if (*at > 0) return *at - 1;
+    if (loop_ == ks::LoopMode::All) return static_cast<int>(sequence_.size()) - 1;
+    return std::nullopt;
+}
+
+void LocalPlayer::onPlaybackEvent(const ks::PlaybackEvent& event) {
+    const bool stateChanged = event.state != state_;
+    state_ = event.state;
+    durationUs_ = event.durationUs;
+    if (event.positionUs != positionUs_) {
+        positionUs_ = event.positionUs;
+        Q_EMIT positionChanged(positionUs_);
+    }
+    mediaIndex_ = event.currentIndex;
+    if (editing_ == 0 && !sequence_.isEmpty() && event.currentIndex >= 0 && event.currentIndex < sequence_.size())
+        setIndex(event.currentIndex);
+    if (stateChanged) Q_EMIT playerStateChanged();
+    ks::PlaybackEvent told = event;
+    if (const std::optional<int> at = currentIndex()) told.currentIndex = *at;
+    Q_EMIT playbackEventOccurred(told);
+}
+
+void LocalPlayer::setPlaying(bool playing) {
+    if (playing == playing_) return;
+    playing_ = playing;
+    Q_EMIT playerStateChanged();
+}
+
+void LocalPlayer::setIndex(int index) {
+    if (index == index_) return;
+    index_ = index;
+    Q_EMIT sequenceStateChanged();
+}
+
+QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, int index,
+                                               std::optional<qint64> positionUs) {
+    ks::MediaPlayer* player = co_await media();
+    sequence_ = sources;
+    index_ = sources.isEmpty() ? 0 : std::clamp(index, 0, static_cast<int>(sources.size()) - 1);
+    positionUs_ = positionUs.value_or(0);
+    Q_EMIT sequenceStateChanged();
+    if (sources.isEmpty()) {
+        co_await player->stop();
+        co_return;
+    }
+    const int wanted = index_;
+    ++editing_;
+    try {
+        co_await player->load(std::move(sources), wanted, positionUs);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
+    // The bridge may open its list at the first entry although another was asked for.
+    if (mediaIndex_ != wanted) co_await player->seek(positionUs.value_or(0), wanted);
+    setIndex(wanted);
+}
+
+QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSource> sources) {
+    if (sources.isEmpty()) co_return;
+    ks::MediaPlayer* player = co_await media();
+    index = std::clamp(index, 0, static_cast<int>(sequence_.size()));
+    const int count = static_cast<int>(sources.size());
+    ++editing_;
+    try {
+        co_await player->insert(index, sources);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
+    const bool wasEmpty = sequence_.isEmpty();
+    for (int k = 0; k < count; ++k) sequence_.insert(index + k, sources[k]);
+    if (!wasEmpty && index <= index_) index_ += count;
+    Q_EMIT sequenceStateChanged();
+}
+
+QCoro::Task<void> LocalPlayer::removeAudioSourceAt(int index) {
+    if (index < 0 || index >= sequence_.size()) co_return;
+    ks::MediaPlayer* player = co_await media();
+    ++editing_;
+    try {
+        co_await player->removeRange(index, index + 1);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
+    sequence_.removeAt(index);
+    if (index < index_) --index_;
+    Q_EMIT sequenceStateChanged();
+}
+
+QCoro::Task<void> LocalPlayer::removeAudioSourceRange(int start, int end) {
+    start = std::max(start, 0);
+    end = std::min(end, static_cast<int>(sequence_.size()));
+    if (start >= end) co_return;
+    ks::MediaPlayer* player = co_await media();
+    ++editing_;
+    try {
+        co_await player->removeRange(start, end);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
+    sequence_.remove(start, end - start);
+    if (index_ >= end) index_ -= end - start;
+    else if (index_ >= start) index_ = start;
+    Q_EMIT sequenceStateChanged();
+}
+
+QCoro::Task<void> LocalPlayer::moveAudioSource(int from, int to) {
+    const int size = static_cast<int>(sequence_.size());
+    if (from < 0 || from >= size || to < 0 || to >= size || from == to) co_return;
+    ks::MediaPlayer* player = co_await media();
+    ++editing_;
+    try {
+        co_await player->move(from, to);
+    } catch (...) {
+        --editing_;
+        throw;
+    }
+    --editing_;
+    sequence_.move(from, to);
+    if (index_ == from) index_ = to;
+    else if (from < index_ && to >= index_) --index_;
+    else if (from > index_ && to <= index_) ++index_;
+    Q_EMIT sequenceStateChanged();
+}
+
+QCoro::Task<void> LocalPlayer::clearAudioSources() {
+    ks::MediaPlayer* player = co_await media();
+    co_await player->stop();
+    if (!sequence_.isEmpty()) co_await player->removeRange(0, static_cast<int>(sequence_.size()));
+    sequence_.clear();
+    index_ = 0;
+    positionUs_ = 0;
+    Q_EMIT sequenceStateChanged();
+}
+
+QCoro::Task<void> LocalPlayer::play() {
+    ks::MediaPlayer* player = co_await media();
+    setPlaying(true);
+    co_await player->play();
+}
+
+QCoro::Task<void> LocalPlayer::pause() {
+    ks::MediaPlayer* player = co_await media();
+    setPlaying(false);
+    co_await player->pause();
+}
+
+QCoro::Task<void> LocalPlayer::stop() {
+    ks::MediaPlayer* player = co_await media();
+    setPlaying(false);
+    co_await player->stop();
+}
+
+QCoro::Task<void> LocalPlayer::seek(qint64 positionUs, std::optional<int> index) {
+    ks::MediaPlayer* player = co_await media();
+    if (index && (*index < 0 || *index >= sequence_.size())) co_return;
+    if (state_ == ks::ProcessingState::Completed && !sequence_.isEmpty()) {
+        // A player that ran out would start its list from the top again: it lets go of the
+        // finished entry and opens the one asked for afresh.
+        co_await player->stop();
+        if (!index) index = currentIndex();
+    }
+    positionUs_ = positionUs;
+    co_await player->seek(positionUs, index);
+    if (index) setIndex(*index);
+}
+
+QCoro::Task<void> LocalPlayer::setLoopMode(ks::LoopMode mode) {
+    loop_ = mode;
+    if (media_) co_await media_->setLoopMode(mode);
+}
+
+QCoro::Task<void> LocalPlayer::setVolume(double volume) {
+    volume_ = volume;
+    if (media_) co_await media_->setVolume(volume);
+}
+
+QCoro::Task<void> LocalPlayer::setSpeed(double speed) {
+    ks::MediaPlayer* player = co_await media();
+    co_await player->setSpeed(speed);
+}
+
+} // namespace app

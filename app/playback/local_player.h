@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/playback/queue_player.h"
+
+#include <QPointer>
+#include <QString>
+
+namespace app {
+
+// The queue played on this machine: one player of the installed media-player implementation
+// (the libmpv bridge), made when first needed. It keeps the list of sources with their tags and
+// follows the player's events for the current index, the processing state and the position.
+class LocalPlayer final : public QueuePlayer {
+    Q_OBJECT
+
+public:
+    explicit LocalPlayer(QString id, QObject* parent = nullptr);
+    ~LocalPlayer() override;
+
+    QList<ks::AudioSource> sequence() const override { return sequence_; }
+    std::optional<int> currentIndex() const override;
+    std::optional<int> nextIndex() const override;
+    std::optional<int> previousIndex() const override;
+    ks::ProcessingState processingState() const override { return state_; }
+    bool playing() const override { return playing_; }
+    qint64 positionUs() const override { return positionUs_; }
+    std::optional<qint64> durationUs() const override { return durationUs_; }
+    double volume() const override { return volume_; }
+    bool casting() const override { return false; }
+
+    QCoro::Task<void> setAudioSources(QList<ks::AudioSource> sources, int index,
+                                      std::optional<qint64> positionUs) override;
+    QCoro::Task<void> insertAudioSources(int index, QList<ks::AudioSource> sources) override;
+    QCoro::Task<void> removeAudioSourceAt(int index) override;
+    QCoro::Task<void> removeAudioSourceRange(int start, int end) override;
+    QCoro::Task<void> moveAudioSource(int from, int to) override;
+    QCoro::Task<void> clearAudioSources() override;
+    QCoro::Task<void> play() override;
+    QCoro::Task<void> pause() override;
+    QCoro::Task<void> stop() override;
+    QCoro::Task<void> seek(qint64 positionUs, std::optional<int> index = std::nullopt) override;
+    QCoro::Task<void> setLoopMode(ks::LoopMode mode) override;
+    QCoro::Task<void> setVolume(double volume) override;
+    QCoro::Task<void> setSpeed(double speed) override;
+
+    ks::MediaPlayer* mediaPlayer() const override { return media_; }
+    ks::LoopMode loopMode() const { return loop_; }
+
+    // Gives the media player back to its implementation.
+    QCoro::Task<void> dispose();
+
+private:
+    QCoro::Task<ks::MediaPlayer*> media();
+    void onPlaybackEvent(const ks::PlaybackEvent& event);
+    void setPlaying(bool playing);
+    void setIndex(int index);
+
+    QString id_;
+    QPointer<ks::MediaPlayer> media_;
+    bool making_ = false;
+    // While a list edit is awaited, the player's index follows the old list: the edit moves the
+    // index itself once it is done.
+    int editing_ = 0;
+    int mediaIndex_ = 0; // the index the media player last told
+    QList<ks::AudioSource> sequence_;
+    int index_ = 0;
+    ks::ProcessingState state_ = ks::ProcessingState::Idle;
+    bool playing_ = false;
+    qint64 positionUs_ = 0;
+    std::optional<qint64> durationUs_;
+    double volume_ = 1.0;
+    ks::LoopMode loop_ = ks::LoopMode::Off;
+};
+
+} // namespace app

@@ -1,0 +1,85 @@
+#pragma once
+
+// What the player service asks of its neighbours that are built elsewhere: the play log, the
+// track places, the levelling, endless play and the audiobook side. The start-up code binds the
+// real ones; until then the service goes without (nothing logged, no places, no levelling, no
+// endless picks, no audiobook).
+
+#include "app/playback/queue_entry.h"
+#include "ks_core/models/time_values.h"
+#include "ks_core/models/track.h"
+#include "ks_core/music_backend.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace app {
+
+class CombinedBackend;
+
+// The log of recently played tracks.
+class PlayLogPort {
+public:
+    virtual ~PlayLogPort() = default;
+    virtual void mark(const QString& trackId) = 0;
+    // When the log last saw the track played, or none.
+    virtual std::optional<ks::TimePoint> loggedAt(const QString& trackId) const = 0;
+};
+
+// Where listening stopped in each track, for resuming.
+class TrackPlacesPort {
+public:
+    virtual ~TrackPlacesPort() = default;
+    virtual std::optional<ks::Duration> placeOf(const ks::Track& track) const = 0;
+    virtual void keep(const ks::Track& track, ks::Duration position) = 0;
+};
+
+// The loudness levelling between tracks.
+class LevellingPort {
+public:
+    virtual ~LevellingPort() = default;
+    // Levels to the entry (none: nothing plays); `skipped` when the user moves there by hand.
+    virtual QCoro::Task<void> levelTo(QueueEntryPtr entry, bool skipped) = 0;
+    // The engine volume for the user's volume with the applied level.
+    virtual double engineVolume(double volume) const = 0;
+    // A playback event of the entry levelled for; a position of zero near the end is left out
+    // by the levelling itself.
+    virtual void playedAt(qint64 entryId, ks::Duration position, std::optional<ks::Duration> duration) = 0;
+    // Stops the glide and the delayed level change.
+    virtual void cancel() = 0;
+};
+
+// Endless play (the whole library or a radio).
+class EndlessPort {
+public:
+    virtual ~EndlessPort() = default;
+    // The first tracks of endless play over the libraries (none: all).
+    virtual QCoro::Task<QList<ks::Track>> firstPicks(CombinedBackend* backend, ks::LibraryFilter libraries) = 0;
+    // Fills the queue up when few entries are left ahead; does nothing unless endless play is on.
+    virtual QCoro::Task<void> topUp() = 0;
+    // The pool's cached length is out of date.
+    virtual void forgetLength() = 0;
+};
+
+// The audiobook side, while the music queue may be parked.
+class AudiobookPort {
+public:
+    virtual ~AudiobookPort() = default;
+    virtual bool loaded() const = 0;
+    virtual bool loading() const = 0;
+    // Brings the parked music queue back into the player; false when no audiobook plays.
+    virtual QCoro::Task<bool> backToQueue() = 0;
+    // Play while an audiobook is loaded.
+    virtual QCoro::Task<void> resume() = 0;
+    // The player state changed (sleep timer, finished flag).
+    virtual void playerStateChanged() = 0;
+    // The present place goes to the bookshelf (after a change of speed).
+    virtual void tellPlace() = 0;
+    // A paused place was told by a seek or skip.
+    virtual void tellPaused(ks::Duration position, std::optional<int> part) = 0;
+};
+
+} // namespace app

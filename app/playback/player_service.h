@@ -1,0 +1,295 @@
+#pragma once
+
+#include "app/playback/player_ports.h"
+#include "app/playback/queue_entry.h"
+#include "app/playback/queue_player.h"
+#include "app/playback/shuffle_order.h"
+#include "app/state/settings_enums.h"
+#include "app/state/turned_off.h"
+#include "ks_core/base/clock.h"
+#include "ks_core/models/stream_codec.h"
+#include "ks_core/models/stream_quality.h"
+#include "ks_core/models/track.h"
+#include "ks_core/music_backend.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ks {
+class MusicBackend;
+}
+
+namespace app {
+
+class AppSettings;
+class CombinedBackend;
+
+// The one object through which the application plays: it keeps the queue as the entries that ride
+// along with the player's sources, starts contexts, edits the queue, moves through it, fades and
+// shuffles. Every change a view may show ends in `changed`. UI thread only.
+//
+// The current entry is always read through the service (currentIndex, currentEntry), never from
+// the player: while entries around the current one are removed, the player's own index can point
+// at a neighbour for a moment.
+class PlayerService : public QObject {
+    Q_OBJECT
+
+public:
+    // The music queue set aside while an audiobook plays.
+    struct Parked {
+        QList<QueueEntryPtr> entries;
+        int index = 0;
+        ks::Duration position{0};
+        CombinedBackend* backend = nullptr;
+    };
+
+    // The player (the local player over the installed bridge when none is given) and the clock
+    // that times fades and waits.
+    explicit PlayerService(std::unique_ptr<QueuePlayer> player = {}, ks::Clock& clock = ks::Clock::system(),
+                           QObject* parent = nullptr);
+    ~PlayerService() override;
+
+    QueuePlayer& player() const { return *player_; }
+
+    // Hooks, set by start-up; the defaults apply until then.
+    std::function<std::optional<ks::StreamQuality>(const ks::MusicBackend& source)> qualityFor;
+    std::function<std::optional<ks::StreamCodec>()> codec;
+    std::function<bool(const ks::Track& track, const QSet<QString>& picked)> leavesOut;
+    std::function<bool(const ks::Track& track, const QSet<OffKey>& keys)> creditedTo;
+    std::function<bool(const ks::Track& track)> isBook;
+    std::function<QSet<QString>()> bookLibraries;
+    std::function<PlayFrom()> tracksFrom;
+    std::function<PlayFrom()> booksFrom;
+    std::function<bool()> clearOnPlay;
+
+    // Binds the hooks that come from the settings: quality per source, the transcoding codec,
+    // where tracks and books resume, clearing the queue on play and the audiobook libraries.
+    // The settings must outlive the service.
+    void useSettings(const AppSettings& settings);
+
+    // The neighbours; each must outlive the service or be set back to none.
+    void setPlayLog(PlayLogPort* log) { playLog_ = log; }
+    void setTrackPlaces(TrackPlacesPort* places) { trackPlaces_ = places; }
+    void setLevelling(LevellingPort* levelling) { levelling_ = levelling; }
+    void setEndless(EndlessPort* endless) { endlessPort_ = endless; }
+    void setAudiobook(AudiobookPort* audiobook) { audiobook_ = audiobook; }
+
+    // The length of the play and pause fades; zero turns them off. Start-up sets 180 ms.
+    void setPauseFade(std::chrono::milliseconds length) { pauseFade_ = length; }
+    std::chrono::milliseconds pauseFade() const { return pauseFade_; }
+    double fadeGain() const { return fadeGain_; }
+    void seedRandom(quint64 seed) { random_.seed(seed); }
+
+    // The views of the queue.
+    QList<QueueEntryPtr> loaded() const;
+    QList<QueueEntryPtr> entries() const;
+    std::optional<int> currentIndex() const;
+    QueueEntryPtr currentEntry() const;
+    std::optional<ks::Track> current() const;
+    QueueEntryPtr nextEntry() const;
+    QList<QueueEntryPtr> upcoming() const;
+    QList<QueueEntryPtr> later() const;   // the upcoming context entries
+    QList<QueueEntryPtr> nextUp() const;  // the upcoming explicit entries, but not one being jumped to
+    QueueEntryPtr queueEntry() const;     // the entry at currentIndex in entries
+    bool hasQueue() const;
+    bool playing() const;
+    ks::Duration positionNow() const;
+    std::optional<ks::Duration> duration() const; // the library's length while a transcode plays
+    double volume() const { return volume_; }
+    // The one label all labelled entries share, or none.
+    std::optional<QString> soleSource() const;
+    QString contextLabel() const;
+    // Whether a new context goes on top of the queue instead of replacing it.
+    bool keepsQueue() const;
+    // The owning source's transcode description for the current entry and its bit rate, or none.
+    std::optional<std::pair<ks::StreamCodec, int>> currentTranscode() const;
+
+    RepeatMode repeat() const { return repeat_; }
+    bool shuffled() const { return shuffle_; }
+    bool endless() const { return endless_; }
+    ks::LibraryFilter endlessLibraries() const { return endlessLibraries_; }
+    QList<ks::Track> contextTracks() const { return contextTracks_; }
+    CombinedBackend* backend() const { return backend_; }
+    quint64 generation() const { return generation_; }
+    std::optional<Parked>& parked() { return parked_; }
+    const std::optional<Parked>& parked() const { return parked_; }
+    // Whether the player's index is read through a held entry now.
+    bool holding() const { return heldId_.has_value(); }
+    // Set by the playback failures when they stop the player to hold the queue at a failing
+    // entry; a load cut short by that counts as loaded.
+    void holdTookOver() { held_ = true; }
+
+    // Playing a context and editing the queue.
+    QCoro::Task<void> playContext(CombinedBackend* backend, QList<ks::Track> tracks, QString label, QSet<QString> picked,
+                                  std::optional<bool> shuffled = std::nullopt, std::optional<int> startAt = std::nullopt,
+                                  std::optional<QString> thumb = std::nullopt);
+    QCoro::Task<void> playPicked(CombinedBackend* backend, QList<ks::Track> tracks, QString label, int index,
+                                 QSet<QString> picked = {}, std::optional<QString> thumb = std::nullopt);
+    QCoro::Task<void> playNow(CombinedBackend* backend, ks::Track track, std::optional<QString> from = std::nullopt,
+                              std::optional<QString> fromThumb = std::nullopt);
+    QCoro::Task<void> playNext(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked);
+    QCoro::Task<void> addToQueue(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked);
+    QCoro::Task<void> playEverything(CombinedBackend* backend, ks::LibraryFilter libraries);
+    QCoro::Task<void> openFiles(CombinedBackend* backend, QList<ks::Track> tracks);
+    QCoro::Task<void> keepToLibraries(ks::LibraryFilter libraries);
+    QCoro::Task<void> clearUpcoming();
+    QCoro::Task<void> remove(qint64 entryId);
+    QCoro::Task<void> skipTo(qint64 entryId);
+    QCoro::Task<void> moveUpcoming(int from, int to);
+    QCoro::Task<void> playNextEntry(QueueEntryPtr entry);
+
+    // Queue edits from outside a play action.
+    QCoro::Task<void> removeTurnedOff(QSet<OffKey> keys);
+    QCoro::Task<void> refreshTracks(std::optional<QSet<QString>> ids);
+    QCoro::Task<void> clearQueue();
+
+    // Transport.
+    QCoro::Task<void> play();
+    QCoro::Task<void> pause();
+    QCoro::Task<void> toggle();
+    QCoro::Task<void> playOrResume(CombinedBackend* backend, ks::LibraryFilter libraries);
+    QCoro::Task<void> playPause(CombinedBackend* backend, std::function<ks::LibraryFilter()> libraries);
+    QCoro::Task<void> skipBy(ks::Duration delta);
+    QCoro::Task<void> previous();
+    QCoro::Task<void> next();
+    QCoro::Task<void> fadeOutAndStop();
+    // The audiobook's speed, from 0.5 to 3.0; tracks always play at speed 1, so without an
+    // audiobook nothing happens.
+    QCoro::Task<void> setSpeed(double speed);
+    QCoro::Task<void> seek(ks::Duration position);
+
+    // Shuffle and repeat.
+    QCoro::Task<void> setShuffle(bool on);
+    QCoro::Task<void> cycleRepeat();
+
+    // Stops the player while `action` writes the file at `path`, when the current or next entry
+    // plays it; false when no queued entry there plays it.
+    QCoro::Task<bool> letGo(QString path, std::function<QCoro::Task<void>()> action);
+    // The codec the decoder reports for the current entry, or none.
+    QCoro::Task<std::optional<QString>> decodedCodec();
+
+    // Waits until a hold around the current entry has ended, at most 1 s.
+    QCoro::Task<void> heldMoved();
+    // Removes the entries at the ascending positions while the current entry stays current.
+    QCoro::Task<void> removeAround(QList<int> positions);
+
+    // The stream address of a new entry for the track.
+    QUrl uriFor(const ks::Track& track) const;
+    // When the track was last played, by the play log or the track itself.
+    std::optional<ks::TimePoint> lastPlayed(const ks::Track& track) const;
+
+    // Ends the player; nothing is told afterwards.
+    QCoro::Task<void> dispose();
+
+Q_SIGNALS:
+    void changed();
+    void heldSettled();
+
+private:
+    // Entries and sources.
+    QueueEntryPtr makeEntry(const ks::Track& track, bool isExplicit, std::optional<QString> from,
+                            std::optional<QString> fromThumb, CombinedBackend* via = nullptr) const;
+    ks::StreamQuality qualityOf(CombinedBackend* backend, const ks::Track& track) const;
+    ks::AudioSource sourceOf(const QueueEntryPtr& entry) const;
+    // In time slices, so that a long queue does not hold the UI thread.
+    QCoro::Task<QList<ks::AudioSource>> sourcesOf(QList<QueueEntryPtr> entries) const;
+    QCoro::Task<QList<QueueEntryPtr>> contextEntries(QList<ks::Track> tracks, QString label,
+                                                     std::optional<QString> thumb) const;
+    static QueueEntryPtr entryOf(const ks::AudioSource& source);
+    std::optional<int> at() const;
+    bool bookLoaded() const { return audiobook_ && audiobook_->loaded(); }
+    bool bookLoading() const { return audiobook_ && audiobook_->loading(); }
+    bool completed() const { return player_->processingState() == ks::ProcessingState::Completed; }
+    bool transcoded(const ks::Track& track) const;
+
+    // Handlers of the player's streams.
+    void onSequenceState();
+    QCoro::Task<void> onIndexChanged(std::optional<int> index);
+    void onPlaybackEvent(const ks::PlaybackEvent& event);
+    void onCastChange();
+    QList<int> goneAround(int index) const;
+    void resumeTrack(const QueueEntryPtr& entry);
+    void leaveHeard();
+    void keepHeard();
+    void notePlaying();
+    QCoro::Task<void> fillFormat(QueueEntryPtr entry);
+    QCoro::Task<void> levelTo(QueueEntryPtr entry, bool skipped);
+    QCoro::Task<void> topUp();
+    void detach(QCoro::Task<void> task, const char* what);
+
+    // Queue steps.
+    QCoro::Task<bool> load(QList<QueueEntryPtr> entries, int index, std::optional<qint64> positionUs = std::nullopt);
+    QCoro::Task<bool> backToQueue();
+    CombinedBackend* queueFrom(CombinedBackend* backend);
+    QCoro::Task<std::pair<QList<ks::Track>, std::optional<int>>> withoutOff(QList<ks::Track> tracks, QSet<QString> picked,
+                                                                            std::optional<int> keep) const;
+    // The shuffled order of the tracks as their positions; long lists are ordered on a worker.
+    QCoro::Task<QList<qsizetype>> shuffledPositions(QList<const ks::Track*> tracks, const ks::Track* after);
+    QCoro::Task<QList<ks::Track>> shuffledTracks(QList<ks::Track> tracks, const ks::Track* after);
+    QCoro::Task<void> insert(int index, QList<QueueEntryPtr> entries);
+    QCoro::Task<void> playOnTop(QList<ks::Track> tracks, QString label, QList<ks::Track> context,
+                                std::optional<QString> thumb);
+    QCoro::Task<void> addTracks(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked, bool next);
+    QCoro::Task<void> replaceFrom(int index, QList<QueueEntryPtr> entries);
+    QCoro::Task<QHash<QString, ks::Track>> readAgain(CombinedBackend* backend, QList<QueueEntryPtr> entries,
+                                                     std::optional<QSet<QString>> ids);
+    bool hit(const ks::Track& track, const QSet<OffKey>& keys) const;
+
+    // Transport steps.
+    QCoro::Task<bool> fadePause(double target);
+    QCoro::Task<void> fadeBackIn();
+    QCoro::Task<void> sendVolume();
+    QCoro::Task<void> skipToIndex(int index, bool forward);
+
+    ks::Clock& clock_;
+    std::unique_ptr<QueuePlayer> player_;
+    ShuffleRandom random_;
+    PlayLogPort* playLog_ = nullptr;
+    TrackPlacesPort* trackPlaces_ = nullptr;
+    LevellingPort* levelling_ = nullptr;
+    EndlessPort* endlessPort_ = nullptr;
+    AudiobookPort* audiobook_ = nullptr;
+
+    std::optional<QString> lastLogged_;
+    CombinedBackend* backend_ = nullptr;
+    QList<ks::Track> contextTracks_;
+    bool shuffle_ = false;
+    RepeatMode repeat_ = RepeatMode::off;
+    bool endless_ = false;
+    ks::LibraryFilter endlessLibraries_;
+    quint64 generation_ = 0;
+    std::optional<Parked> parked_;
+
+    bool editing_ = false;
+    std::optional<qint64> heldId_;
+    std::optional<int> heldIndex_;
+    bool rebuilding_ = false;
+    std::optional<qint64> jumpingTo_;
+    QueueEntryPtr heard_;
+    ks::Duration heardAt_{0};
+    std::optional<std::pair<ks::Duration, qint64>> resumeAt_;
+    bool placeGiven_ = false;
+    QSet<qint64> dropOnLeave_;
+    QSet<QString> formatAsked_;
+    bool held_ = false;
+    QList<ks::AudioSource> lastSequence_;
+    std::optional<int> lastIndex_;
+    std::optional<qint64> lastEntryId_;
+    bool seenSequence_ = false;
+
+    std::chrono::milliseconds pauseFade_{0};
+    double fadeGain_ = 1.0;
+    quint64 fadeGeneration_ = 0;
+    double volume_ = 1.0;
+    double sleepFade_ = 1.0;
+};
+
+} // namespace app

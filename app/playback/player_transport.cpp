@@ -1,0 +1,269 @@
+// Play and pause with their fades, moving through the queue, shuffle and repeat.
+
+#include "app/playback/player_service.h"
+
+#include "app/core/combined_backend.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+constexpr qint64 fadeStepUs = 15'000;
+constexpr int stopSteps = 40;
+constexpr qint64 stopStepMs = 20;
+
+ks::LoopMode loopOf(RepeatMode mode) {
+    switch (mode) {
+    case RepeatMode::all: return ks::LoopMode::All;
+    case RepeatMode::one: return ks::LoopMode::One;
+    case RepeatMode::off: break;
+    }
+    return ks::LoopMode::Off;
+}
+
+} // namespace
+
+QCoro::Task<void> PlayerService::sendVolume() {
+    const double levelled = levelling_ ? levelling_->engineVolume(volume_) : volume_;
+    co_await player_->setVolume(levelled * sleepFade_ * fadeGain_);
+}
+
+QCoro::Task<bool> PlayerService::fadePause(double target) {
+    const quint64 mine = ++fadeGeneration_;
+    const double start = fadeGain_;
+    const qint64 lengthUs = std::chrono::duration_cast<std::chrono::microseconds>(pauseFade_).count();
+    const qint64 steps = std::max<qint64>(1, lengthUs / fadeStepUs);
+    const qint64 stepMs = lengthUs / steps / 1000;
+    QPointer<PlayerService> self(this);
+    for (qint64 i = 1; i <= steps; ++i) {
+        co_await clock_.sleep(stepMs);
+        if (!self || fadeGeneration_ != mine) co_return false;
+        fadeGain_ = start + static_cast<double>(i) * (target - start) / static_cast<double>(steps);
+        co_await sendVolume();
+    }
+    co_return true;
+}
+
+QCoro::Task<void> PlayerService::fadeBackIn() { co_await fadePause(1.0); }
+
+QCoro::Task<void> PlayerService::play() {
+    if (bookLoaded()) {
+        if (!bookLoading()) co_await audiobook_->resume();
+        co_return;
+    }
+    if (completed()) {
+        co_await player_->pause();
+        co_await player_->seek(0);
+    }
+    const bool fades = pauseFade_.count() > 0;
+    const bool fadeIn = fades && (!player_->playing() || fadeGain_ < 1.0);
+    if (fadeIn && !player_->playing()) {
+        ++fadeGeneration_;
+        fadeGain_ = 0.0;
+        co_await sendVolume();
+    }
+    QCoro::Task<void> starting = player_->play();
+    if (fadeIn) detach(fadeBackIn(), "the fade-in");
+    co_await starting;
+}
+
+QCoro::Task<void> PlayerService::pause() {
+    keepHeard();
+    if (pauseFade_.count() > 0 && playing()) {
+        const bool done = co_await fadePause(0.0);
+        if (!done) co_return;
+    }
+    co_await player_->pause();
+    ++fadeGeneration_;
+    if (fadeGain_ != 1.0) {
+        fadeGain_ = 1.0;
+        co_await sendVolume();
+    }
+}
+
+QCoro::Task<void> PlayerService::toggle() {
+    if (playing()) co_await pause();
+    else co_await play();
+}
+
+QCoro::Task<void> PlayerService::playOrResume(CombinedBackend* backend, ks::LibraryFilter libraries) {
+    if (!bookLoaded() && !hasQueue()) co_await playEverything(backend, std::move(libraries));
+    else co_await play();
+}
+
+QCoro::Task<void> PlayerService::playPause(CombinedBackend* backend, std::function<ks::LibraryFilter()> libraries) {
+    if (currentEntry()) {
+        co_await toggle();
+        co_return;
+    }
+    ks::LibraryFilter chosen;
+    if (libraries) chosen = libraries();
+    co_await playOrResume(backend, std::move(chosen));
+}
+
+QCoro::Task<void> PlayerService::skipBy(ks::Duration delta) {
+    if (bookLoading()) co_return;
+    const QList<QueueEntryPtr> all = loaded();
+    const std::optional<int> from = at();
+    if (!from || *from >= all.size()) co_return;
+    ks::Duration target = positionNow() + delta;
+    int n = *from;
+    if (bookLoaded()) {
+        while (target < ks::Duration{0} && n > 0) {
+            const ks::Duration before = all[n - 1]->track.duration;
+            if (before <= ks::Duration{0}) break;
+            target += before;
+            --n;
+        }
+        while (n + 1 < all.size()) {
+            const ks::Duration length = all[n]->track.duration;
+            if (length <= ks::Duration{0} || target < length) break;
+            target -= length;
+            ++n;
+        }
+    }
+    if (target < ks::Duration{0}) target = ks::Duration{0};
+    const ks::Duration length = all[n]->track.duration;
+    if (length > ks::Duration{0} && length < target) target = length;
+    if (completed()) co_await player_->pause();
+    if (n != *from) co_await player_->seek(target.count(), n);
+    else co_await player_->seek(target.count());
+    if (audiobook_ && bookLoaded()) audiobook_->tellPaused(target, n);
+}
+
+QCoro::Task<void> PlayerService::previous() {
+    if (bookLoaded()) {
+        co_await skipBy(-std::chrono::seconds(15));
+        co_return;
+    }
+    const bool wasCompleted = completed();
+    if (wasCompleted) co_await player_->pause();
+    if (player_->positionUs() > 3'000'000 || !player_->hasPrevious()) {
+        co_await player_->seek(0);
+        if (heard_) heardAt_ = ks::Duration{0};
+    } else {
+        co_await skipToIndex(*player_->previousIndex(), false);
+    }
+    if (wasCompleted) co_await player_->play();
+}
+
+QCoro::Task<void> PlayerService::next() {
+    if (bookLoaded()) {
+        co_await skipBy(std::chrono::seconds(30));
+        co_return;
+    }
+    const std::optional<int> to = player_->nextIndex();
+    if (to) co_await skipToIndex(*to, true);
+}
+
+QCoro::Task<void> PlayerService::skipToIndex(int index, bool forward) {
+    Q_UNUSED(forward);
+    const QList<QueueEntryPtr> all = loaded();
+    if (index >= 0 && index < all.size()) co_await levelTo(all[index], true);
+    try {
+        co_await player_->seek(0, index);
+    } catch (...) {
+        // The levelling follows the entry that stays current.
+        detach(levelTo(currentEntry(), true), "levelling");
+        throw;
+    }
+}
+
+QCoro::Task<void> PlayerService::fadeOutAndStop() {
+    ++fadeGeneration_;
+    keepHeard();
+    if (levelling_) levelling_->cancel();
+    try {
+        if (playing()) {
+            const double v = player_->volume();
+            for (int i = 1; i <= stopSteps; ++i) {
+                co_await player_->setVolume(v * (stopSteps - i) / stopSteps);
+                co_await clock_.sleep(stopStepMs);
+            }
+        }
+        co_await player_->stop();
+    } catch (...) {
+        // Quitting goes on whatever the player says.
+    }
+}
+
+QCoro::Task<void> PlayerService::setSpeed(double speed) {
+    if (!bookLoaded()) co_return;
+    co_await player_->setSpeed(std::clamp(speed, 0.5, 3.0));
+    audiobook_->tellPlace();
+    Q_EMIT changed();
+}
+
+// ---- shuffle and repeat
+
+QCoro::Task<void> PlayerService::replaceFrom(int index, QList<QueueEntryPtr> entries) {
+    if (parked_) {
+        parked_->entries = parked_->entries.mid(0, index) + entries;
+        co_return;
+    }
+    const int count = static_cast<int>(player_->sequence().size());
+    const bool wasRebuilding = rebuilding_;
+    rebuilding_ = true;
+    try {
+        QList<ks::AudioSource> sources = co_await sourcesOf(std::move(entries));
+        co_await player_->removeAudioSourceRange(index, count);
+        co_await player_->insertAudioSources(index, std::move(sources));
+    } catch (...) {
+        rebuilding_ = wasRebuilding;
+        throw;
+    }
+    rebuilding_ = wasRebuilding;
+}
+
+QCoro::Task<void> PlayerService::setShuffle(bool on) {
+    if (shuffle_ == on) co_return;
+    shuffle_ = on;
+    const std::optional<int> c = currentIndex();
+    if (c) {
+        QList<QueueEntryPtr> ahead = upcoming();
+        QList<int> places;
+        QList<QueueEntryPtr> movable;
+        for (int k = 0; k < ahead.size(); ++k) {
+            if (ahead[k]->isExplicit) continue;
+            places.append(k);
+            movable.append(ahead[k]);
+        }
+        if (movable.size() >= 2) {
+            QList<QueueEntryPtr> ordered;
+            if (on) {
+                const QueueEntryPtr before = places.first() == 0 ? queueEntry() : ahead[places.first() - 1];
+                const ks::Track* after = before ? &before->track : nullptr;
+                QList<const ks::Track*> tracks;
+                tracks.reserve(movable.size());
+                for (const QueueEntryPtr& entry : movable) tracks.append(&entry->track);
+                const QList<qsizetype> positions = co_await shuffledPositions(tracks, after);
+                ordered.reserve(positions.size());
+                for (qsizetype at : positions) ordered.append(movable[at]);
+            } else {
+                constexpr qint64 missing = qint64{1} << 30;
+                QHash<QString, qint64> rank;
+                for (qsizetype i = 0; i < contextTracks_.size(); ++i) rank.insert(contextTracks_[i].id, i);
+                std::vector<std::pair<qint64, QueueEntryPtr>> keyed;
+                keyed.reserve(movable.size());
+                for (const QueueEntryPtr& entry : movable) keyed.emplace_back(rank.value(entry->track.id, missing), entry);
+                std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (auto& [key, entry] : keyed) ordered.append(entry);
+            }
+            for (int k = 0; k < places.size(); ++k) ahead[places[k]] = ordered[k];
+            co_await replaceFrom(*c + places.first() + 1, ahead.mid(places.first()));
+        }
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> PlayerService::cycleRepeat() {
+    repeat_ = repeat_ == RepeatMode::off ? RepeatMode::all : repeat_ == RepeatMode::all ? RepeatMode::one : RepeatMode::off;
+    if (!bookLoaded()) co_await player_->setLoopMode(loopOf(repeat_));
+    Q_EMIT changed();
+}
+
+} // namespace app

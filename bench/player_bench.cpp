@@ -1,0 +1,288 @@
+// The player service with a queue of 50,000 tracks: the largest gap a 1 ms timer on the UI thread
+// sees ("max_gap_ms") while a context of that size starts, while shuffle is turned on over it, and
+// while one upcoming entry is removed. Each runs twice: over the libmpv bridge (output "null"),
+// and over a player that takes its list at once ("Service" below), which shows the service's own
+// share of the stall.
+#include "app/core/combined_backend.h"
+#include "app/playback/player_service.h"
+#include "aulo_mevik/aulo_mevik.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/fake_backend.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int queueLength = 50'000;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_player";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+class FileSource final : public kstest::FakeBackend {
+public:
+    using FakeBackend::FakeBackend;
+    QUrl streamUri(const ks::Track& track, ks::StreamQuality, std::optional<ks::StreamCodec>) const override {
+        return QUrl::fromLocalFile(track.mediaKey);
+    }
+};
+
+// A player that holds its list in memory and takes every change at once.
+class ReadyPlayer final : public app::QueuePlayer {
+public:
+    QList<ks::AudioSource> sequence() const override { return list_; }
+    std::optional<int> currentIndex() const override {
+        if (list_.isEmpty()) return std::nullopt;
+        return std::clamp(index_, 0, int(list_.size()) - 1);
+    }
+    std::optional<int> nextIndex() const override {
+        const auto at = currentIndex();
+        if (!at || *at + 1 >= list_.size()) return std::nullopt;
+        return *at + 1;
+    }
+    std::optional<int> previousIndex() const override {
+        const auto at = currentIndex();
+        if (!at || *at == 0) return std::nullopt;
+        return *at - 1;
+    }
+    ks::ProcessingState processingState() const override { return ks::ProcessingState::Ready; }
+    bool playing() const override { return playing_; }
+    qint64 positionUs() const override { return 0; }
+    std::optional<qint64> durationUs() const override { return std::nullopt; }
+    double volume() const override { return 1.0; }
+    bool casting() const override { return false; }
+    QCoro::Task<void> setAudioSources(QList<ks::AudioSource> sources, int index, std::optional<qint64>) override {
+        list_ = std::move(sources);
+        index_ = index;
+        Q_EMIT sequenceStateChanged();
+        co_return;
+    }
+    QCoro::Task<void> insertAudioSources(int index, QList<ks::AudioSource> sources) override {
+        const bool before = index <= index_;
+        for (qsizetype k = 0; k < sources.size(); ++k) list_.insert(index + k, sources[k]);
+        if (before) index_ += int(sources.size());
+        Q_EMIT sequenceStateChanged();
+        co_return;
+    }
+    QCoro::Task<void> removeAudioSourceAt(int index) override {
+        list_.removeAt(index);
+        if (index < index_) --index_;
+        Q_EMIT sequenceStateChanged();
+        co_return;
+    }
+    QCoro::Task<void> removeAudioSourceRange(int start, int end) override {
+        list_.remove(start, end - start);
+        Q_EMIT sequenceStateChanged();
+        co_return;
+    }
+    QCoro::Task<void> moveAudioSource(int from, int to) override {
+        list_.move(from, to);
+        Q_EMIT sequenceStateChanged();
+        co_return;
+    }
+    QCoro::Task<void> clearAudioSources() override {
+        list_.clear();
+        Q_EMIT sequenceStateChanged();
+        co_return;
+    }
+    QCoro::Task<void> play() override {
+        playing_ = true;
+        co_return;
+    }
+    QCoro::Task<void> pause() override {
+        playing_ = false;
+        co_return;
+    }
+    QCoro::Task<void> stop() override {
+        playing_ = false;
+        co_return;
+    }
+    QCoro::Task<void> seek(qint64, std::optional<int> index) override {
+        if (index) {
+            index_ = *index;
+            Q_EMIT sequenceStateChanged();
+        }
+        co_return;
+    }
+    QCoro::Task<void> setLoopMode(ks::LoopMode) override { co_return; }
+    QCoro::Task<void> setVolume(double) override { co_return; }
+    QCoro::Task<void> setSpeed(double) override { co_return; }
+    ks::MediaPlayer* mediaPlayer() const override { return nullptr; }
+
+private:
+    QList<ks::AudioSource> list_;
+    int index_ = 0;
+    bool playing_ = false;
+};
+
+struct Library {
+    QTemporaryDir dir;
+    FileSource source{QStringLiteral("folders"), QStringLiteral("Your folders")};
+    app::CombinedBackend combined;
+    QList<ks::Track> tracks;
+
+    Library() {
+        application();
+        auto properties = aulo::AuloMevik::startupProperties();
+        properties.emplace_back(QStringLiteral("ao"), QStringLiteral("null"));
+        aulo::AuloMevik::settings().mpvProperties = std::move(properties);
+        aulo::AuloMevik::registerWith();
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("tone.wav"));
+        kstest::runTool(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=frequency=440:sample_rate=8000:duration=30"), QStringLiteral("-ac"),
+                         QStringLiteral("1"), QStringLiteral("-y"), file});
+        combined.setSources(&source, {});
+        for (int i = 0; i < queueLength; ++i) {
+            ks::Track track;
+            track.id = app::CombinedBackend::tag(app::folderTag, QStringLiteral("t%1").arg(i));
+            track.title = QStringLiteral("Track %1").arg(i);
+            track.albumId = app::CombinedBackend::tag(app::folderTag, QStringLiteral("b%1").arg(i / 10));
+            track.albumTitle = QStringLiteral("Album %1").arg(i / 10);
+            track.artistId = app::CombinedBackend::tag(app::folderTag, QStringLiteral("r%1").arg(i / 50));
+            track.artistName = QStringLiteral("Artist %1").arg(i / 50);
+            track.duration = std::chrono::seconds(120 + i % 300);
+            track.library = ks::Library{QStringLiteral("f~L1"), QStringLiteral("Music")};
+            track.mediaKey = file;
+            tracks.append(track);
+        }
+    }
+};
+
+Library& library() {
+    static Library lib;
+    return lib;
+}
+
+struct Measured {
+    qint64 callNs = 0;
+    qint64 maxGapNs = 0;
+};
+
+// Runs the call in the event loop under a 1 ms repeating timer.
+template <typename Call>
+Measured measure(Call call) {
+    QElapsedTimer elapsed;
+    qint64 lastNs = 0, maxGapNs = 0;
+    const auto fired = [&] {
+        const qint64 now = elapsed.nsecsElapsed();
+        maxGapNs = std::max(maxGapNs, now - lastNs);
+        lastNs = now;
+    };
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, fired);
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(120), &loop, &QEventLoop::quit);
+    bool done = false;
+    qint64 callNs = 0;
+    const auto run = [&]() -> QCoro::Task<void> {
+        co_await call();
+        callNs = elapsed.nsecsElapsed();
+        done = true;
+        loop.quit();
+    };
+    elapsed.start();
+    ticker.start();
+    auto task = run();
+    if (!done) loop.exec();
+    fired();
+    return {callNs, maxGapNs};
+}
+
+// Lets what the call left queued run out before the next one.
+void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::unique_ptr<app::PlayerService> makeService(bool bridge) {
+    std::unique_ptr<app::QueuePlayer> player;
+    if (!bridge) player = std::make_unique<ReadyPlayer>();
+    auto service = std::make_unique<app::PlayerService>(std::move(player));
+    service->seedRandom(11);
+    return service;
+}
+
+void dispose(std::unique_ptr<app::PlayerService>& service) {
+    settle();
+    QEventLoop loop;
+    bool done = false;
+    auto end = [&]() -> QCoro::Task<void> {
+        co_await service->dispose();
+        done = true;
+        loop.quit();
+    };
+    auto task = end();
+    if (!done) loop.exec();
+    service.reset();
+}
+
+QCoro::Task<void> start(app::PlayerService& service) {
+    co_await service.playContext(&library().combined, library().tracks, QStringLiteral("Everything"), {}, false);
+}
+
+enum class Step { playContext, shuffle, removal };
+
+void runBenchmark(benchmark::State& state, Step step, bool bridge) {
+    library();
+    qint64 worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto service = makeService(bridge);
+        if (step != Step::playContext) {
+            measure([&] { return start(*service); });
+            settle();
+        }
+        state.ResumeTiming();
+        Measured m;
+        switch (step) {
+        case Step::playContext: m = measure([&] { return start(*service); }); break;
+        case Step::shuffle: m = measure([&] { return service->setShuffle(true); }); break;
+        case Step::removal: {
+            const qint64 id = service->entries()[queueLength / 2]->id;
+            m = measure([&] { return service->remove(id); });
+            break;
+        }
+        }
+        state.SetIterationTime(double(m.callNs) / 1e9);
+        worst = std::max(worst, m.maxGapNs);
+        state.PauseTiming();
+        dispose(service);
+        state.ResumeTiming();
+    }
+    state.counters["max_gap_ms"] = double(worst) / 1e6;
+}
+
+void BM_BridgePlayContext(benchmark::State& state) { runBenchmark(state, Step::playContext, true); }
+void BM_BridgeShuffle(benchmark::State& state) { runBenchmark(state, Step::shuffle, true); }
+void BM_BridgeRemoval(benchmark::State& state) { runBenchmark(state, Step::removal, true); }
+void BM_ServicePlayContext(benchmark::State& state) { runBenchmark(state, Step::playContext, false); }
+void BM_ServiceShuffle(benchmark::State& state) { runBenchmark(state, Step::shuffle, false); }
+void BM_ServiceRemoval(benchmark::State& state) { runBenchmark(state, Step::removal, false); }
+
+} // namespace
+
+BENCHMARK(BM_ServicePlayContext)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ServiceShuffle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ServiceRemoval)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_BridgePlayContext)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_BridgeShuffle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_BridgeRemoval)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
