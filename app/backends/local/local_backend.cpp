@@ -463,12 +463,14 @@ QCoro::Task<void> LocalBackend::signInAndWatch(QString folderId) {
     const auto path = pathForLibrary(folderId);
     if (!path || !resumed_) co_return;
     if (shareSignIn) {
+        const std::weak_ptr<int> life = life_;
         std::exception_ptr refused;
         try {
             co_await shareSignIn(*path);
         } catch (...) {
             refused = std::current_exception();
         }
+        if (life.expired()) co_return;
         if (refused) {
             errors_.insert(folderId, textOf(refused));
             notify();
@@ -483,8 +485,10 @@ QCoro::Task<void> LocalBackend::watch(QString folderId) {
     const auto path = pathForLibrary(folderId);
     if (!path || !resumed_ || watches_.count(folderId) || checking_.contains(folderId)) co_return;
     checking_.insert(folderId);
+    const std::weak_ptr<int> life = life_;
     const std::function<bool(const QString&)> isFolder = [](const QString& folder) { return QFileInfo(folder).isDir(); };
     const bool exists = co_await ks::pathExists(*path, clock_, isFolder);
+    if (life.expired()) co_return;
     checking_.remove(folderId);
     if (pathForLibrary(folderId) != path || watches_.count(folderId)) co_return;
     if (!exists) {

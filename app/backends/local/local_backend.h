@@ -295,6 +295,8 @@ private:
     int rebuildsPending_ = 0;
     bool closed_ = false;
     qint64 indexGeneration_ = 0;
+    // Gone with the source: a watch that was still being set up then stops where it waited.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 template <typename T>

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -151,7 +153,12 @@ TEST_F(InotifyWatchTest, anOverflowingQueueIsReportedAsMissedChanges) {
     ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
     const int queued = limit.readAll().trimmed().toInt();
     ASSERT_GT(queued, 0);
-    for (int i = 0; i <= queued / 2; ++i) putFile(path(QStringLiteral("f%1").arg(i)));
+    // Each empty file made and closed is two events.
+    for (int i = 0; i <= queued / 2; ++i) {
+        const int fd = ::open(QFile::encodeName(path(QStringLiteral("f%1").arg(i))).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
     ASSERT_TRUE(kstest::runUntil([&] { return reports.missed > 0; }));
     EXPECT_FALSE(reports.failure);
 }
