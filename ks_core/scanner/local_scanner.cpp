@@ -6,6 +6,7 @@
 #include "ks_core/tags/file_replacer.h"
 #include "ks_core/tags/tag_mapping.h"
 #include "ks_core/tags/tag_reader.h"
+#include "ks_core/scanner/cover_art.h"
 #include "ks_core/scanner/library_scan_gate.h"
 #include "ks_core/scanner/path_set.h"
 #include "ks_core/scanner/scan_port.h"
@@ -14,7 +15,6 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -26,13 +26,6 @@
 namespace ks {
 namespace {
 
-constexpr int pictureTypeFrontCover = 3;
-
-const QStringList artNames{QStringLiteral("cover"), QStringLiteral("folder"), QStringLiteral("front"),
-                           QStringLiteral("album"), QStringLiteral("artwork")};
-const QStringList artExtensions{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
-                                QStringLiteral(".webp")};
-
 QString extensionOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -41,14 +34,6 @@ QString extensionOf(const QString& path) {
 }
 
 QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
-
-// The name of an extracted cover: the MD5 digest of the folder path's UTF-8 bytes, so that two
-// folders whose names differ only outside Latin-1 never share a file.
-QString extractedArtName(const QString& folder, const QString& mime) {
-    const QByteArray digest = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Md5).toHex();
-    return QString::fromLatin1(digest) + (mime.contains(QStringLiteral("png")) ? QStringLiteral(".png")
-                                                                                : QStringLiteral(".jpg"));
-}
 
 // The canonical form of a path that may not exist: the deepest part that exists with its links
 // and ".." resolved by the file system, then the rest cleaned as text.
@@ -439,8 +424,8 @@ void LocalScanner::lookForArtFile(const QString& folder) {
     // Names compare without regard to case, as on the platform the library comes from:
     // "Cover.JPG" is a cover too.
     const Listing* listing = listingOf(folder);
-    for (const auto& name : artNames) {
-        for (const auto& extension : artExtensions) {
+    for (const auto& name : coverArtNames()) {
+        for (const auto& extension : coverArtExtensions()) {
             const QString path = listing ? listing->byLowerName.value(name + extension)
                                          : folder + QLatin1Char('/') + name + extension;
             if (path.isEmpty()) continue;
@@ -462,10 +447,9 @@ bool LocalScanner::hasArt(const QString& folder) const {
 std::optional<QString> LocalScanner::artFor(const QString& folder, const std::vector<MetadataPicture>& pictures) {
     lookForArtFile(folder);
     if (auto cached = artCache_.value(folder)) return cached;
-    if (pictures.empty()) return std::nullopt;
-    const auto front = std::find_if(pictures.begin(), pictures.end(),
-                                    [](const MetadataPicture& picture) { return picture.type == pictureTypeFrontCover; });
-    const MetadataPicture& picture = front != pictures.end() ? *front : pictures.front();
+    const MetadataPicture* cover = coverPictureOf(pictures);
+    if (!cover) return std::nullopt;
+    const MetadataPicture& picture = *cover;
     const QString path = QDir(args_.artFolder).filePath(extractedArtName(folder, picture.mime));
     try {
         writeFileAtomically(path, picture.data);

@@ -1,0 +1,329 @@
+#pragma once
+
+#include "app/core/lyrics/shared_task.h"
+#include "ks_core/base/clock.h"
+#include "ks_core/base/error.h"
+#include "ks_core/base/worker_thread.h"
+#include "ks_core/library_db/local_db.h"
+#include "ks_core/library_db/local_reads.h"
+#include "ks_core/music_backend.h"
+#include "ks_core/scanner/local_scanner.h"
+#include "ks_core/scanner/scan_cancel.h"
+#include "platform/folder_watch.h"
+
+#include <QCoroFuture>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+// What a local source may be given besides its files; the real ones when left empty.
+struct LocalBackendOptions {
+    ks::Clock* clock = nullptr;                 // the 3 s, 10 s and 60 s timers of watching
+    platform::FolderWatcher* watcher = nullptr; // recursive folder watches
+    ks::ScanEnvironment scanEnvironment;        // what scans list folders with
+};
+
+// The user's own music folders (on this computer or on mounted shares) as a source, over
+// library.db and the art folder. Ids are a kind letter and a row number: "l" folder, "t" track,
+// "b" album, "r" artist, "p" playlist; a playlist item is its bare row number.
+//
+// It follows the disk: a scan queue drained one folder at a time, a recursive watch of every
+// folder whose changes become partial scans 3 s after the first of them, retries of folders that
+// cannot be watched or reached every 60 s, and a whole rescan 10 s after a watch that may have
+// missed changes is back. Whole-library reads run in a reader worker with its own read-only
+// connection and transaction; reads of one item or a short list and all writes run on the main
+// connection. Index rebuilds and the removal of big folders run one after another on the rebuild
+// chain, which every write waits behind.
+//
+// Everything runs on the UI thread. `changed` fires whenever the folders, the scan progress, the
+// errors or the counters change, and never after dispose.
+//
+// The source and its database must outlive the operations started on it: callers wait for the
+// drain (rescanAll, resume) and removals before they let it go.
+class LocalBackend : public ks::MusicBackend {
+    Q_OBJECT
+
+public:
+    using Options = LocalBackendOptions;
+    // A read run in the reader worker: it sees one committed state of the whole database.
+    template <typename T>
+    using ReadTask = std::function<T(ks::LocalDb& db, const ks::LocalReads& reads)>;
+    // The queue of scans in the order they are drained: folder id and the paths of a partial
+    // scan, or none for a whole scan.
+    using ScanQueue = std::vector<std::pair<QString, std::optional<QStringList>>>;
+
+    static constexpr qint64 seenSettleMs = 3000;
+    static constexpr qint64 rewatchAfterMs = 60'000;
+    static constexpr qint64 catchUpAfterMs = 10'000;
+    static constexpr qint64 inPlaceRemovalLimit = 2000;
+    static constexpr qsizetype idsPerStatement = 500;
+    static inline const QString inMemory = QStringLiteral(":memory:");
+
+    // Makes the folders of the database and the art folder, opens (and migrates) the database,
+    // drops rows of folders that are gone and loads the folder list. Failures pass to the caller.
+    static QCoro::Task<std::unique_ptr<LocalBackend>> open(QString artDir, QString dbPath, Options options = {});
+
+    LocalBackend(ks::LocalDb db, QString dbPath, QString artDir, Options options = {}, QObject* parent = nullptr);
+    ~LocalBackend() override;
+
+    // Connects the network share behind a folder path with its stored sign-in; fails with
+    // ks::ShareConnectException.
+    std::function<QCoro::Task<void>(QString folderPath)> shareSignIn;
+
+    // Starts the background work: queues a whole scan of folders never scanned and a partial one
+    // of folders holding tracks read by an older tag reader, watches the others, and completes
+    // after the first drain if one started.
+    QCoro::Task<void> resume();
+    // Closes the source: writes do nothing or fail, the main connection is closed, no listener is
+    // called again. Reads in the reader worker still complete on their own connections.
+    void dispose();
+    bool isClosed() const { return closed_; }
+
+    // The folder list and the state the sources panel shows.
+    void reloadLibraries();
+    std::optional<QString> pathForLibrary(const QString& folderId) const;
+    qint64 trackCountFor(const QString& folderId);
+    bool scanning() const { return scanning_; }
+    bool updating() const { return updating_; }
+    qint64 scanFiles() const { return scanFiles_; }
+    qint64 scanChanged() const { return scanChanged_; }
+    std::optional<QString> scanName() const { return scanName_; }
+    std::optional<QString> scanId() const { return scanId_; }
+    std::optional<QString> lastError() const { return lastError_; }
+    const QHash<QString, QString>& errors() const { return errors_; }
+    // Moves when a drain changed the set of tracks.
+    qint64 generation() const { return generation_; }
+    // Moves at the end of every drain and when a folder is dropped.
+    qint64 revision() const { return revision_; }
+    qint64 lyricsRevision() const { return revision_; }
+    // Moves after every index rebuild of all folders.
+    qint64 indexGeneration() const { return indexGeneration_; }
+
+    // Folders.
+    QCoro::Task<ks::Library> addFolder(QString path);
+    QCoro::Task<void> renameFolder(QString folderId, QString name);
+    // Completes when the folder's rows are gone; a folder of more than 2000 tracks leaves the
+    // list at once and is removed in the background.
+    QCoro::Task<void> removeFolder(QString folderId);
+    QCoro::Task<void> rescanAll();
+    QCoro::Task<void> rescanFolder(QString folderId);
+    // The last part of the path, or the whole path for a root.
+    static QString folderName(const QString& path);
+    // The paths, in order, without those that lie inside another of them.
+    static QStringList outermost(const QStringList& paths);
+
+    // What is queued and watched now (for the sources panel and tests).
+    const ScanQueue& queued() const { return queue_; }
+    bool isDraining() const { return draining_ != nullptr; }
+    bool isWatched(const QString& folderId) const { return watches_.count(folderId) > 0; }
+    bool isMissed(const QString& folderId) const { return missed_.contains(folderId); }
+
+    // For the writes: waits behind pending index rebuilds and answers whether the source is still
+    // open; queues a rebuild of every folder's index on the rebuild chain; runs a task once no
+    // rebuild is pending (unless the source closed meanwhile).
+    QCoro::Task<bool> writable();
+    QCoro::Task<void> rebuildAll();
+    QCoro::Task<void> whenQuiet(std::function<QCoro::Task<void>()> task);
+
+    // The main connection.
+    ks::LocalDb& db() { return db_; }
+
+    // Identity and capabilities.
+    QString sourceId() const override { return QStringLiteral("local"); }
+    QString displayName() const override { return QStringLiteral("Local folders"); }
+    QList<ks::Library> libraries() const override { return libraries_; }
+    bool isLocalConnection() const override { return true; }
+    QList<ks::StreamCodec> transcodeCodecs() const override { return {}; }
+    bool listsComposers() const override { return true; }
+    // The edits of tags, pictures, merges and ratings are not built into this source yet.
+    bool writesTags() const override { return false; }
+    bool canMergeAlbums() const override { return false; }
+    bool canFixMatch() const override { return false; }
+    bool canSetBackground() const override { return false; }
+    bool canRemoveBackground() const override { return false; }
+    bool supportsPlaylistCovers() const override { return true; }
+    bool canSetArtwork(ks::ItemKind) const override { return false; }
+    bool canRemoveArtwork(ks::ItemKind) const override { return false; }
+
+    // Reads.
+    QCoro::Task<QList<ks::Track>> tracks(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Track>> tracksById(QStringList ids) override;
+    QCoro::Task<QList<ks::Track>> tracksForAlbum(QString albumId) override;
+    QCoro::Task<QList<ks::Track>> tracksForArtist(QString artistId) override;
+    QCoro::Task<QSet<QString>> tracksGone(QStringList ids) override;
+    QCoro::Task<qint64> trackTotal(ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<QList<ks::Album>> albums(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<std::optional<ks::Album>> album(QString albumId) override;
+    QCoro::Task<QList<ks::Album>> albumsForArtist(QString artistId) override;
+    QCoro::Task<QList<ks::Album>> albumsForGenre(QString genre, ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Album>> appearsOn(QString artistId) override;
+    QCoro::Task<ks::CreditedAlbums> creditedOn(QString artistId) override;
+    QCoro::Task<QList<ks::Artist>> artists(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<std::optional<ks::Artist>> artistNamed(QString name, ks::Library library) override;
+    QCoro::Task<QList<ks::Artist>> composers(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Genre>> genres(ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<ks::SearchResults> search(QString query, int limit, ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<QList<ks::Album>> recentlyAdded(int limit = 20, ks::LibraryFilter libraryIds = std::nullopt) override;
+    QCoro::Task<QList<ks::Album>> recentlyPlayed(ks::LibraryFilter libraryIds, int limit = 20) override;
+    QCoro::Task<QList<ks::Track>> randomTracks(ks::LibraryFilter libraryIds, int count) override;
+    QCoro::Task<QList<ks::Track>> radioTracks(ks::RadioSeed seed, ks::LibraryFilter libraryIds, int count) override;
+    QCoro::Task<QList<ks::Track>> favoriteTracks(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Album>> favoriteAlbums(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<QList<ks::Artist>> favoriteArtists(ks::LibraryFilter libraryIds) override;
+    QCoro::Task<std::optional<ks::Lyrics>> lyrics(ks::Track track) override;
+
+    // Playlists; each write runs in one transaction, so a failure leaves the playlist as it was.
+    QCoro::Task<QList<ks::Playlist>> playlists() override;
+    QCoro::Task<QList<ks::PlaylistItem>> playlistItems(QString playlistId) override;
+    QCoro::Task<ks::Playlist> createPlaylist(QString name, QStringList trackIds) override;
+    QCoro::Task<void> renamePlaylist(QString playlistId, QString name,
+                                     std::optional<QString> summary = std::nullopt) override;
+    QCoro::Task<void> deletePlaylist(QString playlistId) override;
+    QCoro::Task<void> addToPlaylist(QString playlistId, QStringList trackIds) override;
+    QCoro::Task<void> removeFromPlaylist(QString playlistId, QString itemId) override;
+    QCoro::Task<void> movePlaylistItem(QString playlistId, QString itemId, std::optional<QString> afterItemId) override;
+    QCoro::Task<void> setPlaylistCover(QString playlistId, QByteArray picture) override;
+
+    // Edits, not built into this source yet: each refuses with an UnsupportedError.
+    QCoro::Task<double> setRating(QString itemId, double rating) override;
+    QCoro::Task<void> updateMetadata(ks::MetadataEdit edit) override;
+    QCoro::Task<void> updateArtwork(ks::ArtworkEdit edit) override;
+    QCoro::Task<void> updateBackground(ks::ArtworkEdit edit) override;
+    QCoro::Task<ks::AlbumMerge> mergeAlbums(QString keptAlbumId, QStringList otherAlbumIds) override;
+    QCoro::Task<QList<ks::AlbumMatch>> albumMatches(QString albumId, std::optional<QString> title,
+                                                    std::optional<QString> artist) override;
+    QCoro::Task<bool> fixAlbumMatch(QString albumId, ks::AlbumMatch match) override;
+
+    QUrl streamUri(const ks::Track& track, ks::StreamQuality quality = ks::StreamQuality::original,
+                   std::optional<ks::StreamCodec> codec = std::nullopt) const override;
+
+    // Runs a read: in place on the main connection for an in-memory database, else in a reader
+    // worker of its own over a read-only connection, inside one transaction.
+    template <typename T>
+    QCoro::Task<T> read(ReadTask<T> task);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    // The row number of an id: the text after its first character.
+    static qint64 num(const QString& id);
+    ks::LocalReads mainReads() { return ks::LocalReads(db_, libraries_); }
+    std::optional<QString> nameOf(const QString& folderId) const;
+    void notify();
+
+    // The scan queue and its drain.
+    void enqueue(const QString& folderId, std::optional<QStringList> paths);
+    void enqueueWhole(const QString& folderId);
+    QCoro::Task<void> run();
+    QCoro::Task<void> drain();
+    void showProgress(const QString& folderId, bool partial);
+    void hideProgress();
+    void finishDrain(qint64 startCount);
+    qint64 countAllTracks();
+
+    // Watching.
+    QCoro::Task<void> signInAndWatch(QString folderId);
+    QCoro::Task<void> watch(QString folderId);
+    void rewatch(const QString& folderId);
+    void unwatch(const QString& folderId);
+    void watchFailed(platform::WatchFailure failure, const QString& reason);
+    void missedChanges(const QString& folderId);
+    void startCatchUp(const QString& folderId);
+    void onEvent(const QString& folderId, const platform::FolderEvent& event);
+    void scanSeen();
+
+    // Removal.
+    QCoro::Task<void> removeBig(QString folderId, std::shared_ptr<SharedTask<void>> scan);
+    void dropFolder(const QString& folderId);
+    void folderDropped(const QString& folderId);
+
+    // The rebuild chain.
+    QCoro::Task<void> inRebuilds(std::function<QCoro::Task<void>()> task);
+    void scanRebuilding(bool rebuilding);
+    QCoro::Task<void> afterRebuild();
+    QCoro::Task<void> rebuildNow();
+
+    // Playlists.
+    void appendToPlaylist(qint64 playlist, const QStringList& trackIds);
+
+    ks::LocalDb db_;
+    QString dbPath_;
+    QString artDir_;
+    ks::Clock& clock_;
+    platform::FolderWatcher& watcher_;
+    ks::ScanEnvironment scanEnvironment_;
+
+    QList<ks::Library> libraries_;
+    QHash<QString, QString> paths_;
+    bool scanning_ = false;
+    qint64 scanFiles_ = 0;
+    qint64 scanChanged_ = 0;
+    std::optional<QString> lastError_;
+    bool updating_ = false;
+    std::optional<QString> scanName_;
+    std::optional<QString> scanId_;
+    QHash<QString, QString> errors_;
+    qint64 generation_ = 0;
+    qint64 revision_ = 0;
+    QSet<QString> removing_;
+    std::shared_ptr<ks::ScanCancel> cancel_;
+    ScanQueue queue_;
+    std::optional<QString> scanningId_;
+    bool scanningWhole_ = false;
+    std::shared_ptr<SharedTask<void>> draining_;
+    std::shared_ptr<SharedTask<void>> scanRun_;
+    bool resumed_ = false;
+    std::map<QString, std::unique_ptr<platform::FolderWatch>> watches_;
+    std::map<QString, std::unique_ptr<ks::ClockTimer>> watchTimers_;
+    QSet<QString> missed_;
+    std::vector<std::pair<QString, QStringList>> seen_;
+    std::unique_ptr<ks::ClockTimer> seenTimer_;
+    QSet<QString> checking_;
+    std::shared_ptr<Latch> scanRebuild_;
+    std::shared_ptr<SharedTask<void>> rebuilds_;
+    int rebuildsPending_ = 0;
+    bool closed_ = false;
+    qint64 indexGeneration_ = 0;
+    // Gone with the source: a watch that was still being set up then stops where it waited.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+template <typename T>
+QCoro::Task<T> LocalBackend::read(ReadTask<T> task) {
+    if (dbPath_ == inMemory) {
+        if (!db_.isOpen()) throw ks::Error(QStringLiteral("The database of your folders is closed."));
+        const ks::LocalReads reads = mainReads();
+        co_return task(db_, reads);
+    }
+    QFuture<T> future = ks::runOnNewThread<T>([path = dbPath_, libraries = libraries_, task = std::move(task)]() -> T {
+        ks::LocalDb db = ks::LocalDb::openReader(path);
+        db.db().exec(QStringLiteral("BEGIN"));
+        const ks::LocalReads reads(db, libraries);
+        // The transaction only holds the snapshot: it ends the same way whether the task
+        // answered or failed, and the connection closes with `db`.
+        struct Commit {
+            ks::LocalDb& db;
+            ~Commit() {
+                try {
+                    db.db().exec(QStringLiteral("COMMIT"));
+                } catch (...) {
+                }
+            }
+        } commit{db};
+        return task(db, reads);
+    });
+    co_return co_await future;
+}
+
+} // namespace app

@@ -1,0 +1,142 @@
+// The local folders source over real files: from open to the first page of albums in combined order
+// over a scanned library of 100,000 tracks (time, and the memory it keeps beyond SQLite's own
+// cache), and, in a watched library of 2,000 folders, from copying an album in until its tracks
+// can be read (the 3 s settle of file events plus the partial scan).
+#include "app/backends/local/local_backend.h"
+#include "app/core/combined_backend.h"
+#include "ks_core/db/sqlite_transaction.h"
+#include "tests/ks_core/library_db/local_db_rows.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/task_runner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_local_source";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+double residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : -1;
+}
+
+// Writes a scanned folder library of `tracks` rows, read by the current tag reader.
+qint64 writeLibrary(const QString& dbPath, const QString& folder, int tracks, int folders) {
+    auto local = ks::LocalDb::open(dbPath);
+    const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
+    ks::SqliteTransaction transaction(local.db());
+    int i = 0;
+    for (kstest::TrackRow row : kstest::randomLibrary(library, tracks, 7)) {
+        row.path = folder + QStringLiteral("/F%1/%2.flac").arg(i % folders).arg(i);
+        ++i;
+        kstest::insertTrack(local.db(), row);
+    }
+    local.db().run(QStringLiteral("UPDATE tracks SET reader_version = ?"), qint64(ks::LocalDb::readerVersion));
+    local.markScanned(library);
+    transaction.commit();
+    local.rebuildIndex(library);
+    return library;
+}
+
+void BM_OpenToFirstAlbums(benchmark::State& state) {
+    application();
+    const int tracks = int(state.range(0));
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("support/library.db"));
+    QDir().mkpath(dir.filePath(QStringLiteral("support")));
+    writeLibrary(dbPath, dir.filePath(QStringLiteral("Music")), tracks, 2000);
+
+    double keptPerTrack = 0;
+    double sqliteMib = 0;
+    qsizetype albums = 0;
+    for (auto _ : state) {
+        const double before = residentBytes();
+        QElapsedTimer timer;
+        timer.start();
+        auto source = kstest::runTask(app::LocalBackend::open(dir.filePath(QStringLiteral("support/art")), dbPath), 60s);
+        app::CombinedBackend combined;
+        combined.setSources(source.get(), {});
+        const QList<ks::Album> page = kstest::runTask(combined.albums(std::nullopt), 60s);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        albums = page.size();
+        const double sqliteBytes = double(sqlite3_memory_used());
+        keptPerTrack = (residentBytes() - before - sqliteBytes) / tracks;
+        sqliteMib = sqliteBytes / (1024.0 * 1024.0);
+        source->dispose();
+    }
+    state.counters["tracks"] = tracks;
+    state.counters["albums"] = double(albums);
+    state.counters["kept_bytes_per_track"] = keptPerTrack;
+    state.counters["sqlite_mib"] = sqliteMib;
+}
+
+void BM_CopiedAlbumReadable(benchmark::State& state) {
+    application();
+    const int folders = int(state.range(0));
+    QTemporaryDir dir;
+    const QString music = dir.filePath(QStringLiteral("Music"));
+    for (int i = 0; i < folders; ++i) QDir().mkpath(music + QStringLiteral("/F%1").arg(i));
+    const QString dbPath = dir.filePath(QStringLiteral("support/library.db"));
+    QDir().mkpath(dir.filePath(QStringLiteral("support")));
+    writeLibrary(dbPath, music, folders * 5, folders);
+
+    // One album of ten files, made once and copied in at every round.
+    const QString staging = dir.filePath(QStringLiteral("staging"));
+    std::vector<std::pair<QString, kstest::AudioSpec>> files;
+    for (int n = 1; n <= 10; ++n) {
+        files.emplace_back(QStringLiteral("%1.flac").arg(n),
+                           kstest::specOf(kstest::AudioFormat::Flac, {{"title", {QStringLiteral("Song %1").arg(n)}},
+                                                                      {"album", {"Copied"}},
+                                                                      {"artist", {"Band"}}}));
+    }
+    const QStringList album = kstest::AudioFixtures::makeAll(staging, files);
+
+    auto source = kstest::runTask(app::LocalBackend::open(dir.filePath(QStringLiteral("support/art")), dbPath), 60s);
+    kstest::runTask(source->resume(), 60s);
+    const QString id = source->libraries().first().id;
+    if (!kstest::runUntil([&] { return source->isWatched(id); }, 60s)) state.SkipWithError("the folder is not watched");
+
+    int round = 0;
+    for (auto _ : state) {
+        const qint64 before = kstest::runTask(source->trackTotal());
+        const qint64 revision = source->revision();
+        const QString target = music + QStringLiteral("/Copy%1").arg(++round);
+        QElapsedTimer timer;
+        timer.start();
+        QDir().mkpath(target);
+        for (const QString& file : album) QFile::copy(file, target + QLatin1Char('/') + QFileInfo(file).fileName());
+        const bool scanned =
+            kstest::runUntil([&] { return source->revision() > revision && !source->isDraining(); }, 60s);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (!scanned || kstest::runTask(source->trackTotal()) != before + 10) state.SkipWithError("the album was not read");
+    }
+    state.counters["folders"] = folders;
+    source->dispose();
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenToFirstAlbums)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopiedAlbumReadable)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
