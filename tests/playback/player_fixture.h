@@ -6,6 +6,9 @@
 #include "app/core/combined_backend.h"
 #include "app/playback/local_player.h"
 #include "app/playback/player_service.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include "aulo_mevik/aulo_mevik.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_clock.h"
@@ -117,6 +120,11 @@ inline void PlayerTest::TearDown() {
         service_.reset();
     }
     runTask(bridge_->disposeAllPlayers());
+    // Steps the service left waiting on a turn of the event loop end now (they see the service
+    // gone), rather than stay suspended past the test.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     aulo::AuloMevik::settings() = aulo::AuloMevik::Settings{};
 }
 

@@ -139,7 +139,7 @@ protected:
         kstest::runTask(ks::scanLibrary(
             art, &cancel, databaseFile.isEmpty() ? databasePath() : databaseFile, libraryId,
             [&](const ScanProgress& progress) { messages.push_back(progress); }, std::move(changed), music,
-            {lister, sharedClock}));
+            {lister, sharedClock}), std::chrono::seconds(60)); // sanitized scans on a busy machine are slow
         return messages;
     }
 
