@@ -32,9 +32,9 @@ QByteArray bytesOf(const QString& path) {
 }
 
 kstest::AudioSpec withCover(unsigned rgb) {
-    kstest::AudioSpec spec = specOf(AudioFormat::Flac, {{"title", {"Song"}}});
-    spec.picture = kstest::FixturePicture{AudioFixtures::pngPicture(8, 8, rgb)};
-    return spec;
+    kstest::AudioSpec song = specOf(AudioFormat::Flac, {{"title", {"Song"}}});
+    song.picture = kstest::FixturePicture{AudioFixtures::pngPicture(8, 8, rgb)};
+    return song;
 }
 
 class OpenedFilesTest : public ::testing::Test {
@@ -70,7 +70,7 @@ TEST_F(OpenedFilesTest, aFileWithoutTagsIsNamedAfterItselfAndOneThatCannotBeRead
 }
 
 TEST_F(OpenedFilesTest, tagsMapOntoTheTrack) {
-    kstest::AudioSpec spec = specOf(AudioFormat::Flac,
+    kstest::AudioSpec song = specOf(AudioFormat::Flac,
                                     {{"title", {"  Largo  "}},
                                      {"artist", {"Anna & Ben"}},
                                      {"album", {"Works"}},
@@ -79,7 +79,7 @@ TEST_F(OpenedFilesTest, tagsMapOntoTheTrack) {
                                      {"tracknumber", {"3"}},
                                      {"date", {"1999"}}},
                                     {{"MOVEMENTNAME", {"Largo"}}, {"MOVEMENT", {"2.5"}}});
-    const QString path = AudioFixtures::make(music, QStringLiteral("Largo.flac"), spec);
+    const QString path = AudioFixtures::make(music, QStringLiteral("Largo.flac"), song);
     const ks::Track track = opened.read(path);
     EXPECT_EQ(track.title, QStringLiteral("Largo"));
     EXPECT_EQ(track.albumTitle, QStringLiteral("Works"));
