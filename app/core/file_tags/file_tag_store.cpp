@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
+#include <QReadWriteLock>
 
 namespace app {
 namespace {
@@ -61,26 +61,36 @@ void FileTagStore::setAside(const QString& path) {
 
 namespace {
 
-QMutex& repairLock() {
-    static QMutex lock;
+// Operations hold the file shared while their connection is open; a repair holds it alone, so no
+// connection sees its file, log or shared memory renamed under it.
+QReadWriteLock& fileLock() {
+    static QReadWriteLock lock;
     return lock;
 }
 
-ks::SqliteDb openRepairing(const QString& path) {
+// Runs `work` on a freshly opened connection; false when SQLite calls the file damaged.
+bool tryOpenedWork(const QString& path, const std::function<void(ks::SqliteDb&)>& work) {
+    const QReadLocker shared(&fileLock());
     try {
-        return openPrepared(path);
+        ks::SqliteDb db = openPrepared(path);
+        work(db);
+        return true;
     } catch (const ks::SqliteError& error) {
         if (!isDamage(error)) throw;
     }
-    const QMutexLocker locker(&repairLock());
+    return false;
+}
+
+void repair(const QString& path) {
+    const QWriteLocker alone(&fileLock());
     // Another worker may have set the file aside while this one waited.
     try {
-        return openPrepared(path);
+        openPrepared(path);
+        return;
     } catch (const ks::SqliteError& error) {
         if (!isDamage(error)) throw;
     }
     FileTagStore::setAside(path);
-    return openPrepared(path);
 }
 
 template <typename T>
@@ -131,7 +141,10 @@ void inTransaction(ks::SqliteDb& db, const QString& sql, const Each& each) {
 } // namespace
 
 void FileTagStore::openDatabaseFor(const QString& path, const std::function<void(ks::SqliteDb&)>& work) {
-    ks::SqliteDb db = openRepairing(path);
+    if (tryOpenedWork(path, work)) return;
+    repair(path);
+    const QReadLocker shared(&fileLock());
+    ks::SqliteDb db = openPrepared(path);
     work(db);
 }
 

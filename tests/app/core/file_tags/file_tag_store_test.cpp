@@ -116,10 +116,9 @@ TEST(FileTagStore, writesInTheOrderAskedAndSkipsRowsWhoseValuesDoNotFit) {
 }
 
 // Mended: the damaged database goes aside with its log and shared-memory files (an old log would
-// otherwise be replayed into the fresh file), and only once when several workers find it.
-// Turned off: now and then one of the workers meets "disk I/O error" while another sets the file
-// aside, a race in the repair that is not mended yet.
-TEST(FileTagStore, DISABLED_setsADamagedDatabaseAsideWithItsCompanionsOnce) {
+// otherwise be replayed into the fresh file), and only once when several workers find it; no worker
+// meets "disk I/O error" from the file being renamed under its open connection.
+TEST(FileTagStore, setsADamagedDatabaseAsideWithItsCompanionsOnce) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file_tags.db"));
     writeFile(path, QByteArray("this is text, not a database").repeated(200));
