@@ -24,6 +24,9 @@ constexpr qint64 smallestChunk = 32 * 1024;
 constexpr qint64 largestChunk = 1024 * 1024;
 constexpr qint64 readsOnWithin = 16 * 1024;
 constexpr qint64 aheadOfMiss = 8 * 1024;
+// The Ogg reader looks at every page header before it reads the bodies between them: a miss this
+// far past the piece (one page at most) is a hop it will come back to fill.
+constexpr qint64 pageHopWithin = 65'536;
 constexpr qint64 tailLength = 160;
 constexpr qint64 largestApeTag = 65'536;
 
@@ -278,12 +281,13 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
             if (miss->offset < size - tailLength) {
                 const qint64 pieceLength = piece.bytes.size();
                 const qint64 pieceEnd = piece.start + pieceLength;
-                const bool readsOn = miss->offset <= pieceEnd && miss->offset >= pieceEnd - readsOnWithin;
+                const bool hopsOn = miss->offset > pieceEnd && miss->offset <= pieceEnd + pageHopWithin;
+                const bool readsOn = hopsOn || (miss->offset <= pieceEnd && miss->offset >= pieceEnd - readsOnWithin);
                 const qint64 need = miss->end - miss->offset;
                 if (need > fileTagByteLimit - received) co_return failedWith(QStringLiteral("Needs more than 16 MB"));
                 qint64 chunk = readsOn ? std::clamp(2 * pieceLength, smallestChunk, largestChunk) : smallestChunk;
                 if (need > chunk) chunk = need;
-                from = readsOn ? miss->offset : std::max<qint64>(0, miss->offset - aheadOfMiss);
+                from = hopsOn ? pieceEnd : readsOn ? miss->offset : std::max<qint64>(0, miss->offset - aheadOfMiss);
                 to = std::min(miss->offset + chunk, size);
             } else {
                 from = std::max<qint64>(0, size - tailLength);

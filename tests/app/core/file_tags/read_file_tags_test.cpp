@@ -81,6 +81,31 @@ TEST(ReadFileTags, asksOnlyForTheRangesEachFormatNeeds) {
     }
 }
 
+// The Ogg reader hops from page header to page header before it reads the bodies, so a large
+// cover spread over many pages is a run of misses just past each piece: the reads go on from the
+// piece's end with growing chunks, well within the request limit, instead of one page a request.
+TEST(ReadFileTags, readsOggFilesWithLargeCoversWithinTheRequestLimit) {
+    TestHttpServer server;
+    for (const AudioFormat format : {AudioFormat::OggVorbis, AudioFormat::Opus}) {
+        for (const qint64 cover : {300'000, 2'000'000}) {
+            auto sound = kstest::specOf(format, {{"title", {"Covered"}}, {"artist", {"Ann; Bo"}}});
+            sound.durationMs = 5'000;
+            QByteArray picture(cover, 'p');
+            picture.replace(0, 3, "\xff\xd8\xff");
+            sound.picture = kstest::FixturePicture{picture, QStringLiteral("image/jpeg")};
+            const QByteArray bytes = filetagtest::bytesOfFixture(sound);
+            const QString path = QStringLiteral("/covered/%1/%2").arg(int(format)).arg(cover);
+            SCOPED_TRACE(path.toStdString());
+            filetagtest::serve(server, path, bytes);
+            const FileTagsRead read = readAt(server, path);
+            ASSERT_FALSE(read.error) << read.error->toStdString();
+            ASSERT_TRUE(read.tags);
+            EXPECT_EQ(read.tags->artists, (QStringList{"Ann", "Bo"}));
+            EXPECT_LE(server.requestsFor(path).size(), 8);
+        }
+    }
+}
+
 // How answers the reader cannot use end a read: each with its fixed text.
 TEST(ReadFileTags, answersItCannotUseEndTheReadWithTheirText) {
     TestHttpServer server;
