@@ -98,6 +98,12 @@ void SupysonicServer::prepareProcess(QProcess& process, const QString& program, 
     // The server's programs also read ~/.supysonic and put their temporary files below TMPDIR.
     environment.insert(QStringLiteral("HOME"), serverFolder());
     environment.insert(QStringLiteral("TMPDIR"), serverFolder());
+    // The server looks lyrics it lacks up online: every request it makes goes to a closed port on
+    // this machine instead, so that no test reaches beyond loopback.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        environment.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+    for (const char* name : {"no_proxy", "NO_PROXY"})
+        environment.insert(QString::fromLatin1(name), QStringLiteral("127.0.0.1,localhost,::1"));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(serverFolder());
     if (runningAsRoot()) {

@@ -204,7 +204,25 @@ QCoro::Task<double> SubsonicBackend::setRating(QString itemId, double rating) {
                         : kind == ks::ItemKind::album ? QStringLiteral("albumId")
                                                       : QStringLiteral("id");
     const Params starred{{key, itemId}};
-    co_await get(stars == 0 ? QStringLiteral("unstar") : QStringLiteral("star"), starred);
+    std::optional<SubsonicException> refused;
+    try {
+        co_await get(stars == 0 ? QStringLiteral("unstar") : QStringLiteral("star"), starred);
+    } catch (const SubsonicException& error) {
+        // Some servers refuse to star an item that is starred already: the item is as asked.
+        if (stars == 0) throw;
+        refused.emplace(error);
+    }
+    if (refused) {
+        const QString method = kind == ks::ItemKind::artist  ? QStringLiteral("getArtist")
+                               : kind == ks::ItemKind::album ? QStringLiteral("getAlbum")
+                                                             : QStringLiteral("getSong");
+        const Params asked{{QStringLiteral("id"), itemId}};
+        const Json envelope = co_await get(method, asked);
+        const Json& item = member(envelope, kind == ks::ItemKind::artist  ? "artist"
+                                            : kind == ks::ItemKind::album ? "album"
+                                                                          : "song");
+        if (!item.is_object() || member(item, "starred").is_null()) throw *refused;
+    }
     co_return stars * 2.0;
 }
 

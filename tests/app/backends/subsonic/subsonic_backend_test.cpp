@@ -560,6 +560,13 @@ TEST_F(Subsonic, ratingsStarTheRightKindAndComeBackAsKept) {
     }
     EXPECT_THROW(runTask(b->mergeAlbums("a", {"b"})), ks::UnsupportedError);
     EXPECT_EQ(kstest::failureOf(b->updateMetadata({})), "Subsonic servers do not support metadata editing");
+
+    // A refused star stands for a starred item only when the server shows the item starred.
+    fake.on("star", [](const auto&) { return SubsonicFake::error(0, "Track t1 already starred"); });
+    fake.on("getSong", Json{{"song", {{"id", "t1"}, {"title", "One"}, {"starred", "2026-12-01T10:00:00Z"}}}});
+    EXPECT_EQ(runTask(b->setRating("t1", 6)), 6);
+    fake.on("getSong", Json{{"song", {{"id", "t1"}, {"title", "One"}}}});
+    EXPECT_EQ(kstest::failureOf(b->setRating("t1", 6)), "Subsonic error 0: Track t1 already starred");
 }
 
 TEST_F(Subsonic, playReportsAnnounceThenSubmitOnceUntilAStop) {

@@ -80,6 +80,7 @@ protected:
                                                                       {"album", {f.album}},
                                                                       {"tracknumber", {QString::number(f.number)}}}));
             kstest::AudioFixtures::makeAll(server_->musicFolder(), files);
+            writeSidecar(QStringLiteral("Bo Reed/Night Roads/01 Nightjar.txt"), sidecarLyrics);
             server_->start();
         } catch (const std::exception& e) {
             startFailure_ = new std::string(e.what());
@@ -121,6 +122,23 @@ protected:
         return read;
     }
 
+    static void writeSidecar(const QString& path, const QByteArray& text) {
+        QFile file(server_->musicFolder() + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            throw std::runtime_error("the lyrics beside a fixture could not be written");
+    }
+    static const ks::Track& trackTitled(const QList<ks::Track>& tracks, const QString& title) {
+        const auto found = std::find_if(tracks.begin(), tracks.end(), [&](const ks::Track& t) { return t.title == title; });
+        if (found == tracks.end()) throw std::runtime_error("no track titled " + title.toStdString());
+        return *found;
+    }
+    // The song as the server now describes it to this user.
+    static app::SubsonicBackend::Json songOnServer(app::SubsonicBackend& b, const QString& id) {
+        const app::SubsonicBackend::Params asked{{QStringLiteral("id"), id}};
+        return runTask(b.get(QStringLiteral("getSong"), asked), 30s).at("song");
+    }
+
+    static inline const QByteArray sidecarLyrics = "[00:01.00]Wings over the marsh\n[00:02.50]Calling in the dark\n";
     static inline SupysonicServer* server_ = nullptr;
     static inline std::string* startFailure_ = nullptr;
 };
@@ -230,4 +248,77 @@ TEST_F(Supysonic, streamAddressesServeTheFilesBytesOrAnMp3Transcode) {
                                                           "default=nw=1:nk=1", probed})
                   .trimmed(),
               "mp3");
+}
+
+TEST_F(Supysonic, aPlaylistKeepsItsOrderThroughAMoveAndARemoval) {
+    auto b = loaded();
+    const QList<ks::Track> album = runTask(b->tracksForAlbum(trackTitled(allTracks(*b), "Lanterns").albumId.value()), 30s);
+    ASSERT_EQ(album.size(), 5);
+    QStringList ids;
+    for (const ks::Track& t : album) ids << t.id;
+    const ks::Playlist made = runTask(b->createPlaylist(QStringLiteral("Tides"), ids), 30s);
+    const auto titlesInPlaylist = [&] {
+        QStringList titles;
+        for (const ks::PlaylistItem& item : runTask(b->playlistItems(made.id), 30s)) titles << item.track.title;
+        return titles;
+    };
+    EXPECT_EQ(titlesInPlaylist(), (QStringList{"Morning Tide", "Lanterns", "Salt Wind", "Quayside", "Last Ferry"}));
+
+    // Entry 3 after entry 0 gives 0, 3, 1, 2, 4.
+    runTask(b->movePlaylistItem(made.id, QStringLiteral("3"), QStringLiteral("0")), 30s);
+    EXPECT_EQ(titlesInPlaylist(), (QStringList{"Morning Tide", "Quayside", "Lanterns", "Salt Wind", "Last Ferry"}));
+    // To the top when no entry is to be followed.
+    runTask(b->movePlaylistItem(made.id, QStringLiteral("4"), std::nullopt), 30s);
+    EXPECT_EQ(titlesInPlaylist(), (QStringList{"Last Ferry", "Morning Tide", "Quayside", "Lanterns", "Salt Wind"}));
+    runTask(b->removeFromPlaylist(made.id, QStringLiteral("2")), 30s);
+    EXPECT_EQ(titlesInPlaylist(), (QStringList{"Last Ferry", "Morning Tide", "Lanterns", "Salt Wind"}));
+
+    runTask(b->deletePlaylist(made.id), 30s);
+    const QList<ks::Playlist> left = runTask(b->playlists(), 30s);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const ks::Playlist& p) { return p.id == made.id; }));
+}
+
+// Rating a track stars it; rating it again while it is starred keeps both; clearing the rating
+// clears the star.
+TEST_F(Supysonic, ratingsStarAndUnstarOnTheServer) {
+    auto b = loaded();
+    const ks::Track salt = trackTitled(allTracks(*b), "Salt Wind");
+    struct Step {
+        double rating;
+        double kept;
+        int stars;
+    };
+    for (const Step step : {Step{7.4, 8, 4}, Step{3, 4, 2}, Step{10, 10, 5}, Step{0, 0, 0}}) {
+        SCOPED_TRACE(step.rating);
+        EXPECT_EQ(runTask(b->setRating(salt.id, step.rating), 30s), step.kept);
+        const auto song = songOnServer(*b, salt.id);
+        EXPECT_EQ(song.value("userRating", 0), step.stars);
+        EXPECT_EQ(song.contains("starred"), step.stars > 0);
+    }
+}
+
+// The server takes the now-playing notice and the submission of a play as well-formed requests,
+// and refuses a report of a track it does not have.
+TEST_F(Supysonic, playReportsReachTheServer) {
+    auto b = loaded();
+    ks::Track ferry = trackTitled(allTracks(*b), "Last Ferry");
+    ferry.duration = std::chrono::minutes(3); // the fixture itself lasts a second
+    runTask(b->reportPlayback(ferry, ks::PlaybackState::playing, std::chrono::seconds(1)), 30s);
+    runTask(b->reportPlayback(ferry, ks::PlaybackState::playing, std::chrono::seconds(175)), 30s);
+    ferry.id = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    EXPECT_FALSE(kstest::failureOf(b->reportPlayback(ferry, ks::PlaybackState::playing, std::chrono::seconds(1)), 30s).isEmpty());
+}
+
+// A server without lyrics of its own answers from the text file beside the track.
+TEST_F(Supysonic, lyricsComeFromTheTextFileBesideTheTrack) {
+    auto b = loaded();
+    const QList<ks::Track> tracks = allTracks(*b);
+    const auto lyrics = runTask(b->lyrics(trackTitled(tracks, "Nightjar")), 30s);
+    ASSERT_TRUE(lyrics.has_value());
+    EXPECT_TRUE(lyrics->synced);
+    ASSERT_EQ(lyrics->lines.size(), 2);
+    EXPECT_EQ(lyrics->lines[0].text, "Wings over the marsh");
+    EXPECT_EQ(lyrics->lines[1].start, std::chrono::milliseconds(2'500));
+    EXPECT_EQ(lyrics->source, ks::LyricsSource::server);
+    EXPECT_FALSE(runTask(b->lyrics(trackTitled(tracks, "Lanterns")), 30s).has_value());
 }
