@@ -5,6 +5,7 @@
 // peak beyond what the source holds already ("peak_mib", from the process's high-water mark).
 #include "app/core/artists_index.h"
 #include "app/core/artists_index_store.h"
+#include "bench/bench_watch.h"
 #include "tests/support/fake_backend.h"
 
 #include <benchmark/benchmark.h>
@@ -31,11 +32,7 @@ constexpr int artistCount = 30'000;
 constexpr int pageSize = 500;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_artists_index";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return ksbench::application("bench_artists_index");
 }
 
 // A server that has its tracks at hand and hands them out in pages, as a paged read does.
@@ -126,19 +123,6 @@ Library& library() {
     return made;
 }
 
-qint64 statusKib(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
 struct Measured {
     qint64 callNs = 0;
     qint64 maxGapNs = 0;
@@ -149,35 +133,10 @@ struct Measured {
 template <typename Call>
 Measured measure(Call call) {
     library(); // the application and the data come first, outside the measurement
-    resetPeak();
-    const qint64 before = statusKib("VmRSS:");
-    QElapsedTimer elapsed;
-    qint64 lastNs = 0, maxGapNs = 0;
-    const auto fired = [&] {
-        const qint64 now = elapsed.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - lastNs);
-        lastNs = now;
-    };
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, fired);
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(120), &loop, &QEventLoop::quit);
-    bool done = false;
-    qint64 callNs = 0;
-    const auto run = [&]() -> QCoro::Task<void> {
-        co_await call();
-        callNs = elapsed.nsecsElapsed();
-        done = true;
-        loop.quit();
-    };
-    elapsed.start();
-    ticker.start();
-    auto task = run();
-    if (!done) loop.exec();
-    fired();
-    return {callNs, maxGapNs, statusKib("VmHWM:") - before};
+    ksbench::resetPeak();
+    const qint64 before = ksbench::statusKib("VmRSS:");
+    const ksbench::Watched watched = ksbench::runWatched(call);
+    return {watched.callNs, watched.maxGapNs, ksbench::statusKib("VmHWM:") - before};
 }
 
 template <typename Call>

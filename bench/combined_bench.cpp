@@ -3,6 +3,7 @@
 // thread sees during each ("max_gap_ms"), and the memory the call needs at its peak beyond what
 // the sources hold already ("peak_mib", from the process's high-water mark).
 #include "app/core/combined_backend.h"
+#include "bench/bench_watch.h"
 #include "tests/support/fake_backend.h"
 
 #include <benchmark/benchmark.h>
@@ -27,11 +28,7 @@ constexpr int tracksPerAlbum = 10;
 constexpr int sourceCount = 3;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_combined";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return ksbench::application("bench_combined");
 }
 
 // Answers from lists made once, as a server whose answer has arrived: only the combined library's
@@ -156,20 +153,6 @@ Library& library() {
     return shared;
 }
 
-qint64 statusKib(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-// Resets the high-water mark of resident memory to what is resident now.
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
 struct Measured {
     qint64 callNs = 0;
     qint64 maxGapNs = 0;
@@ -180,37 +163,13 @@ struct Measured {
 // Runs the call in the event loop under a 1 ms repeating timer.
 template <typename Call>
 Measured measure(Call call) {
-    resetPeak();
-    const qint64 before = statusKib("VmRSS:");
-    QElapsedTimer elapsed;
-    qint64 lastNs = 0, maxGapNs = 0;
-    const auto fired = [&] {
-        const qint64 now = elapsed.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - lastNs);
-        lastNs = now;
-    };
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, fired);
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
-    bool done = false;
-    qint64 callNs = 0;
+    ksbench::resetPeak();
+    const qint64 before = ksbench::statusKib("VmRSS:");
     // The answer outlives the measurement: freeing it is the caller's business, not the call's.
     std::optional<typename std::invoke_result_t<Call&>::value_type> answer;
-    const auto run = [&]() -> QCoro::Task<void> {
-        answer.emplace(co_await call());
-        callNs = elapsed.nsecsElapsed();
-        done = true;
-        loop.quit();
-    };
-    elapsed.start();
-    ticker.start();
-    auto task = run();
-    if (!done) loop.exec();
-    fired();
-    return {callNs, maxGapNs, statusKib("VmHWM:") - before, answer ? answer->size() : 0};
+    const auto keep = [&]() -> QCoro::Task<void> { answer.emplace(co_await call()); };
+    const ksbench::Watched watched = ksbench::runWatched(keep, std::chrono::seconds(60));
+    return {watched.callNs, watched.maxGapNs, ksbench::statusKib("VmHWM:") - before, answer ? answer->size() : 0};
 }
 
 template <typename Call>

@@ -2,6 +2,7 @@
 // from the loopback test server on a thread of its own: the whole pass time, and per file the
 // requests made and the share of the file's bytes fetched (median and max).
 #include "app/core/file_tags/file_tag_runner.h"
+#include "bench/bench_watch.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/test_http_server.h"
 
@@ -26,11 +27,7 @@ using kstest::TestHttpServer;
 constexpr int fileCount = 500;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_file_tags";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return ksbench::application("bench_file_tags");
 }
 
 // Mixed formats, each with no cover, a small one, a middling one and one of 2 MB.

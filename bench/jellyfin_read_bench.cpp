@@ -4,6 +4,7 @@
 // process's resident high-water mark, reset before each read), and the longest the UI thread's
 // event loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer).
 #include "app/backends/jellyfin/jellyfin_backend.h"
+#include "bench/bench_watch.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
 #include "tests/support/test_http_server.h"
 
@@ -26,11 +27,7 @@ using jellyfintest::Json;
 constexpr qint64 libraryTracks = 100'000;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_jellyfin_read";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return ksbench::application("bench_jellyfin_read");
 }
 
 // The fake server lives on a thread of its own; each page is made once and then served as is.
@@ -83,52 +80,9 @@ ServerThread& server() {
     return thread;
 }
 
-// The process's resident kilobytes now ("VmRSS") or at its peak ("VmHWM").
-qint64 residentKb(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-// Sets the peak back to the present size.
-void resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
-
-struct Watch {
-    QElapsedTimer elapsed;
-    qint64 lastNs = 0;
-    qint64 maxGapNs = 0;
-    void fired() {
-        const qint64 now = elapsed.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - lastNs);
-        lastNs = now;
-    }
-};
-
 // Runs the task in the event loop under a 1 ms ticker; returns the largest gap between ticks.
 qint64 runWatched(QCoro::Task<void> task) {
-    Watch watch;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&watch] { watch.fired(); });
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(120), &loop, &QEventLoop::quit);
-    bool done = false;
-    watch.elapsed.start();
-    ticker.start();
-    auto driver = [](QCoro::Task<void> task, bool& done, QEventLoop& loop) -> QCoro::Task<void> {
-        co_await task;
-        done = true;
-        loop.quit();
-    }(std::move(task), done, loop);
-    if (!done) loop.exec();
-    watch.fired();
-    return watch.maxGapNs;
+    return ksbench::runWatched([&task] { return std::move(task); }).maxGapNs;
 }
 
 std::unique_ptr<app::JellyfinBackend> loadedBackend() {
@@ -157,15 +111,15 @@ void BM_JellyfinTracks(benchmark::State& state) {
     for (auto _ : state) {
         QList<ks::Track> tracks;
         state.PauseTiming();
-        const qint64 beforeKb = residentKb("VmRSS:");
-        resetPeak();
+        const qint64 beforeKb = ksbench::statusKib("VmRSS:");
+        ksbench::resetPeak();
         state.ResumeTiming();
         maxGapNs = std::max(maxGapNs, runWatched([](app::JellyfinBackend& backend, QList<ks::Track>& into) -> QCoro::Task<void> {
             into = co_await backend.tracks(std::nullopt);
         }(*backend, tracks)));
         count = tracks.size();
         state.PauseTiming();
-        peakKb = std::max(peakKb, residentKb("VmHWM:") - beforeKb);
+        peakKb = std::max(peakKb, ksbench::statusKib("VmHWM:") - beforeKb);
         tracks = {};
         state.ResumeTiming();
     }
@@ -190,12 +144,12 @@ void BM_JellyfinReadTracks(benchmark::State& state) {
             co_return;
         };
         state.PauseTiming();
-        const qint64 beforeKb = residentKb("VmRSS:");
-        resetPeak();
+        const qint64 beforeKb = ksbench::statusKib("VmRSS:");
+        ksbench::resetPeak();
         state.ResumeTiming();
         maxGapNs = std::max(maxGapNs, runWatched(backend->readTracks(std::nullopt, onBatch)));
         state.PauseTiming();
-        peakKb = std::max(peakKb, residentKb("VmHWM:") - beforeKb);
+        peakKb = std::max(peakKb, ksbench::statusKib("VmHWM:") - beforeKb);
         state.ResumeTiming();
     }
     state.counters["tracks"] = double(count);

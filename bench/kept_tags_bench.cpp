@@ -5,6 +5,7 @@
 #include "app/core/combined_backend.h"
 #include "app/core/kept_rewrite.h"
 #include "app/core/tag_store.h"
+#include "bench/bench_watch.h"
 #include "ks_core/db/sqlite_database.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "tests/support/fake_backend.h"
@@ -30,11 +31,7 @@ constexpr int updatedIds = 10'000;
 const QString sourceId = QStringLiteral("server-1");
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_kept_tags";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return ksbench::application("bench_kept_tags");
 }
 
 class ReadySource final : public kstest::FakeBackend {
@@ -127,35 +124,11 @@ struct Measured {
 // Runs the call in the event loop under a 1 ms repeating timer.
 template <typename Call>
 Measured measure(Call call) {
-    QElapsedTimer elapsed;
-    qint64 lastNs = 0, maxGapNs = 0;
-    const auto fired = [&] {
-        const qint64 now = elapsed.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - lastNs);
-        lastNs = now;
-    };
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, fired);
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
-    bool done = false;
-    qint64 callNs = 0;
     // The answer outlives the measurement: freeing it is the caller's business, not the call's.
     std::optional<typename std::invoke_result_t<Call&>::value_type> answer;
-    const auto run = [&]() -> QCoro::Task<void> {
-        answer.emplace(co_await call());
-        callNs = elapsed.nsecsElapsed();
-        done = true;
-        loop.quit();
-    };
-    elapsed.start();
-    ticker.start();
-    auto task = run();
-    if (!done) loop.exec();
-    fired();
-    return {callNs, maxGapNs};
+    const auto keep = [&]() -> QCoro::Task<void> { answer.emplace(co_await call()); };
+    const ksbench::Watched watched = ksbench::runWatched(keep, std::chrono::seconds(60));
+    return {watched.callNs, watched.maxGapNs};
 }
 
 template <typename Call>

@@ -1,5 +1,6 @@
 // The staged index rebuild of a large folder library, while a reader keeps checking that the
 // index it sees is whole: every link points at a live row and every album has a track.
+#include "bench/bench_watch.h"
 #include "ks_core/library_db/local_db.h"
 
 #include "ks_core/db/sqlite_transaction.h"
@@ -17,17 +18,7 @@ namespace {
 
 // Peak resident memory of the process since the last reset, in MiB.
 double peakResidentMib() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-void resetPeakResident() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    return double(ksbench::statusKib("VmHWM:")) / 1024.0;
 }
 
 const QString brokenLinks = QStringLiteral(
@@ -86,7 +77,7 @@ void BM_StagedRebuild(benchmark::State& state) {
         state.PauseTiming();
         local.db().run(QStringLiteral("UPDATE tracks SET album = album || ' (edit)', genres = ? WHERE id % 100 = ?"),
                        QStringLiteral("Edited"), ++round % 100);
-        resetPeakResident();
+        ksbench::resetPeak();
         state.ResumeTiming();
 
         local.rebuildIndexStaged(library);

@@ -2,9 +2,10 @@
 // TagLib. Runs on generated trees of 5,000 and 20,000 small files and on 40 files that each embed
 // a 12 MB front cover, or on the folder named by KS_BENCH_MUSIC_DIR (then it also prints what the
 // scan found there). "peak_MB" is the process's resident high-water mark during the case.
+#include "bench/bench_watch.h"
+#include "ks_core/base/log.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/scanner/local_scanner.h"
-#include "ks_core/base/log.h"
 #include "tests/ks_core/tags/id3v2_bytes.h"
 
 #include <benchmark/benchmark.h>
@@ -191,17 +192,7 @@ const Library& userLibrary() {
 
 // The resident high-water mark since the last resetPeak(), in MB.
 double peakMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-// Starts the high-water mark again from the memory resident now, so that a case's peak is its own.
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    return double(ksbench::statusKib("VmHWM:")) / 1024.0;
 }
 
 std::map<QString, double>& floorSeconds() {
@@ -234,7 +225,7 @@ void setCounters(benchmark::State& state, const Library& library, double seconds
 
 void tagLibFloor(benchmark::State& state, const Library& library) {
     double seconds = 0;
-    resetPeak();
+    ksbench::resetPeak();
     for (auto _ : state) {
         const auto start = Clock::now();
         for (const auto& path : library.files) {
@@ -257,7 +248,7 @@ void coldScan(benchmark::State& state, const Library& library) {
     double seconds = 0;
     ks::ScanProgress last;
     int round = 0;
-    resetPeak();
+    ksbench::resetPeak();
     for (auto _ : state) {
         const QString database = QDir(work.path()).filePath(QStringLiteral("library%1.db").arg(++round));
         const ScanResult result = scanOnce(library, database, QDir(work.path()).filePath(QStringLiteral("art")));
@@ -277,7 +268,7 @@ void noChangeRescan(benchmark::State& state, const Library& library) {
     scanOnce(library, database, art);
     double seconds = 0;
     qint64 changed = 0;
-    resetPeak();
+    ksbench::resetPeak();
     for (auto _ : state) {
         const ScanResult result = scanOnce(library, database, art);
         seconds = seconds == 0 ? result.seconds : std::min(seconds, result.seconds);

@@ -4,6 +4,7 @@
 // can be read (the 3 s settle of file events plus the partial scan).
 #include "app/backends/local/local_backend.h"
 #include "app/core/combined_backend.h"
+#include "bench/bench_watch.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
 #include "tests/support/audio_fixtures.h"
@@ -28,11 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_local_source";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return ksbench::application("bench_local_source");
 }
 
 double residentBytes() {

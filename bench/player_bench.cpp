@@ -6,6 +6,7 @@
 #include "app/core/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "aulo_mevik/aulo_mevik.h"
+#include "bench/bench_watch.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/fake_backend.h"
 
@@ -26,11 +27,7 @@ namespace {
 constexpr int queueLength = 50'000;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_player";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return ksbench::application("bench_player");
 }
 
 class FileSource final : public kstest::FakeBackend {
@@ -177,33 +174,8 @@ struct Measured {
 // Runs the call in the event loop under a 1 ms repeating timer.
 template <typename Call>
 Measured measure(Call call) {
-    QElapsedTimer elapsed;
-    qint64 lastNs = 0, maxGapNs = 0;
-    const auto fired = [&] {
-        const qint64 now = elapsed.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - lastNs);
-        lastNs = now;
-    };
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, fired);
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(120), &loop, &QEventLoop::quit);
-    bool done = false;
-    qint64 callNs = 0;
-    const auto run = [&]() -> QCoro::Task<void> {
-        co_await call();
-        callNs = elapsed.nsecsElapsed();
-        done = true;
-        loop.quit();
-    };
-    elapsed.start();
-    ticker.start();
-    auto task = run();
-    if (!done) loop.exec();
-    fired();
-    return {callNs, maxGapNs};
+    const ksbench::Watched watched = ksbench::runWatched(call);
+    return {watched.callNs, watched.maxGapNs};
 }
 
 // Lets what the call left queued run out before the next one.

@@ -3,6 +3,7 @@
 // the requests made, and the longest the UI thread's event loop waited meanwhile ("max_gap_ms",
 // seen by a 1 ms repeating timer).
 #include "app/backends/plex/plex_backend.h"
+#include "bench/bench_watch.h"
 #include "tests/app/backends/plex/fake_plex_server.h"
 #include "tests/support/test_http_server.h"
 
@@ -24,11 +25,7 @@ using plextest::Json;
 constexpr qint64 sectionTracks = 100'000;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_plex_read";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return ksbench::application("bench_plex_read");
 }
 
 // The fake server lives on a thread of its own; each page is made once and then served as is.
@@ -81,37 +78,9 @@ ServerThread& server() {
     return thread;
 }
 
-struct Watch {
-    QElapsedTimer elapsed;
-    qint64 lastNs = 0;
-    qint64 maxGapNs = 0;
-    void fired() {
-        const qint64 now = elapsed.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - lastNs);
-        lastNs = now;
-    }
-};
-
 // Runs the task in the event loop under a 1 ms ticker; returns the largest gap between ticks.
 qint64 runWatched(QCoro::Task<void> task) {
-    Watch watch;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&watch] { watch.fired(); });
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(120), &loop, &QEventLoop::quit);
-    bool done = false;
-    watch.elapsed.start();
-    ticker.start();
-    auto driver = [](QCoro::Task<void> task, bool& done, QEventLoop& loop) -> QCoro::Task<void> {
-        co_await task;
-        done = true;
-        loop.quit();
-    }(std::move(task), done, loop);
-    if (!done) loop.exec();
-    watch.fired();
-    return watch.maxGapNs;
+    return ksbench::runWatched([&task] { return std::move(task); }).maxGapNs;
 }
 
 std::unique_ptr<app::PlexBackend> loadedBackend() {

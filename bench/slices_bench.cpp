@@ -1,6 +1,7 @@
 // Sorting a large list on the UI thread in slices: how long the event loop waits at most while it
 // runs (the "max_gap_ms" counter, seen by a 1 ms repeating timer), and the total time against a
 // plain std::stable_sort of the same records (the "vs_plain" counter, and BM_PlainStableSort).
+#include "bench/bench_watch.h"
 #include "ks_core/slices.h"
 
 #include <benchmark/benchmark.h>
@@ -43,44 +44,18 @@ QList<Record> makeRecords(qsizetype count) {
 }
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_slices";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-QCoro::Task<void> sortInto(QList<Record> records, QList<Record>& sorted, bool& done, QEventLoop& loop) {
-    const auto titleOf = [](const Record& record) { return record.title; };
-    sorted = co_await ks::sortedInSlices(std::move(records), titleOf);
-    done = true;
-    loop.quit();
+    return ksbench::application("bench_slices");
 }
 
 // Runs one sliced sort in the event loop and returns the largest gap, in nanoseconds, between two
 // firings of a 1 ms repeating timer (the start and the end count as firings).
 qint64 sortWatchingGaps(const QList<Record>& records, QList<Record>& sorted) {
     application();
-    QElapsedTimer elapsed;
-    qint64 lastNs = 0, maxGapNs = 0;
-    const auto fired = [&] {
-        const qint64 now = elapsed.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - lastNs);
-        lastNs = now;
+    const auto sort = [&]() -> QCoro::Task<void> {
+        const auto titleOf = [](const Record& record) { return record.title; };
+        sorted = co_await ks::sortedInSlices(records, titleOf);
     };
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, fired);
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit); // no wait without an end
-    elapsed.start();
-    ticker.start();
-    bool done = false;
-    auto sorting = sortInto(records, sorted, done, loop);
-    if (!done) loop.exec();
-    fired();
-    return maxGapNs;
+    return ksbench::runWatched(sort, std::chrono::seconds(60)).maxGapNs;
 }
 
 // The same work done at once: a sorted copy, as the sliced sort also leaves its input as it was.

@@ -6,6 +6,7 @@
 // high-water mark; the fake's own request log is part of it), and the longest the UI thread's
 // event loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer).
 #include "app/backends/subsonic/subsonic_backend.h"
+#include "bench/bench_watch.h"
 #include "tests/app/backends/subsonic/subsonic_fake.h"
 
 #include <benchmark/benchmark.h>
@@ -31,11 +32,7 @@ constexpr int songsPerAlbum = 10;
 constexpr int songCount = albumCount * songsPerAlbum;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_subsonic_read";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return ksbench::application("bench_subsonic_read");
 }
 
 std::string albumId(int album) {
@@ -174,30 +171,6 @@ ServerThread& server() {
     return thread;
 }
 
-qint64 statusKib(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-struct Watch {
-    QElapsedTimer elapsed;
-    qint64 lastNs = 0;
-    qint64 maxGapNs = 0;
-    void fired() {
-        const qint64 now = elapsed.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - lastNs);
-        lastNs = now;
-    }
-};
-
 struct Measured {
     qint64 maxGapNs = 0;
     qint64 peakKib = 0;
@@ -206,27 +179,11 @@ struct Measured {
 // Runs the task in the event loop under a 1 ms ticker: the largest gap between ticks, and the
 // growth of the high-water mark over the resident memory before.
 Measured runWatched(QCoro::Task<void> task) {
-    resetPeak();
-    const qint64 before = statusKib("VmRSS:");
-    Watch watch;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&watch] { watch.fired(); });
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(300), &loop, &QEventLoop::quit);
-    bool done = false;
-    watch.elapsed.start();
-    ticker.start();
-    auto driver = [](QCoro::Task<void> task, bool& done, QEventLoop& loop) -> QCoro::Task<void> {
-        co_await task;
-        done = true;
-        loop.quit();
-    }(std::move(task), done, loop);
-    if (!done) loop.exec();
-    watch.fired();
-    if (!done) throw std::runtime_error("the read did not end within 300 s");
-    return {watch.maxGapNs, statusKib("VmHWM:") - before};
+    ksbench::resetPeak();
+    const qint64 before = ksbench::statusKib("VmRSS:");
+    const ksbench::Watched watched = ksbench::runWatched([&task] { return std::move(task); }, std::chrono::seconds(300));
+    if (!watched.done) throw std::runtime_error("the read did not end within 300 s");
+    return {watched.maxGapNs, ksbench::statusKib("VmHWM:") - before};
 }
 
 std::unique_ptr<app::SubsonicBackend> loadedBackend() {
