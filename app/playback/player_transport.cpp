@@ -28,8 +28,7 @@ ks::LoopMode loopOf(RepeatMode mode) {
 } // namespace
 
 QCoro::Task<void> PlayerService::sendVolume() {
-    const double levelled = levelling_ ? levelling_->engineVolume(volume_) : volume_;
-    co_await player_->setVolume(levelled * sleepFade_ * fadeGain_);
+    co_await player_->setVolume(engineVolume(levelDb_, volume_) * sleepFade_ * fadeGain_);
 }
 
 QCoro::Task<bool> PlayerService::fadePause(double target) {
@@ -176,7 +175,7 @@ QCoro::Task<void> PlayerService::skipToIndex(int index, bool forward) {
 QCoro::Task<void> PlayerService::fadeOutAndStop() {
     ++fadeGeneration_;
     keepHeard();
-    if (levelling_) levelling_->cancel();
+    cancelLevelling();
     try {
         if (playing()) {
             const double v = player_->volume();
