@@ -59,7 +59,8 @@ PlayerService::PlayerService(std::unique_ptr<QueuePlayer> player, ks::Clock& clo
 PlayerService::~PlayerService() { disconnect(player_.get(), nullptr, this, nullptr); }
 
 QCoro::Task<void> PlayerService::dispose() {
-    if (levelling_) levelling_->cancel();
+    cancelLevelling();
+    if (saveTimer_) saveTimer_->stop();
     disconnect(player_.get(), nullptr, this, nullptr);
     co_await player_->dispose();
 }
@@ -483,10 +484,10 @@ void PlayerService::onPlaybackEvent(const ks::PlaybackEvent& event) {
     if (heard_ && !bookLoaded() && entry && entry->id == heard_->id) {
         if (position >= heardAt_ || position >= std::chrono::seconds(1)) heardAt_ = position;
     }
-    if (levelling_ && entry) {
+    if (entry) {
         std::optional<ks::Duration> length;
         if (event.durationUs) length = ks::Duration{*event.durationUs};
-        levelling_->playedAt(entry->id, position, length);
+        levelledAt(entry, position, length);
     }
 }
 
@@ -542,10 +543,6 @@ QCoro::Task<void> PlayerService::fillFormat(QueueEntryPtr entry) {
     for (ks::Track& t : contextTracks_)
         if (t.id == id) t = filled;
     Q_EMIT changed();
-}
-
-QCoro::Task<void> PlayerService::levelTo(QueueEntryPtr entry, bool skipped) {
-    if (levelling_) co_await levelling_->levelTo(std::move(entry), skipped);
 }
 
 QCoro::Task<void> PlayerService::topUp() {

@@ -2,7 +2,10 @@
 
 #include "app/cast/castable_player.h"
 #include "app/playback/play_log.h"
+#include "app/playback/loudness_settings.h"
+#include "app/playback/loudness_store.h"
 #include "app/playback/player_ports.h"
+#include "app/playback/saved_volume.h"
 #include "app/playback/queue_entry.h"
 #include "app/playback/queue_player.h"
 #include "app/playback/saved_queue.h"
@@ -85,7 +88,6 @@ public:
     void setPlayLog(PlayLogPort* log) { playLog_ = log ? log : ownLog_.get(); }
     PlayLogPort* playLog() const { return playLog_; }
     void setTrackPlaces(TrackPlacesPort* places) { trackPlaces_ = places; }
-    void setLevelling(LevellingPort* levelling) { levelling_ = levelling; }
     void setEndless(EndlessPort* endless) { endlessPort_ = endless; }
     void setAudiobook(AudiobookPort* audiobook) { audiobook_ = audiobook; }
 
@@ -111,6 +113,7 @@ public:
     ks::Duration positionNow() const;
     std::optional<ks::Duration> duration() const; // the library's length while a transcode plays
     double volume() const { return volume_; }
+    double unmutedLevel() const { return unmuted_; }
     // The one label all labelled entries share, or none.
     std::optional<QString> soleSource() const;
     QString contextLabel() const;
@@ -221,6 +224,40 @@ public:
     double castUnmuted() const { return castUnmuted_; }
     // The speaker's item for a source of the queue, or none.
     std::optional<CastItem> castItem(const ks::AudioSource& source) const;
+    // Volume and levelling. The volume sent to the player is engineVolume(applied level, volume)
+    // times the sleep fade and the pause fade.
+    struct AlbumProgress {
+        QString albumId;
+        int done = 0;
+        int total = 0;
+        friend bool operator==(const AlbumProgress&, const AlbumProgress&) = default;
+    };
+    // Values under 0.005 count as 0; the volume is saved 600 ms after the last change.
+    QCoro::Task<void> setVolume(double volume);
+    QCoro::Task<void> toggleMute();
+    // Binds the saved volume at start-up; it must outlive the service.
+    void keepVolumeIn(SavedVolume* saved);
+    QCoro::Task<void> flushVolume();
+    LoudnessSettings loudness() const { return loudness_; }
+    // Equal settings change nothing; others apply with a glide.
+    void setLoudness(LoudnessSettings settings);
+    // The store of measured loudness (the start-up one is bound by the loudness scan; until then
+    // one without a file). It must outlive the service.
+    LoudnessStore& loudnessStore() const { return *loudnessStore_; }
+    void setLoudnessStore(LoudnessStore* store);
+    // The track with the measured gains laid in where its tags have none.
+    ks::Track levelTrack(const ks::Track& track) const;
+    std::optional<double> currentLevelDb() const;
+    std::optional<double> currentGainDb() const;
+    double levelDb() const { return levelDb_; }     // the level now applied (moves in a glide)
+    double glideTarget() const { return glideTo_; }
+    bool gliding() const { return glideTimer_ && glideTimer_->isActive(); }
+    QueueEntryPtr levelled() const { return levelled_; }
+    // What the loudness scan measures now: a track id and, for an album, its progress.
+    void setLoudnessMeasuring(std::optional<QString> trackId, std::optional<AlbumProgress> album = std::nullopt);
+    void setMeasuringProgress(QString trackId, AlbumProgress album); // without re-applying the volume
+    std::optional<QString> measuringId() const { return measuringId_; }
+    std::optional<AlbumProgress> albumProgress() const { return albumProgress_; }
 
     // Ends the player; nothing is told afterwards.
     QCoro::Task<void> dispose();
@@ -283,6 +320,14 @@ private:
     QCoro::Task<bool> fadePause(double target);
     QCoro::Task<void> fadeBackIn();
     QCoro::Task<void> sendVolume();
+    QCoro::Task<void> applyVolume(bool glide = true);
+    void glideTo(bool glide, double db);
+    void glideTick();
+    QCoro::Task<void> switchLevel(QueueEntryPtr entry);
+    bool levelledNearEnd() const;
+    void levelledAt(const QueueEntryPtr& entry, ks::Duration position, std::optional<ks::Duration> duration);
+    void cancelLevelling();
+    QCoro::Task<void> saveVolume();
     QCoro::Task<void> skipToIndex(int index, bool forward);
 
     ks::Clock& clock_;
@@ -291,7 +336,6 @@ private:
     std::unique_ptr<PlayLog> ownLog_ = std::make_unique<PlayLog>();
     PlayLogPort* playLog_ = ownLog_.get();
     TrackPlacesPort* trackPlaces_ = nullptr;
-    LevellingPort* levelling_ = nullptr;
     EndlessPort* endlessPort_ = nullptr;
     AudiobookPort* audiobook_ = nullptr;
 
@@ -327,9 +371,29 @@ private:
     double fadeGain_ = 1.0;
     quint64 fadeGeneration_ = 0;
     double volume_ = 1.0;
+    double unmuted_ = 1.0;
     double sleepFade_ = 1.0;
     double castVolume_ = 0.0;
     double castUnmuted_ = 0.25;
+    SavedVolume ownSaved_;
+    SavedVolume* saved_ = &ownSaved_;
+    std::unique_ptr<ks::ClockTimer> saveTimer_;
+
+    LoudnessSettings loudness_;
+    LoudnessStore ownStore_;
+    LoudnessStore* loudnessStore_ = &ownStore_;
+    double levelDb_ = 0.0;
+    double glideFrom_ = 0.0;
+    double glideTo_ = 0.0;
+    int glideStep_ = 0;
+    std::unique_ptr<ks::ClockTimer> glideTimer_;
+    QueueEntryPtr levelled_;
+    ks::Duration levelledPosition_{0};
+    std::optional<ks::Duration> levelledDuration_;
+    std::unique_ptr<ks::ClockTimer> delayedLevel_;
+    std::optional<qint64> delayedLevelId_;
+    std::optional<QString> measuringId_;
+    std::optional<AlbumProgress> albumProgress_;
 };
 
 } // namespace app

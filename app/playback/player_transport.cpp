@@ -19,8 +19,7 @@ constexpr qint64 stopStepMs = 20;
 } // namespace
 
 QCoro::Task<void> PlayerService::sendVolume() {
-    const double levelled = levelling_ ? levelling_->engineVolume(volume_) : volume_;
-    co_await player_->setVolume(levelled * sleepFade_ * fadeGain_);
+    co_await player_->setVolume(engineVolume(levelDb_, volume_) * sleepFade_ * fadeGain_);
 }
 
 QCoro::Task<bool> PlayerService::fadePause(double target) {
@@ -173,7 +172,7 @@ QCoro::Task<void> PlayerService::fadeOutAndStop() {
     }
     ++fadeGeneration_;
     keepHeard();
-    if (levelling_) levelling_->cancel();
+    cancelLevelling();
     try {
         if (playing()) {
             const double v = player_->volume();
