@@ -83,8 +83,10 @@ public:
     // ":" and the name trimmed and lower-cased.
     static QString madeUpArtistId(const QString& libraryId, const QString& name);
 
-private:
+    // The source's artist as handed out: kept values, kept picture, ids tagged.
     ks::Artist artistOf(const ks::Artist& artist, const QString& tag);
+
+private:
     ks::Artist madeArtist(const QString& name, const ks::Library& library);
     QCoro::Task<QList<ks::Album>> albumsOf(QString artistId);
     QCoro::Task<QList<ks::Album>> withKeptAlbums(QString artistId, QList<ks::Album> albums);
