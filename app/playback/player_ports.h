@@ -6,6 +6,7 @@
 // no audiobook).
 
 #include "app/playback/queue_entry.h"
+#include "ks_core/models/radio_seed.h"
 #include "ks_core/models/time_values.h"
 #include "ks_core/models/track.h"
 #include "ks_core/music_backend.h"
@@ -47,6 +48,17 @@ public:
     virtual QCoro::Task<void> topUp() = 0;
     // The pool's cached length is out of date.
     virtual void forgetLength() = 0;
+
+    // The radio that feeds endless play now, as the stored queue keeps it.
+    struct Radio {
+        ks::RadioSeed seed;
+        std::optional<QString> label;
+    };
+    // Without radio mixes there is never a radio, and a stored one is not made again: endless
+    // play then draws from the libraries.
+    virtual std::optional<Radio> radio() const { return std::nullopt; }
+    // Makes the radio of a stored queue anew (none: endless play over the libraries).
+    virtual void restoreRadio(std::optional<Radio> radio) { Q_UNUSED(radio); }
 };
 
 // The audiobook side, while the music queue may be parked.

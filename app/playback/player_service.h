@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/cast/castable_player.h"
+#include "app/playback/play_log.h"
 #include "app/playback/loudness_settings.h"
 #include "app/playback/loudness_store.h"
 #include "app/playback/player_ports.h"
 #include "app/playback/saved_volume.h"
 #include "app/playback/queue_entry.h"
 #include "app/playback/queue_player.h"
+#include "app/playback/saved_queue.h"
 #include "app/playback/shuffle_order.h"
 #include "app/state/settings_enums.h"
 #include "app/state/turned_off.h"
@@ -54,13 +57,14 @@ public:
         CombinedBackend* backend = nullptr;
     };
 
-    // The player (the local player over the installed bridge when none is given) and the clock
-    // that times fades and waits.
+    // The player here (the local player over the installed bridge when none is given), which the
+    // service wraps in its castable player, and the clock that times fades and waits.
     explicit PlayerService(std::unique_ptr<QueuePlayer> player = {}, ks::Clock& clock = ks::Clock::system(),
                            QObject* parent = nullptr);
     ~PlayerService() override;
 
     QueuePlayer& player() const { return *player_; }
+    CastablePlayer& castable() const { return *player_; }
 
     // Hooks, set by start-up; the defaults apply until then.
     std::function<std::optional<ks::StreamQuality>(const ks::MusicBackend& source)> qualityFor;
@@ -79,7 +83,10 @@ public:
     void useSettings(const AppSettings& settings);
 
     // The neighbours; each must outlive the service or be set back to none.
-    void setPlayLog(PlayLogPort* log) { playLog_ = log; }
+    // Until start-up binds the one over the preferences, the service logs into one of its own
+    // that is kept in memory only.
+    void setPlayLog(PlayLogPort* log) { playLog_ = log ? log : ownLog_.get(); }
+    PlayLogPort* playLog() const { return playLog_; }
     void setTrackPlaces(TrackPlacesPort* places) { trackPlaces_ = places; }
     void setEndless(EndlessPort* endless) { endlessPort_ = endless; }
     void setAudiobook(AudiobookPort* audiobook) { audiobook_ = audiobook; }
@@ -149,6 +156,22 @@ public:
     QCoro::Task<void> moveUpcoming(int from, int to);
     QCoro::Task<void> playNextEntry(QueueEntryPtr entry);
 
+    // Puts a stored queue back without playing it: paused at the stored entry and place, or set
+    // aside as the parked queue while an audiobook plays. An empty queue changes nothing.
+    QCoro::Task<void> restore(CombinedBackend* library, SavedQueue saved);
+    // Whether the place just loaded came from the stored queue (its track's own place is not
+    // applied then).
+    bool restoredAt() const { return restoredAt_; }
+    // What the stored queue keeps: the parked place while an audiobook plays, else the player's.
+    ks::Duration queuePosition() const;
+    // The thumbnail of the context that contextLabel names.
+    std::optional<QString> contextThumb() const;
+    bool audiobookLoaded() const { return bookLoaded(); }
+    // The radio that feeds endless play, or none.
+    std::optional<EndlessPort::Radio> radio() const {
+        return endlessPort_ ? endlessPort_->radio() : std::nullopt;
+    }
+
     // Queue edits from outside a play action.
     QCoro::Task<void> removeTurnedOff(QSet<OffKey> keys);
     QCoro::Task<void> refreshTracks(std::optional<QSet<QString>> ids);
@@ -189,6 +212,18 @@ public:
     // When the track was last played, by the play log or the track itself.
     std::optional<ks::TimePoint> lastPlayed(const ks::Track& track) const;
 
+    // Casting: hands the queue to the speaker that `connect` makes, and back.
+    QCoro::Task<void> castTo(CastConnect connect);
+    QCoro::Task<void> stopCasting(bool ended = false, bool resume = true);
+    // Reads the speaker's volume into the cast volume; the casting controller calls it once a
+    // speaker plays.
+    QCoro::Task<void> refreshCastVolume();
+    bool casting() const { return player_->casting(); }
+    bool castConnecting() const { return player_->castConnecting(); }
+    double castVolume() const { return castVolume_; }
+    double castUnmuted() const { return castUnmuted_; }
+    // The speaker's item for a source of the queue, or none.
+    std::optional<CastItem> castItem(const ks::AudioSource& source) const;
     // Volume and levelling. The volume sent to the player is engineVolume(applied level, volume)
     // times the sleep fade and the pause fade.
     struct AlbumProgress {
@@ -296,9 +331,10 @@ private:
     QCoro::Task<void> skipToIndex(int index, bool forward);
 
     ks::Clock& clock_;
-    std::unique_ptr<QueuePlayer> player_;
+    std::unique_ptr<CastablePlayer> player_;
     ShuffleRandom random_;
-    PlayLogPort* playLog_ = nullptr;
+    std::unique_ptr<PlayLog> ownLog_ = std::make_unique<PlayLog>();
+    PlayLogPort* playLog_ = ownLog_.get();
     TrackPlacesPort* trackPlaces_ = nullptr;
     EndlessPort* endlessPort_ = nullptr;
     AudiobookPort* audiobook_ = nullptr;
@@ -329,6 +365,7 @@ private:
     std::optional<int> lastIndex_;
     std::optional<qint64> lastEntryId_;
     bool seenSequence_ = false;
+    bool restoredAt_ = false;
 
     std::chrono::milliseconds pauseFade_{0};
     double fadeGain_ = 1.0;
@@ -336,6 +373,8 @@ private:
     double volume_ = 1.0;
     double unmuted_ = 1.0;
     double sleepFade_ = 1.0;
+    double castVolume_ = 0.0;
+    double castUnmuted_ = 0.25;
     SavedVolume ownSaved_;
     SavedVolume* saved_ = &ownSaved_;
     std::unique_ptr<ks::ClockTimer> saveTimer_;
