@@ -1,11 +1,12 @@
 #include "app/backends/local/edit_tag_mapping.h"
 
+#include "app/books/book.h"
+
 #include "ks_core/models/release_types.h"
 #include "ks_core/names.h"
 
 #include <QLocale>
 
-#include <cmath>
 
 namespace app {
 namespace {
@@ -40,11 +41,6 @@ std::optional<qint64> numberOrRemoval(const ks::MetadataValues& fields, Metadata
 }
 
 } // namespace
-
-QString partLabel(double part) {
-    if (std::isfinite(part) && part == std::floor(part) && std::abs(part) < 1e15) return QString::number(qint64(part));
-    return QString::number(part, 'g', QLocale::FloatingPointShortest);
-}
 
 QString textOfValue(const ks::MetadataValue& value) {
     if (const auto* text = std::get_if<QString>(&value)) return *text;

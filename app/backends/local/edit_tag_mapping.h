@@ -22,8 +22,6 @@ ks::TagChanges bookTagsOf(const ks::MetadataValues& fields);
 // type and label.
 ks::TagChanges moreTagsOf(const ks::MetadataValues& fields);
 
-// A book part as it is shown and written: 3 for 3.0, 2.5 for 2.5.
-QString partLabel(double part);
 // A field value as text: lists joined with "; ", numbers in their shortest form.
 QString textOfValue(const ks::MetadataValue& value);
 
