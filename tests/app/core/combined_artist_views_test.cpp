@@ -68,12 +68,12 @@ public:
     QStringList calls;
 
     QList<ks::Artist> keptMadeUp(KeptTest test) override { return test == KeptTest::titled ? titled : rated; }
-    QList<ks::Artist> madeUpFor(const QList<ks::Artist>&, KeptNames names, const std::optional<QString>& query,
-                                const ks::LibraryFilter&) override {
+    QCoro::Task<QList<ks::Artist>> madeUpFor(QList<ks::Artist>, KeptNames names, std::optional<QString> query,
+                                             ks::LibraryFilter) override {
         calls.append(QStringLiteral("madeUpFor %1 %2").arg(int(names)).arg(query.value_or(QString())));
-        if (names == KeptNames::albumArtists) return keptAlbumArtists;
-        if (names == KeptNames::composers) return keptComposers;
-        return {};
+        if (names == KeptNames::albumArtists) co_return keptAlbumArtists;
+        if (names == KeptNames::composers) co_return keptComposers;
+        co_return QList<ks::Artist>();
     }
     QCoro::Task<QList<ks::Artist>> withKept(QList<ks::Artist> artists, ks::LibraryFilter, bool composers,
                                             bool madeUp) override {
