@@ -113,8 +113,8 @@ void CombinedArtistLists::noteSeen(const QString& id, const QString& name, const
     splits_.noteSeen(id, name, libraryId);
 }
 
-QList<ks::Artist> CombinedArtistLists::separate(QList<ks::Artist> artists, bool credited, bool madeUp) {
-    return splits_.separate(artists, credited, madeUp);
+QCoro::Task<QList<ks::Artist>> CombinedArtistLists::separate(QList<ks::Artist> artists, bool credited, bool madeUp) {
+    co_return co_await splits_.separate(std::move(artists), credited, madeUp);
 }
 
 QStringList CombinedArtistLists::splitArtistsNaming(const QString& id) {
@@ -146,7 +146,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::artists(ks::LibraryFilter sc
     }
     QList<ks::Artist> indexed = co_await indexing;
     merged = co_await CombinedArtistViews::plusIndexed(std::move(merged), std::move(indexed));
-    merged = splits_.separate(merged, false, true);
+    merged = co_await splits_.separate(std::move(merged), false, true);
     merged = co_await withKept(std::move(merged), scope, false, true);
     const auto sortKey = [](const ks::Artist& artist) { return artist.sortName.toLower(); };
     co_return co_await ks::sortedInSlices(std::move(merged), sortKey);
@@ -169,7 +169,11 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::withKept(QList<ks::Artist> a
         co_await madeUpOf(artists, composers ? KeptNames::composers : KeptNames::albumArtists, std::nullopt, scope);
     if (made.isEmpty()) co_return artists;
     QSet<QString> listed;
-    for (const ks::Artist& artist : std::as_const(artists)) listed.insert(artist.id);
+    ks::Slicer slicer;
+    for (const ks::Artist& artist : std::as_const(artists)) {
+        listed.insert(artist.id);
+        if (slicer.isDue()) co_await slicer.pause();
+    }
     for (const ks::Artist& artist : made)
         if (!listed.contains(artist.id)) artists.append(artist);
     co_return artists;
@@ -186,7 +190,11 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::madeUpOf(QList<ks::Artist> k
     if (!combined_.keeping() || !following_) co_return added;
     const std::optional<QString> wanted = query ? std::optional<QString>(keyOf(*query)) : std::nullopt;
     QHash<QString, QSet<QString>> listed; // library id -> name keys
-    for (const ks::Artist& artist : std::as_const(known)) listed[artist.library.id].insert(keyOf(artist.name));
+    ks::Slicer slicer;
+    for (const ks::Artist& artist : std::as_const(known)) {
+        listed[artist.library.id].insert(keyOf(artist.name));
+        if (slicer.isDue()) co_await slicer.pause();
+    }
 
     QList<std::pair<QString, ks::Library>> gathered;
     if (names == KeptNames::albumArtists) {

@@ -91,7 +91,7 @@ public:
     ks::Artist madeArtist(const QString& name, const ks::Library& library) override;
     ks::Artist artistOf(const ks::Artist& artist, const QString& tag) override;
     void noteSeen(const QString& id, const QString& name, const QString& libraryId) override;
-    QList<ks::Artist> separate(QList<ks::Artist> artists, bool credited, bool madeUp) override;
+    QCoro::Task<QList<ks::Artist>> separate(QList<ks::Artist> artists, bool credited, bool madeUp) override;
     QStringList splitArtistsNaming(const QString& id) override;
     QCoro::Task<void> learnIndexed(QString id) override;
 

@@ -159,7 +159,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::composers(ks::LibraryFilter 
     if (merged.isEmpty() && *firstFailure) std::rethrow_exception(*firstFailure);
     QList<ks::Artist> indexed = co_await indexedArtists(scope, true);
     merged = co_await plusIndexed(std::move(merged), std::move(indexed));
-    if (madeUp_) merged = madeUp_->separate(std::move(merged), true, true);
+    if (madeUp_) merged = co_await madeUp_->separate(std::move(merged), true, true);
     if (kept_ && combined_.keeping()) merged = co_await kept_->withKept(std::move(merged), scope, true, true);
     const auto sortKey = [](const ks::Artist& a, const ks::Artist& b) {
         return CombinedBackend::cmp(a.sortName, b.sortName);
@@ -175,7 +175,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::favoriteArtists(ks::LibraryF
     QList<ks::Artist> merged;
     for (const auto& [tag, artists] : answers)
         for (const ks::Artist& artist : artists) merged.append(artistOf(artist, tag));
-    if (madeUp_) merged = madeUp_->separate(std::move(merged), false, false);
+    if (madeUp_) merged = co_await madeUp_->separate(std::move(merged), false, false);
     if (kept_ && combined_.keeping()) {
         merged = co_await kept_->withKept(std::move(merged), scope, false, false);
         QSet<QString> listed;

@@ -31,7 +31,7 @@ public:
     // Remembers the name and combined library id under which an artist id was handed out.
     virtual void noteSeen(const QString& id, const QString& name, const QString& libraryId) = 0;
     // The artists the user has not split, then (with madeUp) the made-up artists of the parts.
-    virtual QList<ks::Artist> separate(QList<ks::Artist> artists, bool credited, bool madeUp) = 0;
+    virtual QCoro::Task<QList<ks::Artist>> separate(QList<ks::Artist> artists, bool credited, bool madeUp) = 0;
     // The ids of the split artists one of whose parts refers to this id.
     virtual QStringList splitArtistsNaming(const QString& id) = 0;
     // Makes the name and library of a made-up artist known from the artists index.

@@ -3,6 +3,7 @@
 #include "app/core/artists_index.h"
 #include "app/core/combined_backend.h"
 #include "app/core/tag_store.h"
+#include "ks_core/slices.h"
 
 #include <QSet>
 
@@ -140,16 +141,28 @@ std::optional<ks::Artist> SplitArtists::splitPartNamed(const QString& key, const
     return std::nullopt;
 }
 
-QList<ks::Artist> SplitArtists::separate(const QList<ks::Artist>& artists, bool credited, bool madeUp,
-                                         const std::optional<QString>& query) {
-    const ArtistSplitMap& splits = combined_.splits();
-    if (splits.isEmpty()) return artists;
+QCoro::Task<QList<ks::Artist>> SplitArtists::separate(QList<ks::Artist> artists, bool credited, bool madeUp,
+                                                      std::optional<QString> query) {
+    if (combined_.splits().isEmpty()) co_return artists;
+    ks::Slicer slicer;
+    bool any = false;
+    for (const ks::Artist& artist : std::as_const(artists)) {
+        if (combined_.splits().find(artist.id)) {
+            any = true;
+            break;
+        }
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    if (!any) co_return artists;
+    // The splits may be replaced while this gives way: it goes on with those it began with.
+    const ArtistSplitMap splits = combined_.splits();
     const std::optional<QString> wanted = query ? std::optional<QString>(keyOf(*query)) : std::nullopt;
     QList<ks::Artist> stayed;
     QSet<QString> stayedIds;
     QList<ks::Artist> offered;
     QSet<QString> offeredIds;
-    for (const ks::Artist& artist : artists) {
+    for (const ks::Artist& artist : std::as_const(artists)) {
+        if (slicer.isDue()) co_await slicer.pause();
         const ks::ArtistSplit* split = splits.find(artist.id);
         if (!split) {
             stayed.append(artist);
@@ -179,7 +192,7 @@ QList<ks::Artist> SplitArtists::separate(const QList<ks::Artist>& artists, bool 
     }
     for (ks::Artist& artist : offered)
         if (!stayedIds.contains(artist.id)) stayed.append(std::move(artist));
-    return stayed;
+    co_return stayed;
 }
 
 std::optional<Kept> SplitArtists::keptOf(const QString& tag, const QString& rawArtistId) const {

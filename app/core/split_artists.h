@@ -9,6 +9,7 @@
 #include "ks_core/models/credit.h"
 #include "ks_core/models/library.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -67,8 +68,9 @@ public:
     // follow the artists that stayed, once each by id, parts without id as made-up artists and
     // (with `credited`) parts with an id as plain artists; with a query, only parts whose name key
     // holds it.
-    QList<ks::Artist> separate(const QList<ks::Artist>& artists, bool credited, bool madeUp,
-                               const std::optional<QString>& query = std::nullopt);
+    // The list itself when nothing in it is split; the walk gives way to the event loop in slices.
+    QCoro::Task<QList<ks::Artist>> separate(QList<ks::Artist> artists, bool credited, bool madeUp,
+                                            std::optional<QString> query = std::nullopt);
 
     // A source's artist as handed out: kept values applied, ids tagged, the kept picture as thumb.
     ks::Artist artistOf(const ks::Artist& artist, const QString& tag);

@@ -49,9 +49,9 @@ public:
         return shown;
     }
     void noteSeen(const QString& id, const QString&, const QString&) override { calls.append(QStringLiteral("seen ") + id); }
-    QList<ks::Artist> separate(QList<ks::Artist> artists, bool credited, bool madeUp) override {
+    QCoro::Task<QList<ks::Artist>> separate(QList<ks::Artist> artists, bool credited, bool madeUp) override {
         calls.append(QStringLiteral("separate credited=%1 madeUp=%2").arg(credited).arg(madeUp));
-        return artists;
+        co_return artists;
     }
     QStringList splitArtistsNaming(const QString& id) override { return naming.value(id); }
     QCoro::Task<void> learnIndexed(QString id) override {
