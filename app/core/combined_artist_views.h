@@ -86,8 +86,10 @@ public:
     // new; the list itself without index artists.
     static QCoro::Task<QList<ks::Artist>> plusIndexed(QList<ks::Artist> artists, QList<ks::Artist> indexed);
 
-private:
+    // The source's artist as handed out: kept values, kept picture, ids tagged.
     ks::Artist artistOf(const ks::Artist& artist, const QString& tag);
+
+private:
     ks::Artist madeArtist(const QString& name, const ks::Library& library);
     QCoro::Task<QList<ks::Album>> albumsOf(QString artistId);
     QCoro::Task<QList<ks::Album>> withKeptAlbums(QString artistId, QList<ks::Album> albums);
