@@ -129,7 +129,7 @@ QCoro::Task<ks::SearchResults> CombinedSearcher::search(QString query, int limit
         for (const ks::Artist& artist : cut(each.found->artists, each.filter, limit, libraryId))
             merged.artists.append(views_.artistOf(artist, each.tag));
     appendIndexed(merged.artists, indexed.artists);
-    merged.artists = separated(std::move(merged.artists), text, false);
+    merged.artists = co_await separated(std::move(merged.artists), text, false);
 
     for (const Cut& each : cuts)
         for (const ks::Album& album : cut(each.found->albums, each.filter, limit, libraryId))
@@ -153,15 +153,16 @@ QCoro::Task<ks::SearchResults> CombinedSearcher::search(QString query, int limit
         for (const ks::Artist& composer : cut(each.found->composers, each.filter, limit, libraryId))
             merged.composers.append(views_.artistOf(composer, each.tag));
     appendIndexed(merged.composers, indexed.composers);
-    merged.composers = separated(std::move(merged.composers), text, true);
+    merged.composers = co_await separated(std::move(merged.composers), text, true);
 
     co_return co_await withKeptMatches(std::move(merged), text, std::move(scope), limit);
 }
 
-QList<ks::Artist> CombinedSearcher::separated(QList<ks::Artist> artists, const QString& text, bool credited) {
-    if (!madeUp_) return artists;
+QCoro::Task<QList<ks::Artist>> CombinedSearcher::separated(QList<ks::Artist> artists, QString text, bool credited) {
+    if (!madeUp_) co_return artists;
     const QSet<QString> before = idsOf(artists);
-    return addedMatching(madeUp_->separate(std::move(artists), credited, true), before, text);
+    QList<ks::Artist> apart = co_await madeUp_->separate(std::move(artists), credited, true);
+    co_return addedMatching(std::move(apart), before, text);
 }
 
 QCoro::Task<CombinedSearcher::IndexedMatches> CombinedSearcher::indexedMatches(QString text, int limit,

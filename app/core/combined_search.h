@@ -55,7 +55,7 @@ private:
                                                    int limit);
     // Artists the user split replaced by the made-up artists of their parts, keeping only parts
     // whose name holds the text.
-    QList<ks::Artist> separated(QList<ks::Artist> artists, const QString& text, bool credited);
+    QCoro::Task<QList<ks::Artist>> separated(QList<ks::Artist> artists, QString text, bool credited);
 
     CombinedBackend& combined_;
     CombinedArtistViews& views_;

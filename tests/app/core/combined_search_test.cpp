@@ -122,7 +122,7 @@ public:
         return shown;
     }
     void noteSeen(const QString&, const QString&, const QString&) override {}
-    QList<ks::Artist> separate(QList<ks::Artist> artists, bool, bool madeUp) override {
+    QCoro::Task<QList<ks::Artist>> separate(QList<ks::Artist> artists, bool, bool madeUp) override {
         QList<ks::Artist> apart;
         for (const ks::Artist& each : artists) {
             if (each.name != QStringLiteral("Alice & Carol")) {
@@ -133,7 +133,7 @@ public:
             apart.append(madeArtist(QStringLiteral("Alice"), each.library));
             apart.append(madeArtist(QStringLiteral("Carol"), each.library));
         }
-        return apart;
+        co_return apart;
     }
     QStringList splitArtistsNaming(const QString&) override { return {}; }
     QCoro::Task<void> learnIndexed(QString) override { co_return; }
@@ -146,9 +146,9 @@ public:
     QList<ks::Artist> madeUp; // what withKept adds
 
     QList<ks::Artist> keptMadeUp(KeptTest test) override { return test == KeptTest::titled ? titled : QList<ks::Artist>(); }
-    QList<ks::Artist> madeUpFor(const QList<ks::Artist>&, KeptNames, const std::optional<QString>&,
-                                const ks::LibraryFilter&) override {
-        return {};
+    QCoro::Task<QList<ks::Artist>> madeUpFor(QList<ks::Artist>, KeptNames, std::optional<QString>,
+                                             ks::LibraryFilter) override {
+        co_return QList<ks::Artist>();
     }
     QCoro::Task<QList<ks::Artist>> withKept(QList<ks::Artist> artists, ks::LibraryFilter, bool, bool) override {
         co_return artists + madeUp;
