@@ -1,11 +1,12 @@
 #pragma once
 
 // What the player service asks of its neighbours that are built elsewhere: the play log, the
-// track places, the levelling, endless play and the audiobook side. The start-up code binds the
-// real ones; until then the service goes without (nothing logged, no places, no levelling, no
-// endless picks, no audiobook).
+// track places, endless play and the audiobook side. The start-up code binds the
+// real ones; until then the service goes without (nothing logged, no places, no endless picks,
+// no audiobook).
 
 #include "app/playback/queue_entry.h"
+#include "ks_core/models/radio_seed.h"
 #include "ks_core/models/time_values.h"
 #include "ks_core/models/track.h"
 #include "ks_core/music_backend.h"
@@ -37,21 +38,6 @@ public:
     virtual void keep(const ks::Track& track, ks::Duration position) = 0;
 };
 
-// The loudness levelling between tracks.
-class LevellingPort {
-public:
-    virtual ~LevellingPort() = default;
-    // Levels to the entry (none: nothing plays); `skipped` when the user moves there by hand.
-    virtual QCoro::Task<void> levelTo(QueueEntryPtr entry, bool skipped) = 0;
-    // The engine volume for the user's volume with the applied level.
-    virtual double engineVolume(double volume) const = 0;
-    // A playback event of the entry levelled for; a position of zero near the end is left out
-    // by the levelling itself.
-    virtual void playedAt(qint64 entryId, ks::Duration position, std::optional<ks::Duration> duration) = 0;
-    // Stops the glide and the delayed level change.
-    virtual void cancel() = 0;
-};
-
 // Endless play (the whole library or a radio).
 class EndlessPort {
 public:
@@ -62,6 +48,17 @@ public:
     virtual QCoro::Task<void> topUp() = 0;
     // The pool's cached length is out of date.
     virtual void forgetLength() = 0;
+
+    // The radio that feeds endless play now, as the stored queue keeps it.
+    struct Radio {
+        ks::RadioSeed seed;
+        std::optional<QString> label;
+    };
+    // Without radio mixes there is never a radio, and a stored one is not made again: endless
+    // play then draws from the libraries.
+    virtual std::optional<Radio> radio() const { return std::nullopt; }
+    // Makes the radio of a stored queue anew (none: endless play over the libraries).
+    virtual void restoreRadio(std::optional<Radio> radio) { Q_UNUSED(radio); }
 };
 
 // The audiobook side, while the music queue may be parked.

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroSignal>
+#include <QPointer>
 #include <QTimer>
 
 namespace app {
@@ -591,6 +592,60 @@ QCoro::Task<void> PlayerService::clearQueue() {
         parked_->entries.clear();
         parked_->index = 0;
         parked_->position = ks::Duration{0};
+    }
+    Q_EMIT changed();
+}
+
+// ---- the stored queue
+
+QCoro::Task<void> PlayerService::restore(CombinedBackend* library, SavedQueue saved) {
+    if (saved.entries.isEmpty()) co_return;
+    shuffle_ = saved.shuffle;
+    repeat_ = saved.repeat;
+    endless_ = saved.endless;
+    endlessLibraries_ = saved.endlessLibraries;
+    if (endlessPort_) {
+        endlessPort_->forgetLength();
+        std::optional<EndlessPort::Radio> radio;
+        if (saved.endless && saved.radioSeed) radio = EndlessPort::Radio{*saved.radioSeed, saved.radioLabel};
+        endlessPort_->restoreRadio(std::move(radio));
+    }
+    QList<ks::Track> context;
+    for (const SavedQueue::Entry& entry : std::as_const(saved.entries))
+        if (!entry.isExplicit) context.append(entry.track);
+    contextTracks_ = std::move(context);
+    const int count = static_cast<int>(saved.entries.size());
+    const int start = std::clamp(saved.index, 0, count - 1);
+    QList<QueueEntryPtr> made;
+    made.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const SavedQueue::Entry& entry = saved.entries[i];
+        std::optional<QString> from;
+        std::optional<QString> fromThumb;
+        if (saved.origins && i < saved.origins->size()) {
+            from = (*saved.origins)[i].from;
+            fromThumb = (*saved.origins)[i].fromThumb;
+        } else if (!entry.isExplicit) {
+            from = saved.label;
+            fromThumb = saved.thumb;
+        }
+        made.append(makeEntry(entry.track, entry.isExplicit, std::move(from), std::move(fromThumb), library));
+    }
+    ks::Duration position = saved.position;
+    const ks::Duration length = saved.entries[start].track.duration;
+    if (length > ks::Duration{0} && position >= length) position = ks::Duration{0};
+    if (position < ks::Duration{0}) position = ks::Duration{0};
+    if (!bookLoaded()) {
+        backend_ = library;
+        restoredAt_ = position > ks::Duration{0};
+        QPointer<PlayerService> self(this);
+        const bool loadedOk = co_await load(std::move(made), start, position.count());
+        if (!self) co_return;
+        if (!loadedOk) restoredAt_ = false;
+        else co_await player_->setLoopMode(loopModeOf(repeat_));
+    } else {
+        // An audiobook the user started before the restore ran keeps playing; the music waits.
+        parked_ = Parked{std::move(made), start, position, library};
     }
     Q_EMIT changed();
 }

@@ -39,7 +39,8 @@ QString messageOf(const std::exception_ptr& failure) {
 } // namespace
 
 PlayerService::PlayerService(std::unique_ptr<QueuePlayer> player, ks::Clock& clock, QObject* parent)
-    : QObject(parent), clock_(clock), player_(player ? std::move(player) : localPlayer()),
+    : QObject(parent), clock_(clock),
+      player_(std::make_unique<CastablePlayer>(player ? std::move(player) : localPlayer(), clock)),
       random_(std::random_device{}()) {
     QueuePlayer* p = player_.get();
     connect(p, &QueuePlayer::sequenceStateChanged, this, &PlayerService::onSequenceState);
@@ -52,14 +53,16 @@ PlayerService::PlayerService(std::unique_ptr<QueuePlayer> player, ks::Clock& clo
         if (!player_->casting()) onPlaybackEvent(event);
     });
     connect(p, &QueuePlayer::castChanged, this, &PlayerService::onCastChange);
+    player_->castItemOf = [this](const ks::AudioSource& source) { return castItem(source); };
 }
 
 PlayerService::~PlayerService() { disconnect(player_.get(), nullptr, this, nullptr); }
 
 QCoro::Task<void> PlayerService::dispose() {
-    if (levelling_) levelling_->cancel();
+    cancelLevelling();
+    if (saveTimer_) saveTimer_->stop();
     disconnect(player_.get(), nullptr, this, nullptr);
-    if (auto* local = qobject_cast<LocalPlayer*>(player_.get())) co_await local->dispose();
+    co_await player_->dispose();
 }
 
 void PlayerService::useSettings(const AppSettings& settings) {
@@ -245,16 +248,32 @@ std::optional<QString> PlayerService::soleSource() const {
     return label;
 }
 
-QString PlayerService::contextLabel() const {
-    const std::optional<int> index = currentIndex();
-    const QList<QueueEntryPtr> all = entries();
-    if (!index || *index >= all.size()) return {};
+namespace {
+
+// The entry that gives the context around the index: the first one at or after it with a label,
+// else the nearest one before it.
+QueueEntryPtr contextEntryOf(const QList<QueueEntryPtr>& all, std::optional<int> index) {
+    if (!index || *index < 0 || *index >= all.size()) return {};
     for (int i = *index; i < all.size(); ++i)
-        if (all[i]->from) return *all[i]->from;
+        if (all[i]->from) return all[i];
     for (int i = *index - 1; i >= 0; --i)
-        if (all[i]->from) return *all[i]->from;
+        if (all[i]->from) return all[i];
     return {};
 }
+
+} // namespace
+
+QString PlayerService::contextLabel() const {
+    const QueueEntryPtr entry = contextEntryOf(entries(), currentIndex());
+    return entry ? *entry->from : QString();
+}
+
+std::optional<QString> PlayerService::contextThumb() const {
+    const QueueEntryPtr entry = contextEntryOf(entries(), currentIndex());
+    return entry ? entry->fromThumb : std::nullopt;
+}
+
+ks::Duration PlayerService::queuePosition() const { return parked_ ? parked_->position : positionNow(); }
 
 bool PlayerService::keepsQueue() const {
     return hasQueue() && currentIndex().has_value() && !(clearOnPlay && clearOnPlay());
@@ -294,6 +313,59 @@ std::optional<ks::TimePoint> PlayerService::lastPlayed(const ks::Track& track) c
     const std::optional<ks::TimePoint> logged = playLog_ ? playLog_->loggedAt(track.id) : std::nullopt;
     if (logged && track.lastPlayed) return std::max(*logged, *track.lastPlayed);
     return logged ? logged : track.lastPlayed;
+}
+
+std::optional<CastItem> PlayerService::castItem(const ks::AudioSource& source) const {
+    const QueueEntryPtr entry = entryOf(source);
+    if (!entry || !backend_) return std::nullopt;
+    const ks::Track& track = entry->track;
+    CastItem item;
+    item.key = QString::number(entry->id);
+    item.uri = backend_->streamUri(track, entry->quality, entry->codec);
+    item.title = track.title;
+    item.artist = track.artistName;
+    item.album = track.albumTitle;
+    if (track.duration > ks::Duration{0}) item.duration = track.duration;
+    if (track.thumb) item.art = backend_->imageUri(*track.thumb, 600);
+    if (track.sampleRate) item.sampleRate = static_cast<int>(*track.sampleRate);
+    return item;
+}
+
+// ---- casting
+
+QCoro::Task<void> PlayerService::castTo(CastConnect connect) { co_await player_->cast(std::move(connect)); }
+
+QCoro::Task<void> PlayerService::stopCasting(bool ended, bool resume) {
+    if (!player_->casting() && !player_->castConnecting()) co_return;
+    QPointer<PlayerService> self(this);
+    co_await player_->endCast(resume, ended);
+    if (!self) co_return;
+    // The levelled volume and the fade apply here again.
+    co_await sendVolume();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> PlayerService::refreshCastVolume() {
+    CastSession* session = player_->session();
+    if (!session) co_return;
+    QPointer<PlayerService> self(this);
+    bool failed = false;
+    QString why;
+    int read = 0;
+    try {
+        read = co_await session->speaker().volume();
+    } catch (...) {
+        failed = true;
+        why = messageOf(std::current_exception());
+    }
+    if (!self) co_return;
+    if (failed) {
+        ks::debugLog(QStringLiteral("cast: no volume: ") + why);
+        co_return;
+    }
+    castVolume_ = std::clamp(read, 0, 100) / 100.0;
+    if (castVolume_ > 0) castUnmuted_ = castVolume_;
+    Q_EMIT changed();
 }
 
 // ---- the player's streams
@@ -342,8 +414,10 @@ QCoro::Task<void> PlayerService::onIndexChanged(std::optional<int> index) {
         if (entry) {
             heard_ = entry;
             heardAt_ = positionNow();
-            if (placeGiven_) resumeAt_.reset();
+            // A place given with the load, or the stored queue's place, wins over the track's own.
+            if (placeGiven_ || restoredAt_) resumeAt_.reset();
             else resumeTrack(entry);
+            restoredAt_ = false;
         }
     }
     placeGiven_ = false;
@@ -410,10 +484,10 @@ void PlayerService::onPlaybackEvent(const ks::PlaybackEvent& event) {
     if (heard_ && !bookLoaded() && entry && entry->id == heard_->id) {
         if (position >= heardAt_ || position >= std::chrono::seconds(1)) heardAt_ = position;
     }
-    if (levelling_ && entry) {
+    if (entry) {
         std::optional<ks::Duration> length;
         if (event.durationUs) length = ks::Duration{*event.durationUs};
-        levelling_->playedAt(entry->id, position, length);
+        levelledAt(entry, position, length);
     }
 }
 
@@ -469,10 +543,6 @@ QCoro::Task<void> PlayerService::fillFormat(QueueEntryPtr entry) {
     for (ks::Track& t : contextTracks_)
         if (t.id == id) t = filled;
     Q_EMIT changed();
-}
-
-QCoro::Task<void> PlayerService::levelTo(QueueEntryPtr entry, bool skipped) {
-    if (levelling_) co_await levelling_->levelTo(std::move(entry), skipped);
 }
 
 QCoro::Task<void> PlayerService::topUp() {

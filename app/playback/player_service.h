@@ -1,8 +1,14 @@
 #pragma once
 
+#include "app/cast/castable_player.h"
+#include "app/playback/play_log.h"
+#include "app/playback/loudness_settings.h"
+#include "app/playback/loudness_store.h"
 #include "app/playback/player_ports.h"
+#include "app/playback/saved_volume.h"
 #include "app/playback/queue_entry.h"
 #include "app/playback/queue_player.h"
+#include "app/playback/saved_queue.h"
 #include "app/playback/shuffle_order.h"
 #include "app/state/settings_enums.h"
 #include "app/state/turned_off.h"
@@ -51,13 +57,14 @@ public:
         CombinedBackend* backend = nullptr;
     };
 
-    // The player (the local player over the installed bridge when none is given) and the clock
-    // that times fades and waits.
+    // The player here (the local player over the installed bridge when none is given), which the
+    // service wraps in its castable player, and the clock that times fades and waits.
     explicit PlayerService(std::unique_ptr<QueuePlayer> player = {}, ks::Clock& clock = ks::Clock::system(),
                            QObject* parent = nullptr);
     ~PlayerService() override;
 
     QueuePlayer& player() const { return *player_; }
+    CastablePlayer& castable() const { return *player_; }
 
     // Hooks, set by start-up; the defaults apply until then.
     std::function<std::optional<ks::StreamQuality>(const ks::MusicBackend& source)> qualityFor;
@@ -76,9 +83,11 @@ public:
     void useSettings(const AppSettings& settings);
 
     // The neighbours; each must outlive the service or be set back to none.
-    void setPlayLog(PlayLogPort* log) { playLog_ = log; }
+    // Until start-up binds the one over the preferences, the service logs into one of its own
+    // that is kept in memory only.
+    void setPlayLog(PlayLogPort* log) { playLog_ = log ? log : ownLog_.get(); }
+    PlayLogPort* playLog() const { return playLog_; }
     void setTrackPlaces(TrackPlacesPort* places) { trackPlaces_ = places; }
-    void setLevelling(LevellingPort* levelling) { levelling_ = levelling; }
     void setEndless(EndlessPort* endless) { endlessPort_ = endless; }
     void setAudiobook(AudiobookPort* audiobook) { audiobook_ = audiobook; }
 
@@ -104,6 +113,7 @@ public:
     ks::Duration positionNow() const;
     std::optional<ks::Duration> duration() const; // the library's length while a transcode plays
     double volume() const { return volume_; }
+    double unmutedLevel() const { return unmuted_; }
     // The one label all labelled entries share, or none.
     std::optional<QString> soleSource() const;
     QString contextLabel() const;
@@ -146,6 +156,22 @@ public:
     QCoro::Task<void> moveUpcoming(int from, int to);
     QCoro::Task<void> playNextEntry(QueueEntryPtr entry);
 
+    // Puts a stored queue back without playing it: paused at the stored entry and place, or set
+    // aside as the parked queue while an audiobook plays. An empty queue changes nothing.
+    QCoro::Task<void> restore(CombinedBackend* library, SavedQueue saved);
+    // Whether the place just loaded came from the stored queue (its track's own place is not
+    // applied then).
+    bool restoredAt() const { return restoredAt_; }
+    // What the stored queue keeps: the parked place while an audiobook plays, else the player's.
+    ks::Duration queuePosition() const;
+    // The thumbnail of the context that contextLabel names.
+    std::optional<QString> contextThumb() const;
+    bool audiobookLoaded() const { return bookLoaded(); }
+    // The radio that feeds endless play, or none.
+    std::optional<EndlessPort::Radio> radio() const {
+        return endlessPort_ ? endlessPort_->radio() : std::nullopt;
+    }
+
     // Queue edits from outside a play action.
     QCoro::Task<void> removeTurnedOff(QSet<OffKey> keys);
     QCoro::Task<void> refreshTracks(std::optional<QSet<QString>> ids);
@@ -185,6 +211,53 @@ public:
     QUrl uriFor(const ks::Track& track) const;
     // When the track was last played, by the play log or the track itself.
     std::optional<ks::TimePoint> lastPlayed(const ks::Track& track) const;
+
+    // Casting: hands the queue to the speaker that `connect` makes, and back.
+    QCoro::Task<void> castTo(CastConnect connect);
+    QCoro::Task<void> stopCasting(bool ended = false, bool resume = true);
+    // Reads the speaker's volume into the cast volume; the casting controller calls it once a
+    // speaker plays.
+    QCoro::Task<void> refreshCastVolume();
+    bool casting() const { return player_->casting(); }
+    bool castConnecting() const { return player_->castConnecting(); }
+    double castVolume() const { return castVolume_; }
+    double castUnmuted() const { return castUnmuted_; }
+    // The speaker's item for a source of the queue, or none.
+    std::optional<CastItem> castItem(const ks::AudioSource& source) const;
+    // Volume and levelling. The volume sent to the player is engineVolume(applied level, volume)
+    // times the sleep fade and the pause fade.
+    struct AlbumProgress {
+        QString albumId;
+        int done = 0;
+        int total = 0;
+        friend bool operator==(const AlbumProgress&, const AlbumProgress&) = default;
+    };
+    // Values under 0.005 count as 0; the volume is saved 600 ms after the last change.
+    QCoro::Task<void> setVolume(double volume);
+    QCoro::Task<void> toggleMute();
+    // Binds the saved volume at start-up; it must outlive the service.
+    void keepVolumeIn(SavedVolume* saved);
+    QCoro::Task<void> flushVolume();
+    LoudnessSettings loudness() const { return loudness_; }
+    // Equal settings change nothing; others apply with a glide.
+    void setLoudness(LoudnessSettings settings);
+    // The store of measured loudness (the start-up one is bound by the loudness scan; until then
+    // one without a file). It must outlive the service.
+    LoudnessStore& loudnessStore() const { return *loudnessStore_; }
+    void setLoudnessStore(LoudnessStore* store);
+    // The track with the measured gains laid in where its tags have none.
+    ks::Track levelTrack(const ks::Track& track) const;
+    std::optional<double> currentLevelDb() const;
+    std::optional<double> currentGainDb() const;
+    double levelDb() const { return levelDb_; }     // the level now applied (moves in a glide)
+    double glideTarget() const { return glideTo_; }
+    bool gliding() const { return glideTimer_ && glideTimer_->isActive(); }
+    QueueEntryPtr levelled() const { return levelled_; }
+    // What the loudness scan measures now: a track id and, for an album, its progress.
+    void setLoudnessMeasuring(std::optional<QString> trackId, std::optional<AlbumProgress> album = std::nullopt);
+    void setMeasuringProgress(QString trackId, AlbumProgress album); // without re-applying the volume
+    std::optional<QString> measuringId() const { return measuringId_; }
+    std::optional<AlbumProgress> albumProgress() const { return albumProgress_; }
 
     // Ends the player; nothing is told afterwards.
     QCoro::Task<void> dispose();
@@ -250,14 +323,22 @@ private:
     QCoro::Task<bool> fadePause(double target);
     QCoro::Task<void> fadeBackIn();
     QCoro::Task<void> sendVolume();
+    QCoro::Task<void> applyVolume(bool glide = true);
+    void glideTo(bool glide, double db);
+    void glideTick();
+    QCoro::Task<void> switchLevel(QueueEntryPtr entry);
+    bool levelledNearEnd() const;
+    void levelledAt(const QueueEntryPtr& entry, ks::Duration position, std::optional<ks::Duration> duration);
+    void cancelLevelling();
+    QCoro::Task<void> saveVolume();
     QCoro::Task<void> skipToIndex(int index, bool forward);
 
     ks::Clock& clock_;
-    std::unique_ptr<QueuePlayer> player_;
+    std::unique_ptr<CastablePlayer> player_;
     ShuffleRandom random_;
-    PlayLogPort* playLog_ = nullptr;
+    std::unique_ptr<PlayLog> ownLog_ = std::make_unique<PlayLog>();
+    PlayLogPort* playLog_ = ownLog_.get();
     TrackPlacesPort* trackPlaces_ = nullptr;
-    LevellingPort* levelling_ = nullptr;
     EndlessPort* endlessPort_ = nullptr;
     AudiobookPort* audiobook_ = nullptr;
 
@@ -287,12 +368,35 @@ private:
     std::optional<int> lastIndex_;
     std::optional<qint64> lastEntryId_;
     bool seenSequence_ = false;
+    bool restoredAt_ = false;
 
     std::chrono::milliseconds pauseFade_{0};
     double fadeGain_ = 1.0;
     quint64 fadeGeneration_ = 0;
     double volume_ = 1.0;
+    double unmuted_ = 1.0;
     double sleepFade_ = 1.0;
+    double castVolume_ = 0.0;
+    double castUnmuted_ = 0.25;
+    SavedVolume ownSaved_;
+    SavedVolume* saved_ = &ownSaved_;
+    std::unique_ptr<ks::ClockTimer> saveTimer_;
+
+    LoudnessSettings loudness_;
+    LoudnessStore ownStore_;
+    LoudnessStore* loudnessStore_ = &ownStore_;
+    double levelDb_ = 0.0;
+    double glideFrom_ = 0.0;
+    double glideTo_ = 0.0;
+    int glideStep_ = 0;
+    std::unique_ptr<ks::ClockTimer> glideTimer_;
+    QueueEntryPtr levelled_;
+    ks::Duration levelledPosition_{0};
+    std::optional<ks::Duration> levelledDuration_;
+    std::unique_ptr<ks::ClockTimer> delayedLevel_;
+    std::optional<qint64> delayedLevelId_;
+    std::optional<QString> measuringId_;
+    std::optional<AlbumProgress> albumProgress_;
 };
 
 } // namespace app

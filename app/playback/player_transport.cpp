@@ -16,20 +16,10 @@ constexpr qint64 fadeStepUs = 15'000;
 constexpr int stopSteps = 40;
 constexpr qint64 stopStepMs = 20;
 
-ks::LoopMode loopOf(RepeatMode mode) {
-    switch (mode) {
-    case RepeatMode::all: return ks::LoopMode::All;
-    case RepeatMode::one: return ks::LoopMode::One;
-    case RepeatMode::off: break;
-    }
-    return ks::LoopMode::Off;
-}
-
 } // namespace
 
 QCoro::Task<void> PlayerService::sendVolume() {
-    const double levelled = levelling_ ? levelling_->engineVolume(volume_) : volume_;
-    co_await player_->setVolume(levelled * sleepFade_ * fadeGain_);
+    co_await player_->setVolume(engineVolume(levelDb_, volume_) * sleepFade_ * fadeGain_);
 }
 
 QCoro::Task<bool> PlayerService::fadePause(double target) {
@@ -175,9 +165,15 @@ QCoro::Task<void> PlayerService::skipToIndex(int index, bool forward) {
 }
 
 QCoro::Task<void> PlayerService::fadeOutAndStop() {
+    try {
+        // A speaker's place comes back here, where it is kept; this machine does not start.
+        co_await stopCasting(false, false);
+    } catch (...) {
+        // Quitting goes on whatever the speaker says.
+    }
     ++fadeGeneration_;
     keepHeard();
-    if (levelling_) levelling_->cancel();
+    cancelLevelling();
     try {
         if (playing()) {
             const double v = player_->volume();
@@ -263,7 +259,7 @@ QCoro::Task<void> PlayerService::setShuffle(bool on) {
 
 QCoro::Task<void> PlayerService::cycleRepeat() {
     repeat_ = repeat_ == RepeatMode::off ? RepeatMode::all : repeat_ == RepeatMode::all ? RepeatMode::one : RepeatMode::off;
-    if (!bookLoaded()) co_await player_->setLoopMode(loopOf(repeat_));
+    if (!bookLoaded()) co_await player_->setLoopMode(loopModeOf(repeat_));
     Q_EMIT changed();
 }
 

@@ -25,4 +25,13 @@ QString toString(RepeatMode mode) { return ks::nameIn(repeatNames, mode); }
 
 std::optional<RepeatMode> repeatModeFromString(const QString& name) { return ks::valueIn(repeatNames, name); }
 
+ks::LoopMode loopModeOf(RepeatMode mode) {
+    switch (mode) {
+    case RepeatMode::all: return ks::LoopMode::All;
+    case RepeatMode::one: return ks::LoopMode::One;
+    case RepeatMode::off: break;
+    }
+    return ks::LoopMode::Off;
+}
+
 } // namespace app

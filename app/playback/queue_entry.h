@@ -3,6 +3,7 @@
 #include "ks_core/models/stream_codec.h"
 #include "ks_core/models/stream_quality.h"
 #include "ks_core/models/track.h"
+#include "ks_core/playback/media_player.h"
 
 #include <QMetaType>
 #include <QString>
@@ -35,6 +36,8 @@ enum class RepeatMode { off, all, one };
 
 QString toString(RepeatMode mode); // "off", "all", "one"
 std::optional<RepeatMode> repeatModeFromString(const QString& name);
+// The player's loop mode for the repeat mode.
+ks::LoopMode loopModeOf(RepeatMode mode);
 
 } // namespace app
 

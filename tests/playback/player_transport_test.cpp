@@ -212,7 +212,7 @@ TEST_F(PlayerTest, ShuffledPlayStartsWithTheChosenTrack) {
 }
 
 TEST_F(PlayerTest, RepeatCyclesAndSetsTheLoopMode) {
-    auto* local = qobject_cast<app::LocalPlayer*>(&service().player());
+    auto* local = qobject_cast<app::LocalPlayer*>(&service().castable().local());
     ASSERT_NE(local, nullptr);
     const std::vector<std::pair<app::RepeatMode, ks::LoopMode>> steps{
         {app::RepeatMode::all, ks::LoopMode::All}, {app::RepeatMode::one, ks::LoopMode::One},

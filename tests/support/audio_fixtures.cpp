@@ -1,6 +1,7 @@
 #include "tests/support/audio_fixtures.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -70,21 +72,26 @@ class BareSounds {
 public:
     QString pathFor(const AudioSpec& sound) {
         const int rate = sound.format == AudioFormat::Opus ? 48000 : sound.sampleRate;
-        const QString key = QStringLiteral("%1-%2ms-%3hz-%4ch-%5bit%6")
+        const QString signal = sound.signal.isEmpty() ? QString() : QStringLiteral("-") +
+            QString::fromLatin1(QCryptographicHash::hash(sound.signal.toUtf8(), QCryptographicHash::Md5).toHex().left(12));
+        const QString key = QStringLiteral("%1%7-%2ms-%3hz-%4ch-%5bit%6")
                                 .arg(QString::fromLatin1(formatName(sound.format)))
                                 .arg(sound.durationMs)
                                 .arg(rate)
                                 .arg(sound.channels)
                                 .arg(sound.bitsPerSample)
-                                .arg(extensionOf(sound.format));
+                                .arg(extensionOf(sound.format))
+                                .arg(signal);
         QMutexLocker locker(&lock_);
         const QString path = cache_.filePath(key);
         if (QFileInfo::exists(path)) return path;
+        const QString seconds = QString::number(sound.durationMs / 1000.0, 'f', 3);
+        const QString input = sound.signal.isEmpty()
+                                  ? QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds)
+                                  : sound.signal;
         QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                              QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
-                                  .arg(rate)
-                                  .arg(sound.durationMs / 1000.0, 0, 'f', 3),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), input,
+                              QStringLiteral("-t"), seconds, QStringLiteral("-ar"), QString::number(rate),
                               QStringLiteral("-ac"), QString::number(sound.channels),
                               QStringLiteral("-map_metadata"), QStringLiteral("-1"),
                               QStringLiteral("-fflags"), QStringLiteral("+bitexact"),
@@ -147,6 +154,23 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int tim
                                  " failed: " + process.readAllStandardError().toStdString());
     return process.readAllStandardOutput();
 }
+
+QString sineSignal(double frequency, double dbfs, bool leftOnly) {
+    const QString amplitude = QString::number(std::pow(10.0, dbfs / 20.0), 'g', 12);
+    const QString wave = QStringLiteral("%1*sin(2*PI*%2*t)").arg(amplitude, QString::number(frequency, 'g', 12));
+    return QStringLiteral("aevalsrc=exprs=%1|%2:sample_rate=44100:channel_layout=stereo")
+        .arg(wave, leftOnly ? QStringLiteral("0") : wave);
+}
+
+QString pinkNoiseSignal(double dbfs, int seed) {
+    const QString amplitude = QString::number(std::pow(10.0, dbfs / 20.0), 'g', 12);
+    // Two channels of one noise, so that both carry the same level.
+    return QStringLiteral("anoisesrc=color=pink:amplitude=%1:sample_rate=44100:seed=%2,pan=stereo|c0=c0|c1=c0")
+        .arg(amplitude)
+        .arg(seed);
+}
+
+QString silenceSignal() { return QStringLiteral("anullsrc=sample_rate=44100:channel_layout=stereo"); }
 
 AudioSpec specOf(AudioFormat format, TagValues tags, TagValues raw) {
     AudioSpec sound;

@@ -32,6 +32,9 @@ struct AudioSpec {
     int sampleRate = 44100;
     int channels = 2;
     int bitsPerSample = 16; // 16 or 24, for the lossless formats
+    // An ffmpeg lavfi source in place of the 440 Hz sine (see the signal helpers below); it is
+    // cut to durationMs and mixed to `channels`.
+    QString signal;
     std::vector<std::pair<QString, QStringList>> tags;
     std::vector<std::pair<QString, QStringList>> raw;
     std::optional<FixturePicture> picture;
@@ -39,6 +42,13 @@ struct AudioSpec {
 };
 
 using TagValues = std::vector<std::pair<QString, QStringList>>;
+
+// Signals of known level at 44.1 kHz for `signal`: a sine of `frequency` Hz whose peak is `dbfs`
+// below full scale in the left channel and, unless `leftOnly`, the right; pink noise of that
+// amplitude; and digital silence. All are stereo.
+QString sineSignal(double frequency, double dbfs, bool leftOnly = false);
+QString pinkNoiseSignal(double dbfs, int seed = 1);
+QString silenceSignal();
 
 // A short sound (200 ms) of the format with these tags and format-native keys.
 AudioSpec specOf(AudioFormat format, TagValues tags = {}, TagValues raw = {});

@@ -1,0 +1,275 @@
+#include "app/playback/queue_persistence.h"
+
+#include "app/core/combined_backend.h"
+#include "app/playback/player_service.h"
+#include "app/state/preferences.h"
+#include "app/state/stored_value.h"
+#include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
+
+#include <QPointer>
+
+namespace app {
+
+const QString QueuePersistence::key = QStringLiteral("queue.state");
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string textOf(const QString& text) { return text.toStdString(); }
+
+ordered_json textOrNull(const std::optional<QString>& text) {
+    return text ? ordered_json(textOf(*text)) : ordered_json(nullptr);
+}
+
+// ---- reading, where a member of the wrong type fails the whole restore
+
+[[noreturn]] void wrongType(const char* member, const char* wanted) {
+    throw ks::Error(QStringLiteral("\"%1\" is not %2.").arg(QString::fromLatin1(member), QString::fromLatin1(wanted)));
+}
+
+const ordered_json* member(const ordered_json& object, const char* name) {
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<QString> optionalText(const ordered_json& object, const char* name) {
+    const ordered_json* value = member(object, name);
+    if (!value || value->is_null()) return std::nullopt;
+    if (!value->is_string()) wrongType(name, "a text");
+    return QString::fromStdString(value->get<std::string>());
+}
+
+bool flag(const ordered_json& object, const char* name) {
+    const ordered_json* value = member(object, name);
+    if (!value || value->is_null()) return false;
+    if (!value->is_boolean()) wrongType(name, "true or false");
+    return value->get<bool>();
+}
+
+qint64 whole(const ordered_json& object, const char* name) {
+    const ordered_json* value = member(object, name);
+    if (!value || value->is_null()) return 0;
+    if (!value->is_number_integer()) wrongType(name, "a whole number");
+    return value->get<qint64>();
+}
+
+std::optional<QSet<QString>> textSet(const ordered_json& object, const char* name) {
+    const ordered_json* value = member(object, name);
+    if (!value || value->is_null()) return std::nullopt;
+    if (!value->is_array()) wrongType(name, "a list of texts");
+    QSet<QString> out;
+    for (const ordered_json& item : *value) {
+        if (!item.is_string()) wrongType(name, "a list of texts");
+        out.insert(QString::fromStdString(item.get<std::string>()));
+    }
+    return out;
+}
+
+std::optional<QString> tagOf(const QString& trackId) {
+    const qsizetype cut = trackId.indexOf(QLatin1Char('~'));
+    if (cut < 1) return std::nullopt;
+    return trackId.left(cut);
+}
+
+} // namespace
+
+QueuePersistence::QueuePersistence(PlayerService& service, Preferences& preferences, ks::Clock& clock, QObject* parent)
+    : QObject(parent), service_(service), preferences_(preferences), clock_(clock) {}
+
+QueuePersistence::~QueuePersistence() { detach(); }
+
+void QueuePersistence::attach() {
+    detach();
+    watch_ = connect(&service_, &PlayerService::changed, this, &QueuePersistence::onChange);
+    period_ = clock_.makeTimer();
+    period_->setRepeating(true);
+    period_->onTimeout = [this] {
+        if (service_.playing()) save();
+    };
+    period_->start(periodMs);
+}
+
+void QueuePersistence::detach() {
+    if (watch_) disconnect(watch_);
+    watch_ = {};
+    quiet_.reset();
+    period_.reset();
+}
+
+void QueuePersistence::onChange() {
+    if (!quiet_) {
+        quiet_ = clock_.makeTimer();
+        quiet_->onTimeout = [this] { save(); };
+    }
+    quiet_->start(quietMs);
+}
+
+QCoro::Task<void> QueuePersistence::saveNow() {
+    if (quiet_) quiet_->stop();
+    save();
+    co_return;
+}
+
+std::optional<ordered_json> QueuePersistence::stateNow() const {
+    const std::optional<PlayerService::Parked>& parked = service_.parked();
+    const CombinedBackend* backend = parked ? parked->backend : service_.backend();
+    const QList<QueueEntryPtr> entries = service_.entries();
+    if (!backend) return std::nullopt;
+    // An empty queue is stored only when it replaces one this run stored or put back: that is a
+    // cleared queue. An empty service before the restore must not wipe the stored one.
+    if (entries.isEmpty() && !holdsQueue_) return std::nullopt;
+
+    ordered_json state = ordered_json::object();
+    state["source"] = textOf(backend->sourceId());
+    ordered_json sources = ordered_json::object();
+    for (const auto& [tag, id] : backend->sourceIds()) sources[textOf(tag)] = textOf(id);
+    state["sources"] = std::move(sources);
+    state["label"] = textOf(service_.contextLabel());
+    state["thumb"] = textOrNull(service_.contextThumb());
+    state["index"] = entries.isEmpty() ? 0 : service_.currentIndex().value_or(0);
+    state["positionMs"] = entries.isEmpty() ? 0 : ks::wholeMilliseconds(service_.queuePosition());
+    state["endless"] = service_.endless();
+    if (const ks::LibraryFilter libraries = service_.endlessLibraries()) {
+        ordered_json list = ordered_json::array();
+        QStringList sorted(libraries->begin(), libraries->end());
+        sorted.sort();
+        for (const QString& id : std::as_const(sorted)) list.push_back(textOf(id));
+        state["endlessLibraries"] = std::move(list);
+    } else {
+        state["endlessLibraries"] = nullptr;
+    }
+    if (const std::optional<EndlessPort::Radio> radio = service_.radio()) {
+        state["radio"] = radio->seed.toJson();
+        state["radioLabel"] = textOrNull(radio->label);
+    }
+    state["shuffle"] = service_.shuffled();
+    state["repeat"] = textOf(toString(service_.repeat()));
+    ordered_json list = ordered_json::array();
+    for (const QueueEntryPtr& entry : entries) {
+        ordered_json element = ordered_json::object();
+        element["track"] = entry->track.toSavedJson();
+        element["explicit"] = entry->isExplicit;
+        if (entry->from) element["from"] = textOf(*entry->from);
+        if (entry->fromThumb) element["fromThumb"] = textOf(*entry->fromThumb);
+        list.push_back(std::move(element));
+    }
+    state["entries"] = std::move(list);
+    return state;
+}
+
+void QueuePersistence::save() {
+    const std::optional<ordered_json> state = stateNow();
+    if (!state) return;
+    holdsQueue_ = !(*state)["entries"].empty();
+    auto write = [](Preferences& preferences, QString text) -> QCoro::Task<void> {
+        try {
+            co_await preferences.setString(key, std::move(text));
+        } catch (const std::exception& failure) {
+            ks::debugLog(QStringLiteral("queue save failed: ") + ks::messageOf(failure));
+        }
+    };
+    write(preferences_, QString::fromStdString(state->dump()));
+}
+
+// ---- reading
+
+bool QueuePersistence::stillApplies(const ordered_json& state, const CombinedBackend* library,
+                                    const QList<ks::Track>& tracks) {
+    const ordered_json* stored = state.is_object() ? member(state, "sources") : nullptr;
+    if (!stored || !stored->is_object()) return false;
+    if (tracks.isEmpty()) return true;
+    if (!library) return false;
+    const auto present = library->sourceIds();
+    for (const ks::Track& track : tracks) {
+        const std::optional<QString> tag = tagOf(track.id);
+        if (!tag) return false;
+        const auto now = present.find(*tag);
+        if (now == present.end()) return false;
+        const ordered_json* then = member(*stored, textOf(*tag).c_str());
+        if (!then || !then->is_string() || QString::fromStdString(then->get<std::string>()) != now->second) return false;
+    }
+    return true;
+}
+
+QCoro::Task<bool> QueuePersistence::restoreFor(CombinedBackend* library) {
+    if (service_.hasQueue()) co_return false;
+    if (!preferences_.contains(key)) co_return false;
+
+    SavedQueue saved;
+    QString unreadable;
+    try {
+        const std::optional<QString> text = preferences_.getString(key);
+        if (!text) throw ks::Error(QStringLiteral("The stored queue is not a text."));
+        const QByteArray bytes = text->toUtf8();
+        const ordered_json state = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (state.is_discarded()) throw ks::Error(QStringLiteral("The stored queue is not JSON."));
+        if (!state.is_object()) throw ks::Error(QStringLiteral("The stored queue is not a JSON object."));
+        const ordered_json* entries = member(state, "entries");
+        if (!entries) throw ks::Error(QStringLiteral("The stored queue has no entries."));
+        if (!entries->is_array()) wrongType("entries", "a list");
+        QList<ks::Track> tracks;
+        bool withOrigins = false;
+        for (const ordered_json& element : *entries) {
+            if (!element.is_object()) wrongType("entries", "a list of objects");
+            const ordered_json* track = member(element, "track");
+            if (!track) throw ks::Error(QStringLiteral("An entry of the stored queue has no track."));
+            if (!track->is_object()) wrongType("track", "an object");
+            SavedQueue::Entry entry{ks::Track::fromJson(*track), flag(element, "explicit")};
+            tracks.append(entry.track);
+            saved.entries.append(std::move(entry));
+            withOrigins = withOrigins || element.contains("from");
+        }
+        if (!stillApplies(state, library, tracks)) co_return false;
+        if (saved.entries.isEmpty()) co_return false; // a cleared queue: nothing to put back
+        saved.index = static_cast<int>(std::clamp<qint64>(whole(state, "index"), INT_MIN, INT_MAX));
+        saved.position = std::chrono::milliseconds(whole(state, "positionMs"));
+        saved.label = optionalText(state, "label").value_or(QString());
+        saved.thumb = optionalText(state, "thumb");
+        if (withOrigins) {
+            QList<SavedQueue::Origin> origins;
+            for (const ordered_json& element : *entries)
+                origins.append(SavedQueue::Origin{optionalText(element, "from"), optionalText(element, "fromThumb")});
+            saved.origins = std::move(origins);
+        }
+        saved.shuffle = flag(state, "shuffle");
+        const std::optional<QString> repeat = optionalText(state, "repeat");
+        saved.repeat = repeat ? repeatModeFromString(*repeat).value_or(RepeatMode::off) : RepeatMode::off;
+        saved.endless = flag(state, "endless");
+        saved.endlessLibraries = textSet(state, "endlessLibraries");
+        if (const ordered_json* radio = member(state, "radio")) {
+            try {
+                saved.radioSeed = ks::RadioSeed::fromJson(*radio);
+            } catch (const std::exception&) {
+                saved.radioSeed.reset(); // an unreadable seed is no radio
+            }
+        }
+        saved.radioLabel = optionalText(state, "radioLabel");
+    } catch (const std::exception& failure) {
+        unreadable = ks::messageOf(failure);
+    }
+    if (!unreadable.isEmpty()) {
+        ks::debugLog(QStringLiteral("queue restore failed: ") + unreadable);
+        setAsideStored(preferences_, key);
+        co_return false;
+    }
+
+    QPointer<QueuePersistence> self(this);
+    bool failed = false;
+    QString why;
+    try {
+        co_await service_.restore(library, std::move(saved));
+    } catch (...) {
+        failed = true;
+        why = ks::messageOf(std::current_exception());
+    }
+    if (failed) {
+        ks::debugLog(QStringLiteral("queue restore failed: ") + why);
+        co_return false;
+    }
+    if (self) holdsQueue_ = true;
+    co_return true;
+}
+
+} // namespace app

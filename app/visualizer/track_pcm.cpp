@@ -1,0 +1,274 @@
+#include "app/visualizer/track_pcm.h"
+
+#include "ks_core/base/log.h"
+
+#include <QCoroSignal>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <mpv/client.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+std::atomic<int> workersRunning{0};
+
+QHash<QString, std::weak_ptr<TrackPcm>>& running() {
+    static QHash<QString, std::weak_ptr<TrackPcm>> instances;
+    return instances;
+}
+
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+bool makePrivateFolder(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) return false;
+    if (!info.exists() && !QDir().mkpath(path)) return false;
+    return QFileInfo(path).isDir() && QFile::setPermissions(path, ownerOnly);
+}
+
+bool processRuns(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+// The decode worker: its own libmpv instance writing the file, polled every 100 ms. It ends on a
+// stop from the owner, deleting the file; it talks to the owner by queued signals only.
+class PcmDecoder final : public QObject {
+    Q_OBJECT
+
+public:
+    PcmDecoder(QString uri, QString path) : uri_(std::move(uri)), path_(std::move(path)) {}
+
+    void begin() {
+        try {
+            open();
+        } catch (const std::exception& error) {
+            end(QString::fromUtf8(error.what()));
+            return;
+        }
+        poll_.setInterval(100);
+        connect(&poll_, &QTimer::timeout, this, &PcmDecoder::drain);
+        poll_.start();
+    }
+
+    void stop() { end({}); }
+
+Q_SIGNALS:
+    void decoded();
+    void failed(const QString& text); // the decode failed; the worker waits for the stop
+    void stopped(const QString& unreported); // the worker is gone and the file deleted
+
+private:
+    void open() {
+        handle_ = mpv_create();
+        if (!handle_) throw std::runtime_error("mpv_create failed");
+        const std::pair<const char*, const char*> options[] = {
+            {"config", "no"}, {"terminal", "no"}, {"video", "no"}, {"audio-display", "no"}, {"sub", "no"},
+            {"ytdl", "no"}, {"load-scripts", "no"}, {"input-default-bindings", "no"}, {"input-media-keys", "no"},
+            {"media-controls", "no"}, {"idle", "yes"}, {"ao", "pcm"}, {"ao-pcm-waveheader", "no"},
+            {"audio-format", "s16"}, {"audio-samplerate", "44100"}, {"audio-channels", "stereo"},
+            {"replaygain", "no"}, {"volume", "100"}, {"cache-on-disk", "no"}, {"demuxer-max-bytes", "8MiB"},
+            {"demuxer-max-back-bytes", "0"}, {"network-timeout", "30"},
+        };
+        for (const auto& [name, value] : options) mpv_set_option_string(handle_, name, value);
+        mpv_set_option_string(handle_, "ao-pcm-file", path_.toUtf8().constData());
+        if (mpv_initialize(handle_) < 0) throw std::runtime_error("mpv_initialize failed");
+        const QByteArray uri = uri_.toUtf8();
+        const char* command[] = {"loadfile", uri.constData(), nullptr};
+        if (mpv_command(handle_, command) < 0) throw std::runtime_error("loadfile failed");
+    }
+
+    void drain() {
+        bool done = false;
+        for (;;) {
+            const mpv_event* event = mpv_wait_event(handle_, 0);
+            if (event->event_id == MPV_EVENT_NONE) break;
+            if (event->event_id == MPV_EVENT_START_FILE) {
+                started_ = true;
+            } else if (event->event_id == MPV_EVENT_END_FILE && started_) {
+                done = true;
+                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+                if (end->reason == MPV_END_FILE_REASON_ERROR)
+                    error_ = QStringLiteral("could not decode (mpv error %1)").arg(end->error);
+            } else if (event->event_id == MPV_EVENT_SHUTDOWN) {
+                done = true;
+            }
+        }
+        if (!done) return;
+        poll_.stop();
+        // The file is complete: libmpv lets go of it before the end of the entry is told.
+        if (error_.isEmpty()) {
+            Q_EMIT decoded();
+        } else {
+            Q_EMIT failed(error_);
+            error_.clear();
+        }
+    }
+
+    void end(const QString& error) {
+        if (ended_) return;
+        ended_ = true;
+        poll_.stop();
+        if (handle_) mpv_terminate_destroy(std::exchange(handle_, nullptr));
+        for (int attempt = 0; attempt < 20 && QFileInfo::exists(path_); ++attempt) {
+            if (QFile::remove(path_)) break;
+            QThread::msleep(50);
+        }
+        Q_EMIT stopped(error.isEmpty() ? error_ : error);
+        thread()->quit();
+    }
+
+    QString uri_;
+    QString path_;
+    mpv_handle* handle_ = nullptr;
+    QTimer poll_{this};
+    bool started_ = false;
+    bool ended_ = false;
+    QString error_;
+};
+
+} // namespace
+
+TrackPcm::TrackPcm(QString uri, QString path) : uri_(std::move(uri)), path_(std::move(path)) {}
+
+TrackPcm::~TrackPcm() {
+    // An instance dropped without its last dispose still stops its worker.
+    if (!released_) Q_EMIT stopRequested();
+}
+
+QString TrackPcm::root() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    return QDir(base).filePath(QStringLiteral("kestrand-pcm"));
+}
+
+QString TrackPcm::folder() { return QDir(root()).filePath(QString::number(QCoreApplication::applicationPid())); }
+
+int TrackPcm::liveWorkers() { return workersRunning.load(); }
+
+void TrackPcm::sweep() {
+    const QDir base(root());
+    if (!base.exists()) return;
+    const qint64 self = QCoreApplication::applicationPid();
+    const QFileInfoList entries = base.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.fileName().toLongLong(&isPid);
+        if (!isPid || pid == self || processRuns(pid)) continue;
+        if (!QDir(entry.absoluteFilePath()).removeRecursively())
+            ks::debugLog(QStringLiteral("track pcm sweep: %1 could not be removed").arg(entry.absoluteFilePath()));
+    }
+}
+
+std::shared_ptr<TrackPcm> TrackPcm::start(const QString& uri) {
+    if (const std::shared_ptr<TrackPcm> live = running().value(uri).lock(); live && !live->released_) {
+        ++live->references_;
+        return live;
+    }
+    static bool swept = false;
+    if (!std::exchange(swept, true)) sweep();
+    static quint64 sequence = 0;
+    const QString name = QStringLiteral("%1-%2.pcm").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(++sequence);
+    std::shared_ptr<TrackPcm> made(new TrackPcm(uri, QDir(folder()).filePath(name)));
+    running().insert(uri, made);
+    made->run();
+    return made;
+}
+
+void TrackPcm::run() {
+    if (!makePrivateFolder(root()) || !makePrivateFolder(folder())) {
+        ks::debugLog(QStringLiteral("track pcm could not start: the folder %1 could not be made private").arg(folder()));
+        settle(false);
+        return;
+    }
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("track pcm"));
+    auto* decoder = new PcmDecoder(uri_, path_);
+    decoder->moveToThread(thread);
+    connect(this, &TrackPcm::stopRequested, decoder, &PcmDecoder::stop, Qt::QueuedConnection);
+    connect(thread, &QThread::started, decoder, &PcmDecoder::begin);
+    connect(thread, &QThread::finished, decoder, &QObject::deleteLater);
+    connect(decoder, &QObject::destroyed, thread, [thread] {
+        thread->deleteLater();
+        --workersRunning;
+    });
+    connect(decoder, &PcmDecoder::decoded, this, [this] { settle(true); });
+    connect(decoder, &PcmDecoder::failed, this, [this](const QString& text) {
+        ks::debugLog(QStringLiteral("track pcm: ") + text);
+        settle(false);
+    });
+    connect(decoder, &PcmDecoder::stopped, this, [this](const QString& text) {
+        if (!text.isEmpty()) ks::debugLog(QStringLiteral("track pcm: ") + text);
+        settle(false);
+    });
+    ++workersRunning;
+    thread->start();
+}
+
+void TrackPcm::settle(bool ready) {
+    if (ready_) return;
+    ready_ = ready;
+    Q_EMIT settled(ready);
+}
+
+QCoro::Task<bool> TrackPcm::ready(qint64 timeoutMs) {
+    if (ready_) co_return *ready_;
+    QPointer<TrackPcm> self(this);
+    const std::chrono::milliseconds timeout(timeoutMs);
+    const auto outcome = co_await qCoro(this, &TrackPcm::settled, timeout);
+    if (!self) co_return false;
+    if (ready_) co_return *ready_;
+    co_return outcome.has_value() && *outcome;
+}
+
+std::vector<float> TrackPcm::read(double from, double to) {
+    const qint64 first = std::llround(from * rate);
+    const qint64 last = std::llround(to * rate);
+    std::vector<float> out(size_t(2 * std::max<qint64>(last - first, 0)), 0.0f);
+    if (last <= 0 || first >= last || released_) return out;
+    if (!file_) {
+        auto file = std::make_unique<QFile>(path_);
+        if (!file->open(QIODevice::ReadOnly)) return out;
+        file_ = std::move(file);
+    }
+    const qint64 start = std::max<qint64>(first, 0);
+    QByteArray bytes(frameBytes * (last - start), Qt::Uninitialized);
+    if (!file_->seek(start * frameBytes)) return out;
+    const qint64 got = file_->read(bytes.data(), bytes.size());
+    if (got <= 0) return out;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qint64 samples = (got / frameBytes) * 2;
+    const size_t offset = size_t(2 * (start - first));
+    for (qint64 i = 0; i < samples; ++i) {
+        const auto sample = static_cast<qint16>(static_cast<quint16>(data[2 * i] | (data[2 * i + 1] << 8)));
+        out[offset + size_t(i)] = static_cast<float>(sample / 32768.0);
+    }
+    return out;
+}
+
+void TrackPcm::dispose() {
+    if (released_) return;
+    if (--references_ > 0) return;
+    released_ = true;
+    if (auto found = running().find(uri_); found != running().end() && found->lock().get() == this) running().erase(found);
+    file_.reset();
+    Q_EMIT stopRequested();
+    settle(false);
+}
+
+} // namespace app
+
+#include "track_pcm.moc"
