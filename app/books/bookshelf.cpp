@@ -1,6 +1,7 @@
 #include "app/books/bookshelf.h"
 
 #include "app/core/combined_backend.h"
+#include "app/playback/queue_persistence.h"
 #include "app/state/preferences.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -260,7 +261,7 @@ std::optional<ShelfBook> Bookshelf::find(const QString& bookId) const {
 QList<ShelfBook> Bookshelf::booksFor(const CombinedBackend& combined) const {
     QList<ShelfBook> out;
     for (const ShelfBook& shelved : entries_)
-        if (sourcesStillApply(shelved.source, combined, shelved.book.files)) out.append(shelved);
+        if (QueuePersistence::stillApplies(shelved.source, &combined, shelved.book.files)) out.append(shelved);
     return out;
 }
 
@@ -523,24 +524,6 @@ ks::Duration Bookshelf::resumeRewind(ks::Duration pause) {
     if (pause < std::chrono::seconds(3)) return ks::Duration{0};
     if (pause < std::chrono::seconds(300)) return std::chrono::seconds(5);
     return std::chrono::seconds(15);
-}
-
-// ---- source descriptions
-
-bool sourcesStillApply(const ordered_json& description, const CombinedBackend& combined, const QList<ks::Track>& tracks) {
-    const auto sources = description.find("sources");
-    if (sources == description.end() || !sources->is_object()) return false;
-    const auto present = combined.sourceIds();
-    for (const ks::Track& track : tracks) {
-        const qsizetype cut = track.id.indexOf(QLatin1Char('~'));
-        if (cut < 1) return false;
-        const std::string tag = track.id.left(cut).toStdString();
-        const auto saved = sources->find(tag);
-        if (saved == sources->end() || !saved->is_string()) return false;
-        const auto now = present.find(QString::fromStdString(tag));
-        if (now == present.end() || now->second.toStdString() != saved->get<std::string>()) return false;
-    }
-    return true;
 }
 
 } // namespace app

@@ -172,10 +172,4 @@ private:
     QMetaObject::Connection following_;
 };
 
-// Whether a source description ({"source", "sources"}) still applies to the combined library for
-// these tracks: it holds "sources", every track id carries a source tag, and the combined library
-// maps each such tag to the recorded source id. No tracks always applies.
-bool sourcesStillApply(const nlohmann::ordered_json& description, const CombinedBackend& combined,
-                       const QList<ks::Track>& tracks);
-
 } // namespace app
