@@ -44,12 +44,20 @@ public:
 } // namespace
 
 Bookshelf::Bookshelf(Preferences* preferences, ks::Clock& clock, QObject* parent)
-    : QObject(parent), preferences_(preferences), clock_(clock), saveTimer_(clock.makeTimer()) {
+    : QObject(parent), preferences_(preferences), clock_(clock), saveTimer_(clock.makeTimer()),
+      keepTimer_(clock.makeTimer()) {
     saveTimer_->onTimeout = [this] { app::detach(save()); };
+    keepTimer_->setRepeating(true);
+    keepTimer_->onTimeout = [this] { onKeepTick(); };
     read();
 }
 
-Bookshelf::~Bookshelf() { saveTimer_->stop(); }
+Bookshelf::~Bookshelf() { dispose(); }
+
+void Bookshelf::dispose() {
+    detach();
+    saveTimer_->stop();
+}
 
 ks::TimePoint Bookshelf::now() const { return ks::TimePoint{std::chrono::milliseconds(clock_.nowMs())}; }
 
@@ -233,11 +241,6 @@ QCoro::Task<void> Bookshelf::save() {
         if (!self) co_return;
         if (written && versions_[e] == version) dirty_[e] = false;
     }
-}
-
-QCoro::Task<void> Bookshelf::saveNow() {
-    saveTimer_->stop();
-    co_await save();
 }
 
 // ---- the shelf
@@ -474,8 +477,6 @@ void Bookshelf::remove(const QString& bookId) {
     touch(placesEntry);
     scheduleSave();
 }
-
-std::optional<QString> Bookshelf::heldBook() const { return std::nullopt; }
 
 // ---- places from the source
 
