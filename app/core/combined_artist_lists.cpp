@@ -160,8 +160,15 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::withKept(QList<ks::Artist> a
     if (!composers) {
         const QSet<QString> hidden = co_await hiddenArtists();
         if (!hidden.isEmpty()) {
-            const auto shown = [&hidden](const ks::Artist& artist) { return !hidden.contains(artist.id); };
-            artists = co_await ks::whereInSlices(std::move(artists), shown);
+            ks::Slicer slicer;
+            QList<ks::Artist> shown;
+            shown.reserve(artists.size());
+            for (const ks::Artist& artist : std::as_const(artists)) {
+                if (!hidden.contains(artist.id)) shown.append(artist);
+                if (slicer.isDue()) co_await slicer.pause();
+            }
+            co_await detail::releaseInSlices(artists, slicer);
+            artists = std::move(shown);
         }
     }
     if (!madeUp) co_return artists;

@@ -192,6 +192,7 @@ QCoro::Task<QList<ks::Artist>> SplitArtists::separate(QList<ks::Artist> artists,
     }
     for (ks::Artist& artist : offered)
         if (!stayedIds.contains(artist.id)) stayed.append(std::move(artist));
+    co_await detail::releaseInSlices(artists, slicer);
     co_return stayed;
 }
 
