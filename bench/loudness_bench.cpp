@@ -37,12 +37,12 @@ QTemporaryDir& folder() {
 const Fixture& fixture(kstest::AudioFormat format) {
     static std::map<kstest::AudioFormat, Fixture> made;
     if (auto found = made.find(format); found != made.end()) return found->second;
-    kstest::AudioSpec spec;
-    spec.format = format;
-    spec.durationMs = lengthMs;
-    spec.signal = kstest::pinkNoiseSignal(-14, 5);
+    kstest::AudioSpec audio;
+    audio.format = format;
+    audio.durationMs = lengthMs;
+    audio.signal = kstest::pinkNoiseSignal(-14, 5);
     Fixture f;
-    f.file = kstest::AudioFixtures::make(folder().path(), QStringLiteral("five") + kstest::extensionOf(format), spec);
+    f.file = kstest::AudioFixtures::make(folder().path(), QStringLiteral("five") + kstest::extensionOf(format), audio);
     f.pcm = f.file + QStringLiteral(".pcm");
     kstest::decodeToPcm(f.file, f.pcm);
     f.reference = kstest::referenceOf(f.pcm);
