@@ -1,6 +1,7 @@
 #include "app/books/bookshelf.h"
 
 #include "app/core/combined_backend.h"
+#include "app/playback/queue_persistence.h"
 #include "app/state/preferences.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -44,12 +45,20 @@ public:
 } // namespace
 
 Bookshelf::Bookshelf(Preferences* preferences, ks::Clock& clock, QObject* parent)
-    : QObject(parent), preferences_(preferences), clock_(clock), saveTimer_(clock.makeTimer()) {
+    : QObject(parent), preferences_(preferences), clock_(clock), saveTimer_(clock.makeTimer()),
+      keepTimer_(clock.makeTimer()) {
     saveTimer_->onTimeout = [this] { app::detach(save()); };
+    keepTimer_->setRepeating(true);
+    keepTimer_->onTimeout = [this] { onKeepTick(); };
     read();
 }
 
-Bookshelf::~Bookshelf() { saveTimer_->stop(); }
+Bookshelf::~Bookshelf() { dispose(); }
+
+void Bookshelf::dispose() {
+    detach();
+    saveTimer_->stop();
+}
 
 ks::TimePoint Bookshelf::now() const { return ks::TimePoint{std::chrono::milliseconds(clock_.nowMs())}; }
 
@@ -235,11 +244,6 @@ QCoro::Task<void> Bookshelf::save() {
     }
 }
 
-QCoro::Task<void> Bookshelf::saveNow() {
-    saveTimer_->stop();
-    co_await save();
-}
-
 // ---- the shelf
 
 int Bookshelf::indexOf(const QString& bookId) const {
@@ -257,7 +261,7 @@ std::optional<ShelfBook> Bookshelf::find(const QString& bookId) const {
 QList<ShelfBook> Bookshelf::booksFor(const CombinedBackend& combined) const {
     QList<ShelfBook> out;
     for (const ShelfBook& shelved : entries_)
-        if (sourcesStillApply(shelved.source, combined, shelved.book.files)) out.append(shelved);
+        if (QueuePersistence::stillApplies(shelved.source, &combined, shelved.book.files)) out.append(shelved);
     return out;
 }
 
@@ -475,8 +479,6 @@ void Bookshelf::remove(const QString& bookId) {
     scheduleSave();
 }
 
-std::optional<QString> Bookshelf::heldBook() const { return std::nullopt; }
-
 // ---- places from the source
 
 QCoro::Task<BookPlace> Bookshelf::placeToStart(ks::MusicBackend* library, Book book, BookPlace local) {
@@ -522,24 +524,6 @@ ks::Duration Bookshelf::resumeRewind(ks::Duration pause) {
     if (pause < std::chrono::seconds(3)) return ks::Duration{0};
     if (pause < std::chrono::seconds(300)) return std::chrono::seconds(5);
     return std::chrono::seconds(15);
-}
-
-// ---- source descriptions
-
-bool sourcesStillApply(const ordered_json& description, const CombinedBackend& combined, const QList<ks::Track>& tracks) {
-    const auto sources = description.find("sources");
-    if (sources == description.end() || !sources->is_object()) return false;
-    const auto present = combined.sourceIds();
-    for (const ks::Track& track : tracks) {
-        const qsizetype cut = track.id.indexOf(QLatin1Char('~'));
-        if (cut < 1) return false;
-        const std::string tag = track.id.left(cut).toStdString();
-        const auto saved = sources->find(tag);
-        if (saved == sources->end() || !saved->is_string()) return false;
-        const auto now = present.find(QString::fromStdString(tag));
-        if (now == present.end() || now->second.toStdString() != saved->get<std::string>()) return false;
-    }
-    return true;
 }
 
 } // namespace app

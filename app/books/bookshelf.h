@@ -29,6 +29,7 @@ class MusicBackend;
 
 namespace app {
 
+class BookPlayer;
 class CombinedBackend;
 class Preferences;
 
@@ -52,6 +53,7 @@ public:
     static constexpr qint64 saveDelayMs = 800;
     static constexpr qint64 sendTimeoutMs = 10'000;
     static constexpr qint64 placeTimeoutMs = 2'000;
+    static constexpr qint64 keepIntervalMs = 5'000;
 
     // The preferences must outlive the shelf.
     explicit Bookshelf(Preferences* preferences, ks::Clock& clock = ks::Clock::system(), QObject* parent = nullptr);
@@ -97,7 +99,17 @@ public:
     // How far a book steps back when resumed after a pause of that length: 0, 5 s or 15 s.
     static ks::Duration resumeRewind(ks::Duration pause);
 
-    // Writes what changed at once (the quit handler calls it).
+    // Puts the book the player held last back into it, paused; true when it did.
+    QCoro::Task<bool> restoreFor(BookPlayer& player, CombinedBackend* combined);
+
+    // Installs the shelf's hooks on the player, follows the book in it and records the playing
+    // book's place every 5 s (handing it to the source at most every 30 s). Both must outlive
+    // the attachment; detach ends it and saves nothing.
+    void attach(BookPlayer& player);
+    void detach();
+    void dispose();
+
+    // Writes what changed at once, with the playing book's place (the quit handler calls it).
     QCoro::Task<void> saveNow();
     // Whether a preference entry waits to be written.
     bool unsaved() const;
@@ -122,6 +134,9 @@ private:
     void readMarks();
     void readShelf();
     std::optional<QString> heldBook() const;
+    void onPlayer();
+    void onKeepTick();
+    QCoro::Task<void> keepPlaying(bool now);
 
     int indexOf(const QString& bookId) const;
     void touch(Entry entry);
@@ -151,12 +166,10 @@ private:
     std::array<bool, entryCount> dirty_{};
     std::array<quint64, entryCount> versions_{};
     std::unique_ptr<ks::ClockTimer> saveTimer_;
+    std::unique_ptr<ks::ClockTimer> keepTimer_;
+    BookPlayer* player_ = nullptr;
+    std::optional<QString> lastSeenBook_;
+    QMetaObject::Connection following_;
 };
-
-// Whether a source description ({"source", "sources"}) still applies to the combined library for
-// these tracks: it holds "sources", every track id carries a source tag, and the combined library
-// maps each such tag to the recorded source id. No tracks always applies.
-bool sourcesStillApply(const nlohmann::ordered_json& description, const CombinedBackend& combined,
-                       const QList<ks::Track>& tracks);
 
 } // namespace app

@@ -53,6 +53,7 @@ public:
     qint64 positionUs() const override;
     std::optional<qint64> durationUs() const override { return local_->durationUs(); }
     double volume() const override { return local_->volume(); }
+    double speed() const override { return local_->speed(); }
 
     QCoro::Task<void> setAudioSources(QList<ks::AudioSource> sources, int index,
                                       std::optional<qint64> positionUs) override;

@@ -19,34 +19,38 @@ QList<ks::Artist> bySortNameNow(QList<ks::Artist> artists) {
     return artists;
 }
 
-// The artists followed by each index artist whose id and (library, name key) pair are both new.
-QList<ks::Artist> plusIndexed(QList<ks::Artist> artists, const QList<ks::Artist>& indexed) {
-    QSet<QString> ids;
-    QSet<std::pair<QString, QString>> names;
-    for (const ks::Artist& artist : artists) {
-        ids.insert(artist.id);
-        names.insert({artist.library.id, keyOf(artist.name)});
-    }
-    for (const ks::Artist& artist : indexed) {
-        const std::pair<QString, QString> name{artist.library.id, keyOf(artist.name)};
-        if (ids.contains(artist.id) || names.contains(name)) continue;
-        ids.insert(artist.id);
-        names.insert(name);
-        artists.append(artist);
-    }
-    return artists;
-}
-
 } // namespace
 
 CombinedArtistViews::CombinedArtistViews(CombinedBackend& combined, ArtistsIndexing* indexing,
                                          MadeUpArtistsPort* madeUp, KeptArtistsPort* kept)
     : combined_(combined), indexing_(indexing), madeUp_(madeUp), kept_(kept) {}
 
+QCoro::Task<QList<ks::Artist>> CombinedArtistViews::plusIndexed(QList<ks::Artist> artists, QList<ks::Artist> indexed) {
+    if (indexed.isEmpty()) co_return artists;
+    ks::Slicer slicer;
+    QSet<QString> ids;
+    QSet<std::pair<QString, QString>> names;
+    ids.reserve(artists.size() + indexed.size());
+    names.reserve(artists.size() + indexed.size());
+    for (const ks::Artist& artist : std::as_const(artists)) {
+        ids.insert(artist.id);
+        names.insert({artist.library.id, keyOf(artist.name)});
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    for (const ks::Artist& artist : std::as_const(indexed)) {
+        std::pair<QString, QString> name{artist.library.id, keyOf(artist.name)};
+        if (!ids.contains(artist.id) && !names.contains(name)) {
+            ids.insert(artist.id);
+            names.insert(std::move(name));
+            artists.append(artist);
+        }
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    co_return artists;
+}
+
 QString CombinedArtistViews::madeUpArtistId(const QString& libraryId, const QString& name) {
-    const std::optional<QString> tag = CombinedBackend::tagOf(libraryId);
-    return CombinedBackend::tag(tag.value_or(QString()), madeUpPrefix + CombinedBackend::raw(libraryId) +
-                                                             QLatin1Char(':') + keyOf(name));
+    return ids::madeUpArtistId(libraryId, name);
 }
 
 ks::Artist CombinedArtistViews::artistOf(const ks::Artist& artist, const QString& tag) {
@@ -97,7 +101,9 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::indexedArtists(ks::LibraryFi
         if (filter && filter->isEmpty()) continue;
         const ArtistsIndexPtr index = co_await indexing_->indexOf(each.source);
         if (!index) continue;
+        ks::Slicer slicer;
         for (const IndexedArtist& entry : index->artists()) {
+            if (slicer.isDue()) co_await slicer.pause();
             if (composers ? !entry.isComposer() : !entry.isArtist()) continue;
             if (filter && !filter->contains(entry.library)) continue;
             if (std::optional<ks::Artist> artist = indexArtist(each.tag, *each.source, entry))
@@ -129,7 +135,8 @@ QCoro::Task<std::optional<ks::Artist>> CombinedArtistViews::artistNamed(QString 
                                                                  KeptArtistsPort::KeptNames::composers,
                                                                  KeptArtistsPort::KeptNames::credits};
         for (const KeptArtistsPort::KeptNames names : inOrder) {
-            for (const ks::Artist& artist : kept_->madeUpFor({}, names, key, scope))
+            const QList<ks::Artist> made = co_await kept_->madeUpFor(QList<ks::Artist>(), names, key, scope);
+            for (const ks::Artist& artist : made)
                 if (artist.library.id == library.id && keyOf(artist.name) == key) co_return artist;
         }
     }
@@ -150,9 +157,9 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::composers(ks::LibraryFilter 
         for (const ks::Artist& artist : artists) merged.append(artistOf(artist, tag));
     merged = bySortNameNow(std::move(merged));
     if (merged.isEmpty() && *firstFailure) std::rethrow_exception(*firstFailure);
-    const QList<ks::Artist> indexed = co_await indexedArtists(scope, true);
-    merged = plusIndexed(std::move(merged), indexed);
-    if (madeUp_) merged = madeUp_->separate(std::move(merged), true, true);
+    QList<ks::Artist> indexed = co_await indexedArtists(scope, true);
+    merged = co_await plusIndexed(std::move(merged), std::move(indexed));
+    if (madeUp_) merged = co_await madeUp_->separate(std::move(merged), true, true);
     if (kept_ && combined_.keeping()) merged = co_await kept_->withKept(std::move(merged), scope, true, true);
     const auto sortKey = [](const ks::Artist& a, const ks::Artist& b) {
         return CombinedBackend::cmp(a.sortName, b.sortName);
@@ -168,7 +175,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::favoriteArtists(ks::LibraryF
     QList<ks::Artist> merged;
     for (const auto& [tag, artists] : answers)
         for (const ks::Artist& artist : artists) merged.append(artistOf(artist, tag));
-    if (madeUp_) merged = madeUp_->separate(std::move(merged), false, false);
+    if (madeUp_) merged = co_await madeUp_->separate(std::move(merged), false, false);
     if (kept_ && combined_.keeping()) {
         merged = co_await kept_->withKept(std::move(merged), scope, false, false);
         QSet<QString> listed;

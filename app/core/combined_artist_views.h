@@ -31,7 +31,7 @@ public:
     // Remembers the name and combined library id under which an artist id was handed out.
     virtual void noteSeen(const QString& id, const QString& name, const QString& libraryId) = 0;
     // The artists the user has not split, then (with madeUp) the made-up artists of the parts.
-    virtual QList<ks::Artist> separate(QList<ks::Artist> artists, bool credited, bool madeUp) = 0;
+    virtual QCoro::Task<QList<ks::Artist>> separate(QList<ks::Artist> artists, bool credited, bool madeUp) = 0;
     // The ids of the split artists one of whose parts refers to this id.
     virtual QStringList splitArtistsNaming(const QString& id) = 0;
     // Makes the name and library of a made-up artist known from the artists index.
@@ -52,8 +52,8 @@ public:
     // The made-up artists that hold kept values passing the test.
     virtual QList<ks::Artist> keptMadeUp(KeptTest test) = 0;
     // Made-up artists for the names of kept values of that kind not among the known artists.
-    virtual QList<ks::Artist> madeUpFor(const QList<ks::Artist>& known, KeptNames names,
-                                        const std::optional<QString>& query, const ks::LibraryFilter& scope) = 0;
+    virtual QCoro::Task<QList<ks::Artist>> madeUpFor(QList<ks::Artist> known, KeptNames names,
+                                                     std::optional<QString> query, ks::LibraryFilter scope) = 0;
     // The artists with those left without albums by kept album artists dropped (not for
     // composers) and, with madeUp, the made-up artists of kept values added.
     virtual QCoro::Task<QList<ks::Artist>> withKept(QList<ks::Artist> artists, ks::LibraryFilter scope, bool composers,
@@ -82,9 +82,14 @@ public:
     // The made-up id of a name in a combined library: the tag, "~@split:", the raw library id,
     // ":" and the name trimmed and lower-cased.
     static QString madeUpArtistId(const QString& libraryId, const QString& name);
+    // The artists followed by each index artist whose id and (library, name key) pair are both
+    // new; the list itself without index artists.
+    static QCoro::Task<QList<ks::Artist>> plusIndexed(QList<ks::Artist> artists, QList<ks::Artist> indexed);
+
+    // The source's artist as handed out: kept values, kept picture, ids tagged.
+    ks::Artist artistOf(const ks::Artist& artist, const QString& tag);
 
 private:
-    ks::Artist artistOf(const ks::Artist& artist, const QString& tag);
     ks::Artist madeArtist(const QString& name, const ks::Library& library);
     QCoro::Task<QList<ks::Album>> albumsOf(QString artistId);
     QCoro::Task<QList<ks::Album>> withKeptAlbums(QString artistId, QList<ks::Album> albums);

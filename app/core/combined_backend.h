@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/artist_split_map.h"
 #include "app/core/combined_ids.h"
 #include "app/core/combined_items.h"
 #include "app/core/combined_parts.h"
@@ -132,12 +133,21 @@ public:
     // The key under which the playlists store keeps its order for this library; not read here.
     void setFilterKey(std::optional<QString> key) { filterKey_ = std::move(key); }
     std::optional<QString> filterKey() const { return filterKey_; }
+    // The user's name for a tagged library id, or empty text.
+    QString libraryNameOf(const QString& taggedId) const { return libraryNames_.value(taggedId); }
+    // The user's artist splits; every item and list handed out after this shows them.
+    void setSplits(ArtistSplitMap splits) { splits_ = std::move(splits); }
+    const ArtistSplitMap& splits() const { return splits_; }
 
     // The callbacks the app state sets once.
     void setOnUnreachable(std::function<void(ks::MusicBackend*)> onUnreachable) { onUnreachable_ = std::move(onUnreachable); }
     void setOnFileTagsChanged(std::function<void()> onFileTagsChanged) { onFileTagsChanged_ = std::move(onFileTagsChanged); }
     // Called by the artists index when a source's index changed.
     std::function<void()> onArtistsIndexChanged;
+    // Called when an artist took another id or a new name: (old id, new id, new name, whether the
+    // new id is that of an artist that existed before). The ids are equal when only kept values
+    // changed.
+    std::function<void(const QString&, const QString&, const QString&, bool)> onArtistMoved;
 
     // The stores and parts built beside the combined library (combined_ports.h, combined_parts.h).
     // The ports belong to the app state and must outlive their use here; the parts belong to the
@@ -366,6 +376,7 @@ private:
     nlohmann::ordered_map<QString, QString> offlineNames_;
     QSet<QString> signedOutTags_;
     std::optional<QString> filterKey_;
+    ArtistSplitMap splits_;
     std::function<void(ks::MusicBackend*)> onUnreachable_;
     std::function<void()> onFileTagsChanged_;
 

@@ -20,6 +20,39 @@ bool isServerTag(const std::optional<QString>& tag) { return tag && tag->startsW
 
 bool isMadeUpArtist(const QString& id) { return raw(id).startsWith(madeUpPrefix); }
 
+namespace {
+
+const QString escapedJoin = QStringLiteral("%_");
+
+QString escaped(QString text) {
+    return text.replace(QLatin1Char('%'), QStringLiteral("%25")).replace(QLatin1Char(':'), QStringLiteral("%3A"));
+}
+
+QString unescaped(QString text) {
+    return text.replace(QStringLiteral("%3A"), QStringLiteral(":")).replace(QStringLiteral("%25"), QStringLiteral("%"));
+}
+
+} // namespace
+
+QString madeUpArtistId(const QString& libraryId, const QString& name) {
+    const QString rawLibrary = raw(libraryId);
+    const QString key = name.trimmed().toLower();
+    const QString rest = rawLibrary.contains(QLatin1Char(':')) ? escaped(rawLibrary) + escapedJoin + escaped(key)
+                                                               : rawLibrary + QLatin1Char(':') + key;
+    return tagOf(libraryId).value_or(QString()) + QLatin1Char('~') + madeUpPrefix + rest;
+}
+
+std::optional<MadeUpParts> madeUpParts(const QString& id) {
+    const QString rawId = raw(id);
+    if (!rawId.startsWith(madeUpPrefix)) return std::nullopt;
+    const QString rest = rawId.mid(madeUpPrefix.size());
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+    if (colon >= 0) return MadeUpParts{rest.left(colon), rest.mid(colon + 1)};
+    const qsizetype join = rest.indexOf(escapedJoin);
+    if (join < 0) return std::nullopt;
+    return MadeUpParts{unescaped(rest.left(join)), unescaped(rest.mid(join + escapedJoin.size()))};
+}
+
 } // namespace app::ids
 
 namespace app {

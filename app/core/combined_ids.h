@@ -33,6 +33,21 @@ bool isServerTag(const std::optional<QString>& tag);
 // Whether the id's raw part begins with "@split:".
 bool isMadeUpArtist(const QString& id);
 
+// The id of the artist made up for a name in a (tagged) library: the library's tag, "~", "@split:",
+// the raw library id, ":" and the name trimmed and lower-cased. Letter case and outer blanks of the
+// name never change it. A raw library id that holds ":" itself would make such an id ambiguous, so
+// then the library id and the name key are written with "%" and ":" escaped ("%25", "%3A") and
+// joined by "%_", giving an id without ":" after the prefix; every other id keeps its plain form.
+QString madeUpArtistId(const QString& libraryId, const QString& name);
+
+// The raw library id and the name key of a made-up id, or none for an id that is not made up or
+// holds neither form.
+struct MadeUpParts {
+    QString rawLibraryId;
+    QString nameKey;
+};
+std::optional<MadeUpParts> madeUpParts(const QString& id);
+
 } // namespace ids
 
 // Texts joined as a sentence lists them: "your folders, a server and Home"; one text alone; an

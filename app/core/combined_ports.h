@@ -48,6 +48,8 @@ class ArtistPhotosPort {
 public:
     virtual ~ArtistPhotosPort() = default;
 
+    // The file name of the picture kept for the artist, or none.
+    virtual std::optional<QString> nameOf(const QString& sourceId, const QString& rawArtistId) const = 0;
     // Whether the photos map lists this file name among the pictures kept for the source.
     virtual bool holds(const QString& sourceId, const QString& fileName) const = 0;
     // The file address of a picture the map holds.
@@ -55,6 +57,8 @@ public:
     // Keeps the picture for the artist, replacing an older one.
     virtual QCoro::Task<void> set(QString sourceId, QString rawArtistId, QByteArray bytes) = 0;
     virtual QCoro::Task<void> remove(QString sourceId, QString rawArtistId) = 0;
+    // Gives the picture of one artist to another of the same source.
+    virtual QCoro::Task<void> move(QString sourceId, QString fromRawId, QString toRawId) = 0;
 };
 
 // The checks of the per-server artists index: their states by source id and the pending check.

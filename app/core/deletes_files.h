@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/core/shared_outcome.h"
-#include "ks_core/models/time_values.h"
-#include "ks_core/models/track.h"
+#include "app/core/lyrics/shared_task.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -10,38 +8,33 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+
+namespace ks {
+struct Track;
+}
 
 namespace app {
 
-// What a call to delete files did: the ids it took, a failure known at once, and the first
-// failure that comes after the call (a file that could not be deleted after all and is back).
+// What a delete of files did: the ids now deleted, the first failure, and the first failure that
+// comes later, once every file of the delete is finished or put back.
 struct FilesDeleted {
-    using LateFailure = SharedOutcome<std::optional<QString>>;
-
     QStringList ids;
-    std::optional<QString> firstFailure;
-    // Finishes with the first late failure, or with nothing once every file is gone or put back.
-    std::shared_ptr<LateFailure> lateFailure;
+    std::optional<QString> error;
+    std::shared_ptr<SharedTask<std::optional<QString>>> later;
 };
 
-// What putting deleted files back did: how many could not be put back, and why.
-struct FilesRestored {
-    qint64 notRestored = 0;
-    std::optional<QString> failure;
-
-    friend bool operator==(const FilesRestored&, const FilesRestored&) = default;
-};
-
-// A source that can delete the files of its tracks. The library screens call it on the track's
-// own source after the user confirmed, with an undo window, and offer the undo for that long.
+// A source that can delete the files of its tracks, with undo for a short while.
 class DeletesFiles {
 public:
     virtual ~DeletesFiles() = default;
 
     virtual bool canDeleteFile(const ks::Track& track) const = 0;
-    virtual QCoro::Task<FilesDeleted> deleteFiles(QStringList ids, ks::Duration undoWindow) = 0;
-    virtual QCoro::Task<FilesRestored> restoreFiles(QStringList ids) = 0;
-    // Where deleted files go, as the confirmation puts it after "It goes" or "They go".
+    // `undo` is the undo window the screens show; a source may hold the files a little longer.
+    virtual QCoro::Task<FilesDeleted> deleteFiles(QStringList ids, qint64 undoMs) = 0;
+    // The number of files not put back and the first failure.
+    virtual QCoro::Task<std::pair<qint64, std::optional<QString>>> restoreFiles(QStringList ids) = 0;
+    // Where deleted files go, for the delete confirmation: "to the Recycle Bin".
     virtual QString deletedFilesGo() const = 0;
 };
 

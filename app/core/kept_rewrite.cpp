@@ -35,12 +35,7 @@ std::optional<QString> nonBlank(const std::optional<QString>& text) {
 
 QString folded(const QString& text) { return text.trimmed().toLower(); }
 
-// The made-up artist id of a name in a library: the library's tag, "~@split:", its raw id, ":"
-// and the name trimmed and lower-cased.
-QString madeUpIdOf(const QString& name, const QString& libraryId) {
-    return ids::tagOf(libraryId).value_or(QString()) + QLatin1Char('~') + madeUpPrefix + ids::raw(libraryId) +
-           QLatin1Char(':') + folded(name);
-}
+QString madeUpIdOf(const QString& name, const QString& libraryId) { return ids::madeUpArtistId(libraryId, name); }
 
 // The words that join two names in an artist line ("Ann feat. Bo", "Ann x Bo").
 const std::array<QLatin1StringView, 8> joiningWords{

@@ -252,6 +252,7 @@ QCoro::Task<void> LocalPlayer::setVolume(double volume) {
 QCoro::Task<void> LocalPlayer::setSpeed(double speed) {
     ks::MediaPlayer* player = co_await media();
     co_await player->setSpeed(speed);
+    speed_ = speed;
 }
 
 } // namespace app

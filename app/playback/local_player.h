@@ -26,6 +26,7 @@ public:
     qint64 positionUs() const override { return positionUs_; }
     std::optional<qint64> durationUs() const override { return durationUs_; }
     double volume() const override { return volume_; }
+    double speed() const override { return speed_; }
     bool casting() const override { return false; }
 
     QCoro::Task<void> setAudioSources(QList<ks::AudioSource> sources, int index,
@@ -69,6 +70,7 @@ private:
     qint64 positionUs_ = 0;
     std::optional<qint64> durationUs_;
     double volume_ = 1.0;
+    double speed_ = 1.0;
     ks::LoopMode loop_ = ks::LoopMode::Off;
 };
 

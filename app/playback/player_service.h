@@ -267,6 +267,9 @@ Q_SIGNALS:
     void heldSettled();
 
 private:
+    // The audiobook side parks the queue, loads books and fades for the sleep timer.
+    friend class BookPlayer;
+
     // Entries and sources.
     QueueEntryPtr makeEntry(const ks::Track& track, bool isExplicit, std::optional<QString> from,
                             std::optional<QString> fromThumb, CombinedBackend* via = nullptr) const;

@@ -42,7 +42,8 @@ QCoro::Task<void> PlayerService::fadeBackIn() { co_await fadePause(1.0); }
 
 QCoro::Task<void> PlayerService::play() {
     if (bookLoaded()) {
-        if (!bookLoading()) co_await audiobook_->resume();
+        // While a book loads, this asks for playback once it is in.
+        co_await audiobook_->resume();
         co_return;
     }
     if (completed()) {

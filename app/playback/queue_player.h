@@ -38,6 +38,8 @@ public:
     virtual qint64 positionUs() const = 0;
     virtual std::optional<qint64> durationUs() const = 0;
     virtual double volume() const = 0;
+    // The playback speed last set; 1.0 until then.
+    virtual double speed() const { return 1.0; }
     virtual bool casting() const = 0;
 
     // Replaces the queue. Fails with a ks::PlayerError: code "1" when nothing could be opened,

@@ -326,20 +326,15 @@ TEST_F(BookshelfTest, theSourcesPlaceIsAskedForAtMostTwoSeconds) {
     EXPECT_TRUE(kstest::runUntil([&] { return source_.waitingAnswers() == 0; }));
 }
 
-TEST(BookshelfSources, booksBelongToTheSourcesTheyWereShelvedThrough) {
-    kstest::FakeBackend local(QStringLiteral("folders"));
-    kstest::FakeBackend server(QStringLiteral("jellyfin:1"));
+TEST_F(BookshelfTest, booksBelongToTheSourcesTheyWereShelvedThrough) {
+    kstest::FakeBackend server(QStringLiteral("jellyfin:1")), other(QStringLiteral("jellyfin:2"));
     app::CombinedBackend combined(nullptr);
-    combined.setSources(&local, {{QStringLiteral("s"), &server}});
-    const auto described = [](const json& sources) {
-        nlohmann::ordered_json d = {{"source", "combined"}};
-        if (!sources.is_null()) d["sources"] = sources;
-        return d;
-    };
-    const QList<ks::Track> parts = book("s~b").files; // ids "s~b-t0" and so on
-    EXPECT_TRUE(app::sourcesStillApply(described({{"s", "jellyfin:1"}}), combined, parts));
-    EXPECT_FALSE(app::sourcesStillApply(described({{"s", "jellyfin:2"}}), combined, parts));
-    EXPECT_FALSE(app::sourcesStillApply(described(nullptr), combined, parts));
-    EXPECT_FALSE(app::sourcesStillApply(described({{"s", "jellyfin:1"}}), combined, book("~b").files));
-    EXPECT_TRUE(app::sourcesStillApply(described(json::object()), combined, {}));
+    combined.setSources(&source_, {{QStringLiteral("s"), &server}});
+    shelf().add(&combined, book("s~b"));   // parts "s~b-t0" and so on
+    shelf().add(&source_, book("s~plain")); // shelved through one source: no "sources"
+    EXPECT_EQ(shelf().find("s~b")->source.dump(), R"({"source":"jellyfin:1+folders","sources":{"s":"jellyfin:1","f":"folders"}})");
+    ASSERT_EQ(shelf().booksFor(combined).size(), 1);
+    EXPECT_EQ(shelf().booksFor(combined).first().book.id, QStringLiteral("s~b"));
+    combined.setSources(&source_, {{QStringLiteral("s"), &other}});
+    EXPECT_TRUE(shelf().booksFor(combined).isEmpty()) << "another server under the same tag";
 }

@@ -27,11 +27,11 @@ struct Signal {
 };
 
 AudioSpec flacOf(const Signal& signal) {
-    AudioSpec spec;
-    spec.format = AudioFormat::Flac;
-    spec.durationMs = signal.ms;
-    spec.signal = signal.source;
-    return spec;
+    AudioSpec audio;
+    audio.format = AudioFormat::Flac;
+    audio.durationMs = signal.ms;
+    audio.signal = signal.source;
+    return audio;
 }
 
 TEST(LoudnessMeasure, AgreesWithLibebur128OnSignalsOfKnownLevel) {

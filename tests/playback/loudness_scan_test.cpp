@@ -14,18 +14,18 @@ using kstest::AudioFormat;
 using kstest::AudioSpec;
 
 AudioSpec specWith(AudioFormat format, QString signal, int ms) {
-    AudioSpec spec;
-    spec.format = format;
-    spec.durationMs = ms;
-    spec.signal = std::move(signal);
-    return spec;
+    AudioSpec audio;
+    audio.format = format;
+    audio.durationMs = ms;
+    audio.signal = std::move(signal);
+    return audio;
 }
 
 TEST(LoudnessScanMeasure, FlacAndMp3AgreeWithLibebur128) {
     QTemporaryDir dir;
     struct Case {
         const char* name;
-        AudioSpec spec;
+        AudioSpec audio;
     };
     const std::vector<Case> cases = {
         {"pink noise.flac", specWith(AudioFormat::Flac, kstest::pinkNoiseSignal(-10), 8000)},
@@ -35,7 +35,7 @@ TEST(LoudnessScanMeasure, FlacAndMp3AgreeWithLibebur128) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = AudioFixtures::make(dir.path(), QString::fromLatin1(c.name), c.spec);
+        const QString file = AudioFixtures::make(dir.path(), QString::fromLatin1(c.name), c.audio);
         const std::optional<app::MeasuredLoudness> ours =
             kstest::runTask(app::LoudnessScan::measureTrack(file), std::chrono::seconds(60));
         ASSERT_TRUE(ours && ours->lufs);

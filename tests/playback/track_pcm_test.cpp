@@ -30,10 +30,10 @@ protected:
 
     // A stereo FLAC of a 997 Hz sine at -6 dBFS.
     QString sine(const QString& name, int ms) {
-        kstest::AudioSpec spec;
-        spec.durationMs = ms;
-        spec.signal = kstest::sineSignal(997, -6);
-        return kstest::AudioFixtures::make(dir_.path(), name, spec);
+        kstest::AudioSpec audio;
+        audio.durationMs = ms;
+        audio.signal = kstest::sineSignal(997, -6);
+        return kstest::AudioFixtures::make(dir_.path(), name, audio);
     }
 
     QTemporaryDir dir_;

@@ -222,6 +222,34 @@ QString AudioFixtures::make(const QString& folder, const QString& relativePath, 
     return makeAll(folder, {{relativePath, sound}}).first();
 }
 
+QString makeChapteredM4a(const QString& path, int durationMs, const std::vector<FixtureChapter>& chapters) {
+    if (QFileInfo::exists(path)) return path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString metadata = path + QStringLiteral(".chapters.txt");
+    {
+        QFile file(metadata);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write " + metadata.toStdString());
+        QByteArray text = ";FFMETADATA1\n";
+        for (size_t i = 0; i < chapters.size(); ++i) {
+            const int end = i + 1 < chapters.size() ? chapters[i + 1].startMs : durationMs;
+            text += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + QByteArray::number(chapters[i].startMs) +
+                    "\nEND=" + QByteArray::number(end) + "\ntitle=" + chapters[i].title.toUtf8() + "\n";
+        }
+        file.write(text);
+    }
+    runTool(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:sample_rate=8000:duration=%1").arg(durationMs / 1000.0, 0, 'f', 3),
+             QStringLiteral("-i"), metadata, QStringLiteral("-map_metadata"), QStringLiteral("1"),
+             QStringLiteral("-map_chapters"), QStringLiteral("1"), QStringLiteral("-ac"), QStringLiteral("1"),
+             QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("16k"),
+             QStringLiteral("-y"), path});
+    QFile::remove(metadata);
+    return path;
+}
+
 QByteArray AudioFixtures::pngPicture(int width, int height, unsigned rgb) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor::fromRgb(rgb));

@@ -66,6 +66,16 @@ public:
     static QByteArray pngPicture(int width = 8, int height = 8, unsigned rgb = 0x3366cc);
 };
 
+// A chapter of a fixture file: where it starts and its title (empty for an untitled one).
+struct FixtureChapter {
+    int startMs = 0;
+    QString title;
+};
+
+// An 8 kHz mono AAC file in M4A of `durationMs` at `path`, with the chapters written by ffmpeg
+// (the MP4 muxer moves the first chapter to 0). Made once per path.
+QString makeChapteredM4a(const QString& path, int durationMs, const std::vector<FixtureChapter>& chapters);
+
 // What mutagen, independently of our code, reads from a file: {"kind", "lengthMs", "sample_rate",
 // "channels", "bits_per_sample", "tags": {key: [values]}, "ordered": [[key, value]...], "pictures": [...]}.
 // ID3 keys are mutagen's frame keys ("TIT2", "TXXX:FOO", "COMM::eng"); Vorbis keys are upper-cased.

@@ -127,6 +127,11 @@ void TestHttpServer::route(const QByteArray& method, const QString& path, Handle
     routes_[{method.toUpper(), path}] = std::move(handler);
 }
 
+void TestHttpServer::routeUnder(const QByteArray& method, const QString& prefix, Handler handler) {
+    QMutexLocker locker(&lock_);
+    prefixRoutes_[{method.toUpper(), prefix}] = std::move(handler);
+}
+
 QString TestHttpServer::dataDir() { return QStringLiteral(KS_TEST_DATA_DIR); }
 
 void TestHttpServer::addRecording(const QString& file) {
@@ -187,8 +192,19 @@ TestHttpServer::Reply TestHttpServer::replyFor(const Request& request) {
         }
         auto found = routes_.find({request.method, request.path});
         if (found == routes_.end()) found = routes_.find({QByteArray("*"), request.path});
-        if (found == routes_.end()) return Reply::withStatus(404);
-        handler = found->second;
+        if (found != routes_.end()) {
+            handler = found->second;
+        } else {
+            qsizetype longest = -1;
+            for (const auto& [key, under] : prefixRoutes_) {
+                if ((key.first != request.method && key.first != "*") || !request.path.startsWith(key.second)) continue;
+                if (key.second.size() > longest) {
+                    longest = key.second.size();
+                    handler = under;
+                }
+            }
+            if (!handler) return Reply::withStatus(404);
+        }
     }
     return handler(request);
 }

@@ -60,6 +60,9 @@ public:
     // `method` "*" answers every method. A later route for the same method and path replaces the earlier.
     void route(const QByteArray& method, const QString& path, Reply reply);
     void route(const QByteArray& method, const QString& path, Handler handler);
+    // Answers the paths below `prefix` (which should end in "/") that have no route of their own;
+    // of several prefixes that fit, the longest answers.
+    void routeUnder(const QByteArray& method, const QString& prefix, Handler handler);
 
     // Adds the routes of a recording: {"routes": [{"method", "path", "status", "headers": {..},
     // "contentType", "body": <any JSON, sent as its text> | "bodyText": "..." | "bodyBase64": "...",
@@ -91,6 +94,7 @@ private:
     quint16 port_ = 0;
     mutable QMutex lock_;
     std::map<std::pair<QByteArray, QString>, Handler> routes_;
+    std::map<std::pair<QByteArray, QString>, Handler> prefixRoutes_;
     QHash<QString, Failure> failures_;
     QList<Request> requests_;
 };

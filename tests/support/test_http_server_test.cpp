@@ -67,6 +67,18 @@ TEST(TestHttpServer, answersRoutesOnLoopbackAndRecordsRequests) {
     EXPECT_EQ(server.requestsFor(QStringLiteral("/nothing")).size(), 1);
 }
 
+TEST(TestHttpServer, answersPathsBelowAPrefixByTheLongestThatFits) {
+    TestHttpServer server;
+    QNetworkAccessManager network;
+    server.routeUnder("GET", QStringLiteral("/Items/"), [](const TestHttpServer::Request& r) { return Reply::text("items " + r.path.toUtf8()); });
+    server.routeUnder("*", QStringLiteral("/Items/a/Images/"), [](const TestHttpServer::Request&) { return Reply::text("images"); });
+    server.route("GET", QStringLiteral("/Items/a/Images/Primary"), Reply::text("own"));
+    EXPECT_EQ(get(network, server.url(QStringLiteral("/Items/b"))).body, "items /Items/b");
+    EXPECT_EQ(get(network, server.url(QStringLiteral("/Items/a/Images/Backdrop/0"))).body, "images");
+    EXPECT_EQ(get(network, server.url(QStringLiteral("/Items/a/Images/Primary"))).body, "own");
+    EXPECT_EQ(get(network, server.url(QStringLiteral("/Itemsx"))).status, 404);
+}
+
 TEST(TestHttpServer, servesRecordedAnswers) {
     TestHttpServer server;
     QNetworkAccessManager network;

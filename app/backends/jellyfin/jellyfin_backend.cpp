@@ -5,7 +5,6 @@
 #include "ks_core/base/log.h"
 #include "ks_core/shares/lan_host.h"
 #include "ks_core/slices.h"
-#include "ks_core/unsupported_error.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -646,36 +645,5 @@ void JellyfinBackend::disconnectNotify(const QMetaMethod& signal) {
         },
         Qt::QueuedConnection);
 }
-
-// Not built for this source yet.
-
-namespace {
-
-[[noreturn]] void notYet(const char* what) {
-    throw ks::UnsupportedError(QStringLiteral("Jellyfin and Emby servers cannot %1 here yet.").arg(QLatin1String(what)));
-}
-
-} // namespace
-
-QCoro::Task<std::optional<ks::Lyrics>> JellyfinBackend::lyrics(ks::Track) { notYet("give lyrics"); co_return std::nullopt; }
-QCoro::Task<QList<ks::Playlist>> JellyfinBackend::playlists() { notYet("list playlists"); co_return {}; }
-QCoro::Task<QList<ks::PlaylistItem>> JellyfinBackend::playlistItems(QString) { notYet("list playlists"); co_return {}; }
-QCoro::Task<ks::Playlist> JellyfinBackend::createPlaylist(QString, QStringList) { notYet("make playlists"); co_return {}; }
-QCoro::Task<void> JellyfinBackend::renamePlaylist(QString, QString, std::optional<QString>) { notYet("rename playlists"); co_return; }
-QCoro::Task<void> JellyfinBackend::deletePlaylist(QString) { notYet("delete playlists"); co_return; }
-QCoro::Task<void> JellyfinBackend::addToPlaylist(QString, QStringList) { notYet("change playlists"); co_return; }
-QCoro::Task<void> JellyfinBackend::removeFromPlaylist(QString, QString) { notYet("change playlists"); co_return; }
-QCoro::Task<void> JellyfinBackend::movePlaylistItem(QString, QString, std::optional<QString>) { notYet("change playlists"); co_return; }
-QCoro::Task<void> JellyfinBackend::setPlaylistCover(QString, QByteArray) { notYet("set playlist covers"); co_return; }
-QCoro::Task<double> JellyfinBackend::setRating(QString, double) { notYet("rate items"); co_return 0.0; }
-QCoro::Task<void> JellyfinBackend::updateMetadata(ks::MetadataEdit) { notYet("edit metadata"); co_return; }
-QCoro::Task<void> JellyfinBackend::updateArtwork(ks::ArtworkEdit) { notYet("change artwork"); co_return; }
-QCoro::Task<void> JellyfinBackend::updateBackground(ks::ArtworkEdit) { notYet("change backgrounds"); co_return; }
-QCoro::Task<ks::AlbumMerge> JellyfinBackend::mergeAlbums(QString, QStringList) { notYet("merge albums"); co_return {}; }
-QCoro::Task<QList<ks::AlbumMatch>> JellyfinBackend::albumMatches(QString, std::optional<QString>, std::optional<QString>) {
-    notYet("match albums");
-    co_return {};
-}
-QCoro::Task<bool> JellyfinBackend::fixAlbumMatch(QString, ks::AlbumMatch) { notYet("match albums"); co_return false; }
 
 } // namespace app

@@ -236,11 +236,13 @@ public:
     bool writesTags() const override { return false; }
     bool canMergeAlbums() const override { return false; }
     bool canFixMatch() const override { return false; }
-    bool canSetBackground() const override { return false; }
-    bool canRemoveBackground() const override { return false; }
-    bool supportsPlaylistCovers() const override { return false; }
-    bool canSetArtwork(ks::ItemKind) const override { return false; }
-    bool canRemoveArtwork(ks::ItemKind) const override { return false; }
+    // Pictures are offered to administrators only, and never for tracks.
+    bool canSetBackground() const override { return administrator_; }
+    bool canRemoveBackground() const override { return administrator_; }
+    bool supportsPlaylistCovers() const override { return true; }
+    bool canSetArtwork(ks::ItemKind kind) const override;
+    bool canRemoveArtwork(ks::ItemKind kind) const override { return canSetArtwork(kind); }
+    ks::MetadataFieldSet editableFields(ks::ItemKind kind) const override;
 
     // Reading.
     QCoro::Task<QList<ks::Track>> tracks(ks::LibraryFilter libraryIds) override;
@@ -271,7 +273,8 @@ public:
     QCoro::Task<QList<ks::Artist>> favoriteArtists(ks::LibraryFilter libraryIds) override;
     QCoro::Task<std::optional<ks::Lyrics>> lyrics(ks::Track track) override;
 
-    // Playlists, edits and lyrics of this source are not built yet: they fail with UnsupportedError.
+    // Playlists. Entries get ids of their own that stay while the playlist's tracks stand in the
+    // same order; every change is checked against what the server then holds.
     QCoro::Task<QList<ks::Playlist>> playlists() override;
     QCoro::Task<QList<ks::PlaylistItem>> playlistItems(QString playlistId) override;
     QCoro::Task<ks::Playlist> createPlaylist(QString name, QStringList trackIds) override;
@@ -282,6 +285,13 @@ public:
     QCoro::Task<void> removeFromPlaylist(QString playlistId, QString itemId) override;
     QCoro::Task<void> movePlaylistItem(QString playlistId, QString itemId, std::optional<QString> afterItemId) override;
     QCoro::Task<void> setPlaylistCover(QString playlistId, QByteArray picture) override;
+
+    // Edits.
+    using ItemChange = std::function<void(Json&)>;
+    // Reads the item's whole answer, changes it and posts it all back.
+    QCoro::Task<void> editItem(QString itemId, ItemChange change);
+    // Uploads the picture as Base64 text, its type told by its first bytes.
+    QCoro::Task<void> setImage(QString itemId, QByteArray picture, QString kind = QStringLiteral("Primary"));
     QCoro::Task<double> setRating(QString itemId, double rating) override;
     QCoro::Task<void> updateMetadata(ks::MetadataEdit edit) override;
     QCoro::Task<void> updateArtwork(ks::ArtworkEdit edit) override;
@@ -300,6 +310,11 @@ public:
     QString fileSignature(const ks::Track& track) const;
     std::optional<QUrl> imageUri(const QString& pictureKey, int sizePx) const override;
     std::optional<QUrl> backgroundUri(const QString& backgroundKey, int widthPx) const override;
+
+    // Playback reports to the server's sessions, and the listening places of audiobooks.
+    QCoro::Task<void> reportPlayback(ks::Track track, ks::PlaybackState state, ks::Duration position) override;
+    QCoro::Task<std::optional<ks::RemotePlace>> bookPlace(QList<ks::Track> bookTracks) override;
+    QCoro::Task<void> keepBookPlace(QList<ks::Track> bookTracks, qint64 index, ks::Duration position) override;
 
     // Change feed: a mark of the newest audio item and the count, and the server's live socket
     // while pushedChanges has listeners.
@@ -322,6 +337,29 @@ private:
     QCoro::Task<void> readLibrary(ks::Library library, ks::TrackBatch onBatch);
     const void* serialGate(const QString& key);
 
+    // One entry of a playlist as this backend pairs it with the server's.
+    struct PlaylistEntry {
+        std::optional<QString> shownId; // none for an entry just added and not yet read back
+        QString entryId;                // the server's; empty for an entry just added
+        QString trackId;
+    };
+    using PlaylistEntries = QList<PlaylistEntry>;
+    enum class PlaylistChange { remove, move };
+    QCoro::Task<QList<Json>> entriesForCheck(QString playlistId);
+    QCoro::Task<void> addTracks(QString playlistId, QStringList trackIds);
+    QCoro::Task<bool> settle(QString playlistId, PlaylistEntries expected);
+    QCoro::Task<void> changePlaylist(QString playlistId, PlaylistChange kind, QString shownId,
+                                     std::optional<QString> afterShownId);
+    QCoro::Task<void> rewrite(QString playlistId, QStringList wanted, bool retry = true);
+
+    QCoro::Task<QList<std::optional<QString>>> backdropTags(QString itemId);
+    QCoro::Task<void> setBackground(QString itemId, QByteArray picture);
+
+    QCoro::Task<void> holdPosition(ks::Track track, ks::Duration position);
+    QCoro::Task<void> writePosition(QString trackId, ks::Duration position);
+    QCoro::Task<std::optional<ks::Lyrics>> jellyfinLyrics(QString trackId);
+    QCoro::Task<std::optional<ks::Lyrics>> embyLyrics(QString trackId);
+
     QString clientVersion_;
     QString deviceId_;
     JellyfinFlavor flavor_;
@@ -342,6 +380,10 @@ private:
     QSet<QString> unclaimedAlbums_;
     std::map<QString, std::unique_ptr<int>> serialGates_;
     int pageGate_ = 0; // identity of the queue through which pages reach their caller
+    QHash<QString, PlaylistEntries> playlistEntries_;
+    std::optional<QString> reportedTrack_; // the track whose play session was started last
+    QString playSessionId_;
+    QSet<QString> bookTracks_; // of the book last asked or kept
     ServerSocketChanges* changes_ = nullptr;
 };
 

@@ -347,4 +347,59 @@ ks::Playlist playlistFrom(const Json& item) {
     return playlist;
 }
 
+QString lyricText(const Json& value) {
+    if (value.is_null()) return {};
+    if (value.is_string()) return qtext(value);
+    return QString::fromStdString(value.dump());
+}
+
+std::optional<double> lyricTicks(const Json& value) {
+    double ticks = 0;
+    if (value.is_number()) {
+        ticks = value.get<double>();
+    } else if (value.is_string()) {
+        bool ok = false;
+        ticks = qtext(value).trimmed().toDouble(&ok);
+        if (!ok) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(ticks)) return std::nullopt; // no start can be made of it
+    return ticks;
+}
+
+std::optional<ks::Lyrics> lyricsFrom(const QList<LyricRecord>& records, double offsetTicks) {
+    const bool words = std::any_of(records.begin(), records.end(), [](const LyricRecord& r) { return !r.text.trimmed().isEmpty(); });
+    if (!words) return std::nullopt;
+    QSet<double> starts;
+    for (const LyricRecord& record : records)
+        if (record.ticks) starts.insert(*record.ticks);
+    const bool synced = starts.size() > 1;
+
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
+    QList<ks::LyricLine> lines;
+    for (const LyricRecord& record : records) {
+        const QStringList pieces = record.text.split(lineEnd);
+        if (!synced) {
+            for (const QString& piece : pieces) lines.append({piece, std::nullopt});
+            continue;
+        }
+        if (!record.ticks) continue;
+        const qint64 ms = std::max<qint64>(0, std::llround((*record.ticks - offsetTicks) / 10'000.0));
+        for (const QString& piece : pieces) lines.append({piece.trimmed(), std::chrono::milliseconds(ms)});
+    }
+    if (synced) {
+        std::stable_sort(lines.begin(), lines.end(), [](const ks::LyricLine& a, const ks::LyricLine& b) { return *a.start < *b.start; });
+    } else {
+        const auto blank = [](const ks::LyricLine& line) { return line.text.trimmed().isEmpty(); };
+        while (!lines.isEmpty() && blank(lines.first())) lines.removeFirst();
+        while (!lines.isEmpty() && blank(lines.last())) lines.removeLast();
+    }
+    ks::Lyrics lyrics;
+    lyrics.lines = lines;
+    lyrics.synced = synced;
+    lyrics.source = ks::LyricsSource::server;
+    return lyrics;
+}
+
 } // namespace app::jellyfin

@@ -4,6 +4,7 @@
 #include "ks_core/models/artist.h"
 #include "ks_core/models/credit.h"
 #include "ks_core/models/library.h"
+#include "ks_core/models/lyrics.h"
 #include "ks_core/models/playlist.h"
 #include "ks_core/models/track.h"
 
@@ -58,5 +59,19 @@ ks::Track trackFrom(const Json& item, const ks::Library& library, bool emby);
 ks::Album albumFrom(const Json& item, const ks::Library& library);
 ks::Artist artistFrom(const Json& item, const ks::Library& library);
 ks::Playlist playlistFrom(const Json& item);
+
+// One piece of lyrics as an answer holds it: its text, and its start in ticks of 100 ns when timed.
+struct LyricRecord {
+    QString text;
+    std::optional<double> ticks;
+};
+
+// A text value as it stands, any other value as its JSON text, nothing as empty text.
+QString lyricText(const Json& value);
+// A number, or a text that reads as a real number; else nothing.
+std::optional<double> lyricTicks(const Json& value);
+// The server's lyrics from its pieces: synced when they hold more than one distinct start, the
+// starts moved back by the offset; nothing when no piece has words.
+std::optional<ks::Lyrics> lyricsFrom(const QList<LyricRecord>& records, double offsetTicks = 0);
 
 } // namespace app::jellyfin

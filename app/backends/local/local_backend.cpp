@@ -77,10 +77,6 @@ QCoro::Task<void> waitQuietly(std::shared_ptr<SharedTask<void>> task, std::funct
     then();
 }
 
-[[noreturn]] void notBuilt(const char* what) {
-    throw ks::UnsupportedError(QStringLiteral("Your folders cannot %1 here yet.").arg(QString::fromLatin1(what)));
-}
-
 } // namespace
 
 // Construction, start and end.
@@ -92,7 +88,9 @@ LocalBackend::LocalBackend(ks::LocalDb db, QString dbPath, QString artDir, Optio
       artDir_(std::move(artDir)),
       clock_(options.clock ? *options.clock : ks::Clock::system()),
       watcher_(options.watcher ? *options.watcher : platform::FolderWatcher::system()),
-      scanEnvironment_(std::move(options.scanEnvironment)) {}
+      scanEnvironment_(std::move(options.scanEnvironment)),
+      replacer_(options.replacer ? *options.replacer : ks::FileReplacer()),
+      trash_(options.trash ? *options.trash : platform::FileTrash::system()) {}
 
 LocalBackend::~LocalBackend() {
     for (auto& [id, watch] : watches_) watch->disconnect(this);
@@ -141,12 +139,18 @@ QCoro::Task<void> LocalBackend::resume() {
             detach(signInAndWatch(library.id));
         }
     }
+    detach(finishHeldFromLastTime());
+    waitingChanged();
+    if (waitingCount_ > 0) retryWaiting(retrySoonMs);
     if (!queue_.empty()) co_await run();
 }
 
 void LocalBackend::dispose() {
     if (closed_) return;
     closed_ = true;
+    retryTimer_.reset();
+    // Held files stay aside and in the held list: the next start sends them to the trash.
+    releaseHeld();
     db_.close();
 }
 
@@ -669,19 +673,9 @@ QCoro::Task<void> LocalBackend::rebuildNow() {
         co_await rebuilt;
     }
     ++indexGeneration_;
+    backgrounds_.clear();
 }
 
-// Edits that this source does not make yet.
-
-QCoro::Task<double> LocalBackend::setRating(QString, double) { notBuilt("rate items"); }
-QCoro::Task<void> LocalBackend::updateMetadata(ks::MetadataEdit) { notBuilt("edit tags"); }
-QCoro::Task<void> LocalBackend::updateArtwork(ks::ArtworkEdit) { notBuilt("change pictures"); }
-QCoro::Task<void> LocalBackend::updateBackground(ks::ArtworkEdit) { notBuilt("change backgrounds"); }
-QCoro::Task<ks::AlbumMerge> LocalBackend::mergeAlbums(QString, QStringList) { notBuilt("merge albums"); }
-QCoro::Task<QList<ks::AlbumMatch>> LocalBackend::albumMatches(QString, std::optional<QString>, std::optional<QString>) {
-    notBuilt("match albums");
-}
-QCoro::Task<bool> LocalBackend::fixAlbumMatch(QString, ks::AlbumMatch) { notBuilt("match albums"); }
 
 QUrl LocalBackend::streamUri(const ks::Track& track, ks::StreamQuality, std::optional<ks::StreamCodec>) const {
     return QUrl::fromLocalFile(track.mediaKey);

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "app/core/deletes_files.h"
 #include "app/core/lyrics/shared_task.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/library_db/local_reads.h"
+#include "ks_core/models/metadata_edit.h"
+#include "ks_core/models/tag_changes.h"
 #include "ks_core/music_backend.h"
 #include "ks_core/scanner/local_scanner.h"
 #include "ks_core/scanner/scan_cancel.h"
+#include "ks_core/tags/file_replacer.h"
+#include "platform/file_trash.h"
 #include "platform/folder_watch.h"
 
 #include <QCoroFuture>
@@ -31,6 +36,8 @@ struct LocalBackendOptions {
     ks::Clock* clock = nullptr;                 // the 3 s, 10 s and 60 s timers of watching
     platform::FolderWatcher* watcher = nullptr; // recursive folder watches
     ks::ScanEnvironment scanEnvironment;        // what scans list folders with
+    std::optional<ks::FileReplacer> replacer;   // how a tag write puts the rewritten file in place
+    platform::FileTrash* trash = nullptr;       // where deleted files go
 };
 
 // The user's own music folders (on this computer or on mounted shares) as a source, over
@@ -50,7 +57,7 @@ struct LocalBackendOptions {
 //
 // The source and its database must outlive the operations started on it: callers wait for the
 // drain (rescanAll, resume) and removals before they let it go.
-class LocalBackend : public ks::MusicBackend {
+class LocalBackend : public ks::MusicBackend, public DeletesFiles {
     Q_OBJECT
 
 public:
@@ -68,6 +75,20 @@ public:
     static constexpr qint64 inPlaceRemovalLimit = 2000;
     static constexpr qsizetype idsPerStatement = 500;
     static inline const QString inMemory = QStringLiteral(":memory:");
+
+    // The retry rounds of tag changes that wait for their files.
+    static constexpr qint64 firstRetryMs = 120'000;
+    static constexpr qint64 longestRetryMs = 1'800'000;
+    static constexpr qint64 retrySoonMs = 3000;
+    // Writes of a file the player let go of.
+    static constexpr int letGoTries = 10;
+    static constexpr qint64 letGoPauseMs = 200;
+    // How long a deleted file is held aside, so that the delete can be undone.
+    static constexpr qint64 holdMs = 9000;
+
+    // Has the player let go of the file at `path` while `action` runs, when it holds it as its
+    // current or next item, and answers true; otherwise answers false without running `action`.
+    using LetGo = std::function<QCoro::Task<bool>(QString path, std::function<QCoro::Task<void>()> action)>;
 
     // Makes the folders of the database and the art folder, opens (and migrates) the database,
     // drops rows of folders that are gone and loads the folder list. Failures pass to the caller.
@@ -138,6 +159,18 @@ public:
     // The main connection.
     ks::LocalDb& db() { return db_; }
 
+    // Tag writes. Every write into a file goes through one queue, one file at a time in the order
+    // asked for. A file another program holds is asked back from the player (playerLetGo) or its
+    // changes wait in waiting_tags for retry rounds 120 s, 240 s ... up to 30 min apart.
+    LetGo playerLetGo;
+    QCoro::Task<void> retryWaitingTags();
+    qint64 waitingCount() const { return waitingCount_; }
+    // The pause before the next retry round, and whether one is due.
+    qint64 retryDelayMs() const { return retryDelayMs_; }
+    bool retryPending() const { return retryTimer_ != nullptr; }
+    // The changes of a track that wait for its file, or none.
+    std::optional<ks::TagChanges> waitingFor(qint64 trackId);
+
     // Identity and capabilities.
     QString sourceId() const override { return QStringLiteral("local"); }
     QString displayName() const override { return QStringLiteral("Local folders"); }
@@ -145,15 +178,26 @@ public:
     bool isLocalConnection() const override { return true; }
     QList<ks::StreamCodec> transcodeCodecs() const override { return {}; }
     bool listsComposers() const override { return true; }
-    // The edits of tags, pictures, merges and ratings are not built into this source yet.
-    bool writesTags() const override { return false; }
-    bool canMergeAlbums() const override { return false; }
+    bool writesTags() const override { return true; }
+    ks::MetadataFieldSet editableFields(ks::ItemKind kind) const override;
+    bool canMergeAlbums() const override { return true; }
     bool canFixMatch() const override { return false; }
-    bool canSetBackground() const override { return false; }
-    bool canRemoveBackground() const override { return false; }
+    bool canSetBackground() const override { return true; }
+    bool canRemoveBackground() const override { return true; }
     bool supportsPlaylistCovers() const override { return true; }
-    bool canSetArtwork(ks::ItemKind) const override { return false; }
-    bool canRemoveArtwork(ks::ItemKind) const override { return false; }
+    bool canSetArtwork(ks::ItemKind kind) const override { return kind != ks::ItemKind::track; }
+    bool canRemoveArtwork(ks::ItemKind kind) const override { return kind != ks::ItemKind::track; }
+
+    // Deleting files: each file is renamed aside (".ks-deleted") and its row, playlist entries and
+    // waiting tag changes are held for 9 s; then it goes to the trash, unless restored before.
+    // The held list beside the database ("<database>.deleting") finishes a hold that a quit or a
+    // crash cut short at the next start.
+    bool canDeleteFile(const ks::Track& track) const override;
+    QCoro::Task<FilesDeleted> deleteFiles(QStringList ids, qint64 undoMs) override;
+    QCoro::Task<std::pair<qint64, std::optional<QString>>> restoreFiles(QStringList ids) override;
+    QString deletedFilesGo() const override { return QStringLiteral("to the Recycle Bin"); }
+    QString heldListPath() const { return dbPath_ + QStringLiteral(".deleting"); }
+    qsizetype heldCount() const { return qsizetype(held_.size()); }
 
     // Reads.
     QCoro::Task<QList<ks::Track>> tracks(ks::LibraryFilter libraryIds) override;
@@ -194,15 +238,21 @@ public:
     QCoro::Task<void> movePlaylistItem(QString playlistId, QString itemId, std::optional<QString> afterItemId) override;
     QCoro::Task<void> setPlaylistCover(QString playlistId, QByteArray picture) override;
 
-    // Edits, not built into this source yet: each refuses with an UnsupportedError.
+    // Edits.
     QCoro::Task<double> setRating(QString itemId, double rating) override;
     QCoro::Task<void> updateMetadata(ks::MetadataEdit edit) override;
     QCoro::Task<void> updateArtwork(ks::ArtworkEdit edit) override;
     QCoro::Task<void> updateBackground(ks::ArtworkEdit edit) override;
+    // A picture file in the artist's own folder (the folder above its album folders) named
+    // fanart, backdrop or background; none when there is no such single folder.
+    QCoro::Task<std::optional<QString>> findBackground(QString artistId) override;
+    std::optional<QUrl> backgroundUri(const QString& path, int widthPx) const override;
     QCoro::Task<ks::AlbumMerge> mergeAlbums(QString keptAlbumId, QStringList otherAlbumIds) override;
     QCoro::Task<QList<ks::AlbumMatch>> albumMatches(QString albumId, std::optional<QString> title,
                                                     std::optional<QString> artist) override;
     QCoro::Task<bool> fixAlbumMatch(QString albumId, ks::AlbumMatch match) override;
+
+    QCoro::Task<void> reportPlayback(ks::Track track, ks::PlaybackState state, ks::Duration position) override;
 
     QUrl streamUri(const ks::Track& track, ks::StreamQuality quality = ks::StreamQuality::original,
                    std::optional<ks::StreamCodec> codec = std::nullopt) const override;
@@ -257,6 +307,51 @@ private:
     // Playlists.
     void appendToPlaylist(qint64 playlist, const QStringList& trackIds);
 
+    // The tag-write queue.
+    QCoro::Task<bool> writeTags(qint64 trackId, QString path, ks::TagChanges changes);
+    QCoro::Task<bool> oneAtATime(std::function<QCoro::Task<bool>()> task);
+    QCoro::Task<bool> writeNow(qint64 trackId, QString path, ks::TagChanges changes, bool interrupt = true);
+    QCoro::Task<bool> replaceTags(QString path, ks::TagChanges changes, bool interrupt);
+    QCoro::Task<void> writeInBackground(QString path, ks::TagChanges changes);
+    QCoro::Task<void> retryRound();
+    void retryWaiting(std::optional<qint64> afterMs = std::nullopt);
+    void waitingChanged();
+    void park(qint64 trackId, const ks::TagChanges& changes);
+    void tagWriteFailed(qint64 trackId, const QString& message);
+
+    // Deleting files.
+    struct HeldFile;
+    struct LeftOver {
+        QString path;
+        QString held;
+    };
+    QCoro::Task<void> finishHeld(qint64 rowId);
+    QCoro::Task<void> trashHeld(QString path, QString held);
+    void rowBack(qint64 rowId, const HeldFile& held);
+    void saveHeldList();
+    QCoro::Task<void> finishHeldFromLastTime();
+    void startHold(qint64 rowId);
+    void releaseHeld();
+
+    // Pictures.
+    QString cacheArt(const QByteArray& bytes);
+    void dropUnusedArt(const QStringList& paths);
+    std::optional<QString> lookForBackground(qint64 artistId);
+    QCoro::Task<void> setArtwork(ks::ArtworkEdit edit, std::optional<QString> newPath, QStringList& oldPaths);
+    static QString meeting(const QString& a, const QString& b);
+
+    // Metadata edits.
+    QCoro::Task<void> editTracks(ks::MetadataEdit edit);
+    QCoro::Task<void> editAlbums(ks::MetadataEdit edit);
+    QCoro::Task<void> editArtists(ks::MetadataEdit edit);
+    std::optional<QString> lineFor(const QStringList& names, const std::optional<QString>& line,
+                                   const std::optional<QString>& list, const QString& path, bool album);
+    static std::optional<QString> fileLine(const std::optional<QString>& line, const std::optional<QString>& list,
+                                           const QString& path, bool album);
+    void setCredits(qint64 trackId, ks::CreditRole role, const QStringList& names);
+    void mirrorBookTags(qint64 trackId, const ks::MetadataValues& fields);
+    void mirrorMoreTags(qint64 trackId, const ks::MetadataValues& fields);
+
     ks::LocalDb db_;
     QString dbPath_;
     QString artDir_;
@@ -295,6 +390,22 @@ private:
     int rebuildsPending_ = 0;
     bool closed_ = false;
     qint64 indexGeneration_ = 0;
+    ks::FileReplacer replacer_;
+    std::shared_ptr<SharedTask<void>> writes_;
+    qint64 waitingCount_ = 0;
+    std::optional<QString> loadedId_;
+    std::optional<QString> countedId_;
+    // Backgrounds found in artist folders, by artist id, for one revision.
+    QHash<QString, std::optional<QString>> backgrounds_;
+    qint64 backgroundsRevision_ = -1;
+    platform::FileTrash& trash_;
+    std::map<qint64, std::shared_ptr<HeldFile>> held_;
+    // Entries of the held list of an earlier run that could not be finished yet.
+    std::vector<LeftOver> leftOver_;
+    std::unique_ptr<ks::ClockTimer> retryTimer_;
+    qint64 retryDelayMs_ = firstRetryMs;
+    // Folders whose error entry tells of a tag write that keeps failing, by track.
+    QHash<qint64, QString> tagWriteErrors_;
     // Gone with the source: a watch that was still being set up then stops where it waited.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

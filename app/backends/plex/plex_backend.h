@@ -173,8 +173,8 @@ public:
     // Deleting files: true when the account owns the server and it allows media deletion.
     bool canDeleteFile(const ks::Track& track) const override;
     // Each delete is held for deleteHoldMs, whatever the undo window; the tracks are hidden meanwhile.
-    QCoro::Task<FilesDeleted> deleteFiles(QStringList ids, ks::Duration undoWindow) override;
-    QCoro::Task<FilesRestored> restoreFiles(QStringList ids) override;
+    QCoro::Task<FilesDeleted> deleteFiles(QStringList ids, qint64 undoMs) override;
+    QCoro::Task<std::pair<qint64, std::optional<QString>>> restoreFiles(QStringList ids) override;
     QString deletedFilesGo() const override;
 
     QCoro::Task<std::optional<QString>> changeMark() override;

@@ -2,6 +2,8 @@
 // while, so that it can be undone, and the track is hidden meanwhile.
 #include "app/backends/plex/plex_answer.h"
 #include "app/backends/plex/plex_backend.h"
+#include "app/core/lyrics/shared_task.h"
+#include "app/core/shared_outcome.h"
 
 #include <QTimer>
 
@@ -10,16 +12,16 @@
 namespace app {
 namespace {
 
-using Outcome = FilesDeleted::LateFailure;
+using Outcome = SharedOutcome<std::optional<QString>>;
 
-// Finishes `into` with the first failure of the holds, in their order, once all have ended.
-QCoro::Task<void> firstFailureOf(std::vector<std::shared_ptr<Outcome>> holds, std::shared_ptr<Outcome> into) {
+// The first failure of the holds, in their order, once all have ended.
+QCoro::Task<std::optional<QString>> firstFailureOf(std::vector<std::shared_ptr<Outcome>> holds) {
     std::optional<QString> first;
     for (const auto& hold : holds) {
         const std::optional<QString> failure = co_await Outcome::wait(hold);
         if (!first) first = failure;
     }
-    into->finish(first);
+    co_return first;
 }
 
 } // namespace
@@ -35,7 +37,7 @@ QString PlexBackend::deletedFilesGo() const {
     return QStringLiteral("for good from ") + name_ + QStringLiteral(", for every device");
 }
 
-QCoro::Task<FilesDeleted> PlexBackend::deleteFiles(QStringList ids, ks::Duration) {
+QCoro::Task<FilesDeleted> PlexBackend::deleteFiles(QStringList ids, qint64) {
     // Held a second longer than the undo the screens offer, whatever window they name.
     std::vector<std::shared_ptr<Outcome>> outcomes;
     for (const QString& id : ids) {
@@ -51,8 +53,7 @@ QCoro::Task<FilesDeleted> PlexBackend::deleteFiles(QStringList ids, ks::Duration
     }
     FilesDeleted deleted;
     deleted.ids = ids;
-    deleted.lateFailure = std::make_shared<Outcome>();
-    firstFailureOf(std::move(outcomes), deleted.lateFailure);
+    deleted.later = std::make_shared<SharedTask<std::optional<QString>>>(firstFailureOf(std::move(outcomes)));
     co_return deleted;
 }
 
@@ -93,13 +94,14 @@ QCoro::Task<QString> PlexBackend::whyRefused(int status) {
                                     : QStringLiteral("Allow media deletion is off on %1.").arg(name_);
 }
 
-QCoro::Task<FilesRestored> PlexBackend::restoreFiles(QStringList ids) {
-    FilesRestored restored;
+QCoro::Task<std::pair<qint64, std::optional<QString>>> PlexBackend::restoreFiles(QStringList ids) {
+    qint64 notRestored = 0;
+    std::optional<QString> failure;
     for (const QString& id : ids) {
         const auto found = heldDeletes_.find(id);
         if (found == heldDeletes_.end()) {
-            ++restored.notRestored;
-            if (!restored.failure) restored.failure = QStringLiteral("It has gone from %1.").arg(name_);
+            ++notRestored;
+            if (!failure) failure = QStringLiteral("It has gone from %1.").arg(name_);
             continue;
         }
         const std::shared_ptr<HeldDelete> hold = std::move(found->second);
@@ -108,7 +110,7 @@ QCoro::Task<FilesRestored> PlexBackend::restoreFiles(QStringList ids) {
         hiddenIds_.remove(id);
         hold->outcome->finish(std::nullopt);
     }
-    co_return restored;
+    co_return std::pair{notRestored, failure};
 }
 
 void PlexBackend::dropHeldDeletes() {

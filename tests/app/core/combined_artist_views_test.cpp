@@ -49,9 +49,9 @@ public:
         return shown;
     }
     void noteSeen(const QString& id, const QString&, const QString&) override { calls.append(QStringLiteral("seen ") + id); }
-    QList<ks::Artist> separate(QList<ks::Artist> artists, bool credited, bool madeUp) override {
+    QCoro::Task<QList<ks::Artist>> separate(QList<ks::Artist> artists, bool credited, bool madeUp) override {
         calls.append(QStringLiteral("separate credited=%1 madeUp=%2").arg(credited).arg(madeUp));
-        return artists;
+        co_return artists;
     }
     QStringList splitArtistsNaming(const QString& id) override { return naming.value(id); }
     QCoro::Task<void> learnIndexed(QString id) override {
@@ -68,12 +68,12 @@ public:
     QStringList calls;
 
     QList<ks::Artist> keptMadeUp(KeptTest test) override { return test == KeptTest::titled ? titled : rated; }
-    QList<ks::Artist> madeUpFor(const QList<ks::Artist>&, KeptNames names, const std::optional<QString>& query,
-                                const ks::LibraryFilter&) override {
+    QCoro::Task<QList<ks::Artist>> madeUpFor(QList<ks::Artist>, KeptNames names, std::optional<QString> query,
+                                             ks::LibraryFilter) override {
         calls.append(QStringLiteral("madeUpFor %1 %2").arg(int(names)).arg(query.value_or(QString())));
-        if (names == KeptNames::albumArtists) return keptAlbumArtists;
-        if (names == KeptNames::composers) return keptComposers;
-        return {};
+        if (names == KeptNames::albumArtists) co_return keptAlbumArtists;
+        if (names == KeptNames::composers) co_return keptComposers;
+        co_return QList<ks::Artist>();
     }
     QCoro::Task<QList<ks::Artist>> withKept(QList<ks::Artist> artists, ks::LibraryFilter, bool composers,
                                             bool madeUp) override {

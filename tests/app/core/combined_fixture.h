@@ -134,6 +134,13 @@ public:
     QHash<QString, QSet<QString>> fileNames; // by source id
     QStringList changes;                     // "set <source id> <raw id> <bytes>", "remove <source id> <raw id>"
 
+    QHash<QString, QHash<QString, QString>> byArtist; // source id -> raw artist id -> file name
+
+    std::optional<QString> nameOf(const QString& sourceId, const QString& rawArtistId) const override {
+        const auto found = byArtist.value(sourceId).constFind(rawArtistId);
+        if (found == byArtist.value(sourceId).cend()) return std::nullopt;
+        return *found;
+    }
     bool holds(const QString& sourceId, const QString& fileName) const override {
         return fileNames.value(sourceId).contains(fileName);
     }
@@ -146,6 +153,14 @@ public:
     }
     QCoro::Task<void> remove(QString sourceId, QString rawArtistId) override {
         changes.append(QStringLiteral("remove %1 %2").arg(sourceId, rawArtistId));
+        co_return;
+    }
+    QCoro::Task<void> move(QString sourceId, QString fromRawId, QString toRawId) override {
+        changes.append(QStringLiteral("move %1 %2 %3").arg(sourceId, fromRawId, toRawId));
+        if (std::optional<QString> name = nameOf(sourceId, fromRawId)) {
+            byArtist[sourceId].remove(fromRawId);
+            if (!byArtist[sourceId].contains(toRawId)) byArtist[sourceId].insert(toRawId, *name);
+        }
         co_return;
     }
 };

@@ -14,7 +14,7 @@ using plextest::FakePlexServer;
 using plextest::Json;
 
 std::optional<QString> lateFailureOf(const app::FilesDeleted& deleted) {
-    return runTask(app::FilesDeleted::LateFailure::wait(deleted.lateFailure));
+    return runTask(deleted.later->wait());
 }
 
 // An owned server that allows media deletion, on a clock that moves when told, with an album of
@@ -59,12 +59,12 @@ TEST_F(PlexDeletionTest, OnlyAnOwnedServerThatAllowsItDeletes) {
 }
 
 TEST_F(PlexDeletionTest, AnUndoWithinTheHoldSendsNothingAndShowsTheTrackAgain) {
-    const app::FilesDeleted deleted = runTask(backend->deleteFiles({QStringLiteral("t2")}, std::chrono::seconds(8)));
+    const app::FilesDeleted deleted = runTask(backend->deleteFiles({QStringLiteral("t2")}, 8000));
     EXPECT_EQ(deleted.ids, QStringList{QStringLiteral("t2")});
-    EXPECT_FALSE(deleted.firstFailure);
+    EXPECT_FALSE(deleted.error);
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("t1"), QStringLiteral("t3")}));
     clock.advance(5000);
-    EXPECT_EQ(runTask(backend->restoreFiles({QStringLiteral("t2")})), app::FilesRestored{});
+    EXPECT_EQ(runTask(backend->restoreFiles({QStringLiteral("t2")})), (std::pair<qint64, std::optional<QString>>{0, std::nullopt}));
     EXPECT_EQ(lateFailureOf(deleted), std::nullopt);
     clock.advance(10'000);
     EXPECT_TRUE(deletes().isEmpty());
@@ -75,7 +75,7 @@ TEST_F(PlexDeletionTest, TheDeleteGoesAfterNineSecondsWhateverTheUndoWindow) {
     server.accept("DELETE", QStringLiteral("/library/metadata/t1"));
     server.http.route("DELETE", QStringLiteral("/library/metadata/t2"), TestHttpServer::Reply::withStatus(404));
     const app::FilesDeleted deleted =
-        runTask(backend->deleteFiles({QStringLiteral("t1"), QStringLiteral("t2")}, std::chrono::seconds(8)));
+        runTask(backend->deleteFiles({QStringLiteral("t1"), QStringLiteral("t2")}, 8000));
     clock.advance(8999);
     EXPECT_TRUE(deletes().isEmpty());
     clock.advance(1);
@@ -84,7 +84,7 @@ TEST_F(PlexDeletionTest, TheDeleteGoesAfterNineSecondsWhateverTheUndoWindow) {
     EXPECT_EQ(deletes(), (QStringList{QStringLiteral("DELETE /library/metadata/t1"), QStringLiteral("DELETE /library/metadata/t2")}));
     EXPECT_EQ(listed(), QStringList{QStringLiteral("t3")});
     EXPECT_EQ(runTask(backend->restoreFiles({QStringLiteral("t1"), QStringLiteral("t3")})),
-              (app::FilesRestored{2, QStringLiteral("It has gone from Den.")}));
+              (std::pair<qint64, std::optional<QString>>{2, QStringLiteral("It has gone from Den.")}));
 }
 
 TEST_F(PlexDeletionTest, LateFailuresShowTheTrackAgainAndTellTheFirst) {
@@ -110,7 +110,7 @@ TEST_F(PlexDeletionTest, LateFailuresShowTheTrackAgainAndTellTheFirst) {
         server.http.route("DELETE", QStringLiteral("/library/metadata/t2"), c.second);
         server.setAllowDeletion(c.allowedAfter);
         const app::FilesDeleted deleted =
-            runTask(backend->deleteFiles({QStringLiteral("t1"), QStringLiteral("t2")}, std::chrono::seconds(8)));
+            runTask(backend->deleteFiles({QStringLiteral("t1"), QStringLiteral("t2")}, 8000));
         clock.advance(9000);
         EXPECT_EQ(lateFailureOf(deleted), c.failure);
         EXPECT_EQ(backend->canDeleteFile(ks::Track()), c.allowedAfter) << c.failure.toStdString();
@@ -125,7 +125,7 @@ TEST_F(PlexDeletionTest, LateFailuresShowTheTrackAgainAndTellTheFirst) {
 }
 
 TEST_F(PlexDeletionTest, HoldsEndWithTheBackendAndTheirFilesStay) {
-    const app::FilesDeleted deleted = runTask(backend->deleteFiles({QStringLiteral("t1")}, std::chrono::seconds(8)));
+    const app::FilesDeleted deleted = runTask(backend->deleteFiles({QStringLiteral("t1")}, 8000));
     backend.reset();
     EXPECT_EQ(clock.activeTimerCount(), 0);
     EXPECT_EQ(lateFailureOf(deleted), QStringLiteral("Den was removed before the file was deleted."));

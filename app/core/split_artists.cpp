@@ -1,0 +1,265 @@
+#include "app/core/split_artists.h"
+
+#include "app/core/artists_index.h"
+#include "app/core/combined_backend.h"
+#include "app/core/tag_store.h"
+#include "ks_core/slices.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace app {
+namespace {
+
+using Field = ks::MetadataField;
+
+QString keyOf(const QString& name) { return name.trimmed().toLower(); }
+
+QString refKey(const ks::ArtistRef& ref) { return ref.id ? *ref.id : ref.name.toLower(); }
+
+} // namespace
+
+SplitArtists::SplitArtists(CombinedBackend& combined, const TagStore* store) : combined_(combined), store_(store) {}
+
+QList<ks::ArtistRef> SplitArtists::splitRefs(const ks::ArtistSplit& split) {
+    QList<ks::ArtistRef> refs;
+    refs.reserve(split.names.size());
+    for (const ks::SplitName& part : split.names)
+        refs.append({part.name, part.id ? *part.id : ids::madeUpArtistId(split.libraryId, part.name)});
+    return refs;
+}
+
+const ks::ArtistSplit* SplitArtists::splitOf(const ks::ArtistRef& ref, const QString& libraryId) const {
+    const ArtistSplitMap& splits = combined_.splits();
+    if (splits.isEmpty()) return nullptr;
+    return splits.find(ref.id ? *ref.id : ids::madeUpArtistId(libraryId, ref.name));
+}
+
+QList<ks::ArtistRef> SplitArtists::apart(const QList<ks::ArtistRef>& refs, const QString& libraryId) const {
+    if (combined_.splits().isEmpty()) return refs;
+    QList<const ks::ArtistSplit*> found;
+    found.reserve(refs.size());
+    bool any = false;
+    for (const ks::ArtistRef& ref : refs) {
+        found.append(splitOf(ref, libraryId));
+        any = any || found.last();
+    }
+    if (!any) return refs;
+    QList<ks::ArtistRef> made;
+    QSet<QString> seenKeys;
+    const auto add = [&](const ks::ArtistRef& ref) {
+        const QString key = refKey(ref);
+        if (seenKeys.contains(key)) return;
+        seenKeys.insert(key);
+        made.append(ref);
+    };
+    for (qsizetype i = 0; i < refs.size(); ++i) {
+        if (!found[i]) {
+            add(refs[i]);
+            continue;
+        }
+        for (const ks::ArtistRef& part : splitRefs(*found[i])) add(part);
+    }
+    return made;
+}
+
+QList<ks::Credit> SplitArtists::creditsApart(const QList<ks::Credit>& credits, const QString& libraryId) const {
+    if (combined_.splits().isEmpty()) return credits;
+    QList<const ks::ArtistSplit*> found;
+    found.reserve(credits.size());
+    bool any = false;
+    for (const ks::Credit& credit : credits) {
+        found.append(splitOf({credit.name, credit.id}, libraryId));
+        any = any || found.last();
+    }
+    if (!any) return credits;
+    QList<ks::Credit> made;
+    QSet<QString> seenKeys;
+    for (qsizetype i = 0; i < credits.size(); ++i) {
+        const ks::Credit& credit = credits[i];
+        const QList<ks::ArtistRef> parts =
+            found[i] ? splitRefs(*found[i]) : QList<ks::ArtistRef>{ks::ArtistRef{credit.name, credit.id}};
+        for (const ks::ArtistRef& part : parts) {
+            const QString key = ks::toString(credit.role) + QLatin1Char('|') +
+                                credit.instrument.value_or(QStringLiteral("null")) + QLatin1Char('|') +
+                                part.name.toLower();
+            if (seenKeys.contains(key)) continue;
+            seenKeys.insert(key);
+            std::optional<QString> id = part.id;
+            if (id && ids::isMadeUpArtist(*id)) id.reset();
+            made.append(ks::Credit{credit.role, part.name, id, credit.instrument});
+        }
+    }
+    return made;
+}
+
+QList<ks::ArtistRef> SplitArtists::trackArtists(const QList<ks::ArtistRef>& refs, const std::optional<QString>& artistId,
+                                                const QString& artistLine, const QString& libraryId) const {
+    if (!refs.isEmpty()) return apart(refs, libraryId);
+    const ArtistSplitMap& splits = combined_.splits();
+    if (splits.isEmpty()) return refs;
+    if (artistId)
+        if (const ks::ArtistSplit* split = splits.find(*artistId); split && keyOf(split->name) == keyOf(artistLine))
+            return splitRefs(*split);
+    if (const ks::ArtistSplit* split = splits.find(ids::madeUpArtistId(libraryId, artistLine))) return splitRefs(*split);
+    return refs;
+}
+
+QList<ks::ArtistRef> SplitArtists::albumArtists(const QList<ks::ArtistRef>& refs, const std::optional<QString>& artistId,
+                                                const QString& libraryId) const {
+    const ArtistSplitMap& splits = combined_.splits();
+    if (splits.isEmpty()) return refs;
+    if (refs.isEmpty() && artistId)
+        if (const ks::ArtistSplit* split = splits.find(*artistId)) return splitRefs(*split);
+    return apart(refs, libraryId);
+}
+
+QList<ks::ArtistSplit> SplitArtists::splitsNaming(const QString& artistId) const {
+    QList<ks::ArtistSplit> naming;
+    for (const ks::ArtistSplit& split : combined_.splits().all()) {
+        const QList<ks::ArtistRef> parts = splitRefs(split);
+        if (std::any_of(parts.cbegin(), parts.cend(), [&](const ks::ArtistRef& part) { return part.id == artistId; }))
+            naming.append(split);
+    }
+    return naming;
+}
+
+std::optional<QString> SplitArtists::splitSpelling(const QString& madeUpId) const {
+    for (const ks::ArtistSplit& split : combined_.splits().all())
+        for (const ks::SplitName& part : split.names)
+            if (!part.id && ids::madeUpArtistId(split.libraryId, part.name) == madeUpId) return part.name.trimmed();
+    return std::nullopt;
+}
+
+std::optional<ks::Artist> SplitArtists::splitPartNamed(const QString& key, const ks::Library& library) {
+    for (const ks::ArtistSplit& split : combined_.splits().all()) {
+        if (split.libraryId != library.id) continue;
+        for (const ks::SplitName& part : split.names)
+            if (!part.id && keyOf(part.name) == key) return madeArtist(part.name, library);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<QList<ks::Artist>> SplitArtists::separate(QList<ks::Artist> artists, bool credited, bool madeUp,
+                                                      std::optional<QString> query) {
+    if (combined_.splits().isEmpty()) co_return artists;
+    ks::Slicer slicer;
+    bool any = false;
+    for (const ks::Artist& artist : std::as_const(artists)) {
+        if (combined_.splits().find(artist.id)) {
+            any = true;
+            break;
+        }
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    if (!any) co_return artists;
+    // The splits may be replaced while this gives way: it goes on with those it began with.
+    const ArtistSplitMap splits = combined_.splits();
+    const std::optional<QString> wanted = query ? std::optional<QString>(keyOf(*query)) : std::nullopt;
+    QList<ks::Artist> stayed;
+    QSet<QString> stayedIds;
+    QList<ks::Artist> offered;
+    QSet<QString> offeredIds;
+    for (const ks::Artist& artist : std::as_const(artists)) {
+        if (slicer.isDue()) co_await slicer.pause();
+        const ks::ArtistSplit* split = splits.find(artist.id);
+        if (!split) {
+            stayed.append(artist);
+            stayedIds.insert(artist.id);
+            continue;
+        }
+        if (!madeUp) continue;
+        for (const ks::SplitName& part : split->names) {
+            if (part.id && !credited) continue;
+            if (wanted && !keyOf(part.name).contains(*wanted)) continue;
+            const QString id = part.id ? *part.id : ids::madeUpArtistId(split->libraryId, part.name);
+            if (offeredIds.contains(id)) continue;
+            offeredIds.insert(id);
+            if (!part.id) {
+                ks::Artist made = madeArtist(part.name, artist.library);
+                made.id = id;
+                offered.append(std::move(made));
+                continue;
+            }
+            ks::Artist plain;
+            plain.id = id;
+            plain.name = part.name;
+            plain.sortName = part.name;
+            plain.library = artist.library;
+            offered.append(std::move(plain));
+        }
+    }
+    for (ks::Artist& artist : offered)
+        if (!stayedIds.contains(artist.id)) stayed.append(std::move(artist));
+    co_await detail::releaseInSlices(artists, slicer);
+    co_return stayed;
+}
+
+std::optional<Kept> SplitArtists::keptOf(const QString& tag, const QString& rawArtistId) const {
+    if (!store_ || store_->isEmpty() || tag == openedTag) return std::nullopt;
+    ks::MusicBackend* source = combined_.byTag(tag);
+    if (!source) return std::nullopt;
+    return store_->kept(source->sourceId(), ks::ItemKind::artist, rawArtistId);
+}
+
+std::optional<QString> SplitArtists::photoThumb(const QString& tag, const QString& rawArtistId) const {
+    ArtistPhotosPort* photos = combined_.artistPhotos();
+    if (!photos) return std::nullopt;
+    ks::MusicBackend* source = combined_.byTag(tag);
+    const std::optional<QString> name = photos->nameOf(source ? source->sourceId() : QString(), rawArtistId);
+    if (!name) return std::nullopt;
+    return ids::tag(tag, photoPrefix + *name);
+}
+
+ks::Artist SplitArtists::withKept(const ks::Artist& artist, const IdMapper& mapId, const Kept* kept) const {
+    ks::Artist shown = artist;
+    shown.id = mapId(artist.id);
+    QString name = artist.name;
+    if (kept)
+        if (const std::optional<QString> title = kept->text(Field::title); title && !title->trimmed().isEmpty())
+            name = title->trimmed();
+    shown.name = name;
+    shown.sortName = KeptRewrite::sortOf(kept, artist.sortName, name, name != artist.name);
+    shown.library = combined_.library(artist.library, mapId);
+    if (artist.thumb) shown.thumb = mapId(*artist.thumb);
+    if (artist.background) shown.background = mapId(*artist.background);
+    if (kept && kept->has(Field::rating)) shown.rating = kept->real(Field::rating);
+    if (kept && kept->has(Field::summary)) shown.summary = kept->text(Field::summary);
+    return shown;
+}
+
+ks::Artist SplitArtists::artistOf(const ks::Artist& artist, const QString& tag) {
+    const std::optional<Kept> kept = keptOf(tag, artist.id);
+    ks::Artist shown = withKept(artist, CombinedBackend::tagger(tag), kept ? &*kept : nullptr);
+    noteSeen(shown.id, shown.name, shown.library.id);
+    if (std::optional<QString> thumb = photoThumb(tag, artist.id)) shown.thumb = std::move(thumb);
+    return shown;
+}
+
+ks::Artist SplitArtists::madeArtist(const QString& name, const ks::Library& library) {
+    ks::Artist made;
+    made.id = ids::madeUpArtistId(library.id, name);
+    const QString tag = ids::tagOf(made.id).value_or(QString());
+    const QString rawId = ids::raw(made.id);
+    made.name = name.trimmed();
+    made.sortName = made.name;
+    made.library = library;
+    noteSeen(made.id, made.name, library.id);
+    made.thumb = photoThumb(tag, rawId);
+    const std::optional<Kept> kept = keptOf(tag, rawId);
+    const IdMapper same = [](const QString& id) { return id; };
+    return withKept(made, same, kept ? &*kept : nullptr);
+}
+
+void SplitArtists::noteSeen(const QString& id, const QString& name, const QString& libraryId) {
+    seen_.insert(id, {name, libraryId});
+}
+
+std::optional<SplitArtists::Seen> SplitArtists::seen(const QString& id) const {
+    const auto found = seen_.constFind(id);
+    if (found == seen_.cend()) return std::nullopt;
+    return *found;
+}
+
+} // namespace app

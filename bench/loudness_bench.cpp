@@ -1,0 +1,100 @@
+// The loudness scan of a 5-minute FLAC and a 5-minute MP3 (pink noise): the whole scan (private
+// decode by libmpv, then the measurement) and the measurement alone on one core, as multiples of
+// real time ("x_real_time"), with the differences from libebur128 over the same audio: integrated
+// loudness ("lufs_diff", LU) and our sample peak against its true peak ("true_peak_diff_db", dB)
+// and its sample peak ("sample_peak_diff").
+#include "app/playback/loudness_measure.h"
+#include "app/playback/loudness_scan.h"
+#include "aulo_mevik/aulo_mevik.h"
+#include "bench/bench_tasks.h"
+#include "bench/bench_watch.h"
+#include "tests/playback/loudness_reference.h"
+#include "tests/support/audio_fixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr int lengthMs = 300'000;
+
+struct Fixture {
+    QString file;
+    QString pcm;
+    kstest::ReferenceLoudness reference;
+};
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const Fixture& fixture(kstest::AudioFormat format) {
+    static std::map<kstest::AudioFormat, Fixture> made;
+    if (auto found = made.find(format); found != made.end()) return found->second;
+    kstest::AudioSpec audio;
+    audio.format = format;
+    audio.durationMs = lengthMs;
+    audio.signal = kstest::pinkNoiseSignal(-14, 5);
+    Fixture f;
+    f.file = kstest::AudioFixtures::make(folder().path(), QStringLiteral("five") + kstest::extensionOf(format), audio);
+    f.pcm = f.file + QStringLiteral(".pcm");
+    kstest::decodeToPcm(f.file, f.pcm);
+    f.reference = kstest::referenceOf(f.pcm);
+    return made.emplace(format, f).first->second;
+}
+
+void report(benchmark::State& state, const Fixture& f, const app::MeasuredLoudness& ours, double seconds) {
+    state.counters["x_real_time"] = (lengthMs / 1000.0) / seconds;
+    state.counters["lufs_diff"] = ours.lufs && f.reference.lufs ? std::abs(*ours.lufs - *f.reference.lufs) : 99.0;
+    state.counters["sample_peak_diff"] = std::abs(ours.peak - f.reference.samplePeak);
+    state.counters["true_peak_diff_db"] = 20 * std::log10(f.reference.truePeak / ours.peak);
+}
+
+void scan(benchmark::State& state, kstest::AudioFormat format) {
+    ksbench::application("bench_loudness");
+    aulo::AuloMevik::ensureInitialized();
+    const Fixture& f = fixture(format);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<app::MeasuredLoudness> ours = ksbench::runTask(app::LoudnessScan::measureTrack(f.file), 120'000);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        if (!ours) {
+            state.SkipWithError("the scan gave no result");
+            return;
+        }
+        report(state, f, *ours, seconds);
+    }
+}
+
+void measureOnly(benchmark::State& state, kstest::AudioFormat format) {
+    ksbench::application("bench_loudness");
+    const Fixture& f = fixture(format);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const app::MeasuredLoudness ours = app::measureLoudness(f.pcm);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        report(state, f, ours, seconds);
+    }
+}
+
+void BM_ScanFlac(benchmark::State& state) { scan(state, kstest::AudioFormat::Flac); }
+void BM_ScanMp3(benchmark::State& state) { scan(state, kstest::AudioFormat::Mp3); }
+void BM_MeasureFlac(benchmark::State& state) { measureOnly(state, kstest::AudioFormat::Flac); }
+void BM_MeasureMp3(benchmark::State& state) { measureOnly(state, kstest::AudioFormat::Mp3); }
+
+} // namespace
+
+BENCHMARK(BM_ScanFlac)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ScanMp3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_MeasureFlac)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_MeasureMp3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -1,0 +1,146 @@
+// The combined search as the search palette runs it on every keystroke: a local library of
+// 100,000 tracks with realistic titles in a temporary library.db, beside two servers that answer
+// at once. 200 queries of 1 to 12 characters taken from the data (prefixes, middles, non-ASCII,
+// no match), limit 6. Reports the 50th and 95th percentile and the longest of the whole search.
+#include "app/backends/local/local_backend.h"
+#include "app/core/combined_artist_views.h"
+#include "app/core/combined_backend.h"
+#include "app/core/combined_search.h"
+#include "bench/bench_watch.h"
+#include "ks_core/db/sqlite_transaction.h"
+#include "tests/app/core/combined_fixture.h"
+#include "tests/ks_core/library_db/local_db_rows.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/task_runner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QStringList words{
+    QStringLiteral("Love"),     QStringLiteral("Night"),   QStringLiteral("Dream"),  QStringLiteral("Café"),
+    QStringLiteral("Über"),     QStringLiteral("River"),   QStringLiteral("Blue"),   QStringLiteral("Heart"),
+    QStringLiteral("Fire"),     QStringLiteral("Sommar"),  QStringLiteral("Gold"),   QStringLiteral("Road"),
+    QStringLiteral("Señorita"), QStringLiteral("Rain"),    QStringLiteral("Shadow"), QStringLiteral("Morning"),
+    QStringLiteral("Città"),    QStringLiteral("Electric"), QStringLiteral("Home"),  QStringLiteral("Dancing"),
+    QStringLiteral("Øya"),      QStringLiteral("Winter"),  QStringLiteral("Street"), QStringLiteral("Silver"),
+    QStringLiteral("Moon"),     QStringLiteral("Garden"),  QStringLiteral("Kiss"),   QStringLiteral("Lights"),
+    QStringLiteral("Paradise"), QStringLiteral("Journey"), QStringLiteral("Страна"), QStringLiteral("夜")};
+
+QString titleFrom(QRandomGenerator& random, int n) {
+    QStringList parts;
+    const int count = 1 + int(random.bounded(4));
+    for (int i = 0; i < count; ++i) parts.append(words[int(random.bounded(words.size()))]);
+    if (random.bounded(5) == 0) parts.append(QStringLiteral("(Part %1)").arg(n % 9 + 1));
+    return parts.join(QLatin1Char(' '));
+}
+
+// A scanned folder library with realistic titles; answers the titles written.
+QStringList writeLibrary(const QString& dbPath, const QString& folder, int tracks) {
+    auto local = ks::LocalDb::open(dbPath);
+    const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
+    QRandomGenerator random(11);
+    QStringList titles;
+    ks::SqliteTransaction transaction(local.db());
+    auto retitle = local.db().prepare(QStringLiteral("UPDATE tracks SET title = ?, sort_title = ? WHERE id = ?"));
+    int i = 0;
+    for (kstest::TrackRow row : kstest::randomLibrary(library, tracks, 7)) {
+        row.path = folder + QStringLiteral("/F%1/%2.flac").arg(i % 2000).arg(i);
+        const qint64 id = kstest::insertTrack(local.db(), row);
+        const QString title = titleFrom(random, i++);
+        retitle.bindAll(title, title, id);
+        retitle.step();
+        retitle.reset();
+        titles.append(title);
+    }
+    local.db().run(QStringLiteral("UPDATE tracks SET reader_version = ?"), qint64(ks::LocalDb::readerVersion));
+    local.markScanned(library);
+    transaction.commit();
+    local.rebuildIndex(library);
+    return titles;
+}
+
+// A server of a few thousand items answering from memory.
+std::unique_ptr<kstest::FakeBackend> server(const QString& id, const QString& name, const QStringList& titles, int from) {
+    auto source = kstest::sourceWithLibrary(id, name);
+    const ks::Library library = source->libraryList[0];
+    for (int i = 0; i < 3000; ++i) {
+        const QString title = titles[(from + i * 7) % titles.size()];
+        source->allTracks.append(kstest::trackIn(QStringLiteral("t%1").arg(i), title, library));
+        if (i % 10 == 0) source->allAlbums.append(kstest::albumIn(QStringLiteral("b%1").arg(i), title, library));
+    }
+    return source;
+}
+
+// 200 queries of 1 to 12 characters: prefixes, middles, non-ASCII and some that match nothing.
+QStringList queriesFrom(const QStringList& titles) {
+    QRandomGenerator random(3);
+    QStringList queries;
+    while (queries.size() < 200) {
+        const QString title = titles[int(random.bounded(titles.size()))].toLower();
+        const int length = 1 + int(random.bounded(12));
+        switch (queries.size() % 5) {
+        case 0:
+        case 1: queries.append(title.left(length)); break;
+        case 2: queries.append(title.mid(int(random.bounded(std::max<qsizetype>(1, title.size() - 1))), length)); break;
+        case 3: queries.append(QStringList{QStringLiteral("é"), QStringLiteral("über"), QStringLiteral("øy"),
+                                           QStringLiteral("стр"), QStringLiteral("夜"), QStringLiteral("città")}
+                                   [queries.size() % 6]);
+            break;
+        default: queries.append(QStringLiteral("qzx").left(1 + queries.size() % 3) + QString::number(queries.size())); break;
+        }
+    }
+    return queries;
+}
+
+void BM_CombinedSearch(benchmark::State& state) {
+    ksbench::application("bench_search");
+    const int tracks = int(state.range(0));
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("support")));
+    const QString dbPath = dir.filePath(QStringLiteral("support/library.db"));
+    const QStringList titles = writeLibrary(dbPath, dir.filePath(QStringLiteral("Music")), tracks);
+    auto local = kstest::runTask(app::LocalBackend::open(dir.filePath(QStringLiteral("support/art")), dbPath), 60s);
+    auto one = server(QStringLiteral("plex:one"), QStringLiteral("Home"), titles, 1);
+    auto two = server(QStringLiteral("plex:two"), QStringLiteral("Away"), titles, 5);
+    app::CombinedBackend combined;
+    combined.setSources(local.get(), {{QStringLiteral("s"), one.get()}, {QStringLiteral("s2"), two.get()}});
+    app::CombinedArtistViews views(combined);
+    app::CombinedSearcher searcher(combined, views);
+    const QStringList queries = queriesFrom(titles);
+
+    std::vector<double> ms;
+    double maxGapMs = 0;
+    for (auto _ : state) {
+        ms.clear();
+        for (const QString& query : queries) {
+            const ksbench::Watched watched = ksbench::runWatched([&] { return searcher.search(query, 6, std::nullopt); }, 10s);
+            if (!watched.done) state.SkipWithError("a search did not finish in 10 s");
+            ms.push_back(double(watched.callNs) / 1e6);
+            maxGapMs = std::max(maxGapMs, double(watched.maxGapNs) / 1e6);
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&ms](double share) { return ms[std::min(ms.size() - 1, std::size_t(share * double(ms.size())))]; };
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = ms.back();
+    state.counters["max_gap_ms"] = maxGapMs;
+    state.counters["tracks"] = tracks;
+    combined.setSources(nullptr, {});
+    local->dispose();
+}
+
+} // namespace
+
+BENCHMARK(BM_CombinedSearch)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
