@@ -6,6 +6,7 @@
 // after the last round.
 #include "app/backends/local/local_backend.h"
 #include "app/core/combined_backend.h"
+#include "app/core/combined_parts.h"
 #include "app/playback/player_service.h"
 #include "bench/bench_watch.h"
 #include "bench/ready_player.h"
@@ -31,6 +32,36 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int libraryTracks = 200'000;
+
+// The artist side of the combined library for plain artists of one source: their tracks and
+// albums straight from the source that owns them (what the radio mix asks of it).
+class RoutedArtists final : public app::CombinedArtists {
+public:
+    explicit RoutedArtists(app::CombinedBackend& combined) : combined_(combined) {}
+    QCoro::Task<QList<ks::Artist>> artists(ks::LibraryFilter) override { co_return QList<ks::Artist>{}; }
+    QCoro::Task<QList<ks::Artist>> composers(ks::LibraryFilter) override { co_return QList<ks::Artist>{}; }
+    QCoro::Task<std::optional<ks::Artist>> artistNamed(QString, ks::Library) override { co_return std::nullopt; }
+    QCoro::Task<QList<ks::Track>> tracksForArtist(QString artistId) override {
+        const app::CombinedBackend::Route route = combined_.route(artistId);
+        const QList<ks::Track> found = co_await route.source->tracksForArtist(route.raw);
+        QList<ks::Track> shown;
+        for (const ks::Track& track : found) shown.append(combined_.trackOf(track, route.tag));
+        co_return shown;
+    }
+    QCoro::Task<QList<ks::Album>> albumsForArtist(QString artistId) override {
+        const app::CombinedBackend::Route route = combined_.route(artistId);
+        const QList<ks::Album> found = co_await route.source->albumsForArtist(route.raw);
+        QList<ks::Album> shown;
+        for (const ks::Album& album : found) shown.append(combined_.albumOf(album, route.tag));
+        co_return shown;
+    }
+    QCoro::Task<QList<ks::Album>> appearsOn(QString) override { co_return QList<ks::Album>{}; }
+    QCoro::Task<ks::CreditedAlbums> creditedOn(QString) override { co_return ks::CreditedAlbums{}; }
+    QCoro::Task<QList<ks::Artist>> favoriteArtists(ks::LibraryFilter) override { co_return QList<ks::Artist>{}; }
+
+private:
+    app::CombinedBackend& combined_;
+};
 
 struct Library {
     QTemporaryDir dir;
@@ -62,6 +93,7 @@ struct Library {
         }
         source = kstest::runTask(app::LocalBackend::open(support + QStringLiteral("/art"), dbPath), 120s);
         combined.setSources(source.get(), {});
+        combined.setArtistsPart(std::make_unique<RoutedArtists>(combined));
         // The artist of a random track seeds the radio.
         const QList<ks::Track> one = kstest::runTask(combined.randomTracks(std::nullopt, 1), 60s);
         if (!one.isEmpty()) artist = ks::RadioSeed::track(one.first());
@@ -159,6 +191,8 @@ void BM_Lookups(benchmark::State& state) {
     const QString genre = lib.artist.genres.value(0, QStringLiteral("Rock"));
     const auto gapOf = [](auto call) { return double(ksbench::runWatched(call).maxGapNs) / 1e6; };
     for (auto _ : state) {
+        // What the loop shows on this machine with nothing to do, for reading the other figures.
+        state.counters["idle_ms"] = gapOf([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(300ms); });
         state.counters["random_ms"] = gapOf([&]() -> QCoro::Task<void> { co_await combined.randomTracks(std::nullopt, 200); });
         state.counters["total_ms"] = gapOf([&]() -> QCoro::Task<void> { co_await combined.trackTotal(std::nullopt); });
         state.counters["radio_ms"] = gapOf([&]() -> QCoro::Task<void> { co_await combined.radioTracks(lib.artist, std::nullopt, 100); });

@@ -3,6 +3,7 @@
 #include "app/artwork/fold_name.h"
 #include "ks_core/base/log.h"
 #include "ks_core/models/album.h"
+#include "ks_core/slices.h"
 
 #include <QHash>
 
@@ -69,8 +70,14 @@ QList<ks::Track> RadioMix::interleave(const QList<QList<ks::Track>>& lists) {
 template <typename T>
 QList<T> RadioMix::sample(QList<T> items, qsizetype n) {
     if (n < 1) return {};
-    shuffle::permute(items, *random_);
-    if (items.size() > n) items.resize(n);
+    // The first n places of a Fisher-Yates shuffle: the same draw as shuffling all and taking
+    // n, without moving every item of a long list.
+    const qsizetype taken = std::min(n, items.size());
+    for (qsizetype i = 0; i < taken; ++i) {
+        std::uniform_int_distribution<qsizetype> pick(i, items.size() - 1);
+        items.swapItemsAt(i, pick(*random_));
+    }
+    items.resize(taken);
     return items;
 }
 
@@ -217,25 +224,30 @@ QCoro::Task<QList<ks::Track>> RadioMix::genreTracks(ks::MusicBackend& backend, k
     if (genres.isEmpty()) co_return QList<ks::Track>{};
     std::vector<QCoro::Task<QList<ks::Album>>> asks;
     for (const QString& genre : genres) asks.push_back(quietly(backend.albumsForGenre(genre, libraries)));
-    QList<ks::Album> albums;
+    std::vector<QList<ks::Album>> answers;
+    for (QCoro::Task<QList<ks::Album>>& ask : asks) answers.push_back(co_await std::move(ask));
+    // A genre of a large library has thousands of albums: they are gathered by reference, in
+    // slices of the UI thread's time.
+    QList<const ks::Album*> albums;
     QHash<QString, qsizetype> at;
-    for (QCoro::Task<QList<ks::Album>>& ask : asks) {
-        const QList<ks::Album> answer = co_await std::move(ask);
+    ks::Slicer slicer;
+    for (const QList<ks::Album>& answer : answers) {
         for (const ks::Album& album : answer) {
+            if (slicer.isDue()) co_await slicer.pause();
             if (seed.albumId && album.id == *seed.albumId) continue;
             if (seed.kind != ks::RadioKind::genre && seed.artistId && album.artistId == seed.artistId) continue;
             auto found = at.constFind(album.id);
             if (found != at.constEnd()) {
-                albums[*found] = album;
+                albums[*found] = &album;
                 continue;
             }
             at.insert(album.id, albums.size());
-            albums.append(album);
+            albums.append(&album);
         }
     }
-    const QList<ks::Album> picked = sample(std::move(albums), 10);
+    const QList<const ks::Album*> picked = sample(std::move(albums), 10);
     std::vector<QCoro::Task<QList<ks::Track>>> lookups;
-    for (const ks::Album& album : picked) lookups.push_back(sampledTracks(backend.tracksForAlbum(album.id), libraries, 3));
+    for (const ks::Album* album : picked) lookups.push_back(sampledTracks(backend.tracksForAlbum(album->id), libraries, 3));
     QList<QList<ks::Track>> lists;
     for (QCoro::Task<QList<ks::Track>>& lookup : lookups) lists.append(co_await std::move(lookup));
     co_return interleave(lists);
