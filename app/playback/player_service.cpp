@@ -41,7 +41,7 @@ QString messageOf(const std::exception_ptr& failure) {
 PlayerService::PlayerService(std::unique_ptr<QueuePlayer> player, ks::Clock& clock, QObject* parent)
     : QObject(parent), clock_(clock),
       player_(std::make_unique<CastablePlayer>(player ? std::move(player) : localPlayer(), clock)),
-      random_(std::random_device{}()) {
+      random_(std::make_shared<ShuffleRandom>(std::random_device{}())) {
     QueuePlayer* p = player_.get();
     connect(p, &QueuePlayer::sequenceStateChanged, this, &PlayerService::onSequenceState);
     connect(p, &QueuePlayer::playerStateChanged, this, [this] {
@@ -544,10 +544,6 @@ QCoro::Task<void> PlayerService::fillFormat(QueueEntryPtr entry) {
     for (ks::Track& t : contextTracks_)
         if (t.id == id) t = filled;
     Q_EMIT changed();
-}
-
-QCoro::Task<void> PlayerService::topUp() {
-    if (endless_ && endlessPort_ && backend_ && !bookLoaded()) co_await endlessPort_->topUp();
 }
 
 // ---- loading, seeking, letting go

@@ -296,37 +296,26 @@ TEST_F(PlayerTest, TheDecodedCodecIsWhatTheDecoderReports) {
     EXPECT_EQ(codec, QStringLiteral("pcm_s16le"));
 }
 
-class TestEndless final : public app::EndlessPort {
-public:
-    QCoro::Task<QList<ks::Track>> firstPicks(app::CombinedBackend*, ks::LibraryFilter libraries) override {
-        asked = libraries;
-        co_return picks;
-    }
-    QCoro::Task<void> topUp() override {
-        ++topUps;
-        co_return;
-    }
-    void forgetLength() override {}
-    QList<ks::Track> picks;
-    ks::LibraryFilter asked;
-    int topUps = 0;
-};
-
 TEST_F(PlayerTest, PlayPauseWithNothingQueuedPlaysEverything) {
-    TestEndless endless;
-    endless.picks = tracks({"e1", "e2"});
-    service().setEndless(&endless);
+    for (ks::Track t : tracks({"e1", "e2"})) {
+        t.id = app::CombinedBackend::raw(t.id);
+        t.albumId = app::CombinedBackend::raw(*t.albumId);
+        t.artistId = app::CombinedBackend::raw(*t.artistId);
+        t.library.id = app::CombinedBackend::raw(t.library.id);
+        source_.allTracks.append(t);
+    }
     const auto libraries = [] { return ks::LibraryFilter(QSet<QString>{"f~L1"}); };
     run(service().playPause(combined_.get(), libraries));
     ASSERT_TRUE(settlesAt(0));
-    EXPECT_EQ(queueIds(), (QStringList{"e1", "e2"}));
+    QStringList queued = queueIds();
+    queued.sort();
+    EXPECT_EQ(queued, (QStringList{"e1", "e2"}));
     EXPECT_EQ(service().contextLabel(), "Everything");
     EXPECT_TRUE(service().endless());
-    EXPECT_EQ(endless.asked, libraries());
-    EXPECT_GT(endless.topUps, 0);
+    EXPECT_EQ(service().endlessLibraries(), libraries());
+    EXPECT_EQ(source_.callsTo("randomTracks").value(0), "L1, 200");
     run(service().playPause(combined_.get(), libraries));
     EXPECT_FALSE(service().player().playing()) << "with a current entry it toggles";
-    service().setEndless(nullptr);
 }
 
 } // namespace

@@ -160,6 +160,31 @@ TEST_F(QueueStateTest, TheGoldenStateIsWrittenAndReadBack) {
     service().setAudiobook(nullptr);
 }
 
+TEST_F(QueueStateTest, AStoredRadioIsMadeAgainAndKeptWithTheQueue) {
+    ordered_json state = stateOf({track("a"), track("b")});
+    ks::RadioSeed seed = ks::RadioSeed::genre(QStringLiteral("Jazz"));
+    state["endless"] = true;
+    state["radio"] = seed.toJson();
+    state["radioLabel"] = "Late jazz";
+    store(state);
+    EXPECT_TRUE(run(persistence().restoreFor(combined_.get())));
+    ASSERT_TRUE(service().radio());
+    EXPECT_EQ(service().radio()->seed(), seed);
+    EXPECT_EQ(service().radio()->label(), "Late jazz");
+    EXPECT_TRUE(service().radio()->pool().isEmpty()) << "a restored mix starts anew";
+
+    run(persistence().saveNow());
+    ASSERT_TRUE(stored());
+    EXPECT_EQ((*stored())["radio"], seed.toJson());
+    EXPECT_EQ((*stored())["radioLabel"], "Late jazz");
+
+    // Any other play ends the radio, and the stored queue no longer names one.
+    run(service().playContext(combined_.get(), {track("c")}, "Album", {}));
+    EXPECT_FALSE(service().radio());
+    run(persistence().saveNow());
+    EXPECT_FALSE(stored()->contains("radio"));
+}
+
 TEST_F(QueueStateTest, StoredSourcesMustStillApply) {
     const ks::Track f = track("a");
     const ks::Track o = openedTrack("b");
