@@ -230,8 +230,8 @@ TEST(TrackAnalysis, ClickTrackGivesItsTempoAndALockedGrid) {
 TEST(TrackAnalysis, FlatLevelsAndSilenceHaveNoTempo) {
     app::TempoInput flat;
     flat.low = flat.full = flat.high = flat.mid = std::vector<double>(1000, -20.0);
-    EXPECT_TRUE(std::all_of(app::tempo_detail::onsets(flat).begin(), app::tempo_detail::onsets(flat).end(),
-                            [](double v) { return v == 0; }));
+    const std::vector<double> onsets = app::tempo_detail::onsets(flat);
+    EXPECT_TRUE(std::all_of(onsets.begin(), onsets.end(), [](double v) { return v == 0; }));
     EXPECT_FALSE(app::estimateTempo(flat));
 
     QTemporaryDir dir;
