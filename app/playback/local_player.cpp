@@ -7,6 +7,18 @@
 
 namespace app {
 
+namespace {
+
+// Where the entry at `index` stands once the entry at `from` moved to `to`.
+int movedIndex(int index, int from, int to) {
+    if (index == from) return to;
+    if (from < index && to >= index) return index - 1;
+    if (from > index && to <= index) return index + 1;
+    return index;
+}
+
+} // namespace
+
 LocalPlayer::LocalPlayer(QString id, QObject* parent) : QueuePlayer(parent), id_(std::move(id)) {}
 
 LocalPlayer::~LocalPlayer() = default;
@@ -79,7 +91,10 @@ void LocalPlayer::onPlaybackEvent(const ks::PlaybackEvent& event) {
         Q_EMIT positionChanged(positionUs_);
     }
     mediaIndex_ = event.currentIndex;
-    if (editing_ == 0 && !sequence_.isEmpty() && event.currentIndex >= 0 && event.currentIndex < sequence_.size())
+    const bool stale = left_ && event.currentIndex == *left_;
+    if (!stale) left_.reset();
+    if (!stale && editing_ == 0 && !sequence_.isEmpty() && event.currentIndex >= 0 &&
+        event.currentIndex < sequence_.size())
         setIndex(event.currentIndex);
     if (stateChanged) Q_EMIT playerStateChanged();
     ks::PlaybackEvent told = event;
@@ -99,9 +114,15 @@ void LocalPlayer::setIndex(int index) {
     Q_EMIT sequenceStateChanged();
 }
 
+QCoro::Task<void> LocalPlayer::jump(ks::MediaPlayer* player, qint64 positionUs, std::optional<int> index) {
+    if (index) left_ = *index != mediaIndex_ ? std::optional<int>(mediaIndex_) : std::nullopt;
+    co_await player->seek(positionUs, index);
+}
+
 QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, int index,
                                                std::optional<qint64> positionUs) {
     ks::MediaPlayer* player = co_await media();
+    left_.reset();
     sequence_ = sources;
     index_ = sources.isEmpty() ? 0 : std::clamp(index, 0, static_cast<int>(sources.size()) - 1);
     positionUs_ = positionUs.value_or(0);
@@ -120,7 +141,7 @@ QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, i
     }
     --editing_;
     // The bridge may open its list at the first entry although another was asked for.
-    if (mediaIndex_ != wanted) co_await player->seek(positionUs.value_or(0), wanted);
+    if (mediaIndex_ != wanted) co_await jump(player, positionUs.value_or(0), wanted);
     setIndex(wanted);
 }
 
@@ -140,6 +161,7 @@ QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSour
     const bool wasEmpty = sequence_.isEmpty();
     for (int k = 0; k < count; ++k) sequence_.insert(index + k, sources[k]);
     if (!wasEmpty && index <= index_) index_ += count;
+    if (left_ && index <= *left_) *left_ += count;
     Q_EMIT sequenceStateChanged();
 }
 
@@ -156,6 +178,8 @@ QCoro::Task<void> LocalPlayer::removeAudioSourceAt(int index) {
     --editing_;
     sequence_.removeAt(index);
     if (index < index_) --index_;
+    if (left_ && index < *left_) --*left_;
+    else if (left_ && index == *left_) left_.reset();
     Q_EMIT sequenceStateChanged();
 }
 
@@ -175,6 +199,8 @@ QCoro::Task<void> LocalPlayer::removeAudioSourceRange(int start, int end) {
     sequence_.remove(start, end - start);
     if (index_ >= end) index_ -= end - start;
     else if (index_ >= start) index_ = start;
+    if (left_ && *left_ >= end) *left_ -= end - start;
+    else if (left_ && *left_ >= start) left_.reset();
     Q_EMIT sequenceStateChanged();
 }
 
@@ -191,9 +217,8 @@ QCoro::Task<void> LocalPlayer::moveAudioSource(int from, int to) {
     }
     --editing_;
     sequence_.move(from, to);
-    if (index_ == from) index_ = to;
-    else if (from < index_ && to >= index_) --index_;
-    else if (from > index_ && to <= index_) ++index_;
+    index_ = movedIndex(index_, from, to);
+    if (left_) left_ = movedIndex(*left_, from, to);
     Q_EMIT sequenceStateChanged();
 }
 
@@ -202,6 +227,7 @@ QCoro::Task<void> LocalPlayer::clearAudioSources() {
     co_await player->stop();
     if (!sequence_.isEmpty()) co_await player->removeRange(0, static_cast<int>(sequence_.size()));
     sequence_.clear();
+    left_.reset();
     index_ = 0;
     positionUs_ = 0;
     Q_EMIT sequenceStateChanged();
@@ -235,7 +261,7 @@ QCoro::Task<void> LocalPlayer::seek(qint64 positionUs, std::optional<int> index)
         if (!index) index = currentIndex();
     }
     positionUs_ = positionUs;
-    co_await player->seek(positionUs, index);
+    co_await jump(player, positionUs, index);
     if (index) setIndex(*index);
 }
 

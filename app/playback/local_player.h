@@ -55,6 +55,7 @@ private:
     void onPlaybackEvent(const ks::PlaybackEvent& event);
     void setPlaying(bool playing);
     void setIndex(int index);
+    QCoro::Task<void> jump(ks::MediaPlayer* player, qint64 positionUs, std::optional<int> index);
 
     QString id_;
     QPointer<ks::MediaPlayer> media_;
@@ -63,6 +64,10 @@ private:
     // index itself once it is done.
     int editing_ = 0;
     int mediaIndex_ = 0; // the index the media player last told
+    // The media player's index that a jump to another entry left. The media player goes on
+    // telling it until it has opened the entry asked for; those reports must not pull the index
+    // back, which the owner would take for two changes of track.
+    std::optional<int> left_;
     QList<ks::AudioSource> sequence_;
     int index_ = 0;
     ks::ProcessingState state_ = ks::ProcessingState::Idle;

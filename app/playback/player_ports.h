@@ -77,6 +77,8 @@ public:
     virtual void tellPlace() = 0;
     // A paused place was told by a seek or skip.
     virtual void tellPaused(ks::Duration position, std::optional<int> part) = 0;
+    // A playback event of the loaded audiobook (for following its chapters).
+    virtual void playbackEvent(const ks::PlaybackEvent& event) { Q_UNUSED(event); }
 };
 
 } // namespace app

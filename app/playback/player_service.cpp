@@ -484,6 +484,7 @@ void PlayerService::onPlaybackEvent(const ks::PlaybackEvent& event) {
     if (heard_ && !bookLoaded() && entry && entry->id == heard_->id) {
         if (position >= heardAt_ || position >= std::chrono::seconds(1)) heardAt_ = position;
     }
+    if (audiobook_ && bookLoaded() && !bookLoading()) audiobook_->playbackEvent(event);
     if (entry) {
         std::optional<ks::Duration> length;
         if (event.durationUs) length = ks::Duration{*event.durationUs};

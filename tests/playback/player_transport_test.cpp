@@ -145,6 +145,29 @@ TEST_F(PlayerTest, NextStopsAtTheEndWithoutRepeat) {
     EXPECT_TRUE(settlesAt(0));
 }
 
+// The engine goes on telling the entry that was left until it has opened the new one; the queue
+// must not step back to it, which everyone following the index would take for two changes.
+TEST_F(PlayerTest, AJumpToAnotherEntryMovesTheIndexOnceAndForAll) {
+    run(service().playContext(combined_.get(), tracks({"a", "b", "c", "d"}), "Album", {}));
+    ASSERT_TRUE(runUntil([&] { return service().player().playing() && service().positionNow() > std::chrono::milliseconds(200); }));
+    app::QueuePlayer& player = service().player();
+    ASSERT_TRUE(player.mediaPlayer());
+    QList<int> heard;
+    ks::PlaybackEvent engine;
+    QObject listening;
+    QObject::connect(&player, &app::QueuePlayer::sequenceStateChanged, &listening,
+                     [&] { heard.append(player.currentIndex().value_or(-1)); });
+    QObject::connect(player.mediaPlayer(), &ks::MediaPlayer::playbackEvent, &listening,
+                     [&](const ks::PlaybackEvent& event) { engine = event; });
+    for (int to : {2, 0, 3, 1}) {
+        heard.clear();
+        run(player.seek(0, to));
+        // The engine plays on into the new entry.
+        ASSERT_TRUE(runUntil([&] { return engine.currentIndex == to && engine.positionUs > 300'000; })) << to;
+        EXPECT_EQ(heard, QList<int>{to}) << "jump to " << to;
+    }
+}
+
 TEST_F(PlayerTest, SkippingByTimeStaysInsideTheTrack) {
     // The library says 20 s; the file is longer, so the end is a place, not the end of the file.
     QList<ks::Track> list{track("a", "a1", "r1", 40)};
