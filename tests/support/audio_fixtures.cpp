@@ -172,6 +172,13 @@ QString pinkNoiseSignal(double dbfs, int seed) {
 
 QString silenceSignal() { return QStringLiteral("anullsrc=sample_rate=44100:channel_layout=stereo"); }
 
+QString clickTrackSignal(double bpm, double dbfs) {
+    const QString amplitude = QString::number(std::pow(10.0, dbfs / 20.0) / 1.5, 'g', 12);
+    const QString period = QString::number(60.0 / bpm, 'g', 12);
+    const QString click = QStringLiteral("%1*exp(-40*mod(t\\,%2))*(sin(2*PI*60*t)+0.5*sin(2*PI*2500*t))").arg(amplitude, period);
+    return QStringLiteral("aevalsrc=exprs=%1|%1:sample_rate=44100:channel_layout=stereo").arg(click);
+}
+
 AudioSpec specOf(AudioFormat format, TagValues tags, TagValues raw) {
     AudioSpec sound;
     sound.format = format;

@@ -49,6 +49,9 @@ using TagValues = std::vector<std::pair<QString, QStringList>>;
 QString sineSignal(double frequency, double dbfs, bool leftOnly = false);
 QString pinkNoiseSignal(double dbfs, int seed = 1);
 QString silenceSignal();
+// A click track: at every beat of `bpm` a short thump (60 Hz) with a tick (2.5 kHz) that dies away
+// in about 100 ms, its peak near `dbfs`.
+QString clickTrackSignal(double bpm, double dbfs = -6);
 
 // A short sound (200 ms) of the format with these tags and format-native keys.
 AudioSpec specOf(AudioFormat format, TagValues tags = {}, TagValues raw = {});

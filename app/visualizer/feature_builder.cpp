@@ -1,0 +1,183 @@
+#include "app/visualizer/feature_builder.h"
+
+#include "app/visualizer/tempo_grid.h"
+#include "app/visualizer/track_features.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace app {
+
+FeatureBuilder::Biquad FeatureBuilder::Biquad::lowPass(double sampleRate) {
+    const double w0 = 2.0 * std::numbers::pi * 150.0 / sampleRate;
+    const double alpha = std::sin(w0) / std::sqrt(2.0);
+    const double a0 = 1.0 + alpha;
+    Biquad f;
+    f.b0 = f.b2 = (1.0 - std::cos(w0)) / 2.0 / a0;
+    f.b1 = (1.0 - std::cos(w0)) / a0;
+    f.a1 = -2.0 * std::cos(w0) / a0;
+    f.a2 = (1.0 - alpha) / a0;
+    return f;
+}
+
+double FeatureBuilder::Biquad::run(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
+const std::array<int, 17>& FeatureBuilder::bandEdges() {
+    static const std::array<int, 17> edges = [] {
+        std::array<int, 17> e{};
+        for (int i = 0; i <= 16; ++i)
+            e[size_t(i)] = std::clamp(int(std::lround(40.0 * std::pow(150.0, i / 16.0) / 23.4375)), 1, 256);
+        for (int i = 0; i < 16; ++i)
+            if (e[size_t(i)] >= e[size_t(i) + 1]) e[size_t(i) + 1] = e[size_t(i)] + 1;
+        return e;
+    }();
+    return edges;
+}
+
+FeatureBuilder::FeatureBuilder()
+    : lp1_(Biquad::lowPass(sampleRate)), lp2_(Biquad::lowPass(sampleRate)), re_(windowLength), im_(windowLength) {
+    for (int i = 0; i < windowLength; ++i)
+        window_[size_t(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (windowLength - 1));
+    samples_.reserve(4096);
+}
+
+void FeatureBuilder::add(std::span<const std::int16_t> samples) {
+    for (const std::int16_t s : samples) {
+        const double x = s / 32768.0;
+        samples_.push_back(x);
+        const double y = lp2_.run(lp1_.run(x));
+        const auto block = size_t(added_ / hop);
+        if (block >= lowEnergy_.size()) {
+            lowEnergy_.push_back(0.0);
+            fullEnergy_.push_back(0.0);
+        }
+        lowEnergy_[block] += y * y;
+        fullEnergy_[block] += x * x;
+        ++added_;
+    }
+}
+
+FeatureChunk FeatureBuilder::take(bool end) {
+    const long long target = end ? (added_ + hop - 1) / hop : (added_ - 256) / hop;
+    const int first = framesMade_;
+    const int n = int(std::max<long long>(target, framesMade_) - framesMade_);
+    FeatureChunk chunk;
+    chunk.low.resize(size_t(n));
+    chunk.full.resize(size_t(n));
+    chunk.beats.assign(size_t(n), 0);
+    chunk.bands.resize(size_t(n) * TrackFeatures::bandCount);
+    for (int i = 0; i < n; ++i) {
+        const int k = first + i;
+        double low = 0, full = 0;
+        int taken = 0;
+        for (const int block : {k - 1, k}) {
+            if (block < 0 || size_t(block) >= lowEnergy_.size()) continue;
+            low += lowEnergy_[size_t(block)];
+            full += fullEnergy_[size_t(block)];
+            taken += hop;
+        }
+        const double lowDb = 10.0 * std::log10((taken ? low / taken : 0.0) + 1e-11);
+        const double fullDb = 10.0 * std::log10((taken ? full / taken : 0.0) + 1e-11);
+        lowDb_.push_back(lowDb);
+        fullDb_.push_back(fullDb);
+        double onset = 0.0;
+        if (k >= 3)
+            onset = std::max(0.0, lowDb - std::max({lowDb_[size_t(k - 1)], lowDb_[size_t(k - 2)], lowDb_[size_t(k - 3)]}));
+        onset_.push_back(onset);
+        chunk.low[size_t(i)] = codeOfDecibels(lowDb);
+        chunk.full[size_t(i)] = codeOfDecibels(fullDb);
+        peak_ = std::max(peak_, fullDb);
+        framesMade_ = k + 1; // the spectrum and later steps see the frame as made
+        spectrum(k, chunk.bands.data() + size_t(i) * TrackFeatures::bandCount);
+    }
+    framesMade_ = int(std::max<long long>(target, first));
+    if (n > 0 || end) updateRange(end);
+
+    const int limit = end ? framesMade_ : framesMade_ - 50;
+    for (int k = nextToJudge_; k < limit; ++k) {
+        const std::uint8_t s = beatStrength(k);
+        if (s == 0) continue;
+        lastBeat_ = k;
+        if (k < first)
+            lateBeats_.emplace_back(k, s);
+        else
+            chunk.beats[size_t(k - first)] = s;
+    }
+    nextToJudge_ = std::max(nextToJudge_, limit);
+
+    const long long keep = (long long)framesMade_ * hop - windowLength;
+    if (firstHeld_ + 65536 < keep) {
+        samples_.erase(samples_.begin(), samples_.begin() + (keep - firstHeld_));
+        firstHeld_ = keep;
+    }
+    chunk.floor = floor_;
+    chunk.ceiling = ceiling_;
+    chunk.peak = peak_;
+    chunk.end = end;
+    chunk.lateBeats = std::exchange(lateBeats_, {});
+    return chunk;
+}
+
+void FeatureBuilder::spectrum(int frame, std::uint8_t* out) {
+    const long long from = (long long)frame * hop - windowLength / 2;
+    for (int i = 0; i < windowLength; ++i) {
+        const long long at = from + i;
+        re_[size_t(i)] = (at < firstHeld_ || at >= added_) ? 0.0 : samples_[size_t(at - firstHeld_)] * window_[size_t(i)];
+        im_[size_t(i)] = 0.0;
+    }
+    fft(re_, im_, false);
+    const auto& edges = bandEdges();
+    for (int b = 0; b < TrackFeatures::bandCount; ++b) {
+        double sum = 0;
+        for (int j = edges[size_t(b)]; j < edges[size_t(b) + 1]; ++j) sum += re_[size_t(j)] * re_[size_t(j)] + im_[size_t(j)] * im_[size_t(j)];
+        out[b] = codeOfDecibels(10.0 * std::log10(sum / 65536.0 + 1e-11));
+    }
+}
+
+std::uint8_t FeatureBuilder::beatStrength(int k) const {
+    const int last = framesMade_ - 1;
+    if (k - lastBeat_ < 18) return 0;
+    const double onset = onset_[size_t(k)];
+    if (onset < 3.0) return 0;
+    const int j = std::min(k + 2, last);
+    const double a = std::max(lowDb_[size_t(k)], lowDb_[size_t(j)]);
+    if (a < -42.0 || a < ceiling_ - 24.0 || a < fullDb_[size_t(j)] - 15.0) return 0;
+    const int from = std::max(k - 50, 0), to = std::min(k + 50, last);
+    for (int i = std::max(k - 6, from); i <= std::min(k + 6, to); ++i) {
+        if (i == k) continue;
+        if (onset_[size_t(i)] > onset || (i < k && onset_[size_t(i)] == onset)) return 0;
+    }
+    double sum = 0, squares = 0;
+    for (int i = from; i <= to; ++i) {
+        sum += onset_[size_t(i)];
+        squares += onset_[size_t(i)] * onset_[size_t(i)];
+    }
+    const double count = to - from + 1;
+    const double mean = sum / count;
+    const double deviation = std::sqrt(std::max(squares / count - mean * mean, 0.0));
+    if (onset < mean + 1.5 * deviation + 1.0) return 0;
+    return std::uint8_t(std::clamp<long>(std::lround(onset / 24.0 * 255.0), 1, 255));
+}
+
+void FeatureBuilder::updateRange(bool end) {
+    if (!end && lastRangeUpdate_ > 0 && framesMade_ - lastRangeUpdate_ < 200) return;
+    lastRangeUpdate_ = framesMade_;
+    std::vector<double> values;
+    for (double v : lowDb_)
+        if (v > -90.0) values.push_back(v);
+    if (values.size() <= 39) return;
+    std::sort(values.begin(), values.end());
+    const double m = double(values.size() - 1);
+    floor_ = values[size_t(std::lround(0.1 * m))];
+    ceiling_ = values[size_t(std::lround(0.98 * m))];
+}
+
+} // namespace app

@@ -1,0 +1,233 @@
+#include "app/visualizer/track_analysis.h"
+
+#include "app/visualizer/feature_builder.h"
+#include "ks_core/base/log.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <mpv/client.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+std::atomic<int> workersRunning{0};
+
+// The worker: decodes with its own libmpv instance, reads the file as it grows every 40 ms and
+// sends the frames made. It ends on the stop or at the end of the decode, deleting the file.
+class AnalysisWorker final : public QObject {
+    Q_OBJECT
+
+public:
+    AnalysisWorker(QString uri, QString path) : uri_(std::move(uri)), path_(std::move(path)) {}
+
+    void begin() {
+        try {
+            open();
+        } catch (const std::exception& error) {
+            end(QString::fromUtf8(error.what()));
+            return;
+        }
+        tick_.setInterval(40);
+        connect(&tick_, &QTimer::timeout, this, &AnalysisWorker::step);
+        tick_.start();
+    }
+
+    void stop() {
+        stopped_ = true;
+        end({});
+    }
+
+Q_SIGNALS:
+    void chunk(const app::FeatureChunk& chunk);
+    void finished(bool ok, const QString& error);
+
+private:
+    void open() {
+        handle_ = mpv_create();
+        if (!handle_) throw std::runtime_error("mpv_create failed");
+        const std::pair<const char*, const char*> options[] = {
+            {"config", "no"}, {"terminal", "no"}, {"video", "no"}, {"audio-display", "no"}, {"sub", "no"},
+            {"ytdl", "no"}, {"load-scripts", "no"}, {"input-default-bindings", "no"}, {"input-media-keys", "no"},
+            {"media-controls", "no"}, {"idle", "yes"}, {"ao", "pcm"}, {"ao-pcm-waveheader", "no"},
+            {"audio-format", "s16"}, {"audio-samplerate", "12000"}, {"audio-channels", "mono"},
+            {"replaygain", "no"}, {"volume", "100"}, {"cache-on-disk", "no"}, {"demuxer-max-bytes", "8MiB"},
+            {"demuxer-max-back-bytes", "0"}, {"network-timeout", "30"},
+        };
+        for (const auto& [name, value] : options) mpv_set_option_string(handle_, name, value);
+        mpv_set_option_string(handle_, "ao-pcm-file", path_.toUtf8().constData());
+        if (mpv_initialize(handle_) < 0) throw std::runtime_error("mpv_initialize failed");
+        const QByteArray uri = uri_.toUtf8();
+        const char* command[] = {"loadfile", uri.constData(), nullptr};
+        if (mpv_command(handle_, command) < 0) throw std::runtime_error("loadfile failed");
+    }
+
+    void step() {
+        bool ended = false;
+        for (;;) {
+            const mpv_event* event = mpv_wait_event(handle_, 0);
+            if (event->event_id == MPV_EVENT_NONE) break;
+            if (event->event_id == MPV_EVENT_START_FILE) {
+                started_ = true;
+            } else if (event->event_id == MPV_EVENT_END_FILE && started_) {
+                ended = true;
+                const auto* endFile = static_cast<const mpv_event_end_file*>(event->data);
+                if (endFile->reason == MPV_END_FILE_REASON_ERROR)
+                    error_ = QStringLiteral("could not decode (mpv error %1)").arg(endFile->error);
+            } else if (event->event_id == MPV_EVENT_SHUTDOWN) {
+                ended = true;
+            }
+        }
+        readPcm();
+        if (ended) {
+            readPcm();
+            if (error_.isEmpty()) Q_EMIT chunk(builder_.take(true));
+            end({});
+            return;
+        }
+        FeatureChunk made = builder_.take();
+        if (!made.low.empty() || !made.lateBeats.empty()) Q_EMIT chunk(made);
+    }
+
+    void readPcm() {
+        if (!file_.isOpen()) {
+            if (!QFileInfo::exists(path_)) return;
+            file_.setFileName(path_);
+            if (!file_.open(QIODevice::ReadOnly)) return;
+        }
+        for (;;) {
+            QByteArray bytes = file_.read(262144);
+            if (bytes.isEmpty()) return;
+            if (pending_) {
+                bytes.prepend(char(*pending_));
+                pending_.reset();
+            }
+            if (bytes.size() % 2 != 0) {
+                pending_ = quint8(bytes.back());
+                bytes.chop(1);
+            }
+            samples_.resize(size_t(bytes.size() / 2));
+            const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+            for (size_t i = 0; i < samples_.size(); ++i)
+                samples_[i] = std::int16_t(quint16(data[2 * i] | (data[2 * i + 1] << 8)));
+            builder_.add(samples_);
+        }
+    }
+
+    void end(const QString& error) {
+        if (ended_) return;
+        ended_ = true;
+        tick_.stop();
+        if (!error.isEmpty()) error_ = error;
+        if (handle_) mpv_terminate_destroy(std::exchange(handle_, nullptr));
+        file_.close();
+        QFile::remove(path_);
+        Q_EMIT finished(error_.isEmpty() && !stopped_, error_);
+        thread()->quit();
+    }
+
+    QString uri_;
+    QString path_;
+    mpv_handle* handle_ = nullptr;
+    QTimer tick_{this};
+    QFile file_;
+    std::optional<quint8> pending_;
+    std::vector<std::int16_t> samples_;
+    FeatureBuilder builder_;
+    bool started_ = false;
+    bool stopped_ = false;
+    bool ended_ = false;
+    QString error_;
+};
+
+} // namespace
+
+TrackAnalysis::TrackAnalysis(QString uri) : uri_(std::move(uri)) {}
+
+TrackAnalysis::~TrackAnalysis() {
+    if (!succeeded_) Q_EMIT stopRequested();
+}
+
+QString TrackAnalysis::folder() {
+    // The runtime folder is the user's own (mode 0700), so no other user can plant the file.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return base.isEmpty() ? QDir::tempPath() : base;
+}
+
+int TrackAnalysis::liveWorkers() { return workersRunning.load(); }
+
+std::unique_ptr<TrackAnalysis> TrackAnalysis::start(const QString& uri) {
+    std::unique_ptr<TrackAnalysis> made(new TrackAnalysis(uri));
+    made->run();
+    return made;
+}
+
+void TrackAnalysis::run() {
+    static const int registered = qRegisterMetaType<app::FeatureChunk>("app::FeatureChunk");
+    Q_UNUSED(registered);
+    static quint64 sequence = 0;
+    const QString name = QStringLiteral("kestrand-analysis-%1-%2%3.pcm")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QDateTime::currentMSecsSinceEpoch() * 1000)
+                             .arg(++sequence, 3, 10, QLatin1Char('0'));
+    const QString path = QDir(folder()).filePath(name);
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("track analysis"));
+    auto* worker = new AnalysisWorker(uri_, path);
+    worker->moveToThread(thread);
+    connect(this, &TrackAnalysis::stopRequested, worker, &AnalysisWorker::stop, Qt::QueuedConnection);
+    connect(thread, &QThread::started, worker, &AnalysisWorker::begin);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QObject::destroyed, thread, [thread] {
+        thread->deleteLater();
+        --workersRunning;
+    });
+    connect(worker, &AnalysisWorker::chunk, this, [this](const FeatureChunk& chunk) {
+        if (succeeded_) return;
+        features_->append(chunk);
+        Q_EMIT changed();
+    });
+    connect(worker, &AnalysisWorker::finished, this, [this](bool ok, const QString& error) {
+        if (!error.isEmpty()) ks::debugLog(QStringLiteral("track analysis: ") + error);
+        finish(ok && !cancelled_);
+    });
+    ++workersRunning;
+    thread->start();
+}
+
+void TrackAnalysis::cancel() {
+    if (std::exchange(cancelled_, true)) return;
+    Q_EMIT stopRequested();
+}
+
+void TrackAnalysis::finish(bool ok) {
+    if (succeeded_) return;
+    succeeded_ = ok;
+    Q_EMIT changed();
+    Q_EMIT finished(ok);
+}
+
+QCoro::Task<bool> TrackAnalysis::done(qint64 timeoutMs) {
+    if (succeeded_) co_return *succeeded_;
+    QPointer<TrackAnalysis> self(this);
+    const auto outcome = co_await qCoro(this, &TrackAnalysis::finished, std::chrono::milliseconds(timeoutMs));
+    if (!self) co_return false;
+    if (succeeded_) co_return *succeeded_;
+    co_return outcome.has_value() && *outcome;
+}
+
+} // namespace app
+
+#include "track_analysis.moc"

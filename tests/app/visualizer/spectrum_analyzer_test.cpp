@@ -1,0 +1,142 @@
+// The sidebar analyzer over a real player service playing a sine: the spectrum and the LED level
+// meter read the track's private decode, fall after a pause, and are drawn in an offscreen window.
+
+#include "app/visualizer/spectrum_analyzer.h"
+#include "app/visualizer/spectrum_analyzer_item.h"
+
+#include "tests/playback/player_fixture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+// An equalizer that is on or off, whose copy silences the sound.
+class MutingEq final : public app::EqTapSource {
+public:
+    bool on() const override { return on_; }
+    std::unique_ptr<app::EqTap> tap(app::SampleReader source) override {
+        struct Muted final : app::EqTap {
+            app::SampleReader source;
+            std::vector<float> read(double from, double to) override {
+                std::vector<float> samples = source(from, to);
+                std::fill(samples.begin(), samples.end(), 0.0f);
+                return samples;
+            }
+            void retune() override {}
+        };
+        auto made = std::make_unique<Muted>();
+        made->source = std::move(source);
+        return made;
+    }
+    bool on_ = false;
+};
+
+class SpectrumAnalyzerTest : public kstest::PlayerTest {
+protected:
+    void play() {
+        run(service().playContext(combined_.get(), {track("t1", "a1", "r1", 60)}, "Album", {}));
+        ASSERT_TRUE(settlesAt(0));
+        ASSERT_TRUE(kstest::runUntil([&] { return service().playing(); }));
+    }
+    static double loudest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+    MutingEq eq_;
+};
+
+TEST_F(SpectrumAnalyzerTest, BarsAndLedsFollowAPlayingSineAndAreDrawn) {
+    play();
+    app::AnalyzerParams full;
+    app::SpectrumAnalyzer bars(service(), &eq_, full);
+    app::AnalyzerParams collapsed;
+    collapsed.collapsed = true;
+    app::SpectrumAnalyzer leds(service(), &eq_, collapsed);
+    ASSERT_TRUE(bars.ticking());
+    ASSERT_TRUE(kstest::runUntil([&] { return loudest(bars.spectrum().levels) > 0.5 && loudest(leds.levelBars().levels) > 0.3; },
+                                 std::chrono::seconds(15)));
+    // The VU ballistics settle within about 300 ms.
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(800));
+    // The fixture's tone is 440 Hz, in bar 7 of 20 (50·320^(7/20) = 376 Hz to 50·320^(8/20) = 500 Hz).
+    const auto& levels = bars.spectrum().levels;
+    EXPECT_EQ(std::max_element(levels.begin(), levels.end()) - levels.begin(), 7);
+    // A sine reads its peak in VU (the mono tone reaches each channel about 21 dB below full
+    // scale), and the LEDs show that reading on the scale from −36 to +3 dB.
+    const double vu = leds.meters().reading(app::LevelMeter::vu, 0);
+    EXPECT_NEAR(vu, leds.meters().reading(app::LevelMeter::truePeak, 0), 0.5);
+    EXPECT_NEAR(vu, -21, 3);
+    EXPECT_NEAR(leds.levelBars().levels[0], (vu + 36) / 39, 0.02);
+    EXPECT_NEAR(leds.levelBars().levels[1], leds.levelBars().levels[0], 0.01);
+
+    QQuickWindow window;
+    window.resize(260, 96);
+    window.setColor(QColor(0x16, 0x15, 0x1A));
+    app::SpectrumAnalyzerItem barsItem(window.contentItem());
+    barsItem.setAnalyzer(&bars);
+    barsItem.setPosition({8, 8});
+    barsItem.setSize({200, 80});
+    app::SpectrumAnalyzerItem ledsItem(window.contentItem());
+    ledsItem.setAnalyzer(&leds);
+    ledsItem.setPosition({220, 8});
+    ledsItem.setSize({32, 80});
+    window.show();
+    const QImage picture = window.grabWindow();
+    ASSERT_FALSE(picture.isNull());
+    const QString shot = QDir(QStringLiteral(KS_BINARY_DIR)).filePath(QStringLiteral("sidebar_analyzer.png"));
+    EXPECT_TRUE(picture.save(shot)) << shot.toStdString();
+    const qreal ratio = picture.devicePixelRatio();
+    auto colourful = [&](QRect area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (picture.pixelColor(int(x * ratio), int(y * ratio)).saturation() > 100) ++count;
+        return count;
+    };
+    // The loudest bar is lit near the bottom; the right end of the spectrum (16 kHz) is dark.
+    EXPECT_GT(colourful(QRect(8 + 7 * 10 + 2, 70, 5, 14)), 30);
+    EXPECT_EQ(colourful(QRect(8 + 19 * 10 + 2, 8, 5, 70)), 0);
+    // Both LED columns have lit segments at the bottom.
+    EXPECT_GT(colourful(QRect(222, 76, 10, 8)), 10);
+    EXPECT_GT(colourful(QRect(240, 76, 10, 8)), 10);
+}
+
+TEST_F(SpectrumAnalyzerTest, PausingLetsTheBarsFallAndStopsTheTicker) {
+    play();
+    app::AnalyzerParams params;
+    params.speed = app::AnalyzerSpeed::fast;
+    params.peakHold = app::PeakHold::short_;
+    app::SpectrumAnalyzer analyzer(service(), nullptr, params);
+    ASSERT_TRUE(kstest::runUntil([&] { return loudest(analyzer.spectrum().levels) > 0.5; }, std::chrono::seconds(15)));
+    run(service().pause());
+    ASSERT_TRUE(kstest::runUntil([&] { return !service().playing(); }));
+    const quint64 frames = analyzer.repaintCount();
+    ASSERT_TRUE(kstest::runUntil([&] { return !analyzer.ticking(); }, std::chrono::seconds(5)));
+    EXPECT_GT(analyzer.repaintCount(), frames + 10); // it fell over several frames
+    EXPECT_TRUE(analyzer.spectrum().still());
+    EXPECT_EQ(loudest(analyzer.spectrum().levels), 0.0);
+
+    // Playing again wakes it; a new band count starts the bars from zero.
+    run(service().play());
+    ASSERT_TRUE(kstest::runUntil([&] { return analyzer.ticking() && loudest(analyzer.spectrum().levels) > 0.5; },
+                                 std::chrono::seconds(10)));
+    params.bands = 32;
+    analyzer.setParams(params);
+    EXPECT_EQ(analyzer.spectrum().barCount(), 32);
+    EXPECT_EQ(analyzer.spectrum().size, 4096);
+}
+
+TEST_F(SpectrumAnalyzerTest, PostEqReadsThroughTheEqualizerOnlyWhileItIsOn) {
+    play();
+    app::AnalyzerParams params;
+    app::SpectrumAnalyzer analyzer(service(), &eq_, params);
+    ASSERT_TRUE(kstest::runUntil([&] { return loudest(analyzer.spectrum().targets) > 0.5; }, std::chrono::seconds(15)));
+    EXPECT_FALSE(analyzer.hasTap());
+    eq_.on_ = true;
+    Q_EMIT eq_.changed();
+    ASSERT_TRUE(kstest::runUntil([&] { return analyzer.hasTap() && loudest(analyzer.spectrum().levels) == 0.0; }));
+    params.postEq = false;
+    analyzer.setParams(params);
+    ASSERT_TRUE(kstest::runUntil([&] { return !analyzer.hasTap() && loudest(analyzer.spectrum().targets) > 0.5; }));
+}
+
+} // namespace

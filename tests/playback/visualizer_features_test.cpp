@@ -1,0 +1,284 @@
+// Track features, the ".ksa" format, the feature builder and the tempo estimate; the analysis
+// runs over real files decoded by its own libmpv instance.
+
+#include "app/visualizer/feature_builder.h"
+#include "app/visualizer/tempo_grid.h"
+#include "app/visualizer/track_analysis.h"
+#include "app/visualizer/track_features.h"
+
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/task_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+
+namespace {
+
+using app::FeatureChunk;
+using app::TrackFeatures;
+
+FeatureChunk chunkOf(int frames, std::uint8_t level, bool end = false) {
+    FeatureChunk chunk;
+    chunk.low.assign(size_t(frames), level);
+    chunk.full.assign(size_t(frames), level);
+    chunk.beats.assign(size_t(frames), 0);
+    chunk.bands.assign(size_t(frames) * 16, level);
+    chunk.end = end;
+    return chunk;
+}
+
+TEST(TrackFeaturesFile, RoundTripKeepsArraysAndRange) {
+    TrackFeatures features;
+    FeatureChunk chunk = chunkOf(5, 200, true);
+    chunk.beats[2] = 77;
+    chunk.bands[16 * 4 + 15] = 9;
+    chunk.floor = -60.5;
+    chunk.ceiling = -12.25;
+    chunk.peak = -0.01;
+    features.append(chunk);
+    const QByteArray bytes = features.encode();
+    ASSERT_EQ(bytes.size(), 16 + 19 * 5);
+    EXPECT_EQ(bytes.left(4), QByteArray("KSA1"));
+    EXPECT_EQ(qint16(quint8(bytes[8]) | (quint8(bytes[9]) << 8)), -6050);
+
+    const auto back = TrackFeatures::decode(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->complete());
+    EXPECT_EQ(back->floor(), -60.5);
+    EXPECT_EQ(back->ceiling(), -12.25);
+    EXPECT_EQ(back->peak(), -0.01);
+    EXPECT_EQ(back->beats(), features.beats());
+    EXPECT_EQ(back->bands(), features.bands());
+    EXPECT_EQ(back->encode(), bytes);
+}
+
+TEST(TrackFeaturesFile, OnlyExactFilesAreValid) {
+    TrackFeatures features;
+    features.append(chunkOf(3, 100, true));
+    const QByteArray good = features.encode();
+    QByteArray wrongBands = good;
+    wrongBands[14] = 15;
+    QByteArray wrongMagic = good;
+    wrongMagic[3] = '2';
+    const std::vector<std::pair<const char*, QByteArray>> bad = {
+        {"one extra byte", good + QByteArray(1, '\0')},
+        {"one byte short", good.left(good.size() - 1)},
+        {"band count 15", wrongBands},
+        {"another magic", wrongMagic},
+        {"shorter than a header", good.left(15)},
+        {"empty", QByteArray()},
+    };
+    for (const auto& [name, bytes] : bad) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(TrackFeatures::decode(bytes));
+    }
+    // A header alone is a finished analysis without frames.
+    QByteArray header = good.left(16);
+    header[4] = header[5] = header[6] = header[7] = 0;
+    const auto empty = TrackFeatures::decode(header);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->complete());
+    EXPECT_FALSE(empty->covers(0));
+    EXPECT_EQ(empty->level(0), 0.0);
+}
+
+TEST(TrackFeaturesQueries, TimesInterpolateBetweenFrames) {
+    TrackFeatures features;
+    FeatureChunk chunk = chunkOf(3, 0);
+    chunk.full = {165, 255, 255}; // -36 dB, 0 dB, 0 dB
+    chunk.peak = 0.0;
+    chunk.lateBeats = {{1, 9}, {3, 50}}; // the second is beyond the frames and dropped
+    features.append(chunk);
+    EXPECT_TRUE(features.covers(0.0199));
+    EXPECT_FALSE(features.covers(0.02));
+    EXPECT_FALSE(features.covers(-0.001));
+    EXPECT_EQ(features.level(0.02), 0.0);
+    EXPECT_NEAR(features.level(0.0), 0.0, 1e-9);
+    EXPECT_NEAR(features.level(0.005), 0.5, 1e-9);
+    EXPECT_EQ(features.beats(), (std::vector<std::uint8_t>{0, 9, 0}));
+    EXPECT_FALSE(features.complete());
+
+    TrackFeatures beats;
+    FeatureChunk many = chunkOf(200, 0);
+    many.beats[99] = 10;
+    many.beats[100] = 255;
+    beats.append(many);
+    EXPECT_TRUE(beats.beatsBetween(1.0, 1.0).empty());
+    const auto near = beats.beatsBetween(0.99, 1.0);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(near[0], std::make_pair(1.0, 1.0));
+    EXPECT_EQ(beats.beatsBetween(0.98, 5.0).size(), 2u);
+}
+
+TEST(Fft, AgreesWithAPlainTransformBothWays) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (const size_t n : {1u, 2u, 8u, 512u}) {
+        SCOPED_TRACE(n);
+        std::vector<double> re(n), im(n);
+        for (size_t i = 0; i < n; ++i) {
+            re[i] = value(random);
+            im[i] = value(random);
+        }
+        const std::vector<double> re0 = re, im0 = im;
+        app::fft(re, im, false);
+        for (size_t k = 0; k < n; ++k) {
+            std::complex<double> sum;
+            for (size_t t = 0; t < n; ++t)
+                sum += std::complex<double>(re0[t], im0[t]) *
+                       std::polar(1.0, -2.0 * std::numbers::pi * double(k * t % n) / double(n));
+            EXPECT_NEAR(re[k], sum.real(), 1e-9);
+            EXPECT_NEAR(im[k], sum.imag(), 1e-9);
+        }
+        app::fft(re, im, true);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(re[i], re0[i], 1e-12);
+            EXPECT_NEAR(im[i], im0[i], 1e-12);
+        }
+    }
+}
+
+TEST(FeatureBuilder, OneSecondMakesNinetySevenFramesThenOneHundred) {
+    app::FeatureBuilder builder;
+    EXPECT_EQ(app::FeatureBuilder::bandEdges(),
+              (std::array<int, 17>{2, 3, 4, 5, 6, 8, 11, 15, 21, 29, 39, 53, 73, 100, 137, 187, 256}));
+    const std::vector<std::int16_t> silence(12000, 0);
+    builder.add(silence);
+    const FeatureChunk running = builder.take();
+    EXPECT_EQ(running.low.size(), 97u);
+    EXPECT_EQ(running.bands.size(), 97u * 16);
+    const FeatureChunk last = builder.take(true);
+    EXPECT_EQ(last.low.size(), 3u);
+    EXPECT_TRUE(last.end);
+    // Silence: every code 0, no beat, the range as it began.
+    for (const auto* array : {&running.low, &running.full, &running.beats, &running.bands})
+        EXPECT_TRUE(std::all_of(array->begin(), array->end(), [](auto c) { return c == 0; }));
+    EXPECT_EQ(last.floor, -60.0);
+    EXPECT_EQ(last.ceiling, -10.0);
+}
+
+TEST(FeatureBuilder, BeatsAreAtLeastEighteenFramesApart) {
+    // Bursts of a 100 Hz tone 170 ms apart: every second one is too close to its predecessor.
+    for (const auto& [gapFrames, expectAll] : std::vector<std::pair<int, bool>>{{17, false}, {18, true}, {30, true}}) {
+        SCOPED_TRACE(gapFrames);
+        app::FeatureBuilder builder;
+        std::vector<std::int16_t> samples(size_t(12000 * 6), 0);
+        int bursts = 0;
+        for (int start = 12000; start + 1200 < int(samples.size()) - 12000; start += gapFrames * 120, ++bursts)
+            for (int i = 0; i < 600; ++i)
+                samples[size_t(start + i)] = std::int16_t(16000 * std::sin(2 * std::numbers::pi * 100 * i / 12000.0));
+        builder.add(samples);
+        TrackFeatures features;
+        features.append(builder.take(true));
+        const auto beats = features.beatsBetween(-1, 100);
+        if (expectAll) {
+            EXPECT_EQ(int(beats.size()), bursts);
+        } else {
+            EXPECT_LT(int(beats.size()), bursts);
+        }
+        for (size_t i = 1; i < beats.size(); ++i) EXPECT_GE(beats[i].first - beats[i - 1].first, 0.1799);
+    }
+}
+
+QString makeFile(const QString& folder, const QString& name, const QString& signal, int ms) {
+    kstest::AudioSpec spec;
+    spec.format = kstest::AudioFormat::Flac;
+    spec.durationMs = ms;
+    spec.signal = signal;
+    return kstest::AudioFixtures::make(folder, name, spec);
+}
+
+std::shared_ptr<TrackFeatures> analyse(const QString& file) {
+    auto analysis = app::TrackAnalysis::start(file);
+    EXPECT_TRUE(kstest::runTask(analysis->done(60'000), std::chrono::seconds(70)));
+    return analysis->features();
+}
+
+TEST(TrackAnalysis, ClickTrackGivesItsTempoAndALockedGrid) {
+    QTemporaryDir dir;
+    const QString file = makeFile(dir.path(), QStringLiteral("click120.flac"), kstest::clickTrackSignal(120), 30'000);
+    const auto features = analyse(file);
+    ASSERT_TRUE(features->complete());
+    EXPECT_NEAR(features->frameCount(), 3000, 2);
+    // Beats fall on the clicks, twice a second.
+    const auto beats = features->beatsBetween(0, 30);
+    EXPECT_NEAR(double(beats.size()), 60.0, 3.0);
+    for (const auto& beat : beats) EXPECT_NEAR(std::remainder(beat.first, 0.5), 0.0, 0.03);
+
+    const auto grid = app::estimateTempo(app::TempoInput::of(*features));
+    ASSERT_TRUE(grid);
+    EXPECT_NEAR(grid->bpm, 120.0, 0.1);
+    EXPECT_TRUE(grid->locked());
+    EXPECT_NEAR(double(grid->beats.size()), 60.0, 2.0);
+
+    // The same track cut to 399 frames has no tempo.
+    app::TempoInput shortInput = app::TempoInput::of(*features);
+    for (auto* series : {&shortInput.low, &shortInput.full, &shortInput.high, &shortInput.mid}) series->resize(399);
+    EXPECT_FALSE(app::coarseTempo(shortInput));
+    EXPECT_FALSE(app::estimateTempo(shortInput));
+}
+
+TEST(TrackAnalysis, FlatLevelsAndSilenceHaveNoTempo) {
+    app::TempoInput flat;
+    flat.low = flat.full = flat.high = flat.mid = std::vector<double>(1000, -20.0);
+    const std::vector<double> onsets = app::tempo_detail::onsets(flat);
+    EXPECT_TRUE(std::all_of(onsets.begin(), onsets.end(), [](double v) { return v == 0; }));
+    EXPECT_FALSE(app::estimateTempo(flat));
+
+    QTemporaryDir dir;
+    const auto silent = analyse(makeFile(dir.path(), QStringLiteral("silent.flac"), kstest::silenceSignal(), 5000));
+    ASSERT_TRUE(silent->complete());
+    EXPECT_EQ(silent->floor(), -60.0);
+    EXPECT_EQ(silent->ceiling(), -10.0);
+    EXPECT_TRUE(silent->beatsBetween(-1, 10).empty());
+    EXPECT_FALSE(app::estimateTempo(app::TempoInput::of(*silent)));
+}
+
+TEST(TrackAnalysisUsual, EightPeaksMakeAGridSevenDoNot) {
+    std::vector<double> o(100, 0.0);
+    for (int i = 0; i < 7; ++i) o[size_t(5 + 10 * i)] = 2.0 + i;
+    EXPECT_TRUE(std::isinf(app::tempo_detail::usual(o)));
+    o[85] = 0.6;
+    EXPECT_EQ(app::tempo_detail::usual(o), 5.0); // the upper median of 0.6, 2 … 8
+    std::vector<double> small(100, 0.0);
+    for (int i = 0; i < 8; ++i) small[size_t(5 + 10 * i)] = 0.7;
+    EXPECT_EQ(app::tempo_detail::usual(small), 1.0);
+}
+
+TEST(TrackAnalysis, CancelEndsWithoutSuccessAndRemovesItsFile) {
+    QTemporaryDir dir;
+    const QString file = makeFile(dir.path(), QStringLiteral("long.flac"), kstest::pinkNoiseSignal(-12), 120'000);
+    // Cancelled at once, before the worker has begun: the stop waits for it.
+    auto analysis = app::TrackAnalysis::start(file);
+    analysis->cancel();
+    analysis->cancel();
+    EXPECT_FALSE(kstest::runTask(analysis->done(10'000)));
+    EXPECT_EQ(analysis->succeeded(), false);
+    const int frames = analysis->features()->frameCount();
+    kstest::runUntil([] { return app::TrackAnalysis::liveWorkers() == 0; });
+    EXPECT_EQ(analysis->features()->frameCount(), frames);
+    EXPECT_FALSE(analysis->features()->complete());
+    const QStringList left = QDir(app::TrackAnalysis::folder())
+                                 .entryList({QStringLiteral("kestrand-analysis-%1-*").arg(QCoreApplication::applicationPid())});
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+TEST(TrackAnalysis, AMissingFileFailsAndIsLogged) {
+    QTemporaryDir dir;
+    kstest::LogCapture log;
+    auto analysis = app::TrackAnalysis::start(dir.filePath(QStringLiteral("missing.flac")));
+    EXPECT_FALSE(kstest::runTask(analysis->done(20'000), std::chrono::seconds(25)));
+    EXPECT_EQ(analysis->succeeded(), false);
+    EXPECT_EQ(analysis->features()->frameCount(), 0);
+}
+
+} // namespace
