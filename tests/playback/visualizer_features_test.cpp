@@ -190,11 +190,11 @@ TEST(FeatureBuilder, BeatsAreAtLeastEighteenFramesApart) {
 }
 
 QString makeFile(const QString& folder, const QString& name, const QString& signal, int ms) {
-    kstest::AudioSpec spec;
-    spec.format = kstest::AudioFormat::Flac;
-    spec.durationMs = ms;
-    spec.signal = signal;
-    return kstest::AudioFixtures::make(folder, name, spec);
+    kstest::AudioSpec audio;
+    audio.format = kstest::AudioFormat::Flac;
+    audio.durationMs = ms;
+    audio.signal = signal;
+    return kstest::AudioFixtures::make(folder, name, audio);
 }
 
 std::shared_ptr<TrackFeatures> analyse(const QString& file) {

@@ -155,10 +155,10 @@ TEST(StereoMeters, AgreeWithLibebur128OnDecodedFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        kstest::AudioSpec spec;
-        spec.durationMs = 6000; // 600 hops: the last 40 are the last 400 ms
-        spec.signal = c.signal;
-        const QString file = kstest::AudioFixtures::make(dir.path(), QString::fromLatin1(c.name), spec);
+        kstest::AudioSpec audio;
+        audio.durationMs = 6000; // 600 hops: the last 40 are the last 400 ms
+        audio.signal = c.signal;
+        const QString file = kstest::AudioFixtures::make(dir.path(), QString::fromLatin1(c.name), audio);
         const std::vector<float> samples = decoded(file);
         ASSERT_GT(samples.size(), 2u * 44100 * 5);
         StereoMeters meters;
