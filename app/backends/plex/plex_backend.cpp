@@ -1,11 +1,14 @@
 #include "app/backends/plex/plex_backend.h"
+#include "app/backends/plex/plex_answer.h"
 #include "app/core/file_tags/file_tag_runner.h"
 
+#include "app/backends/plex/plex_lyrics.h"
 #include "app/backends/plex/plex_notifications.h"
 #include "app/core/server_socket_changes.h"
 #include "app/core/json_answer.h"
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/base/log.h"
+#include "ks_core/lyrics/lrc.h"
 #include "ks_core/models/release_types.h"
 #include "ks_core/slices.h"
 #include "ks_core/unsupported_error.h"
@@ -26,47 +29,16 @@ namespace {
 
 using plex::Json;
 
-const Json* member(const Json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return nullptr;
-    return &*found;
-}
-
-const Json* containerOf(const Json& answer) {
-    const Json* container = member(answer, "MediaContainer");
-    return container && container->is_object() ? container : nullptr;
-}
-
-// The objects of the container's list under `key`; none when it is missing.
-QList<const Json*> listIn(const Json& answer, const char* key) {
-    QList<const Json*> objects;
-    const Json* container = containerOf(answer);
-    const Json* list = container ? member(*container, key) : nullptr;
-    if (!list || !list->is_array()) return objects;
-    for (const Json& entry : *list)
-        if (entry.is_object()) objects.append(&entry);
-    return objects;
-}
-
-std::optional<qint64> totalOf(const Json& answer) {
-    const Json* container = containerOf(answer);
-    const Json* total = container ? member(*container, "totalSize") : nullptr;
-    if (!total || !total->is_number_integer()) return std::nullopt;
-    return total->get<qint64>();
-}
-
-QString textForm(const Json& value) {
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
-bool isOne(const Json* value) {
-    if (!value) return false;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number()) return value->get<double>() == 1;
-    return value->is_string() && value->get_ref<const std::string&>() == "1";
-}
+using plex::containerOf;
+using plex::idsInPath;
+using plex::isOne;
+using plex::isTrack;
+using plex::listIn;
+using plex::member;
+using plex::pagingHeaders;
+using plex::sectionPath;
+using plex::textForm;
+using plex::totalOf;
 
 // The mark of one section: when its content last changed, as the server spells it.
 QString markOf(const Json& section) {
@@ -102,26 +74,6 @@ QString queryText(const PlexBackend::Query& query, QString (*encode)(const QStri
 
 QString cut(const QString& text, qsizetype length) {
     return text.size() > length ? text.left(length) + QChar(0x2026) : text;
-}
-
-plex::Headers pagingHeaders(qint64 start, qint64 size) {
-    return {{"X-Plex-Container-Start", QByteArray::number(start)}, {"X-Plex-Container-Size", QByteArray::number(size)}};
-}
-
-QString idsInPath(const QStringList& ids) {
-    QStringList encoded;
-    encoded.reserve(ids.size());
-    for (const QString& id : ids) encoded.append(plex::pathSegment(id));
-    return encoded.join(QLatin1Char(','));
-}
-
-QString sectionPath(const QString& sectionKey) {
-    return QStringLiteral("/library/sections/") + plex::pathSegment(sectionKey);
-}
-
-bool isTrack(const Json& item) {
-    const Json* type = member(item, "type");
-    return type && type->is_string() && type->get_ref<const std::string&>() == "track";
 }
 
 template <typename T, typename Map>
@@ -202,14 +154,13 @@ QList<std::pair<QString, QString>> sortedByTitle(QList<std::pair<QString, QStrin
     return entries;
 }
 
-[[noreturn]] void notBuiltYet(const char* what) {
-    throw ks::UnsupportedError(QStringLiteral("This version cannot %1 on a Plex server yet.").arg(QLatin1String(what)));
-}
-
 } // namespace
 
 PlexNotFound::PlexNotFound(QString path)
     : ks::Error(QStringLiteral("GET %1 failed (404)").arg(path)), path_(std::move(path)) {}
+
+PlexBackendGone::PlexBackendGone()
+    : ks::Error(QStringLiteral("The Plex source was removed before the request ended.")) {}
 
 struct PlexBackend::TraitsRead {
     std::optional<QString> mark;
@@ -228,7 +179,10 @@ PlexBackend::PlexBackend(QUrl serverAddress, PlexIdentity identity, bool local, 
                          : settings.appSupportDir),
       clock_(settings.clock ? *settings.clock : ks::Clock::system()), random_(std::random_device{}()) {}
 
-PlexBackend::~PlexBackend() = default;
+PlexBackend::~PlexBackend() {
+    life_.reset();
+    dropHeldDeletes();
+}
 
 // ---- Requests ----
 
@@ -242,6 +196,10 @@ plex::Headers PlexBackend::headers(const plex::Headers& extra) const {
     return all;
 }
 
+QCoro::Task<plex::Answer> PlexBackend::exchange(QByteArray method, QUrl url, plex::Headers headers, QByteArray body) {
+    return plex::guarded(life_, plex::send(network_, std::move(method), std::move(url), std::move(headers), std::move(body)));
+}
+
 QUrl PlexBackend::uri(const QString& path, const Query& query) const {
     QUrl url = address_;
     url.setPath(path, QUrl::StrictMode);
@@ -250,19 +208,19 @@ QUrl PlexBackend::uri(const QString& path, const Query& query) const {
 }
 
 QCoro::Task<Json> PlexBackend::getJson(QString path, Query query, plex::Headers extra) {
-    const plex::Answer answer = co_await plex::send(network_, "GET", uri(path, query), headers(extra));
+    const plex::Answer answer = co_await exchange("GET", uri(path, query), headers(extra));
     if (answer.status == 404) throw PlexNotFound(path);
     if (answer.status != 200) throw ks::Error(QStringLiteral("GET %1 failed (%2)").arg(path).arg(answer.status));
     const QByteArray& body = answer.body;
     const JsonAnswer::TextOf text = [&body] { return QString::fromUtf8(body); };
-    Json json = co_await JsonAnswer::decode(body, text, largeAnswerBytes, this);
+    Json json = co_await plex::guarded(life_, JsonAnswer::decode(body, text, largeAnswerBytes, this));
     if (!json.is_object())
         throw ks::Error(QStringLiteral("The Plex server's answer to GET %1 is not a JSON object.").arg(path));
     co_return json;
 }
 
 QCoro::Task<plex::Answer> PlexBackend::send(QByteArray method, QString path, std::optional<Query> query) {
-    plex::Answer answer = co_await plex::send(network_, method, uri(path, query.value_or(Query())), headers());
+    plex::Answer answer = co_await exchange(method, uri(path, query.value_or(Query())), headers());
     if (answer.status >= 200 && answer.status <= 299) co_return answer;
 
     QStringList entries;
@@ -305,7 +263,7 @@ void PlexBackend::recordRefusal(const QByteArray& method, const QString& path, i
 
 PlexGate& PlexBackend::gateOf(const QString& sectionKey) {
     auto& gate = gates_[sectionKey];
-    if (!gate) gate = std::make_unique<PlexGate>(this, 4);
+    if (!gate) gate = std::make_shared<PlexGate>(this, 4);
     return *gate;
 }
 
@@ -340,6 +298,8 @@ QCoro::Task<void> PlexBackend::checkMediaDeletion() {
         const Json root = co_await getJson(QStringLiteral("/"));
         const Json* container = containerOf(root);
         allowed = container && isOne(member(*container, "allowMediaDeletion"));
+    } catch (const PlexBackendGone&) {
+        throw;
     } catch (const std::exception&) {
         allowed = false;
     }
@@ -360,7 +320,7 @@ template <typename T, typename Map>
 QCoro::Task<plex::Page<T>> PlexBackend::items(QByteArray body, ks::Library section, Map map) {
     const JsonAnswer::TextOf text = [&body] { return QString::fromUtf8(body); };
     const auto convert = [section, map](Json answer) mutable { return itemsOf<T>(answer, section, map); };
-    co_return co_await JsonAnswer::read(body, text, this, convert);
+    co_return co_await plex::guarded(life_, JsonAnswer::read(body, text, this, convert));
 }
 
 template <typename T, typename Map>
@@ -368,7 +328,7 @@ QCoro::Task<plex::Page<T>> PlexBackend::page(QString path, Query query, qint64 s
                                              ks::Library section, Map map) {
     const QUrl url = uri(path, query);
     const plex::Headers sent = headers(pagingHeaders(start, size));
-    const auto request = [this, url, sent] { return plex::send(network_, "GET", url, sent); };
+    const auto request = [this, url, sent] { return exchange("GET", url, sent); };
     const plex::Answer answer = co_await gateOf(section.id).run(request);
     if (answer.status != 200) throw ks::Error(QStringLiteral("GET %1 failed (%2)").arg(path).arg(answer.status));
     co_return co_await items<T>(answer.body, section, map);
@@ -383,7 +343,9 @@ QCoro::Task<QList<T>> PlexBackend::sectionAll(ks::Library section, QString type,
 
     Page<T> first = co_await page<T>(path, sent, 0, firstPageSize, section, map);
     const qint64 firstCount = first.items.size();
-    if (onPage) co_await onPage(std::move(first.items));
+    // The caller's page may take the backend with it: its life is read before the page is handed over.
+    const std::weak_ptr<int> life = life_;
+    if (onPage) co_await plex::guarded(life, onPage(std::move(first.items)));
     if (!first.total || firstCount >= *first.total) co_return onPage ? QList<T>{} : std::move(first.items);
 
     const qint64 total = *first.total;
@@ -414,7 +376,7 @@ QCoro::Task<QList<T>> PlexBackend::sectionAll(ks::Library section, QString type,
             if (count > 0 && count < range.size) ranges.push_back({range.start + count, range.size - count});
             if (onPage) {
                 try {
-                    co_await onPage(std::move(got.items));
+                    co_await plex::guarded(life, onPage(std::move(got.items)));
                 } catch (...) {
                     if (!failure) failure = std::current_exception();
                     co_return;
@@ -433,7 +395,7 @@ QCoro::Task<QList<T>> PlexBackend::sectionAll(ks::Library section, QString type,
     std::vector<QList<T>> inOrder;
     inOrder.reserve(stored.size());
     for (auto& [start, list] : stored) inOrder.push_back(std::move(list));
-    co_return co_await joinedInSlices(std::move(inOrder));
+    co_return co_await plex::guarded(life_, joinedInSlices(std::move(inOrder)));
 }
 
 template <typename TaskOf>
@@ -474,7 +436,7 @@ QCoro::Task<QList<T>> PlexBackend::acrossLibraries(ks::LibraryFilter libraryIds,
     }
     if (failure) std::rethrow_exception(failure);
     if (lists.empty()) co_return QList<T>{};
-    co_return co_await joinedInSlices(std::move(lists));
+    co_return co_await plex::guarded(life_, joinedInSlices(std::move(lists)));
 }
 
 // ---- Whole-library reads ----
@@ -506,7 +468,7 @@ QCoro::Task<QList<ks::Track>> PlexBackend::formatted(QList<ks::Track> tracks) {
         part.reserve(to - from);
         for (qsizetype i = from; i < to; ++i) part.append(std::move(tracks[i]));
         for (ks::Track& track : formattedNow(std::move(part))) result.append(std::move(track));
-        if (slicer.isDue()) co_await slicer.pause();
+        if (slicer.isDue()) co_await plex::guarded(life_, slicer.pause());
     }
     co_return result;
 }
@@ -557,7 +519,7 @@ QCoro::Task<QList<ks::Album>> PlexBackend::albumsWhere(ks::LibraryFilter library
     };
     const QList<ks::Album> all = co_await acrossLibraries<ks::Album>(libraryIds, perSection);
     const auto keyOf = [](const ks::Album& album) { return album.sortTitle.toLower(); };
-    co_return co_await ks::sortedInSlices(all, keyOf);
+    co_return co_await plex::guarded(life_, ks::sortedInSlices(all, keyOf));
 }
 
 QCoro::Task<QList<ks::Album>> PlexBackend::albums(ks::LibraryFilter libraryIds) {
@@ -570,7 +532,7 @@ QCoro::Task<QList<ks::Artist>> PlexBackend::artistsWhere(ks::LibraryFilter libra
     };
     const QList<ks::Artist> all = co_await acrossLibraries<ks::Artist>(libraryIds, perSection);
     const auto keyOf = [](const ks::Artist& artist) { return artist.sortName.toLower(); };
-    co_return co_await ks::sortedInSlices(all, keyOf);
+    co_return co_await plex::guarded(life_, ks::sortedInSlices(all, keyOf));
 }
 
 QCoro::Task<QList<ks::Artist>> PlexBackend::artists(ks::LibraryFilter libraryIds) {
@@ -587,7 +549,10 @@ bool PlexBackend::hasTraitsOf(const QString& sectionKey) const {
 QCoro::Task<PlexBackend::SectionTraits> PlexBackend::traitsOf(ks::Library section) {
     const auto found = traitsCache_.find(section.id);
     const std::shared_ptr<TraitsRead> read = found != traitsCache_.end() ? found->second : startTraits(section);
-    co_return co_await read->done.wait();
+    const std::weak_ptr<int> life = life_;
+    SectionTraits traits = co_await read->done.wait();
+    plex::ensureAlive(life);
+    co_return traits;
 }
 
 std::shared_ptr<PlexBackend::TraitsRead> PlexBackend::startTraits(const ks::Library& section) {
@@ -603,11 +568,23 @@ QCoro::Task<void> PlexBackend::runTraitsRead(ks::Library section, std::shared_pt
         if (found != traitsCache_.end() && found->second == read) traitsCache_.erase(found);
     };
     SectionTraits traits;
+    bool gone = false;
+    std::optional<QString> failure;
     try {
         traits = co_await readTraits(section, read);
-    } catch (const std::exception& failure) {
+    } catch (const PlexBackendGone&) {
+        gone = true;
+    } catch (const std::exception& error) {
+        failure = ks::messageOf(error);
+    }
+    if (gone) {
+        // Only the waiters are told; nothing of the backend is left to forget the read.
+        read->done.set({});
+        co_return;
+    }
+    if (failure) {
         ks::debugLog(QStringLiteral("plex: the release types and styles of section %1 were not read: %2")
-                         .arg(section.id, ks::messageOf(failure)));
+                         .arg(section.id, *failure));
         forget();
         read->done.set({});
         co_return;
@@ -649,10 +626,14 @@ QCoro::Task<PlexBackend::SectionTraits> PlexBackend::readTraits(ks::Library sect
     }
     try {
         subformats = co_await subformatsRead;
+    } catch (const PlexBackendGone&) {
+        throw;
     } catch (const std::exception&) {
     }
     try {
         styles = co_await stylesRead;
+    } catch (const PlexBackendGone&) {
+        throw;
     } catch (const std::exception&) {
     }
     if (formatFailure) std::rethrow_exception(formatFailure);
@@ -709,7 +690,7 @@ QCoro::Task<PlexBackend::SectionTraits> PlexBackend::readTraitsByAlbum(ks::Libra
     const auto readBatch = [this, &batches, &found, &section](qsizetype index) -> QCoro::Task<void> {
         const QUrl url = uri(QStringLiteral("/library/metadata/") + batches[index]);
         const plex::Headers sent = headers();
-        const auto request = [this, url, sent] { return plex::send(network_, "GET", url, sent); };
+        const auto request = [this, url, sent] { return exchange("GET", url, sent); };
         const plex::Answer answer = co_await gateOf(section.id).run(request);
         if (answer.status != 200)
             throw ks::Error(QStringLiteral("GET /library/metadata/\u2026 failed (%1)").arg(answer.status));
@@ -740,7 +721,7 @@ QCoro::Task<QList<ks::Album>> PlexBackend::withTraits(ks::Library section, QList
     else known = co_await traitsOf(section);
     if (known.isEmpty()) co_return albums;
     const auto apply = [&known](const ks::Album& album) { return traited(album, known); };
-    co_return co_await ks::mapInSlices(albums, apply);
+    co_return co_await plex::guarded(life_, ks::mapInSlices(albums, apply));
 }
 
 ks::Album PlexBackend::withCachedTraits(const ks::Album& album) const {
@@ -869,6 +850,8 @@ QCoro::Task<QSet<QString>> PlexBackend::tracksGone(QStringList ids) {
             co_await getJson(QStringLiteral("/library/metadata/") + plex::pathSegment(id));
         } catch (const PlexNotFound&) {
             gone.insert(id);
+        } catch (const PlexBackendGone&) {
+            throw;
         } catch (const std::exception&) {
             // Not reachable or refused: the track may well be there.
         }
@@ -1003,6 +986,8 @@ QCoro::Task<QList<ks::Track>> PlexBackend::radioTracks(ks::RadioSeed seed, ks::L
             QList<ks::Track> tracks;
             try {
                 tracks = co_await read;
+            } catch (const PlexBackendGone&) {
+                throw;
             } catch (const std::exception&) {
                 continue;
             }
@@ -1143,32 +1128,40 @@ std::optional<QString> PlexBackend::fileSignature(const ks::Track& track) const 
 
 QUrl PlexBackend::fileTagUri(const ks::Track& track) const { return plexPartForReading(directUri(track)); }
 
-// ---- Parts of the contract that later work fills in ----
+// ---- Lyrics ----
 
-QCoro::Task<QList<ks::Genre>> PlexBackend::genres(ks::LibraryFilter) { notBuiltYet("list genres"); co_return {}; }
-QCoro::Task<QList<ks::Album>> PlexBackend::albumsForGenre(QString, ks::LibraryFilter) {
-    notBuiltYet("list the albums of a genre");
-    co_return {};
+QCoro::Task<std::optional<ks::Lyrics>> PlexBackend::lyrics(ks::Track track) {
+    const Json answer = co_await getJson(plex::metadataPath(track.id));
+    const Json items = plex::metadataOf(answer);
+    if (items.empty()) co_return std::nullopt;
+    const Json* media = member(items[0], "Media");
+    const Json* parts = media && media->is_array() && !media->empty() ? member((*media)[0], "Part") : nullptr;
+    const Json* part = nullptr;
+    if (parts && parts->is_array()) {
+        for (const Json& each : *parts)
+            if (const Json* key = member(each, "key"); key && key->is_string() && textForm(*key) == track.mediaKey) {
+                part = &each;
+                break;
+            }
+        if (!part && !parts->empty()) part = &(*parts)[0];
+    }
+    const Json* streams = part ? member(*part, "Stream") : nullptr;
+    const std::optional<Json> stream = plexLyricsStream(streams ? *streams : Json::array());
+    if (!stream) co_return std::nullopt;
+
+    const QString key = QString::fromStdString(stream->at("key").get<std::string>());
+    // Only the key's path and query are used: a key naming another host must not take the token there.
+    const QUrl keyUrl(key, QUrl::TolerantMode);
+    QUrl url = address_;
+    QString path = keyUrl.path(QUrl::FullyEncoded);
+    if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+    url.setPath(path, QUrl::StrictMode);
+    if (keyUrl.hasQuery()) url.setQuery(keyUrl.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    const plex::Headers asXml = headers({{"Accept", "application/xml"}});
+    const plex::Answer lyricsAnswer = co_await exchange("GET", url, asXml);
+    if (lyricsAnswer.status == 403 || lyricsAnswer.status == 404) co_return std::nullopt;
+    if (lyricsAnswer.status != 200) throw ks::Error(QStringLiteral("GET %1 failed (%2)").arg(key).arg(lyricsAnswer.status));
+    co_return plexLyrics(ks::decodeLyricsBytes(lyricsAnswer.body), *stream);
 }
-QCoro::Task<std::optional<ks::Lyrics>> PlexBackend::lyrics(ks::Track) { notBuiltYet("read lyrics"); co_return {}; }
-QCoro::Task<QList<ks::Playlist>> PlexBackend::playlists() { notBuiltYet("list playlists"); co_return {}; }
-QCoro::Task<QList<ks::PlaylistItem>> PlexBackend::playlistItems(QString) { notBuiltYet("read playlists"); co_return {}; }
-QCoro::Task<ks::Playlist> PlexBackend::createPlaylist(QString, QStringList) { notBuiltYet("create playlists"); co_return {}; }
-QCoro::Task<void> PlexBackend::renamePlaylist(QString, QString, std::optional<QString>) { notBuiltYet("rename playlists"); co_return; }
-QCoro::Task<void> PlexBackend::deletePlaylist(QString) { notBuiltYet("delete playlists"); co_return; }
-QCoro::Task<void> PlexBackend::addToPlaylist(QString, QStringList) { notBuiltYet("change playlists"); co_return; }
-QCoro::Task<void> PlexBackend::removeFromPlaylist(QString, QString) { notBuiltYet("change playlists"); co_return; }
-QCoro::Task<void> PlexBackend::movePlaylistItem(QString, QString, std::optional<QString>) { notBuiltYet("change playlists"); co_return; }
-QCoro::Task<void> PlexBackend::setPlaylistCover(QString, QByteArray) { notBuiltYet("set playlist covers"); co_return; }
-QCoro::Task<double> PlexBackend::setRating(QString, double) { notBuiltYet("set ratings"); co_return 0.0; }
-QCoro::Task<void> PlexBackend::updateMetadata(ks::MetadataEdit) { notBuiltYet("edit metadata"); co_return; }
-QCoro::Task<void> PlexBackend::updateArtwork(ks::ArtworkEdit) { notBuiltYet("change artwork"); co_return; }
-QCoro::Task<void> PlexBackend::updateBackground(ks::ArtworkEdit) { notBuiltYet("change backgrounds"); co_return; }
-QCoro::Task<ks::AlbumMerge> PlexBackend::mergeAlbums(QString, QStringList) { notBuiltYet("merge albums"); co_return {}; }
-QCoro::Task<QList<ks::AlbumMatch>> PlexBackend::albumMatches(QString, std::optional<QString>, std::optional<QString>) {
-    notBuiltYet("look for album matches");
-    co_return {};
-}
-QCoro::Task<bool> PlexBackend::fixAlbumMatch(QString, ks::AlbumMatch) { notBuiltYet("fix album matches"); co_return false; }
 
 } // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/deletes_files.h"
 #include "app/core/file_tags/reads_file_tags.h"
 #include "app/backends/plex/plex_gate.h"
 #include "app/backends/plex/plex_http.h"
@@ -45,6 +46,13 @@ private:
     int status_;
 };
 
+// What the backend's coroutines fail with when they resume after the backend was destroyed (the
+// source was removed while they waited): they end there without touching it.
+class PlexBackendGone : public ks::Error {
+public:
+    PlexBackendGone();
+};
+
 // What a backend may be given besides its server.
 struct PlexBackendSettings {
     QString appSupportDir;      // where a refused write is recorded; the platform's folder when empty
@@ -52,8 +60,9 @@ struct PlexBackendSettings {
 };
 
 // One Plex media server as a source: its music sections read in pages, its items mapped to the
-// library's records, its addresses for playing and pictures, and its change feed.
-class PlexBackend : public ks::MusicBackend, public ReadsFileTags {
+// library's records, its addresses for playing and pictures, its change feed, and what it is
+// told of edits, playlists, plays and deleted files.
+class PlexBackend : public ks::MusicBackend, public ReadsFileTags, public DeletesFiles {
     Q_OBJECT
 
 public:
@@ -61,11 +70,14 @@ public:
     using Query = QList<QPair<QString, QString>>;
     using SectionTraits = QHash<QString, plex::AlbumTraits>;
     using TrackPages = std::function<QCoro::Task<void>(QList<ks::Track>)>;
+    // One library's tag titles with their keys, in the order first read.
+    using TagKeys = QList<std::pair<QString, QString>>;
 
     static constexpr qsizetype largeAnswerBytes = 524'288;
     static constexpr int firstPageSize = 2000;
     static constexpr int laterPageLimit = 2500;
     static constexpr int detailBatch = 40;
+    static constexpr qint64 deleteHoldMs = 9000;
 
     using Settings = PlexBackendSettings;
 
@@ -86,13 +98,14 @@ public:
     QList<ks::StreamCodec> transcodeCodecs() const override { return {ks::StreamCodec::opus, ks::StreamCodec::mp3}; }
     bool listsComposers() const override { return false; }
     bool writesTags() const override { return false; }
-    bool canMergeAlbums() const override { return false; }
-    bool canFixMatch() const override { return false; }
-    bool canSetBackground() const override { return false; }
+    bool canMergeAlbums() const override { return true; }
+    bool canFixMatch() const override { return true; }
+    bool canSetBackground() const override { return true; }
     bool canRemoveBackground() const override { return false; }
-    bool supportsPlaylistCovers() const override { return false; }
-    bool canSetArtwork(ks::ItemKind) const override { return false; }
+    bool supportsPlaylistCovers() const override { return true; }
+    bool canSetArtwork(ks::ItemKind kind) const override { return kind != ks::ItemKind::track; }
     bool canRemoveArtwork(ks::ItemKind) const override { return false; }
+    ks::MetadataFieldSet editableFields(ks::ItemKind kind) const override;
     bool owned() const { return owned_; }
     bool mediaDeletionAllowed() const { return mediaDeletionAllowed_; }
     QString machineIdentifier() const { return machineIdentifier_; }
@@ -134,6 +147,9 @@ public:
     QCoro::Task<void> setPlaylistCover(QString playlistId, QByteArray picture) override;
 
     QCoro::Task<double> setRating(QString itemId, double rating) override;
+    QCoro::Task<void> reportPlayback(ks::Track track, ks::PlaybackState state, ks::Duration position) override;
+    QCoro::Task<std::optional<ks::RemotePlace>> bookPlace(QList<ks::Track> bookTracks) override;
+    QCoro::Task<void> keepBookPlace(QList<ks::Track> bookTracks, qint64 index, ks::Duration position) override;
     QCoro::Task<void> updateMetadata(ks::MetadataEdit edit) override;
     QCoro::Task<void> updateArtwork(ks::ArtworkEdit edit) override;
     QCoro::Task<void> updateBackground(ks::ArtworkEdit edit) override;
@@ -153,6 +169,13 @@ public:
     std::optional<QString> fileSignature(const ks::Track& track) const override;
     // The direct address of the file, marked as a download, for ranged reads of its tags.
     QUrl fileTagUri(const ks::Track& track) const override;
+
+    // Deleting files: true when the account owns the server and it allows media deletion.
+    bool canDeleteFile(const ks::Track& track) const override;
+    // Each delete is held for deleteHoldMs, whatever the undo window; the tracks are hidden meanwhile.
+    QCoro::Task<FilesDeleted> deleteFiles(QStringList ids, qint64 undoMs) override;
+    QCoro::Task<std::pair<qint64, std::optional<QString>>> restoreFiles(QStringList ids) override;
+    QString deletedFilesGo() const override;
 
     QCoro::Task<std::optional<QString>> changeMark() override;
     ks::Duration changeCheckInterval() const override { return std::chrono::seconds(300); }
@@ -180,6 +203,8 @@ private:
     using Page = plex::Page<T>;
 
     plex::Headers headers(const plex::Headers& extra = {}) const;
+    // One request through the backend's client, guarded by its life.
+    QCoro::Task<plex::Answer> exchange(QByteArray method, QUrl url, plex::Headers headers, QByteArray body = {});
     PlexGate& gateOf(const QString& sectionKey);
     QCoro::Task<plex::Json> sectionJson(QString sectionKey, QString path, Query query = {}, plex::Headers extra = {});
     QCoro::Task<void> checkMediaDeletion();
@@ -217,6 +242,38 @@ private:
 
     QUrl directUri(const ks::Track& track) const;
 
+    // Genres and styles.
+    QCoro::Task<QList<plex::Json>> tagList(ks::Library library, QString tag, QString type, bool must = false);
+    // Every title read, album genres first, then album styles, then track genres.
+    QCoro::Task<QStringList> loadTagKeys(ks::Library library);
+    QCoro::Task<void> loadTrackGenreKeys(ks::Library library);
+    // The key of the title, else of the first title that equals it ignoring case.
+    static std::optional<QString> keyOf(const TagKeys* keys, const QString& name);
+    static void sortAlbums(QList<ks::Album>& albums);
+
+    // Deleting files.
+    struct HeldDelete;
+    QCoro::Task<void> finishDelete(QString id);
+    QCoro::Task<QString> whyRefused(int status);
+    void dropHeldDeletes();
+
+    // The address of tracks in playlist requests.
+    QString itemsUri(const QStringList& trackIds) const;
+
+    // Edits.
+    // One PUT: to the item itself for one id, else the section's bulk edit of the ids in the query.
+    QCoro::Task<void> putEdit(QStringList ids, QString library, Query query);
+    // The albums grouped by the genre and style keys each needs to show the wanted genres.
+    QCoro::Task<QList<std::pair<QStringList, Query>>> genresOfAlbums(QStringList ids, QStringList wanted);
+    static QStringList sorted(QStringList texts);
+    static Query genreQuery(const QStringList& genres, const QStringList& removed, const QStringList& keepStyles = {},
+                            const QStringList& removeStyles = {});
+    // Carries the album and year of a track edit to the tracks' albums.
+    QCoro::Task<void> editTrackAlbums(ks::MetadataEdit edit);
+    QCoro::Task<void> merge(QString kept, QStringList others);
+    // POSTs the bytes to the path; an answer outside 2xx fails with `failure` given the status.
+    QCoro::Task<void> upload(QString path, QByteArray bytes, QString failure);
+
     QUrl address_;
     PlexIdentity identity_;
     bool local_;
@@ -230,11 +287,18 @@ private:
     QList<ks::Library> sections_;
     QString machineIdentifier_;
     bool mediaDeletionAllowed_ = false;
-    std::map<QString, std::unique_ptr<PlexGate>> gates_;
+    std::map<QString, std::shared_ptr<PlexGate>> gates_;
     std::map<QString, std::shared_ptr<TraitsRead>> traitsCache_;
     QHash<QString, std::pair<std::optional<qint64>, std::optional<qint64>>> formatCache_;
-    QSet<QString> hiddenIds_;
+    QSet<QString> hiddenIds_; // tracks whose delete was asked for and has neither failed nor been undone
+    std::map<QString, std::shared_ptr<HeldDelete>> heldDeletes_;
+    // Library id to its tag keys, learned from the server's tag lists and kept while the backend lives.
+    std::map<QString, TagKeys> albumGenreKeys_;
+    std::map<QString, TagKeys> albumStyleKeys_;
+    std::map<QString, TagKeys> trackGenreKeys_;
     ServerSocketChanges* changes_ = nullptr;
+    // Gone first when the backend goes; its coroutines hold weak copies (see plex::guarded).
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 } // namespace app

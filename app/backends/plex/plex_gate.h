@@ -3,24 +3,29 @@
 #include <QCoroTask>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 
 #include <coroutine>
 #include <deque>
+#include <memory>
 #include <type_traits>
 
 namespace app {
 
 // Lets a fixed number of tasks run at once; the others wait their turn in the order they came.
 // A finishing task hands its slot straight to the first waiter, which resumes from the event
-// loop rather than inside the finishing task.
-class PlexGate {
+// loop rather than inside the finishing task. A running task keeps the gate; once the context is
+// gone, waiters are no longer resumed.
+class PlexGate : public std::enable_shared_from_this<PlexGate> {
 public:
     explicit PlexGate(QObject* context, int capacity = 4) : context_(context), free_(capacity) {}
     PlexGate(const PlexGate&) = delete;
     PlexGate& operator=(const PlexGate&) = delete;
 
+    // The gate must be held by a shared pointer.
     template <typename MakeTask>
     auto run(MakeTask makeTask) -> std::invoke_result_t<MakeTask&> {
+        const std::shared_ptr<PlexGate> self = shared_from_this();
         co_await Enter{this};
         Leave leave{this};
         co_return co_await makeTask();
@@ -50,12 +55,13 @@ private:
             ++free_;
             return;
         }
+        if (!context_) return;
         const std::coroutine_handle<> next = waiters_.front();
         waiters_.pop_front();
-        QMetaObject::invokeMethod(context_, [next] { next.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context_.data(), [next] { next.resume(); }, Qt::QueuedConnection);
     }
 
-    QObject* context_;
+    QPointer<QObject> context_;
     int free_;
     std::deque<std::coroutine_handle<>> waiters_;
 };

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace plextest {
 
@@ -68,6 +69,18 @@ struct FakeSection {
     bool refreshing = false;
 };
 
+// An album of a section, found by whole-section album reads and by their tag-key filters.
+struct FakeAlbum {
+    QString id;
+    QString title;
+    QStringList genreKeys;
+    QStringList styleKeys;
+    QStringList trackGenreKeys;
+};
+
+// A tag-list entry: its title and key.
+using FakeTag = std::pair<QString, QString>;
+
 // The fake server. Requests for sections it does not know are answered 404.
 class FakePlexServer {
 public:
@@ -90,6 +103,7 @@ public:
                 Json{{"MediaContainer", {{"size", directories.size()}, {"Directory", directories}}}}.dump()));
         });
         http.route("GET", QStringLiteral("/"), [this](const TestHttpServer::Request&) {
+            QMutexLocker locker(&lock_);
             return TestHttpServer::Reply::json(allowDeletion_ ? R"({"MediaContainer":{"allowMediaDeletion":"1"}})"
                                                               : R"({"MediaContainer":{}})");
         });
@@ -97,6 +111,46 @@ public:
     }
 
     QUrl address() const { return http.url(QStringLiteral("/")); }
+
+    // An answer of items as the server wraps them.
+    static QByteArray container(const Json& items, const Json& extra = Json::object()) {
+        Json container = extra;
+        container["size"] = items.size();
+        container["Metadata"] = items;
+        return QByteArray::fromStdString(Json{{"MediaContainer", container}}.dump());
+    }
+
+    // The query of a request as the backend wrote it, form-decoded, in order.
+    static QList<std::pair<QString, QString>> sentQuery(const TestHttpServer::Request& request) {
+        QList<std::pair<QString, QString>> entries;
+        const QString encoded = request.query.toString(QUrl::FullyEncoded);
+        if (encoded.isEmpty()) return entries;
+        const auto decode = [](QString text) {
+            text.replace(QLatin1Char('+'), QLatin1Char(' '));
+            return QUrl::fromPercentEncoding(text.toLatin1());
+        };
+        for (const QString& entry : encoded.split(QLatin1Char('&')))
+            entries.append({decode(entry.section(QLatin1Char('='), 0, 0)), decode(entry.section(QLatin1Char('='), 1))});
+        return entries;
+    }
+
+    // The requests other than GETs, as "METHOD path", in the order they came.
+    QStringList writes() const {
+        QStringList sent;
+        for (const auto& request : http.requests())
+            if (request.method != "GET") sent.append(QString::fromLatin1(request.method) + u' ' + request.path);
+        return sent;
+    }
+
+    // Requests of this method to the path are answered 200 with an empty body.
+    void accept(const QByteArray& method, const QString& path) {
+        http.route(method, path, TestHttpServer::Reply::text("", "text/plain"));
+    }
+
+    // GET `path` answers these items.
+    void answerItems(const QString& path, const Json& items) {
+        http.route("GET", path, TestHttpServer::Reply::json(container(items)));
+    }
 
     std::unique_ptr<app::PlexBackend> backend(bool owned = false, app::PlexBackend::Settings settings = {}) {
         return std::make_unique<app::PlexBackend>(address(), testIdentity(), true, owned, QStringLiteral("Den"),
@@ -107,6 +161,41 @@ public:
         QMutexLocker locker(&lock_);
         for (FakeSection& section : sections_)
             if (section.key == key) change(section);
+    }
+
+    // The server's "allowMediaDeletion" setting.
+    void setAllowDeletion(bool allowed) {
+        QMutexLocker locker(&lock_);
+        allowDeletion_ = allowed;
+    }
+
+    // The albums that album reads ("type" 9) of the section list, filtered by "genre", "style" or
+    // "track.genre" keys when asked. Without albums such reads list none.
+    void setAlbums(const QString& section, QList<FakeAlbum> albums) {
+        QMutexLocker locker(&lock_);
+        albums_[section] = std::move(albums);
+    }
+
+    // The entries of the section's tag list for a type ("9" albums, "10" tracks); any other status
+    // than 200 answers that status instead.
+    void setTags(const QString& section, const QString& tag, const QString& type, QList<FakeTag> entries,
+                 int status = 200) {
+        {
+            QMutexLocker locker(&lock_);
+            tags_[{section, tag, type}] = {std::move(entries), status};
+        }
+        http.route("GET", QStringLiteral("/library/sections/%1/%2").arg(section, tag),
+                   [this, section, tag](const TestHttpServer::Request& request) {
+                       QMutexLocker locker(&lock_);
+                       const auto found = tags_.find({section, tag, request.query.queryItemValue(QStringLiteral("type"))});
+                       if (found == tags_.end()) return TestHttpServer::Reply::withStatus(404);
+                       if (found->second.second != 200) return TestHttpServer::Reply::withStatus(found->second.second);
+                       Json directories = Json::array();
+                       for (const auto& [title, key] : found->second.first)
+                           directories.push_back(Json{{"key", key.toStdString()}, {"title", title.toStdString()}});
+                       return TestHttpServer::Reply::json(QByteArray::fromStdString(
+                           Json{{"MediaContainer", {{"size", directories.size()}, {"Directory", directories}}}}.dump()));
+                   });
     }
 
     // Pages after the first answer short: at most this many items each.
@@ -152,6 +241,8 @@ private:
             const qint64 asked = sizeHeader.isEmpty() ? tracks : sizeHeader.toLongLong();
             const qint64 size = std::min({asked, start > 0 ? pageCap_ : asked, std::max<qint64>(0, tracks - start)});
             const bool wantsTracks = request.query.queryItemValue(QStringLiteral("type")) == QLatin1String("10");
+            if (request.query.queryItemValue(QStringLiteral("type")) == QLatin1String("9") && albums_.contains(key))
+                return albumsAnswer(key, request);
             QByteArray body = "{\"MediaContainer\":{\"size\":" + QByteArray::number(wantsTracks ? size : 0);
             if (withTotal_) body += ",\"totalSize\":" + QByteArray::number(tracks);
             body += ",\"librarySectionID\":\"" + key.toUtf8() + "\",\"Metadata\":[";
@@ -169,6 +260,26 @@ private:
         });
     }
 
+    TestHttpServer::Reply albumsAnswer(const QString& key, const TestHttpServer::Request& request) {
+        QMutexLocker locker(&lock_);
+        const std::pair<const char*, QStringList FakeAlbum::*> filters[] = {
+            {"genre", &FakeAlbum::genreKeys}, {"style", &FakeAlbum::styleKeys}, {"track.genre", &FakeAlbum::trackGenreKeys}};
+        Json items = Json::array();
+        for (const FakeAlbum& album : albums_.value(key)) {
+            bool wanted = true;
+            for (const auto& [name, keys] : filters) {
+                const QString asked = request.query.queryItemValue(QLatin1String(name));
+                if (!asked.isEmpty() && !(album.*keys).contains(asked)) wanted = false;
+            }
+            if (wanted)
+                items.push_back(Json{{"ratingKey", album.id.toStdString()},
+                                     {"type", "album"},
+                                     {"title", album.title.toStdString()},
+                                     {"parentTitle", "Someone"}});
+        }
+        return TestHttpServer::Reply::json(container(items, Json{{"totalSize", items.size()}, {"librarySectionID", key.toStdString()}}));
+    }
+
     // The JSON text of every track of a section, made once: answering a page then costs little.
     const QList<QByteArray>& trackTexts(const QString& key, qint64 count) {
         QList<QByteArray>& texts = texts_[key];
@@ -177,6 +288,8 @@ private:
     }
 
     QHash<QString, QList<QByteArray>> texts_;
+    QHash<QString, QList<FakeAlbum>> albums_;
+    std::map<std::tuple<QString, QString, QString>, std::pair<QList<FakeTag>, int>> tags_;
     mutable QMutex lock_;
     QList<FakeSection> sections_;
     bool allowDeletion_;

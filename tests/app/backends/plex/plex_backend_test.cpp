@@ -3,6 +3,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/temp_app_support.h"
+#include "app/core/json_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,40 @@ TEST_F(PlexRefusalTest, QueriesAreFormEncodedAndIdsPercentEncodedInPaths) {
     server.http.route("GET", QStringLiteral("/library/metadata/1/2"), TestHttpServer::Reply::json("{}"));
     EXPECT_EQ(kstest::failureOf(backend->tracksForAlbum(QStringLiteral("../x"))),
               QStringLiteral("GET /library/metadata/..%2Fx/children failed (404)"));
+}
+
+// The backend goes while its coroutines wait on something that does not end with it: a page
+// handed to the caller, or a large answer parsed on a worker. They end with a failure and never
+// touch it again.
+TEST(PlexBackendLifetime, ReadsThatResumeAfterTheBackendIsGoneFailWithoutTouchingIt) {
+    const QString gone = app::PlexBackendGone().message();
+    {
+        FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 5000}});
+        auto backend = server.backend();
+        runTask(backend->load());
+        int pages = 0;
+        const app::PlexBackend::TrackPages onPage = [&](QList<ks::Track>) -> QCoro::Task<void> {
+            ++pages;
+            backend.reset();
+            co_return;
+        };
+        EXPECT_EQ(kstest::failureOf(backend->readTracks(std::nullopt, onPage), std::chrono::seconds(30)), gone);
+        EXPECT_EQ(pages, 1);
+        EXPECT_EQ(server.http.requestsFor(QStringLiteral("/library/sections/1/all")).size(), 1);
+    }
+    {
+        FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 0}});
+        plextest::Json items = plextest::Json::array();
+        for (qint64 i = 0; i < 3000; ++i) items.push_back(plextest::generatedTrack(QStringLiteral("1"), i));
+        server.answerItems(QStringLiteral("/library/metadata/9/children"), items);
+        auto backend = server.backend();
+        runTask(backend->load());
+        const void* gate = backend.get();
+        QCoro::Task<QList<ks::Track>> read = backend->tracksForAlbum(QStringLiteral("9"));
+        ASSERT_TRUE(kstest::runUntil([gate] { return app::JsonAnswer::hasQueue(gate); }, std::chrono::seconds(20)));
+        backend.reset();
+        EXPECT_EQ(kstest::failureOf(std::move(read), std::chrono::seconds(30)), gone);
+    }
 }
 
 } // namespace
