@@ -7,10 +7,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace ksbench {
@@ -76,5 +78,55 @@ Watched runWatched(Call call, std::chrono::milliseconds timeout = std::chrono::s
     fired();
     return watched;
 }
+
+// The largest gap of the same ticker over an idle event loop for `length`: what the machine itself
+// adds to the gaps (other processes taking the core), to read the other figures against.
+inline qint64 idleLoopGapNs(std::chrono::milliseconds length = std::chrono::seconds(2)) {
+    const auto idle = [length]() -> QCoro::Task<void> {
+        QEventLoop wait;
+        QTimer::singleShot(length, &wait, &QEventLoop::quit);
+        wait.exec();
+        co_return;
+    };
+    return runWatched(idle).maxGapNs;
+}
+
+// A fake server on a thread of its own, so that making and sending its answers costs the UI
+// thread nothing. The server is made, set up and destroyed on that thread.
+template <typename Server>
+class ServerThread {
+public:
+    // `setUp(server)` runs on the thread once the server is made, before the constructor returns.
+    template <typename SetUp>
+    explicit ServerThread(SetUp setUp) {
+        thread_.start();
+        anchor_.moveToThread(&thread_);
+        onThread([this, &setUp] {
+            server_ = std::make_unique<Server>();
+            setUp(*server_);
+        });
+    }
+    ~ServerThread() {
+        onThread([this] { server_.reset(); });
+        thread_.quit();
+        thread_.wait();
+    }
+    ServerThread(const ServerThread&) = delete;
+    ServerThread& operator=(const ServerThread&) = delete;
+
+    Server& server() { return *server_; }
+    const Server& server() const { return *server_; }
+
+    // Runs `work` on the server's thread and waits until it is done.
+    template <typename Work>
+    void onThread(Work work) {
+        QMetaObject::invokeMethod(&anchor_, std::move(work), Qt::BlockingQueuedConnection);
+    }
+
+private:
+    QThread thread_;
+    QObject anchor_;
+    std::unique_ptr<Server> server_;
+};
 
 } // namespace ksbench

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,48 +63,37 @@ std::vector<QByteArray> makeFiles() {
     return files;
 }
 
-class ServerThread {
+// The files behind the loopback test server, on a thread of its own.
+class FileServer {
 public:
-    ServerThread() : files_(makeFiles()) {
-        thread_.start();
-        anchor_.moveToThread(&thread_);
-        QMetaObject::invokeMethod(&anchor_, [this] { make(); }, Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(&anchor_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    FileServer() : files_(makeFiles()), served_([this](TestHttpServer& server) { setUp(server); }) {}
     QUrl url(int file) const { return address_.resolved(QUrl(path(file) + QStringLiteral("?X-Plex-Token=t"))); }
     const QByteArray& bytesOf(int file) const { return files_[size_t(file) % files_.size()]; }
-    QList<TestHttpServer::Request> requests() const { return server_->requests(); }
-    void clearRequests() { server_->clearRequests(); }
+    QList<TestHttpServer::Request> requests() const { return served_.server().requests(); }
+    void clearRequests() { served_.server().clearRequests(); }
     static QString path(int file) {
         static const char* extensions[] = {".flac", ".mp3", ".m4a", ".ogg", ".opus"};
         return QStringLiteral("/library/parts/%1/file%2").arg(file).arg(QString::fromLatin1(extensions[(file / 4) % 5]));
     }
 
 private:
-    void make() {
-        server_ = std::make_unique<TestHttpServer>();
-        address_ = server_->url(QStringLiteral("/"));
+    void setUp(TestHttpServer& server) {
+        address_ = server.url(QStringLiteral("/"));
         for (int i = 0; i < fileCount; ++i) {
             auto reply = TestHttpServer::Reply::text(bytesOf(i), "application/octet-stream");
-            server_->route("GET", path(i), reply);
+            server.route("GET", path(i), reply);
         }
     }
 
     std::vector<QByteArray> files_;
-    QThread thread_;
-    QObject anchor_;
-    std::unique_ptr<TestHttpServer> server_;
     QUrl address_;
+    ksbench::ServerThread<TestHttpServer> served_; // last: it serves the files above
 };
 
-ServerThread& server() {
+FileServer& server() {
     application();
-    static ServerThread thread;
-    return thread;
+    static FileServer served;
+    return served;
 }
 
 double medianOf(std::vector<double> values) {
@@ -115,7 +103,7 @@ double medianOf(std::vector<double> values) {
 }
 
 void BM_FileTagPass(benchmark::State& state) {
-    ServerThread& files = server();
+    FileServer& files = server();
     QList<app::FileTagJob> jobs;
     for (int i = 0; i < fileCount; ++i) jobs.append({QString::number(i), files.url(i)});
     qsizetype failures = 0;

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
 
 #include <map>
@@ -30,31 +29,21 @@ QCoreApplication& application() {
     return ksbench::application("bench_jellyfin_read");
 }
 
-// The fake server lives on a thread of its own; each page is made once and then served as is.
-class ServerThread {
+// The fake server, on a thread of its own; each page is made once and then served as is.
+class FakeLibrary {
 public:
-    ServerThread() {
-        thread_.start();
-        anchor_.moveToThread(&thread_);
-        QMetaObject::invokeMethod(&anchor_, [this] { make(); }, Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(&anchor_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    FakeLibrary() : served_([this](TestHttpServer& server) { setUp(server); }) {}
     QUrl address() const { return address_; }
-    qint64 requests() const { return server_->requests().size(); }
+    qint64 requests() const { return served_.server().requests().size(); }
 
 private:
-    void make() {
-        server_ = std::make_unique<TestHttpServer>();
-        address_ = server_->url(QStringLiteral("/"));
-        server_->route("GET", QStringLiteral("/Users/u1"), TestHttpServer::Reply::json(R"({"Name":"ann","ServerId":"srv1"})"));
-        server_->route("GET", QStringLiteral("/System/Info/Public"), TestHttpServer::Reply::json(R"({"Id":"srv1","ServerName":"Den"})"));
-        server_->route("GET", QStringLiteral("/UserViews"),
-                       TestHttpServer::Reply::json(R"({"Items":[{"Id":"m1","Name":"Music","CollectionType":"music"}]})"));
-        server_->route("GET", QStringLiteral("/Items"), [this](const TestHttpServer::Request& request) {
+    void setUp(TestHttpServer& server) {
+        address_ = server.url(QStringLiteral("/"));
+        server.route("GET", QStringLiteral("/Users/u1"), TestHttpServer::Reply::json(R"({"Name":"ann","ServerId":"srv1"})"));
+        server.route("GET", QStringLiteral("/System/Info/Public"), TestHttpServer::Reply::json(R"({"Id":"srv1","ServerName":"Den"})"));
+        server.route("GET", QStringLiteral("/UserViews"),
+                     TestHttpServer::Reply::json(R"({"Items":[{"Id":"m1","Name":"Music","CollectionType":"music"}]})"));
+        server.route("GET", QStringLiteral("/Items"), [this](const TestHttpServer::Request& request) {
             const qint64 start = request.query.queryItemValue(QStringLiteral("StartIndex")).toLongLong();
             const qint64 size = std::min(request.query.queryItemValue(QStringLiteral("Limit")).toLongLong(), libraryTracks - start);
             QByteArray& body = pages_[{start, size}];
@@ -67,17 +56,15 @@ private:
         });
     }
 
-    QThread thread_;
-    QObject anchor_;
-    std::unique_ptr<TestHttpServer> server_;
     std::map<std::pair<qint64, qint64>, QByteArray> pages_;
     QUrl address_;
+    ksbench::ServerThread<TestHttpServer> served_; // last: its routes use the members above
 };
 
-ServerThread& server() {
+FakeLibrary& server() {
     application();
-    static ServerThread thread;
-    return thread;
+    static FakeLibrary served;
+    return served;
 }
 
 // Runs the task in the event loop under a 1 ms ticker; returns the largest gap between ticks.
@@ -159,18 +146,11 @@ void BM_JellyfinReadTracks(benchmark::State& state) {
 }
 BENCHMARK(BM_JellyfinReadTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The same ticker over an idle event loop for 2 s: what the machine itself adds to the gaps
-// (other processes taking the core), to read the figures above against.
+// The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {
     application();
     qint64 maxGapNs = 0;
-    for (auto _ : state)
-        maxGapNs = std::max(maxGapNs, runWatched([]() -> QCoro::Task<void> {
-            QEventLoop wait;
-            QTimer::singleShot(std::chrono::seconds(2), &wait, &QEventLoop::quit);
-            wait.exec();
-            co_return;
-        }()));
+    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
 }
 BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

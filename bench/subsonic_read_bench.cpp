@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -89,32 +88,22 @@ QByteArray envelope(const char* key, Json content) {
 }
 
 // The fake on a thread of its own; each answer is made once and then sent as is.
-class ServerThread {
+class FakeLibrary {
 public:
-    ServerThread() {
-        thread_.start();
-        anchor_.moveToThread(&thread_);
-        QMetaObject::invokeMethod(&anchor_, [this] { make(); }, Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(&anchor_, [this] { fake_.reset(); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    FakeLibrary() : served_([this](SubsonicFake& fake) { setUp(fake); }) {}
     QUrl address() const { return address_; }
     qint64 requests() const { return requests_.load(); }
     void clearLog() {
-        QMetaObject::invokeMethod(&anchor_, [this] { fake_->server.clearRequests(); }, Qt::BlockingQueuedConnection);
+        served_.onThread([this] { served_.server().server.clearRequests(); });
     }
     // Whether the empty search is refused, as on servers that need a query.
     std::atomic<bool> refuseEmptySearch{false};
 
 private:
-    void make() {
-        fake_ = std::make_unique<SubsonicFake>();
-        address_ = fake_->address();
-        fake_->basics();
-        fake_->on(QStringLiteral("search3"), [this](const QUrlQuery& query) {
+    void setUp(SubsonicFake& fake) {
+        address_ = fake.address();
+        fake.basics();
+        fake.on(QStringLiteral("search3"), [this](const QUrlQuery& query) {
             ++requests_;
             if (refuseEmptySearch) return SubsonicFake::error(10, "Required parameter is missing: query");
             const int offset = query.queryItemValue(QStringLiteral("songOffset")).toInt();
@@ -127,7 +116,7 @@ private:
             }
             return Reply::json(body);
         });
-        fake_->on(QStringLiteral("getAlbumList2"), [this](const QUrlQuery& query) {
+        fake.on(QStringLiteral("getAlbumList2"), [this](const QUrlQuery& query) {
             ++requests_;
             const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
             const int size = query.queryItemValue(QStringLiteral("size")).toInt();
@@ -139,7 +128,7 @@ private:
             }
             return Reply::json(body);
         });
-        fake_->on(QStringLiteral("getAlbum"), [this](const QUrlQuery& query) {
+        fake.on(QStringLiteral("getAlbum"), [this](const QUrlQuery& query) {
             ++requests_;
             const QString id = query.queryItemValue(QStringLiteral("id"));
             const int album = id.mid(2).toInt();
@@ -155,20 +144,18 @@ private:
         });
     }
 
-    QThread thread_;
-    QObject anchor_;
-    std::unique_ptr<SubsonicFake> fake_;
     std::map<std::pair<int, int>, QByteArray> songPages_;
     std::map<std::pair<int, int>, QByteArray> albumPages_;
     std::map<int, QByteArray> albums_;
     std::atomic<qint64> requests_{0};
     QUrl address_;
+    ksbench::ServerThread<SubsonicFake> served_; // last: its answers use the members above
 };
 
-ServerThread& server() {
+FakeLibrary& server() {
     application();
-    static ServerThread thread;
-    return thread;
+    static FakeLibrary served;
+    return served;
 }
 
 struct Measured {
@@ -258,19 +245,11 @@ void BM_SubsonicTracksOnAWorker(benchmark::State& state) {
 }
 BENCHMARK(BM_SubsonicTracksOnAWorker)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The same ticker over an idle event loop for 2 s: what the machine itself adds to the gaps
-// (other processes taking the core), to read the figures above against.
+// The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {
     application();
     qint64 maxGapNs = 0;
-    for (auto _ : state)
-        maxGapNs = std::max(maxGapNs, runWatched([]() -> QCoro::Task<void> {
-                                          QEventLoop wait;
-                                          QTimer::singleShot(std::chrono::seconds(2), &wait, &QEventLoop::quit);
-                                          wait.exec();
-                                          co_return;
-                                      }())
-                                          .maxGapNs);
+    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
 }
 BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -109,7 +109,7 @@ QCoro::Task<ks::AlbumMerge> CombinedBackend::mergeAlbums(QString keptAlbumId, QS
         throw MixedSourcesException(QStringLiteral("Albums merge in one place: these come from ") + names(tags) +
                                     QLatin1Char('.'));
     ks::AlbumMerge merge = co_await to.source->mergeAlbums(to.raw, rawIds(otherAlbumIds));
-    merge.albumId = tag(to.tag, merge.albumId);
+    merge.mergedId = tag(to.tag, merge.mergedId);
     co_return merge;
 }
 

@@ -19,6 +19,8 @@ using nlohmann::json;
 
 constexpr int awaitedTickLimit = 40;
 constexpr qint64 chapterRetryMs = 15'000;
+// A chapter reached within this time of a move by hand was chosen, not heard to its end.
+constexpr qint64 chosenWithinMs = 2'000;
 
 QString messageOf(const std::exception_ptr& failure) {
     try {
@@ -111,7 +113,10 @@ QCoro::Task<bool> BookPlayer::playBook(CombinedBackend* library, Book book, Book
     }
     QPointer<BookPlayer> self(this);
     ++service_.generation_;
+    // A book always plays on this computer; the queue does not play on here meanwhile.
     if (castHook) castHook();
+    co_await service_.stopCasting(false, false);
+    if (!self) co_return false;
     co_await service_.player().pause();
     if (!self) co_return false;
 
@@ -218,6 +223,7 @@ QCoro::Task<bool> BookPlayer::backToQueue(bool tell) {
 // ---- chapters
 
 void BookPlayer::forgetChapters() {
+    lastChapter_.reset();
     chaptersByPart_.clear();
     chaptersReading_.clear();
     chaptersFailedAt_.clear();
@@ -253,6 +259,9 @@ QCoro::Task<void> BookPlayer::readChapters(quint64 serial, int part, QString uri
     chaptersByPart_.insert(part, *answer);
     if (!answer->isEmpty()) {
         chaptersCache_.reset();
+        // The chapter seen last was counted in the list before; it is found again in the new one
+        // without counting as a move to the next.
+        lastChapter_.reset();
         notify();
     }
 }
@@ -461,6 +470,27 @@ QCoro::Task<void> BookPlayer::endBook() {
     notify();
 }
 
+void BookPlayer::playbackEvent(const ks::PlaybackEvent& event) {
+    if (!book_ || loading()) return;
+    const int part = event.currentIndex;
+    const ks::Duration at{event.positionUs};
+    const int chapter = chapterAt(part, at);
+    if (chapter == lastChapter_) return;
+    // A return to 0 of an earlier chapter is the engine opening a part, not a move back.
+    if (at == ks::Duration{0} && lastChapter_ && chapter < *lastChapter_) return;
+    const std::optional<int> last = std::exchange(lastChapter_, chapter);
+    const QList<Chapter> all = chapters();
+    const bool chosen = movedAtMs_ && clock().monotonicMs() - *movedAtMs_ < chosenWithinMs;
+    if (last && chapter == *last + 1 && *last >= 0 && chapter < all.size() && service_.player().playing() && !chosen) {
+        const Chapter& done = all[*last];
+        if (markHeard) markHeard(*book_, done);
+        // A part heard to its end starts from its beginning when it is played again.
+        if (all[chapter].file != done.file && keepPart && done.file < book_->files.size())
+            keepPart(*book_, done.file, book_->files[done.file].duration);
+    }
+    notify();
+}
+
 void BookPlayer::tellPlace() {
     CombinedBackend* from = library();
     const std::optional<BookPlace> place = bookPlace();
@@ -470,6 +500,7 @@ void BookPlayer::tellPlace() {
 void BookPlayer::tellPaused(ks::Duration at, std::optional<int> part) {
     if (!book_) return;
     const int file = part ? *part : currentPart().value_or(0);
+    movedAtMs_ = clock().monotonicMs();
     sleepMoved(file, at);
     noRewind_ = false;
     finished_ = false;

@@ -107,6 +107,8 @@ public:
     void playerStateChanged() override;
     void tellPlace() override;
     void tellPaused(ks::Duration position, std::optional<int> part) override;
+    // Follows the chapters as the book plays: a chapter played into the next one is heard.
+    void playbackEvent(const ks::PlaybackEvent& event) override;
 
 private:
     ks::Clock& clock() const;
@@ -149,6 +151,8 @@ private:
     QSet<int> chaptersReading_;
     QHash<int, qint64> chaptersFailedAt_; // monotonic ms of the first failed read
     mutable std::optional<QList<Chapter>> chaptersCache_;
+    std::optional<int> lastChapter_; // the chapter the player was last seen in
+    std::optional<qint64> movedAtMs_; // monotonic ms of the last move by hand
 
     std::optional<ks::Duration> sleepLeft_;
     std::optional<std::pair<int, ks::Duration>> anchor_;

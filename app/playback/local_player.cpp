@@ -7,6 +7,18 @@
 
 namespace app {
 
+namespace {
+
+// Where the entry at `index` stands once the entry at `from` moved to `to`.
+int movedIndex(int index, int from, int to) {
+    if (index == from) return to;
+    if (from < index && to >= index) return index - 1;
+    if (from > index && to <= index) return index + 1;
+    return index;
+}
+
+} // namespace
+
 LocalPlayer::LocalPlayer(QString id, QObject* parent) : QueuePlayer(parent), id_(std::move(id)) {}
 
 LocalPlayer::~LocalPlayer() = default;
@@ -74,23 +86,23 @@ void LocalPlayer::onPlaybackEvent(const ks::PlaybackEvent& event) {
     const bool stateChanged = event.state != state_;
     state_ = event.state;
     mediaIndex_ = event.currentIndex;
-    // After a jump the media player may still tell of the entry it leaves (its last positions)
-    // before it tells of the one asked for: those say nothing of the queue.
-    if (jumping_ && event.currentIndex == index_) jumping_ = false;
+    const bool stale = left_ && event.currentIndex == *left_;
+    if (!stale) left_.reset();
     // A cued queue keeps its own entry and place: the stopped player's say nothing of them.
-    if (!cued_ && !jumping_) {
+    if (!cued_) {
         durationUs_ = event.durationUs;
         if (event.positionUs != positionUs_) {
             positionUs_ = event.positionUs;
             Q_EMIT positionChanged(positionUs_);
         }
-        if (editing_ == 0 && !sequence_.isEmpty() && event.currentIndex >= 0 && event.currentIndex < sequence_.size())
+        if (!stale && editing_ == 0 && !sequence_.isEmpty() && event.currentIndex >= 0 &&
+            event.currentIndex < sequence_.size())
             setIndex(event.currentIndex);
     }
     if (stateChanged) Q_EMIT playerStateChanged();
     ks::PlaybackEvent told = event;
     if (const std::optional<int> at = currentIndex()) told.currentIndex = *at;
-    if (cued_ || jumping_) told.positionUs = positionUs_;
+    if (cued_) told.positionUs = positionUs_;
     Q_EMIT playbackEventOccurred(told);
 }
 
@@ -106,11 +118,16 @@ void LocalPlayer::setIndex(int index) {
     Q_EMIT sequenceStateChanged();
 }
 
+QCoro::Task<void> LocalPlayer::jump(ks::MediaPlayer* player, qint64 positionUs, std::optional<int> index) {
+    if (index) left_ = *index != mediaIndex_ ? std::optional<int>(mediaIndex_) : std::nullopt;
+    co_await player->seek(positionUs, index);
+}
+
 QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, int index,
                                                std::optional<qint64> positionUs) {
     ks::MediaPlayer* player = co_await media();
     cued_ = false;
-    jumping_ = false;
+    left_.reset();
     sequence_ = sources;
     index_ = sources.isEmpty() ? 0 : std::clamp(index, 0, static_cast<int>(sources.size()) - 1);
     positionUs_ = positionUs.value_or(0);
@@ -129,7 +146,7 @@ QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, i
     }
     --editing_;
     // The bridge may open its list at the first entry although another was asked for.
-    if (mediaIndex_ != wanted) co_await player->seek(positionUs.value_or(0), wanted);
+    if (mediaIndex_ != wanted) co_await jump(player, positionUs.value_or(0), wanted);
     setIndex(wanted);
 }
 
@@ -149,6 +166,7 @@ QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSour
     const bool wasEmpty = sequence_.isEmpty();
     for (int k = 0; k < count; ++k) sequence_.insert(index + k, sources[k]);
     if (!wasEmpty && index <= index_) index_ += count;
+    if (left_ && index <= *left_) *left_ += count;
     Q_EMIT sequenceStateChanged();
 }
 
@@ -165,6 +183,8 @@ QCoro::Task<void> LocalPlayer::removeAudioSourceAt(int index) {
     --editing_;
     sequence_.removeAt(index);
     if (index < index_) --index_;
+    if (left_ && index < *left_) --*left_;
+    else if (left_ && index == *left_) left_.reset();
     Q_EMIT sequenceStateChanged();
 }
 
@@ -184,6 +204,8 @@ QCoro::Task<void> LocalPlayer::removeAudioSourceRange(int start, int end) {
     sequence_.remove(start, end - start);
     if (index_ >= end) index_ -= end - start;
     else if (index_ >= start) index_ = start;
+    if (left_ && *left_ >= end) *left_ -= end - start;
+    else if (left_ && *left_ >= start) left_.reset();
     Q_EMIT sequenceStateChanged();
 }
 
@@ -200,19 +222,18 @@ QCoro::Task<void> LocalPlayer::moveAudioSource(int from, int to) {
     }
     --editing_;
     sequence_.move(from, to);
-    if (index_ == from) index_ = to;
-    else if (from < index_ && to >= index_) --index_;
-    else if (from > index_ && to <= index_) ++index_;
+    index_ = movedIndex(index_, from, to);
+    if (left_) left_ = movedIndex(*left_, from, to);
     Q_EMIT sequenceStateChanged();
 }
 
 QCoro::Task<void> LocalPlayer::clearAudioSources() {
     ks::MediaPlayer* player = co_await media();
     cued_ = false;
-    jumping_ = false;
     co_await player->stop();
     if (!sequence_.isEmpty()) co_await player->removeRange(0, static_cast<int>(sequence_.size()));
     sequence_.clear();
+    left_.reset();
     index_ = 0;
     positionUs_ = 0;
     Q_EMIT sequenceStateChanged();
@@ -223,8 +244,7 @@ QCoro::Task<void> LocalPlayer::play() {
     setPlaying(true);
     if (cued_) {
         cued_ = false;
-        jumping_ = mediaIndex_ != index_;
-        co_await player->seek(positionUs_, index_);
+        co_await jump(player, positionUs_, index_);
     }
     co_await player->play();
 }
@@ -238,7 +258,6 @@ QCoro::Task<void> LocalPlayer::pause() {
 QCoro::Task<void> LocalPlayer::stop() {
     ks::MediaPlayer* player = co_await media();
     cued_ = false;
-    jumping_ = false;
     setPlaying(false);
     co_await player->stop();
 }
@@ -249,7 +268,7 @@ QCoro::Task<void> LocalPlayer::cue(int index, qint64 positionUs) {
     setPlaying(false);
     co_await player->stop();
     cued_ = true;
-    jumping_ = false;
+    left_.reset();
     durationUs_.reset();
     if (positionUs != positionUs_) {
         positionUs_ = positionUs;
@@ -273,10 +292,8 @@ QCoro::Task<void> LocalPlayer::seek(qint64 positionUs, std::optional<int> index)
         if (!index) index = currentIndex();
     }
     positionUs_ = positionUs;
-    co_await player->seek(positionUs, index);
-    if (!index) co_return;
-    setIndex(*index);
-    jumping_ = mediaIndex_ != *index;
+    co_await jump(player, positionUs, index);
+    if (index) setIndex(*index);
 }
 
 QCoro::Task<void> LocalPlayer::setLoopMode(ks::LoopMode mode) {

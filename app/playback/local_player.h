@@ -56,18 +56,21 @@ private:
     void onPlaybackEvent(const ks::PlaybackEvent& event);
     void setPlaying(bool playing);
     void setIndex(int index);
+    QCoro::Task<void> jump(ks::MediaPlayer* player, qint64 positionUs, std::optional<int> index);
 
     QString id_;
     QPointer<ks::MediaPlayer> media_;
     bool making_ = false;
     // Stopped at an entry and place of the queue that opens on the next play or seek.
     bool cued_ = false;
-    // A jump to index_ that the media player has not told of yet.
-    bool jumping_ = false;
     // While a list edit is awaited, the player's index follows the old list: the edit moves the
     // index itself once it is done.
     int editing_ = 0;
     int mediaIndex_ = 0; // the index the media player last told
+    // The media player's index that a jump to another entry left. The media player goes on
+    // telling it until it has opened the entry asked for; those reports must not pull the index
+    // back, which the owner would take for two changes of track.
+    std::optional<int> left_;
     QList<ks::AudioSource> sequence_;
     int index_ = 0;
     ks::ProcessingState state_ = ks::ProcessingState::Idle;

@@ -1,12 +1,10 @@
 #pragma once
 
 // What the player service asks of its neighbours that are built elsewhere: the play log, the
-// track places, endless play and the audiobook side. The start-up code binds the
-// real ones; until then the service goes without (nothing logged, no places, no endless picks,
-// no audiobook).
+// track places and the audiobook side. The start-up code binds the real ones; until then the
+// service goes without (nothing logged, no places, no audiobook).
 
 #include "app/playback/queue_entry.h"
-#include "ks_core/models/radio_seed.h"
 #include "ks_core/models/time_values.h"
 #include "ks_core/models/track.h"
 #include "ks_core/music_backend.h"
@@ -38,29 +36,6 @@ public:
     virtual void keep(const ks::Track& track, ks::Duration position) = 0;
 };
 
-// Endless play (the whole library or a radio).
-class EndlessPort {
-public:
-    virtual ~EndlessPort() = default;
-    // The first tracks of endless play over the libraries (none: all).
-    virtual QCoro::Task<QList<ks::Track>> firstPicks(CombinedBackend* backend, ks::LibraryFilter libraries) = 0;
-    // Fills the queue up when few entries are left ahead; does nothing unless endless play is on.
-    virtual QCoro::Task<void> topUp() = 0;
-    // The pool's cached length is out of date.
-    virtual void forgetLength() = 0;
-
-    // The radio that feeds endless play now, as the stored queue keeps it.
-    struct Radio {
-        ks::RadioSeed seed;
-        std::optional<QString> label;
-    };
-    // Without radio mixes there is never a radio, and a stored one is not made again: endless
-    // play then draws from the libraries.
-    virtual std::optional<Radio> radio() const { return std::nullopt; }
-    // Makes the radio of a stored queue anew (none: endless play over the libraries).
-    virtual void restoreRadio(std::optional<Radio> radio) { Q_UNUSED(radio); }
-};
-
 // The audiobook side, while the music queue may be parked.
 class AudiobookPort {
 public:
@@ -77,6 +52,8 @@ public:
     virtual void tellPlace() = 0;
     // A paused place was told by a seek or skip.
     virtual void tellPaused(ks::Duration position, std::optional<int> part) = 0;
+    // A playback event of the loaded audiobook (for following its chapters).
+    virtual void playbackEvent(const ks::PlaybackEvent& event) { Q_UNUSED(event); }
 };
 
 } // namespace app

@@ -18,7 +18,6 @@ namespace app {
 namespace {
 
 const QString queueLabel = QStringLiteral("Queue");
-const QString everythingLabel = QStringLiteral("Everything");
 const QString openedLabel = QStringLiteral("Opened files");
 
 QString messageOf(const std::exception& error) { return QString::fromUtf8(error.what()); }
@@ -96,13 +95,13 @@ QCoro::Task<QList<qsizetype>> PlayerService::shuffledPositions(QList<const ks::T
     };
     std::pair<QList<qsizetype>, ShuffleRandom> result;
     if (items.size() <= shuffleHereUpTo) {
-        result = order(std::move(items), std::move(before), random_);
+        result = order(std::move(items), std::move(before), *random_);
     } else {
         QFuture<std::pair<QList<qsizetype>, ShuffleRandom>> future =
-            QtConcurrent::run(order, std::move(items), std::move(before), random_);
+            QtConcurrent::run(order, std::move(items), std::move(before), *random_);
         result = co_await future;
     }
-    random_ = result.second;
+    *random_ = result.second;
     co_return result.first;
 }
 
@@ -175,6 +174,7 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
     }
     contextTracks_ = kept;
     endless_ = false;
+    radio_.reset();
     QList<QueueEntryPtr> entries = co_await contextEntries(std::move(order), label, thumb);
     const bool loadedOk = co_await load(std::move(entries), start);
     Q_EMIT changed();
@@ -285,28 +285,6 @@ QCoro::Task<void> PlayerService::playNext(CombinedBackend* backend, QList<ks::Tr
     co_await addTracks(backend, std::move(tracks), std::move(picked), true);
 }
 
-QCoro::Task<void> PlayerService::playEverything(CombinedBackend* backend, ks::LibraryFilter libraries) {
-    const quint64 generation = ++generation_;
-    if (!endlessPort_) throw ks::Error(QStringLiteral("Endless play is not available."));
-    endlessPort_->forgetLength();
-    const QList<ks::Track> picks = co_await endlessPort_->firstPicks(backend, libraries);
-    if (picks.isEmpty() || generation_ != generation) co_return;
-    co_await backToQueue();
-    backend_ = backend;
-    shuffle_ = false;
-    endless_ = true;
-    endlessLibraries_ = libraries;
-    if (keepsQueue()) {
-        co_await playOnTop(picks, everythingLabel, picks, std::nullopt);
-        co_return;
-    }
-    contextTracks_ = picks;
-    QList<QueueEntryPtr> entries = co_await contextEntries(picks, everythingLabel, std::nullopt);
-    const bool loadedOk = co_await load(std::move(entries), 0);
-    Q_EMIT changed();
-    if (loadedOk) co_await play();
-}
-
 QCoro::Task<void> PlayerService::openFiles(CombinedBackend* backend, QList<ks::Track> tracks) {
     if (tracks.isEmpty()) co_return;
     co_await backToQueue();
@@ -335,7 +313,7 @@ QCoro::Task<void> PlayerService::openFiles(CombinedBackend* backend, QList<ks::T
 QCoro::Task<void> PlayerService::keepToLibraries(ks::LibraryFilter libraries) {
     if (endless_) {
         endlessLibraries_ = libraries;
-        if (endlessPort_) endlessPort_->forgetLength();
+        horizon_.reset();
     }
     if (libraries) {
         const std::optional<int> c = currentIndex();
@@ -358,6 +336,7 @@ QCoro::Task<void> PlayerService::clearUpcoming() {
     if (!c) co_return;
     endless_ = false;
     endlessLibraries_.reset();
+    radio_.reset();
     ++generation_;
     const QList<QueueEntryPtr> all = entries();
     QList<ks::Track> context;
@@ -583,6 +562,7 @@ QCoro::Task<void> PlayerService::refreshTracks(std::optional<QSet<QString>> ids)
 QCoro::Task<void> PlayerService::clearQueue() {
     endless_ = false;
     endlessLibraries_.reset();
+    radio_.reset();
     ++generation_;
     contextTracks_.clear();
     if (!parked_) {
@@ -604,12 +584,10 @@ QCoro::Task<void> PlayerService::restore(CombinedBackend* library, SavedQueue sa
     repeat_ = saved.repeat;
     endless_ = saved.endless;
     endlessLibraries_ = saved.endlessLibraries;
-    if (endlessPort_) {
-        endlessPort_->forgetLength();
-        std::optional<EndlessPort::Radio> radio;
-        if (saved.endless && saved.radioSeed) radio = EndlessPort::Radio{*saved.radioSeed, saved.radioLabel};
-        endlessPort_->restoreRadio(std::move(radio));
-    }
+    horizon_.reset();
+    radio_.reset();
+    if (saved.endless && saved.radioSeed)
+        radio_ = std::make_shared<RadioMix>(*saved.radioSeed, saved.radioLabel, random_, similarArtists);
     QList<ks::Track> context;
     for (const SavedQueue::Entry& entry : std::as_const(saved.entries))
         if (!entry.isExplicit) context.append(entry.track);

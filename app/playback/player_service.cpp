@@ -41,7 +41,7 @@ QString messageOf(const std::exception_ptr& failure) {
 PlayerService::PlayerService(std::unique_ptr<QueuePlayer> player, ks::Clock& clock, QObject* parent)
     : QObject(parent), clock_(clock),
       player_(std::make_unique<CastablePlayer>(player ? std::move(player) : localPlayer(), clock)),
-      random_(std::random_device{}()) {
+      random_(std::make_shared<ShuffleRandom>(std::random_device{}())) {
     QueuePlayer* p = player_.get();
     connect(p, &QueuePlayer::sequenceStateChanged, this, &PlayerService::onSequenceState);
     connect(p, &QueuePlayer::playerStateChanged, this, [this] {
@@ -484,6 +484,7 @@ void PlayerService::onPlaybackEvent(const ks::PlaybackEvent& event) {
     if (heard_ && !bookLoaded() && entry && entry->id == heard_->id) {
         if (position >= heardAt_ || position >= std::chrono::seconds(1)) heardAt_ = position;
     }
+    if (audiobook_ && bookLoaded() && !bookLoading()) audiobook_->playbackEvent(event);
     if (entry) {
         std::optional<ks::Duration> length;
         if (event.durationUs) length = ks::Duration{*event.durationUs};
@@ -543,10 +544,6 @@ QCoro::Task<void> PlayerService::fillFormat(QueueEntryPtr entry) {
     for (ks::Track& t : contextTracks_)
         if (t.id == id) t = filled;
     Q_EMIT changed();
-}
-
-QCoro::Task<void> PlayerService::topUp() {
-    if (endless_ && endlessPort_ && backend_ && !bookLoaded()) co_await endlessPort_->topUp();
 }
 
 // ---- loading, seeking, letting go

@@ -8,6 +8,7 @@
 #include "app/playback/saved_volume.h"
 #include "app/playback/queue_entry.h"
 #include "app/playback/queue_player.h"
+#include "app/playback/radio_mix.h"
 #include "app/playback/saved_queue.h"
 #include "app/playback/shuffle_order.h"
 #include "app/state/settings_enums.h"
@@ -76,6 +77,8 @@ public:
     std::function<PlayFrom()> tracksFrom;
     std::function<PlayFrom()> booksFrom;
     std::function<bool()> clearOnPlay;
+    // Handed to every radio mix; without it radios skip similar artists.
+    SimilarArtists similarArtists;
 
     // Binds the hooks that come from the settings: quality per source, the transcoding codec,
     // where tracks and books resume, clearing the queue on play and the audiobook libraries.
@@ -88,14 +91,13 @@ public:
     void setPlayLog(PlayLogPort* log) { playLog_ = log ? log : ownLog_.get(); }
     PlayLogPort* playLog() const { return playLog_; }
     void setTrackPlaces(TrackPlacesPort* places) { trackPlaces_ = places; }
-    void setEndless(EndlessPort* endless) { endlessPort_ = endless; }
     void setAudiobook(AudiobookPort* audiobook) { audiobook_ = audiobook; }
 
     // The length of the play and pause fades; zero turns them off. Start-up sets 180 ms.
     void setPauseFade(std::chrono::milliseconds length) { pauseFade_ = length; }
     std::chrono::milliseconds pauseFade() const { return pauseFade_; }
     double fadeGain() const { return fadeGain_; }
-    void seedRandom(quint64 seed) { random_.seed(seed); }
+    void seedRandom(quint64 seed) { random_->seed(seed); }
 
     // The views of the queue.
     QList<QueueEntryPtr> loaded() const;
@@ -155,6 +157,12 @@ public:
     QCoro::Task<void> playNext(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked);
     QCoro::Task<void> addToQueue(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked);
     QCoro::Task<void> playEverything(CombinedBackend* backend, ks::LibraryFilter libraries);
+    // Starts a radio from the seed over the libraries (none: all): 25 tracks, led by `track` when
+    // given (or else by the mix's opener), continuing the current entry when it plays that track,
+    // on top of the queue when the queue is kept, else in place of it. True when a radio started
+    // or a later start overtook this one; false when nothing could be played.
+    QCoro::Task<bool> playRadio(CombinedBackend* backend, ks::RadioSeed seed, std::optional<ks::Track> track = std::nullopt,
+                                std::optional<QString> label = std::nullopt, ks::LibraryFilter libraries = std::nullopt);
     QCoro::Task<void> openFiles(CombinedBackend* backend, QList<ks::Track> tracks);
     QCoro::Task<void> keepToLibraries(ks::LibraryFilter libraries);
     QCoro::Task<void> clearUpcoming();
@@ -175,9 +183,11 @@ public:
     std::optional<QString> contextThumb() const;
     bool audiobookLoaded() const { return bookLoaded(); }
     // The radio that feeds endless play, or none.
-    std::optional<EndlessPort::Radio> radio() const {
-        return endlessPort_ ? endlessPort_->radio() : std::nullopt;
-    }
+    std::shared_ptr<const RadioMix> radio() const { return radio_; }
+    // Whether an endless top-up runs now.
+    bool toppingUp() const { return toppingUp_; }
+    // The cached play length of the whole library for endless play, or none.
+    std::optional<ks::Duration> horizon() const { return horizon_; }
 
     // Queue edits from outside a play action.
     QCoro::Task<void> removeTurnedOff(QSet<OffKey> keys);
@@ -306,6 +316,7 @@ private:
     QCoro::Task<void> fillFormat(QueueEntryPtr entry);
     QCoro::Task<void> levelTo(QueueEntryPtr entry, bool skipped);
     QCoro::Task<void> topUp();
+    QCoro::Task<void> topUpBy(int wanted);
     void detach(QCoro::Task<void> task, const char* what);
 
     // Queue steps.
@@ -326,6 +337,18 @@ private:
                                                      std::optional<QSet<QString>> ids);
     bool hit(const ks::Track& track, const QSet<OffKey>& keys) const;
 
+    // Endless play and radios.
+    // The libraries without the audiobook libraries (none: all, when there are no such).
+    ks::LibraryFilter musicOf(CombinedBackend* backend, const ks::LibraryFilter& libraries) const;
+    static bool none(const ks::LibraryFilter& libraries) { return libraries && libraries->isEmpty(); }
+    QList<ks::Track> playable(QList<ks::Track> tracks) const;
+    // 200 random playable tracks of the music libraries, and the whole library's play length.
+    QCoro::Task<std::pair<QList<ks::Track>, ks::Duration>> endlessPool(CombinedBackend* backend,
+                                                                       ks::LibraryFilter libraries);
+    static ks::Duration radioHorizon(const RadioMix& radio);
+    QList<ks::Track> picksOf(const QList<ks::Track>& pool, int count, ks::Duration horizon,
+                             const QList<ks::Track>& before) const;
+
     // Transport steps.
     QCoro::Task<bool> fadePause(double target);
     QCoro::Task<void> fadeBackIn();
@@ -342,11 +365,10 @@ private:
 
     ks::Clock& clock_;
     std::unique_ptr<CastablePlayer> player_;
-    ShuffleRandom random_;
+    std::shared_ptr<ShuffleRandom> random_;
     std::unique_ptr<PlayLog> ownLog_ = std::make_unique<PlayLog>();
     PlayLogPort* playLog_ = ownLog_.get();
     TrackPlacesPort* trackPlaces_ = nullptr;
-    EndlessPort* endlessPort_ = nullptr;
     AudiobookPort* audiobook_ = nullptr;
 
     std::optional<QString> lastLogged_;
@@ -356,6 +378,10 @@ private:
     RepeatMode repeat_ = RepeatMode::off;
     bool endless_ = false;
     ks::LibraryFilter endlessLibraries_;
+    std::shared_ptr<RadioMix> radio_;
+    std::optional<ks::Duration> horizon_;
+    bool toppingUp_ = false;
+    bool radioStarting_ = false;
     quint64 generation_ = 0;
     std::optional<Parked> parked_;
 

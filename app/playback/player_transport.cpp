@@ -214,6 +214,7 @@ QCoro::Task<void> PlayerService::replaceFrom(int index, QList<QueueEntryPtr> ent
         throw;
     }
     rebuilding_ = wasRebuilding;
+    detach(topUp(), "endless top-up");
 }
 
 QCoro::Task<void> PlayerService::setShuffle(bool on) {

@@ -140,9 +140,9 @@ std::optional<ordered_json> QueuePersistence::stateNow() const {
     } else {
         state["endlessLibraries"] = nullptr;
     }
-    if (const std::optional<EndlessPort::Radio> radio = service_.radio()) {
-        state["radio"] = radio->seed.toJson();
-        state["radioLabel"] = textOrNull(radio->label);
+    if (const std::shared_ptr<const RadioMix> radio = service_.radio()) {
+        state["radio"] = radio->seed().toJson();
+        state["radioLabel"] = textOf(radio->label());
     }
     state["shuffle"] = service_.shuffled();
     state["repeat"] = textOf(toString(service_.repeat()));

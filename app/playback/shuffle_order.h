@@ -30,6 +30,7 @@ QString artistKey(const ks::Track& track);
 QString albumKey(const ks::Track& track);
 // The mean of the durations above zero; 210 s when there is none.
 ks::Duration averageLength(const QList<const ks::Track*>& tracks);
+ks::Duration averageLength(const QList<ks::Track>& tracks);
 // A real number in [0, 1) from 53 random bits.
 double uniform(ShuffleRandom& random);
 
@@ -160,6 +161,14 @@ QList<T> shuffleOrder(const QList<T>& items, const ks::Track* after, const LastP
     shuffle::separate(out, trackOf, after);
     return out;
 }
+
+// The next `count` tracks of endless play, in play order, from the pool. Tracks not played within
+// `horizon` before `now` come first in pool order, then the recently played ones, least recent
+// first. Each pick avoids the artists and albums of the last 10 picks, relaxing to the last 9, 8,
+// ... 1 when it must, and takes the first candidate as a last resort; the tail of `before` (the
+// tracks queued ahead of the picks) counts as earlier picks.
+QList<ks::Track> pickEndless(const QList<ks::Track>& pool, int count, ks::Duration horizon, const LastPlayed& lastPlayed,
+                             ks::TimePoint now, const QList<ks::Track>& before = {});
 
 inline QList<ks::Track> shuffleTracks(const QList<ks::Track>& tracks, const ks::Track* after,
                                       const LastPlayed& lastPlayed, ShuffleRandom& random, ks::TimePoint now) {

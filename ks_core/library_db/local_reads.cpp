@@ -401,15 +401,17 @@ SearchResults LocalReads::search(const QString& query, qint64 limit, const Libra
     results.artists = recordsOf<Artist>(
         QStringLiteral("SELECT * FROM artists ") +
             libFilter(libraries,
-                      QStringLiteral("lower(name) LIKE ? ESCAPE '\\' AND ((id IN (SELECT artist_id FROM albums WHERE "
-                                     "artist_id IS NOT NULL) OR id IN (SELECT artist_id FROM album_artists)) OR id IN "
-                                     "(SELECT artist_id FROM track_artists))")) +
+                      // Correlated lookups by artist over the credit tables' indexes, so that only the
+                      // names that match are checked, rather than a list of every credit made per search.
+                      QStringLiteral("lower(name) LIKE ? ESCAPE '\\' AND (EXISTS (SELECT 1 FROM track_artists WHERE "
+                                     "artist_id = artists.id) OR EXISTS (SELECT 1 FROM album_artists WHERE artist_id = "
+                                     "artists.id) OR id IN (SELECT artist_id FROM albums WHERE artist_id IS NOT NULL))")) +
             QStringLiteral(" ORDER BY lower(sort_name) LIMIT ?"),
         valuesWith(1), asArtist);
     results.composers = recordsOf<Artist>(
         QStringLiteral("SELECT * FROM artists ") +
-            libFilter(libraries, QStringLiteral("lower(name) LIKE ? ESCAPE '\\' AND id IN (SELECT artist_id FROM track_credits "
-                                                "WHERE role = 'composer' AND artist_id IS NOT NULL)")) +
+            libFilter(libraries, QStringLiteral("lower(name) LIKE ? ESCAPE '\\' AND EXISTS (SELECT 1 FROM track_credits "
+                                                "WHERE artist_id = artists.id AND role = 'composer')")) +
             QStringLiteral(" ORDER BY lower(sort_name) LIMIT ?"),
         valuesWith(1), asArtist);
     results.albums = recordsOf<Album>(

@@ -137,7 +137,7 @@ TEST_F(FakeSource, operationsFailAsToldAndUnsupportedOnesSaySo) {
     EXPECT_THROW(runTask(source.mergeAlbums("b1", {"b2"})), ks::UnsupportedError);
     source.capabilities.canMergeAlbums = true;
     const ks::AlbumMerge merge = runTask(source.mergeAlbums("b1", {"b2"}));
-    EXPECT_EQ(merge.written, 1);
+    EXPECT_EQ(merge.mergedId, "b1");
     EXPECT_EQ(idsOf(runTask(source.tracksForAlbum("b1"))), (QStringList{"t1", "t2", "t3"}));
 
     ks::MetadataEdit edit{.kind = ks::ItemKind::track, .ids = {"t1"}, .libraryId = "l1"};

@@ -1,3 +1,4 @@
+#include "tests/playback/fake_cast_session.h"
 #include "tests/playback/player_fixture.h"
 
 #include "app/books/bookshelf.h"
@@ -162,6 +163,59 @@ TEST_F(BookTest, resumingRewindsByTheLengthOfThePause) {
             return after >= before - rewind - 100ms && after <= before - rewind + 600ms;
         }, 3s)) << "from " << before.count() << " to " << position().count();
     }
+}
+
+TEST_F(BookTest, aChapterPlayedIntoTheNextIsHeardAndOneChosenByHandIsNot) {
+    const Book b = book();
+    shelf_->keepPart(b, 0, 20s);
+    ASSERT_TRUE(run(books().playBook(combined_.get(), b, BookPlace{.file = 0, .offset = 58'500ms}, false)));
+    ASSERT_TRUE(chaptersRead());
+    const QList<Chapter> all = books().chapters();
+    const QString second = app::Bookshelf::chapterKey(all[1]);
+    const QString last = app::Bookshelf::chapterKey(all[2]);
+    ASSERT_TRUE(runUntil([&] { return shelf_->heardOf(b.id).contains(second); }, 5s));
+    EXPECT_EQ(shelf_->heardOf(b.id), QStringList{second}) << "reading the chapters is no move to the next one";
+
+    // Into the next part: the last chapter of the first is heard, and that part starts afresh.
+    ASSERT_TRUE(inPart(1));
+    EXPECT_TRUE(runUntil([&] { return shelf_->heardOf(b.id).contains(last); }, 3s));
+    EXPECT_EQ(shelf_->partPlace(b.id, 0), std::nullopt);
+
+    // The next chapter chosen by hand: the one left was not heard to its end.
+    run(books().playChapter(4));
+    ASSERT_TRUE(inPart(2));
+    EXPECT_TRUE(runUntil([&] { return books().chapterIndex() == 4 && position() > 300ms; }, 3s));
+    EXPECT_FALSE(shelf_->heardOf(b.id).contains(app::Bookshelf::chapterKey(all[3])));
+}
+
+TEST_F(BookTest, aBookStopsTheCastAndPlaysHereWhileTheQueueWaitsAtTheSpeakersPlace) {
+    run(service().playContext(combined_.get(), tracks({"a", "b"}), "Album", {}));
+    ASSERT_TRUE(runUntil([&] { return service().player().playing() && position() >= 200ms; }));
+    run(service().pause());
+    QList<std::shared_ptr<FakeCastSession>> sessions;
+    const app::CastConnect connect = [&](app::CastHooks hooks) {
+        auto made = std::make_shared<FakeCastSession>(std::move(hooks), fake_);
+        sessions.append(made);
+        return made;
+    };
+    run(service().castTo(connect));
+    ASSERT_TRUE(service().casting());
+    fake_.advance(sessions[0]->readyAfterMs);
+    run(service().play());
+    fake_.advance(3'000);
+    const ks::Duration there = sessions[0]->position();
+    int told = 0;
+    books().castHook = [&] { ++told; };
+
+    ASSERT_TRUE(run(books().playBook(combined_.get(), book(), BookPlace{})));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(service().casting());
+    EXPECT_EQ(sessions[0]->ends, 1);
+    EXPECT_EQ(sessions[0]->loads.size(), 1) << "the book is not sent to the speaker";
+    ASSERT_TRUE(service().parked());
+    EXPECT_LE(std::chrono::abs(service().parked()->position - there), 100ms) << "the queue waits where the speaker was";
+    EXPECT_TRUE(runUntil([&] { return service().player().playing() && books().bookFile() == 0 && position() > 200ms; }))
+        << "the book plays here";
 }
 
 TEST_F(BookTest, theEndLeavesTheBookPausedAtItsStartAndFinished) {

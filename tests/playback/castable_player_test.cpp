@@ -219,9 +219,7 @@ TEST_F(CastTest, PlayAfterStopReloadsTheSpeakerWhereItStopped) {
     EXPECT_EQ(speaker().loads.last().at, stoppedAt);
 }
 
-// Turned off: since levelling joined the player service, the move to another index fails now and
-// then to settle; the cause is not known yet.
-TEST_F(CastTest, DISABLED_SeekingWithinTheItemMovesTheSpeakerAndToAnotherIndexMovesTheQueue) {
+TEST_F(CastTest, SeekingWithinTheItemMovesTheSpeakerAndToAnotherIndexMovesTheQueue) {
     playHere();
     handOver();
     run(castable().seek(5'000'000));

@@ -145,6 +145,29 @@ TEST_F(PlayerTest, NextStopsAtTheEndWithoutRepeat) {
     EXPECT_TRUE(settlesAt(0));
 }
 
+// The engine goes on telling the entry that was left until it has opened the new one; the queue
+// must not step back to it, which everyone following the index would take for two changes.
+TEST_F(PlayerTest, AJumpToAnotherEntryMovesTheIndexOnceAndForAll) {
+    run(service().playContext(combined_.get(), tracks({"a", "b", "c", "d"}), "Album", {}));
+    ASSERT_TRUE(runUntil([&] { return service().player().playing() && service().positionNow() > std::chrono::milliseconds(200); }));
+    app::QueuePlayer& player = service().player();
+    ASSERT_TRUE(player.mediaPlayer());
+    QList<int> heard;
+    ks::PlaybackEvent engine;
+    QObject listening;
+    QObject::connect(&player, &app::QueuePlayer::sequenceStateChanged, &listening,
+                     [&] { heard.append(player.currentIndex().value_or(-1)); });
+    QObject::connect(player.mediaPlayer(), &ks::MediaPlayer::playbackEvent, &listening,
+                     [&](const ks::PlaybackEvent& event) { engine = event; });
+    for (int to : {2, 0, 3, 1}) {
+        heard.clear();
+        run(player.seek(0, to));
+        // The engine plays on into the new entry.
+        ASSERT_TRUE(runUntil([&] { return engine.currentIndex == to && engine.positionUs > 300'000; })) << to;
+        EXPECT_EQ(heard, QList<int>{to}) << "jump to " << to;
+    }
+}
+
 TEST_F(PlayerTest, SkippingByTimeStaysInsideTheTrack) {
     // The library says 20 s; the file is longer, so the end is a place, not the end of the file.
     QList<ks::Track> list{track("a", "a1", "r1", 40)};
@@ -273,37 +296,26 @@ TEST_F(PlayerTest, TheDecodedCodecIsWhatTheDecoderReports) {
     EXPECT_EQ(codec, QStringLiteral("pcm_s16le"));
 }
 
-class TestEndless final : public app::EndlessPort {
-public:
-    QCoro::Task<QList<ks::Track>> firstPicks(app::CombinedBackend*, ks::LibraryFilter libraries) override {
-        asked = libraries;
-        co_return picks;
-    }
-    QCoro::Task<void> topUp() override {
-        ++topUps;
-        co_return;
-    }
-    void forgetLength() override {}
-    QList<ks::Track> picks;
-    ks::LibraryFilter asked;
-    int topUps = 0;
-};
-
 TEST_F(PlayerTest, PlayPauseWithNothingQueuedPlaysEverything) {
-    TestEndless endless;
-    endless.picks = tracks({"e1", "e2"});
-    service().setEndless(&endless);
+    for (ks::Track t : tracks({"e1", "e2"})) {
+        t.id = app::CombinedBackend::raw(t.id);
+        t.albumId = app::CombinedBackend::raw(*t.albumId);
+        t.artistId = app::CombinedBackend::raw(*t.artistId);
+        t.library.id = app::CombinedBackend::raw(t.library.id);
+        source_.allTracks.append(t);
+    }
     const auto libraries = [] { return ks::LibraryFilter(QSet<QString>{"f~L1"}); };
     run(service().playPause(combined_.get(), libraries));
     ASSERT_TRUE(settlesAt(0));
-    EXPECT_EQ(queueIds(), (QStringList{"e1", "e2"}));
+    QStringList queued = queueIds();
+    queued.sort();
+    EXPECT_EQ(queued, (QStringList{"e1", "e2"}));
     EXPECT_EQ(service().contextLabel(), "Everything");
     EXPECT_TRUE(service().endless());
-    EXPECT_EQ(endless.asked, libraries());
-    EXPECT_GT(endless.topUps, 0);
+    EXPECT_EQ(service().endlessLibraries(), libraries());
+    EXPECT_EQ(source_.callsTo("randomTracks").value(0), "L1, 200");
     run(service().playPause(combined_.get(), libraries));
     EXPECT_FALSE(service().player().playing()) << "with a current entry it toggles";
-    service().setEndless(nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/log_capture.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -157,6 +158,31 @@ TEST_F(QueueStateTest, TheGoldenStateIsWrittenAndReadBack) {
     EXPECT_EQ(service().contextThumb(), QStringLiteral("th1"));
     EXPECT_FALSE(service().player().currentIndex()) << "the book keeps the player";
     service().setAudiobook(nullptr);
+}
+
+TEST_F(QueueStateTest, AStoredRadioIsMadeAgainAndKeptWithTheQueue) {
+    ordered_json state = stateOf({track("a"), track("b")});
+    ks::RadioSeed seed = ks::RadioSeed::genre(QStringLiteral("Jazz"));
+    state["endless"] = true;
+    state["radio"] = seed.toJson();
+    state["radioLabel"] = "Late jazz";
+    store(state);
+    EXPECT_TRUE(run(persistence().restoreFor(combined_.get())));
+    ASSERT_TRUE(service().radio());
+    EXPECT_EQ(service().radio()->seed(), seed);
+    EXPECT_EQ(service().radio()->label(), "Late jazz");
+    EXPECT_TRUE(service().radio()->pool().isEmpty()) << "a restored mix starts anew";
+
+    run(persistence().saveNow());
+    ASSERT_TRUE(stored());
+    EXPECT_EQ((*stored())["radio"], seed.toJson());
+    EXPECT_EQ((*stored())["radioLabel"], "Late jazz");
+
+    // Any other play ends the radio, and the stored queue no longer names one.
+    run(service().playContext(combined_.get(), {track("c")}, "Album", {}));
+    EXPECT_FALSE(service().radio());
+    run(persistence().saveNow());
+    EXPECT_FALSE(stored()->contains("radio"));
 }
 
 TEST_F(QueueStateTest, StoredSourcesMustStillApply) {
@@ -342,6 +368,8 @@ TEST_F(QueueStateTest, KillChild) {
     for (const char* raw : {"a", "b", "c"}) first.append(track(QString::fromLatin1(raw), "a1", "r1", 2));
     for (const char* raw : {"d", "e", "f", "g"}) more.append(track(QString::fromLatin1(raw), "a1", "r1", 2));
     run(service().playContext(combined_.get(), first, "Album", {}));
+    // Stored once before the parent is told, so that even an early kill finds a queue to read.
+    run(writer.saveNow());
     // The parent removes this run's files, which a killed process cannot.
     std::printf("editing %s\n", QFile::encodeName(dir_.path()).constData());
     std::fflush(stdout);
@@ -374,7 +402,11 @@ TEST_F(QueueStateTest, KilledWhileEditingTheStoredQueueStaysReadable) {
             const qsizetype at = said.indexOf("editing ");
             return at >= 0 && said.indexOf('\n', at) > at;
         };
-        while (!told() && child.waitForReadyRead(20'000)) said += child.readAllStandardOutput();
+        // The child is this whole test program starting afresh: on a loaded machine its start
+        // alone can take many seconds.
+        const QDeadlineTimer startLimit(120'000);
+        while (!told() && !startLimit.hasExpired() && child.waitForReadyRead(static_cast<int>(startLimit.remainingTime())))
+            said += child.readAllStandardOutput();
         ASSERT_TRUE(told()) << "round " << round << ": " << said.toStdString();
         const qsizetype from = said.indexOf("editing ") + 8;
         const QString childFiles = QString::fromLocal8Bit(said.mid(from, said.indexOf('\n', from) - from));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -123,7 +124,82 @@ TEST(ShuffleOrder, KeysWithoutIdsUseNamesInLowerCase) {
     t.albumTitle = " First ";
     EXPECT_EQ(app::shuffle::artistKey(t), "n:the band");
     EXPECT_EQ(app::shuffle::albumKey(t), "n:n:the band/first");
-    EXPECT_EQ(app::shuffle::averageLength({}), std::chrono::seconds(210));
+    EXPECT_EQ(app::shuffle::averageLength(QList<ks::Track>{}), std::chrono::seconds(210));
+}
+
+// ---- the endless-play picker
+
+QList<ks::Track> picked(const QList<ks::Track>& pool, int count, const QHash<QString, qint64>& hoursAgo = {},
+                        const QList<ks::Track>& before = {}) {
+    const app::LastPlayed played = [hoursAgo](const ks::Track& t) -> std::optional<ks::TimePoint> {
+        if (!hoursAgo.contains(t.id)) return std::nullopt;
+        return now - std::chrono::hours(hoursAgo.value(t.id));
+    };
+    return app::pickEndless(pool, count, std::chrono::hours(10), played, now, before);
+}
+
+TEST(PickEndless, FreshTracksFirstThenRecentOldestFirst) {
+    const QList<ks::Track> pool{made("r1", "a1", "A"), made("f1", "a2", "B"), made("r2", "a3", "C"),
+                                made("f2", "a4", "D"), made("r3", "a5", "E")};
+    // Played 2, 9 and 5 hours ago, within the 10-hour horizon; f2 was played exactly at it.
+    const QHash<QString, qint64> ago{{"r1", 2}, {"r2", 9}, {"r3", 5}, {"f2", 10}};
+    EXPECT_EQ(idsOf(picked(pool, 5, ago)), (QStringList{"f1", "f2", "r2", "r3", "r1"}));
+    EXPECT_EQ(idsOf(picked(pool, 2, ago)), (QStringList{"f1", "f2"}));
+
+    // Every track recent: all still come, least recently played first.
+    const QHash<QString, qint64> all{{"r1", 1}, {"f1", 2}, {"r2", 3}, {"f2", 4}, {"r3", 5}};
+    EXPECT_EQ(idsOf(picked(pool, 9, all)), (QStringList{"r3", "f2", "r2", "f1", "r1"}));
+}
+
+TEST(PickEndless, PicksAvoidTheArtistsAndAlbumsOfTheLastTen) {
+    struct Case {
+        const char* name;
+        QList<ks::Track> pool;
+        QList<ks::Track> before;
+        QStringList wanted;
+    };
+    QList<ks::Track> tenArtists;
+    for (int i = 0; i < 10; ++i) tenArtists.append(made(QString("t%1").arg(i), QString("a%1").arg(i), QString("R%1").arg(i)));
+    const QList<Case> cases{
+        {"a neighbour of another artist moves forward",
+         {made("a1", "x", "A"), made("a2", "y", "A"), made("b1", "z", "B"), made("a3", "w", "A")},
+         {},
+         {"a1", "b1", "a2", "a3"}},
+        {"one artist keeps candidate order", {made("1", "x", "A"), made("2", "x", "A"), made("3", "y", "A")}, {}, {"1", "2", "3"}},
+        {"the queue's tail counts as earlier picks",
+         {made("a1", "x", "A"), made("b1", "y", "B")},
+         {made("q", "q", "A")},
+         {"b1", "a1"}},
+        {"another album of a recent artist is still avoided",
+         {made("a2", "other", "A"), made("c1", "c", "C")},
+         {made("q", "x", "A")},
+         {"c1", "a2"}},
+        // With the last ten artists all taken, the picker relaxes to the last nine: t0, picked
+        // ten picks ago, is allowed again before t1.
+        {"relaxing to fewer recent picks", tenArtists + QList<ks::Track>{made("u", "u", "R1"), made("v", "v", "R0")},
+         {},
+         {"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "v", "u"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(idsOf(picked(c.pool, 20, {}, c.before)), c.wanted) << c.name;
+}
+
+TEST(PickEndless, KeysOfTracksWithoutIds) {
+    ks::Track a;
+    a.id = "a";
+    a.artistName = " Band ";
+    a.albumTitle = "One";
+    ks::Track b = a;
+    b.id = "b";
+    b.artistName = "band";
+    b.albumTitle = "Two";
+    ks::Track c = a;
+    c.id = "c";
+    c.artistName = "Other";
+    c.albumTitle = "One";
+    // b shares a's artist by name; c's album of the same title is another artist's.
+    EXPECT_EQ(idsOf(app::pickEndless({a, b, c}, 3, std::chrono::hours(1), {}, now)), (QStringList{"a", "c", "b"}));
+    EXPECT_NE(app::shuffle::albumKey(a), app::shuffle::albumKey(c));
 }
 
 } // namespace

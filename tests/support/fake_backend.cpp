@@ -475,11 +475,10 @@ QCoro::Task<ks::AlbumMerge> FakeBackend::mergeAlbums(QString keptAlbumId, QStrin
     record("mergeAlbums", QStringList{keptAlbumId} + otherAlbumIds);
     co_await answer();
     if (!capabilities.canMergeAlbums) throw ks::UnsupportedError(QStringLiteral("This fake source cannot merge albums."));
-    ks::AlbumMerge merge{.albumId = keptAlbumId};
+    ks::AlbumMerge merge{.mergedId = keptAlbumId};
     for (ks::Track& track : allTracks) {
         if (track.albumId && otherAlbumIds.contains(*track.albumId)) {
             track.albumId = keptAlbumId;
-            ++merge.written;
         }
     }
     allAlbums.removeIf([&](const ks::Album& album) { return otherAlbumIds.contains(album.id); });

@@ -490,11 +490,13 @@ QCoro::Task<void> JellyfinBackend::learnLibraries(QStringList albumIds) {
 }
 
 QCoro::Task<QList<ks::Track>> JellyfinBackend::learnAlbums(QList<ks::Track> tracks, ks::Library library) {
-    const auto record = [this, &library](const ks::Track& track) {
+    // Walked in place: a copy held by a sliced helper would share the list past its return, and the
+    // caller's join would then copy every track at once on the UI thread.
+    ks::Slicer slicer;
+    for (const ks::Track& track : std::as_const(tracks)) {
         if (track.albumId && !itemLibraries_.contains(*track.albumId)) itemLibraries_.insert(*track.albumId, library.id);
-        return 0;
-    };
-    co_await ks::mapInSlices<ks::Track>(tracks, record);
+        if (slicer.isDue()) co_await slicer.pause();
+    }
     co_return tracks;
 }
 

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <map>
@@ -444,10 +445,13 @@ QCoro::Task<QList<T>> JellyfinBackend::itemsAs(QString path, Query query, ItemPa
     const qint64 firstCount = first.items.size();
     const qint64 total = first.total.value_or(firstCount);
     QList<T> result;
+    // Room for every page at once, so that no page moves the items before it (up to a bound, as
+    // the total is the server's word).
+    if (!onPage) result.reserve(std::clamp<qint64>(total, firstCount, 1'000'000));
     if (onPage) {
         co_await onPage(std::move(first.items));
     } else {
-        result = std::move(first.items);
+        result.append(std::move(first.items));
     }
     if (firstCount == 0 || firstCount >= total) co_return result;
 
@@ -497,8 +501,10 @@ QCoro::Task<QList<T>> JellyfinBackend::acrossLibraries(ks::LibraryFilter library
     for (const ks::Library& library : chosen) running.push_back(perLibrary(library));
     std::vector<QList<T>> lists;
     co_await jellyfin::detail::waitAll<QList<T>>(running, &lists);
-    QList<T> joined;
-    for (QList<T>& list : lists) joined.append(std::move(list));
+    if (lists.empty()) co_return QList<T>{};
+    // The first list is taken whole: joining item by item would move every item at once.
+    QList<T> joined = std::move(lists.front());
+    for (std::size_t i = 1; i < lists.size(); ++i) joined.append(std::move(lists[i]));
     co_return joined;
 }
 

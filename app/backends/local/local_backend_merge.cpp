@@ -57,6 +57,7 @@ QCoro::Task<ks::AlbumMerge> LocalBackend::mergeAlbums(QString albumId, QStringLi
 
     std::vector<std::exception_ptr> writeFailures;
     std::optional<qint64> firstMerged;
+    qint64 libraryOnly = 0;
     std::exception_ptr failure;
     try {
         for (const auto& [trackId, path] : rows) {
@@ -73,6 +74,8 @@ QCoro::Task<ks::AlbumMerge> LocalBackend::mergeAlbums(QString albumId, QStringLi
                     writeFailures.push_back(refused);
                     continue;
                 }
+            } else {
+                ++libraryOnly;
             }
             // Other formats are merged in the library only: their files cannot hold these tags.
             db_.db().run(QStringLiteral("UPDATE tracks SET album_artist = ?, album_artists = NULL, compilation = 1, "
@@ -115,8 +118,8 @@ QCoro::Task<ks::AlbumMerge> LocalBackend::mergeAlbums(QString albumId, QStringLi
     db_.db().run(QStringLiteral("UPDATE albums SET summary = COALESCE(summary, ?), rating = COALESCE(rating, ?) WHERE id = ?"),
                  summary, rating, mergedAlbum);
     const qint64 notWritten = qint64(writeFailures.size());
-    co_return ks::AlbumMerge{QStringLiteral("b") + QString::number(mergedAlbum), qint64(rows.size()) - notWritten,
-                             notWritten, writeFailures.empty() ? nullptr : writeFailures.front()};
+    co_return ks::AlbumMerge{QStringLiteral("b") + QString::number(mergedAlbum), libraryOnly, notWritten,
+                             writeFailures.empty() ? nullptr : writeFailures.front()};
 }
 
 QCoro::Task<QList<ks::AlbumMatch>> LocalBackend::albumMatches(QString, std::optional<QString>, std::optional<QString>) {

@@ -282,7 +282,7 @@ QCoro::Task<void> PlexBackend::merge(QString kept, QStringList others) {
 
 QCoro::Task<ks::AlbumMerge> PlexBackend::mergeAlbums(QString keptAlbumId, QStringList otherAlbumIds) {
     ks::AlbumMerge result;
-    result.albumId = keptAlbumId;
+    result.mergedId = keptAlbumId;
     if (otherAlbumIds.isEmpty()) co_return result;
     // Tracks that only showed their album's artist would show the kept album's once merged: they
     // are given that artist of their own first.

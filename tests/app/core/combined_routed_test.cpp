@@ -83,7 +83,7 @@ TEST_F(RoutedOperations, albumsMergeOnlyWithinOneSource) {
     for (const Case& c : refused) EXPECT_EQ(failureOf(combined.mergeAlbums(c.kept, c.others)), c.failure);
     EXPECT_TRUE(server->callsTo(QStringLiteral("mergeAlbums")).isEmpty());
     const ks::AlbumMerge merge = runTask(combined.mergeAlbums(QStringLiteral("s~a1"), {QStringLiteral("s~a2")}));
-    EXPECT_EQ(merge.albumId, QStringLiteral("s~a1"));
+    EXPECT_EQ(merge.mergedId, QStringLiteral("s~a1"));
     EXPECT_EQ(server->callsTo(QStringLiteral("mergeAlbums")), QStringList{QStringLiteral("a1, a2")});
 }
 

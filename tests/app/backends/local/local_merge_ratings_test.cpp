@@ -43,9 +43,9 @@ TEST_F(LocalMergeTest, mergedTracksBecomeOneVariousArtistsAlbumAndFilesThatCanno
     const QByteArray wavBefore = bytesOf(paths[2]);
 
     const ks::AlbumMerge merge = runTask(source->mergeAlbums(target, {other}));
-    EXPECT_EQ(merge.failed, 0);
-    EXPECT_EQ(merge.written, 3);
-    EXPECT_FALSE(merge.firstError);
+    EXPECT_EQ(merge.notWritten, 0);
+    EXPECT_EQ(merge.libraryOnly, 1);
+    EXPECT_FALSE(merge.firstFailure);
     for (const QString& path : paths.mid(0, 2)) {
         const nlohmann::json tags = kstest::readTagsIndependently(path);
         EXPECT_EQ(firstTag(tags, "ALBUM"), "Hits");
@@ -54,8 +54,8 @@ TEST_F(LocalMergeTest, mergedTracksBecomeOneVariousArtistsAlbumAndFilesThatCanno
     }
     EXPECT_EQ(bytesOf(paths[2]), wavBefore);
     // Every track is on the album the answer names, which took over the target's summary and rating.
-    for (const QString& path : paths) EXPECT_EQ(albumOf(path), merge.albumId);
-    const qint64 merged = merge.albumId.mid(1).toLongLong();
+    for (const QString& path : paths) EXPECT_EQ(albumOf(path), merge.mergedId);
+    const qint64 merged = merge.mergedId.mid(1).toLongLong();
     EXPECT_EQ(textAt(QStringLiteral("SELECT title FROM albums WHERE id = ?"), merged), QStringLiteral("Hits"));
     EXPECT_EQ(textAt(QStringLiteral("SELECT artist_name FROM albums WHERE id = ?"), merged), QStringLiteral("Various Artists"));
     EXPECT_EQ(textAt(QStringLiteral("SELECT summary FROM albums WHERE id = ?"), merged), QStringLiteral("Kept"));
@@ -71,11 +71,12 @@ TEST_F(LocalMergeTest, aFileThatCannotBeWrittenStaysOnItsAlbumAndFailsTheMergeWh
     busy.hold(paths[1]);
 
     const ks::AlbumMerge merge = runTask(source->mergeAlbums(first, {second}));
-    EXPECT_EQ(merge.failed, 1);
-    EXPECT_TRUE(merge.firstError);
+    EXPECT_EQ(merge.notWritten, 1);
+    EXPECT_EQ(merge.libraryOnly, 0);
+    EXPECT_TRUE(merge.firstFailure);
     EXPECT_EQ(firstTag(kstest::readTagsIndependently(paths[0]), "TPE2"), "Various Artists");
     EXPECT_EQ(firstTag(kstest::readTagsIndependently(paths[1]), "TPE2"), "Bo");
-    EXPECT_NE(albumOf(paths[1]), merge.albumId);
+    EXPECT_NE(albumOf(paths[1]), merge.mergedId);
 
     // The unwritable track alone: nothing could be merged, and the merge says why.
     EXPECT_THROW(runTask(source->mergeAlbums(albumOf(paths[1]), {})), ks::ReplaceFailure);

@@ -164,7 +164,7 @@ TEST_F(PlexEditsTest, TrackAlbumEditsGoToTheirAlbumsAndNeverMoveTracksThatWereNo
 }
 
 TEST_F(PlexEditsTest, MergesGiveTracksTheirAlbumArtistAndMatchesAreReadAndApplied) {
-    EXPECT_EQ(runTask(backend->mergeAlbums(QStringLiteral("a1"), {})).albumId, QStringLiteral("a1"));
+    EXPECT_EQ(runTask(backend->mergeAlbums(QStringLiteral("a1"), {})).mergedId, QStringLiteral("a1"));
     EXPECT_TRUE(server.http.requests().isEmpty());
 
     Json children = Json::array({Json{{"ratingKey", "t5"}, {"type", "track"}, {"grandparentTitle", "Ann"}, {"librarySectionID", "1"}},

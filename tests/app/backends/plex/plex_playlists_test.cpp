@@ -98,7 +98,7 @@ TEST_F(PlexPlaylistsTest, ItemsOfTracksHeldForDeletionAreLeftOut) {
     server.answerItems(QStringLiteral("/playlists/p1/items"),
                        Json::array({entry("t1", 11), entry("t2", 12), Json{{"ratingKey", "v"}, {"type", "movie"}}, entry("t3", 13),
                                     entry("t1", 14)}));
-    runTask(backend->deleteFiles({QStringLiteral("t2")}, std::chrono::seconds(8)));
+    runTask(backend->deleteFiles({QStringLiteral("t2")}, 8000));
     QStringList listed;
     for (const ks::PlaylistItem& item : runTask(backend->playlistItems(QStringLiteral("p1"))))
         listed.append(item.itemId + u':' + item.track.id);
