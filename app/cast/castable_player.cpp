@@ -166,6 +166,14 @@ QCoro::Task<void> CastablePlayer::stop() {
     co_await local_->stop();
 }
 
+QCoro::Task<void> CastablePlayer::cue(int index, qint64 positionUs) {
+    if (session_) {
+        co_await QueuePlayer::cue(index, positionUs);
+        co_return;
+    }
+    co_await local_->cue(index, positionUs);
+}
+
 QCoro::Task<void> CastablePlayer::seek(qint64 positionUs, std::optional<int> index) {
     co_await local_->seek(positionUs, index);
     if (!session_) co_return;

@@ -66,6 +66,8 @@ public:
     QCoro::Task<void> play() override;
     QCoro::Task<void> pause() override;
     QCoro::Task<void> stop() override;
+    // A speaker is stopped and moved; here the local queue rests without opening the entry.
+    QCoro::Task<void> cue(int index, qint64 positionUs) override;
     QCoro::Task<void> seek(qint64 positionUs, std::optional<int> index = std::nullopt) override;
     QCoro::Task<void> setLoopMode(ks::LoopMode mode) override;
     // Only here: a speaker's volume is set through its session.

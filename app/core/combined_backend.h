@@ -130,6 +130,12 @@ public:
     // Saved servers that are not connected: tag to their label, else their own name.
     void setOfflineNames(nlohmann::ordered_map<QString, QString> namesByTag) { offlineNames_ = std::move(namesByTag); }
     void setSignedOutTags(QSet<QString> tags) { signedOutTags_ = std::move(tags); }
+    // The name of a saved server that is not connected, or none when the tag is not one.
+    std::optional<QString> offlineNameOf(const QString& tag) const {
+        const auto found = offlineNames_.find(tag);
+        return found == offlineNames_.end() ? std::nullopt : std::optional<QString>(found->second);
+    }
+    bool needsSignIn(const QString& tag) const { return signedOutTags_.contains(tag); }
     // The key under which the playlists store keeps its order for this library; not read here.
     void setFilterKey(std::optional<QString> key) { filterKey_ = std::move(key); }
     std::optional<QString> filterKey() const { return filterKey_; }

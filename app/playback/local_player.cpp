@@ -85,20 +85,24 @@ std::optional<int> LocalPlayer::previousIndex() const {
 void LocalPlayer::onPlaybackEvent(const ks::PlaybackEvent& event) {
     const bool stateChanged = event.state != state_;
     state_ = event.state;
-    durationUs_ = event.durationUs;
-    if (event.positionUs != positionUs_) {
-        positionUs_ = event.positionUs;
-        Q_EMIT positionChanged(positionUs_);
-    }
     mediaIndex_ = event.currentIndex;
     const bool stale = left_ && event.currentIndex == *left_;
     if (!stale) left_.reset();
-    if (!stale && editing_ == 0 && !sequence_.isEmpty() && event.currentIndex >= 0 &&
-        event.currentIndex < sequence_.size())
-        setIndex(event.currentIndex);
+    // A cued queue keeps its own entry and place: the stopped player's say nothing of them.
+    if (!cued_) {
+        durationUs_ = event.durationUs;
+        if (event.positionUs != positionUs_) {
+            positionUs_ = event.positionUs;
+            Q_EMIT positionChanged(positionUs_);
+        }
+        if (!stale && editing_ == 0 && !sequence_.isEmpty() && event.currentIndex >= 0 &&
+            event.currentIndex < sequence_.size())
+            setIndex(event.currentIndex);
+    }
     if (stateChanged) Q_EMIT playerStateChanged();
     ks::PlaybackEvent told = event;
     if (const std::optional<int> at = currentIndex()) told.currentIndex = *at;
+    if (cued_) told.positionUs = positionUs_;
     Q_EMIT playbackEventOccurred(told);
 }
 
@@ -122,6 +126,7 @@ QCoro::Task<void> LocalPlayer::jump(ks::MediaPlayer* player, qint64 positionUs, 
 QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, int index,
                                                std::optional<qint64> positionUs) {
     ks::MediaPlayer* player = co_await media();
+    cued_ = false;
     left_.reset();
     sequence_ = sources;
     index_ = sources.isEmpty() ? 0 : std::clamp(index, 0, static_cast<int>(sources.size()) - 1);
@@ -224,6 +229,7 @@ QCoro::Task<void> LocalPlayer::moveAudioSource(int from, int to) {
 
 QCoro::Task<void> LocalPlayer::clearAudioSources() {
     ks::MediaPlayer* player = co_await media();
+    cued_ = false;
     co_await player->stop();
     if (!sequence_.isEmpty()) co_await player->removeRange(0, static_cast<int>(sequence_.size()));
     sequence_.clear();
@@ -236,6 +242,10 @@ QCoro::Task<void> LocalPlayer::clearAudioSources() {
 QCoro::Task<void> LocalPlayer::play() {
     ks::MediaPlayer* player = co_await media();
     setPlaying(true);
+    if (cued_) {
+        cued_ = false;
+        co_await jump(player, positionUs_, index_);
+    }
     co_await player->play();
 }
 
@@ -247,13 +257,34 @@ QCoro::Task<void> LocalPlayer::pause() {
 
 QCoro::Task<void> LocalPlayer::stop() {
     ks::MediaPlayer* player = co_await media();
+    cued_ = false;
     setPlaying(false);
     co_await player->stop();
+}
+
+QCoro::Task<void> LocalPlayer::cue(int index, qint64 positionUs) {
+    ks::MediaPlayer* player = co_await media();
+    if (index < 0 || index >= sequence_.size()) co_return;
+    setPlaying(false);
+    co_await player->stop();
+    cued_ = true;
+    left_.reset();
+    durationUs_.reset();
+    if (positionUs != positionUs_) {
+        positionUs_ = positionUs;
+        Q_EMIT positionChanged(positionUs_);
+    }
+    setIndex(index);
 }
 
 QCoro::Task<void> LocalPlayer::seek(qint64 positionUs, std::optional<int> index) {
     ks::MediaPlayer* player = co_await media();
     if (index && (*index < 0 || *index >= sequence_.size())) co_return;
+    if (cued_) {
+        // The seek opens the cued entry, or the one asked for.
+        cued_ = false;
+        if (!index) index = index_;
+    }
     if (state_ == ks::ProcessingState::Completed && !sequence_.isEmpty()) {
         // A player that ran out would start its list from the top again: it lets go of the
         // finished entry and opens the one asked for afresh.

@@ -39,6 +39,7 @@ public:
     QCoro::Task<void> play() override;
     QCoro::Task<void> pause() override;
     QCoro::Task<void> stop() override;
+    QCoro::Task<void> cue(int index, qint64 positionUs) override;
     QCoro::Task<void> seek(qint64 positionUs, std::optional<int> index = std::nullopt) override;
     QCoro::Task<void> setLoopMode(ks::LoopMode mode) override;
     QCoro::Task<void> setVolume(double volume) override;
@@ -60,6 +61,8 @@ private:
     QString id_;
     QPointer<ks::MediaPlayer> media_;
     bool making_ = false;
+    // Stopped at an entry and place of the queue that opens on the next play or seek.
+    bool cued_ = false;
     // While a list edit is awaited, the player's index follows the old list: the edit moves the
     // index itself once it is done.
     int editing_ = 0;

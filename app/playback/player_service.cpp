@@ -562,6 +562,31 @@ QCoro::Task<bool> PlayerService::load(QList<QueueEntryPtr> entries, int index, s
     co_return true;
 }
 
+QCoro::Task<bool> PlayerService::holdAt(QueueEntryPtr entry, ks::Duration position) {
+    held_ = true;
+    const QList<QueueEntryPtr> all = loaded();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const QueueEntryPtr& e) { return e->id == entry->id; });
+    if (found == all.end()) {
+        co_await player_->stop();
+        co_return false;
+    }
+    QPointer<PlayerService> self(this);
+    co_await player_->cue(static_cast<int>(found - all.begin()), position.count());
+    if (!self) co_return false;
+    Q_EMIT changed();
+    co_return true;
+}
+
+std::optional<QUrl> PlayerService::streamUriOf(const QueueEntryPtr& entry) const {
+    if (!backend_ || !entry || !backend_->ownerOf(entry->track.id)) return std::nullopt;
+    try {
+        return backend_->streamUri(entry->track, entry->quality, entry->codec);
+    } catch (const std::exception& error) {
+        ks::debugLog(QStringLiteral("no stream address for a held entry: ") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<void> PlayerService::seek(ks::Duration position) {
     if (bookLoading()) co_return;
     if (completed()) co_await player_->pause();

@@ -138,6 +138,13 @@ public:
     // Set by the playback failures when they stop the player to hold the queue at a failing
     // entry; a load cut short by that counts as loaded.
     void holdTookOver() { held_ = true; }
+    // Stops the player and rests it at the position in the loaded entry of that id, without
+    // opening it (it opens on the next play or seek); false when the entry is no longer loaded
+    // (the player is stopped then). Used by the playback failures.
+    QCoro::Task<bool> holdAt(QueueEntryPtr entry, ks::Duration position);
+    // The entry's stream address from the queue's library, or none without one or without a
+    // source that owns the track.
+    std::optional<QUrl> streamUriOf(const QueueEntryPtr& entry) const;
 
     // Playing a context and editing the queue.
     QCoro::Task<void> playContext(CombinedBackend* backend, QList<ks::Track> tracks, QString label, QSet<QString> picked,

@@ -2,6 +2,11 @@
 
 namespace app {
 
+QCoro::Task<void> QueuePlayer::cue(int index, qint64 positionUs) {
+    co_await stop();
+    co_await seek(positionUs, index);
+}
+
 QCoro::Task<void> QueuePlayer::seekToNext() {
     const std::optional<int> next = nextIndex();
     if (next) co_await seek(0, *next);

@@ -56,6 +56,9 @@ public:
     virtual QCoro::Task<void> pause() = 0;
     // Lets go of the open file; the queue stays.
     virtual QCoro::Task<void> stop() = 0;
+    // Stops and rests at the entry and place without opening the entry: it opens on the next
+    // play or seek. Here by a stop and a seek, which opens it at once.
+    virtual QCoro::Task<void> cue(int index, qint64 positionUs);
     virtual QCoro::Task<void> seek(qint64 positionUs, std::optional<int> index = std::nullopt) = 0;
     QCoro::Task<void> seekToNext();
     QCoro::Task<void> seekToPrevious();

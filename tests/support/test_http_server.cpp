@@ -5,6 +5,7 @@
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -112,6 +113,17 @@ TestHttpServer::Reply TestHttpServer::Reply::dropped() {
 TestHttpServer::TestHttpServer(QObject* parent) : QAbstractHttpServer(parent) {
     port_ = listen(QHostAddress::LocalHost, 0);
     if (port_ == 0) throw std::runtime_error("the test HTTP server could not listen on 127.0.0.1");
+}
+
+void TestHttpServer::goAway() {
+    for (QTcpServer* server : servers()) server->close();
+}
+
+bool TestHttpServer::comeBack() {
+    bool listening = true;
+    for (QTcpServer* server : servers())
+        if (!server->isListening()) listening = server->listen(QHostAddress::LocalHost, port_) && listening;
+    return listening;
 }
 
 QUrl TestHttpServer::url(const QString& pathAndQuery) const {

@@ -55,6 +55,10 @@ public:
     explicit TestHttpServer(QObject* parent = nullptr);
 
     quint16 port() const { return port_; }
+    // Stops listening, so that new connections are refused (open ones stay), and listens on the
+    // same port again; false when the port could not be had again.
+    void goAway();
+    bool comeBack();
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
 
     // `method` "*" answers every method. A later route for the same method and path replaces the earlier.

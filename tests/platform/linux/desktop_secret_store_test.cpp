@@ -1,6 +1,6 @@
 #include "platform/linux/desktop_secret_store.h"
 #include "platform/linux/secrets_file.h"
-#include "tests/platform/linux/private_session_bus.h"
+#include "tests/support/private_session_bus.h"
 
 #include "tests/support/task_runner.h"
 

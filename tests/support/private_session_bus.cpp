@@ -1,4 +1,4 @@
-#include "tests/platform/linux/private_session_bus.h"
+#include "tests/support/private_session_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

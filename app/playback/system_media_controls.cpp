@@ -1,0 +1,159 @@
+#include "app/playback/system_media_controls.h"
+
+#include "app/core/combined_backend.h"
+#include "app/playback/book_player.h"
+#include "app/playback/player_service.h"
+#include "ks_core/base/log.h"
+
+#include <exception>
+
+namespace app {
+
+namespace {
+
+QString messageOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("an unknown failure");
+    }
+}
+
+qint64 msOf(ks::Duration duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); }
+
+// Each press runs one operation of the service without waiting for it.
+void runDetached(QCoro::Task<void> task) {
+    [](QCoro::Task<void> inner) -> QCoro::Task<void> {
+        try {
+            co_await inner;
+        } catch (...) {
+            ks::debugLog(QStringLiteral("media controls: ") + messageOf(std::current_exception()));
+        }
+    }(std::move(task));
+}
+
+} // namespace
+
+bool SystemMediaControls::initialize() {
+    try {
+        platform::MediaControls::initialize();
+        return true;
+    } catch (...) {
+        ks::debugLog(QStringLiteral("SMTC init failed: ") + messageOf(std::current_exception()));
+        return false;
+    }
+}
+
+SystemMediaControls::SystemMediaControls(PlayerService& service, QObject* parent) : QObject(parent), service_(service) {}
+
+SystemMediaControls::~SystemMediaControls() = default;
+
+void SystemMediaControls::attachWindows(const Make& make) {
+    try {
+        controls_ = make ? make() : platform::MediaControls::create();
+    } catch (...) {
+        ks::debugLog(QStringLiteral("SMTC unavailable: ") + messageOf(std::current_exception()));
+        return;
+    }
+    if (!controls_) return;
+    connect(controls_.get(), &platform::MediaControls::pressed, this, &SystemMediaControls::onPressed);
+    connect(controls_.get(), &platform::MediaControls::positionRequested, this, [this](qint64 ms) {
+        runDetached(service_.seek(std::chrono::milliseconds(ms)));
+    });
+    connect(&service_.castable(), &QueuePlayer::positionChanged, this, &SystemMediaControls::onPosition);
+    connect(&service_, &PlayerService::changed, this, &SystemMediaControls::onChange);
+}
+
+void SystemMediaControls::onPressed(platform::MediaControls::Button button) {
+    using B = platform::MediaControls::Button;
+    switch (button) {
+    case B::play: runDetached(service_.play()); break;
+    case B::pause:
+    case B::stop: runDetached(service_.pause()); break;
+    case B::next: runDetached(service_.next()); break;
+    case B::previous: runDetached(service_.previous()); break;
+    case B::fastForward:
+    case B::rewind:
+    case B::record:
+    case B::channelUp:
+    case B::channelDown: break;
+    }
+}
+
+void SystemMediaControls::onPosition() {
+    if (!controls_) return;
+    const std::optional<ks::Track> track = service_.current();
+    if (!track) return;
+    // The new entry's first positions may come before the service tells of the change: its
+    // metadata goes first, so that the timeline never belongs to the track shown before.
+    if (shownId_ && *shownId_ != track->id) onChange();
+    const qint64 length = msOf(track->duration);
+    platform::MediaControls::Timeline timeline;
+    timeline.endMs = length;
+    timeline.positionMs = msOf(service_.positionNow());
+    timeline.maxSeekMs = length;
+    controls_->setTimeline(timeline);
+}
+
+SystemMediaControls::Names SystemMediaControls::namesNow() const {
+    Names names;
+    if (books_ && books_->book()) {
+        const Book& book = *books_->book();
+        const QList<Chapter> chapters = books_->chapters();
+        const std::optional<int> chapter = books_->chapterIndex();
+        names.title = chapters.size() >= 2 && chapter && *chapter >= 0 && *chapter < chapters.size()
+                          ? chapters[*chapter].title
+                          : book.title;
+        names.artist = book.author;
+        names.album = book.title;
+        names.albumArtist = book.author;
+        return names;
+    }
+    const std::optional<ks::Track> track = service_.current();
+    if (!track) return names;
+    names.title = track->title;
+    names.artist = track->artistName;
+    names.album = track->albumTitle;
+    names.albumArtist = track->albumArtist.value_or(track->artistName);
+    return names;
+}
+
+void SystemMediaControls::onChange() {
+    if (!controls_) return;
+    const std::optional<ks::Track> track = service_.current();
+    const bool playing = service_.playing();
+    if (!track) {
+        if (shownId_) {
+            shownId_.reset();
+            controls_->setEnabled(false);
+        }
+        return;
+    }
+    const Names names = namesNow();
+    const QString signature = QStringList{names.title, names.artist, names.album, names.albumArtist,
+                                          track->thumb.value_or(QString())}
+                                  .join(QChar(0));
+    if (shownId_ != track->id || shownSignature_ != signature) {
+        shownId_ = track->id;
+        shownSignature_ = signature;
+        if (!controls_->isEnabled()) controls_->setEnabled(true);
+        platform::MediaControls::Metadata metadata;
+        metadata.trackId = track->id;
+        metadata.title = names.title;
+        metadata.artist = names.artist;
+        metadata.album = names.album;
+        metadata.albumArtist = names.albumArtist;
+        metadata.lengthMs = msOf(track->duration);
+        if (CombinedBackend* backend = service_.backend(); backend && track->thumb)
+            if (const std::optional<QUrl> art = backend->imageUri(*track->thumb, 300)) metadata.artUrl = art->toString();
+        controls_->setMetadata(metadata);
+    }
+    if (lastPlaying_ != playing) {
+        lastPlaying_ = playing;
+        controls_->setPlaying(playing);
+    }
+}
+
+} // namespace app
