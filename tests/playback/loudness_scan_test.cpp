@@ -2,10 +2,13 @@
 // and the order in which it measures what the queue is about to play.
 
 #include "app/playback/loudness_scan.h"
+#include "app/visualizer/track_pcm.h"
 
 #include "tests/playback/loudness_reference.h"
 #include "tests/playback/player_fixture.h"
 #include "tests/support/log_capture.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -59,6 +62,9 @@ TEST(LoudnessScanMeasure, SilenceGivesItsRowAndUndecodableNothing) {
     const QString missing = dir.filePath(QStringLiteral("missing.flac"));
     kstest::LogCapture log;
     EXPECT_FALSE(kstest::runTask(app::LoudnessScan::measureTrack(missing), std::chrono::seconds(30)));
+    // The decoders' threads end after their answers: let them go, so that none is left at exit.
+    EXPECT_TRUE(kstest::runUntil([] { return app::TrackPcm::liveWorkers() == 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The scan over the queue with a measurement that answers at once and records what it measured.
