@@ -1,4 +1,4 @@
-#include "app/visualizer/spectrum_analyzer.h"
+#include "app/visualizer/sidebar_analyzer.h"
 
 #include "app/playback/player_service.h"
 #include "app/visualizer/track_pcm.h"

@@ -1,8 +1,8 @@
 // The sidebar analyzer over a real player service playing a sine: the spectrum and the LED level
 // meter read the track's private decode, fall after a pause, and are drawn in an offscreen window.
 
-#include "app/visualizer/spectrum_analyzer.h"
-#include "app/visualizer/spectrum_analyzer_item.h"
+#include "app/visualizer/sidebar_analyzer.h"
+#include "app/visualizer/sidebar_analyzer_item.h"
 
 #include "tests/playback/player_fixture.h"
 

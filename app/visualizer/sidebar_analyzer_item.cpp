@@ -1,4 +1,4 @@
-#include "app/visualizer/spectrum_analyzer_item.h"
+#include "app/visualizer/sidebar_analyzer_item.h"
 
 #include <QPainter>
 #include <QPainterPath>

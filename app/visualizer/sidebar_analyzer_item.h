@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/visualizer/spectrum_analyzer.h"
+#include "app/visualizer/sidebar_analyzer.h"
 
 #include <QColor>
 #include <QLinearGradient>
