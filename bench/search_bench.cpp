@@ -1,7 +1,9 @@
 // The combined search as the search palette runs it on every keystroke: a local library of
 // 100,000 tracks with realistic titles in a temporary library.db, beside two servers that answer
 // at once. 200 queries of 1 to 12 characters taken from the data (prefixes, middles, non-ASCII,
-// no match), limit 6. Reports the 50th and 95th percentile and the longest of the whole search.
+// no match), limit 6. Reports the 50th and 95th percentile and the longest of the whole search,
+// the first search and one right after a change (both read the local search text), the largest
+// stall of the event loop, and that of an idle event loop: what the machine's load alone adds.
 #include "app/backends/local/local_backend.h"
 #include "app/core/combined_artist_views.h"
 #include "app/core/combined_backend.h"
@@ -130,12 +132,20 @@ void BM_CombinedSearch(benchmark::State& state) {
             maxGapMs = std::max(maxGapMs, double(watched.maxGapNs) / 1e6);
         }
     }
+    const double firstMs = ms.empty() ? 0 : ms.front();
+    // A search right after a commit on another connection, which makes the search text be read again.
+    local->db().db().run(QStringLiteral("UPDATE tracks SET play_count = play_count + 1 WHERE id = 1"));
+    const ksbench::Watched afterChange =
+        ksbench::runWatched([&] { return searcher.search(queries.front(), 6, std::nullopt); }, 10s);
     std::sort(ms.begin(), ms.end());
     const auto at = [&ms](double share) { return ms[std::min(ms.size() - 1, std::size_t(share * double(ms.size())))]; };
     state.counters["p50_ms"] = at(0.50);
     state.counters["p95_ms"] = at(0.95);
     state.counters["max_ms"] = ms.back();
     state.counters["max_gap_ms"] = maxGapMs;
+    state.counters["first_ms"] = firstMs;
+    state.counters["after_change_ms"] = double(afterChange.callNs) / 1e6;
+    state.counters["idle_gap_ms"] = double(ksbench::idleLoopGapNs()) / 1e6;
     state.counters["tracks"] = tracks;
     combined.setSources(nullptr, {});
     local->dispose();

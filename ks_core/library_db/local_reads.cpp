@@ -2,6 +2,7 @@
 
 #include "ks_core/base/error.h"
 #include "ks_core/library_db/local_db.h"
+#include "ks_core/library_db/track_search_text.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -287,6 +288,27 @@ QList<Track> LocalReads::collectTracks(SqliteStatement& rows, bool allCredits,
     return tracks;
 }
 
+QList<Track> LocalReads::tracksInOrder(const QList<qint64>& ids) const {
+    QList<Track> found;
+    QList<qint64> foundIds;
+    for (qsizetype start = 0; start < ids.size(); start += creditBatch) {
+        const QList<qint64> chunk = ids.mid(start, creditBatch);
+        std::vector<SqlValue> values(chunk.cbegin(), chunk.cend());
+        SqliteStatement rows =
+            query(QStringLiteral("SELECT * FROM tracks WHERE id IN (") + placeholders(chunk.size()) + QLatin1Char(')'), values);
+        found.append(collectTracks(rows, false, [&](const SqlRow& row) { foundIds.append(row.integer("id").value_or(0)); }));
+    }
+    QHash<qint64, qsizetype> at;
+    for (qsizetype i = 0; i < foundIds.size(); ++i) at.insert(foundIds[i], i);
+    QList<Track> tracks;
+    tracks.reserve(ids.size());
+    for (const qint64 id : ids) {
+        const auto place = at.constFind(id);
+        if (place != at.cend()) tracks.append(std::move(found[*place]));
+    }
+    return tracks;
+}
+
 QList<Track> LocalReads::allTracks(const LibrarySelection& libraries, const QString& extra) const {
     SqliteStatement rows = query(
         QStringLiteral("SELECT * FROM tracks ") + libFilter(libraries, extra) + QStringLiteral(" ORDER BY lower(sort_title)"),
@@ -383,7 +405,8 @@ QList<Album> LocalReads::recentlyPlayed(qint64 limit, const LibrarySelection& li
                             values, [this](const SqlRow& row) { return album(row); });
 }
 
-SearchResults LocalReads::search(const QString& query, qint64 limit, const LibrarySelection& libraries) const {
+SearchResults LocalReads::search(const QString& query, qint64 limit, const LibrarySelection& libraries,
+                                 const TrackSearchText* searchText) const {
     // The query is found as it is written: its own %, _ and \ are escaped (LIKE ... ESCAPE '\').
     QString literal = query.toLower();
     literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
@@ -419,13 +442,24 @@ SearchResults LocalReads::search(const QString& query, qint64 limit, const Libra
             libFilter(libraries, QStringLiteral("(lower(title) LIKE ? ESCAPE '\\' OR lower(artist_name) LIKE ? ESCAPE '\\')")) +
             QStringLiteral(" ORDER BY lower(sort_title) LIMIT ?"),
         valuesWith(2), [this](const SqlRow& row) { return album(row); });
-    SqliteStatement tracks = this->query(
-        QStringLiteral("SELECT * FROM tracks ") +
-            libFilter(libraries, QStringLiteral("(lower(title) LIKE ? ESCAPE '\\' OR lower(artist) LIKE ? ESCAPE '\\' "
-                                                "OR lower(album) LIKE ? ESCAPE '\\')")) +
-            QStringLiteral(" ORDER BY lower(sort_title) LIMIT ?"),
-        valuesWith(3));
-    results.tracks = tracksOf(tracks);
+    const QByteArray folded = query.toLower().toUtf8();
+    if (searchText && TrackSearchText::answers(folded)) {
+        std::optional<QList<qint64>> numbers;
+        if (libraries) numbers = libArgs(libraries);
+        results.tracks = tracksInOrder(searchText->find(folded, limit, numbers));
+    } else {
+        // Ties keep the order in which SQLite reads the rows: by row id, or under a folder choice
+        // folder by folder through the folder index, then by row id. Written out so that the
+        // search text in memory can give the same order whatever plan SQLite picks.
+        SqliteStatement tracks = this->query(
+            QStringLiteral("SELECT * FROM tracks ") +
+                libFilter(libraries, QStringLiteral("(lower(title) LIKE ? ESCAPE '\\' OR lower(artist) LIKE ? ESCAPE '\\' "
+                                                    "OR lower(album) LIKE ? ESCAPE '\\')")) +
+                QStringLiteral(" ORDER BY lower(sort_title), ") +
+                (libraries ? QStringLiteral("library_id, id") : QStringLiteral("id")) + QStringLiteral(" LIMIT ?"),
+            valuesWith(3));
+        results.tracks = tracksOf(tracks);
+    }
     results.playlists = recordsOf<Playlist>(
         QStringLiteral("SELECT * FROM playlists WHERE lower(title) LIKE ? ESCAPE '\\' ORDER BY lower(title) LIMIT ?"),
         {pattern, limit}, [this](const SqlRow& row) { return playlist(row); });

@@ -24,6 +24,7 @@
 namespace ks {
 
 class LocalDb;
+class TrackSearchText;
 
 // The selected library ids ("l3"), in the selection's order; none selects every library.
 using LibrarySelection = std::optional<QStringList>;
@@ -68,13 +69,18 @@ public:
     QList<Track> genreRadio(const QString& genre, const LibrarySelection& libraries) const;
     QList<Track> randomTracks(qint64 count, const LibrarySelection& libraries) const;
     QList<Album> recentlyPlayed(qint64 limit, const LibrarySelection& libraries) const;
-    SearchResults search(const QString& query, qint64 limit, const LibrarySelection& libraries) const;
+    // With the search text in memory, the tracks are found there rather than by the SQL scan; the
+    // answer is the same.
+    SearchResults search(const QString& query, qint64 limit, const LibrarySelection& libraries,
+                         const TrackSearchText* searchText = nullptr) const;
     QList<PlaylistItem> playlistItems(const QString& playlistId) const;
 
 private:
     // The row number of a record id: the text after its one-letter prefix, a decimal integer.
     static qint64 num(const QString& id);
 
+    // The tracks of these row ids in this order, with their composer credits; ids of no row are left out.
+    QList<Track> tracksInOrder(const QList<qint64>& ids) const;
     QList<Track> collectTracks(SqliteStatement& rows, bool allCredits,
                                const std::function<void(const SqlRow&)>& eachRow) const;
     SqliteStatement query(const QString& sql, const std::vector<SqlValue>& values) const;

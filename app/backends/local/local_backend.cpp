@@ -90,7 +90,9 @@ LocalBackend::LocalBackend(ks::LocalDb db, QString dbPath, QString artDir, Optio
       watcher_(options.watcher ? *options.watcher : platform::FolderWatcher::system()),
       scanEnvironment_(std::move(options.scanEnvironment)),
       replacer_(options.replacer ? *options.replacer : ks::FileReplacer()),
-      trash_(options.trash ? *options.trash : platform::FileTrash::system()) {}
+      trash_(options.trash ? *options.trash : platform::FileTrash::system()) {
+    if (dbPath_ != inMemory) searcher_ = std::make_unique<LocalSearchReader>(dbPath_);
+}
 
 LocalBackend::~LocalBackend() {
     for (auto& [id, watch] : watches_) watch->disconnect(this);
@@ -151,6 +153,7 @@ void LocalBackend::dispose() {
     retryTimer_.reset();
     // Held files stay aside and in the held list: the next start sends them to the trash.
     releaseHeld();
+    searcher_.reset();
     db_.close();
 }
 

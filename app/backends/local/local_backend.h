@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/backends/local/local_search_reader.h"
 #include "app/core/deletes_files.h"
 #include "app/core/lyrics/shared_task.h"
 #include "ks_core/base/clock.h"
@@ -354,6 +355,8 @@ private:
 
     ks::LocalDb db_;
     QString dbPath_;
+    // The searches of a database on disk, until dispose.
+    std::unique_ptr<LocalSearchReader> searcher_;
     QString artDir_;
     ks::Clock& clock_;
     platform::FolderWatcher& watcher_;

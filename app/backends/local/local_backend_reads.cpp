@@ -116,6 +116,7 @@ QCoro::Task<QList<ks::Genre>> LocalBackend::genres(ks::LibraryFilter libraryIds)
 QCoro::Task<ks::SearchResults> LocalBackend::search(QString query, int limit, ks::LibraryFilter libraryIds) {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty()) co_return ks::SearchResults{};
+    if (searcher_) co_return co_await searcher_->search(trimmed, limit, selectionOf(libraryIds), libraries_);
     ReadTask<ks::SearchResults> task = [trimmed, limit, selection = selectionOf(libraryIds)](
                                            ks::LocalDb&, const ks::LocalReads& reads) {
         return reads.search(trimmed, limit, selection);

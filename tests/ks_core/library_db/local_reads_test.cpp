@@ -1,6 +1,7 @@
 #include "ks_core/base/error.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/library_db/local_reads.h"
+#include "ks_core/library_db/track_search_text.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,74 @@ TEST_F(LocalReadsTest, searchFoldsEveryLetterAndTakesWildcardsLiterally) {
         found.sort();
         EXPECT_EQ(found, c.titles) << c.query;
     }
+}
+
+// The search text in memory against the SQL scan: the same tracks in the same order (ties of one
+// sort title across folders and within one), for every kind of query, limit and folder choice.
+TEST_F(LocalReadsTest, searchTextInMemoryFindsWhatTheSqlFinds) {
+    const struct {
+        qint64 library;
+        const char* title;
+        const char* artist;
+        const char* album;
+    } rows[] = {
+        {2, "Same Song", "Artist", "Album"},   {1, "same song", "Artist", "Album"},  {2, "SAME SONG", "Other", "Album"},
+        {1, "Same Song", "Band", "Same Album"}, {1, "Björk Live", "Björk", "Post"},  {2, "BJÖRK SESSIONS", "x", "y"},
+        {1, "Café del Mar", "DJ", "Ibiza"},    {2, "Страна", "Группа", "Альбом"},    {1, "夜の歌", "歌手", "夜"},
+        {1, "100% Live", "Band 100%", "100"},  {2, "a_b side", "a", "b"},           {1, "axb side", "a", "b"},
+        {1, "back\\slash", "c", "d"},          {2, "ÆØÅ Songs", "Æ", "Ø"},           {1, "İstanbul", "KELVIN", "Kelvin"},
+        {2, "Zed", "Zed Band", "Zed"},         {1, "Almost Same Song", "Artist", "Album"},
+    };
+    for (const auto& row : rows)
+        add({.library = row.library, .title = QString::fromUtf8(row.title), .artist = QString::fromUtf8(row.artist),
+             .album = QString::fromUtf8(row.album)});
+    // A title with a NUL in it: LIKE reads only up to it.
+    add({.title = QStringLiteral("before") + QChar(0) + QStringLiteral("after")});
+    const qint64 composer = add({.title = QStringLiteral("Sonata"), .artist = QStringLiteral("Pianist")});
+    credit(composer, 0, QStringLiteral("composer"), QStringLiteral("Composer"));
+
+    local->db().exec(QStringLiteral("BEGIN"));
+    const ks::TrackSearchText text = ks::TrackSearchText::read(*local);
+    local->db().exec(QStringLiteral("COMMIT"));
+    ASSERT_EQ(text.size(), 19);
+
+    const char* queries[] = {"same", "SAME SONG", "song", "s", "a", "björk", "BJÖRK", "ö", "café", "страна", "СТР",
+                             "夜", "æøå", "100%", "%", "_", "a_b", "\\", "k\\s", "İ", "i̇", "\u212A", "kelvin",
+                             "after", "before", "qzx", "", "zed band", "album", "e s", "sonata"};
+    const std::optional<QStringList> choices[] = {std::nullopt, QStringList{"l1"}, QStringList{"l1", "l2"},
+                                                  QStringList{"l2", "l1"}, QStringList{}};
+    const auto dump = [](const QList<ks::Track>& tracks) {
+        QStringList lines;
+        for (const ks::Track& track : tracks) lines.append(QString::fromStdString(track.toJson().dump()));
+        return lines;
+    };
+    int found = 0;
+    for (const char* query : queries)
+        for (const qint64 limit : {qint64(1), qint64(2), qint64(3), qint64(6), qint64(100), qint64(0), qint64(-1)})
+            for (const auto& choice : choices) {
+                const QString q = QString::fromUtf8(query);
+                const QStringList bySql = dump(reads().search(q, limit, choice).tracks);
+                const QStringList inMemory = dump(reads().search(q, limit, choice, &text).tracks);
+                EXPECT_EQ(inMemory, bySql) << query << " limit " << limit << " folders "
+                                           << (choice ? choice->join(',').toStdString() : "all");
+                found += int(bySql.size());
+            }
+    EXPECT_GT(found, 500); // the table finds plenty, not only nothing
+
+    // Ties of one sort title: row order, or under a folder choice folder by folder.
+    const auto placed = [](const QList<ks::Track>& tracks) {
+        QStringList list;
+        for (const ks::Track& track : tracks) list.append(track.library.id + QLatin1Char(' ') + track.title);
+        return list;
+    };
+    EXPECT_EQ(placed(reads().search(QStringLiteral("same song"), 5, std::nullopt, &text).tracks),
+              (QStringList{"l1 Almost Same Song", "l2 Same Song", "l1 same song", "l2 SAME SONG", "l1 Same Song"}));
+    EXPECT_EQ(placed(reads().search(QStringLiteral("same song"), 4, QStringList{"l2", "l1"}, &text).tracks),
+              (QStringList{"l1 Almost Same Song", "l1 same song", "l1 Same Song", "l2 Same Song"}));
+    // Credits come with the tracks found in memory too.
+    const QList<ks::Track> sonata = reads().search(QStringLiteral("sonata"), 6, std::nullopt, &text).tracks;
+    ASSERT_EQ(sonata.size(), 1);
+    EXPECT_EQ(sonata[0].composers().size(), 1);
 }
 
 // Counts the credit queries that run on the connection.

@@ -215,6 +215,33 @@ TEST_F(LocalBackendTest, readsThatAnswerWithoutAQuery) {
     }
 }
 
+// Searches run on a worker that keeps the search text between them: what another connection
+// commits in between is found by the next search, and searches asked at once all answer.
+TEST_F(LocalBackendTest, searchesSeeWhatWasCommittedSinceTheLastOne) {
+    open();
+    const QString folder = syntheticFolder(QStringLiteral("Few"), 3); // titles are the paths: ".../0.flac"
+    const auto titles = [](const ks::SearchResults& found) {
+        QStringList list;
+        for (const ks::Track& track : found.tracks) list.append(QFileInfo(track.title).fileName());
+        return list;
+    };
+    EXPECT_EQ(titles(runTask(source->search(QStringLiteral("0.FLAC"), 10))), (QStringList{"0.flac"}));
+
+    auto& db = source->db().db();
+    kstest::TrackRow row;
+    row.library = folder.mid(1).toLongLong();
+    row.path = dir.filePath(QStringLiteral("Few/10.flac"));
+    kstest::insertTrack(db, row);
+    db.run(QStringLiteral("UPDATE tracks SET title = 'Renamed', sort_title = 'Renamed' WHERE path LIKE '%/1.flac'"));
+    EXPECT_EQ(titles(runTask(source->search(QStringLiteral("0.flac"), 10))), (QStringList{"0.flac", "10.flac"}));
+    EXPECT_EQ(titles(runTask(source->search(QStringLiteral("renamed"), 10))), (QStringList{"Renamed"}));
+
+    QCoro::Task<ks::SearchResults> first = source->search(QStringLiteral("2.flac"), 10);
+    QCoro::Task<ks::SearchResults> second = source->search(QStringLiteral(".flac"), 2);
+    EXPECT_EQ(titles(runTask(std::move(second))), (QStringList{"0.flac", "10.flac"}));
+    EXPECT_EQ(titles(runTask(std::move(first))), (QStringList{"2.flac"}));
+}
+
 TEST_F(LocalBackendTest, playlistWritesKeepPositionsAndAFailedWriteChangesNothing) {
     open();
     syntheticFolder(QStringLiteral("Few"), 3);
