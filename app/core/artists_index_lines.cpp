@@ -78,6 +78,9 @@ void putIntegerField(QByteArray& out, std::string_view key, const std::optional<
 
 // ---- reading ----
 
+// What follows an album id in an artist's albums.
+constexpr std::string_view creditStart = R"(:{"roles":)";
+
 // The length of the well-formed UTF-8 sequence that starts at `at` (its first byte 0x80 or above),
 // or 0: the same sequences that the JSON reader takes.
 qsizetype sequenceLength(const unsigned char* at, const unsigned char* end) {
@@ -423,10 +426,17 @@ std::optional<IndexedArtist> ArtistsIndexLines::readArtist(QByteArrayView line) 
         if (!artist.id) return std::nullopt;
     }
     if (!at.take(R"(,"albums":{)")) return std::nullopt;
+    // Room for as many credits as the line holds (or a few more, where a text holds the same),
+    // so that the list is made once.
+    const std::string_view rest(at.position(), std::size_t(at.left()));
+    qsizetype credits = 0;
+    for (std::size_t from = rest.find(creditStart); from != std::string_view::npos; from = rest.find(creditStart, from + 1))
+        ++credits;
+    artist.albums.reserve(credits);
     if (!at.take('}')) {
         do {
             std::optional<QString> albumId = sharedText(at);
-            if (!albumId || !at.take(R"(:{"roles":)")) return std::nullopt;
+            if (!albumId || !at.take(creditStart)) return std::nullopt;
             AlbumCredit credit;
             std::optional<QStringList> roles = rolesAt(at);
             if (!roles || !at.take(R"(,"tracks":[)") || !at.textsInto(credit.tracks) || !at.take('}'))
