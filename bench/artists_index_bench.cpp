@@ -2,7 +2,9 @@
 // one or two artists, album artists, composers and now and then a conductor or a performer): the
 // build over pages of 500 tracks, the save and the load. Each reports its wall time, the largest
 // gap a 1 ms timer on the UI thread sees meanwhile ("max_gap_ms"), and the memory it needs at its
-// peak beyond what the source holds already ("peak_mib", from the process's high-water mark).
+// peak beyond what the source holds already ("peak_mib", from the process's high-water mark), and
+// the processor time of all its threads ("cpu_ms"), which a loaded machine does not stretch as
+// it does the wall time. The idle loop's largest gap is the floor the gaps are read against.
 #include "app/core/artists_index.h"
 #include "app/core/artists_index_store.h"
 #include "bench/bench_watch.h"
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <random>
@@ -127,7 +130,14 @@ struct Measured {
     qint64 callNs = 0;
     qint64 maxGapNs = 0;
     qint64 peakKib = 0;
+    qint64 cpuNs = 0;
 };
+
+qint64 processCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Runs the call in the event loop under a 1 ms repeating timer.
 template <typename Call>
@@ -135,21 +145,25 @@ Measured measure(Call call) {
     library(); // the application and the data come first, outside the measurement
     ksbench::resetPeak();
     const qint64 before = ksbench::statusKib("VmRSS:");
+    const qint64 cpuBefore = processCpuNs();
     const ksbench::Watched watched = ksbench::runWatched(call);
-    return {watched.callNs, watched.maxGapNs, ksbench::statusKib("VmHWM:") - before};
+    return {watched.callNs, watched.maxGapNs, ksbench::statusKib("VmHWM:") - before, processCpuNs() - cpuBefore};
 }
 
 template <typename Call>
 void runBenchmark(benchmark::State& state, Call call) {
     Measured worst;
+    qint64 cpuNs = 0;
     for (auto _ : state) {
         const Measured m = measure(call);
         state.SetIterationTime(double(m.callNs) / 1e9);
         worst.maxGapNs = std::max(worst.maxGapNs, m.maxGapNs);
         worst.peakKib = std::max(worst.peakKib, m.peakKib);
+        cpuNs += m.cpuNs;
     }
     state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
     state.counters["peak_mib"] = double(worst.peakKib) / 1024.0;
+    state.counters["cpu_ms"] = double(cpuNs) / 1e6 / double(std::max<qint64>(1, state.iterations()));
     if (library().built) {
         state.counters["artists"] = double(library().built->artists().size());
         state.counters["albums"] = double(library().built->albums().size());
@@ -187,6 +201,14 @@ void BM_ArtistsIndexLoad(benchmark::State& state) {
     runBenchmark(state, loadOnce);
 }
 
+void BM_IdleLoopBaseline(benchmark::State& state) {
+    application();
+    qint64 maxGapNs = 0;
+    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+}
+
+BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ArtistsIndexBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ArtistsIndexSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ArtistsIndexLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,6 @@
 #include "app/core/artists_index.h"
 
+#include "ks_core/base/taken_from_thread.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/models/json_fields.h"
 #include "ks_core/slices.h"
@@ -30,18 +31,6 @@ QStringList textsOf(const nlohmann::ordered_json& map, const char* key, const ch
         texts.append(jf::textOf(each));
     }
     return texts;
-}
-
-// The entry counted most often, walking in insertion order; on equal counts the smaller text.
-std::optional<QString> mostCommon(const KeyedList<qint64>& counts) {
-    const KeyedList<qint64>::Entry* best = nullptr;
-    for (const auto& entry : counts) {
-        if (!best || entry.second > best->second ||
-            (entry.second == best->second && textLess(entry.first, best->first)))
-            best = &entry;
-    }
-    if (!best) return std::nullopt;
-    return best->first;
 }
 
 bool sameRoles(const QStringList& a, const QStringList& b) {
@@ -244,118 +233,291 @@ bool ArtistsIndex::sameContentAs(const ArtistsIndex& other) const {
 
 // ---- the builder ----
 
+// The builder meets the same few texts over and over (the library ids, the artist names, the album
+// ids), so it gives each a number once and keeps its counts under numbers: a credit costs a lookup
+// of the name as given and a few of numbers, with no text made. The tracks of an artist's album
+// are gathered as links in one list and made a list of their own at the end.
 struct ArtistsIndexBuilder::Found {
+    // Roles are numbered: 0 "artist", 1 "albumArtist", 2 + the credit role for contributors.
+    static constexpr int artistCode = 0;
+    static constexpr int albumArtistCode = 1;
+    // An album's artists are searched in order up to this many; beyond, they go to a hash.
+    static constexpr std::size_t searchedArtists = 32;
+
+    // One album id met, listed by the source or only named by tracks ("" for tracks without one).
+    struct AlbumMet {
+        QString id;
+        qsizetype listed = -1; // the listed album's place in `listed`
+        // Of a listed album, found on first use: the key of its filed artist.
+        bool filedKnown = false;
+        int filedKey = -1;
+        // Of an album not listed: the track of the smallest id, which stands in for it.
+        std::unique_ptr<ks::Track> representative;
+        // The artists credited on it and the place of the album among each one's albums, while
+        // there are few; then they are in `onAlbumAt`.
+        std::vector<std::pair<int, int>> credited;
+        bool hashed = false;
+        bool inIndex = false; // set while the index's albums are gathered
+    };
     struct OnAlbum {
-        QStringList roles;
-        QStringList tracks;
-        QSet<QString> seen;
+        int album;
+        int lastTrack;         // the track last credited here, by number
+        int firstLink = -1;    // the tracks: a chain through `links`
+        int lastLink = -1;
+        int trackCount = 0;
+        // The role numbers + 1, four bits each, lowest first, in the order first met.
+        quint64 roles = 0;
+    };
+    struct Link {
+        int track;
+        int next = -1;
     };
     struct Names {
-        KeyedList<qint64> spellings;
-        KeyedList<qint64> ids;
-        KeyedList<OnAlbum> albums;
+        int library;
+        int key;
+        std::vector<std::pair<int, qint64>> spellings; // spelling numbers and counts, in order first met
+        std::vector<std::pair<QString, qint64>> ids;   // likewise, for the ids of artist credits
+        std::vector<OnAlbum> albums;                   // in order first met
     };
-    using Pair = std::pair<QString, QString>;
+    struct Spelling {
+        QString text; // a name trimmed
+        int key;
+    };
+    // The names looked up last, by a hash of their text: tracks of one album mostly credit the
+    // same names, and this spares the large hash for them.
+    struct Recent {
+        QString name;
+        int spelling = -2; // -2 while the slot is unused
+    };
+    static constexpr std::size_t recentSize = 256;
 
-    KeyedList<ks::Album> albums;
-    QHash<Pair, QString> idsByName;
-    // The names in the order first credited; the pair's place in `names`.
-    std::vector<std::pair<Pair, Names>> names;
-    QHash<Pair, qsizetype> namesAt;
-    QHash<QString, ks::Track> representatives;
+    QList<ks::Album> listed;
+    QHash<std::pair<QString, QString>, QString> idsByName;
+
+    std::vector<QString> libraries;
+    std::vector<AlbumMet> albums;
+    QHash<QString, int> albumAt;
+    std::vector<Spelling> spellings;
+    QHash<QString, int> spellingAt; // a trimmed name's spelling number
+    QHash<QString, int> rawAt;      // a name as given: its spelling number, -1 when blank
+    std::vector<Recent> recent = std::vector<Recent>(recentSize);
+    std::vector<QString> keys;
+    QHash<QString, int> keyAt;
+    QHash<QString, QStringList> splits; // artist lines of tracks without artists, cut into names
+    std::vector<QString> trackIds;      // by track number, in the order added
+    std::vector<Link> links;
+    // The artists in the order first credited.
+    std::vector<Names> names;
+    QHash<quint64, int> namesAt;   // library << 32 | key
+    QHash<quint64, int> onAlbumAt; // artist << 32 | album, for the albums of many artists
 
     void add(const ks::Track& track);
-    void credit(const ks::Track& track, const ks::ArtistRef& ref, const QString& role,
-                const std::optional<QString>& filedId, const QString& filedKey, bool skipFiled);
-    IndexedArtist entry(const Pair& pair, const Names& names) const;
+    int albumOf(const QString& id);
+
+private:
+    struct Crediting {
+        int track;
+        int library;
+        int album;
+        const std::optional<QString>& filedId;
+        int filedKey;
+    };
+
+    int libraryOf(const QString& id);
+    int spellingOf(const QString& name);
+    int keyOfName(const QString& name) {
+        const int spelling = spellingOf(name);
+        return spelling < 0 ? -1 : spellings[std::size_t(spelling)].key;
+    }
+    const QStringList& splitOf(const QString& line);
+    void credit(const Crediting& crediting, const QString& name, const std::optional<QString>& id, int role,
+                bool skipFiled);
+    OnAlbum& onAlbumOf(int artist, int album);
 };
 
-namespace {
-
-QList<ks::ArtistRef> artistsOf(const ks::Track& track) {
-    if (!track.artists.isEmpty()) return track.artists;
-    const QStringList split = ks::ArtistRef::split(track.artistName);
-    if (split.size() >= 2) {
-        QList<ks::ArtistRef> refs;
-        for (const QString& name : split) refs.append(ks::ArtistRef{name, std::nullopt});
-        return refs;
-    }
-    return track.credits();
+int ArtistsIndexBuilder::Found::libraryOf(const QString& id) {
+    for (std::size_t i = libraries.size(); i-- > 0;)
+        if (libraries[i] == id) return int(i);
+    libraries.push_back(id);
+    return int(libraries.size() - 1);
 }
 
-} // namespace
+int ArtistsIndexBuilder::Found::albumOf(const QString& id) {
+    const auto found = albumAt.constFind(id);
+    if (found != albumAt.constEnd()) return *found;
+    albums.push_back(AlbumMet{id});
+    return *albumAt.insert(id, int(albums.size() - 1));
+}
+
+int ArtistsIndexBuilder::Found::spellingOf(const QString& name) {
+    Recent& slot = recent[qHash(name) % recentSize];
+    if (slot.spelling != -2 && slot.name == name) return slot.spelling;
+    int spelling = -1;
+    const auto known = rawAt.constFind(name);
+    if (known != rawAt.constEnd()) {
+        spelling = *known;
+    } else {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty()) {
+            const auto same = spellingAt.constFind(trimmed);
+            if (same != spellingAt.constEnd()) {
+                spelling = *same;
+            } else {
+                const QString key = trimmed.toLower();
+                auto keyFound = keyAt.constFind(key);
+                if (keyFound == keyAt.constEnd()) {
+                    keys.push_back(key);
+                    keyFound = keyAt.insert(key, int(keys.size() - 1));
+                }
+                spellings.push_back({trimmed, *keyFound});
+                spelling = int(spellings.size() - 1);
+                spellingAt.insert(trimmed, spelling);
+            }
+        }
+        rawAt.insert(name, spelling);
+    }
+    slot.name = name;
+    slot.spelling = spelling;
+    return spelling;
+}
+
+const QStringList& ArtistsIndexBuilder::Found::splitOf(const QString& line) {
+    auto found = splits.constFind(line);
+    if (found == splits.constEnd()) found = splits.insert(line, ks::ArtistRef::split(line));
+    return *found;
+}
 
 void ArtistsIndexBuilder::Found::add(const ks::Track& track) {
-    const ks::Album* album = nullptr;
+    const int number = int(trackIds.size());
+    trackIds.push_back(track.id);
+    const int album = albumOf(track.albumId.value_or(QString()));
+    AlbumMet& met = albums[std::size_t(album)];
+    const ks::Album* listedAlbum = nullptr;
     if (track.albumId) {
-        const auto found = representatives.find(*track.albumId);
-        if (found == representatives.end())
-            representatives.insert(*track.albumId, track);
-        else if (textLess(track.id, found->id))
-            *found = track;
-        album = albums.find(*track.albumId);
+        if (met.listed >= 0) {
+            listedAlbum = &listed.at(met.listed);
+        } else if (!track.albumId->isEmpty()) {
+            if (!met.representative) met.representative = std::make_unique<ks::Track>(track);
+            else if (textLess(track.id, met.representative->id)) *met.representative = track;
+        }
     }
-    const std::optional<QString> filedId = album ? album->artistId : track.artistId;
-    const QString filedKey =
-        ArtistsIndex::keyOf(album ? album->artistName : track.albumArtist.value_or(track.artistName));
-    for (const ks::ArtistRef& ref : artistsOf(track)) credit(track, ref, artistRole, filedId, filedKey, true);
-    if (album)
-        for (const ks::ArtistRef& ref : album->credits()) credit(track, ref, albumArtistRole, filedId, filedKey, true);
-    for (const ks::ArtistRef& ref : track.albumArtists) credit(track, ref, albumArtistRole, filedId, filedKey, true);
+    int filedKey;
+    if (listedAlbum) {
+        if (!met.filedKnown) {
+            met.filedKey = keyOfName(listedAlbum->artistName);
+            met.filedKnown = true;
+        }
+        filedKey = met.filedKey;
+    } else {
+        filedKey = keyOfName(track.albumArtist.value_or(track.artistName));
+    }
+    const Crediting crediting{number, libraryOf(track.library.id), album,
+                              listedAlbum ? listedAlbum->artistId : track.artistId, filedKey};
+
+    if (!track.artists.isEmpty()) {
+        for (const ks::ArtistRef& ref : track.artists) credit(crediting, ref.name, ref.id, artistCode, true);
+    } else if (const QStringList& split = splitOf(track.artistName); split.size() >= 2) {
+        for (const QString& name : split) credit(crediting, name, std::nullopt, artistCode, true);
+    } else {
+        const bool ownsId = !track.albumArtist || *track.albumArtist == track.artistName;
+        credit(crediting, track.artistName, ownsId ? track.artistId : std::nullopt, artistCode, true);
+    }
+    if (listedAlbum) {
+        if (!listedAlbum->artists.isEmpty()) {
+            for (const ks::ArtistRef& ref : listedAlbum->artists)
+                credit(crediting, ref.name, ref.id, albumArtistCode, true);
+        } else {
+            credit(crediting, listedAlbum->artistName, listedAlbum->artistId, albumArtistCode, true);
+        }
+    }
+    for (const ks::ArtistRef& ref : track.albumArtists) credit(crediting, ref.name, ref.id, albumArtistCode, true);
     for (const ks::Credit& contributor : track.contributors)
-        credit(track, ks::ArtistRef{contributor.name, contributor.id}, ks::toString(contributor.role), filedId,
-               filedKey, false);
+        credit(crediting, contributor.name, contributor.id, 2 + int(contributor.role), false);
 }
 
-void ArtistsIndexBuilder::Found::credit(const ks::Track& track, const ks::ArtistRef& ref, const QString& role,
-                                        const std::optional<QString>& filedId, const QString& filedKey,
-                                        bool skipFiled) {
-    const QString name = ref.name.trimmed();
-    if (name.isEmpty()) return;
-    const QString key = name.toLower();
-    if (skipFiled && ((filedId && ref.id == filedId) || key == filedKey)) return;
-    const Pair pair{track.library.id, key};
-    auto at = namesAt.constFind(pair);
+ArtistsIndexBuilder::Found::OnAlbum& ArtistsIndexBuilder::Found::onAlbumOf(int artist, int album) {
+    std::vector<OnAlbum>& onAlbums = names[std::size_t(artist)].albums;
+    if (!onAlbums.empty() && onAlbums.back().album == album) return onAlbums.back();
+    AlbumMet& met = albums[std::size_t(album)];
+    const quint64 slot = quint64(artist) << 32 | quint64(album);
+    if (met.hashed) {
+        const auto found = onAlbumAt.constFind(slot);
+        if (found != onAlbumAt.constEnd()) return onAlbums[std::size_t(*found)];
+    } else {
+        for (const auto& [credited, at] : met.credited)
+            if (credited == artist) return onAlbums[std::size_t(at)];
+    }
+    const int at = int(onAlbums.size());
+    if (met.hashed) {
+        onAlbumAt.insert(slot, at);
+    } else if (met.credited.size() < searchedArtists) {
+        met.credited.emplace_back(artist, at);
+    } else {
+        for (const auto& [credited, place] : met.credited) onAlbumAt.insert(quint64(credited) << 32 | quint64(album), place);
+        onAlbumAt.insert(slot, at);
+        std::vector<std::pair<int, int>>().swap(met.credited);
+        met.hashed = true;
+    }
+    return onAlbums.emplace_back(OnAlbum{album, -1});
+}
+
+void ArtistsIndexBuilder::Found::credit(const Crediting& crediting, const QString& name,
+                                        const std::optional<QString>& id, int role, bool skipFiled) {
+    const int spelling = spellingOf(name);
+    if (spelling < 0) return;
+    const int key = spellings[std::size_t(spelling)].key;
+    if (skipFiled && ((crediting.filedId && id == crediting.filedId) || key == crediting.filedKey)) return;
+
+    const quint64 nameSlot = quint64(crediting.library) << 32 | quint64(key);
+    auto at = namesAt.constFind(nameSlot);
     if (at == namesAt.constEnd()) {
-        at = namesAt.insert(pair, qsizetype(names.size()));
-        names.emplace_back(pair, Names{});
+        at = namesAt.insert(nameSlot, int(names.size()));
+        names.push_back(Names{crediting.library, key, {}, {}, {}});
     }
-    Names& entry = names[std::size_t(*at)].second;
-    ++entry.spellings[name];
-    if (ref.id && (role == artistRole || role == albumArtistRole)) ++entry.ids[*ref.id];
-    OnAlbum& onAlbum = entry.albums[track.albumId.value_or(QString())];
-    if (!onAlbum.roles.contains(role)) onAlbum.roles.append(role);
-    if (!onAlbum.seen.contains(track.id)) {
-        onAlbum.seen.insert(track.id);
-        onAlbum.tracks.append(track.id);
-    }
-}
+    const int artist = *at;
+    Names& entry = names[std::size_t(artist)];
 
-IndexedArtist ArtistsIndexBuilder::Found::entry(const Pair& pair, const Names& found) const {
-    IndexedArtist artist;
-    artist.library = pair.first;
-    artist.key = pair.second;
-    artist.name = mostCommon(found.spellings).value_or(QString());
-    const auto listed = idsByName.constFind(pair);
-    artist.id = listed != idsByName.constEnd() ? std::optional<QString>(*listed) : mostCommon(found.ids);
-    artist.albums.reserve(found.albums.size());
-    for (const auto& [albumId, onAlbum] : found.albums) {
-        AlbumCredit credit{onAlbum.roles, onAlbum.tracks};
-        std::sort(credit.tracks.begin(), credit.tracks.end(), textLess);
-        artist.albums.set(albumId, std::move(credit));
+    const auto spelt = std::find_if(entry.spellings.begin(), entry.spellings.end(),
+                                    [spelling](const auto& counted) { return counted.first == spelling; });
+    if (spelt == entry.spellings.end()) entry.spellings.emplace_back(spelling, 1);
+    else ++spelt->second;
+    if (id && (role == artistCode || role == albumArtistCode)) {
+        const auto named = std::find_if(entry.ids.begin(), entry.ids.end(),
+                                        [&id](const auto& counted) { return counted.first == *id; });
+        if (named == entry.ids.end()) entry.ids.emplace_back(*id, 1);
+        else ++named->second;
     }
-    return artist;
+
+    OnAlbum& onAlbum = onAlbumOf(artist, crediting.album);
+    const quint64 code = quint64(role) + 1;
+    quint64 roles = onAlbum.roles;
+    int shift = 0;
+    for (; roles != 0 && (roles & 0xF) != code; roles >>= 4) shift += 4;
+    if (roles == 0) onAlbum.roles |= code << shift;
+    if (onAlbum.lastTrack != crediting.track) {
+        onAlbum.lastTrack = crediting.track;
+        const int link = int(links.size());
+        links.push_back(Link{crediting.track});
+        if (onAlbum.lastLink >= 0) links[std::size_t(onAlbum.lastLink)].next = link;
+        else onAlbum.firstLink = link;
+        onAlbum.lastLink = link;
+        ++onAlbum.trackCount;
+    }
 }
 
 ArtistsIndexBuilder::ArtistsIndexBuilder(QString sourceId, const QList<ks::Album>& albums,
                                          const QList<ks::Artist>& artists, std::optional<qint64> fileRows,
                                          std::optional<QString> mark)
     : sourceId_(std::move(sourceId)), fileRows_(fileRows), mark_(std::move(mark)), found_(std::make_unique<Found>()) {
-    found_->albums.reserve(albums.size());
-    for (const ks::Album& album : albums) found_->albums.set(album.id, album);
+    Found& found = *found_;
+    found.listed = albums;
+    found.albums.reserve(std::size_t(albums.size()));
+    found.albumAt.reserve(albums.size());
+    // An album id listed twice takes the later album.
+    for (qsizetype i = 0; i < albums.size(); ++i) found.albums[std::size_t(found.albumOf(albums[i].id))].listed = i;
     for (const ks::Artist& artist : artists) {
-        const Found::Pair pair{artist.library.id, ArtistsIndex::keyOf(artist.name)};
-        if (!found_->idsByName.contains(pair)) found_->idsByName.insert(pair, artist.id);
+        const std::pair<QString, QString> pair{artist.library.id, ArtistsIndex::keyOf(artist.name)};
+        if (!found.idsByName.contains(pair)) found.idsByName.insert(pair, artist.id);
     }
 }
 
@@ -366,21 +528,78 @@ void ArtistsIndexBuilder::add(const QList<ks::Track>& tracks) {
 }
 
 ArtistsIndexPtr ArtistsIndexBuilder::finish() {
+    Found& found = *found_;
+    const auto roleName = [](quint64 code) -> QString {
+        if (code == Found::artistCode) return artistRole;
+        if (code == Found::albumArtistCode) return albumArtistRole;
+        return ks::toString(ks::CreditRole(code - 2));
+    };
+    // The role lists are few and shared by the credits that have the same.
+    QHash<quint64, QStringList> roleLists;
+    const auto rolesOf = [&](quint64 packed) -> QStringList {
+        auto listed = roleLists.constFind(packed);
+        if (listed == roleLists.constEnd()) {
+            QStringList roles;
+            for (quint64 rest = packed; rest != 0; rest >>= 4) roles.append(roleName((rest & 0xF) - 1));
+            listed = roleLists.insert(packed, roles);
+        }
+        return *listed;
+    };
+
     std::vector<IndexedArtist> artists;
-    artists.reserve(found_->names.size());
-    for (const auto& [pair, names] : found_->names) artists.push_back(found_->entry(pair, names));
-    KeyedList<IndexedAlbum> albums;
-    for (const IndexedArtist& artist : artists) {
-        for (const auto& [albumId, credit] : artist.albums) {
-            if (albumId.isEmpty() || albums.contains(albumId)) continue;
-            if (const ks::Album* album = found_->albums.find(albumId)) {
-                albums.set(albumId, IndexedAlbum::of(*album));
-            } else {
-                const auto representative = found_->representatives.constFind(albumId);
-                if (representative != found_->representatives.constEnd())
-                    albums.set(albumId, IndexedAlbum::of(ks::Album::ofTrack(*representative)));
+    artists.reserve(found.names.size());
+    // The index's albums: those of the artists in order, each album once.
+    std::vector<int> albumOrder;
+    for (Found::Names& names : found.names) {
+        IndexedArtist artist;
+        artist.library = found.libraries[std::size_t(names.library)];
+        artist.key = found.keys[std::size_t(names.key)];
+        const std::pair<int, qint64>* spelt = nullptr;
+        for (const auto& counted : names.spellings) {
+            if (!spelt || counted.second > spelt->second ||
+                (counted.second == spelt->second && textLess(found.spellings[std::size_t(counted.first)].text,
+                                                             found.spellings[std::size_t(spelt->first)].text)))
+                spelt = &counted;
+        }
+        if (spelt) artist.name = found.spellings[std::size_t(spelt->first)].text;
+        const auto listedId = found.idsByName.constFind({artist.library, artist.key});
+        if (listedId != found.idsByName.constEnd()) {
+            artist.id = *listedId;
+        } else {
+            const std::pair<QString, qint64>* best = nullptr;
+            for (const auto& counted : names.ids) {
+                if (!best || counted.second > best->second ||
+                    (counted.second == best->second && textLess(counted.first, best->first)))
+                    best = &counted;
+            }
+            if (best) artist.id = best->first;
+        }
+        artist.albums.reserve(qsizetype(names.albums.size()));
+        for (const Found::OnAlbum& onAlbum : names.albums) {
+            AlbumCredit credit{rolesOf(onAlbum.roles), {}};
+            credit.tracks.reserve(onAlbum.trackCount);
+            for (int link = onAlbum.firstLink; link >= 0; link = found.links[std::size_t(link)].next)
+                credit.tracks.append(found.trackIds[std::size_t(found.links[std::size_t(link)].track)]);
+            if (credit.tracks.size() > 1) {
+                std::sort(credit.tracks.begin(), credit.tracks.end(), textLess);
+                credit.tracks.erase(std::unique(credit.tracks.begin(), credit.tracks.end()), credit.tracks.end());
+            }
+            Found::AlbumMet& met = found.albums[std::size_t(onAlbum.album)];
+            artist.albums.set(met.id, std::move(credit));
+            if (!met.inIndex && !met.id.isEmpty() && (met.listed >= 0 || met.representative)) {
+                met.inIndex = true;
+                albumOrder.push_back(onAlbum.album);
             }
         }
+        std::vector<Found::OnAlbum>().swap(names.albums);
+        artists.push_back(std::move(artist));
+    }
+    KeyedList<IndexedAlbum> albums;
+    albums.reserve(qsizetype(albumOrder.size()));
+    for (const int album : albumOrder) {
+        const Found::AlbumMet& met = found.albums[std::size_t(album)];
+        albums.set(met.id, met.listed >= 0 ? IndexedAlbum::of(found.listed.at(met.listed))
+                                           : IndexedAlbum::of(ks::Album::ofTrack(*met.representative)));
     }
     found_ = std::make_unique<Found>();
     return std::make_shared<const ArtistsIndex>(sourceId_, mark_, fileRows_, std::move(artists), std::move(albums));
@@ -393,6 +612,16 @@ namespace {
 struct Pass {
     ks::LibraryFilter filter;
     std::optional<qint64> expected;
+};
+
+// Lets go of a build's builder on a worker thread when the build ends, however it ends.
+struct BuilderRelease {
+    std::shared_ptr<ArtistsIndexBuilder>& builder;
+    ~BuilderRelease() {
+        if (!builder) return;
+        std::function<void()> release = [held = std::move(builder)]() mutable { held.reset(); };
+        ks::runOnNewThread<void>(std::move(release));
+    }
 };
 
 } // namespace
@@ -408,17 +637,21 @@ QCoro::Task<ArtistsIndexPtr> buildArtistsIndex(ks::MusicBackend& source, std::sh
     if (libraries.isEmpty()) passes.push_back({std::nullopt, std::nullopt});
     for (const ks::Library& library : libraries) passes.push_back({QSet<QString>{library.id}, std::nullopt});
     for (Pass& pass : passes) {
-        artists.append(co_await source.artists(pass.filter));
-        const QList<ks::Album> found = co_await source.albums(pass.filter);
+        // The first lists are taken whole: appending would copy every album on this thread.
+        QList<ks::Artist> listed = co_await source.artists(pass.filter);
+        if (artists.isEmpty()) artists = std::move(listed);
+        else artists.append(std::move(listed));
+        QList<ks::Album> found = co_await source.albums(pass.filter);
         qint64 counted = 0;
         bool allCounted = !found.isEmpty();
-        for (const ks::Album& album : found) {
+        for (const ks::Album& album : std::as_const(found)) {
             counted += album.trackCount.value_or(0);
             allCounted = allCounted && album.trackCount.has_value();
         }
         expected += counted;
         if (pass.filter && allCounted) pass.expected = counted;
-        albums.append(found);
+        if (albums.isEmpty()) albums = std::move(found);
+        else albums.append(std::move(found));
     }
     if (expected == 0) {
         try {
@@ -437,19 +670,19 @@ QCoro::Task<ArtistsIndexPtr> buildArtistsIndex(ks::MusicBackend& source, std::sh
 
     // The builder lives on worker threads: each page goes to a new one, one page at a time, so
     // the thread that asks the source only hands pages over.
+    // No callable holds the builder once it has run (the threads' callables are destroyed on this
+    // thread), and a build that fails lets go of what it gathered on a worker too.
     std::shared_ptr<ArtistsIndexBuilder> builder;
-    {
-        auto made = std::make_shared<std::shared_ptr<ArtistsIndexBuilder>>();
-        // The lists are let go on the worker too; the thread's callable is destroyed on this one.
-        std::function<void()> make = [made, sourceId = source.sourceId(), albums = std::move(albums),
-                                      artists = std::move(artists), fileRows, mark]() mutable {
-            *made = std::make_shared<ArtistsIndexBuilder>(sourceId, albums, artists, fileRows, mark);
+    const BuilderRelease release{builder};
+    std::function<std::shared_ptr<ArtistsIndexBuilder>()> make =
+        [sourceId = source.sourceId(), albums = std::move(albums), artists = std::move(artists), fileRows,
+         mark]() mutable {
+            auto made = std::make_shared<ArtistsIndexBuilder>(sourceId, albums, artists, fileRows, mark);
             albums = {};
             artists = {};
+            return made;
         };
-        co_await ks::runOnNewThread<void>(std::move(make));
-        builder = *made;
-    }
+    builder = co_await ks::takeFromNewThread<std::shared_ptr<ArtistsIndexBuilder>>(std::move(make));
     qint64 seen = 0;
     ks::TrackBatch step = [&](QList<ks::Track> page) -> QCoro::Task<void> {
         seen += page.size();
@@ -459,15 +692,21 @@ QCoro::Task<ArtistsIndexPtr> buildArtistsIndex(ks::MusicBackend& source, std::sh
             const auto layOver = [&layer](const ks::Track& track) { return layer->track(track); };
             page = co_await ks::mapInSlices(std::move(page), layOver);
         }
-        std::function<void()> work = [builder, page = std::move(page)]() mutable {
-            builder->add(page);
+        std::function<void()> work = [adding = builder, page = std::move(page)]() mutable {
+            adding->add(page);
             page = {};
+            adding.reset();
         };
         co_await ks::runOnNewThread<void>(std::move(work));
     };
     for (const Pass& pass : passes) co_await source.readTracks(pass.filter, step, pass.expected);
-    std::function<ArtistsIndexPtr()> finish = [builder] { return builder->finish(); };
-    ArtistsIndexPtr built = co_await ks::runOnNewThread<ArtistsIndexPtr>(std::move(finish));
+    std::function<ArtistsIndexPtr()> finish = [finishing = builder]() mutable {
+        ArtistsIndexPtr built = finishing->finish();
+        finishing.reset();
+        return built;
+    };
+    ArtistsIndexPtr built = co_await ks::takeFromNewThread<ArtistsIndexPtr>(std::move(finish));
+    builder.reset(); // emptied by finish
     co_return built;
 }
 

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,42 +30,60 @@
 
 namespace app {
 
-// A map from text keys that keeps its entries in the order they were first put in.
+// A map from text keys that keeps its entries in the order they were first put in. Short lists
+// (most artists have a few albums) are searched in order; from `hashedFrom` entries on, a hash
+// finds the keys.
 template <typename Value>
 class KeyedList {
 public:
     using Entry = std::pair<QString, Value>;
+    static constexpr std::size_t hashedFrom = 8;
 
     qsizetype size() const { return qsizetype(entries_.size()); }
     bool isEmpty() const { return entries_.empty(); }
-    bool contains(const QString& key) const { return at_.contains(key); }
+    bool contains(const QString& key) const { return indexOf(key) >= 0; }
     const Value* find(const QString& key) const {
-        const auto found = at_.constFind(key);
-        return found == at_.constEnd() ? nullptr : &entries_[std::size_t(*found)].second;
+        const qsizetype at = indexOf(key);
+        return at < 0 ? nullptr : &entries_[std::size_t(at)].second;
     }
     Value* find(const QString& key) {
-        const auto found = at_.constFind(key);
-        return found == at_.constEnd() ? nullptr : &entries_[std::size_t(*found)].second;
+        const qsizetype at = indexOf(key);
+        return at < 0 ? nullptr : &entries_[std::size_t(at)].second;
     }
     // The key's value, made at the end when missing.
     Value& operator[](const QString& key) {
-        const auto found = at_.constFind(key);
-        if (found != at_.constEnd()) return entries_[std::size_t(*found)].second;
-        at_.insert(key, qsizetype(entries_.size()));
+        const qsizetype at = indexOf(key);
+        if (at >= 0) return entries_[std::size_t(at)].second;
         entries_.emplace_back(key, Value{});
+        if (entries_.size() > hashedFrom) {
+            at_.insert(key, qsizetype(entries_.size() - 1));
+        } else if (entries_.size() == hashedFrom) {
+            at_.reserve(qsizetype(std::max(entries_.capacity(), 2 * hashedFrom)));
+            for (std::size_t i = 0; i < entries_.size(); ++i) at_.insert(entries_[i].first, qsizetype(i));
+        }
         return entries_.back().second;
     }
     // A key put in again keeps its place and takes the new value.
     void set(const QString& key, Value value) { (*this)[key] = std::move(value); }
     void reserve(qsizetype size) {
         entries_.reserve(std::size_t(size));
-        at_.reserve(size);
+        if (std::size_t(size) >= hashedFrom) at_.reserve(size);
     }
 
     auto begin() const { return entries_.cbegin(); }
     auto end() const { return entries_.cend(); }
 
 private:
+    qsizetype indexOf(const QString& key) const {
+        if (entries_.size() < hashedFrom) {
+            for (std::size_t i = 0; i < entries_.size(); ++i)
+                if (entries_[i].first == key) return qsizetype(i);
+            return -1;
+        }
+        const auto found = at_.constFind(key);
+        return found == at_.constEnd() ? -1 : *found;
+    }
+
     std::vector<Entry> entries_;
     QHash<QString, qsizetype> at_;
 };

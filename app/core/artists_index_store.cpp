@@ -1,8 +1,11 @@
 #include "app/core/artists_index_store.h"
 
+#include "app/core/artists_index_lines.h"
+
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/taken_from_thread.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/models/json_fields.h"
 
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QScopeGuard>
 
 namespace app {
 namespace {
@@ -33,22 +37,29 @@ nlohmann::ordered_json headerOf(const ArtistsIndex& index) {
     return header;
 }
 
-// Hands the lines of the index to `put` in pieces of a little over 64 KiB.
+// Hands the lines of the index to `put` in pieces of a little over 64 KiB. The album and artist
+// lines are written as they go; they are what the JSON dump of the records' forms gives.
 template <typename Put>
 void writeLines(const ArtistsIndex& index, Put put) {
     QByteArray buffer;
     buffer.reserve(flushAbove + 4096);
-    const auto add = [&](const nlohmann::ordered_json& line) {
-        appendLine(buffer, line);
+    const auto lineDone = [&] {
+        buffer.append('\n');
         if (buffer.size() > flushAbove) {
             put(buffer);
-            buffer.clear();
+            buffer.resize(0); // keeps the room
         }
     };
-    add(headerOf(index));
-    for (const auto& [id, album] : index.albums()) add(nlohmann::ordered_json{{"album", album.toJson()}});
-    for (const IndexedArtist& artist : index.artists()) add(nlohmann::ordered_json{{"artist", artist.toJson()}});
-    add(nlohmann::ordered_json{{"end", {{"albums", index.albums().size()}, {"artists", index.artists().size()}}}});
+    appendLine(buffer, headerOf(index));
+    for (const auto& [id, album] : index.albums()) {
+        ArtistsIndexLines::appendAlbum(buffer, album);
+        lineDone();
+    }
+    for (const IndexedArtist& artist : index.artists()) {
+        ArtistsIndexLines::appendArtist(buffer, artist);
+        lineDone();
+    }
+    appendLine(buffer, nlohmann::ordered_json{{"end", {{"albums", index.albums().size()}, {"artists", index.artists().size()}}}});
     if (!buffer.isEmpty()) put(buffer);
 }
 
@@ -93,6 +104,7 @@ ArtistsIndexPtr ArtistsIndexStore::decode(const QByteArray& bytes, const QString
         std::vector<IndexedArtist> artists;
         KeyedList<IndexedAlbum> albums;
         std::optional<nlohmann::ordered_json> end;
+        ArtistsIndexLines written;
         const char* data = bytes.constData();
         const qsizetype size = bytes.size();
         qsizetype at = 0;
@@ -102,6 +114,23 @@ ArtistsIndexPtr ArtistsIndexStore::decode(const QByteArray& bytes, const QString
             const qsizetype from = at;
             at = stop + 1;
             if (stop == from) continue;
+            // The album and artist lines as this store writes them are read without a JSON
+            // document; any other line goes to the JSON reader below.
+            if (headerRead) {
+                const QByteArrayView text(data + from, stop - from);
+                if (text.startsWith("{\"album\":{")) {
+                    if (std::optional<IndexedAlbum> read = written.readAlbum(text)) {
+                        const QString id = read->id;
+                        albums.set(id, std::move(*read));
+                        continue;
+                    }
+                } else if (text.startsWith("{\"artist\":{")) {
+                    if (std::optional<IndexedArtist> read = written.readArtist(text)) {
+                        artists.push_back(std::move(*read));
+                        continue;
+                    }
+                }
+            }
             // Strict parsing: a malformed UTF-8 byte in a text fails it, as does anything not JSON.
             const nlohmann::ordered_json line = nlohmann::ordered_json::parse(data + from, data + stop);
             if (!line.is_object()) return nullptr;
@@ -151,7 +180,12 @@ ArtistsIndexPtr ArtistsIndexStore::decode(const QByteArray& bytes, const QString
 QCoro::Task<void> ArtistsIndexStore::save(ArtistsIndexPtr index) {
     const QString sourceId = index->sourceId();
     QFuture<void> previous = writes_.value(sourceId);
+    // The callable is destroyed on this thread: what it holds is let go on the worker.
     std::function<void()> write = [previous, index, folder = folder_, target = pathOf(sourceId)]() mutable {
+        const auto letGo = qScopeGuard([&] {
+            previous = {};
+            index.reset();
+        });
         try {
             previous.waitForFinished();
         } catch (...) {
@@ -179,7 +213,7 @@ QCoro::Task<ArtistsIndexPtr> ArtistsIndexStore::load(QString sourceId) {
         if (!file.exists() || !file.open(QIODevice::ReadOnly)) return nullptr;
         return decode(file.readAll(), sourceId);
     };
-    co_return co_await ks::runOnNewThread<ArtistsIndexPtr>(std::move(read));
+    co_return co_await ks::takeFromNewThread<ArtistsIndexPtr>(std::move(read));
 }
 
 QCoro::Task<void> ArtistsIndexStore::remove(QString sourceId) {

@@ -1,5 +1,6 @@
 #include "app/core/artists_index_store.h"
 
+#include "ks_core/models/json_fields.h"
 #include "tests/app/core/combined_fixture.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/temp_app_support.h"
@@ -38,6 +39,58 @@ ArtistsIndexPtr sampleIndex(std::optional<QString> mark = QStringLiteral("m1"), 
     app::ArtistsIndexBuilder builder(sourceId, {album, bare}, {}, fileRows, std::move(mark));
     builder.add({one, loose, onBare});
     return builder.finish();
+}
+
+// Texts that the JSON dump escapes or passes as they are: quotes, backslashes, control characters,
+// DEL, non-ASCII and a character beyond 16 bits.
+const QString tricky = QStringLiteral("q\"b\\s/\x01\t\n\r\b\f\x1f\x7f \u00e9 \U0001D11E end");
+// A surrogate without its pair is written as UTF-8 conversion writes it, so it cannot come back.
+const QString unpaired = tricky + QChar(0xD800);
+
+ArtistsIndexPtr trickyIndex(const QString& tricky = ::tricky) {
+    app::KeyedList<app::IndexedAlbum> albums;
+    albums.set(tricky, app::IndexedAlbum{tricky, tricky, tricky, tricky, tricky,
+                                         {ks::ArtistRef{tricky, tricky}, ks::ArtistRef{QStringLiteral("Plain"), {}}},
+                                         true, tricky, tricky, -5, tricky, 0});
+    albums.set(QStringLiteral("b"), app::IndexedAlbum{QStringLiteral("b"), {}, {}, {}, {}, {}, false,
+                                                      QStringLiteral("L"), {}, {}, {}, {}});
+    std::vector<app::IndexedArtist> artists;
+    app::IndexedArtist first;
+    first.library = tricky;
+    first.key = tricky;
+    first.name = tricky;
+    first.id = tricky;
+    first.albums.set(tricky, app::AlbumCredit{{QStringLiteral("performer"), QStringLiteral("artist"), QStringLiteral("composer")},
+                                              {tricky, QStringLiteral("t2")}});
+    first.albums.set(QString(), app::AlbumCredit{{}, {}});
+    artists.push_back(first);
+    // Many albums (found by hash) and role lists that begin alike.
+    app::IndexedArtist second;
+    second.library = QStringLiteral("L");
+    second.key = QStringLiteral("k");
+    for (int i = 0; i < 12; ++i) {
+        QStringList roles = {QStringLiteral("artist")};
+        if (i % 3 == 1) roles.append(QStringLiteral("composer"));
+        if (i % 3 == 2) roles = {QStringLiteral("composer")};
+        second.albums.set(QStringLiteral("a%1").arg(i), app::AlbumCredit{roles, {QStringLiteral("t%1").arg(i)}});
+    }
+    artists.push_back(second);
+    artists.push_back(app::IndexedArtist{QStringLiteral("L"), QStringLiteral("none"), QString(), {}, {}});
+    return std::make_shared<const app::ArtistsIndex>(sourceId, tricky, -1, std::move(artists), std::move(albums));
+}
+
+// The file as the compact JSON dump of each line's document gives it.
+QByteArray dumpedLines(const app::ArtistsIndex& index) {
+    namespace jf = ks::jsonfields;
+    nlohmann::ordered_json header = {{"version", ArtistsIndexStore::version}, {"sourceId", jf::utf8(index.sourceId())}};
+    jf::putPresent(header, "mark", index.mark());
+    jf::putPresent(header, "fileRows", index.fileRows());
+    std::string all = header.dump() + '\n';
+    for (const auto& [id, album] : index.albums()) all += nlohmann::ordered_json{{"album", album.toJson()}}.dump() + '\n';
+    for (const app::IndexedArtist& artist : index.artists())
+        all += nlohmann::ordered_json{{"artist", artist.toJson()}}.dump() + '\n';
+    all += nlohmann::ordered_json{{"end", {{"albums", index.albums().size()}, {"artists", index.artists().size()}}}}.dump() + '\n';
+    return QByteArray::fromStdString(all);
 }
 
 QByteArray fileOf(const ArtistsIndexStore& store) {
@@ -92,6 +145,122 @@ TEST(ArtistsIndexStore, AnIndexRoundTripsThroughItsFile) {
 
     kstest::runTask(store.save(sampleIndex(std::nullopt, std::nullopt)));
     EXPECT_TRUE(fileOf(store).startsWith(R"({"version":1,"sourceId":"plex:abc123"})" "\n"));
+}
+
+TEST(ArtistsIndexStore, WritesEachLineAsTheJsonDumpOfItsRecordAndReadsItBack) {
+    EXPECT_EQ(ArtistsIndexStore::encode(*trickyIndex(unpaired)), dumpedLines(*trickyIndex(unpaired)));
+    for (const ArtistsIndexPtr& index : {sampleIndex(), trickyIndex()}) {
+        const QByteArray written = ArtistsIndexStore::encode(*index);
+        EXPECT_EQ(written, dumpedLines(*index));
+        const ArtistsIndexPtr read = ArtistsIndexStore::decode(written, sourceId);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->sameContentAs(*index));
+        EXPECT_EQ(read->mark(), index->mark());
+        EXPECT_EQ(read->fileRows(), index->fileRows());
+        EXPECT_EQ(ArtistsIndexStore::encode(*read), written);
+        // The roles come back in the order written.
+        for (std::size_t i = 0; i < index->artists().size(); ++i) {
+            auto theirs = read->artists()[i].albums.begin();
+            for (const auto& [albumId, credit] : index->artists()[i].albums) {
+                QStringList sorted = credit.roles;
+                std::sort(sorted.begin(), sorted.end());
+                EXPECT_EQ(theirs->second.roles, sorted) << albumId.toStdString();
+                ++theirs;
+            }
+        }
+    }
+}
+
+// Each line is read once as written and once with a space after its first brace, which leaves it
+// to the JSON reader: both give the same index, or both none.
+TEST(ArtistsIndexStore, ReadsLinesOfTheWrittenFormAsTheJsonReaderDoes) {
+    const QByteArray header = R"({"version":1,"sourceId":"plex:abc123"})";
+    const QByteArray album = R"({"album":{"id":"a1","title":TITLE,"sortTitle":"T","artistName":"N","library":"L"YEAR}})";
+    const QByteArray artist = R"({"artist":{"library":"L","key":"k","name":"K"ID,"albums":{ALBUMS}}})";
+    const auto albumWith = [&](const QByteArray& title, const QByteArray& year = {}) {
+        return QByteArray(album).replace("TITLE", title).replace("YEAR", year);
+    };
+    const auto artistWith = [&](const QByteArray& albums, const QByteArray& id = {}) {
+        return QByteArray(artist).replace("ALBUMS", albums).replace("ID", id);
+    };
+    const QByteArray albumTwice =
+        artistWith(R"("a1":{"roles":["artist"],"tracks":["t1"]},"a2":{"roles":[],"tracks":[]},"a1":{"roles":["composer"],"tracks":["t9"]})");
+    const struct {
+        const char* what;
+        QByteArray line;
+        bool loads;
+    } cases[] = {
+        {"plain album", albumWith(R"("T")"), true},
+        {"escapes", albumWith(R"("q\"b\\s\/\b\f\n\r\t\u0041\u00e9\u20AC\u0000")"), true},
+        {"an escaped surrogate pair", albumWith(R"("\ud834\udd1e")"), true},
+        {"an escaped lone surrogate", albumWith(R"("\ud834x")"), false},
+        {"an unknown escape", albumWith(R"("\x41")"), false},
+        {"four bytes of UTF-8", albumWith("\"\xF0\x9D\x84\x9E\""), true},
+        {"an overlong form", albumWith("\"\xC0\xAF\""), false},
+        {"an encoded surrogate", albumWith("\"\xED\xA0\x80\""), false},
+        {"beyond U+10FFFF", albumWith("\"\xF4\x90\x80\x80\""), false},
+        {"a cut sequence", albumWith("\"\xE2\x82\""), false},
+        {"a raw control character", albumWith("\"a\x01\""), false},
+        {"a raw DEL", albumWith("\"a\x7f\""), true},
+        {"a year", albumWith(R"("T")", R"(,"year":2001)"), true},
+        {"a year of minus zero", albumWith(R"("T")", R"(,"year":-0)"), true},
+        {"a year of 18 digits", albumWith(R"("T")", R"(,"year":-123456789012345678)"), true},
+        {"a year of 19 digits", albumWith(R"("T")", R"(,"year":9223372036854775807)"), true},
+        {"a year past 64 bits", albumWith(R"("T")", R"(,"year":9223372036854775808)"), false},
+        {"a real year", albumWith(R"("T")", R"(,"year":2001.0)"), false},
+        {"an exponent", albumWith(R"("T")", R"(,"year":2e3)"), false},
+        {"a leading zero", albumWith(R"("T")", R"(,"year":02)"), false},
+        {"a text year", albumWith(R"("T")", R"(,"year":"2001")"), false},
+        {"a null year", albumWith(R"("T")", R"(,"year":null)"), true},
+        {"no title", QByteArray(R"({"album":{"id":"a1","sortTitle":"T","artistName":"N","library":"L"}})"), false},
+        {"keys in another order",
+         QByteArray(R"({"album":{"title":"T","id":"a1","sortTitle":"T","artistName":"N","library":"L"}})"), true},
+        {"artists and a compilation",
+         QByteArray(R"({"album":{"id":"a1","title":"T","sortTitle":"T","artistName":"N","artists":[{"name":"A"},{"name":"B","id":"b"}],"compilation":true,"library":"L"}})"),
+         true},
+        {"no artists and no compilation",
+         QByteArray(R"({"album":{"id":"a1","title":"T","sortTitle":"T","artistName":"N","artists":[],"compilation":false,"library":"L"}})"),
+         true},
+        {"spaces at the end", albumWith(R"("T")") + "  ", true},
+        {"something after the record", albumWith(R"("T")") + "x", false},
+        {"plain artist", artistWith(R"("a1":{"roles":["composer","artist"],"tracks":["t1","t2"]})"), true},
+        {"no albums", artistWith({}), true},
+        {"an id", artistWith({}, R"(,"id":"i")"), true},
+        {"a null id", artistWith({}, R"(,"id":null)"), true},
+        {"roles named twice", artistWith(R"("a1":{"roles":["artist","composer","artist"],"tracks":[]})"), true},
+        {"an album twice", albumTwice, true},
+        {"an escaped album id", artistWith(R"("a\u0031":{"roles":["artist"],"tracks":["t1"]},"a1":{"roles":[],"tracks":[]})"), true},
+        {"roles that are no list", artistWith(R"("a1":{"roles":"artist","tracks":[]})"), false},
+        {"a track that is a number", artistWith(R"("a1":{"roles":[],"tracks":[1]})"), false},
+        {"no tracks", artistWith(R"("a1":{"roles":[]})"), false},
+    };
+    const auto fileWith = [&](const QByteArray& line) {
+        const QByteArray end = line.contains(R"("album":{)") ? R"({"end":{"albums":1,"artists":0}})"
+                                                              : R"({"end":{"albums":0,"artists":1}})";
+        return header + '\n' + line + '\n' + end + '\n';
+    };
+    for (const auto& each : cases) {
+        const ArtistsIndexPtr asWritten = ArtistsIndexStore::decode(fileWith(each.line), sourceId);
+        const ArtistsIndexPtr byJson = ArtistsIndexStore::decode(fileWith(QByteArray(each.line).insert(1, ' ')), sourceId);
+        EXPECT_EQ(bool(asWritten), each.loads) << each.what;
+        EXPECT_EQ(bool(byJson), each.loads) << each.what;
+        if (!asWritten || !byJson) continue;
+        EXPECT_EQ(ArtistsIndexStore::encode(*asWritten), ArtistsIndexStore::encode(*byJson)) << each.what;
+        for (std::size_t i = 0; i < asWritten->artists().size(); ++i) {
+            auto theirs = byJson->artists()[i].albums.begin();
+            for (const auto& [albumId, credit] : asWritten->artists()[i].albums) {
+                EXPECT_EQ(credit.roles, theirs->second.roles) << each.what;
+                ++theirs;
+            }
+        }
+    }
+    // An album named twice keeps its first place and takes its later credit.
+    const ArtistsIndexPtr twice = ArtistsIndexStore::decode(fileWith(albumTwice), sourceId);
+    ASSERT_TRUE(twice);
+    const app::IndexedArtist& credited = twice->artists().front();
+    ASSERT_EQ(credited.albums.size(), 2);
+    EXPECT_EQ(credited.albums.begin()->first, QStringLiteral("a1"));
+    EXPECT_EQ(credited.albums.begin()->second.tracks, QStringList{QStringLiteral("t9")});
 }
 
 TEST(ArtistsIndexStore, AcceptsBlankLinesCarriageReturnsAndLinesInAnyOrder) {
