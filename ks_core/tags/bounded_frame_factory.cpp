@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ks {
@@ -165,7 +166,9 @@ BoundedFrameFactory::Refused BoundedFrameFactory::framesNotToInflate(const QByte
 
 bool BoundedFrameFactory::updateFrame(detail::Id3v2FrameAccess::Header* header) const {
     const TagLib::ByteVector& body = stream_.lastBlock();
-    if (body.data() != scanned_.data() || body.size() != scanned_.size()) {
+    // Compared through a const view: the writable data() of a shared ByteVector copies it, so the
+    // pointers would never match and every frame of the tag would weigh the whole tag again.
+    if (body.data() != std::as_const(scanned_).data() || body.size() != scanned_.size()) {
         scanned_ = body;
         refused_ = framesNotToInflate(qBytes(stream_.blockBefore()), qBytes(body), int(header->version()));
     }
