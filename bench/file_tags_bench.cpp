@@ -29,7 +29,9 @@ QCoreApplication& application() {
     return ksbench::application("bench_file_tags");
 }
 
-// Mixed formats, each with no cover, a small one, a middling one and one of 2 MB.
+// Mixed formats, each with no cover, a small one, a middling one and one of 2 MB. The sound is four
+// minutes of noise, so that the files have the lengths and bitrates of real songs (a few MB, a FLAC
+// file over 10 MB) rather than the few hundred KB of a short sine.
 std::vector<QByteArray> makeFiles() {
     QTemporaryDir dir;
     const AudioFormat formats[] = {AudioFormat::Flac, AudioFormat::Mp3, AudioFormat::M4aAac, AudioFormat::OggVorbis,
@@ -43,7 +45,8 @@ std::vector<QByteArray> makeFiles() {
                                                  {"album", {"Disc"}},
                                                  {"composer", {"Carl"}},
                                                  {"genre", {"Jazz"}}});
-            sound.durationMs = 30'000;
+            sound.durationMs = 240'000;
+            sound.signal = kstest::pinkNoiseSignal(-20);
             if (cover > 0) {
                 QByteArray picture(cover, Qt::Uninitialized);
                 QRandomGenerator generator{quint32(cover)};
@@ -156,6 +159,17 @@ void BM_FileTagPass(benchmark::State& state) {
         const qint64 from = asked.split('-').value(0).toLongLong();
         const qint64 to = std::min(size - 1, asked.split('-').value(1).toLongLong());
         bytes += std::max<qint64>(0, to - from + 1);
+    }
+    if (qEnvironmentVariableIsSet("KS_BENCH_VERBOSE")) {
+        // The ranges asked for one file of each kind (format and cover), in order.
+        std::map<int, QByteArrayList> asked;
+        for (const auto& request : files.requests()) {
+            const int file = request.path.section(u'/', 3, 3).toInt();
+            if (file < 20) asked[file].append(request.header("Range").mid(6));
+        }
+        for (const auto& [file, ranges] : asked)
+            qInfo("%s (%lld bytes): %s", qPrintable(FileServer::path(file)), qint64(files.bytesOf(file).size()),
+                  ranges.join(' ').constData());
     }
     std::vector<double> requests, shares;
     for (const auto& [path, counts] : perFile) {

@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ks {
@@ -31,14 +33,28 @@ bool isFrameIdAt(const QByteArray& bytes, qsizetype at) {
 
 bool holdsFrames(const QByteArray& id) { return id == "CHAP" || id == "CTOC"; }
 
+// The bytes with every zero that follows a 0xff taken out; copied a run at a time, as a large
+// picture frame is mostly runs between its 0xff bytes.
 QByteArray withoutUnsynchronisation(QByteArrayView bytes) {
     QByteArray plain;
     plain.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        plain.append(bytes[i]);
-        if (quint8(bytes[i]) == 0xff && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const void* found = std::memchr(bytes.data() + from, 0xff, size_t(bytes.size() - from));
+        const qsizetype ff = found ? static_cast<const char*>(found) - bytes.data() : bytes.size();
+        const qsizetype runEnd = std::min(ff + 1, bytes.size()); // the 0xff itself stays
+        plain.append(bytes.data() + from, runEnd - from);
+        from = runEnd;
+        if (found && from < bytes.size() && bytes[from] == '\0') ++from;
     }
     return plain;
+}
+
+// The first bytes of withoutUnsynchronisation(bytes) past `skip`, at least `count` of them when
+// there are as many: a decoded zero is dropped only after a kept 0xff, so 2 × (skip + count) bytes
+// of input decode to skip + count at least.
+QByteArray decodedStart(QByteArrayView bytes, qsizetype skip, qsizetype count) {
+    return withoutUnsynchronisation(bytes.first(std::min(bytes.size(), 2 * (skip + count)))).mid(skip, count);
 }
 
 QByteArray qBytes(const TagLib::ByteVector& bytes) { return QByteArray(bytes.data(), qsizetype(bytes.size())); }
@@ -112,7 +128,11 @@ BoundedFrameFactory::Refused BoundedFrameFactory::framesNotToInflate(const QByte
         QByteArrayView compressed = QByteArrayView(body).sliced(sizeAt + 4);
         if (!version3 && (tagUnsynchronised || (quint8(body.at(at + 9)) & 0x02))) {
             const qsizetype size = std::min<qsizetype>(sizesAt(body, at, version3).last(), body.size() - sizeAt);
-            decoded = withoutUnsynchronisation(QByteArrayView(body).sliced(sizeAt, size)).mid(4);
+            const QByteArrayView frame = QByteArrayView(body).sliced(sizeAt, size);
+            // Most places that read as a compressed frame inside a picture are no zlib stream:
+            // those are refused from their first decoded bytes, without decoding the rest.
+            decoded = decodedStart(frame, 4, 2);
+            if (startsAsZlibStream(decoded)) decoded = withoutUnsynchronisation(frame).mid(4);
             compressed = decoded;
             budget -= size;
         }
@@ -146,7 +166,9 @@ BoundedFrameFactory::Refused BoundedFrameFactory::framesNotToInflate(const QByte
 
 bool BoundedFrameFactory::updateFrame(detail::Id3v2FrameAccess::Header* header) const {
     const TagLib::ByteVector& body = stream_.lastBlock();
-    if (body.data() != scanned_.data() || body.size() != scanned_.size()) {
+    // Compared through a const view: the writable data() of a shared ByteVector copies it, so the
+    // pointers would never match and every frame of the tag would weigh the whole tag again.
+    if (body.data() != std::as_const(scanned_).data() || body.size() != scanned_.size()) {
         scanned_ = body;
         refused_ = framesNotToInflate(qBytes(stream_.blockBefore()), qBytes(body), int(header->version()));
     }

@@ -12,10 +12,7 @@ namespace {
 template <typename Take>
 std::optional<qsizetype> inflateChunks(QByteArrayView compressed, qsizetype limit, qsizetype& total, Take take) {
     total = 0;
-    // A zlib stream starts with a deflate method byte and a check on the first two bytes.
-    if (compressed.size() < 2 || (quint8(compressed[0]) & 0x0f) != 8 ||
-        ((quint8(compressed[0]) << 8) | quint8(compressed[1])) % 31 != 0)
-        return std::nullopt;
+    if (!startsAsZlibStream(compressed)) return std::nullopt;
     if (limit < 0 || compressed.size() > qsizetype(std::numeric_limits<uInt>::max())) return std::nullopt;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return std::nullopt;
@@ -40,6 +37,10 @@ std::optional<qsizetype> inflateChunks(QByteArrayView compressed, qsizetype limi
 }
 
 } // namespace
+
+bool startsAsZlibStream(QByteArrayView bytes) {
+    return bytes.size() >= 2 && (quint8(bytes[0]) & 0x0f) == 8 && ((quint8(bytes[0]) << 8) | quint8(bytes[1])) % 31 == 0;
+}
 
 std::optional<QByteArray> inflateAtMost(QByteArrayView compressed, qsizetype limit) {
     QByteArray plain;

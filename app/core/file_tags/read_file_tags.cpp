@@ -226,6 +226,11 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
     std::optional<ks::RangedFile> file;
     qint64 from = 0;
     qint64 to = firstChunk;
+    // The length that the next reading-on chunk doubles. It is the last piece's, but for a piece
+    // stretched to what one read needed (a cover, a whole tag): doubling that would fetch as much
+    // audio again after the tag for the few header bytes read next, so the chunks grow on from
+    // the chunk the need replaced.
+    std::optional<qint64> grownInsteadOfNeed;
     try {
         for (;;) {
             if (requests >= fileTagRequestLimit) co_return failedWith(QStringLiteral("Needs more than 10 requests"));
@@ -281,17 +286,23 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
             if (miss->offset < size - tailLength) {
                 const qint64 pieceLength = piece.bytes.size();
                 const qint64 pieceEnd = piece.start + pieceLength;
+                const qint64 grownFrom = grownInsteadOfNeed.value_or(pieceLength);
                 const bool hopsOn = miss->offset > pieceEnd && miss->offset <= pieceEnd + pageHopWithin;
                 const bool readsOn = hopsOn || (miss->offset <= pieceEnd && miss->offset >= pieceEnd - readsOnWithin);
                 const qint64 need = miss->end - miss->offset;
                 if (need > fileTagByteLimit - received) co_return failedWith(QStringLiteral("Needs more than 16 MB"));
-                qint64 chunk = readsOn ? std::clamp(2 * pieceLength, smallestChunk, largestChunk) : smallestChunk;
-                if (need > chunk) chunk = need;
+                qint64 chunk = readsOn ? std::clamp(2 * grownFrom, smallestChunk, largestChunk) : smallestChunk;
+                grownInsteadOfNeed.reset();
+                if (need > chunk) {
+                    grownInsteadOfNeed = chunk;
+                    chunk = need;
+                }
                 from = hopsOn ? pieceEnd : readsOn ? miss->offset : std::max<qint64>(0, miss->offset - aheadOfMiss);
                 to = std::min(miss->offset + chunk, size);
             } else {
                 from = std::max<qint64>(0, size - tailLength);
                 to = size;
+                grownInsteadOfNeed.reset();
             }
             const auto missing = file->firstMissing(from, to);
             if (!missing) co_return failedWith(QStringLiteral("Read past the end of the file"));
