@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -44,8 +45,18 @@ inline void resetPeak() {
 struct Watched {
     qint64 callNs = 0;   // from the call's start until its task completed
     qint64 maxGapNs = 0; // the longest the event loop went without turning
+    // The most processor time this thread spent between two turns of the loop: the longest gap
+    // without the time other processes held the core, so that it stands up under load.
+    qint64 maxBusyNs = 0;
     bool done = false;   // false when the time-out ended the wait
 };
+
+// The processor time this thread has used.
+inline qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Starts `call` (which gives a QCoro::Task) under a 1 ms repeating timer and runs the event loop
 // until its task completes or `timeout` passes. The start and the end count as ticks.
@@ -54,10 +65,14 @@ Watched runWatched(Call call, std::chrono::milliseconds timeout = std::chrono::s
     Watched watched;
     QElapsedTimer elapsed;
     qint64 lastNs = 0;
+    qint64 lastCpuNs = threadCpuNs();
     const auto fired = [&] {
         const qint64 now = elapsed.nsecsElapsed();
+        const qint64 cpuNow = threadCpuNs();
         watched.maxGapNs = std::max(watched.maxGapNs, now - lastNs);
+        watched.maxBusyNs = std::max(watched.maxBusyNs, cpuNow - lastCpuNs);
         lastNs = now;
+        lastCpuNs = cpuNow;
     };
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);

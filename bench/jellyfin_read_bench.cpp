@@ -2,7 +2,8 @@
 // own thread, so that making its answers costs the UI thread nothing): the time to completion,
 // the requests made, the peak memory the read added per track ("peak_bytes_per_track", from the
 // process's resident high-water mark, reset before each read), and the longest the UI thread's
-// event loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer).
+// event loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer) and the most processor
+// time it spent in one such wait ("max_busy_ms").
 #include "app/backends/jellyfin/jellyfin_backend.h"
 #include "bench/bench_watch.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
@@ -67,9 +68,15 @@ FakeLibrary& server() {
     return served;
 }
 
+// The most processor time the UI thread spent between two ticks in any watched run: the largest
+// gap without the time other processes held the core ("max_busy_ms").
+qint64 maxBusyNs = 0;
+
 // Runs the task in the event loop under a 1 ms ticker; returns the largest gap between ticks.
 qint64 runWatched(QCoro::Task<void> task) {
-    return ksbench::runWatched([&task] { return std::move(task); }).maxGapNs;
+    const ksbench::Watched watched = ksbench::runWatched([&task] { return std::move(task); });
+    maxBusyNs = std::max(maxBusyNs, watched.maxBusyNs);
+    return watched.maxGapNs;
 }
 
 std::unique_ptr<app::JellyfinBackend> loadedBackend() {
@@ -91,6 +98,7 @@ void warmPages() {
 void BM_JellyfinTracks(benchmark::State& state) {
     warmPages();
     auto backend = loadedBackend();
+    maxBusyNs = 0;
     qint64 maxGapNs = 0;
     qsizetype count = 0;
     qint64 peakKb = 0;
@@ -113,6 +121,7 @@ void BM_JellyfinTracks(benchmark::State& state) {
     state.counters["tracks"] = double(count);
     state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
     state.counters["peak_bytes_per_track"] = count ? double(peakKb) * 1024.0 / double(count) : 0.0;
 }
 BENCHMARK(BM_JellyfinTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -120,6 +129,7 @@ BENCHMARK(BM_JellyfinTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 void BM_JellyfinReadTracks(benchmark::State& state) {
     warmPages();
     auto backend = loadedBackend();
+    maxBusyNs = 0;
     qint64 maxGapNs = 0;
     qsizetype count = 0;
     qint64 peakKb = 0;
@@ -142,6 +152,7 @@ void BM_JellyfinReadTracks(benchmark::State& state) {
     state.counters["tracks"] = double(count);
     state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
     state.counters["peak_bytes_per_track"] = count ? double(peakKb) * 1024.0 / double(count) : 0.0;
 }
 BENCHMARK(BM_JellyfinReadTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,7 +1,8 @@
 // Reading a whole Plex music section of 100,000 tracks from a fake media server on 127.0.0.1 (its
 // own thread, so that making its answers costs the UI thread nothing): the time to completion,
-// the requests made, and the longest the UI thread's event loop waited meanwhile ("max_gap_ms",
-// seen by a 1 ms repeating timer).
+// the requests made, the longest the UI thread's event loop waited meanwhile ("max_gap_ms",
+// seen by a 1 ms repeating timer), and the most processor time it spent in one such wait
+// ("max_busy_ms").
 #include "app/backends/plex/plex_backend.h"
 #include "bench/bench_watch.h"
 #include "tests/app/backends/plex/fake_plex_server.h"
@@ -65,9 +66,15 @@ FakeSection& server() {
     return served;
 }
 
+// The most processor time the UI thread spent between two ticks in any watched run: the largest
+// gap without the time other processes held the core ("max_busy_ms").
+qint64 maxBusyNs = 0;
+
 // Runs the task in the event loop under a 1 ms ticker; returns the largest gap between ticks.
 qint64 runWatched(QCoro::Task<void> task) {
-    return ksbench::runWatched([&task] { return std::move(task); }).maxGapNs;
+    const ksbench::Watched watched = ksbench::runWatched([&task] { return std::move(task); });
+    maxBusyNs = std::max(maxBusyNs, watched.maxBusyNs);
+    return watched.maxGapNs;
 }
 
 std::unique_ptr<app::PlexBackend> loadedBackend() {
@@ -89,6 +96,7 @@ void warmPages() {
 void BM_PlexTracks(benchmark::State& state) {
     warmPages();
     auto backend = loadedBackend();
+    maxBusyNs = 0;
     qint64 maxGapNs = 0;
     qsizetype count = 0;
     const qint64 requestsBefore = server().requests();
@@ -105,12 +113,14 @@ void BM_PlexTracks(benchmark::State& state) {
     state.counters["tracks"] = double(count);
     state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
 }
 BENCHMARK(BM_PlexTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_PlexReadTracks(benchmark::State& state) {
     warmPages();
     auto backend = loadedBackend();
+    maxBusyNs = 0;
     qint64 maxGapNs = 0;
     qsizetype count = 0;
     for (auto _ : state) {
@@ -123,6 +133,7 @@ void BM_PlexReadTracks(benchmark::State& state) {
     }
     state.counters["tracks"] = double(count);
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
 }
 BENCHMARK(BM_PlexReadTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

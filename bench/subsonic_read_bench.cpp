@@ -3,8 +3,10 @@
 // nothing: the whole read by search pages, by the album walk (a server that refuses the empty
 // search), and all at once on a worker. Figures: the time to completion, the requests made, the
 // memory the read needs at its peak beyond what the process held before ("peak_mib", from the
-// high-water mark; the fake's own request log is part of it), and the longest the UI thread's
-// event loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer).
+// high-water mark; the fake's own request log is part of it), the longest the UI thread's event
+// loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer) and the most processor time
+// it spent in one of those waits ("max_busy_ms", which load does not inflate), and for the read at once
+// how long its caller then takes to drop the list it was given ("drop_ms", not part of the read).
 #include "app/backends/subsonic/subsonic_backend.h"
 #include "bench/bench_watch.h"
 #include "tests/app/backends/subsonic/subsonic_fake.h"
@@ -160,6 +162,7 @@ FakeLibrary& server() {
 
 struct Measured {
     qint64 maxGapNs = 0;
+    qint64 maxBusyNs = 0;
     qint64 peakKib = 0;
 };
 
@@ -170,7 +173,7 @@ Measured runWatched(QCoro::Task<void> task) {
     const qint64 before = ksbench::statusKib("VmRSS:");
     const ksbench::Watched watched = ksbench::runWatched([&task] { return std::move(task); }, std::chrono::seconds(300));
     if (!watched.done) throw std::runtime_error("the read did not end within 300 s");
-    return {watched.maxGapNs, ksbench::statusKib("VmHWM:") - before};
+    return {watched.maxGapNs, watched.maxBusyNs, ksbench::statusKib("VmHWM:") - before};
 }
 
 std::unique_ptr<app::SubsonicBackend> loadedBackend() {
@@ -189,9 +192,24 @@ QCoro::Task<void> readInBatches(app::SubsonicBackend& backend, qsizetype& count)
     co_await backend.readTracks(std::nullopt, onBatch);
 }
 
+// The list of the last read at once, held as its caller would hold it: dropping it is the
+// caller's work, done outside the watched run (see "drop_ms").
+QList<ks::Track>& heldTracks() {
+    static QList<ks::Track> held;
+    return held;
+}
+
 QCoro::Task<void> readAtOnce(app::SubsonicBackend& backend, qsizetype& count) {
-    const QList<ks::Track> tracks = co_await backend.tracks(std::nullopt);
-    count = tracks.size();
+    heldTracks() = co_await backend.tracks(std::nullopt);
+    count = heldTracks().size();
+}
+
+// Drops the held list; the time it took on this thread.
+qint64 dropHeldNs() {
+    QElapsedTimer timer;
+    timer.start();
+    heldTracks() = {};
+    return timer.nsecsElapsed();
 }
 
 void warmAnswers() {
@@ -202,6 +220,7 @@ void warmAnswers() {
     qsizetype count = 0;
     runWatched(readInBatches(*backend, count));
     runWatched(readAtOnce(*backend, count));
+    dropHeldNs();
     server().clearLog();
     warm = true;
 }
@@ -212,13 +231,16 @@ void measure(benchmark::State& state, bool refuseEmptySearch, Read read) {
     server().refuseEmptySearch = refuseEmptySearch;
     auto backend = loadedBackend();
     Measured worst;
+    qint64 dropNs = 0;
     qsizetype count = 0;
     const qint64 requestsBefore = server().requests();
     for (auto _ : state) {
         const Measured m = runWatched(read(*backend, count));
         worst.maxGapNs = std::max(worst.maxGapNs, m.maxGapNs);
+        worst.maxBusyNs = std::max(worst.maxBusyNs, m.maxBusyNs);
         worst.peakKib = std::max(worst.peakKib, m.peakKib);
         state.PauseTiming();
+        dropNs = std::max(dropNs, dropHeldNs());
         server().clearLog();
         state.ResumeTiming();
     }
@@ -228,6 +250,8 @@ void measure(benchmark::State& state, bool refuseEmptySearch, Read read) {
     state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
     state.counters["peak_mib"] = double(worst.peakKib) / 1024.0;
     state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
+    state.counters["drop_ms"] = double(dropNs) / 1e6;
 }
 
 void BM_SubsonicReadBySearchPages(benchmark::State& state) {

@@ -441,36 +441,43 @@ QCoro::Task<QList<T>> PlexBackend::acrossLibraries(ks::LibraryFilter libraryIds,
 
 // ---- Whole-library reads ----
 
-QList<ks::Track> PlexBackend::formattedNow(QList<ks::Track> tracks) {
-    QList<ks::Track> result;
-    result.reserve(tracks.size());
-    for (ks::Track& track : tracks) {
-        if (!hiddenIds_.isEmpty() && hiddenIds_.contains(track.id)) continue;
-        if (track.sampleRate || track.bitDepth) {
-            formatCache_.insert(track.id, {track.sampleRate, track.bitDepth});
-        } else if (const auto known = formatCache_.constFind(track.id); known != formatCache_.cend()) {
-            track.sampleRate = known->first;
-            track.bitDepth = known->second;
-        }
-        result.append(std::move(track));
+bool PlexBackend::keptFormatted(ks::Track& track) {
+    if (!hiddenIds_.isEmpty() && hiddenIds_.contains(track.id)) return false;
+    if (track.sampleRate || track.bitDepth) {
+        formatCache_.insert(track.id, {track.sampleRate, track.bitDepth});
+    } else if (const auto known = formatCache_.constFind(track.id); known != formatCache_.cend()) {
+        track.sampleRate = known->first;
+        track.bitDepth = known->second;
     }
-    return result;
+    return true;
+}
+
+// The list is worked on in place, the kept tracks closing up over the hidden ones: building a
+// second list would move every track into fresh memory.
+QList<ks::Track> PlexBackend::formattedNow(QList<ks::Track> tracks) {
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (!keptFormatted(tracks[i])) continue;
+        if (kept != i) tracks[kept] = std::move(tracks[i]);
+        ++kept;
+    }
+    tracks.resize(kept);
+    return tracks;
 }
 
 QCoro::Task<QList<ks::Track>> PlexBackend::formatted(QList<ks::Track> tracks) {
     if (tracks.size() < 2000) co_return formattedNow(std::move(tracks));
-    QList<ks::Track> result;
-    result.reserve(tracks.size());
     ks::Slicer slicer;
-    for (qsizetype from = 0; from < tracks.size(); from += 500) {
-        QList<ks::Track> part;
-        const qsizetype to = std::min(tracks.size(), from + 500);
-        part.reserve(to - from);
-        for (qsizetype i = from; i < to; ++i) part.append(std::move(tracks[i]));
-        for (ks::Track& track : formattedNow(std::move(part))) result.append(std::move(track));
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (keptFormatted(tracks[i])) {
+            if (kept != i) tracks[kept] = std::move(tracks[i]);
+            ++kept;
+        }
         if (slicer.isDue()) co_await plex::guarded(life_, slicer.pause());
     }
-    co_return result;
+    tracks.resize(kept);
+    co_return tracks;
 }
 
 QCoro::Task<QList<ks::Track>> PlexBackend::tracks(ks::LibraryFilter libraryIds) {

@@ -228,6 +228,8 @@ private:
     QCoro::Task<QList<ks::Artist>> artistsWhere(ks::LibraryFilter libraryIds, Query query);
     QCoro::Task<QList<ks::Track>> formatted(QList<ks::Track> tracks);
     QList<ks::Track> formattedNow(QList<ks::Track> tracks);
+    // Records or restores the track's sample rate and bit depth; false for a hidden track.
+    bool keptFormatted(ks::Track& track);
     QCoro::Task<QList<ks::Track>> tracksOfAnswer(QString path, Query query);
     QCoro::Task<QList<ks::Track>> tracksOfBatch(QStringList ids);
 

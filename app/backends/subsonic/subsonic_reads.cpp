@@ -3,6 +3,7 @@
 #include "app/backends/subsonic/subsonic_backend.h"
 
 #include "app/backends/subsonic/subsonic_errors.h"
+#include "ks_core/slices.h"
 
 #include <QSet>
 
@@ -17,11 +18,12 @@ namespace {
 constexpr int albumPage = 500;
 constexpr int mostAlbumPages = 5'000;
 
+// By the lower-cased key in code-unit order, equal keys in their order, in time slices: each key is
+// lowered once.
 template <typename T, typename KeyOf>
-void sortByLowerKey(QList<T>& list, KeyOf keyOf) {
-    std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) {
-        return keyOf(a).toLower().compare(keyOf(b).toLower(), Qt::CaseSensitive) < 0;
-    });
+QCoro::Task<QList<T>> sortedByLowerKey(QList<T> list, KeyOf keyOf, const ks::Clock& clock) {
+    const auto lowerKey = [keyOf](const T& item) { return keyOf(item).toLower(); };
+    co_return co_await ks::sortedInSlices(std::move(list), lowerKey, clock);
 }
 
 } // namespace
@@ -59,8 +61,8 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albums(ks::LibraryFilter libraryI
         return albumList(library, {{QStringLiteral("type"), QStringLiteral("alphabeticalByName")}});
     };
     QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
-    sortByLowerKey(list, [](const ks::Album& a) { return a.sortTitle; });
-    co_return list;
+    const auto sortTitle = [](const ks::Album& a) { return a.sortTitle; };
+    co_return co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
 }
 
 QCoro::Task<QList<ks::Album>> SubsonicBackend::albumsForGenre(QString genre, ks::LibraryFilter libraryIds) {
@@ -68,8 +70,8 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumsForGenre(QString genre, ks:
         return albumList(library, {{QStringLiteral("type"), QStringLiteral("byGenre")}, {QStringLiteral("genre"), genre}});
     };
     QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
-    sortByLowerKey(list, [](const ks::Album& a) { return a.sortTitle; });
-    co_return list;
+    const auto sortTitle = [](const ks::Album& a) { return a.sortTitle; };
+    co_return co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
 }
 
 QCoro::Task<std::optional<ks::Album>> SubsonicBackend::album(QString albumId) {
@@ -159,8 +161,8 @@ QCoro::Task<QList<ks::Artist>> SubsonicBackend::artists(ks::LibraryFilter librar
         }(this, library);
     };
     QList<ks::Artist> list = co_await acrossLibraries<ks::Artist>(libraryIds, perLibrary);
-    sortByLowerKey(list, [](const ks::Artist& a) { return a.sortName; });
-    co_return list;
+    const auto sortName = [](const ks::Artist& a) { return a.sortName; };
+    co_return co_await sortedByLowerKey(std::move(list), sortName, clock_);
 }
 
 QCoro::Task<QList<ks::Genre>> SubsonicBackend::genres(ks::LibraryFilter libraryIds) {
@@ -173,8 +175,8 @@ QCoro::Task<QList<ks::Genre>> SubsonicBackend::genres(ks::LibraryFilter libraryI
         if (!value.is_string()) throw ks::Error(QStringLiteral("The Subsonic answer could not be read: a genre has no name."));
         list.append({QString::fromStdString(value.get<std::string>()), chosen});
     }
-    sortByLowerKey(list, [](const ks::Genre& g) { return g.name; });
-    co_return list;
+    const auto name = [](const ks::Genre& g) { return g.name; };
+    co_return co_await sortedByLowerKey(std::move(list), name, clock_);
 }
 
 QCoro::Task<QList<ks::Artist>> SubsonicBackend::composers(ks::LibraryFilter libraryIds) {
@@ -215,8 +217,8 @@ QCoro::Task<QList<ks::Artist>> SubsonicBackend::composers(ks::LibraryFilter libr
         }(this, library);
     };
     QList<ks::Artist> list = co_await acrossLibraries<ks::Artist>(libraryIds, perLibrary);
-    sortByLowerKey(list, [](const ks::Artist& a) { return a.sortName; });
-    co_return list;
+    const auto sortName = [](const ks::Artist& a) { return a.sortName; };
+    co_return co_await sortedByLowerKey(std::move(list), sortName, clock_);
 }
 
 QCoro::Task<qint64> SubsonicBackend::trackTotal(ks::LibraryFilter libraryIds) {

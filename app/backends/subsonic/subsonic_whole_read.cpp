@@ -11,6 +11,12 @@
 #include <QEventLoop>
 #include <QSet>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
 namespace app {
 
 using namespace subsonic;
@@ -27,6 +33,38 @@ struct AlbumWalk {
     QString password;
     int timeoutMs = 60'000;
     QList<std::pair<QString, ks::Library>> albums;
+    qint64 expectedTracks = 0; // the albums' own song counts, for the room the result needs
+};
+
+// Bounds the room made for the result at once: the song counts are the server's word.
+constexpr qint64 mostTracksReserved = 1'000'000;
+
+// The tracks of the walk in album order. An album's tracks join the result as soon as every album
+// before it has joined, so that only the few albums read out of turn wait apart from it.
+class WalkResult {
+    // Lists of tracks join by moving their tracks, never by copying them.
+    static_assert(std::is_nothrow_move_constructible_v<ks::Track>);
+
+public:
+    WalkResult(qsizetype albumCount, qint64 expectedTracks) : waiting_(size_t(albumCount)) {
+        tracks_.reserve(qsizetype(std::clamp<qint64>(expectedTracks, 0, mostTracksReserved)));
+    }
+
+    void store(qsizetype album, QList<ks::Track> tracks) {
+        waiting_[size_t(album)] = std::move(tracks);
+        while (joined_ < qsizetype(waiting_.size()) && waiting_[size_t(joined_)]) {
+            tracks_.append(std::move(*waiting_[size_t(joined_)]));
+            waiting_[size_t(joined_)].reset();
+            ++joined_;
+        }
+    }
+
+    QList<ks::Track> take() { return std::move(tracks_); }
+
+private:
+    std::vector<std::optional<QList<ks::Track>>> waiting_;
+    qsizetype joined_ = 0;
+    QList<ks::Track> tracks_;
 };
 
 // Runs the task to its end on this thread's own event loop.
@@ -52,7 +90,7 @@ T runHere(QCoro::Task<T> task) {
 }
 
 QCoro::Task<void> walkReader(const AlbumWalk& walk, QNetworkAccessManager& http, QRandomGenerator& random,
-                             qsizetype& next, std::vector<QList<ks::Track>>& albumSlots, std::exception_ptr& failure) {
+                             qsizetype& next, WalkResult& result, std::exception_ptr& failure) {
     while (!failure && next < walk.albums.size()) {
         const qsizetype index = next++;
         const auto& [albumId, library] = walk.albums[index];
@@ -60,7 +98,7 @@ QCoro::Task<void> walkReader(const AlbumWalk& walk, QNetworkAccessManager& http,
             const QUrl address = uriFor(walk.base, authFor(walk.user, walk.password, random), QStringLiteral("getAlbum"),
                                         {{QStringLiteral("id"), albumId}});
             const Json envelope = co_await call(http, address, QStringLiteral("getAlbum"), ParseOn::thisThread, walk.timeoutMs);
-            albumSlots[size_t(index)] = albumTracks(envelope, library);
+            result.store(index, albumTracks(envelope, library));
         } catch (...) {
             if (!failure) failure = std::current_exception();
             co_return;
@@ -71,17 +109,15 @@ QCoro::Task<void> walkReader(const AlbumWalk& walk, QNetworkAccessManager& http,
 QCoro::Task<QList<ks::Track>> walkAlbums(const AlbumWalk& walk) {
     QNetworkAccessManager http;
     QRandomGenerator random = QRandomGenerator::securelySeeded();
-    std::vector<QList<ks::Track>> albumSlots(size_t(walk.albums.size()));
+    WalkResult result(walk.albums.size(), walk.expectedTracks);
     qsizetype next = 0;
     std::exception_ptr failure;
     std::vector<QCoro::Task<void>> readers;
     for (qsizetype i = 0; i < std::min<qsizetype>(8, walk.albums.size()); ++i)
-        readers.push_back(walkReader(walk, http, random, next, albumSlots, failure));
+        readers.push_back(walkReader(walk, http, random, next, result, failure));
     for (auto& reader : readers) co_await reader;
     if (failure) std::rethrow_exception(failure);
-    QList<ks::Track> all;
-    for (QList<ks::Track>& tracks : albumSlots) all.append(std::move(tracks));
-    co_return all;
+    co_return result.take();
 }
 
 } // namespace
@@ -167,15 +203,23 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::tracks(ks::LibraryFilter libraryI
     const QList<ks::Album> all = co_await albums(libraryIds);
     AlbumWalk walk{base_, user_, password_, timing_.requestTimeoutMs, {}};
     walk.albums.reserve(all.size());
-    for (const ks::Album& a : all) walk.albums.append({a.id, a.library});
-    std::function<QList<ks::Track>()> work = [walk = std::move(walk)] { return runHere(walkAlbums(walk)); };
-    QList<ks::Track> found = co_await ks::runOnNewThread<QList<ks::Track>>(std::move(work));
+    for (const ks::Album& a : all) {
+        walk.albums.append({a.id, a.library});
+        walk.expectedTracks += std::max<qint64>(0, a.trackCount.value_or(0));
+    }
+    // The list is moved out of the worker rather than shared with its future: a list still shared
+    // would be copied whole on the first write here. The holder outlives this read if need be.
+    const auto found = std::make_shared<std::optional<QList<ks::Track>>>();
+    std::function<void()> work = [walk = std::move(walk), found] { found->emplace(runHere(walkAlbums(walk))); };
+    co_await ks::runOnNewThread<void>(std::move(work));
+    QList<ks::Track> tracks = std::move(**found);
+    found->reset();
     ks::Slicer slicer(clock_);
-    for (const ks::Track& t : found) {
+    for (const ks::Track& t : std::as_const(tracks)) {
         itemKinds_.insert(t.id, ks::ItemKind::track);
         if (slicer.isDue()) co_await slicer.pause();
     }
-    co_return found;
+    co_return tracks;
 }
 
 } // namespace app

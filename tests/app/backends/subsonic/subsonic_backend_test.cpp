@@ -419,12 +419,19 @@ TEST_F(Subsonic, allTracksAtOnceWalkTheAlbumsOnAWorkerAndFailWhole) {
     fake.on("getAlbumList2", Json{{"albumList2", {{"album", albums}}}});
     fake.on("getAlbum", [](const QUrlQuery& q) {
         const QString id = q.queryItemValue("id");
-        return SubsonicFake::ok({{"album", {{"id", id.toStdString()}, {"song", Json::array({song(id + "a", id), song(id + "b", id)})}}}});
+        auto reply = SubsonicFake::ok({{"album", {{"id", id.toStdString()}, {"song", Json::array({song(id + "a", id), song(id + "b", id)})}}}});
+        // The first albums answer after the others: the list keeps the album order all the same.
+        if (id == "al00") reply.delayMs = 300;
+        if (id == "al01") reply.delayMs = 150;
+        return reply;
     });
     const auto all = runTask(b->tracks(std::nullopt));
-    ASSERT_EQ(all.size(), 60);
-    EXPECT_EQ(all.first().id, "al00a");
-    EXPECT_EQ(all.last().id, "al29b");
+    QStringList expected;
+    for (int i = 0; i < 30; ++i)
+        for (const char* side : {"a", "b"}) expected << QStringLiteral("al%1%2").arg(i, 2, 10, QChar('0')).arg(side);
+    QStringList ids;
+    for (const ks::Track& t : all) ids << t.id;
+    EXPECT_EQ(ids, expected);
     EXPECT_EQ(runTask(b->trackTotal()), 60);
 
     fake.server.failNext("/music/rest/getAlbum", Reply::withStatus(500));
