@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -55,11 +56,26 @@ bool isRemote(const ks::AudioSource& source) {
     return uri.contains(QLatin1String("://"));
 }
 
+// The first addresses of a list and how many more there are: a queue of thousands would make a
+// line of megabytes.
 QString describe(const QList<ks::AudioSource>& sources) {
+    constexpr qsizetype shown = 5;
     QStringList uris;
-    for (const auto& source : sources) uris << loggableUri(source.uri);
-    return uris.join(QStringLiteral(", "));
+    for (qsizetype i = 0; i < std::min(shown, sources.size()); ++i) uris << loggableUri(sources[i].uri);
+    QString text = uris.join(QStringLiteral(", "));
+    if (sources.size() > shown) text += QStringLiteral(" and %1 more").arg(sources.size() - shown);
+    return text;
 }
+
+// Whether libmpv can read the address from a line of a list file.
+bool fitsOnALine(const ks::AudioSource& source) {
+    const QString uri = MevikPlayer::normalized(source.uri);
+    return !uri.startsWith(QLatin1String("fd://")) && !uri.contains(QLatin1Char('\n')) &&
+           !uri.contains(QLatin1Char('\r')) && !uri.startsWith(QLatin1Char('#'));
+}
+
+// Inserts of up to this many entries are sent one command each; longer ones as one list file.
+constexpr qsizetype appendOneByOneUpTo = 16;
 
 QString interruptedText() { return QStringLiteral("The load was cut short by another load or a stop."); }
 
@@ -474,9 +490,10 @@ void MevikPlayer::settleLoad() {
     completion->finish();
 }
 
-void MevikPlayer::noteEntries() {
-    for (const auto& item : mpv_->node(QStringLiteral("playlist")).toList())
-        knownEntryId_ = std::max(knownEntryId_, item.toMap().value(QStringLiteral("id")).toLongLong());
+void MevikPlayer::noteAppended() {
+    // libmpv numbers its entries as they come, so the last one appended has the highest id.
+    const int count = mpv_->node(QStringLiteral("playlist-count")).toInt();
+    if (count > 0) knownEntryId_ = std::max(knownEntryId_, entryIdAt(count - 1));
 }
 
 qint64 MevikPlayer::entryIdAt(int index) const {
@@ -538,27 +555,32 @@ void MevikPlayer::openEntries(const std::vector<ks::AudioSource>& entries) {
     mpv_->command({QStringLiteral("playlist-clear")});
     mpv_->command({QStringLiteral("playlist-remove"), QStringLiteral("current")});
     applyWhitelist();
-    // One list file for the whole queue, unless an entry cannot stand on a line of its own.
-    const bool oneByOne = std::any_of(entries.begin(), entries.end(), [](const ks::AudioSource& entry) {
-        const QString uri = normalized(entry.uri);
-        return uri.startsWith(QLatin1String("fd://")) || uri.contains(QLatin1Char('\n')) ||
-               uri.contains(QLatin1Char('\r')) || uri.startsWith(QLatin1Char('#'));
-    });
+    appendEntries(entries.begin(), entries.end(), false);
+}
+
+void MevikPlayer::appendEntries(std::vector<ks::AudioSource>::const_iterator first,
+                                std::vector<ks::AudioSource>::const_iterator last, bool fewOneByOne) {
+    // One list file for them all, unless an entry cannot stand on a line of its own.
+    const bool oneByOne = (fewOneByOne && last - first <= appendOneByOneUpTo) || !std::all_of(first, last, fitsOnALine);
     if (oneByOne) {
-        for (const auto& entry : entries)
-            mpv_->command({QStringLiteral("loadfile"), normalized(entry.uri), QStringLiteral("append")});
+        for (auto entry = first; entry != last; ++entry)
+            mpv_->command({QStringLiteral("loadfile"), normalized(entry->uri), QStringLiteral("append")});
+        noteAppended();
         return;
     }
     QStringList uris;
-    for (const auto& entry : entries) uris << normalized(entry.uri);
+    uris.reserve(last - first);
+    for (auto entry = first; entry != last; ++entry) uris << normalized(entry->uri);
     const auto list = QueueList::write(uris);
     if (!list) {
         logLine(logger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
-        for (const auto& uri : uris) mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
-        return;
+        for (const auto& uri : std::as_const(uris))
+            mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
+    } else {
+        // libmpv reads the list before the command returns; the list goes with `list`, on every path.
+        mpv_->command({QStringLiteral("loadlist"), list->fileName(), QStringLiteral("append")});
     }
-    // libmpv reads the list before the command returns; the list goes with `list`, on every path.
-    mpv_->command({QStringLiteral("loadlist"), list->fileName(), QStringLiteral("append")});
+    noteAppended();
 }
 
 // ---- operations
@@ -608,7 +630,6 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     entries_ = std::move(entries);
     setPaused(true);
     openEntries(entries_);
-    noteEntries();
     if (playRequested_) setPaused(false);
     mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
     loaded_ = true;
@@ -784,28 +805,35 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
     for (const auto& source : sources)
         if (!source.isUri())
             throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
-    if (released_) co_return;
-    for (int k = 0; k < sources.size(); ++k) {
-        entries_.push_back(sources[k]);
-        applyWhitelist();
-        mpv_->command({QStringLiteral("loadfile"), normalized(sources[k].uri), QStringLiteral("append")});
-        noteEntries();
-        const int n = static_cast<int>(entries_.size());
-        if (n > 1 && 0 <= index + k && index + k < n - 1) {
-            mpv_->command({QStringLiteral("playlist-move"), QString::number(n - 1), QString::number(index + k)});
-            ks::AudioSource moved = entries_.back();
-            entries_.pop_back();
-            entries_.insert(entries_.begin() + index + k, std::move(moved));
-        }
+    if (released_ || sources.isEmpty()) co_return;
+    const int before = static_cast<int>(entries_.size());
+    const int added = static_cast<int>(sources.size());
+    const int at = std::clamp(index, 0, before);
+    entries_.insert(entries_.begin() + at, sources.begin(), sources.end());
+    applyWhitelist();
+    // The new entries go to the end of libmpv's list, and then to their place: either each of them
+    // moves up, or each entry that was after the place moves behind them, whichever is fewer.
+    appendEntries(entries_.begin() + at, entries_.begin() + at + added, true);
+    const int after = before - at;
+    if (after > 0 && added <= after) {
+        for (int k = 0; k < added; ++k)
+            mpv_->command({QStringLiteral("playlist-move"), QString::number(before + k), QString::number(at + k)});
+    } else {
+        const QString end = QString::number(before + added);
+        for (int k = 0; k < after; ++k)
+            mpv_->command({QStringLiteral("playlist-move"), QString::number(at), end});
     }
     playlistChanged();
 }
 
 QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
     if (released_) co_return;
-    for (int i = start; i < end && start < static_cast<int>(entries_.size()); ++i) {
-        mpv_->command({QStringLiteral("playlist-remove"), QString::number(start)});
-        entries_.erase(entries_.begin() + start);
+    start = std::max(start, 0);
+    end = std::min(end, static_cast<int>(entries_.size()));
+    if (start < end) {
+        // From the last one back, so that libmpv never shifts the entries behind the range.
+        for (int i = end - 1; i >= start; --i) mpv_->command({QStringLiteral("playlist-remove"), QString::number(i)});
+        entries_.erase(entries_.begin() + start, entries_.begin() + end);
     }
     playlistChanged();
 }

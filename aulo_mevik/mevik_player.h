@@ -98,11 +98,15 @@ private:
     void reopenCurrent();
     void applyWhitelist();
     void openEntries(const std::vector<ks::AudioSource>& entries);
+    // Appends the entries to libmpv's list; `fewOneByOne`: a few are sent one command each.
+    void appendEntries(std::vector<ks::AudioSource>::const_iterator first,
+                       std::vector<ks::AudioSource>::const_iterator last, bool fewOneByOne);
     void mpvSeek(qint64 positionUs);
     std::optional<double> mpvDuration() const;
     // Entries of the current load have ids from firstEntryId_ on: events of older ones are stale.
     bool ours(qint64 entryId) const { return entryId >= firstEntryId_; }
-    void noteEntries();
+    // Notes the id libmpv gave the entry appended last.
+    void noteAppended();
     qint64 entryIdAt(int index) const;
     void holdSeek(qint64 positionUs, qint64 entryId);
     void applyPendingSeek();

@@ -2,9 +2,12 @@
 // sees ("max_gap_ms") while a context of that size starts, while shuffle is turned on over it, and
 // while one upcoming entry is removed. Each runs twice: over the libmpv bridge (output "null"),
 // and over a player that takes its list at once ("Service" below), which shows the service's own
-// share of the stall.
+// share of the stall. "QueueSave" is the stored queue written once for that queue, and
+// "IdleLoopBaseline" the gaps the machine's load alone makes.
 #include "app/core/combined_backend.h"
 #include "app/playback/player_service.h"
+#include "app/playback/queue_persistence.h"
+#include "app/state/preferences.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "bench/bench_watch.h"
 #include "bench/ready_player.h"
@@ -16,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -82,13 +86,14 @@ Library& library() {
 struct Measured {
     qint64 callNs = 0;
     qint64 maxGapNs = 0;
+    bool done = false;
 };
 
 // Runs the call in the event loop under a 1 ms repeating timer.
 template <typename Call>
 Measured measure(Call call) {
     const ksbench::Watched watched = ksbench::runWatched(call);
-    return {watched.callNs, watched.maxGapNs};
+    return {watched.callNs, watched.maxGapNs, watched.done};
 }
 
 // Lets what the call left queued run out before the next one.
@@ -133,7 +138,11 @@ void runBenchmark(benchmark::State& state, Step step, bool bridge) {
         state.PauseTiming();
         auto service = makeService(bridge);
         if (step != Step::playContext) {
-            measure([&] { return start(*service); });
+            if (!measure([&] { return start(*service); }).done) {
+                state.SkipWithError("the queue did not start within the time-out");
+                dispose(service);
+                return;
+            }
             settle();
         }
         state.ResumeTiming();
@@ -146,6 +155,11 @@ void runBenchmark(benchmark::State& state, Step step, bool bridge) {
             m = measure([&] { return service->remove(id); });
             break;
         }
+        }
+        if (!m.done) {
+            state.SkipWithError("the step did not end within the time-out");
+            dispose(service);
+            return;
         }
         state.SetIterationTime(double(m.callNs) / 1e9);
         worst = std::max(worst, m.maxGapNs);
@@ -163,11 +177,45 @@ void BM_ServicePlayContext(benchmark::State& state) { runBenchmark(state, Step::
 void BM_ServiceShuffle(benchmark::State& state) { runBenchmark(state, Step::shuffle, false); }
 void BM_ServiceRemoval(benchmark::State& state) { runBenchmark(state, Step::removal, false); }
 
+// The stored queue written once for the 50,000 entries (what happens 800 ms after every change
+// and every 5 s while playing).
+void BM_ServiceQueueSave(benchmark::State& state) {
+    library();
+    auto service = makeService(false);
+    if (!measure([&] { return start(*service); }).done) {
+        state.SkipWithError("the queue did not start within the time-out");
+        return;
+    }
+    settle();
+    QTemporaryDir dir;
+    app::Preferences preferences(QDir(dir.path()).filePath(QStringLiteral("preferences.json")));
+    app::QueuePersistence persistence(*service, preferences);
+    qint64 worst = 0;
+    for (auto _ : state) {
+        const Measured m = measure([&] { return persistence.saveNow(); });
+        state.SetIterationTime(double(m.callNs) / 1e9);
+        worst = std::max(worst, m.maxGapNs);
+    }
+    state.counters["max_gap_ms"] = double(worst) / 1e6;
+    state.counters["stored_mib"] = double(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("preferences.json"))).size()) / (1 << 20);
+    dispose(service);
+}
+
+// What the machine's load alone does to the gaps, to read the figures above against.
+void BM_IdleLoopBaseline(benchmark::State& state) {
+    application();
+    qint64 maxGapNs = 0;
+    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+}
+
 } // namespace
 
+BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ServicePlayContext)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ServiceShuffle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ServiceRemoval)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ServiceQueueSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_BridgePlayContext)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_BridgeShuffle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_BridgeRemoval)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);

@@ -39,7 +39,11 @@ public:
     }
     QCoro::Task<void> insertAudioSources(int index, QList<ks::AudioSource> sources) override {
         const bool before = index <= index_;
-        for (qsizetype k = 0; k < sources.size(); ++k) list_.insert(index + k, sources[k]);
+        QList<ks::AudioSource> joined = list_.first(index);
+        joined.reserve(list_.size() + sources.size());
+        joined.append(sources);
+        joined.append(list_.sliced(index));
+        list_ = std::move(joined);
         if (before) index_ += int(sources.size());
         Q_EMIT sequenceStateChanged();
         co_return;

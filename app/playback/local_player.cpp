@@ -164,7 +164,15 @@ QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSour
     }
     --editing_;
     const bool wasEmpty = sequence_.isEmpty();
-    for (int k = 0; k < count; ++k) sequence_.insert(index + k, sources[k]);
+    if (index == sequence_.size()) {
+        sequence_.append(sources);
+    } else {
+        QList<ks::AudioSource> joined = sequence_.first(index);
+        joined.reserve(sequence_.size() + count);
+        joined.append(sources);
+        joined.append(sequence_.sliced(index));
+        sequence_ = std::move(joined);
+    }
     if (!wasEmpty && index <= index_) index_ += count;
     if (left_ && index <= *left_) *left_ += count;
     Q_EMIT sequenceStateChanged();

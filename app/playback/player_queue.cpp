@@ -37,11 +37,12 @@ QCoro::Task<std::pair<QList<ks::Track>, std::optional<int>>> PlayerService::with
     QList<ks::Track> kept;
     kept.reserve(tracks.size());
     ks::Slicer slicer(clock_);
-    for (int i = 0; i < tracks.size(); ++i) {
+    const QList<ks::Track>& all = tracks; // a const view, so that the shared list is not copied
+    for (int i = 0; i < all.size(); ++i) {
         const bool isKept = keep && *keep == i;
-        if (isKept || !leavesOut(tracks[i], picked)) {
+        if (isKept || !leavesOut(all[i], picked)) {
             if (isKept) at = static_cast<int>(kept.size());
-            kept.append(tracks[i]);
+            kept.append(all[i]);
         }
         if (slicer.isDue()) co_await slicer.pause();
     }
@@ -79,7 +80,8 @@ QCoro::Task<QList<qsizetype>> PlayerService::shuffledPositions(QList<const ks::T
     items.reserve(tracks.size());
     ks::Slicer slicer(clock_);
     for (qsizetype i = 0; i < tracks.size(); ++i) {
-        items.append(ShuffleItem{slimCopy(*tracks[i], lastPlayed(*tracks[i])), i});
+        const ks::Track& track = *std::as_const(tracks)[i];
+        items.append(ShuffleItem{slimCopy(track, lastPlayed(track)), i});
         if (slicer.isDue()) co_await slicer.pause();
     }
     std::optional<ks::Track> before;

@@ -116,7 +116,7 @@ QCoro::Task<QList<ks::AudioSource>> PlayerService::sourcesOf(QList<QueueEntryPtr
     QList<ks::AudioSource> sources;
     sources.reserve(entries.size());
     ks::Slicer slicer(clock_);
-    for (const QueueEntryPtr& entry : entries) {
+    for (const QueueEntryPtr& entry : std::as_const(entries)) {
         sources.append(sourceOf(entry));
         if (slicer.isDue()) co_await slicer.pause();
     }
@@ -128,7 +128,9 @@ QCoro::Task<QList<QueueEntryPtr>> PlayerService::contextEntries(QList<ks::Track>
     QList<QueueEntryPtr> entries;
     entries.reserve(tracks.size());
     ks::Slicer slicer(clock_);
-    for (const ks::Track& track : tracks) {
+    // Read through a const view: the list is shared with the context's, and a copy of every track
+    // at once would hold the event loop.
+    for (const ks::Track& track : std::as_const(tracks)) {
         entries.append(makeEntry(track, false, label, thumb));
         if (slicer.isDue()) co_await slicer.pause();
     }
@@ -139,10 +141,15 @@ QCoro::Task<QList<QueueEntryPtr>> PlayerService::contextEntries(QList<ks::Track>
 
 QList<QueueEntryPtr> PlayerService::loaded() const {
     const QList<ks::AudioSource> sequence = player_->sequence();
+    // Every edit of the player's list makes a new list, since the list read last is kept here:
+    // while it is the same list, so are its entries.
+    if (sequence.isSharedWith(loadedFrom_) && sequence.size() == loadedFrom_.size()) return loadedEntries_;
     QList<QueueEntryPtr> out;
     out.reserve(sequence.size());
     for (const ks::AudioSource& source : sequence)
         if (QueueEntryPtr entry = entryOf(source)) out.append(entry);
+    loadedFrom_ = sequence;
+    loadedEntries_ = out;
     return out;
 }
 

@@ -398,6 +398,9 @@ private:
     QSet<QString> formatAsked_;
     bool held_ = false;
     QList<ks::AudioSource> lastSequence_;
+    // The entries of the player's list as loaded() read them last, and that list.
+    mutable QList<ks::AudioSource> loadedFrom_;
+    mutable QList<QueueEntryPtr> loadedEntries_;
     std::optional<int> lastIndex_;
     std::optional<qint64> lastEntryId_;
     bool seenSequence_ = false;

@@ -152,7 +152,24 @@ struct ListEdit {
 };
 
 TEST_F(MevikPlayerTest, ListEditsGiveTheirOrders) {
+    // Long inserts reach libmpv as one list: names that go round the five files.
+    const auto round = [](int count, int from) {
+        QStringList out;
+        for (int i = 0; i < count; ++i) out << QString(QChar(u'a' + (from + i) % 5));
+        return out;
+    };
+    const QStringList twenty = round(20, 2);
+    const QStringList eighteen = round(18, 0);
+    const QStringList seventeen = round(17, 3);
     const QList<ListEdit> cases{
+        {"insert twenty in the middle of two", {"a", "b"},
+         [twenty](auto* player, const auto& sources) { return player->insert(1, sources(twenty)); },
+         QStringList{"a"} + twenty + QStringList{"b"}},
+        {"insert seventeen after the first of eighteen", eighteen,
+         [seventeen](auto* player, const auto& sources) { return player->insert(1, sources(seventeen)); },
+         eighteen.first(1) + seventeen + eighteen.sliced(1)},
+        {"remove all but the first of eighteen", eighteen,
+         [](auto* player, const auto&) { return player->removeRange(1, 18); }, {"a"}},
         {"insert three at the start of two", {"a", "b"},
          [](auto* player, const auto& sources) { return player->insert(0, sources({"c", "d", "e"})); },
          {"c", "d", "e", "a", "b"}},
