@@ -134,6 +134,7 @@ QCoro::Task<bool> BookPlayer::playBook(CombinedBackend* library, Book book, Book
     ++loading_;
 
     bool loadedIn = false;
+    std::pair<int, ks::Duration> startAt{0, ks::Duration{0}};
     try {
         if (start && place.at && service_.booksFrom && service_.booksFrom() == PlayFrom::start)
             place = BookPlace{.speed = place.speed};
@@ -152,6 +153,7 @@ QCoro::Task<bool> BookPlayer::playBook(CombinedBackend* library, Book book, Book
             if (place.at) offset -= Bookshelf::resumeRewind(now() - *place.at);
             offset = std::max(offset, ks::Duration{0});
         }
+        startAt = {part, offset};
         QList<QueueEntryPtr> entries;
         for (const ks::Track& track : book.files) entries.append(service_.makeEntry(track, false, book.title, book.thumb, library));
         loadedIn = co_await service_.load(entries, part, offset.count());
@@ -169,6 +171,8 @@ QCoro::Task<bool> BookPlayer::playBook(CombinedBackend* library, Book book, Book
     co_await service_.player().setLoopMode(ks::LoopMode::Off);
     co_await service_.player().setSpeed(std::clamp(place.speed, 0.5, 3.0));
     if (!self || !sameBook(serial)) co_return false;
+    seenAt_ = startAt;
+    lastChapter_ = chapterAt(startAt.first, startAt.second);
     readChaptersOf(currentPart());
     notify();
     if (start || playWhenLoaded_) {
@@ -215,6 +219,7 @@ QCoro::Task<bool> BookPlayer::backToQueue(bool tell) {
 
 void BookPlayer::forgetChapters() {
     lastChapter_.reset();
+    seenAt_.reset();
     chaptersByPart_.clear();
     chaptersReading_.clear();
     chaptersFailedAt_.clear();
@@ -251,8 +256,11 @@ QCoro::Task<void> BookPlayer::readChapters(quint64 serial, int part, QString uri
     if (!answer->isEmpty()) {
         chaptersCache_.reset();
         // The chapter seen last was counted in the list before; it is found again in the new one
-        // without counting as a move to the next.
+        // without counting as a move to the next. It is found from the place, not forgotten: the
+        // engine may still tell the start of a part it is opening, which must stay a return to 0
+        // and not become the chapter the player plays on from.
         lastChapter_.reset();
+        if (seenAt_) lastChapter_ = chapterAt(seenAt_->first, seenAt_->second);
         notify();
     }
 }
@@ -466,9 +474,13 @@ void BookPlayer::playbackEvent(const ks::PlaybackEvent& event) {
     const int part = event.currentIndex;
     const ks::Duration at{event.positionUs};
     const int chapter = chapterAt(part, at);
-    if (chapter == lastChapter_) return;
+    if (chapter == lastChapter_) {
+        if (at != ks::Duration{0}) seenAt_ = std::make_pair(part, at);
+        return;
+    }
     // A return to 0 of an earlier chapter is the engine opening a part, not a move back.
     if (at == ks::Duration{0} && lastChapter_ && chapter < *lastChapter_) return;
+    seenAt_ = std::make_pair(part, at);
     const std::optional<int> last = std::exchange(lastChapter_, chapter);
     const QList<Chapter> all = chapters();
     const bool chosen = movedAtMs_ && clock().monotonicMs() - *movedAtMs_ < chosenWithinMs;
@@ -492,6 +504,7 @@ void BookPlayer::tellPaused(ks::Duration at, std::optional<int> part) {
     if (!book_) return;
     const int file = part ? *part : currentPart().value_or(0);
     movedAtMs_ = clock().monotonicMs();
+    seenAt_ = std::make_pair(file, at);
     sleepMoved(file, at);
     noRewind_ = false;
     finished_ = false;

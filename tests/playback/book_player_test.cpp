@@ -165,7 +165,7 @@ TEST_F(BookTest, resumingRewindsByTheLengthOfThePause) {
     }
 }
 
-TEST_F(BookTest, DISABLED_aChapterPlayedIntoTheNextIsHeardAndOneChosenByHandIsNot) {
+TEST_F(BookTest, aChapterPlayedIntoTheNextIsHeardAndOneChosenByHandIsNot) {
     const Book b = book();
     shelf_->keepPart(b, 0, 20s);
     ASSERT_TRUE(run(books().playBook(combined_.get(), b, BookPlace{.file = 0, .offset = 58'500ms}, false)));
@@ -186,6 +186,29 @@ TEST_F(BookTest, DISABLED_aChapterPlayedIntoTheNextIsHeardAndOneChosenByHandIsNo
     ASSERT_TRUE(inPart(2));
     EXPECT_TRUE(runUntil([&] { return books().chapterIndex() == 4 && position() > 300ms; }, 3s));
     EXPECT_FALSE(shelf_->heardOf(b.id).contains(app::Bookshelf::chapterKey(all[3])));
+}
+
+// The engine tells the part it opens at 0 until it has reached the start place. Told right after
+// the chapters were read (as happens on a busy machine), that is no chapter heard to its end.
+TEST_F(BookTest, theOpeningReportOfAPartBeforeItsStartPlaceIsNoChapterHeard) {
+    const Book b = book();
+    QObject listening;
+    bool told = false;
+    QObject::connect(&service(), &app::PlayerService::changed, &listening, [&] {
+        if (told || !books_ || books().chapters().size() != 5) return;
+        told = true;
+        ks::PlaybackEvent opening;
+        opening.state = ks::ProcessingState::Ready;
+        opening.durationUs = 62'000'000;
+        opening.currentIndex = 0;
+        Q_EMIT service().player().mediaPlayer()->playbackEvent(opening);
+    });
+    ASSERT_TRUE(run(books().playBook(combined_.get(), b, BookPlace{.file = 0, .offset = 58'500ms}, false)));
+    ASSERT_TRUE(chaptersRead());
+    ASSERT_TRUE(told);
+    const QString second = app::Bookshelf::chapterKey(books().chapters()[1]);
+    ASSERT_TRUE(runUntil([&] { return shelf_->heardOf(b.id).contains(second); }, 5s));
+    EXPECT_EQ(shelf_->heardOf(b.id), QStringList{second}) << "the first chapter was never played";
 }
 
 TEST_F(BookTest, aBookStopsTheCastAndPlaysHereWhileTheQueueWaitsAtTheSpeakersPlace) {
