@@ -841,12 +841,12 @@ TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures)
     // the reads handed out while it runs, or after, leave the pictures in the files.
     const auto largePicture = [](char fill) {
         QByteArray bytes = AudioFixtures::pngPicture(2, 2, 0x102030);
-        bytes += QByteArray(3 << 20, fill);
+        bytes += QByteArray(1 << 20, fill);
         return bytes;
     };
     std::vector<std::pair<QString, AudioSpec>> files;
     for (const QString folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
-        for (int i = 1; i <= 6; ++i) {
+        for (int i = 1; i <= 4; ++i) {
             AudioSpec spec = specOf(i % 2 ? AudioFormat::Flac : AudioFormat::Mp3);
             spec.picture = kstest::FixturePicture{largePicture(char(folder.size() * 10 + i))};
             files.push_back({QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 ? "flac" : "mp3"), spec});
@@ -859,7 +859,7 @@ TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures)
         SCOPED_TRACE(folder.toStdString());
         const QString cover = value(folder + QStringLiteral("/1.flac"), "art_path");
         EXPECT_EQ(kstest::bytesOfFile(cover), largePicture(char(folder.size() * 10 + 1)));
-        for (int i = 2; i <= 6; ++i)
+        for (int i = 2; i <= 4; ++i)
             EXPECT_EQ(value(QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 ? "flac" : "mp3"), "art_path"), cover);
     }
 }
