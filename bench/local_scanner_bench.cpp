@@ -205,10 +205,17 @@ struct ScanResult {
     ks::ScanProgress last;
 };
 
+// Timed as a scan's worker runs: the library's database exists (the app makes it and adds the
+// library before the first scan), and the worker opens its own connection, scans and closes it.
 ScanResult scanOnce(const Library& library, const QString& databasePath, const QString& artFolder) {
+    qint64 libraryId = 0;
+    {
+        auto db = ks::LocalDb::open(databasePath);
+        libraryId = db.addLibrary(QStringLiteral("Bench"), library.folder);
+        db.close();
+    }
     const auto start = Clock::now();
-    auto db = ks::LocalDb::open(databasePath);
-    const qint64 libraryId = db.addLibrary(QStringLiteral("Bench"), library.folder);
+    auto db = ks::LocalDb::openWriter(databasePath);
     ScanResult result;
     ks::LocalScanner(db, {databasePath, libraryId, library.folder, artFolder, nullptr, std::nullopt, {}},
                      [&](const ks::ScanProgress& progress) { result.last = progress; })

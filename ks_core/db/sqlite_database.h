@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <unordered_map>
 
 struct sqlite3;
@@ -89,7 +90,15 @@ private:
 
     sqlite3* handle_ = nullptr;
     QString path_;
-    std::unordered_map<QString, SqliteStatement> cache_;
+    // Cached statements are looked up for every row a batch writes, and their texts run to a few
+    // kilobytes: the key is hashed by its length and its ends only, and compared whole.
+    struct StatementTextHash {
+        std::size_t operator()(const QString& sql) const noexcept {
+            const qsizetype part = std::min<qsizetype>(sql.size(), 64);
+            return qHash(QStringView(sql).first(part)) ^ (qHash(QStringView(sql).last(part)) * 31) ^ std::size_t(sql.size());
+        }
+    };
+    std::unordered_map<QString, SqliteStatement, StatementTextHash> cache_;
 };
 
 } // namespace ks

@@ -308,7 +308,10 @@ void LocalScanner::readAhead(FileWork& work, const QString& file, qint64 modifie
     // while an earlier read of the folder that was asked for them is in flight.
     lookForArtFile(folder);
     work.withPictures = !hasArt(folder) && !picturesInFlight_.contains(folder);
-    if (work.withPictures) ++picturesInFlight_[folder];
+    if (work.withPictures) {
+        ++picturesInFlight_[folder];
+        ++picturedReads_;
+    }
     auto read = std::make_shared<std::packaged_task<ReadFile()>>(
         [file, modifiedMs, size, withPictures = work.withPictures, libraryId = args_.libraryId] {
             return readFile(file, modifiedMs, size, libraryId, withPictures);
@@ -337,6 +340,7 @@ void LocalScanner::completeOldest() {
         if (!work.withPictures && read.pictureBytes > 0 && !hasArt(folder)) {
             // The read that was to give the folder its cover found none: as if the files were
             // read in turn, this one's pictures are taken now.
+            ++picturedReads_;
             try {
                 read.pictures = TagReader::read(read.row.path, true).pictures;
             } catch (const std::exception& failure) {

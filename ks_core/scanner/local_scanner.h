@@ -72,6 +72,8 @@ public:
 
     // How many write transactions the scan has committed (batches and the deletion).
     int flushCount() const { return flushes_; }
+    // How many tag reads were asked for the files' pictures, a folder's second try included.
+    int picturedReadCount() const { return picturedReads_; }
 
     // The 14 audio file extensions, with their dot, in lower case.
     static const QSet<QString>& audioExtensions();
@@ -174,6 +176,7 @@ private:
     std::unique_ptr<PathSet> rewalked_;
     QStringList gone_;
     int flushes_ = 0;
+    int picturedReads_ = 0;
     // Batches are committed on a thread of their own, one at a time and in order, while the walk
     // goes on; the scanner touches the connection only once the last batch is done. Last of the
     // members, so that it waits for a batch still running before anything that batch uses goes.

@@ -23,12 +23,28 @@ constexpr qsizetype leastCostOfAWeighing = 1024;
 // The inflating that the weighing of one tag may do, frames that pass the bound included.
 constexpr qsizetype weighingBudget = 4 * maxInflatedTagBytes;
 
+bool isFrameIdChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 bool isFrameIdAt(const QByteArray& bytes, qsizetype at) {
-    for (qsizetype i = at; i < at + 4; ++i) {
-        const char c = bytes.at(i);
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    const char* id = bytes.constData() + at;
+    return isFrameIdChar(id[0]) && isFrameIdChar(id[1]) && isFrameIdChar(id[2]) && isFrameIdChar(id[3]);
+}
+
+// The first place from `at` on that reads as the header of a compressed frame, or the end. A
+// tag's body is mostly picture bytes, so places are passed four at a time where they can be: no
+// place whose id would hold a byte that no frame id has starts a header.
+qsizetype nextCompressedHeader(const QByteArray& body, qsizetype at, bool version3) {
+    const char* bytes = body.constData();
+    const quint8 compressed = version3 ? 0x80 : 0x08;
+    for (const qsizetype last = body.size() - frameHeaderLength; at <= last;) {
+        if (!isFrameIdChar(bytes[at + 3])) {
+            at += 4;
+            continue;
+        }
+        if ((quint8(bytes[at + 9]) & compressed) && isFrameIdAt(body, at)) return at;
+        ++at;
     }
-    return true;
+    return body.size();
 }
 
 bool holdsFrames(const QByteArray& id) { return id == "CHAP" || id == "CTOC"; }
@@ -79,6 +95,9 @@ TagLib::ByteVector RecordingFileStream::readBlock(unsigned long length) {
 }
 
 bool BoundedFrameFactory::Refused::contains(const QByteArray& id, quint32 size, bool compressed) const {
+    // A frame that neither inflates nor holds frames costs nothing, whatever place of the tag
+    // shares its id and size.
+    if (!compressed && !holdsFrames(id)) return false;
     if (frames.contains({id, size})) return true;
     if (weighed.contains({id, size})) return false;
     return (compressed && everyCompressedFrame) || (everyFrameHoldingFrames && holdsFrames(id));
@@ -104,9 +123,8 @@ BoundedFrameFactory::Refused BoundedFrameFactory::framesNotToInflate(const QByte
         for (const quint32 size : sizesAt(body, at, version3)) refused.frames.insert({id, size});
         refusedPlaces.push_back(at);
     };
-    for (qsizetype at = 0; at + frameHeaderLength <= body.size(); ++at) {
-        const quint8 format = quint8(body.at(at + 9));
-        if (!(version3 ? (format & 0x80) : (format & 0x08)) || !isFrameIdAt(body, at)) continue;
+    for (qsizetype at = nextCompressedHeader(body, 0, version3); at < body.size();
+         at = nextCompressedHeader(body, at + 1, version3)) {
         if (budget <= 0) {
             refused.everyCompressedFrame = true;
             refused.everyFrameHoldingFrames = true;
@@ -165,14 +183,23 @@ BoundedFrameFactory::Refused BoundedFrameFactory::framesNotToInflate(const QByte
 }
 
 bool BoundedFrameFactory::updateFrame(detail::Id3v2FrameAccess::Header* header) const {
+    // Most tags have no frame that could cost anything: their bytes, pictures and all, are not
+    // looked through.
+    const TagLib::ByteVector& frameId = header->frameID();
+    if (!header->compression() && frameId != "CHAP" && frameId != "CTOC")
+        return TagLib::ID3v2::FrameFactory::updateFrame(header);
+    const QByteArray id = qBytes(frameId);
     const TagLib::ByteVector& body = stream_.lastBlock();
-    // Compared through a const view: the writable data() of a shared ByteVector copies it, so the
-    // pointers would never match and every frame of the tag would weigh the whole tag again.
+    // Once per tag, not per frame. The recorded block is compared by its bytes' place, read
+    // through const access: the non-const one would detach a copy of the whole tag.
     if (body.data() != std::as_const(scanned_).data() || body.size() != scanned_.size()) {
         scanned_ = body;
-        refused_ = framesNotToInflate(qBytes(stream_.blockBefore()), qBytes(body), int(header->version()));
+        // The body is only read, and TagLib keeps it while it makes the tag's frames.
+        refused_ = framesNotToInflate(qBytes(stream_.blockBefore()),
+                                      QByteArray::fromRawData(body.data(), qsizetype(body.size())),
+                                      int(header->version()));
     }
-    if (!refused_.contains(qBytes(header->frameID()), header->frameSize(), header->compression()))
+    if (!refused_.contains(id, header->frameSize(), header->compression()))
         return TagLib::ID3v2::FrameFactory::updateFrame(header);
     // Kept as an unknown frame: its header is read anew without flags (TagLib renders none), so
     // that nothing inflates it. The rest of the tag is read as usual.

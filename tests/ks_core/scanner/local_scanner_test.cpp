@@ -128,6 +128,7 @@ protected:
             *lister, clock);
         scanner.run();
         flushes = scanner.flushCount();
+        picturedReads = scanner.picturedReadCount();
         return messages;
     }
 
@@ -184,6 +185,7 @@ protected:
     qint64 libraryId = 0;
     std::shared_ptr<TestLister> lister = std::make_shared<TestLister>();
     int flushes = 0;
+    int picturedReads = 0;
 };
 
 TEST(PathSet, coversAPathAndWhatLiesBelowItExactlyAsTheFileSystemNamesIt) {
@@ -832,6 +834,34 @@ TEST_F(ScannerTest, aFolderTakesItsCoverFromTheFirstFileThatHasOneWhateverIsRead
     const QString every = value("Every/1.mp3", "art_path");
     EXPECT_EQ(kstest::bytesOfFile(every), AudioFixtures::pngPicture(2, 2, 0x111111));
     EXPECT_EQ(value("Every/3.flac", "art_path"), every);
+}
+
+TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures) {
+    // Every track embeds a large picture of its own: the folder's first read gives the cover, and
+    // the reads handed out while it runs, or after, leave the pictures in the files.
+    const auto largePicture = [](char fill) {
+        QByteArray bytes = AudioFixtures::pngPicture(2, 2, 0x102030);
+        bytes += QByteArray(1 << 20, fill);
+        return bytes;
+    };
+    std::vector<std::pair<QString, AudioSpec>> files;
+    for (const QString folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
+        for (int i = 1; i <= 4; ++i) {
+            AudioSpec spec = specOf(i % 2 ? AudioFormat::Flac : AudioFormat::Mp3);
+            spec.picture = kstest::FixturePicture{largePicture(char(folder.size() * 10 + i))};
+            files.push_back({QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 ? "flac" : "mp3"), spec});
+        }
+    }
+    AudioFixtures::makeAll(music, files);
+    scan();
+    EXPECT_EQ(picturedReads, 2);
+    for (const QString folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString cover = value(folder + QStringLiteral("/1.flac"), "art_path");
+        EXPECT_EQ(kstest::bytesOfFile(cover), largePicture(char(folder.size() * 10 + 1)));
+        for (int i = 2; i <= 4; ++i)
+            EXPECT_EQ(value(QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 ? "flac" : "mp3"), "art_path"), cover);
+    }
 }
 
 } // namespace
