@@ -2,6 +2,7 @@
 
 #include "app/cast/clock_wait.h"
 #include "app/playback/local_player.h"
+#include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
@@ -27,18 +28,6 @@ QString secondsOf(ks::Duration position) {
 
 CastStartAt fixedAt(ks::Duration at) {
     return [at] { return at; };
-}
-
-// Runs a step on its own; a failure is written with the given beginning.
-void runAlone(QCoro::Task<void> task, QString failedText) {
-    auto run = [](QCoro::Task<void> inner, QString text) -> QCoro::Task<void> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            ks::debugLog(text + ks::messageOf(std::current_exception()));
-        }
-    };
-    run(std::move(task), std::move(failedText));
 }
 
 // Not a lambda: the session may drop its hooks while the follow is under way.
@@ -252,7 +241,7 @@ QCoro::Task<void> CastablePlayer::cast(CastConnect connect) {
         // The speaker starts a little ahead of where this machine is when it gets there, so that
         // the two overlap for the fade rather than leave a gap.
         const CastStartAt startAt = [here] { return ks::Duration{here->positionUs()} + startAhead; };
-        runAlone(session->load(*item, true, startAt), QStringLiteral("cast: the speaker did not load: "));
+        ks::runDetached(session->load(*item, true, startAt), QStringLiteral("cast: the speaker did not load: "));
         const bool handedOver = co_await OneShot::wait(done, clock_, handOverLimitMs);
         if (!handedOver && self && pending_ == session) co_await endCast(false);
         co_return;
@@ -269,7 +258,7 @@ void CastablePlayer::speakerChanged(CastSession* session) {
         return;
     }
     if (session->playWish() && session->phase() == CastPhase::ready)
-        runAlone(handOver(pending_), QStringLiteral("cast: the hand-over failed: "));
+        ks::runDetached(handOver(pending_), QStringLiteral("cast: the hand-over failed: "));
 }
 
 QCoro::Task<void> CastablePlayer::handOver(std::shared_ptr<CastSession> session) {
@@ -346,7 +335,7 @@ void CastablePlayer::detachSequence() {
 
 void CastablePlayer::scheduleQueueMoved() {
     // On a turn of its own, so that it reads the settled queue.
-    QTimer::singleShot(0, this, [this] { runAlone(queueMoved(), QStringLiteral("cast: the speaker did not follow: ")); });
+    QTimer::singleShot(0, this, [this] { ks::runDetached(queueMoved(), QStringLiteral("cast: the speaker did not follow: ")); });
 }
 
 QCoro::Task<void> CastablePlayer::queueMoved() {
@@ -400,7 +389,7 @@ QCoro::Task<void> CastablePlayer::endCast(bool resume, bool ended) {
     if (!self) co_return;
     Q_EMIT positionChanged(local_->positionUs());
     Q_EMIT castChanged();
-    if (resume && wasPlaying) runAlone(local_->play(), QStringLiteral("cast: did not resume: "));
+    if (resume && wasPlaying) ks::runDetached(local_->play(), QStringLiteral("cast: did not resume: "));
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "app/core/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "aulo_mevik/aulo_mevik.h"
+#include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
 #include <QPointer>
@@ -21,16 +22,6 @@ constexpr int awaitedTickLimit = 40;
 constexpr qint64 chapterRetryMs = 15'000;
 // A chapter reached within this time of a move by hand was chosen, not heard to its end.
 constexpr qint64 chosenWithinMs = 2'000;
-
-QString messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown failure");
-    }
-}
 
 ks::LoopMode loopOf(RepeatMode mode) {
     switch (mode) {
@@ -248,7 +239,7 @@ QCoro::Task<void> BookPlayer::readChapters(quint64 serial, int part, QString uri
     try {
         answer = co_await chaptersIn(uri, part);
     } catch (...) {
-        ks::debugLog(QStringLiteral("chapters unread: ") + messageOf(std::current_exception()));
+        ks::debugLog(QStringLiteral("chapters unread: ") + ks::messageOf(std::current_exception()));
     }
     if (!self || !sameBook(serial)) co_return;
     chaptersReading_.remove(part);

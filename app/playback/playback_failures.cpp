@@ -3,6 +3,8 @@
 #include "app/core/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/playback/source_probe.h"
+#include "ks_core/base/detached_task.h"
+#include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
 #include <QPointer>
@@ -20,25 +22,7 @@ constexpr qint64 staleLastMs = 300'000;
 constexpr qint64 tellAgainMs = 5'000;
 constexpr ks::Duration nearEnd = std::chrono::seconds(10);
 
-QString messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown failure");
-    }
-}
-
-void runDetached(QCoro::Task<void> task) {
-    [](QCoro::Task<void> inner) -> QCoro::Task<void> {
-        try {
-            co_await inner;
-        } catch (...) {
-            ks::debugLog(QStringLiteral("playback failures: ") + messageOf(std::current_exception()));
-        }
-    }(std::move(task));
-}
+void runDetached(QCoro::Task<void> task) { ks::runDetached(std::move(task), QStringLiteral("playback failures: ")); }
 
 QString capitalised(const QString& text) {
     if (text.isEmpty()) return text;
@@ -155,7 +139,7 @@ QCoro::Task<void> PlaybackFailures::drain() {
         try {
             co_await onLoadFailed(failure);
         } catch (...) {
-            ks::debugLog(QStringLiteral("playback failure not handled: ") + messageOf(std::current_exception()));
+            ks::debugLog(QStringLiteral("playback failure not handled: ") + ks::messageOf(std::current_exception()));
         }
         if (!self) co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "app/core/combined_backend.h"
 #include "app/playback/player_service.h"
+#include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
 #include <exception>
@@ -10,22 +11,12 @@ namespace app {
 
 namespace {
 
-QString messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown failure");
-    }
-}
-
 QCoro::Task<void> sendReport(QPointer<CombinedBackend> backend, ks::Track track, ks::PlaybackState state,
                              ks::Duration position) {
     try {
         if (backend) co_await backend->reportPlayback(std::move(track), state, position);
     } catch (...) {
-        ks::debugLog(QStringLiteral("timeline report failed: ") + messageOf(std::current_exception()));
+        ks::debugLog(QStringLiteral("timeline report failed: ") + ks::messageOf(std::current_exception()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/playback/player_service.h"
 
 #include "app/core/combined_backend.h"
+#include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
 #include <QPointer>
@@ -21,22 +22,12 @@ constexpr int everythingPool = 200;
 constexpr ks::Duration oneDay = std::chrono::hours(24);
 constexpr ks::Duration oneHour = std::chrono::hours(1);
 
-QString messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown failure");
-    }
-}
-
 // The number of tracks of the libraries, or none when the count failed.
 QCoro::Task<std::optional<qint64>> countOf(CombinedBackend* backend, ks::LibraryFilter libraries) {
     try {
         co_return co_await backend->trackTotal(libraries);
     } catch (...) {
-        ks::debugLog(QStringLiteral("track count for endless play failed: ") + messageOf(std::current_exception()));
+        ks::debugLog(QStringLiteral("track count for endless play failed: ") + ks::messageOf(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -111,7 +102,7 @@ QCoro::Task<void> PlayerService::topUp() {
     }
     if (!self) co_return;
     toppingUp_ = false;
-    if (failure) ks::debugLog(QStringLiteral("endless top-up failed: ") + messageOf(failure));
+    if (failure) ks::debugLog(QStringLiteral("endless top-up failed: ") + ks::messageOf(failure));
 }
 
 QCoro::Task<void> PlayerService::topUpBy(int wanted) {

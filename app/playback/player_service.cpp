@@ -4,6 +4,8 @@
 #include "app/playback/local_player.h"
 #include "app/state/app_settings.h"
 #include "aulo_mevik/aulo_mevik.h"
+#include "ks_core/base/detached_task.h"
+#include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 #include "ks_core/slices.h"
 
@@ -25,16 +27,6 @@ QString nextPlayerId() {
 }
 
 std::unique_ptr<QueuePlayer> localPlayer() { return std::make_unique<LocalPlayer>(nextPlayerId()); }
-
-QString messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown failure");
-    }
-}
 
 } // namespace
 
@@ -79,14 +71,7 @@ void PlayerService::useSettings(const AppSettings& settings) {
 }
 
 void PlayerService::detach(QCoro::Task<void> task, const char* what) {
-    auto run = [](QCoro::Task<void> inner, QString label) -> QCoro::Task<void> {
-        try {
-            co_await inner;
-        } catch (...) {
-            ks::debugLog(label + QStringLiteral(" failed: ") + messageOf(std::current_exception()));
-        }
-    };
-    run(std::move(task), QString::fromLatin1(what));
+    ks::runDetached(std::move(task), QString::fromLatin1(what) + QStringLiteral(" failed: "));
 }
 
 // ---- entries and sources
@@ -356,7 +341,7 @@ QCoro::Task<void> PlayerService::refreshCastVolume() {
         read = co_await session->speaker().volume();
     } catch (...) {
         failed = true;
-        why = messageOf(std::current_exception());
+        why = ks::messageOf(std::current_exception());
     }
     if (!self) co_return;
     if (failed) {
@@ -525,7 +510,7 @@ QCoro::Task<void> PlayerService::fillFormat(QueueEntryPtr entry) {
     try {
         answers = co_await backend_->tracksById(asked);
     } catch (...) {
-        ks::debugLog(QStringLiteral("the format of %1 could not be read: %2").arg(id, messageOf(std::current_exception())));
+        ks::debugLog(QStringLiteral("the format of %1 could not be read: %2").arg(id, ks::messageOf(std::current_exception())));
         co_return;
     }
     if (!self) co_return;
@@ -618,7 +603,7 @@ QCoro::Task<bool> PlayerService::letGo(QString path, std::function<QCoro::Task<v
         try {
             co_await player_->play();
         } catch (...) {
-            ks::debugLog(QStringLiteral("playback did not resume after a tag write: ") + messageOf(std::current_exception()));
+            ks::debugLog(QStringLiteral("playback did not resume after a tag write: ") + ks::messageOf(std::current_exception()));
         }
     }
     Q_EMIT changed();

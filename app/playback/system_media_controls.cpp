@@ -3,6 +3,8 @@
 #include "app/core/combined_backend.h"
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
+#include "ks_core/base/detached_task.h"
+#include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
 #include <exception>
@@ -11,28 +13,10 @@ namespace app {
 
 namespace {
 
-QString messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown failure");
-    }
-}
-
 qint64 msOf(ks::Duration duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); }
 
 // Each press runs one operation of the service without waiting for it.
-void runDetached(QCoro::Task<void> task) {
-    [](QCoro::Task<void> inner) -> QCoro::Task<void> {
-        try {
-            co_await inner;
-        } catch (...) {
-            ks::debugLog(QStringLiteral("media controls: ") + messageOf(std::current_exception()));
-        }
-    }(std::move(task));
-}
+void press(QCoro::Task<void> task) { ks::runDetached(std::move(task), QStringLiteral("media controls: ")); }
 
 } // namespace
 
@@ -41,7 +25,7 @@ bool SystemMediaControls::initialize() {
         platform::MediaControls::initialize();
         return true;
     } catch (...) {
-        ks::debugLog(QStringLiteral("SMTC init failed: ") + messageOf(std::current_exception()));
+        ks::debugLog(QStringLiteral("SMTC init failed: ") + ks::messageOf(std::current_exception()));
         return false;
     }
 }
@@ -54,13 +38,13 @@ void SystemMediaControls::attachWindows(const Make& make) {
     try {
         controls_ = make ? make() : platform::MediaControls::create();
     } catch (...) {
-        ks::debugLog(QStringLiteral("SMTC unavailable: ") + messageOf(std::current_exception()));
+        ks::debugLog(QStringLiteral("SMTC unavailable: ") + ks::messageOf(std::current_exception()));
         return;
     }
     if (!controls_) return;
     connect(controls_.get(), &platform::MediaControls::pressed, this, &SystemMediaControls::onPressed);
     connect(controls_.get(), &platform::MediaControls::positionRequested, this, [this](qint64 ms) {
-        runDetached(service_.seek(std::chrono::milliseconds(ms)));
+        press(service_.seek(std::chrono::milliseconds(ms)));
     });
     connect(&service_.castable(), &QueuePlayer::positionChanged, this, &SystemMediaControls::onPosition);
     connect(&service_, &PlayerService::changed, this, &SystemMediaControls::onChange);
@@ -69,11 +53,11 @@ void SystemMediaControls::attachWindows(const Make& make) {
 void SystemMediaControls::onPressed(platform::MediaControls::Button button) {
     using B = platform::MediaControls::Button;
     switch (button) {
-    case B::play: runDetached(service_.play()); break;
+    case B::play: press(service_.play()); break;
     case B::pause:
-    case B::stop: runDetached(service_.pause()); break;
-    case B::next: runDetached(service_.next()); break;
-    case B::previous: runDetached(service_.previous()); break;
+    case B::stop: press(service_.pause()); break;
+    case B::next: press(service_.next()); break;
+    case B::previous: press(service_.previous()); break;
     case B::fastForward:
     case B::rewind:
     case B::record:

@@ -1,7 +1,9 @@
 #include "app/visualizer/track_analysis.h"
 
 #include "app/visualizer/feature_builder.h"
+#include "app/visualizer/pcm_decode.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/worker_thread.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -55,41 +57,12 @@ Q_SIGNALS:
     void finished(bool ok, const QString& error);
 
 private:
-    void open() {
-        handle_ = mpv_create();
-        if (!handle_) throw std::runtime_error("mpv_create failed");
-        const std::pair<const char*, const char*> options[] = {
-            {"config", "no"}, {"terminal", "no"}, {"video", "no"}, {"audio-display", "no"}, {"sub", "no"},
-            {"ytdl", "no"}, {"load-scripts", "no"}, {"input-default-bindings", "no"}, {"input-media-keys", "no"},
-            {"media-controls", "no"}, {"idle", "yes"}, {"ao", "pcm"}, {"ao-pcm-waveheader", "no"},
-            {"audio-format", "s16"}, {"audio-samplerate", "12000"}, {"audio-channels", "mono"},
-            {"replaygain", "no"}, {"volume", "100"}, {"cache-on-disk", "no"}, {"demuxer-max-bytes", "8MiB"},
-            {"demuxer-max-back-bytes", "0"}, {"network-timeout", "30"},
-        };
-        for (const auto& [name, value] : options) mpv_set_option_string(handle_, name, value);
-        mpv_set_option_string(handle_, "ao-pcm-file", path_.toUtf8().constData());
-        if (mpv_initialize(handle_) < 0) throw std::runtime_error("mpv_initialize failed");
-        const QByteArray uri = uri_.toUtf8();
-        const char* command[] = {"loadfile", uri.constData(), nullptr};
-        if (mpv_command(handle_, command) < 0) throw std::runtime_error("loadfile failed");
-    }
+    void open() { startPcmDecode(handle_, uri_, path_, "12000", "mono"); }
 
     void step() {
-        bool ended = false;
-        for (;;) {
-            const mpv_event* event = mpv_wait_event(handle_, 0);
-            if (event->event_id == MPV_EVENT_NONE) break;
-            if (event->event_id == MPV_EVENT_START_FILE) {
-                started_ = true;
-            } else if (event->event_id == MPV_EVENT_END_FILE && started_) {
-                ended = true;
-                const auto* endFile = static_cast<const mpv_event_end_file*>(event->data);
-                if (endFile->reason == MPV_END_FILE_REASON_ERROR)
-                    error_ = QStringLiteral("could not decode (mpv error %1)").arg(endFile->error);
-            } else if (event->event_id == MPV_EVENT_SHUTDOWN) {
-                ended = true;
-            }
-        }
+        const DecodeEvents events = takeDecodeEvents(handle_, started_);
+        if (!events.error.isEmpty()) error_ = events.error;
+        const bool ended = events.ended;
         readPcm();
         if (ended) {
             readPcm();
@@ -183,17 +156,8 @@ void TrackAnalysis::run() {
                              .arg(QDateTime::currentMSecsSinceEpoch() * 1000)
                              .arg(++sequence, 3, 10, QLatin1Char('0'));
     const QString path = QDir(folder()).filePath(name);
-    auto* thread = new QThread;
-    thread->setObjectName(QStringLiteral("track analysis"));
     auto* worker = new AnalysisWorker(uri_, path);
-    worker->moveToThread(thread);
     connect(this, &TrackAnalysis::stopRequested, worker, &AnalysisWorker::stop, Qt::QueuedConnection);
-    connect(thread, &QThread::started, worker, &AnalysisWorker::begin);
-    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QObject::destroyed, thread, [thread] {
-        thread->deleteLater();
-        --workersRunning;
-    });
     connect(worker, &AnalysisWorker::chunk, this, [this](const FeatureChunk& chunk) {
         if (succeeded_) return;
         features_->append(chunk);
@@ -203,8 +167,7 @@ void TrackAnalysis::run() {
         if (!error.isEmpty()) ks::debugLog(QStringLiteral("track analysis: ") + error);
         finish(ok && !cancelled_);
     });
-    ++workersRunning;
-    thread->start();
+    ks::startOnOwnThread(worker, QStringLiteral("track analysis"), &AnalysisWorker::begin, workersRunning);
 }
 
 void TrackAnalysis::cancel() {

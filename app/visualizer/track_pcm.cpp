@@ -1,6 +1,8 @@
 #include "app/visualizer/track_pcm.h"
 
+#include "app/visualizer/pcm_decode.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/worker_thread.h"
 
 #include <QCoroSignal>
 #include <QCoreApplication>
@@ -72,42 +74,12 @@ Q_SIGNALS:
     void stopped(const QString& unreported); // the worker is gone and the file deleted
 
 private:
-    void open() {
-        handle_ = mpv_create();
-        if (!handle_) throw std::runtime_error("mpv_create failed");
-        const std::pair<const char*, const char*> options[] = {
-            {"config", "no"}, {"terminal", "no"}, {"video", "no"}, {"audio-display", "no"}, {"sub", "no"},
-            {"ytdl", "no"}, {"load-scripts", "no"}, {"input-default-bindings", "no"}, {"input-media-keys", "no"},
-            {"media-controls", "no"}, {"idle", "yes"}, {"ao", "pcm"}, {"ao-pcm-waveheader", "no"},
-            {"audio-format", "s16"}, {"audio-samplerate", "44100"}, {"audio-channels", "stereo"},
-            {"replaygain", "no"}, {"volume", "100"}, {"cache-on-disk", "no"}, {"demuxer-max-bytes", "8MiB"},
-            {"demuxer-max-back-bytes", "0"}, {"network-timeout", "30"},
-        };
-        for (const auto& [name, value] : options) mpv_set_option_string(handle_, name, value);
-        mpv_set_option_string(handle_, "ao-pcm-file", path_.toUtf8().constData());
-        if (mpv_initialize(handle_) < 0) throw std::runtime_error("mpv_initialize failed");
-        const QByteArray uri = uri_.toUtf8();
-        const char* command[] = {"loadfile", uri.constData(), nullptr};
-        if (mpv_command(handle_, command) < 0) throw std::runtime_error("loadfile failed");
-    }
+    void open() { startPcmDecode(handle_, uri_, path_, "44100", "stereo"); }
 
     void drain() {
-        bool done = false;
-        for (;;) {
-            const mpv_event* event = mpv_wait_event(handle_, 0);
-            if (event->event_id == MPV_EVENT_NONE) break;
-            if (event->event_id == MPV_EVENT_START_FILE) {
-                started_ = true;
-            } else if (event->event_id == MPV_EVENT_END_FILE && started_) {
-                done = true;
-                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
-                if (end->reason == MPV_END_FILE_REASON_ERROR)
-                    error_ = QStringLiteral("could not decode (mpv error %1)").arg(end->error);
-            } else if (event->event_id == MPV_EVENT_SHUTDOWN) {
-                done = true;
-            }
-        }
-        if (!done) return;
+        const DecodeEvents events = takeDecodeEvents(handle_, started_);
+        if (!events.error.isEmpty()) error_ = events.error;
+        if (!events.ended) return;
         poll_.stop();
         // The file is complete: libmpv lets go of it before the end of the entry is told.
         if (error_.isEmpty()) {
@@ -194,17 +166,8 @@ void TrackPcm::run() {
         settle(false);
         return;
     }
-    auto* thread = new QThread;
-    thread->setObjectName(QStringLiteral("track pcm"));
     auto* decoder = new PcmDecoder(uri_, path_);
-    decoder->moveToThread(thread);
     connect(this, &TrackPcm::stopRequested, decoder, &PcmDecoder::stop, Qt::QueuedConnection);
-    connect(thread, &QThread::started, decoder, &PcmDecoder::begin);
-    connect(thread, &QThread::finished, decoder, &QObject::deleteLater);
-    connect(decoder, &QObject::destroyed, thread, [thread] {
-        thread->deleteLater();
-        --workersRunning;
-    });
     connect(decoder, &PcmDecoder::decoded, this, [this] { settle(true); });
     connect(decoder, &PcmDecoder::failed, this, [this](const QString& text) {
         ks::debugLog(QStringLiteral("track pcm: ") + text);
@@ -214,8 +177,7 @@ void TrackPcm::run() {
         if (!text.isEmpty()) ks::debugLog(QStringLiteral("track pcm: ") + text);
         settle(false);
     });
-    ++workersRunning;
-    thread->start();
+    ks::startOnOwnThread(decoder, QStringLiteral("track pcm"), &PcmDecoder::begin, workersRunning);
 }
 
 void TrackPcm::settle(bool ready) {

@@ -5,6 +5,7 @@
 #include <QPromise>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -34,6 +35,25 @@ QFuture<T> runOnNewThread(std::function<T()> work) {
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return future;
+}
+
+// Moves `worker` to a thread of its own and starts it with `begin`. The worker ends its thread with
+// quit(); then the worker and the thread are deleted, and `live`, which counts the workers not yet
+// gone, goes down.
+template <typename Worker>
+QThread* startOnOwnThread(Worker* worker, const QString& name, void (Worker::*begin)(), std::atomic<int>& live) {
+    auto* thread = new QThread;
+    thread->setObjectName(name);
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, begin);
+    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    QObject::connect(worker, &QObject::destroyed, thread, [thread, &live] {
+        thread->deleteLater();
+        --live;
+    });
+    ++live;
+    thread->start();
+    return thread;
 }
 
 } // namespace ks

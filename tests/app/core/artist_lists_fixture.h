@@ -18,15 +18,6 @@
 
 namespace kstest {
 
-inline ks::Artist artist(const QString& id, const QString& name, const ks::Library& library) {
-    ks::Artist made;
-    made.id = id;
-    made.name = name;
-    made.sortName = name;
-    made.library = library;
-    return made;
-}
-
 inline QStringList namesOf(const QList<ks::ArtistRef>& refs) {
     QStringList names;
     for (const ks::ArtistRef& ref : refs) names.append(ref.name + QLatin1Char('=') + ref.id.value_or(QStringLiteral("-")));

@@ -12,16 +12,8 @@
 namespace {
 
 using app::KeptArtistsPort;
+using kstest::artist;
 using kstest::lib;
-
-ks::Artist artist(const QString& id, const QString& name, const ks::Library& library) {
-    ks::Artist made;
-    made.id = id;
-    made.name = name;
-    made.sortName = name;
-    made.library = library;
-    return made;
-}
 
 QStringList namesOf(const QList<ks::Artist>& artists) {
     QStringList names;

@@ -37,6 +37,15 @@ inline ks::Track trackIn(const QString& id, const QString& title, const ks::Libr
     return track;
 }
 
+inline ks::Artist artist(const QString& id, const QString& name, const ks::Library& library) {
+    ks::Artist made;
+    made.id = id;
+    made.name = name;
+    made.sortName = name;
+    made.library = library;
+    return made;
+}
+
 inline ks::Album albumIn(const QString& id, const QString& title, const ks::Library& library) {
     ks::Album album;
     album.id = id;

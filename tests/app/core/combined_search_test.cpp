@@ -26,17 +26,15 @@ namespace {
 
 using app::CombinedSearcher;
 using app::IndexedArtist;
+using kstest::artist;
 using kstest::lib;
 using kstest::runTask;
 using kstest::trackIn;
 
-ks::Artist artist(const QString& id, const QString& name, const ks::Library& library) {
-    ks::Artist made;
-    made.id = id;
-    made.name = name;
-    made.sortName = name;
-    made.library = library;
-    return made;
+QStringList namesOf(const QList<ks::Artist>& artists) {
+    QStringList names;
+    for (const ks::Artist& each : artists) names.append(each.name);
+    return names;
 }
 
 template <typename T>
@@ -44,12 +42,6 @@ QStringList idsOf(const QList<T>& items) {
     QStringList ids;
     for (const T& item : items) ids.append(item.id);
     return ids;
-}
-
-QStringList namesOf(const QList<ks::Artist>& artists) {
-    QStringList names;
-    for (const ks::Artist& each : artists) names.append(each.name);
-    return names;
 }
 
 ks::Track creditedTrack(const QString& id, const QString& title, const ks::Library& library,

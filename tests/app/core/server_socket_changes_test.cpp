@@ -143,6 +143,12 @@ TEST(ServerSocketChanges, PausesDoubleUpToFiveMinutesAndRestartAfterALastingConn
         f.clock.advance(1);
         ASSERT_TRUE(runUntil([&] { return sockets.clients.size() == i + 2; }));
     }
+    // The server has the last connection before the feed has read the handshake's answer: a
+    // message that arrives shows the feed open, so that the clock's jump cannot run out its
+    // connect time-out.
+    const qsizetype seenBefore = f.seen.size();
+    sockets.send(QStringLiteral(R"({"MessageType":"KeepAlive"})"));
+    ASSERT_TRUE(runUntil([&] { return f.seen.size() == seenBefore + 1; }));
     // This connection holds for two minutes and then drops: the next pause is 2 s again.
     f.clock.advance(120'000);
     settle();

@@ -1,0 +1,47 @@
+#include "app/visualizer/pcm_decode.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace app {
+
+void startPcmDecode(mpv_handle*& handle, const QString& uri, const QString& pcmPath, const char* sampleRate,
+                    const char* channels) {
+    handle = mpv_create();
+    if (!handle) throw std::runtime_error("mpv_create failed");
+    const std::pair<const char*, const char*> options[] = {
+        {"config", "no"}, {"terminal", "no"}, {"video", "no"}, {"audio-display", "no"}, {"sub", "no"},
+        {"ytdl", "no"}, {"load-scripts", "no"}, {"input-default-bindings", "no"}, {"input-media-keys", "no"},
+        {"media-controls", "no"}, {"idle", "yes"}, {"ao", "pcm"}, {"ao-pcm-waveheader", "no"},
+        {"audio-format", "s16"}, {"audio-samplerate", sampleRate}, {"audio-channels", channels},
+        {"replaygain", "no"}, {"volume", "100"}, {"cache-on-disk", "no"}, {"demuxer-max-bytes", "8MiB"},
+        {"demuxer-max-back-bytes", "0"}, {"network-timeout", "30"},
+    };
+    for (const auto& [name, value] : options) mpv_set_option_string(handle, name, value);
+    mpv_set_option_string(handle, "ao-pcm-file", pcmPath.toUtf8().constData());
+    if (mpv_initialize(handle) < 0) throw std::runtime_error("mpv_initialize failed");
+    const QByteArray address = uri.toUtf8();
+    const char* command[] = {"loadfile", address.constData(), nullptr};
+    if (mpv_command(handle, command) < 0) throw std::runtime_error("loadfile failed");
+}
+
+DecodeEvents takeDecodeEvents(mpv_handle* handle, bool& started) {
+    DecodeEvents events;
+    for (;;) {
+        const mpv_event* event = mpv_wait_event(handle, 0);
+        if (event->event_id == MPV_EVENT_NONE) break;
+        if (event->event_id == MPV_EVENT_START_FILE) {
+            started = true;
+        } else if (event->event_id == MPV_EVENT_END_FILE && started) {
+            events.ended = true;
+            const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+            if (end->reason == MPV_END_FILE_REASON_ERROR)
+                events.error = QStringLiteral("could not decode (mpv error %1)").arg(end->error);
+        } else if (event->event_id == MPV_EVENT_SHUTDOWN) {
+            events.ended = true;
+        }
+    }
+    return events;
+}
+
+} // namespace app
