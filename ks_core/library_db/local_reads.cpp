@@ -2,7 +2,7 @@
 
 #include "ks_core/base/error.h"
 #include "ks_core/library_db/local_db.h"
-#include "ks_core/library_db/track_search_text.h"
+#include "ks_core/library_db/search_text.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -309,6 +309,25 @@ QList<Track> LocalReads::tracksInOrder(const QList<qint64>& ids) const {
     return tracks;
 }
 
+QList<Album> LocalReads::albumsInOrder(const QList<qint64>& ids) const {
+    QHash<qint64, Album> found;
+    for (qsizetype start = 0; start < ids.size(); start += creditBatch) {
+        const QList<qint64> chunk = ids.mid(start, creditBatch);
+        std::vector<SqlValue> values(chunk.cbegin(), chunk.cend());
+        SqliteStatement rows =
+            query(QStringLiteral("SELECT * FROM albums WHERE id IN (") + placeholders(chunk.size()) + QLatin1Char(')'), values);
+        const SqlRow row(rows);
+        while (rows.step()) found.insert(row.integer("id").value_or(0), album(row));
+    }
+    QList<Album> albums;
+    albums.reserve(ids.size());
+    for (const qint64 id : ids) {
+        const auto place = found.constFind(id);
+        if (place != found.cend()) albums.append(*place);
+    }
+    return albums;
+}
+
 QList<Track> LocalReads::allTracks(const LibrarySelection& libraries, const QString& extra) const {
     SqliteStatement rows = query(
         QStringLiteral("SELECT * FROM tracks ") + libFilter(libraries, extra) + QStringLiteral(" ORDER BY lower(sort_title)"),
@@ -406,7 +425,7 @@ QList<Album> LocalReads::recentlyPlayed(qint64 limit, const LibrarySelection& li
 }
 
 SearchResults LocalReads::search(const QString& query, qint64 limit, const LibrarySelection& libraries,
-                                 const TrackSearchText* searchText) const {
+                                 const SearchText* trackText, const SearchText* albumText) const {
     // The query is found as it is written: its own %, _ and \ are escaped (LIKE ... ESCAPE '\').
     QString literal = query.toLower();
     literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
@@ -437,16 +456,25 @@ SearchResults LocalReads::search(const QString& query, qint64 limit, const Libra
                                                 "WHERE artist_id = artists.id AND role = 'composer')")) +
             QStringLiteral(" ORDER BY lower(sort_name) LIMIT ?"),
         valuesWith(1), asArtist);
-    results.albums = recordsOf<Album>(
-        QStringLiteral("SELECT * FROM albums ") +
-            libFilter(libraries, QStringLiteral("(lower(title) LIKE ? ESCAPE '\\' OR lower(artist_name) LIKE ? ESCAPE '\\')")) +
-            QStringLiteral(" ORDER BY lower(sort_title) LIMIT ?"),
-        valuesWith(2), [this](const SqlRow& row) { return album(row); });
     const QByteArray folded = query.toLower().toUtf8();
-    if (searchText && TrackSearchText::answers(folded)) {
-        std::optional<QList<qint64>> numbers;
-        if (libraries) numbers = libArgs(libraries);
-        results.tracks = tracksInOrder(searchText->find(folded, limit, numbers));
+    const bool inMemory = SearchText::answers(folded);
+    std::optional<QList<qint64>> numbers;
+    if (libraries) numbers = libArgs(libraries);
+    if (albumText && inMemory) {
+        results.albums = albumsInOrder(albumText->find(folded, limit, numbers));
+    } else {
+        // Ties as SQLite reads the rows: by row id, or under a folder choice through the index of
+        // folder and key (see the tracks below).
+        results.albums = recordsOf<Album>(
+            QStringLiteral("SELECT * FROM albums ") +
+                libFilter(libraries,
+                          QStringLiteral("(lower(title) LIKE ? ESCAPE '\\' OR lower(artist_name) LIKE ? ESCAPE '\\')")) +
+                QStringLiteral(" ORDER BY lower(sort_title), ") +
+                (libraries ? QStringLiteral("library_id, key") : QStringLiteral("id")) + QStringLiteral(" LIMIT ?"),
+            valuesWith(2), [this](const SqlRow& row) { return album(row); });
+    }
+    if (trackText && inMemory) {
+        results.tracks = tracksInOrder(trackText->find(folded, limit, numbers));
     } else {
         // Ties keep the order in which SQLite reads the rows: by row id, or under a folder choice
         // folder by folder through the folder index, then by row id. Written out so that the

@@ -24,7 +24,7 @@
 namespace ks {
 
 class LocalDb;
-class TrackSearchText;
+class SearchText;
 
 // The selected library ids ("l3"), in the selection's order; none selects every library.
 using LibrarySelection = std::optional<QStringList>;
@@ -69,10 +69,10 @@ public:
     QList<Track> genreRadio(const QString& genre, const LibrarySelection& libraries) const;
     QList<Track> randomTracks(qint64 count, const LibrarySelection& libraries) const;
     QList<Album> recentlyPlayed(qint64 limit, const LibrarySelection& libraries) const;
-    // With the search text in memory, the tracks are found there rather than by the SQL scan; the
-    // answer is the same.
+    // With the search text of the tracks and albums in memory, those are found there rather than
+    // by the SQL scans; the answer is the same.
     SearchResults search(const QString& query, qint64 limit, const LibrarySelection& libraries,
-                         const TrackSearchText* searchText = nullptr) const;
+                         const SearchText* trackText = nullptr, const SearchText* albumText = nullptr) const;
     QList<PlaylistItem> playlistItems(const QString& playlistId) const;
 
 private:
@@ -81,6 +81,8 @@ private:
 
     // The tracks of these row ids in this order, with their composer credits; ids of no row are left out.
     QList<Track> tracksInOrder(const QList<qint64>& ids) const;
+    // The albums of these row ids in this order; ids of no row are left out.
+    QList<Album> albumsInOrder(const QList<qint64>& ids) const;
     QList<Track> collectTracks(SqliteStatement& rows, bool allCredits,
                                const std::function<void(const SqlRow&)>& eachRow) const;
     SqliteStatement query(const QString& sql, const std::vector<SqlValue>& values) const;

@@ -3,7 +3,7 @@
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 #include "ks_core/library_db/local_db.h"
-#include "ks_core/library_db/track_search_text.h"
+#include "ks_core/library_db/search_text.h"
 
 #include <QCoroFuture>
 #include <QDeadlineTimer>
@@ -21,8 +21,9 @@ namespace app {
 struct LocalSearchReader::Worker {
     QString dbPath;
     std::optional<ks::LocalDb> db;
-    std::optional<ks::TrackSearchText> text;
-    qint64 textVersion = 0; // the connection's data_version when `text` was read
+    std::optional<ks::SearchText> tracks;
+    std::optional<ks::SearchText> albums;
+    qint64 textVersion = 0; // the connection's data_version when the texts were read
 
     ks::SearchResults search(const QString& query, qint64 limit, const ks::LibrarySelection& selection,
                              const QList<ks::Library>& libraries) {
@@ -47,13 +48,15 @@ struct LocalSearchReader::Worker {
             version.step();
             now = version.int64(0);
         }
-        if (!text || now != textVersion) {
-            text.reset();
-            text = ks::TrackSearchText::read(*db);
+        if (!tracks || !albums || now != textVersion) {
+            tracks.reset();
+            albums.reset();
+            tracks = ks::SearchText::tracks(*db);
+            albums = ks::SearchText::albums(*db);
             textVersion = now;
         }
         const ks::LocalReads reads(*db, libraries);
-        return reads.search(query, limit, selection, &*text);
+        return reads.search(query, limit, selection, &*tracks, &*albums);
     }
 };
 

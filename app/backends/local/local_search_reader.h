@@ -17,8 +17,8 @@ class QThread;
 namespace app {
 
 // The searches of the local folders, run one after another on a worker thread of its own. The
-// worker keeps its read-only connection to library.db and the search text of every track
-// (ks::TrackSearchText) from one search to the next, so that a keystroke costs a look through
+// worker keeps its read-only connection to library.db and the search text of every track and
+// album (ks::SearchText) from one search to the next, so that a keystroke costs a look through
 // that text instead of folding every title again. Each search runs in one read transaction; when
 // another connection has committed since the text was read (PRAGMA data_version), the text is
 // read again first. The answers are the SQL search's.

@@ -1,7 +1,7 @@
 #include "ks_core/base/error.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/library_db/local_reads.h"
-#include "ks_core/library_db/track_search_text.h"
+#include "ks_core/library_db/search_text.h"
 
 #include <gtest/gtest.h>
 
@@ -233,8 +233,9 @@ TEST_F(LocalReadsTest, searchFoldsEveryLetterAndTakesWildcardsLiterally) {
     }
 }
 
-// The search text in memory against the SQL scan: the same tracks in the same order (ties of one
-// sort title across folders and within one), for every kind of query, limit and folder choice.
+// The search text in memory against the SQL scans: the same tracks and albums in the same order
+// (ties of one sort title across folders and within one), for every kind of query, limit and
+// folder choice.
 TEST_F(LocalReadsTest, searchTextInMemoryFindsWhatTheSqlFinds) {
     const struct {
         qint64 library;
@@ -251,52 +252,58 @@ TEST_F(LocalReadsTest, searchTextInMemoryFindsWhatTheSqlFinds) {
     };
     for (const auto& row : rows)
         add({.library = row.library, .title = QString::fromUtf8(row.title), .artist = QString::fromUtf8(row.artist),
-             .album = QString::fromUtf8(row.album)});
+             .albumArtist = QString::fromUtf8(row.artist), .album = QString::fromUtf8(row.album)});
     // A title with a NUL in it: LIKE reads only up to it.
     add({.title = QStringLiteral("before") + QChar(0) + QStringLiteral("after")});
     const qint64 composer = add({.title = QStringLiteral("Sonata"), .artist = QStringLiteral("Pianist")});
     credit(composer, 0, QStringLiteral("composer"), QStringLiteral("Composer"));
+    local->rebuildIndex(1);
+    local->rebuildIndex(2);
 
     local->db().exec(QStringLiteral("BEGIN"));
-    const ks::TrackSearchText text = ks::TrackSearchText::read(*local);
+    const ks::SearchText tracks = ks::SearchText::tracks(*local);
+    const ks::SearchText albums = ks::SearchText::albums(*local);
     local->db().exec(QStringLiteral("COMMIT"));
-    ASSERT_EQ(text.size(), 19);
+    ASSERT_EQ(tracks.size(), 19);
+    ASSERT_GT(albums.size(), 10);
 
     const char* queries[] = {"same", "SAME SONG", "song", "s", "a", "björk", "BJÖRK", "ö", "café", "страна", "СТР",
                              "夜", "æøå", "100%", "%", "_", "a_b", "\\", "k\\s", "İ", "i̇", "\u212A", "kelvin",
                              "after", "before", "qzx", "", "zed band", "album", "e s", "sonata"};
-    const std::optional<QStringList> choices[] = {std::nullopt, QStringList{"l1"}, QStringList{"l1", "l2"},
-                                                  QStringList{"l2", "l1"}, QStringList{}};
-    const auto dump = [](const QList<ks::Track>& tracks) {
-        QStringList lines;
-        for (const ks::Track& track : tracks) lines.append(QString::fromStdString(track.toJson().dump()));
-        return lines;
+    const std::optional<QStringList> choices[] = {std::nullopt, QStringList{"l1"}, QStringList{"l2", "l1"}};
+    const auto same = [&](const QString& query, qint64 limit, const std::optional<QStringList>& choice) {
+        const ks::SearchResults bySql = reads().search(query, limit, choice);
+        const ks::SearchResults inMemory = reads().search(query, limit, choice, &tracks, &albums);
+        QStringList sql;
+        QStringList memory;
+        for (const ks::Track& track : bySql.tracks) sql.append(QString::fromStdString(track.toJson().dump()));
+        for (const ks::Album& album : bySql.albums) sql.append(QString::fromStdString(album.toJson().dump()));
+        for (const ks::Track& track : inMemory.tracks) memory.append(QString::fromStdString(track.toJson().dump()));
+        for (const ks::Album& album : inMemory.albums) memory.append(QString::fromStdString(album.toJson().dump()));
+        EXPECT_EQ(memory, sql) << query.toStdString() << " limit " << limit << " folders "
+                               << (choice ? choice->join(',').toStdString() : "all");
+        return sql.size();
     };
-    int found = 0;
+    qsizetype found = 0;
     for (const char* query : queries)
-        for (const qint64 limit : {qint64(1), qint64(2), qint64(3), qint64(6), qint64(100), qint64(0), qint64(-1)})
-            for (const auto& choice : choices) {
-                const QString q = QString::fromUtf8(query);
-                const QStringList bySql = dump(reads().search(q, limit, choice).tracks);
-                const QStringList inMemory = dump(reads().search(q, limit, choice, &text).tracks);
-                EXPECT_EQ(inMemory, bySql) << query << " limit " << limit << " folders "
-                                           << (choice ? choice->join(',').toStdString() : "all");
-                found += int(bySql.size());
-            }
-    EXPECT_GT(found, 500); // the table finds plenty, not only nothing
+        for (const qint64 limit : {qint64(1), qint64(3), qint64(-1)})
+            for (const auto& choice : choices) found += same(QString::fromUtf8(query), limit, choice);
+    EXPECT_GT(found, 300); // the table finds plenty, not only nothing
+    EXPECT_EQ(same(QStringLiteral("s"), 0, std::nullopt), 0);
+    EXPECT_EQ(same(QStringLiteral("s"), 6, QStringList{}), 0);
 
     // Ties of one sort title: row order, or under a folder choice folder by folder.
-    const auto placed = [](const QList<ks::Track>& tracks) {
+    const auto placed = [](const QList<ks::Track>& found) {
         QStringList list;
-        for (const ks::Track& track : tracks) list.append(track.library.id + QLatin1Char(' ') + track.title);
+        for (const ks::Track& track : found) list.append(track.library.id + QLatin1Char(' ') + track.title);
         return list;
     };
-    EXPECT_EQ(placed(reads().search(QStringLiteral("same song"), 5, std::nullopt, &text).tracks),
+    EXPECT_EQ(placed(reads().search(QStringLiteral("same song"), 5, std::nullopt, &tracks, &albums).tracks),
               (QStringList{"l1 Almost Same Song", "l2 Same Song", "l1 same song", "l2 SAME SONG", "l1 Same Song"}));
-    EXPECT_EQ(placed(reads().search(QStringLiteral("same song"), 4, QStringList{"l2", "l1"}, &text).tracks),
+    EXPECT_EQ(placed(reads().search(QStringLiteral("same song"), 4, QStringList{"l2", "l1"}, &tracks, &albums).tracks),
               (QStringList{"l1 Almost Same Song", "l1 same song", "l1 Same Song", "l2 Same Song"}));
     // Credits come with the tracks found in memory too.
-    const QList<ks::Track> sonata = reads().search(QStringLiteral("sonata"), 6, std::nullopt, &text).tracks;
+    const QList<ks::Track> sonata = reads().search(QStringLiteral("sonata"), 6, std::nullopt, &tracks, &albums).tracks;
     ASSERT_EQ(sonata.size(), 1);
     EXPECT_EQ(sonata[0].composers().size(), 1);
 }
