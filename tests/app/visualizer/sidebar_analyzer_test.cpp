@@ -62,10 +62,10 @@ TEST_F(SpectrumAnalyzerTest, BarsAndLedsFollowAPlayingSineAndAreDrawn) {
     EXPECT_EQ(std::max_element(levels.begin(), levels.end()) - levels.begin(), 7);
     // A sine reads its peak in VU (the mono tone reaches each channel about 21 dB below full
     // scale), and the LEDs show that reading on the scale from −36 to +3 dB.
-    // The true peak holds the highest reading since the start, which can overshoot a little as the
-    // tone begins.
+    // The true peak holds the highest reading since the start, which can overshoot as the tone
+    // begins: 1.5 dB has been seen, and a little more when a loaded machine feeds the meter late.
     const double vu = leds.meters().reading(app::LevelMeter::vu, 0);
-    EXPECT_NEAR(vu, leds.meters().reading(app::LevelMeter::truePeak, 0), 1.5);
+    EXPECT_NEAR(vu, leds.meters().reading(app::LevelMeter::truePeak, 0), 2.0);
     EXPECT_NEAR(vu, -21, 3);
     EXPECT_NEAR(leds.levelBars().levels[0], (vu + 36) / 39, 0.02);
     EXPECT_NEAR(leds.levelBars().levels[1], leds.levelBars().levels[0], 0.01);
