@@ -847,9 +847,9 @@ TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures)
     std::vector<std::pair<QString, AudioSpec>> files;
     for (const QString folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
         for (int i = 1; i <= 4; ++i) {
-            AudioSpec spec = specOf(i % 2 ? AudioFormat::Flac : AudioFormat::Mp3);
-            spec.picture = kstest::FixturePicture{largePicture(char(folder.size() * 10 + i))};
-            files.push_back({QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 ? "flac" : "mp3"), spec});
+            auto sound = specOf(i % 2 ? AudioFormat::Flac : AudioFormat::Mp3);
+            sound.picture = kstest::FixturePicture{largePicture(char(folder.size() * 10 + i))};
+            files.push_back({QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 ? "flac" : "mp3"), sound});
         }
     }
     AudioFixtures::makeAll(music, files);
