@@ -23,7 +23,7 @@ constexpr int lengthMs = 300'000;
 const QString& fixture() {
     static QTemporaryDir dir;
     static const QString file = [] {
-        kstest::AudioSpec audio;
+        kstest::FixtureSound audio;
         audio.durationMs = lengthMs;
         audio.signal = kstest::clickTrackSignal(120, -6) + QStringLiteral("[c];") + kstest::pinkNoiseSignal(-30, 2) +
                        QStringLiteral("[n];[c][n]amix=inputs=2:normalize=0");

@@ -37,10 +37,10 @@ std::vector<QByteArray> makeFiles() {
     const AudioFormat formats[] = {AudioFormat::Flac, AudioFormat::Mp3, AudioFormat::M4aAac, AudioFormat::OggVorbis,
                                    AudioFormat::Opus};
     const qint64 covers[] = {0, 20'000, 300'000, 2'000'000};
-    std::vector<std::pair<QString, kstest::AudioSpec>> specs;
+    std::vector<std::pair<QString, kstest::FixtureSound>> specs;
     for (const AudioFormat format : formats) {
         for (const qint64 cover : covers) {
-            auto sound = kstest::specOf(format, {{"title", {"Song"}},
+            auto sound = kstest::soundOf(format, {{"title", {"Song"}},
                                                  {"artist", {"Ann; Bo"}},
                                                  {"album", {"Disc"}},
                                                  {"composer", {"Carl"}},

@@ -101,10 +101,10 @@ void BM_CopiedAlbumReadable(benchmark::State& state) {
 
     // One album of ten files, made once and copied in at every round.
     const QString staging = dir.filePath(QStringLiteral("staging"));
-    std::vector<std::pair<QString, kstest::AudioSpec>> files;
+    std::vector<std::pair<QString, kstest::FixtureSound>> files;
     for (int n = 1; n <= 10; ++n) {
         files.emplace_back(QStringLiteral("%1.flac").arg(n),
-                           kstest::specOf(kstest::AudioFormat::Flac, {{"title", {QStringLiteral("Song %1").arg(n)}},
+                           kstest::soundOf(kstest::AudioFormat::Flac, {{"title", {QStringLiteral("Song %1").arg(n)}},
                                                                       {"album", {"Copied"}},
                                                                       {"artist", {"Band"}}}));
     }

@@ -37,7 +37,7 @@ QTemporaryDir& folder() {
 const Fixture& fixture(kstest::AudioFormat format) {
     static std::map<kstest::AudioFormat, Fixture> made;
     if (auto found = made.find(format); found != made.end()) return found->second;
-    kstest::AudioSpec audio;
+    kstest::FixtureSound audio;
     audio.format = format;
     audio.durationMs = lengthMs;
     audio.signal = kstest::pinkNoiseSignal(-14, 5);

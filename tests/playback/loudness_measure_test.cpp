@@ -18,7 +18,7 @@ namespace {
 
 using kstest::AudioFixtures;
 using kstest::AudioFormat;
-using kstest::AudioSpec;
+using kstest::FixtureSound;
 
 struct Signal {
     const char* name;
@@ -26,8 +26,8 @@ struct Signal {
     int ms;
 };
 
-AudioSpec flacOf(const Signal& signal) {
-    AudioSpec audio;
+FixtureSound flacOf(const Signal& signal) {
+    FixtureSound audio;
     audio.format = AudioFormat::Flac;
     audio.durationMs = signal.ms;
     audio.signal = signal.source;

@@ -14,10 +14,10 @@ namespace {
 
 using kstest::AudioFixtures;
 using kstest::AudioFormat;
-using kstest::AudioSpec;
+using kstest::FixtureSound;
 
-AudioSpec specWith(AudioFormat format, QString signal, int ms) {
-    AudioSpec audio;
+FixtureSound specWith(AudioFormat format, QString signal, int ms) {
+    FixtureSound audio;
     audio.format = format;
     audio.durationMs = ms;
     audio.signal = std::move(signal);
@@ -28,7 +28,7 @@ TEST(LoudnessScanMeasure, FlacAndMp3AgreeWithLibebur128) {
     QTemporaryDir dir;
     struct Case {
         const char* name;
-        AudioSpec audio;
+        FixtureSound audio;
     };
     const std::vector<Case> cases = {
         {"pink noise.flac", specWith(AudioFormat::Flac, kstest::pinkNoiseSignal(-10), 8000)},

@@ -30,7 +30,7 @@ protected:
 
     // A stereo FLAC of a 997 Hz sine at -6 dBFS.
     QString sine(const QString& name, int ms) {
-        kstest::AudioSpec audio;
+        kstest::FixtureSound audio;
         audio.durationMs = ms;
         audio.signal = kstest::sineSignal(997, -6);
         return kstest::AudioFixtures::make(dir_.path(), name, audio);

@@ -190,7 +190,7 @@ TEST(FeatureBuilder, BeatsAreAtLeastEighteenFramesApart) {
 }
 
 QString makeFile(const QString& folder, const QString& name, const QString& signal, int ms) {
-    kstest::AudioSpec audio;
+    kstest::FixtureSound audio;
     audio.format = kstest::AudioFormat::Flac;
     audio.durationMs = ms;
     audio.signal = signal;

@@ -155,7 +155,7 @@ TEST(StereoMeters, AgreeWithLibebur128OnDecodedFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        kstest::AudioSpec audio;
+        kstest::FixtureSound audio;
         audio.durationMs = 6000; // 600 hops: the last 40 are the last 400 ms
         audio.signal = c.signal;
         const QString file = kstest::AudioFixtures::make(dir.path(), QString::fromLatin1(c.name), audio);

@@ -41,7 +41,7 @@ const char* formatName(AudioFormat format) {
     return "flac";
 }
 
-QStringList codecArguments(const AudioSpec& sound) {
+QStringList codecArguments(const FixtureSound& sound) {
     const bool deep = sound.bitsPerSample > 16;
     switch (sound.format) {
     case AudioFormat::Flac:
@@ -70,7 +70,7 @@ QStringList codecArguments(const AudioSpec& sound) {
 // Bare sound files of this process, keyed by what makes them differ.
 class BareSounds {
 public:
-    QString pathFor(const AudioSpec& sound) {
+    QString pathFor(const FixtureSound& sound) {
         const int rate = sound.format == AudioFormat::Opus ? 48000 : sound.sampleRate;
         const QString signal = sound.signal.isEmpty() ? QString() : QStringLiteral("-") +
             QString::fromLatin1(QCryptographicHash::hash(sound.signal.toUtf8(), QCryptographicHash::Md5).toHex().left(12));
@@ -179,8 +179,8 @@ QString clickTrackSignal(double bpm, double dbfs) {
     return QStringLiteral("aevalsrc=exprs=%1|%1:sample_rate=44100:channel_layout=stereo").arg(click);
 }
 
-AudioSpec specOf(AudioFormat format, TagValues tags, TagValues raw) {
-    AudioSpec sound;
+FixtureSound soundOf(AudioFormat format, TagValues tags, TagValues raw) {
+    FixtureSound sound;
     sound.format = format;
     sound.durationMs = 200;
     sound.tags = std::move(tags);
@@ -188,7 +188,7 @@ AudioSpec specOf(AudioFormat format, TagValues tags, TagValues raw) {
     return sound;
 }
 
-QStringList AudioFixtures::makeAll(const QString& folder, const std::vector<std::pair<QString, AudioSpec>>& files) {
+QStringList AudioFixtures::makeAll(const QString& folder, const std::vector<std::pair<QString, FixtureSound>>& files) {
     QStringList paths;
     nlohmann::json jobs = nlohmann::json::array();
     for (const auto& [relative, sound] : files) {
@@ -225,7 +225,7 @@ QStringList AudioFixtures::makeAll(const QString& folder, const std::vector<std:
     return paths;
 }
 
-QString AudioFixtures::make(const QString& folder, const QString& relativePath, const AudioSpec& sound) {
+QString AudioFixtures::make(const QString& folder, const QString& relativePath, const FixtureSound& sound) {
     return makeAll(folder, {{relativePath, sound}}).first();
 }
 

@@ -26,7 +26,7 @@ struct FixturePicture {
 // What a fixture file holds. Tags use common names (title, artist, album, albumartist, genre, date,
 // tracknumber, discnumber, composer, comment, lyrics, ...), each with one or more values, written in
 // the format's own way; `raw` holds format-native keys ("TXXX:FOO", "----:com.apple.iTunes:X", "FOO").
-struct AudioSpec {
+struct FixtureSound {
     AudioFormat format = AudioFormat::Flac;
     int durationMs = 1000;
     int sampleRate = 44100;
@@ -54,16 +54,16 @@ QString silenceSignal();
 QString clickTrackSignal(double bpm, double dbfs = -6);
 
 // A short sound (200 ms) of the format with these tags and format-native keys.
-AudioSpec specOf(AudioFormat format, TagValues tags = {}, TagValues raw = {});
+FixtureSound soundOf(AudioFormat format, TagValues tags = {}, TagValues raw = {});
 
 // Makes real audio files with ffmpeg (the sound) and mutagen (the tags). Bare sound files are made
 // once per process for each format, length and layout and copied from then on.
 class AudioFixtures {
 public:
     // Makes `relativePath` (folders created) inside `folder` and returns its absolute path.
-    static QString make(const QString& folder, const QString& relativePath, const AudioSpec& sound);
+    static QString make(const QString& folder, const QString& relativePath, const FixtureSound& sound);
     // The same for many files with one run of the tag writer.
-    static QStringList makeAll(const QString& folder, const std::vector<std::pair<QString, AudioSpec>>& files);
+    static QStringList makeAll(const QString& folder, const std::vector<std::pair<QString, FixtureSound>>& files);
 
     // A small valid PNG picture of the given size and colour.
     static QByteArray pngPicture(int width = 8, int height = 8, unsigned rgb = 0x3366cc);

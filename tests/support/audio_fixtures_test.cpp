@@ -7,7 +7,7 @@
 
 using kstest::AudioFormat;
 using kstest::AudioFixtures;
-using kstest::AudioSpec;
+using kstest::FixtureSound;
 
 namespace {
 
@@ -34,9 +34,9 @@ const FormatCase formats[] = {
 
 TEST(AudioFixtures, makesEveryFormatWithSeveralValuesAPictureAndLyrics) {
     QTemporaryDir dir;
-    std::vector<std::pair<QString, AudioSpec>> files;
+    std::vector<std::pair<QString, FixtureSound>> files;
     for (const auto& format : formats) {
-        AudioSpec sound;
+        FixtureSound sound;
         sound.format = format.format;
         sound.durationMs = 1500;
         sound.tags = {{QStringLiteral("title"), {QStringLiteral("Blåbær")}},
@@ -64,7 +64,7 @@ TEST(AudioFixtures, makesEveryFormatWithSeveralValuesAPictureAndLyrics) {
 
 TEST(AudioFixtures, honoursLayoutRawKeysAndUntaggedFiles) {
     QTemporaryDir dir;
-    AudioSpec deep;
+    FixtureSound deep;
     deep.format = AudioFormat::Flac;
     deep.sampleRate = 96000;
     deep.channels = 1;
@@ -77,14 +77,14 @@ TEST(AudioFixtures, honoursLayoutRawKeysAndUntaggedFiles) {
     ASSERT_EQ(flac["ordered"].size(), 1u);
     EXPECT_EQ(flac["ordered"][0][0], "MusicBrainz_TrackId"); // stored with its case
 
-    AudioSpec id3;
+    FixtureSound id3;
     id3.format = AudioFormat::Mp3;
     id3.raw = {{QStringLiteral("TXXX:REPLAYGAIN_TRACK_GAIN"), {QStringLiteral("-6.5 dB")}}};
     const auto mp3 = kstest::readTagsIndependently(AudioFixtures::make(dir.path(), QStringLiteral("gain.mp3"), id3));
     EXPECT_EQ(mp3["id3Version"], "2.4");
     EXPECT_EQ(mp3["tags"]["TXXX:REPLAYGAIN_TRACK_GAIN"], nlohmann::json::array({"-6.5 dB"}));
 
-    const QString bare = AudioFixtures::make(dir.path(), QStringLiteral("bare.opus"), AudioSpec{AudioFormat::Opus});
+    const QString bare = AudioFixtures::make(dir.path(), QStringLiteral("bare.opus"), FixtureSound{AudioFormat::Opus});
     EXPECT_TRUE(QFileInfo(bare).size() > 0);
     EXPECT_TRUE(kstest::readTagsIndependently(bare)["tags"].empty());
 }

@@ -103,7 +103,9 @@ TEST(SavedServerJson, theReaderSkipsEntriesWithoutIdentityAndOnlyTheBadMembersOf
         QStringList dropped;
         const auto read = SavedServer::fromJson(c.value, &dropped);
         ASSERT_EQ(read.has_value(), c.read.has_value());
-        if (read) EXPECT_EQ(read->toJson(), *c.read);
+        if (read) {
+            EXPECT_EQ(read->toJson(), *c.read);
+        }
         EXPECT_EQ(dropped, c.dropped);
     }
 }

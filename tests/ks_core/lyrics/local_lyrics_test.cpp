@@ -19,7 +19,7 @@
 namespace {
 
 using kstest::AudioFormat;
-using kstest::AudioSpec;
+using kstest::FixtureSound;
 
 QString firstText(const std::optional<ks::Lyrics>& lyrics) {
     return lyrics && !lyrics->lines.isEmpty() ? lyrics->lines.first().text : QStringLiteral("<none>");
@@ -27,8 +27,8 @@ QString firstText(const std::optional<ks::Lyrics>& lyrics) {
 
 QCoro::Task<std::optional<ks::Lyrics>> awaited(ks::PendingLyrics pending) { co_return co_await pending; }
 
-AudioSpec withLyrics(AudioFormat format, std::optional<QString> lyrics) {
-    AudioSpec sound;
+FixtureSound withLyrics(AudioFormat format, std::optional<QString> lyrics) {
+    FixtureSound sound;
     sound.format = format;
     sound.durationMs = 200;
     sound.tags = {{QStringLiteral("title"), {QStringLiteral("Song")}}};
@@ -81,7 +81,7 @@ TEST(ReadLyrics, prefersSyncedSidecarThenSyncedEmbeddedThenPlainSidecarThenPlain
 
 TEST(ReadLyrics, findsTheLyricsOfEveryTagFormatAndTellsWhetherTheyAreSynced) {
     QTemporaryDir dir;
-    AudioSpec unsynced = withLyrics(AudioFormat::Flac, std::nullopt);
+    FixtureSound unsynced = withLyrics(AudioFormat::Flac, std::nullopt);
     unsynced.raw = {{QStringLiteral("UNSYNCEDLYRICS"), {QStringLiteral("other key")}}};
     const QStringList files = kstest::AudioFixtures::makeAll(
         dir.path(), {{QStringLiteral("a.mp3"), withLyrics(AudioFormat::Mp3, QStringLiteral("[00:01.00]mp3"))},

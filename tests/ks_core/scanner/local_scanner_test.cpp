@@ -25,8 +25,8 @@
 
 using kstest::AudioFixtures;
 using kstest::AudioFormat;
-using kstest::AudioSpec;
-using kstest::specOf;
+using kstest::FixtureSound;
+using kstest::soundOf;
 using ks::ScanProgress;
 
 namespace {
@@ -211,7 +211,7 @@ TEST(CodecFor, namesTheCodecByExtensionAndMp4SampleEntry) {
 
 // A fixture tree with the edge cases, scanned by the worker thread.
 TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
-    AudioSpec withPicture = specOf(AudioFormat::Flac, {{"title", {"Song"}},
+    FixtureSound withPicture = soundOf(AudioFormat::Flac, {{"title", {"Song"}},
                                                      {"artist", {"Ann feat. Bo"}},
                                                      {"album", {"X"}},
                                                      {"albumartist", {"Ann"}},
@@ -219,22 +219,22 @@ TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
                                                      {"tracknumber", {"1"}},
                                                      {"composer", {"Carl; Dora"}}});
     withPicture.picture = kstest::FixturePicture{AudioFixtures::pngPicture(4, 4, 0x112233)};
-    AudioSpec covered = specOf(AudioFormat::Flac, {{"title", {"Covered"}}});
+    FixtureSound covered = soundOf(AudioFormat::Flac, {{"title", {"Covered"}}});
     covered.picture = kstest::FixturePicture{AudioFixtures::pngPicture(4, 4, 0x445566)};
     AudioFixtures::makeAll(music, {
         {"Ann/X/01.flac", withPicture},
-        {"Ann/X/02.mp3", specOf(AudioFormat::Mp3, {{"title", {"Two"}}, {"artist", {"Ann", "Bo"}}, {"album", {"X"}}, {"albumartist", {"Ann"}}})},
-        {"Comp/Best/a.m4a", specOf(AudioFormat::M4aAac, {{"title", {"A"}}, {"artist", {"Cy"}}, {"album", {"Best"}}}, {{"cpil", {"1"}}})},
-        {"Comp/Best/b.m4a", specOf(AudioFormat::M4aAlac, {{"title", {"B"}}, {"album", {"Best"}}})},
-        {"Kinds/k/1.ogg", specOf(AudioFormat::OggVorbis)},
-        {"Kinds/k/2.oga", specOf(AudioFormat::OggVorbis)},
-        {"Kinds/k/3.opus", specOf(AudioFormat::Opus)},
-        {"Kinds/k/4.aif", specOf(AudioFormat::Aiff)},
-        {"Kinds/k/5.aiff", specOf(AudioFormat::Aiff)},
-        {"Kinds/k/6.m4b", specOf(AudioFormat::M4aAac)},
-        {"Untagged/Folder/track name.wav", specOf(AudioFormat::Wav)},
+        {"Ann/X/02.mp3", soundOf(AudioFormat::Mp3, {{"title", {"Two"}}, {"artist", {"Ann", "Bo"}}, {"album", {"X"}}, {"albumartist", {"Ann"}}})},
+        {"Comp/Best/a.m4a", soundOf(AudioFormat::M4aAac, {{"title", {"A"}}, {"artist", {"Cy"}}, {"album", {"Best"}}}, {{"cpil", {"1"}}})},
+        {"Comp/Best/b.m4a", soundOf(AudioFormat::M4aAlac, {{"title", {"B"}}, {"album", {"Best"}}})},
+        {"Kinds/k/1.ogg", soundOf(AudioFormat::OggVorbis)},
+        {"Kinds/k/2.oga", soundOf(AudioFormat::OggVorbis)},
+        {"Kinds/k/3.opus", soundOf(AudioFormat::Opus)},
+        {"Kinds/k/4.aif", soundOf(AudioFormat::Aiff)},
+        {"Kinds/k/5.aiff", soundOf(AudioFormat::Aiff)},
+        {"Kinds/k/6.m4b", soundOf(AudioFormat::M4aAac)},
+        {"Untagged/Folder/track name.wav", soundOf(AudioFormat::Wav)},
         {"Covers/Album/t.flac", covered},
-        {"Locked/Album/hidden.flac", specOf(AudioFormat::Flac)},
+        {"Locked/Album/hidden.flac", soundOf(AudioFormat::Flac)},
     });
     writeBytes(at("Covers/Album/folder.jpg"), "jpeg");
     writeBytes(at("Covers/Album/cover.png"), "png");
@@ -290,7 +290,7 @@ TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
 }
 
 TEST_F(ScannerTest, anUnchangedFileIsNotReadAgainUnlessAnOlderReaderWroteIt) {
-    AudioFixtures::makeAll(music, {{"A/B/1.flac", specOf(AudioFormat::Flac)}, {"A/B/2.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"A/B/1.flac", soundOf(AudioFormat::Flac)}, {"A/B/2.flac", soundOf(AudioFormat::Flac)}});
     scan();
     const auto again = scan();
     EXPECT_EQ(again.back().seen, 2);
@@ -309,8 +309,8 @@ TEST_F(ScannerTest, anUnchangedFileIsNotReadAgainUnlessAnOlderReaderWroteIt) {
 }
 
 TEST_F(ScannerTest, writesFlushAtAHundredPendingOrAfterTwoSeconds) {
-    std::vector<std::pair<QString, AudioSpec>> files;
-    for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), specOf(AudioFormat::Wav)});
+    std::vector<std::pair<QString, FixtureSound>> files;
+    for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), soundOf(AudioFormat::Wav)});
     AudioFixtures::makeAll(music, files);
     const auto messages = scan();
     EXPECT_EQ(flushes, 2); // at 100 pending and at the end
@@ -329,8 +329,8 @@ TEST_F(ScannerTest, writesFlushAtAHundredPendingOrAfterTwoSeconds) {
 }
 
 TEST_F(ScannerTest, aBatchThatFailsToCommitEndsTheScanAndOnlyEarlierBatchesStay) {
-    std::vector<std::pair<QString, AudioSpec>> files;
-    for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), specOf(AudioFormat::Wav)});
+    std::vector<std::pair<QString, FixtureSound>> files;
+    for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), soundOf(AudioFormat::Wav)});
     AudioFixtures::makeAll(music, files);
     struct Case {
         const char* failingFile;
@@ -354,7 +354,7 @@ TEST_F(ScannerTest, aBatchThatFailsToCommitEndsTheScanAndOnlyEarlierBatchesStay)
 }
 
 TEST_F(ScannerTest, aCaseOnlyRenameKeepsTheRowAndAFileBesideItKeepsItsOwn) {
-    AudioFixtures::makeAll(music, {{"Abba/Song.flac", specOf(AudioFormat::Flac)}, {"Abba/x.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"Abba/Song.flac", soundOf(AudioFormat::Flac)}, {"Abba/x.flac", soundOf(AudioFormat::Flac)}});
     scan();
     const auto song = idOf("Abba/Song.flac");
     const auto x = idOf("Abba/x.flac");
@@ -374,8 +374,8 @@ TEST_F(ScannerTest, aCaseOnlyRenameKeepsTheRowAndAFileBesideItKeepsItsOwn) {
 }
 
 TEST_F(ScannerTest, aCancelDropsWhatIsPendingAndSkipsDeletionsAndTheRebuild) {
-    std::vector<std::pair<QString, AudioSpec>> files;
-    for (int i = 0; i < 103; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), specOf(AudioFormat::Wav)});
+    std::vector<std::pair<QString, FixtureSound>> files;
+    for (int i = 0; i < 103; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), soundOf(AudioFormat::Wav)});
     AudioFixtures::makeAll(music, files);
     local->db().run(QStringLiteral("INSERT INTO tracks(library_id, path, mtime, size, title, sort_title, artist, "
                                    "album_artist, album, reader_version) VALUES (?, ?, 0, 0, 'gone', 'gone', 'a', 'a', 'a', 16)"),
@@ -401,13 +401,13 @@ TEST_F(ScannerTest, aCancelDropsWhatIsPendingAndSkipsDeletionsAndTheRebuild) {
 }
 
 TEST_F(ScannerTest, partialScansDeleteOnlyWhatIsProvablyGone) {
-    AudioFixtures::makeAll(music, {{"Kept/a.flac", specOf(AudioFormat::Flac)},
-                                   {"Walked/b.flac", specOf(AudioFormat::Flac)},
-                                   {"Walked/sub/c.flac", specOf(AudioFormat::Flac)},
-                                   {"Gone/d.flac", specOf(AudioFormat::Flac)},
-                                   {"Abba/x.flac", specOf(AudioFormat::Flac)},
-                                   {"abba/x.flac", specOf(AudioFormat::Flac)},
-                                   {"Dark/e.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"Kept/a.flac", soundOf(AudioFormat::Flac)},
+                                   {"Walked/b.flac", soundOf(AudioFormat::Flac)},
+                                   {"Walked/sub/c.flac", soundOf(AudioFormat::Flac)},
+                                   {"Gone/d.flac", soundOf(AudioFormat::Flac)},
+                                   {"Abba/x.flac", soundOf(AudioFormat::Flac)},
+                                   {"abba/x.flac", soundOf(AudioFormat::Flac)},
+                                   {"Dark/e.flac", soundOf(AudioFormat::Flac)}});
     scan();
     ASSERT_EQ(trackCount(), 7);
 
@@ -436,7 +436,7 @@ TEST_F(ScannerTest, partialScansDeleteOnlyWhatIsProvablyGone) {
 
 TEST_F(ScannerTest, changedPathsOutsideTheFolderAreSkippedAfterDotsAndLinks) {
     const QString outside = QDir(dir.path()).filePath(QStringLiteral("outside"));
-    AudioFixtures::makeAll(dir.path(), {{"outside/o.flac", specOf(AudioFormat::Flac)}, {"music/A/in.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(dir.path(), {{"outside/o.flac", soundOf(AudioFormat::Flac)}, {"music/A/in.flac", soundOf(AudioFormat::Flac)}});
     ASSERT_TRUE(QFile::link(outside, at("A/link")));
     const auto messages = scan(QStringList{at("../outside/o.flac"), at("A/link/o.flac"), at("A/link"), outside,
                                            at("A/x/../in.flac")});
@@ -453,9 +453,9 @@ void writeMp3WithHugeFrame(const QString& path, const QString& bareMp3) {
 }
 
 TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
-    const QStringList good = AudioFixtures::makeAll(music, {{"A/good.flac", specOf(AudioFormat::Flac, {{"title", {"Good"}}})},
-                                                           {"A/good.mp3", specOf(AudioFormat::Mp3)},
-                                                           {"B/good.opus", specOf(AudioFormat::Opus)}});
+    const QStringList good = AudioFixtures::makeAll(music, {{"A/good.flac", soundOf(AudioFormat::Flac, {{"title", {"Good"}}})},
+                                                           {"A/good.mp3", soundOf(AudioFormat::Mp3)},
+                                                           {"B/good.opus", soundOf(AudioFormat::Opus)}});
     writeBytes(at("A/empty.flac"), {});
     const QByteArray mp3 = kstest::bytesOfFile(good[1]);
     writeBytes(at("A/truncated.mp3"), mp3.left(mp3.size() / 3));
@@ -486,9 +486,9 @@ TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
 
 TEST_F(ScannerTest, extractedCoversOfTwoNonLatinFoldersDoNotCollide) {
     // U+03A9 and U+00A9 share their low byte: a digest of low bytes would give both one name.
-    AudioSpec omega = specOf(AudioFormat::Flac);
+    FixtureSound omega = soundOf(AudioFormat::Flac);
     omega.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0xff0000)};
-    AudioSpec copyright = specOf(AudioFormat::Mp3);
+    FixtureSound copyright = soundOf(AudioFormat::Mp3);
     copyright.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0x00ff00), QStringLiteral("image/jpeg")};
     AudioFixtures::makeAll(music, {{QStringLiteral("A/\u03a9/1.flac"), omega}, {QStringLiteral("A/\u00a9/1.mp3"), copyright}});
     scan();
@@ -502,8 +502,8 @@ TEST_F(ScannerTest, extractedCoversOfTwoNonLatinFoldersDoNotCollide) {
 }
 
 TEST_F(ScannerTest, aFailingProgressCallbackStopsTheWorkerAndReachesTheCaller) {
-    std::vector<std::pair<QString, AudioSpec>> files;
-    for (int i = 0; i < 120; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i), specOf(AudioFormat::Wav)});
+    std::vector<std::pair<QString, FixtureSound>> files;
+    for (int i = 0; i < 120; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i), soundOf(AudioFormat::Wav)});
     AudioFixtures::makeAll(music, files);
     std::atomic<bool> thrown = false;
     std::atomic<int> statusCalls = 0;
@@ -582,9 +582,9 @@ private:
     bool free_ = false;
 };
 
-std::vector<std::pair<QString, AudioSpec>> wavFiles(int count) {
-    std::vector<std::pair<QString, AudioSpec>> files;
-    for (int i = 0; i < count; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i), specOf(AudioFormat::Wav)});
+std::vector<std::pair<QString, FixtureSound>> wavFiles(int count) {
+    std::vector<std::pair<QString, FixtureSound>> files;
+    for (int i = 0; i < count; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i), soundOf(AudioFormat::Wav)});
     return files;
 }
 
@@ -666,7 +666,7 @@ TEST_F(ScannerTest, twoScansOfOneLibraryTakeTurns) {
 }
 
 TEST_F(ScannerTest, aFolderThatListsNothingDeletesNothing) {
-    AudioFixtures::makeAll(music, {{"A/x.flac", specOf(AudioFormat::Flac)}, {"B/y.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"A/x.flac", soundOf(AudioFormat::Flac)}, {"B/y.flac", soundOf(AudioFormat::Flac)}});
     scan();
     const QString scanned = value("A/x.flac", "(SELECT scanned FROM libraries)");
     QDir(at("A")).removeRecursively();
@@ -687,14 +687,14 @@ TEST_F(ScannerTest, aFolderThatListsNothingDeletesNothing) {
 TEST_F(ScannerTest, aMountPointWhoseFileSystemIsGoneDeletesNothing) {
     const QString realMusic = QFileInfo(music).canonicalFilePath();
     lister->devices.insert(realMusic, 4242); // mounted: not the device of the folder above
-    AudioFixtures::makeAll(music, {{"A/x.flac", specOf(AudioFormat::Flac)}, {"A/y.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"A/x.flac", soundOf(AudioFormat::Flac)}, {"A/y.flac", soundOf(AudioFormat::Flac)}});
     scan();
     const auto x = idOf("A/x.flac");
     ASSERT_TRUE(x);
 
     // Unmounted: the bare folder of the parent's file system, with something written into it.
     QDir(at("A")).removeRecursively();
-    AudioFixtures::makeAll(music, {{"stray.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"stray.flac", soundOf(AudioFormat::Flac)}});
     lister->devices.clear();
     const auto unmounted = scan();
     EXPECT_EQ(unmounted.back().error, QStringLiteral("Couldn't read ") + music);
@@ -703,7 +703,7 @@ TEST_F(ScannerTest, aMountPointWhoseFileSystemIsGoneDeletesNothing) {
 
     // Mounted again (under a new device number, as network file systems get): a normal scan.
     QFile::remove(at("stray.flac"));
-    AudioFixtures::makeAll(music, {{"A/x.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"A/x.flac", soundOf(AudioFormat::Flac)}});
     lister->devices.insert(realMusic, 4343);
     const auto remounted = scan();
     EXPECT_FALSE(remounted.back().error.has_value());
@@ -713,7 +713,7 @@ TEST_F(ScannerTest, aMountPointWhoseFileSystemIsGoneDeletesNothing) {
     // Moved onto the parent's file system for good: its rows' files are found there, so it is
     // the library, and from then on an ordinary folder.
     lister->devices.clear();
-    AudioFixtures::makeAll(music, {{"A/z.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"A/z.flac", soundOf(AudioFormat::Flac)}});
     EXPECT_FALSE(scan().back().error.has_value());
     EXPECT_EQ(idOf("A/x.flac"), x);
     EXPECT_TRUE(idOf("A/z.flac"));
@@ -721,9 +721,9 @@ TEST_F(ScannerTest, aMountPointWhoseFileSystemIsGoneDeletesNothing) {
 }
 
 TEST_F(ScannerTest, aCaseOnlyRenameOnACaseInsensitiveFileSystemKeepsTheRow) {
-    AudioFixtures::makeAll(music, {{"Abba/Song.flac", specOf(AudioFormat::Flac)},
-                                   {"Beta/x.flac", specOf(AudioFormat::Flac)},
-                                   {"Gamma/Kept.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"Abba/Song.flac", soundOf(AudioFormat::Flac)},
+                                   {"Beta/x.flac", soundOf(AudioFormat::Flac)},
+                                   {"Gamma/Kept.flac", soundOf(AudioFormat::Flac)}});
     lister->caseBlind = true;
     scan();
     const auto song = idOf("Abba/Song.flac");
@@ -750,7 +750,7 @@ TEST_F(ScannerTest, aScanThatEndsAfterWritingRowsLeavesTheRebuildToTheNext) {
     for (const Case& test : {Case{"cancelled", true}, Case{"failed", false}}) {
         SCOPED_TRACE(test.name);
         local->db().exec(QStringLiteral("DELETE FROM tracks; DROP TRIGGER IF EXISTS fail_third"));
-        const auto tagged = [](const char* album) { return specOf(AudioFormat::Flac, {{"album", {album}}}); };
+        const auto tagged = [](const char* album) { return soundOf(AudioFormat::Flac, {{"album", {album}}}); };
         AudioFixtures::makeAll(music, {{"A/1.flac", tagged("Old")}, {"A/2.flac", tagged("Old")}, {"A/3.flac", tagged("Old")}});
         scan();
         ASSERT_EQ(albumTitles(), QStringList{QStringLiteral("Old (3)")});
@@ -790,7 +790,7 @@ TEST_F(ScannerTest, aScanThatEndsAfterWritingRowsLeavesTheRebuildToTheNext) {
 }
 
 TEST_F(ScannerTest, companionFilesAreSkippedAndUnreadableNamesAreCounted) {
-    AudioFixtures::makeAll(music, {{"A/song.flac", specOf(AudioFormat::Flac)}, {"Locked/x.flac", specOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, {{"A/song.flac", soundOf(AudioFormat::Flac)}, {"Locked/x.flac", soundOf(AudioFormat::Flac)}});
     writeBytes(at("A/._song.flac"), QByteArray("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        ", 24));
     writeBytes(at("._top.mp3"), QByteArray("\x00\x05\x16\x07", 4));
     const QByteArray song = kstest::bytesOfFile(at("A/song.flac"));
@@ -814,11 +814,11 @@ TEST_F(ScannerTest, companionFilesAreSkippedAndUnreadableNamesAreCounted) {
 
 TEST_F(ScannerTest, aFolderTakesItsCoverFromTheFirstFileThatHasOneWhateverIsReadAhead) {
     const auto withPicture = [](AudioFormat format, unsigned rgb) {
-        AudioSpec spec = specOf(format);
-        spec.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, rgb)};
-        return spec;
+        FixtureSound sound = soundOf(format);
+        sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, rgb)};
+        return sound;
     };
-    AudioFixtures::makeAll(music, {{"Mixed/1.flac", specOf(AudioFormat::Flac)},
+    AudioFixtures::makeAll(music, {{"Mixed/1.flac", soundOf(AudioFormat::Flac)},
                                    {"Mixed/2.flac", withPicture(AudioFormat::Flac, 0xff0000)},
                                    {"Mixed/3.mp3", withPicture(AudioFormat::Mp3, 0x00ff00)},
                                    {"Mixed/4.flac", withPicture(AudioFormat::Flac, 0x0000ff)},
@@ -844,10 +844,10 @@ TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures)
         bytes += QByteArray(1 << 20, fill);
         return bytes;
     };
-    std::vector<std::pair<QString, AudioSpec>> files;
+    std::vector<std::pair<QString, FixtureSound>> files;
     for (const QString folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
         for (int i = 1; i <= 4; ++i) {
-            auto sound = specOf(i % 2 ? AudioFormat::Flac : AudioFormat::Mp3);
+            auto sound = soundOf(i % 2 ? AudioFormat::Flac : AudioFormat::Mp3);
             sound.picture = kstest::FixturePicture{largePicture(char(folder.size() * 10 + i))};
             files.push_back({QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 ? "flac" : "mp3"), sound});
         }

@@ -77,8 +77,8 @@ TEST(LeftoverNewVersion, onlyTheWritersOwnStaleNewVersionsAreRemoved) {
 TEST(LeftoverNewVersion, aScanRemovesTheLeftoversOfTheFoldersItWalks) {
     QTemporaryDir dir;
     const QString music = dir.filePath(QStringLiteral("music"));
-    kstest::AudioFixtures::makeAll(music, {{QStringLiteral("A/one.mp3"), kstest::specOf(kstest::AudioFormat::Mp3)},
-                                           {QStringLiteral("A/B/two.flac"), kstest::specOf(kstest::AudioFormat::Flac)}});
+    kstest::AudioFixtures::makeAll(music, {{QStringLiteral("A/one.mp3"), kstest::soundOf(kstest::AudioFormat::Mp3)},
+                                           {QStringLiteral("A/B/two.flac"), kstest::soundOf(kstest::AudioFormat::Flac)}});
     leave(music + QStringLiteral("/A"), QStringLiteral("one.mp3.Kill01.tmp"), 600);
     leave(music + QStringLiteral("/A/B"), QStringLiteral("two.flac.Kill02.tmp"), 600);
     leave(music + QStringLiteral("/A/B"), QStringLiteral("notes.txt.Kill03.tmp"), 600); // nothing it was to replace

@@ -117,7 +117,7 @@ class RangedTags : public testing::TestWithParam<kstest::AudioFormat> {};
 
 TEST_P(RangedTags, stopsAtTheFirstMissingByteAndReadsOnceEverythingIsThere) {
     QTemporaryDir dir;
-    auto sound = kstest::specOf(GetParam(), {{"title", {"Song"}}, {"artist", {"Ann"}}, {"composer", {"Carl"}}});
+    auto sound = kstest::soundOf(GetParam(), {{"title", {"Song"}}, {"artist", {"Ann"}}, {"composer", {"Carl"}}});
     sound.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(300, 300, 0x123456)};
     const QString path =
         kstest::AudioFixtures::make(dir.path(), QStringLiteral("a") + kstest::extensionOf(sound.format), sound);

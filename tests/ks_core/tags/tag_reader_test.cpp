@@ -18,12 +18,12 @@
 
 using kstest::AudioFixtures;
 using kstest::AudioFormat;
-using kstest::AudioSpec;
+using kstest::FixtureSound;
 
 namespace {
 
 
-using kstest::specOf;
+using kstest::soundOf;
 
 struct FormatCase {
     AudioFormat format;
@@ -35,7 +35,7 @@ class EveryFormat : public testing::TestWithParam<FormatCase> {};
 // The common items read the same way from every container's own tag.
 TEST_P(EveryFormat, readsTheCommonItemsAndTheStream) {
     QTemporaryDir dir;
-    AudioSpec sound = specOf(GetParam().format, {{"title", {"  Song\u00e9 "}},
+    FixtureSound sound = soundOf(GetParam().format, {{"title", {"  Song\u00e9 "}},
                                                 {"artist", {"Ann"}},
                                                 {"album", {"Disc"}},
                                                 {"albumartist", {"Band"}},
@@ -89,7 +89,7 @@ TEST(TagReader, readsTheId3v2Frames) {
     QTemporaryDir dir;
     const QString path = AudioFixtures::make(
         dir.path(), QStringLiteral("a.mp3"),
-        specOf(AudioFormat::Mp3,
+        soundOf(AudioFormat::Mp3,
                {{"artist", {"Ann", "Bo"}},
                 {"albumartist", {"Duo & Co"}},
                 {"conductor", {"Karl"}},
@@ -168,7 +168,7 @@ TEST(TagReader, readsTheId3v2Frames) {
 TEST(TagReader, readsTheVorbisComments) {
     QTemporaryDir dir;
     const QString path = AudioFixtures::make(dir.path(), QStringLiteral("a.flac"),
-                                             specOf(AudioFormat::Flac, {{"artist", {"Ann", "Bo"}},
+                                             soundOf(AudioFormat::Flac, {{"artist", {"Ann", "Bo"}},
                                                                         {"albumartist", {"Ann & Bo"}},
                                                                         {"albumartists", {"Ann", "Bo"}},
                                                                         {"compilation", {" 1 "}},
@@ -204,7 +204,7 @@ TEST(TagReader, readsTheVorbisComments) {
 
 TEST(TagReader, readsTheMp4AtomsCodecAndChapters) {
     QTemporaryDir dir;
-    AudioSpec sound = specOf(AudioFormat::M4aAlac, {{"work", {"Opus 1"}},
+    FixtureSound sound = soundOf(AudioFormat::M4aAlac, {{"work", {"Opus 1"}},
                                                    {"movementname", {"Adagio"}},
                                                    {"conductor", {"Karl"}},
                                                    {"mood", {"Calm; Dark"}},
@@ -248,7 +248,7 @@ TEST(TagReader, readsTheMp4AtomsCodecAndChapters) {
     EXPECT_EQ(book.chapters[1].startMs, 100);
     EXPECT_EQ(book.chapters[1].title, QStringLiteral("Deux \u00e9"));
 
-    EXPECT_EQ(ks::TagReader::read(AudioFixtures::make(dir.path(), QStringLiteral("b.m4a"), specOf(AudioFormat::M4aAac, {})),
+    EXPECT_EQ(ks::TagReader::read(AudioFixtures::make(dir.path(), QStringLiteral("b.m4a"), soundOf(AudioFormat::M4aAac, {})),
                                   false)
                   .mp4Codec,
               QStringLiteral("aac"));
@@ -325,7 +325,7 @@ QByteArray chapterFrame(int major, const QByteArray& id, quint32 startMs, quint3
 
 TEST(TagReader, compressedFramesBeyondTheBoundAreNotInflatedAndTheRestOfTheTagIsRead) {
     QTemporaryDir dir;
-    const QString bare = AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), specOf(AudioFormat::Mp3));
+    const QString bare = AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), soundOf(AudioFormat::Mp3));
     const QByteArray audio = kstest::bytesOfFile(bare);
     for (const int major : {3, 4}) {
         // A compressed frame: the decompressed size (a plain number in 2.3, synchsafe with the
@@ -363,8 +363,8 @@ TEST(TagReader, compressedFramesBeyondTheBoundAreNotInflatedAndTheRestOfTheTagIs
 TEST(TagReader, movementNumbersBeyondTheIntegerRangeAreClamped) {
     QTemporaryDir dir;
     const QStringList paths = AudioFixtures::makeAll(
-        dir.path(), {{QStringLiteral("big.flac"), specOf(AudioFormat::Flac, {}, {{"MOVEMENT", {"100000000000000000000"}}})},
-                     {QStringLiteral("huge.flac"), specOf(AudioFormat::Flac, {}, {{"MOVEMENT", {QString(400, u'9')}}})}});
+        dir.path(), {{QStringLiteral("big.flac"), soundOf(AudioFormat::Flac, {}, {{"MOVEMENT", {"100000000000000000000"}}})},
+                     {QStringLiteral("huge.flac"), soundOf(AudioFormat::Flac, {}, {{"MOVEMENT", {QString(400, u'9')}}})}});
     for (const QString& path : paths) {
         const auto read = ks::TagReader::read(path, false);
         ASSERT_TRUE(read.movementNumber) << path.toStdString();

@@ -27,7 +27,7 @@
 namespace {
 
 using kstest::AudioFormat;
-using kstest::AudioSpec;
+using kstest::FixtureSound;
 using Tags = std::vector<std::pair<QString, QStringList>>;
 using Values = std::optional<std::vector<std::string>>;
 using Expected = std::vector<std::pair<std::string, Values>>;
@@ -37,7 +37,7 @@ const std::string copyright = "\xc2\xa9"; // MP4 atom names begin with the copyr
 
 QString key(const std::string& name) { return QString::fromStdString(name); }
 
-using kstest::specOf;
+using kstest::soundOf;
 
 QByteArray gifPicture() {
     static const char bytes[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00;";
@@ -74,10 +74,10 @@ struct WriteCase {
 // Makes one file per case, writes the case's changes into it and checks what mutagen reads back.
 void checkCases(AudioFormat format, const std::vector<WriteCase>& cases) {
     QTemporaryDir dir;
-    std::vector<std::pair<QString, AudioSpec>> files;
+    std::vector<std::pair<QString, FixtureSound>> files;
     for (std::size_t i = 0; i < cases.size(); ++i)
         files.push_back({QStringLiteral("case%1%2").arg(i).arg(kstest::extensionOf(format)),
-                         specOf(format, cases[i].tags, cases[i].raw)});
+                         soundOf(format, cases[i].tags, cases[i].raw)});
     const QStringList paths = kstest::AudioFixtures::makeAll(dir.path(), files);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         try {
@@ -193,7 +193,7 @@ TEST(TagWriterMp3, writesEveryFieldAsID3v24Frames) {
 
 TEST(TagWriterMp3, aNewCoverComesFirstAndKeepsTheOtherPictures) {
     QTemporaryDir dir;
-    AudioSpec sound = specOf(AudioFormat::Mp3, {{"title", {"T"}}});
+    FixtureSound sound = soundOf(AudioFormat::Mp3, {{"title", {"T"}}});
     sound.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(), QStringLiteral("image/png"), 4, "back"};
     const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), sound);
 
@@ -209,7 +209,7 @@ TEST(TagWriterMp3, framesItDoesNotTouchStayInPlace) {
     QTemporaryDir dir;
     const QString path = kstest::AudioFixtures::make(
         dir.path(), QStringLiteral("a.mp3"),
-        specOf(AudioFormat::Mp3,
+        soundOf(AudioFormat::Mp3,
                {{"title", {"Old"}}, {"artistsort", {"Sort"}}, {"album", {"A"}}, {"comment", {"c"}}, {"genre", {"G"}}},
                {{"TXXX:FOO", {"foo"}}, {"TKEY", {"Am"}}, {"TCOP", {"(c)"}}}));
     const nlohmann::json before = kstest::readTagsIndependently(path);
@@ -225,7 +225,7 @@ TEST(TagWriterMp3, framesItDoesNotTouchStayInPlace) {
 
 TEST(TagWriterMp3, aVersion3TagBecomesVersion4WithItsFramesKept) {
     QTemporaryDir dir;
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), specOf(AudioFormat::Mp3));
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), soundOf(AudioFormat::Mp3));
     const QByteArray frames =
         kstest::id3v23Frame("TIT2", QByteArray("\x01\xff\xfeO\0l\0d\0", 9)) + kstest::id3v23Frame("TYER", QByteArray("\0" "2001", 5)) +
         kstest::id3v23Frame("TDAT", QByteArray("\0" "0305", 5)) + kstest::id3v23Frame("PRIV", QByteArray("owner\0\xff\xe0\xff\x00\x01", 11)) +
@@ -256,7 +256,7 @@ TEST(TagWriterMp3, aVersion3TagBecomesVersion4WithItsFramesKept) {
 
 TEST(TagWriterMp3, aVersion3TagKeepsItsInvolvedPeopleAndOriginalYear) {
     QTemporaryDir dir;
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), specOf(AudioFormat::Mp3));
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), soundOf(AudioFormat::Mp3));
     const QByteArray frames = kstest::id3v23Frame("TIT2", QByteArray("\0Old", 4)) +
                               kstest::id3v23Frame("IPLS", QByteArray("\0producer\0Pat\0engineer\0Eve", 26)) +
                               kstest::id3v23Frame("TORY", QByteArray("\0" "1969", 5));
@@ -283,7 +283,7 @@ TEST(TagWriterMp3, aVersion3TagKeepsItsInvolvedPeopleAndOriginalYear) {
 
 TEST(TagWriterMp3, aFooterFlagWithoutAFooterKeepsEveryAudioByte) {
     QTemporaryDir dir;
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), specOf(AudioFormat::Mp3));
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), soundOf(AudioFormat::Mp3));
     const QByteArray audio = kstest::bytesOfFile(path);
     const QByteArray body4 = kstest::id3v24Frame("TIT2", QByteArray("\3Old", 4));
     struct Case {
@@ -312,7 +312,7 @@ TEST(TagWriterMp3, aFooterFlagWithoutAFooterKeepsEveryAudioByte) {
 TEST(TagWriterMp3, aFileWithoutAnID3v2TagGetsOne) {
     QTemporaryDir dir;
     const QStringList paths = kstest::AudioFixtures::makeAll(
-        dir.path(), {{QStringLiteral("bare.mp3"), specOf(AudioFormat::Mp3)}, {QStringLiteral("old.mp3"), specOf(AudioFormat::Mp3)}});
+        dir.path(), {{QStringLiteral("bare.mp3"), soundOf(AudioFormat::Mp3)}, {QStringLiteral("old.mp3"), soundOf(AudioFormat::Mp3)}});
     ks::writeTagChanges(paths[0], {.title = "Title"});
     const nlohmann::json bare = kstest::readTagsIndependently(paths[0]);
     EXPECT_EQ(bare["id3Version"], "2.4");
@@ -409,7 +409,7 @@ TEST(TagWriterFlac, commentsKeepTheirPlacesAndSpellingsAndTheVendorStays) {
     QTemporaryDir dir;
     const QString path = kstest::AudioFixtures::make(
         dir.path(), QStringLiteral("a.flac"),
-        specOf(AudioFormat::Flac, {}, {{"Title", {"Old"}}, {"MyKey", {"mine"}}, {"Genre", {"G1", "G2"}}, {"zeta", {"z"}}}));
+        soundOf(AudioFormat::Flac, {}, {{"Title", {"Old"}}, {"MyKey", {"mine"}}, {"Genre", {"G1", "G2"}}, {"zeta", {"z"}}}));
     kstest::runTool(QStringLiteral("metaflac"), {QStringLiteral("--add-padding=512"), path});
     const auto vendorOf = [&] {
         return kstest::runTool(QStringLiteral("metaflac"), {QStringLiteral("--show-vendor-tag"), path}).trimmed();
@@ -439,7 +439,7 @@ TEST(TagWriterFlac, commentsKeepTheirPlacesAndSpellingsAndTheVendorStays) {
 
 TEST(TagWriterFlac, picturesFollowTheCommentsWithTheNewCoverFirst) {
     QTemporaryDir dir;
-    AudioSpec sound = specOf(AudioFormat::Flac, {{"title", {"T"}}});
+    FixtureSound sound = soundOf(AudioFormat::Flac, {{"title", {"T"}}});
     sound.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(), QStringLiteral("image/png"), 4, "back"};
     const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.flac"), sound);
 
@@ -457,7 +457,7 @@ TEST(TagWriterFlac, picturesFollowTheCommentsWithTheNewCoverFirst) {
 
 TEST(TagWriterFlac, aFileWithoutCommentsGetsThem) {
     QTemporaryDir dir;
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.flac"), specOf(AudioFormat::Flac));
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.flac"), soundOf(AudioFormat::Flac));
     kstest::runTool(QStringLiteral("metaflac"), {QStringLiteral("--remove"), QStringLiteral("--block-type=VORBIS_COMMENT"), path});
     ASSERT_EQ(blockTypesOf(path), (std::vector<std::string>{"STREAMINFO", "PADDING"}));
     ks::writeTagChanges(path, {.title = "Title"});
@@ -521,7 +521,7 @@ int coverDataTypeIn(const QByteArray& file) {
 
 TEST(TagWriterMp4, coversAreTypedByTheirBytesAndOnesTheFileCannotHoldAreRefused) {
     QTemporaryDir dir;
-    AudioSpec sound = specOf(AudioFormat::M4aAac, {{"title", {"T"}}},
+    FixtureSound sound = soundOf(AudioFormat::M4aAac, {{"title", {"T"}}},
                             {{"----:com.apple.iTunes:FOO", {"foo"}}, {key(copyright + "xyz"), {"unknown atom"}},
                              {"desc", {"a description"}}});
     sound.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(), QStringLiteral("image/png"), 3, {}};
@@ -553,9 +553,9 @@ TEST(TagWriterMp4, coversAreTypedByTheirBytesAndOnesTheFileCannotHoldAreRefused)
 TEST(TagWriter, refusesWhatItCannotWriteAndLeavesTheFileAsItWas) {
     QTemporaryDir dir;
     const QStringList paths = kstest::AudioFixtures::makeAll(
-        dir.path(), {{QStringLiteral("a.wav"), specOf(AudioFormat::Wav)},
-                     {QStringLiteral("a.ogg"), specOf(AudioFormat::OggVorbis, {{"title", {"T"}}})},
-                     {QStringLiteral("a.aiff"), specOf(AudioFormat::Aiff)}});
+        dir.path(), {{QStringLiteral("a.wav"), soundOf(AudioFormat::Wav)},
+                     {QStringLiteral("a.ogg"), soundOf(AudioFormat::OggVorbis, {{"title", {"T"}}})},
+                     {QStringLiteral("a.aiff"), soundOf(AudioFormat::Aiff)}});
     for (const QString& path : paths) {
         const QByteArray before = kstest::bytesOfFile(path);
         try {
@@ -577,7 +577,7 @@ TEST(TagWriter, refusesWhatItCannotWriteAndLeavesTheFileAsItWas) {
 
 TEST(TagWriter, aDamagedID3v2HeaderIsRefusedWithASentenceAndTheFileIsKept) {
     QTemporaryDir dir;
-    const QString bare = kstest::AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), specOf(AudioFormat::Mp3));
+    const QString bare = kstest::AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), soundOf(AudioFormat::Mp3));
     const QByteArray audio = kstest::bytesOfFile(bare);
     const QByteArray frame = kstest::id3v24Frame("TIT2", QByteArray("\3Old", 4));
     struct Case {
@@ -610,7 +610,7 @@ TEST(TagWriter, aDamagedID3v2HeaderIsRefusedWithASentenceAndTheFileIsKept) {
 
 TEST(TagWriter, theLeftoversOfAKilledWriteGoAtTheNextWriteOfTheFile) {
     QTemporaryDir dir;
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), specOf(AudioFormat::Mp3));
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), soundOf(AudioFormat::Mp3));
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     const auto leave = [&](const QString& name, const QDateTime& modified) {
         const QString file = dir.filePath(name);
@@ -646,7 +646,7 @@ TEST(TagWriter, emptyChangesDoNotOpenTheFile) {
 TEST(TagWriter, aFailedReplaceLeavesTheOriginalByteForByteAndNoTemporaryFile) {
     QTemporaryDir dir;
     const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.flac"),
-                                                     specOf(AudioFormat::Flac, {{"title", {"Old"}}}));
+                                                     soundOf(AudioFormat::Flac, {{"title", {"Old"}}}));
     const QByteArray before = kstest::bytesOfFile(path);
     const ks::FileReplacer failing(
         [](const QString&, const QString& to) {
@@ -660,7 +660,7 @@ TEST(TagWriter, aFailedReplaceLeavesTheOriginalByteForByteAndNoTemporaryFile) {
 
 TEST(TagWriter, aFileHeldByAnotherProgramIsWrittenWhenItIsLetGo) {
     QTemporaryDir dir;
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.m4a"), specOf(AudioFormat::M4aAac));
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.m4a"), soundOf(AudioFormat::M4aAac));
     kstest::FakeClock clock;
     QTimer pump; // moves the fake clock on while the writer waits
     QObject::connect(&pump, &QTimer::timeout, [&clock] { clock.advance(1); });
@@ -681,7 +681,7 @@ TEST(TagWriter, aFileHeldByAnotherProgramIsWrittenWhenItIsLetGo) {
 
 TEST(TagWriter, theBackgroundWriteWritesOnAWorkerAndPassesItsFailureOn) {
     QTemporaryDir dir;
-    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), specOf(AudioFormat::Mp3));
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.mp3"), soundOf(AudioFormat::Mp3));
     kstest::runTask(ks::writeTagChangesInBackground(path, {.title = "Background"}));
     EXPECT_EQ(kstest::readTagsIndependently(path)["tags"]["TIT2"], nlohmann::json({"Background"}));
     EXPECT_THROW(kstest::runTask(ks::writeTagChangesInBackground(dir.filePath(QStringLiteral("gone.mp3")), {.title = "x"})),

@@ -120,14 +120,14 @@ TEST(DiskSidecarFiles, siblingsAreTheOtherAudioFilesOfTheSameName) {
 
 TEST(DiskSidecarFiles, findsTheSidecarAndTellsWhetherTheTagsHoldSyncedLyrics) {
     QTemporaryDir dir;
-    kstest::AudioSpec synced = kstest::specOf(kstest::AudioFormat::Flac);
+    kstest::FixtureSound synced = kstest::soundOf(kstest::AudioFormat::Flac);
     synced.lyrics = QStringLiteral("[00:01.00]timed line");
-    kstest::AudioSpec plain = kstest::specOf(kstest::AudioFormat::Mp3);
+    kstest::FixtureSound plain = kstest::soundOf(kstest::AudioFormat::Mp3);
     plain.lyrics = QStringLiteral("a plain line");
     const QStringList audio =
         kstest::AudioFixtures::makeAll(dir.path(), {{QStringLiteral("Synced.flac"), synced},
                                                     {QStringLiteral("Plain.mp3"), plain},
-                                                    {QStringLiteral("Bare.mp3"), kstest::specOf(kstest::AudioFormat::Mp3)}});
+                                                    {QStringLiteral("Bare.mp3"), kstest::soundOf(kstest::AudioFormat::Mp3)}});
     kstest::putFile(dir.filePath(QStringLiteral("plain.LRC")), "[00:01.00]x");
     DiskSidecarFiles files;
     EXPECT_TRUE(kstest::runTask(files.syncedTags(audio[0])));

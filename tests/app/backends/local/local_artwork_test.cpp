@@ -11,7 +11,7 @@ namespace {
 using kstest::AudioFixtures;
 using kstest::AudioFormat;
 using kstest::runTask;
-using kstest::specOf;
+using kstest::soundOf;
 
 QStringList userPictures(const QString& art) {
     return QDir(art).entryList({QStringLiteral("user_*")}, QDir::Files);
@@ -45,9 +45,9 @@ protected:
 
 TEST_F(LocalArtworkTest, onePictureOnTwoAlbumsIsOneFileThatGoesWhenNoAlbumUsesItAnyMore) {
     open();
-    const QStringList paths = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"album", {"One"}}})},
-                                        {"B/1.mp3", specOf(AudioFormat::Mp3, {{"album", {"Two"}}})},
-                                        {"B/2.ogg", specOf(AudioFormat::OggVorbis, {{"album", {"Two"}}})}});
+    const QStringList paths = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"album", {"One"}}})},
+                                        {"B/1.mp3", soundOf(AudioFormat::Mp3, {{"album", {"Two"}}})},
+                                        {"B/2.ogg", soundOf(AudioFormat::OggVorbis, {{"album", {"Two"}}})}});
     const QString one = albumOf(paths[0]);
     const QString two = albumOf(paths[1]);
     const QByteArray picture = AudioFixtures::pngPicture(16, 16, 0xcc3333);
@@ -74,7 +74,7 @@ TEST_F(LocalArtworkTest, onePictureOnTwoAlbumsIsOneFileThatGoesWhenNoAlbumUsesIt
 
 TEST_F(LocalArtworkTest, aTrackHasNoArtworkOfItsOwnAndOnlyAnArtistHasABackground) {
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"albumartist", {"Ann"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"albumartist", {"Ann"}}})}}).front();
     const QString track = QStringLiteral("t") + QString::number(trackIdOf(path));
     try {
         runTask(source->updateArtwork(edit(ks::ItemKind::track, {track}, AudioFixtures::pngPicture())));
@@ -96,13 +96,13 @@ TEST_F(LocalArtworkTest, aTrackHasNoArtworkOfItsOwnAndOnlyAnArtistHasABackground
 
 TEST_F(LocalArtworkTest, aBackgroundIsFoundInTheOneFolderAboveAllOfTheArtistsAlbums) {
     open();
-    addMusic({{"Ann/Album A/1.flac", specOf(AudioFormat::Flac, {{"album", {"A"}}, {"albumartist", {"Ann"}}})},
-              {"Ann/Album B/CD1/1.flac", specOf(AudioFormat::Flac, {{"album", {"B"}}, {"albumartist", {"Ann"}}})},
-              {"Ann/Album B/CD2/1.flac", specOf(AudioFormat::Flac, {{"album", {"B"}}, {"albumartist", {"Ann"}}})},
-              {"Bo/Album/1.flac", specOf(AudioFormat::Flac, {{"album", {"C"}}, {"albumartist", {"Bo"}}})},
-              {"Root.flac", specOf(AudioFormat::Flac, {{"album", {"D"}}, {"albumartist", {"Cy"}}})},
-              {"X/One/1.flac", specOf(AudioFormat::Flac, {{"album", {"E"}}, {"albumartist", {"Di"}}})},
-              {"Y/Two/1.flac", specOf(AudioFormat::Flac, {{"album", {"F"}}, {"albumartist", {"Di"}}})}});
+    addMusic({{"Ann/Album A/1.flac", soundOf(AudioFormat::Flac, {{"album", {"A"}}, {"albumartist", {"Ann"}}})},
+              {"Ann/Album B/CD1/1.flac", soundOf(AudioFormat::Flac, {{"album", {"B"}}, {"albumartist", {"Ann"}}})},
+              {"Ann/Album B/CD2/1.flac", soundOf(AudioFormat::Flac, {{"album", {"B"}}, {"albumartist", {"Ann"}}})},
+              {"Bo/Album/1.flac", soundOf(AudioFormat::Flac, {{"album", {"C"}}, {"albumartist", {"Bo"}}})},
+              {"Root.flac", soundOf(AudioFormat::Flac, {{"album", {"D"}}, {"albumartist", {"Cy"}}})},
+              {"X/One/1.flac", soundOf(AudioFormat::Flac, {{"album", {"E"}}, {"albumartist", {"Di"}}})},
+              {"Y/Two/1.flac", soundOf(AudioFormat::Flac, {{"album", {"F"}}, {"albumartist", {"Di"}}})}});
     putFile(music + QStringLiteral("/Ann/Fanart.JPG"));
     putFile(music + QStringLiteral("/Bo/backdrop.png"));
     putFile(music + QStringLiteral("/Bo/fanart.webp"));

@@ -31,7 +31,7 @@ using kstest::AudioFixtures;
 using kstest::AudioFormat;
 using kstest::runTask;
 using kstest::runUntil;
-using kstest::specOf;
+using kstest::soundOf;
 using namespace std::chrono_literals;
 
 // The machine's watcher, remembering the last watch it started.
@@ -121,8 +121,8 @@ protected:
 };
 
 TEST_F(LocalBackendTest, resumeScansWhatWasNeverScannedRereadsOldTracksAndOtherwiseOnlyWatches) {
-    AudioFixtures::makeAll(music, {{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"One"}}})},
-                                   {"A/2.flac", specOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
+    AudioFixtures::makeAll(music, {{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})},
+                                   {"A/2.flac", soundOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
     open();
     const QString id = runTask(source->addFolder(music)).id;
     close();
@@ -299,7 +299,7 @@ class WatchedFolderTest : public LocalBackendTest {
 protected:
     void SetUp() override {
         QDir().mkpath(music);
-        AudioFixtures::make(music, QStringLiteral("Old/1.flac"), specOf(AudioFormat::Flac, {{"title", {"Old"}}}));
+        AudioFixtures::make(music, QStringLiteral("Old/1.flac"), soundOf(AudioFormat::Flac, {{"title", {"Old"}}}));
         open();
         id = runTask(source->addFolder(music)).id;
         runTask(source->rescanFolder(id), 60s);
@@ -315,9 +315,9 @@ protected:
 TEST_F(WatchedFolderTest, aCopiedAlbumIsOnePartialScanOfItsFolderThreeSecondsAfterTheFirstChange) {
     QTemporaryDir staging;
     const QStringList made = AudioFixtures::makeAll(
-        staging.path(), {{"1.flac", specOf(AudioFormat::Flac, {{"title", {"A"}}, {"album", {"New"}}})},
-                         {"2.flac", specOf(AudioFormat::Flac, {{"title", {"B"}}, {"album", {"New"}}})},
-                         {"3.flac", specOf(AudioFormat::Flac, {{"title", {"C"}}, {"album", {"New"}}})}});
+        staging.path(), {{"1.flac", soundOf(AudioFormat::Flac, {{"title", {"A"}}, {"album", {"New"}}})},
+                         {"2.flac", soundOf(AudioFormat::Flac, {{"title", {"B"}}, {"album", {"New"}}})},
+                         {"3.flac", soundOf(AudioFormat::Flac, {{"title", {"C"}}, {"album", {"New"}}})}});
     const QString album = music + QStringLiteral("/New Album");
     ASSERT_TRUE(QDir().mkpath(album));
     settle(100ms);

@@ -10,7 +10,7 @@ namespace {
 using kstest::AudioFormat;
 using kstest::runTask;
 using kstest::runUntil;
-using kstest::specOf;
+using kstest::soundOf;
 
 class LocalFileDeletesTest : public kstest::LocalWritesTest {
 protected:
@@ -35,8 +35,8 @@ protected:
 
 TEST_F(LocalFileDeletesTest, anUndoWithinTheHoldPutsBackTheFileItsRowItsPlaylistPlaceAndItsWaitingTags) {
     open();
-    const QStringList paths = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"One"}}})},
-                                        {"A/2.flac", specOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
+    const QStringList paths = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})},
+                                        {"A/2.flac", soundOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
     const qint64 id = trackIdOf(paths[1]);
     const ks::Playlist playlist = runTask(source->createPlaylist(QStringLiteral("Mix"), {key(paths[0]), key(paths[1])}));
     source->db().db().run(QStringLiteral("INSERT INTO waiting_tags (track_id, changes) VALUES (?, '{\"title\":\"Later\"}')"), id);
@@ -71,7 +71,7 @@ TEST_F(LocalFileDeletesTest, anUndoWithinTheHoldPutsBackTheFileItsRowItsPlaylist
 
 TEST_F(LocalFileDeletesTest, afterNineSecondsTheFileIsInTheTrashWithItsInfoAndUndoSaysSo) {
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"One"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})}}).front();
     const QString id = key(path);
     const app::FilesDeleted deleted = runTask(source->deleteFiles({id}, 8000));
     ASSERT_EQ(deleted.ids.size(), 1);
@@ -94,14 +94,14 @@ TEST_F(LocalFileDeletesTest, afterNineSecondsTheFileIsInTheTrashWithItsInfoAndUn
 
 TEST_F(LocalFileDeletesTest, aNewFileAtTheOldPlaceStaysAndTheHeldOneGoesToTheTrashUnderItsHeldName) {
     open();
-    const QStringList paths = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"One"}}})},
-                                        {"A/2.flac", specOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
+    const QStringList paths = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})},
+                                        {"A/2.flac", soundOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
     const app::FilesDeleted deleted =
         runTask(source->deleteFiles({key(paths[0]), QStringLiteral("t99999"), key(paths[1])}, 8000));
     EXPECT_EQ(deleted.ids.size(), 2);
     EXPECT_EQ(deleted.error, QStringLiteral("The file is gone already."));
 
-    kstest::AudioFixtures::make(music, QStringLiteral("A/1.flac"), specOf(AudioFormat::Flac, {{"title", {"New"}}}));
+    kstest::AudioFixtures::make(music, QStringLiteral("A/1.flac"), soundOf(AudioFormat::Flac, {{"title", {"New"}}}));
     // Undo of the first fails, as its place is taken; it goes to the trash at once.
     const auto restored = runTask(source->restoreFiles({deleted.ids[0]}));
     EXPECT_EQ(restored.first, 1);
@@ -113,8 +113,8 @@ TEST_F(LocalFileDeletesTest, aNewFileAtTheOldPlaceStaysAndTheHeldOneGoesToTheTra
 
 TEST_F(LocalFileDeletesTest, filesHeldWhenTheSourceStoppedGoToTheTrashAtTheNextStart) {
     open();
-    const QStringList paths = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"One"}}})},
-                                        {"A/2.flac", specOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
+    const QStringList paths = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})},
+                                        {"A/2.flac", soundOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
     runTask(source->deleteFiles({key(paths[0]), key(paths[1])}, 8000));
     // Stopped within the hold, as a quit or a kill would stop it: the files stay aside, listed.
     close();
@@ -134,7 +134,7 @@ TEST_F(LocalFileDeletesTest, filesHeldWhenTheSourceStoppedGoToTheTrashAtTheNextS
 
 TEST_F(LocalFileDeletesTest, aHeldListThatCannotBeReadIsKeptAsideAndItsFilesAreFoundInTheFolders) {
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"One"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})}}).front();
     runTask(source->deleteFiles({key(path)}, 8000));
     close();
     kstest::writeBytesToFile(dbPath + QStringLiteral(".deleting"), "[{\"path\": 12");
@@ -164,7 +164,7 @@ TEST_F(LocalFileDeletesTest, aFileTheTrashRefusesAtTheEndOfTheHoldComesBackWithI
     RefusingTrash refusing;
     trash = &refusing;
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"One"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})}}).front();
     const qint64 id = trackIdOf(path);
     const app::FilesDeleted deleted = runTask(source->deleteFiles({key(path)}, 8000));
     clock.advance(9000);
@@ -176,7 +176,7 @@ TEST_F(LocalFileDeletesTest, aFileTheTrashRefusesAtTheEndOfTheHoldComesBackWithI
 
 TEST_F(LocalFileDeletesTest, aHeldFileTheTrashRefusesAtTheNextStartKeepsItsEntryInTheList) {
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"One"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})}}).front();
     runTask(source->deleteFiles({key(path)}, 8000));
     close();
 

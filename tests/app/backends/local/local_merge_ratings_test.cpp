@@ -9,7 +9,7 @@ namespace {
 using kstest::AudioFormat;
 using kstest::runTask;
 using kstest::runUntil;
-using kstest::specOf;
+using kstest::soundOf;
 
 std::string firstTag(const nlohmann::json& tags, const std::string& key) {
     const nlohmann::json& all = tags["tags"];
@@ -32,9 +32,9 @@ protected:
 TEST_F(LocalMergeTest, mergedTracksBecomeOneVariousArtistsAlbumAndFilesThatCannotHoldTagsMergeInTheLibraryOnly) {
     open();
     const QStringList paths =
-        addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"album", {"Hits"}}, {"albumartist", {"Ann"}}})},
-                  {"B/1.flac", specOf(AudioFormat::Flac, {{"album", {"Hits!"}}, {"albumartist", {"Bo"}}})},
-                  {"B/2.wav", specOf(AudioFormat::Wav, {{"album", {"Hits!"}}, {"albumartist", {"Bo"}}})}});
+        addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"album", {"Hits"}}, {"albumartist", {"Ann"}}})},
+                  {"B/1.flac", soundOf(AudioFormat::Flac, {{"album", {"Hits!"}}, {"albumartist", {"Bo"}}})},
+                  {"B/2.wav", soundOf(AudioFormat::Wav, {{"album", {"Hits!"}}, {"albumartist", {"Bo"}}})}});
     const QString target = albumOf(paths[0]);
     const QString other = albumOf(paths[1]);
     ASSERT_NE(target, other);
@@ -63,8 +63,8 @@ TEST_F(LocalMergeTest, mergedTracksBecomeOneVariousArtistsAlbumAndFilesThatCanno
 
 TEST_F(LocalMergeTest, aFileThatCannotBeWrittenStaysOnItsAlbumAndFailsTheMergeWhenItIsTheOnlyTrack) {
     open();
-    const QStringList paths = addMusic({{"A/1.mp3", specOf(AudioFormat::Mp3, {{"album", {"One"}}, {"albumartist", {"Ann"}}})},
-                                        {"B/1.mp3", specOf(AudioFormat::Mp3, {{"album", {"Two"}}, {"albumartist", {"Bo"}}})}});
+    const QStringList paths = addMusic({{"A/1.mp3", soundOf(AudioFormat::Mp3, {{"album", {"One"}}, {"albumartist", {"Ann"}}})},
+                                        {"B/1.mp3", soundOf(AudioFormat::Mp3, {{"album", {"Two"}}, {"albumartist", {"Bo"}}})}});
     const QString first = albumOf(paths[0]);
     const QString second = albumOf(paths[1]);
     QFile::setPermissions(paths[1], QFileDevice::ReadOwner);
@@ -85,7 +85,7 @@ TEST_F(LocalMergeTest, aFileThatCannotBeWrittenStaysOnItsAlbumAndFailsTheMergeWh
 
 TEST_F(LocalMergeTest, ratingsAreWholeNumbersFromOneToTenAndZeroClearsThem) {
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
     const qint64 id = trackIdOf(path);
     const QString key = QStringLiteral("t") + QString::number(id);
     struct Case {
@@ -111,7 +111,7 @@ TEST_F(LocalMergeTest, ratingsAreWholeNumbersFromOneToTenAndZeroClearsThem) {
 
 TEST_F(LocalMergeTest, aPlayCountsOnceAtNinetyPercentUntilTheTrackIsStopped) {
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
     const qint64 id = trackIdOf(path);
     ks::Track track;
     track.id = QStringLiteral("t") + QString::number(id);
@@ -143,7 +143,7 @@ TEST_F(LocalMergeTest, aPlayCountsOnceAtNinetyPercentUntilTheTrackIsStopped) {
 
 TEST_F(LocalMergeTest, retryRoundsLeaveTheLoadedFileAloneAndComeThreeSecondsAfterItStops) {
     open();
-    const QString path = addMusic({{"A/1.mp3", specOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
+    const QString path = addMusic({{"A/1.mp3", soundOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
     const qint64 id = trackIdOf(path);
     ks::Track track;
     track.id = QStringLiteral("t") + QString::number(id);

@@ -8,7 +8,7 @@ namespace {
 
 using kstest::AudioFormat;
 using kstest::runTask;
-using kstest::specOf;
+using kstest::soundOf;
 using ks::MetadataField;
 
 std::vector<std::string> tagValues(const nlohmann::json& tags, const std::string& key) {
@@ -52,10 +52,10 @@ TEST_F(LocalMetadataEditsTest, theArtistLineOfTheFileIsKeptOnlyWhereItStillNames
         {"m4a line splitting", AudioFormat::M4aAac, QStringLiteral("Ann feat. Bo"), "\u00a9ART", "Ann feat. Bo"},
     };
     open();
-    std::vector<std::pair<QString, kstest::AudioSpec>> files;
+    std::vector<std::pair<QString, kstest::FixtureSound>> files;
     for (std::size_t i = 0; i < cases.size(); ++i)
         files.push_back({QStringLiteral("A/%1%2").arg(i).arg(kstest::extensionOf(cases[i].format)),
-                         specOf(cases[i].format, {{"title", {"T"}}, {"artist", {cases[i].fileLine}}})});
+                         soundOf(cases[i].format, {{"title", {"T"}}, {"artist", {cases[i].fileLine}}})});
     const QStringList paths = addMusic(files);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const qint64 id = trackIdOf(paths[int(i)]);
@@ -69,8 +69,8 @@ TEST_F(LocalMetadataEditsTest, theArtistLineOfTheFileIsKeptOnlyWhereItStillNames
 
 TEST_F(LocalMetadataEditsTest, aStoredLineMadeUpFromTheListIsReusedOnlyWhenTheFileCarriesIt) {
     open();
-    const QStringList paths = addMusic({{"A/1.mp3", specOf(AudioFormat::Mp3, {{"artist", {"Cy"}}})},
-                                        {"A/2.mp3", specOf(AudioFormat::Mp3, {{"artist", {"Ann, Bo"}}})}});
+    const QStringList paths = addMusic({{"A/1.mp3", soundOf(AudioFormat::Mp3, {{"artist", {"Cy"}}})},
+                                        {"A/2.mp3", soundOf(AudioFormat::Mp3, {{"artist", {"Ann, Bo"}}})}});
     const QStringList names{QStringLiteral("Ann"), QStringLiteral("Bo")};
     for (const QString& path : paths)
         source->db().db().run(QStringLiteral("UPDATE tracks SET artist = 'Ann, Bo', artists = ? WHERE path = ?"),
@@ -84,9 +84,9 @@ TEST_F(LocalMetadataEditsTest, aStoredLineMadeUpFromTheListIsReusedOnlyWhenTheFi
 TEST_F(LocalMetadataEditsTest, anAlbumEditReachesEveryTrackFileAndTheAlbumRow) {
     open();
     const QStringList paths =
-        addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"album", {"Old"}}, {"albumartist", {"Ann"}}, {"tracknumber", {"1"}}})},
-                  {"A/2.flac", specOf(AudioFormat::Flac, {{"album", {"Old"}}, {"albumartist", {"Ann"}}, {"tracknumber", {"2"}}})},
-                  {"A/3.mp3", specOf(AudioFormat::Mp3, {{"album", {"Old"}}, {"albumartist", {"Ann"}}, {"tracknumber", {"3"}}})}});
+        addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"album", {"Old"}}, {"albumartist", {"Ann"}}, {"tracknumber", {"1"}}})},
+                  {"A/2.flac", soundOf(AudioFormat::Flac, {{"album", {"Old"}}, {"albumartist", {"Ann"}}, {"tracknumber", {"2"}}})},
+                  {"A/3.mp3", soundOf(AudioFormat::Mp3, {{"album", {"Old"}}, {"albumartist", {"Ann"}}, {"tracknumber", {"3"}}})}});
     const auto album = textAt(QStringLiteral("SELECT album_id FROM tracks WHERE id = ?"), trackIdOf(paths[0]));
     ASSERT_TRUE(album);
     runTask(source->updateMetadata(editOf(ks::ItemKind::album, {QStringLiteral("b") + *album},
@@ -108,9 +108,9 @@ TEST_F(LocalMetadataEditsTest, anAlbumEditReachesEveryTrackFileAndTheAlbumRow) {
 TEST_F(LocalMetadataEditsTest, anArtistRenameTakesTheOldNamesPlaceInTheAlbumArtistListOfEveryFile) {
     open();
     const QStringList paths = addMusic(
-        {{"A/1.flac", specOf(AudioFormat::Flac, {{"artist", {"old"}}, {"album", {"Duo"}}, {"albumartist", {"Old", "Other"}}})},
+        {{"A/1.flac", soundOf(AudioFormat::Flac, {{"artist", {"old"}}, {"album", {"Duo"}}, {"albumartist", {"Old", "Other"}}})},
          {"A/2.flac",
-          specOf(AudioFormat::Flac, {{"artist", {"Someone"}}, {"album", {"Duo"}}, {"albumartist", {"Old", "Other"}}})}});
+          soundOf(AudioFormat::Flac, {{"artist", {"Someone"}}, {"album", {"Duo"}}, {"albumartist", {"Old", "Other"}}})}});
     auto artist = source->db().db().prepare(QStringLiteral("SELECT id FROM artists WHERE name = 'Old'"));
     ASSERT_TRUE(artist.step());
     const QString artistId = QStringLiteral("r") + QString::number(artist.int64(0));
@@ -143,7 +143,7 @@ TEST_F(LocalMetadataEditsTest, onlyEditsOfWhatTheIndexIsMadeOfRebuildIt) {
         {"label", {{MetadataField::label, QString(QStringLiteral("L"))}}, true},
     };
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
     for (const Case& c : cases) {
         const qint64 before = source->indexGeneration();
         runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(trackIdOf(path))}, c.fields)));
@@ -153,8 +153,8 @@ TEST_F(LocalMetadataEditsTest, onlyEditsOfWhatTheIndexIsMadeOfRebuildIt) {
 
 TEST_F(LocalMetadataEditsTest, aFailedEditKeepsTheEarlierTracksChangesAndStillRebuildsTheIndex) {
     open();
-    const QStringList paths = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"album", {"Al"}}, {"date", {"1990"}}})},
-                                        {"A/2.flac", specOf(AudioFormat::Flac, {{"album", {"Al"}}, {"date", {"1990"}}})}});
+    const QStringList paths = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"album", {"Al"}}, {"date", {"1990"}}})},
+                                        {"A/2.flac", soundOf(AudioFormat::Flac, {{"album", {"Al"}}, {"date", {"1990"}}})}});
     // Only the second file is read-only: its move is refused, and it is not merely held.
     QFile::setPermissions(paths[1], QFileDevice::ReadOwner);
     busy.hold(paths[1]);
@@ -172,7 +172,7 @@ TEST_F(LocalMetadataEditsTest, aFailedEditKeepsTheEarlierTracksChangesAndStillRe
 
 TEST_F(LocalMetadataEditsTest, aNarratorIsWrittenAsComposerAndAWholeSeriesPartWithoutAFraction) {
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"composer", {"Old Composer"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"composer", {"Old Composer"}}})}}).front();
     const qint64 id = trackIdOf(path);
     runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(id)},
                                           {{MetadataField::narrator, QString(QStringLiteral("Nara Teller"))},
@@ -192,7 +192,7 @@ TEST_F(LocalMetadataEditsTest, aNarratorIsWrittenAsComposerAndAWholeSeriesPartWi
 
 TEST_F(LocalMetadataEditsTest, aValueOfTheWrongKindFailsBeforeAnythingIsWritten) {
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
     const qint64 id = trackIdOf(path);
     EXPECT_THROW(runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(id)},
                                                        {{MetadataField::title, QString(QStringLiteral("New"))},

@@ -11,7 +11,7 @@ namespace {
 using kstest::AudioFormat;
 using kstest::runTask;
 using kstest::runUntil;
-using kstest::specOf;
+using kstest::soundOf;
 using ks::MetadataField;
 
 std::string firstTag(const nlohmann::json& tags, const std::string& key) {
@@ -32,7 +32,7 @@ class LocalTagWritesTest : public kstest::LocalWritesTest {};
 
 TEST_F(LocalTagWritesTest, aBusyFileWaitsInTheTableAndRetryRoundsComeAtGrowingPausesUntilItIsWritten) {
     open();
-    const QString path = addMusic({{"A/1.mp3", specOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
+    const QString path = addMusic({{"A/1.mp3", soundOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
     const qint64 id = trackIdOf(path);
 
     busy.busy = true;
@@ -73,7 +73,7 @@ TEST_F(LocalTagWritesTest, aBusyFileWaitsInTheTableAndRetryRoundsComeAtGrowingPa
 
 TEST_F(LocalTagWritesTest, twoEditsOfABusyFileMakeOneRowWithTheSecondLaidOverTheFirstAndItSurvivesARestart) {
     open();
-    const QString path = addMusic({{"A/1.flac", specOf(AudioFormat::Flac, {{"title", {"Old"}}, {"album", {"Al"}}})}}).front();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"Old"}}, {"album", {"Al"}}})}}).front();
     const qint64 id = trackIdOf(path);
 
     busy.busy = true;
@@ -107,7 +107,7 @@ protected:
     // Edits the title of the playing file while the first `busyMoves` moves fail.
     void editWhilePlaying(int busyMoves) {
         open();
-        path = addMusic({{"A/1.mp3", specOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
+        path = addMusic({{"A/1.mp3", soundOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
         const qint64 id = trackIdOf(path);
         source->playerLetGo = [this](QString file, std::function<QCoro::Task<void>()> action) -> QCoro::Task<bool> {
             letGoOf.append(file);
@@ -144,7 +144,7 @@ TEST_F(LetGoTest, aFileStillHeldAfterTenTriesWaitsForARetryRound) {
 
 TEST_F(LocalTagWritesTest, aReadOnlyFileFailsTheEditAndNothingWaits) {
     open();
-    const QString path = addMusic({{"A/1.mp3", specOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
+    const QString path = addMusic({{"A/1.mp3", soundOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
     const qint64 id = trackIdOf(path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     busy.busy = true; // a read-only file refuses the move: it is not merely held
@@ -156,7 +156,7 @@ TEST_F(LocalTagWritesTest, aReadOnlyFileFailsTheEditAndNothingWaits) {
 
 TEST_F(LocalTagWritesTest, aWaitingChangeThatCanNoLongerBeWrittenIsReportedAndKept) {
     open();
-    const QString path = addMusic({{"A/1.mp3", specOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
+    const QString path = addMusic({{"A/1.mp3", soundOf(AudioFormat::Mp3, {{"title", {"Old"}}})}}).front();
     const qint64 id = trackIdOf(path);
     busy.busy = true;
     runTask(source->updateMetadata(trackEdit(id, {{MetadataField::title, QString(QStringLiteral("New"))}})));

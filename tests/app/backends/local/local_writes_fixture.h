@@ -91,7 +91,7 @@ protected:
     }
 
     // Makes the files inside the music folder, adds the folder and scans it.
-    QStringList addMusic(const std::vector<std::pair<QString, AudioSpec>>& files) {
+    QStringList addMusic(const std::vector<std::pair<QString, FixtureSound>>& files) {
         const QStringList paths = AudioFixtures::makeAll(music, files);
         if (folderId_.isEmpty()) folderId_ = runTask(source->addFolder(music)).id;
         runTask(source->rescanAll(), std::chrono::seconds(60));

@@ -16,7 +16,7 @@ namespace {
 using app::OpenedFiles;
 using kstest::AudioFixtures;
 using kstest::AudioFormat;
-using kstest::specOf;
+using kstest::soundOf;
 
 void putFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -31,8 +31,8 @@ QByteArray bytesOf(const QString& path) {
     return file.readAll();
 }
 
-kstest::AudioSpec withCover(unsigned rgb) {
-    kstest::AudioSpec song = specOf(AudioFormat::Flac, {{"title", {"Song"}}});
+kstest::FixtureSound withCover(unsigned rgb) {
+    kstest::FixtureSound song = soundOf(AudioFormat::Flac, {{"title", {"Song"}}});
     song.picture = kstest::FixturePicture{AudioFixtures::pngPicture(8, 8, rgb)};
     return song;
 }
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(OpenedFilesTest, aFileWithoutTagsIsNamedAfterItselfAndOneThatCannotBeReadStillGivesATrack) {
-    const QString intro = AudioFixtures::make(music, QStringLiteral("Intro.flac"), specOf(AudioFormat::Flac));
+    const QString intro = AudioFixtures::make(music, QStringLiteral("Intro.flac"), soundOf(AudioFormat::Flac));
     const ks::Track track = opened.read(intro);
     EXPECT_EQ(track.id, intro);
     EXPECT_EQ(track.mediaKey, intro);
@@ -70,7 +70,7 @@ TEST_F(OpenedFilesTest, aFileWithoutTagsIsNamedAfterItselfAndOneThatCannotBeRead
 }
 
 TEST_F(OpenedFilesTest, tagsMapOntoTheTrack) {
-    kstest::AudioSpec song = specOf(AudioFormat::Flac,
+    kstest::FixtureSound song = soundOf(AudioFormat::Flac,
                                     {{"title", {"  Largo  "}},
                                      {"artist", {"Anna & Ben"}},
                                      {"album", {"Works"}},
@@ -150,8 +150,8 @@ TEST_F(OpenedFilesTest, foldersWhoseNamesDifferOutsideLatin1KeepTheirOwnCovers) 
 }
 
 TEST_F(OpenedFilesTest, tracksByIdKeepOrderAndRepeatsAndSkipFilesThatWentAway) {
-    const QString first = AudioFixtures::make(music, QStringLiteral("First.flac"), specOf(AudioFormat::Flac));
-    const QString second = AudioFixtures::make(music, QStringLiteral("Second.flac"), specOf(AudioFormat::Flac));
+    const QString first = AudioFixtures::make(music, QStringLiteral("First.flac"), soundOf(AudioFormat::Flac));
+    const QString second = AudioFixtures::make(music, QStringLiteral("Second.flac"), soundOf(AudioFormat::Flac));
     opened.read(first);
     ASSERT_TRUE(QFile::remove(first));
     const auto tracks = kstest::runTask(opened.tracksById({first, second, dir.filePath(QStringLiteral("none.flac")), second}));

@@ -72,9 +72,9 @@ protected:
         if (SupysonicServer::unavailable()) return;
         try {
             server_ = new SupysonicServer;
-            std::vector<std::pair<QString, kstest::AudioSpec>> files;
+            std::vector<std::pair<QString, kstest::FixtureSound>> files;
             for (const Fixture& f : fixtures())
-                files.emplace_back(f.path, kstest::specOf(f.format, {{"title", {f.title}},
+                files.emplace_back(f.path, kstest::soundOf(f.format, {{"title", {f.title}},
                                                                       {"artist", {f.artist}},
                                                                       {"albumartist", {f.artist}},
                                                                       {"album", {f.album}},

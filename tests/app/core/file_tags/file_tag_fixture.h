@@ -14,7 +14,7 @@
 
 namespace filetagtest {
 
-inline QByteArray bytesOfFixture(const kstest::AudioSpec& sound, const QString& name = QStringLiteral("a")) {
+inline QByteArray bytesOfFixture(const kstest::FixtureSound& sound, const QString& name = QStringLiteral("a")) {
     QTemporaryDir dir;
     const QString path = kstest::AudioFixtures::make(dir.path(), name + kstest::extensionOf(sound.format), sound);
     QFile file(path);

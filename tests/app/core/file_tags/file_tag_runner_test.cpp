@@ -40,7 +40,7 @@ QList<FileTagJob> jobs(const TestHttpServer& server, int count, const QString& p
 class FileTagRunnerTest : public testing::Test {
 protected:
     void SetUp() override {
-        small_ = filetagtest::bytesOfFixture(kstest::specOf(kstest::AudioFormat::Flac, {{"title", {"Small"}}}));
+        small_ = filetagtest::bytesOfFixture(kstest::soundOf(kstest::AudioFormat::Flac, {{"title", {"Small"}}}));
         filetagtest::serve(server_, QStringLiteral("/fast"), small_);
         auto slow = TestHttpServer::Reply::text(small_, "audio/flac");
         slow.delayMs = 150;

@@ -30,7 +30,7 @@ FileTagsRead readAt(TestHttpServer& server, const QString& pathAndQuery, FileTag
 }
 
 QByteArray longSound(AudioFormat format, kstest::TagValues tags = {{"title", {"Long"}}, {"artist", {"Ann; Bo"}}}) {
-    auto sound = kstest::specOf(format, std::move(tags));
+    auto sound = kstest::soundOf(format, std::move(tags));
     sound.durationMs = 20'000;
     return filetagtest::bytesOfFixture(sound);
 }
@@ -88,7 +88,7 @@ TEST(ReadFileTags, readsOggFilesWithLargeCoversWithinTheRequestLimit) {
     TestHttpServer server;
     for (const AudioFormat format : {AudioFormat::OggVorbis, AudioFormat::Opus}) {
         for (const qint64 cover : {300'000, 2'000'000}) {
-            auto sound = kstest::specOf(format, {{"title", {"Covered"}}, {"artist", {"Ann; Bo"}}});
+            auto sound = kstest::soundOf(format, {{"title", {"Covered"}}, {"artist", {"Ann; Bo"}}});
             sound.durationMs = 5'000;
             QByteArray picture(cover, 'p');
             picture.replace(0, 3, "\xff\xd8\xff");
@@ -117,7 +117,7 @@ TEST(ReadFileTags, readsOnAfterACoverWithTheGrownChunkNotTwiceTheCover) {
         bool tailFirst; // FLAC looks at the end of the file before its blocks
     };
     for (const Case& each : {Case{AudioFormat::Flac, 65'536, true}, Case{AudioFormat::Mp3, 131'072, false}}) {
-        auto sound = kstest::specOf(each.format, {{"title", {"Covered"}}, {"artist", {"Ann; Bo"}}});
+        auto sound = kstest::soundOf(each.format, {{"title", {"Covered"}}, {"artist", {"Ann; Bo"}}});
         sound.durationMs = 20'000;
         QByteArray picture(300'000, 'p');
         picture.replace(0, 3, "\xff\xd8\xff");
@@ -202,7 +202,7 @@ TEST(ReadFileTags, answersItCannotUseEndTheReadWithTheirText) {
 
 TEST(ReadFileTags, retriesOnceAfterServerTroubleAndTakesAWholeFirstAnswer) {
     TestHttpServer server;
-    const QByteArray small = filetagtest::bytesOfFixture(kstest::specOf(AudioFormat::Flac, {{"title", {"Small"}}}));
+    const QByteArray small = filetagtest::bytesOfFixture(kstest::soundOf(AudioFormat::Flac, {{"title", {"Small"}}}));
     ASSERT_LT(small.size(), 32'768);
 
     filetagtest::serve(server, QStringLiteral("/retry"), small);

@@ -274,8 +274,8 @@ TEST_F(LyricsServiceTest, withoutALibraryNothingIsLookedUpOrAdded) {
 TEST_F(LyricsServiceTest, lyricsAddedToASharedSidecarAreLookedUpAgainForEveryFileThatReadsIt) {
     QTemporaryDir music;
     const QStringList audio = kstest::AudioFixtures::makeAll(
-        music.path(), {{QStringLiteral("Song.flac"), kstest::specOf(kstest::AudioFormat::Flac)},
-                       {QStringLiteral("Song.mp3"), kstest::specOf(kstest::AudioFormat::Mp3)}});
+        music.path(), {{QStringLiteral("Song.flac"), kstest::soundOf(kstest::AudioFormat::Flac)},
+                       {QStringLiteral("Song.mp3"), kstest::soundOf(kstest::AudioFormat::Mp3)}});
     auto flac = kstest::lyricsTrack(QStringLiteral("f~t1"), QStringLiteral("A"), QStringLiteral("Song"), 1000);
     flac.mediaKey = audio[0];
     auto mp3 = flac;

@@ -58,13 +58,13 @@ public:
 class UserLyricsTest : public ::testing::Test {
 protected:
     UserLyricsTest() {
-        kstest::AudioSpec syncedTags = kstest::specOf(AudioFormat::Flac);
+        kstest::FixtureSound syncedTags = kstest::soundOf(AudioFormat::Flac);
         syncedTags.lyrics = QStringLiteral("[00:01.00]embedded");
         audio = kstest::AudioFixtures::makeAll(
-            music.path(), {{QStringLiteral("Song.flac"), kstest::specOf(AudioFormat::Flac)},
-                           {QStringLiteral("Song.mp3"), kstest::specOf(AudioFormat::Mp3)},
+            music.path(), {{QStringLiteral("Song.flac"), kstest::soundOf(AudioFormat::Flac)},
+                           {QStringLiteral("Song.mp3"), kstest::soundOf(AudioFormat::Mp3)},
                            {QStringLiteral("Timed.flac"), syncedTags},
-                           {QStringLiteral("Alone.flac"), kstest::specOf(AudioFormat::Flac)}});
+                           {QStringLiteral("Alone.flac"), kstest::soundOf(AudioFormat::Flac)}});
     }
 
     QString inMusic(const QString& name) const { return QDir(music.path()).filePath(name); }
