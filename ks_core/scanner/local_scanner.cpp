@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace ks {
 namespace {
@@ -52,6 +53,21 @@ QString canonicalOf(const QString& path) {
         rest.append(nameOf(at));
         at = parent;
     }
+}
+
+// Whether the file holds exactly these bytes; read in small steps, which costs less than mapping
+// or loading the whole file.
+bool sameBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    constexpr qint64 step = 256 << 10;
+    std::vector<char> buffer(step);
+    for (qint64 at = 0; at < bytes.size();) {
+        const qint64 read = file.read(buffer.data(), std::min(step, bytes.size() - at));
+        if (read <= 0 || std::memcmp(buffer.data(), bytes.constData() + at, size_t(read)) != 0) return false;
+        at += read;
+    }
+    return file.read(buffer.data(), 1) == 0;
 }
 
 bool isStrictlyUnder(const QString& path, const QString& folder) {
@@ -89,7 +105,9 @@ LocalScanner::LocalScanner(LocalDb& db, ScanArgs args, Send send, const FolderLi
       rewalked_(std::make_unique<PathSet>()) {
     readers_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     readAheadLimit_ = std::size_t(4 * readers_.maxThreadCount());
+    largeReaders_.setMaxThreadCount(1);
     writer_.setMaxThreadCount(1);
+    coverWriter_.setMaxThreadCount(1);
 }
 
 // The reader threads end with the pool, after every read still running.
@@ -317,7 +335,7 @@ void LocalScanner::readAhead(FileWork& work, const QString& file, qint64 modifie
             return readFile(file, modifiedMs, size, libraryId, withPictures);
         });
     work.read = read->get_future();
-    readers_.start([read] { (*read)(); });
+    (work.bytes > largeReadBytes ? largeReaders_ : readers_).start([read] { (*read)(); });
 }
 
 void LocalScanner::completeWork(std::size_t waiting) {
@@ -453,16 +471,39 @@ std::optional<QString> LocalScanner::artFor(const QString& folder, const std::ve
     if (auto cached = artCache_.value(folder)) return cached;
     const MetadataPicture* cover = coverPictureOf(pictures);
     if (!cover) return std::nullopt;
-    const MetadataPicture& picture = *cover;
-    const QString path = QDir(args_.artFolder).filePath(extractedArtName(folder, picture.mime));
-    try {
-        writeFileAtomically(path, picture.data);
-    } catch (const std::exception& failure) {
-        debugLog(QStringLiteral("the cover of %1 could not be written: %2").arg(folder, messageOf(failure)));
-        return std::nullopt;
-    }
+    const QString path = QDir(args_.artFolder).filePath(extractedArtName(folder, cover->mime));
+    writeCover(path, cover->data);
     artCache_.insert(folder, path);
     return path;
+}
+
+void LocalScanner::writeCover(const QString& path, const QByteArray& data) {
+    while (!coversWaiting_.empty() &&
+           (coversWaiting_.front().written.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+            coverBytesWaiting_ + data.size() > coverBytesLimit)) {
+        coversWaiting_.front().written.wait();
+        coverBytesWaiting_ -= coversWaiting_.front().bytes;
+        coversWaiting_.pop_front();
+    }
+    auto task = std::make_shared<std::packaged_task<bool()>>([path, data] { return writeCoverFile(path, data); });
+    std::shared_future<bool> written = task->get_future().share();
+    covers_.insert(path, written);
+    coversWaiting_.push_back({written, data.size()});
+    coverBytesWaiting_ += data.size();
+    coverWriter_.start([task] { (*task)(); });
+}
+
+// Runs on the cover writer: touches nothing of the scanner. A cover already there with the same
+// bytes (from an earlier scan) is left as it is.
+bool LocalScanner::writeCoverFile(const QString& path, const QByteArray& data) {
+    try {
+        if (sameBytes(path, data)) return true;
+        writeFileAtomically(path, data);
+        return true;
+    } catch (const std::exception& failure) {
+        debugLog(QStringLiteral("the cover %1 could not be written: %2").arg(path, messageOf(failure)));
+        return false;
+    }
 }
 
 // Batches of 100 go out as their reads complete (completeWork); after 2 s everything considered
@@ -480,7 +521,23 @@ void LocalScanner::flush() {
         pending_.clear();
         // The first write of the scan records that the index is behind, in the same transaction.
         const bool markBehind = !std::exchange(markedBehind_, true);
-        auto commit = std::make_shared<std::packaged_task<void()>>([this, batch, markBehind] {
+        // The covers the batch's rows name; a row is written without its cover if that failed.
+        QHash<QString, std::shared_future<bool>> covers;
+        if (!covers_.isEmpty()) {
+            for (const auto& action : *batch) {
+                const auto* row = std::get_if<TrackRowValues>(&action);
+                if (!row || !row->artPath) continue;
+                if (const auto found = covers_.constFind(*row->artPath); found != covers_.constEnd())
+                    covers.insert(*row->artPath, *found);
+            }
+        }
+        auto commit = std::make_shared<std::packaged_task<void()>>([this, batch, markBehind, covers] {
+            for (auto& action : *batch) {
+                auto* row = std::get_if<TrackRowValues>(&action);
+                if (!row || !row->artPath) continue;
+                if (const auto found = covers.constFind(*row->artPath); found != covers.constEnd() && !found->get())
+                    row->artPath.reset();
+            }
             write([this, &batch, markBehind] {
                 if (markBehind) db_.setIndexBehind(args_.libraryId, true);
                 for (const auto& action : *batch) {

@@ -63,6 +63,11 @@ public:
     // The read-ahead holds at most this many bytes of tags (counted by file size until a folder's
     // first read tells how much its files' pictures take); one read is always allowed.
     static constexpr qint64 readAheadBytesLimit = 32LL << 20;
+    // A read that may hold more than this many bytes runs on a reader of its own: each thread's
+    // allocator keeps what its largest reads took, so few threads take the large ones.
+    static constexpr qint64 largeReadBytes = 4LL << 20;
+    // Covers waiting to be written hold at most this many bytes of pictures; one is always allowed.
+    static constexpr qint64 coverBytesLimit = 32LL << 20;
 
     LocalScanner(LocalDb& db, ScanArgs args, Send send, const FolderLister& lister = FolderLister::system(),
                  Clock& clock = Clock::system());
@@ -84,6 +89,12 @@ private:
         QString path;
     };
     using WriteAction = std::variant<TrackRowValues, Rename>;
+
+    // A cover picture being written into the art folder; `written` tells whether it was.
+    struct CoverWrite {
+        std::shared_future<bool> written;
+        qint64 bytes = 0;
+    };
 
     // What reading one file gives: its row (all but the artwork), its pictures if asked for, and
     // how many bytes of pictures its tags hold either way.
@@ -119,6 +130,9 @@ private:
     void lookForArtFile(const QString& folder);
     bool hasArt(const QString& folder) const;
     std::optional<QString> artFor(const QString& folder, const std::vector<MetadataPicture>& pictures);
+    // Starts writing a cover on the cover writer, behind the bound on the bytes that wait.
+    void writeCover(const QString& path, const QByteArray& data);
+    static bool writeCoverFile(const QString& path, const QByteArray& data);
     void flushIfDue();
     void flush();
     // Waits for the batch being committed, if any; rethrows its failure.
@@ -162,6 +176,7 @@ private:
     std::vector<WriteAction> pending_;
     qint64 lastFlush_ = 0;
     QThreadPool readers_;
+    QThreadPool largeReaders_;
     std::size_t readAheadLimit_ = 0;
     std::deque<FileWork> work_;
     qint64 workBytes_ = 0;
@@ -177,6 +192,13 @@ private:
     QStringList gone_;
     int flushes_ = 0;
     int picturedReads_ = 0;
+    // The covers this scan writes, by their path in the art folder: a row that names one is
+    // written without it if it could not be written. The oldest still waiting come first in
+    // `coversWaiting_`.
+    QHash<QString, std::shared_future<bool>> covers_;
+    std::deque<CoverWrite> coversWaiting_;
+    qint64 coverBytesWaiting_ = 0;
+    QThreadPool coverWriter_;
     // Batches are committed on a thread of their own, one at a time and in order, while the walk
     // goes on; the scanner touches the connection only once the last batch is done. Last of the
     // members, so that it waits for a batch still running before anything that batch uses goes.

@@ -1,5 +1,6 @@
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/library_db/local_reads.h"
+#include "ks_core/scanner/cover_art.h"
 #include "ks_core/scanner/local_scanner.h"
 #include "ks_core/scanner/path_set.h"
 
@@ -21,6 +22,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using kstest::AudioFixtures;
@@ -862,6 +864,44 @@ TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures)
         for (int i = 2; i <= 4; ++i)
             EXPECT_EQ(value(QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 ? "flac" : "mp3"), "art_path"), cover);
     }
+}
+
+TEST_F(ScannerTest, aRowNamesAnExtractedCoverOnlyOnceItIsWrittenAndASameCoverIsNotWrittenAgain) {
+    const auto withPicture = [](AudioFormat format, unsigned rgb) {
+        FixtureSound sound = soundOf(format);
+        sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, rgb)};
+        return sound;
+    };
+    AudioFixtures::makeAll(music, {{"Blocked/1.flac", withPicture(AudioFormat::Flac, 0xff0000)},
+                                   {"Blocked/2.mp3", withPicture(AudioFormat::Mp3, 0xff0000)},
+                                   {"Open/1.mp3", withPicture(AudioFormat::Mp3, 0x00ff00)},
+                                   {"Open/2.flac", withPicture(AudioFormat::Flac, 0x00ff00)}});
+    // A folder where the blocked folder's cover would go: its write fails, the other's does not.
+    QDir().mkpath(QDir(art).filePath(ks::extractedArtName(at("Blocked"), QStringLiteral("image/png"))));
+    scan();
+    EXPECT_EQ(value("Blocked/1.flac", "art_path"), QStringLiteral("NULL"));
+    EXPECT_EQ(value("Blocked/2.mp3", "art_path"), QStringLiteral("NULL"));
+    const QString cover = value("Open/1.mp3", "art_path");
+    EXPECT_EQ(kstest::bytesOfFile(cover), AudioFixtures::pngPicture(2, 2, 0x00ff00));
+    EXPECT_EQ(value("Open/2.flac", "art_path"), cover);
+
+    // Read again, the files give the same cover: the file written before stays.
+    const auto inodeOf = [](const QString& path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    const ino_t written = inodeOf(cover);
+    local->db().exec(QStringLiteral("DELETE FROM tracks"));
+    scan();
+    EXPECT_EQ(value("Open/1.mp3", "art_path"), cover);
+    EXPECT_EQ(inodeOf(cover), written);
+
+    // A new picture of the same size replaces it.
+    AudioFixtures::makeAll(music, {{"Open/1.mp3", withPicture(AudioFormat::Mp3, 0x0000ff)}});
+    local->db().exec(QStringLiteral("DELETE FROM tracks"));
+    scan();
+    EXPECT_EQ(value("Open/1.mp3", "art_path"), cover);
+    EXPECT_EQ(kstest::bytesOfFile(cover), AudioFixtures::pngPicture(2, 2, 0x0000ff));
 }
 
 } // namespace
