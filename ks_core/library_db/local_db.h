@@ -92,6 +92,8 @@ public:
     void setOnOwnDevice(qint64 libraryId, bool own);
     bool onOwnDevice(qint64 libraryId);
     void replaceCredits(qint64 trackId, const QList<Credit>& credits);
+    // Adds the credits of a track that has none stored.
+    void addCredits(qint64 trackId, const QList<Credit>& credits);
     QList<LibraryRow> libraries();
     // The id of the library of the folder, added unless it exists. A folder inside or around
     // another library is refused with an Error.

@@ -66,9 +66,14 @@ void LocalDb::upsertTrack(const TrackRowValues& v) {
                    v.series, v.seriesPart, joinArtists(v.albumArtists),
                    v.compilation ? std::optional<qint64>(1) : std::nullopt, v.discSubtitle, v.originalYear,
                    joinMoods(v.moods), v.comment, v.bpm, v.releaseType, v.label);
+    // An insert moves the connection's last inserted row id to the new row; an update leaves it.
+    const qint64 lastInserted = db_.lastInsertRowId();
     upsert->step(); // the row's id, whether inserted or updated
     const qint64 id = upsert->int64(0);
-    replaceCredits(id, v.credits);
+    const bool inserted = db_.lastInsertRowId() != lastInserted;
+    // Track ids are never used again (AUTOINCREMENT), so a new row has no credits to remove.
+    if (inserted) addCredits(id, v.credits);
+    else replaceCredits(id, v.credits);
 }
 
 QHash<QString, LocalDb::TrackStamp> LocalDb::trackStamps(qint64 libraryId) {
@@ -124,6 +129,10 @@ void LocalDb::replaceCredits(qint64 trackId, const QList<Credit>& credits) {
         remove->bind(1, trackId);
         remove->step();
     }
+    addCredits(trackId, credits);
+}
+
+void LocalDb::addCredits(qint64 trackId, const QList<Credit>& credits) {
     if (credits.isEmpty()) return;
     auto insert = db_.cached(
         QStringLiteral("INSERT INTO track_credits(track_id, position, role, name, instrument) VALUES (?, ?, ?, ?, ?)"));
