@@ -212,8 +212,22 @@ void BM_ServiceQueueSave(benchmark::State& state) {
 void BM_IdleLoopBaseline(benchmark::State& state) {
     application();
     qint64 maxGapNs = 0;
-    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
+    qint64 maxBusyNs = 0;
+    const auto idle = []() -> QCoro::Task<void> {
+        QEventLoop wait;
+        QTimer::singleShot(std::chrono::seconds(2), &wait, &QEventLoop::quit);
+        wait.exec();
+        co_return;
+    };
+    for (auto _ : state) {
+        const ksbench::Watched watched = ksbench::runWatched(idle);
+        maxGapNs = std::max(maxGapNs, watched.maxGapNs);
+        maxBusyNs = std::max(maxBusyNs, watched.maxBusyNs);
+    }
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    // What a gap's processor time reads on an idle loop: on a virtual machine the host's own load
+    // shows here too.
+    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
 }
 
 } // namespace
