@@ -86,6 +86,7 @@ Library& library() {
 struct Measured {
     qint64 callNs = 0;
     qint64 maxGapNs = 0;
+    qint64 maxBusyNs = 0; // the gap's processor time, which the machine's load does not inflate
     bool done = false;
 };
 
@@ -93,7 +94,7 @@ struct Measured {
 template <typename Call>
 Measured measure(Call call) {
     const ksbench::Watched watched = ksbench::runWatched(call);
-    return {watched.callNs, watched.maxGapNs, watched.done};
+    return {watched.callNs, watched.maxGapNs, watched.maxBusyNs, watched.done};
 }
 
 // Lets what the call left queued run out before the next one.
@@ -134,6 +135,7 @@ enum class Step { playContext, shuffle, removal };
 void runBenchmark(benchmark::State& state, Step step, bool bridge) {
     library();
     qint64 worst = 0;
+    qint64 busiest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto service = makeService(bridge);
@@ -163,11 +165,13 @@ void runBenchmark(benchmark::State& state, Step step, bool bridge) {
         }
         state.SetIterationTime(double(m.callNs) / 1e9);
         worst = std::max(worst, m.maxGapNs);
+        busiest = std::max(busiest, m.maxBusyNs);
         state.PauseTiming();
         dispose(service);
         state.ResumeTiming();
     }
     state.counters["max_gap_ms"] = double(worst) / 1e6;
+    state.counters["max_busy_ms"] = double(busiest) / 1e6;
 }
 
 void BM_BridgePlayContext(benchmark::State& state) { runBenchmark(state, Step::playContext, true); }
@@ -191,12 +195,15 @@ void BM_ServiceQueueSave(benchmark::State& state) {
     app::Preferences preferences(QDir(dir.path()).filePath(QStringLiteral("preferences.json")));
     app::QueuePersistence persistence(*service, preferences);
     qint64 worst = 0;
+    qint64 busiest = 0;
     for (auto _ : state) {
         const Measured m = measure([&] { return persistence.saveNow(); });
         state.SetIterationTime(double(m.callNs) / 1e9);
         worst = std::max(worst, m.maxGapNs);
+        busiest = std::max(busiest, m.maxBusyNs);
     }
     state.counters["max_gap_ms"] = double(worst) / 1e6;
+    state.counters["max_busy_ms"] = double(busiest) / 1e6;
     state.counters["stored_mib"] = double(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("preferences.json"))).size()) / (1 << 20);
     dispose(service);
 }
@@ -205,8 +212,22 @@ void BM_ServiceQueueSave(benchmark::State& state) {
 void BM_IdleLoopBaseline(benchmark::State& state) {
     application();
     qint64 maxGapNs = 0;
-    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
+    qint64 maxBusyNs = 0;
+    const auto idle = []() -> QCoro::Task<void> {
+        QEventLoop wait;
+        QTimer::singleShot(std::chrono::seconds(2), &wait, &QEventLoop::quit);
+        wait.exec();
+        co_return;
+    };
+    for (auto _ : state) {
+        const ksbench::Watched watched = ksbench::runWatched(idle);
+        maxGapNs = std::max(maxGapNs, watched.maxGapNs);
+        maxBusyNs = std::max(maxBusyNs, watched.maxBusyNs);
+    }
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    // What a gap's processor time reads on an idle loop: on a virtual machine the host's own load
+    // shows here too.
+    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
 }
 
 } // namespace

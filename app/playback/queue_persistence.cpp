@@ -6,8 +6,17 @@
 #include "app/state/stored_value.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/own_thread_call.h"
+#include "ks_core/slices.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -67,6 +76,39 @@ std::optional<QSet<QString>> textSet(const ordered_json& object, const char* nam
     return out;
 }
 
+// What a save needs of one entry, copied on the UI thread: the entries' tracks may be replaced
+// there while the JSON is made elsewhere.
+struct EntryCopy {
+    ks::Track track;
+    bool isExplicit = false;
+    std::optional<QString> from;
+    std::optional<QString> fromThumb;
+};
+
+// What the thread that makes the JSON text gets, and lets go of there.
+struct Build {
+    ordered_json head;
+    // A deque, not one vector: its small blocks mostly come from memory the heap already holds,
+    // where one vector of 50 MB would be fresh memory, faulted in on the UI thread.
+    std::deque<EntryCopy> copies;
+    QList<QueueEntryPtr> entries; // only held, so that the last hold on dropped entries ends there
+};
+
+std::string jsonTextOf(Build build) {
+    ordered_json list = ordered_json::array();
+    for (const EntryCopy& copy : build.copies) {
+        ordered_json element = ordered_json::object();
+        element["track"] = copy.track.toSavedJson();
+        element["explicit"] = copy.isExplicit;
+        if (copy.from) element["from"] = textOf(*copy.from);
+        if (copy.fromThumb) element["fromThumb"] = textOf(*copy.fromThumb);
+        list.push_back(std::move(element));
+    }
+    ordered_json state = std::move(build.head);
+    state["entries"] = std::move(list);
+    return state.dump();
+}
+
 std::optional<QString> tagOf(const QString& trackId) {
     const qsizetype cut = trackId.indexOf(QLatin1Char('~'));
     if (cut < 1) return std::nullopt;
@@ -78,7 +120,12 @@ std::optional<QString> tagOf(const QString& trackId) {
 QueuePersistence::QueuePersistence(PlayerService& service, Preferences& preferences, ks::Clock& clock, QObject* parent)
     : QObject(parent), service_(service), preferences_(preferences), clock_(clock) {}
 
-QueuePersistence::~QueuePersistence() { detach(); }
+QueuePersistence::~QueuePersistence() {
+    detach();
+    // A save still under way stops at its next step; whoever waits for it is let go now.
+    done_ = asked_;
+    settleWaiters();
+}
 
 void QueuePersistence::attach() {
     detach();
@@ -109,13 +156,45 @@ void QueuePersistence::onChange() {
 QCoro::Task<void> QueuePersistence::saveNow() {
     if (quiet_) quiet_->stop();
     save();
-    co_return;
+    if (done_ >= asked_) co_return;
+    auto waiter = std::make_shared<QPromise<void>>();
+    waiter->start();
+    const QFuture<void> saved = waiter->future();
+    waiters_.emplace_back(asked_, std::move(waiter));
+    // Every round ends: making the text and writing the file each have their time limit.
+    co_await saved;
 }
 
-std::optional<ordered_json> QueuePersistence::stateNow() const {
+void QueuePersistence::save() {
+    ++asked_;
+    if (!saving_) saveRounds();
+}
+
+QCoro::Task<void> QueuePersistence::saveRounds() {
+    QPointer<QueuePersistence> self(this);
+    saving_ = true;
+    while (done_ < asked_) {
+        const qint64 round = asked_;
+        co_await saveRound();
+        if (!self) co_return;
+        done_ = std::max(done_, round);
+        settleWaiters();
+    }
+    saving_ = false;
+}
+
+void QueuePersistence::settleWaiters() {
+    std::erase_if(waiters_, [this](const auto& waiter) {
+        if (waiter.first > done_) return false;
+        waiter.second->finish();
+        return true;
+    });
+}
+
+std::optional<QueuePersistence::Taken> QueuePersistence::takeNow() const {
     const std::optional<PlayerService::Parked>& parked = service_.parked();
     const CombinedBackend* backend = parked ? parked->backend : service_.backend();
-    const QList<QueueEntryPtr> entries = service_.entries();
+    QList<QueueEntryPtr> entries = service_.entries();
     if (!backend) return std::nullopt;
     // An empty queue is stored only when it replaces one this run stored or put back: that is a
     // cleared queue. An empty service before the restore must not wipe the stored one.
@@ -146,31 +225,55 @@ std::optional<ordered_json> QueuePersistence::stateNow() const {
     }
     state["shuffle"] = service_.shuffled();
     state["repeat"] = textOf(toString(service_.repeat()));
-    ordered_json list = ordered_json::array();
-    for (const QueueEntryPtr& entry : entries) {
-        ordered_json element = ordered_json::object();
-        element["track"] = entry->track.toSavedJson();
-        element["explicit"] = entry->isExplicit;
-        if (entry->from) element["from"] = textOf(*entry->from);
-        if (entry->fromThumb) element["fromThumb"] = textOf(*entry->fromThumb);
-        list.push_back(std::move(element));
-    }
-    state["entries"] = std::move(list);
-    return state;
+    return Taken{std::move(state), std::move(entries)};
 }
 
-void QueuePersistence::save() {
-    const std::optional<ordered_json> state = stateNow();
-    if (!state) return;
-    holdsQueue_ = !(*state)["entries"].empty();
-    auto write = [](Preferences& preferences, QString text) -> QCoro::Task<void> {
-        try {
-            co_await preferences.setString(key, std::move(text));
-        } catch (const std::exception& failure) {
-            ks::debugLog(QStringLiteral("queue save failed: ") + ks::messageOf(failure));
+QCoro::Task<void> QueuePersistence::saveRound() {
+    QPointer<QueuePersistence> self(this);
+    std::optional<Taken> taken = takeNow();
+    if (!taken) co_return;
+    holdsQueue_ = !taken->entries.isEmpty();
+
+    auto build = std::make_shared<Build>();
+    build->head = std::move(taken->head);
+    ks::Slicer slicer(clock_);
+    for (const QueueEntryPtr& entry : std::as_const(taken->entries)) {
+        build->copies.push_back(EntryCopy{entry->track, entry->isExplicit, entry->from, entry->fromThumb});
+        if (slicer.isDue()) {
+            co_await slicer.pause();
+            if (!self) co_return;
         }
+    }
+    build->entries = std::move(taken->entries);
+    taken.reset();
+
+    std::function<std::string()> work = [build] {
+        // Taken out of the shared hold, so that the copies are let go here, not where the hold ends.
+        Build mine = std::move(*build);
+        return jsonTextOf(std::move(mine));
     };
-    write(preferences_, QString::fromStdString(state->dump()));
+    build.reset();
+    std::optional<std::string> text;
+    QString failure;
+    try {
+        QCoro::Task<std::optional<std::string>> making =
+            ks::callInOwnThread<std::string>(std::move(work), clock_, buildLimitMs);
+        text = co_await making;
+        if (!text)
+            failure = QStringLiteral("The queue was not made ready to store within %1 s.").arg(buildLimitMs / 1000);
+    } catch (const std::exception& error) {
+        failure = ks::messageOf(error);
+    }
+    if (!self) co_return;
+    if (text) {
+        try {
+            QCoro::Task<void> storing = preferences_.setUtf8String(key, std::move(*text));
+            co_await storing;
+        } catch (const std::exception& error) {
+            failure = ks::messageOf(error);
+        }
+    }
+    if (!failure.isEmpty()) ks::debugLog(QStringLiteral("queue save failed: ") + failure);
 }
 
 // ---- reading

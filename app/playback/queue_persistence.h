@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/playback/queue_entry.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/models/track.h"
 
 #include <QCoroTask>
 #include <QList>
+#include <QPromise>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -13,6 +15,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace app {
 
@@ -24,12 +28,19 @@ class Preferences;
 // labels, the current index and place, shuffle, repeat, endless play and its radio. It writes
 // 800 ms after the service's last change, every 5 s while playing and once more at quit; the
 // parked music queue is what is kept while an audiobook plays. UI thread only.
+//
+// A long queue must not hold the UI thread: a save copies what it needs of the entries there in
+// short slices, makes the JSON text on a thread of its own and hands it to the preferences, which
+// write the file on theirs. Saves run one at a time; saves asked for while one runs are folded
+// into one more, which takes the state as it is when it starts.
 class QueuePersistence : public QObject {
     Q_OBJECT
 
 public:
     static constexpr qint64 quietMs = 800;
     static constexpr qint64 periodMs = 5000;
+    // The longest the JSON text of a save may take to make.
+    static constexpr qint64 buildLimitMs = 60'000;
     static const QString key;
 
     QueuePersistence(PlayerService& service, Preferences& preferences, ks::Clock& clock = ks::Clock::system(),
@@ -38,7 +49,8 @@ public:
 
     void attach();
     void detach();
-    // Writes the present state now.
+    // Writes the present state now; completes once it is stored (or its save failed, which is
+    // logged).
     QCoro::Task<void> saveNow();
 
     // Puts the stored queue back when the service has none and the stored sources still apply;
@@ -49,12 +61,21 @@ public:
     static bool stillApplies(const nlohmann::ordered_json& state, const CombinedBackend* library,
                              const QList<ks::Track>& tracks);
 
-    // The state to write now, or none when nothing is to be written.
-    std::optional<nlohmann::ordered_json> stateNow() const;
-
 private:
+    // What a save takes of the service on the UI thread: every member but the entries, and the
+    // entries themselves.
+    struct Taken {
+        nlohmann::ordered_json head;
+        QList<QueueEntryPtr> entries;
+    };
+    std::optional<Taken> takeNow() const;
+
     void onChange();
+    // Asks for a save of the state as it will be when the save starts.
     void save();
+    QCoro::Task<void> saveRounds();
+    QCoro::Task<void> saveRound();
+    void settleWaiters();
 
     PlayerService& service_;
     Preferences& preferences_;
@@ -65,6 +86,10 @@ private:
     // Whether the stored state holds a queue that this run knows of, so that a cleared queue is
     // stored as cleared, while an empty service at start-up leaves the stored queue alone.
     bool holdsQueue_ = false;
+    qint64 asked_ = 0;   // saves asked for so far
+    qint64 done_ = 0;    // of those, the ones a finished save covered
+    bool saving_ = false;
+    std::vector<std::pair<qint64, std::shared_ptr<QPromise<void>>>> waiters_; // saveNow calls
 };
 
 } // namespace app

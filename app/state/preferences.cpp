@@ -4,11 +4,13 @@
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace app {
@@ -48,9 +50,12 @@ Preferences::Preferences(QString filePath) : filePath_(std::move(filePath)) {
     } else if (!parsed.is_object()) {
         setAside(filePath_, QStringLiteral("not a JSON object"));
     } else {
-        values_ = std::move(parsed);
+        for (auto& [key, value] : parsed.items())
+            values_.emplace_back(key, std::make_shared<const ordered_json>(std::move(value)));
     }
 }
+
+Preferences::~Preferences() = default;
 
 QString Preferences::defaultFilePath() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -59,8 +64,10 @@ QString Preferences::defaultFilePath() {
 }
 
 const ordered_json* Preferences::find(const QString& key) const {
-    const auto it = values_.find(keyOf(key));
-    return it == values_.end() ? nullptr : &*it;
+    const std::string wanted = keyOf(key);
+    for (const auto& [stored, value] : values_)
+        if (stored == wanted) return value.get();
+    return nullptr;
 }
 
 bool Preferences::contains(const QString& key) const {
@@ -69,7 +76,7 @@ bool Preferences::contains(const QString& key) const {
 
 QStringList Preferences::keys() const {
     QStringList keys;
-    for (const auto& [key, value] : values_.items()) keys.append(QString::fromStdString(key));
+    for (const auto& [key, value] : values_) keys.append(QString::fromStdString(key));
     return keys;
 }
 
@@ -131,6 +138,10 @@ QCoro::Task<void> Preferences::setString(QString key, QString value) {
     return put(std::move(key), value.toStdString());
 }
 
+QCoro::Task<void> Preferences::setUtf8String(QString key, std::string value) {
+    return put(std::move(key), ordered_json(std::move(value)));
+}
+
 QCoro::Task<void> Preferences::setStringList(QString key, QStringList value) {
     ordered_json list = ordered_json::array();
     for (const QString& item : value) list.push_back(item.toStdString());
@@ -138,21 +149,32 @@ QCoro::Task<void> Preferences::setStringList(QString key, QStringList value) {
 }
 
 QCoro::Task<void> Preferences::put(QString key, ordered_json value) {
-    values_[keyOf(key)] = std::move(value);
-    writeFile();
-    co_return;
+    const std::string name = keyOf(key);
+    auto shared = std::make_shared<const ordered_json>(std::move(value));
+    const auto found = std::find_if(values_.begin(), values_.end(), [&](const auto& item) { return item.first == name; });
+    if (found == values_.end())
+        values_.emplace_back(name, std::move(shared));
+    else
+        found->second = std::move(shared);
+    return writeFile();
 }
 
 QCoro::Task<void> Preferences::remove(QString key) {
-    if (values_.erase(keyOf(key)) == 0) co_return;
-    writeFile();
+    const std::string name = keyOf(key);
+    const auto found = std::find_if(values_.begin(), values_.end(), [&](const auto& item) { return item.first == name; });
+    if (found == values_.end()) co_return;
+    values_.erase(found);
+    co_await writeFile();
 }
 
-void Preferences::writeFile() const {
-    const QString folder = QFileInfo(filePath_).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw ks::Error(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
-    ks::writeFileAtomically(filePath_, QByteArray::fromStdString(values_.dump(2)));
+bool Preferences::flush(std::chrono::milliseconds limit) {
+    return !writer_ || writer_->flush(limit);
+}
+
+QCoro::Task<void> Preferences::writeFile() {
+    if (!writer_) writer_ = std::make_unique<PreferencesWriter>(filePath_);
+    const QFuture<void> written = writer_->write(values_);
+    co_await written;
 }
 
 } // namespace app

@@ -15,8 +15,12 @@ QCoro::Task<void> moveAside(Preferences& preferences, QString key) {
     try {
         const QString text = stored->is_string() ? QString::fromStdString(stored->get<std::string>())
                                                  : QString::fromStdString(stored->dump());
-        co_await preferences.setString(bad, text);
-        co_await preferences.remove(key);
+        // Both change the memory as they start, so the move is done when setAsideStored returns;
+        // the file follows.
+        QCoro::Task<void> kept = preferences.setString(bad, text);
+        QCoro::Task<void> removed = preferences.remove(key);
+        co_await kept;
+        co_await removed;
         ks::debugLog(QStringLiteral("%1 set aside as %2").arg(key, bad));
     } catch (const std::exception& failure) {
         ks::debugLog(QStringLiteral("%1 not set aside: %2").arg(key, ks::messageOf(failure)));
@@ -26,7 +30,6 @@ QCoro::Task<void> moveAside(Preferences& preferences, QString key) {
 } // namespace
 
 void setAsideStored(Preferences& preferences, const QString& key) {
-    // The preferences write at once, so the move is done when this returns.
     moveAside(preferences, key);
 }
 

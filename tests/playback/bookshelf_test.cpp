@@ -61,6 +61,7 @@ protected:
     void store(const QString& key, const json& value) { runTask(preferences().setString(key, QString::fromStdString(value.dump()))); }
     // What a fresh start would read from the file.
     std::optional<nlohmann::ordered_json> onDisk(const QString& key) const {
+        if (preferences_) preferences_->flush();
         Preferences fresh(path_);
         const std::optional<QString> text = fresh.getString(key);
         if (!text) return std::nullopt;
@@ -190,7 +191,7 @@ TEST_F(BookshelfTest, onlyFlaggedEntriesAreWrittenAfterTheQuietTime) {
     ASSERT_TRUE(kstest::runUntil([&] { return preferences().contains("books.heard"); }));
     EXPECT_EQ(preferences().keys(), QStringList{"books.heard"});
     EXPECT_EQ(onDisk("books.heard")->dump(), R"({"b1":["2:250"]})");
-    EXPECT_FALSE(shelf().unsaved());
+    EXPECT_TRUE(kstest::runUntil([&] { return !shelf().unsaved(); })) << "saved once the file is written";
     runTask(shelf().saveNow());
     EXPECT_EQ(preferences().keys(), QStringList{"books.heard"}) << "with no change nothing is written";
 }

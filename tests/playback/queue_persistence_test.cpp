@@ -318,15 +318,80 @@ TEST_F(QueueStateTest, WritesFollowTheServiceAfterQuietAndWhilePlaying) {
     run(service().playContext(combined_.get(), tracks({"a", "b"}), "Album", {}));
     spin();
     fake_.advance(700);
+    spin();
     EXPECT_FALSE(stored()) << "not before 800 ms of quiet";
     fake_.advance(100);
-    ASSERT_TRUE(stored());
+    ASSERT_TRUE(runUntil([&] { return stored().has_value(); }));
     EXPECT_EQ((*stored())["entries"].size(), 2u);
 
     // While playing the place is written every 5 s.
     ASSERT_TRUE(runUntil([&] { return service().positionNow() >= std::chrono::milliseconds(300); }));
     fake_.advance(5000);
-    EXPECT_GT((*stored())["positionMs"].get<qint64>(), 0);
+    EXPECT_TRUE(runUntil([&] { return (*stored())["positionMs"].get<qint64>() > 0; }));
+}
+
+TEST_F(QueueStateTest, SavesAskedForWhileOneRunsEndWithTheNewestStateInTheFile) {
+    QList<ks::Track> many;
+    for (int i = 0; i < 300; ++i) many.append(track(QStringLiteral("m%1").arg(i), "a1", "r1", 1));
+    run(service().playContext(combined_.get(), many, "Album", {}));
+    service().clearOnPlay = [] { return true; };
+
+    // Each save is started while the one before is still being made or written; the last one
+    // asked for holds the queue as it ended, and only its state may be what stays stored.
+    std::vector<QCoro::Task<void>> saves;
+    saves.push_back(persistence().saveNow());
+    run(service().playContext(combined_.get(), tracks({"x", "y"}), "Album", {}));
+    saves.push_back(persistence().saveNow());
+    run(service().addToQueue(combined_.get(), {track("z")}, {}));
+    saves.push_back(persistence().saveNow());
+    for (QCoro::Task<void>& save : saves) run(std::move(save));
+
+    const QStringList expected{"x", "y", "z"};
+    const auto idsOf = [](const ordered_json& state) {
+        QStringList ids;
+        for (const ordered_json& entry : state["entries"])
+            ids.append(QString::fromStdString(entry["track"]["id"].get<std::string>()).section(QLatin1Char('~'), 1));
+        return ids;
+    };
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(idsOf(*stored()), expected);
+    // saveNow ends once the state is in the file, not only in memory.
+    const std::optional<QString> onDisk = app::Preferences(prefsPath_).getString(QueuePersistence::key);
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(idsOf(parsed(*onDisk)), expected);
+
+    // Nothing written later brings an older state back.
+    spin();
+    EXPECT_EQ(idsOf(*stored()), expected);
+}
+
+TEST_F(QueueStateTest, AQueueInAPreferencesFileOfTheEarlierFormIsRestored) {
+    // The whole file as it has always been written: one indented object, the queue a JSON text.
+    const ordered_json state = stateOf(tracks({"a", "b", "c"}));
+    ordered_json file = ordered_json::object();
+    file["queue.pinned"] = true;
+    file[QueuePersistence::key.toStdString()] = state.dump();
+    {
+        QFile out(prefsPath_);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray::fromStdString(file.dump(2)));
+    }
+    prefs_ = std::make_unique<app::Preferences>(prefsPath_);
+    ASSERT_TRUE(run(persistence().restoreFor(combined_.get())));
+    EXPECT_EQ(queueIds(), (QStringList{"a", "b", "c"}));
+
+    // Written again, the file keeps that form: the same object, the queue the same text.
+    run(persistence().saveNow());
+    QFile in(prefsPath_);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const ordered_json reread = ordered_json::parse(bytes.constBegin(), bytes.constEnd());
+    EXPECT_EQ(QByteArray::fromStdString(reread.dump(2)), bytes);
+    EXPECT_TRUE(reread["queue.pinned"].get<bool>());
+    const ordered_json rewritten =
+        parsed(QString::fromStdString(reread[QueuePersistence::key.toStdString()].get<std::string>()));
+    ASSERT_EQ(rewritten["entries"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rewritten["entries"][i]["track"], state["entries"][i]["track"]);
 }
 
 TEST_F(QueueStateTest, ClearingTheQueueStoresTheEmptyQueue) {
@@ -341,8 +406,7 @@ TEST_F(QueueStateTest, ClearingTheQueueStoresTheEmptyQueue) {
     ASSERT_TRUE(run(persistence().restoreFor(combined_.get())));
     run(service().clearQueue());
     fake_.advance(1000);
-    ASSERT_TRUE(stored());
-    EXPECT_TRUE((*stored())["entries"].empty());
+    ASSERT_TRUE(runUntil([&] { return stored() && (*stored())["entries"].empty(); }));
 
     restart();
     persistence().attach();

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <string>
+#include <vector>
+
 using app::AppSettings;
 using app::Preferences;
 using kstest::failureOf;
@@ -118,4 +121,37 @@ TEST(Preferences, aFailedWriteFailsTheTaskKeepsMemoryAndTheNextWriteCarriesIt) {
     const Preferences reopened(path);
     EXPECT_EQ(reopened.getBool(QStringLiteral("kept")), true);
     EXPECT_EQ(reopened.getInt(QStringLiteral("later")), 5);
+}
+
+TEST(Preferences, writesThatQueueUpWhileOneRunsAllEndAndTheFileHoldsTheLastState) {
+    kstest::TempAppSupport support;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    Preferences preferences(path);
+    // A large value makes each write take a while, so the later ones queue up behind it.
+    runTask(preferences.setUtf8String(QStringLiteral("large"), std::string(4 << 20, 'x')));
+    std::vector<QCoro::Task<void>> writes;
+    for (int i = 1; i <= 50; ++i) writes.push_back(preferences.setInt(QStringLiteral("n"), i));
+    writes.push_back(preferences.setUtf8String(QStringLiteral("large"), "small now"));
+    for (QCoro::Task<void>& write : writes) runTask(std::move(write));
+
+    const Preferences reopened(path);
+    EXPECT_EQ(reopened.keys(), (QStringList{"large", "n"}));
+    EXPECT_EQ(reopened.getInt(QStringLiteral("n")), 50);
+    EXPECT_EQ(reopened.getString(QStringLiteral("large")), QStringLiteral("small now"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
+    // The file is the indented object it has always been.
+    EXPECT_EQ(contentOf(path), QByteArray("{\n  \"large\": \"small now\",\n  \"n\": 50\n}"));
+}
+
+TEST(Preferences, aWriteNobodyWaitsForIsInTheFileOnceTheStoreIsGone) {
+    kstest::TempAppSupport support;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    {
+        Preferences preferences(path);
+        preferences.setUtf8String(QStringLiteral("large"), std::string(4 << 20, 'y'));
+        preferences.setBool(QStringLiteral("last"), true);
+    }
+    const Preferences reopened(path);
+    EXPECT_EQ(reopened.getBool(QStringLiteral("last")), true);
+    EXPECT_EQ(reopened.getString(QStringLiteral("large"))->size(), 4 << 20);
 }

@@ -74,6 +74,7 @@ struct Fixture {
     }
 
     ordered_json stored(const QString& sourceId) const {
+        preferences->flush();
         const auto text = Preferences(path).getString(QStringLiteral("playback.off.") + sourceId);
         if (!text) return nullptr;
         const QByteArray bytes = text->toUtf8();
@@ -318,7 +319,7 @@ TEST(TurnedOffSave, aFailedWriteIsLoggedAndMemoryKeepsTheChange) {
     ASSERT_TRUE(QDir().mkpath(f.path + QStringLiteral("/blocker")));
     f.store->set({item(ItemKind::track, QStringLiteral("s~t1"), QStringLiteral("One"))}, true);
     EXPECT_TRUE(f.store->isOff(ItemKind::track, QStringLiteral("s~t1")));
-    EXPECT_TRUE(log.contains(QStringLiteral("turned-off list save failed: ")));
+    EXPECT_TRUE(kstest::runUntil([&] { return log.contains(QStringLiteral("turned-off list save failed: ")); }));
 }
 
 TEST(OffItemForms, aTrackItemCarriesItsArtistAndAlbumAsDetail) {
