@@ -120,6 +120,14 @@ void putCodePoint(std::string& to, unsigned point) {
     }
 }
 
+// Whether a written text is plain ASCII that reads as it is written: no escape, no control character.
+bool isPlain(std::string_view written) {
+    return std::all_of(written.begin(), written.end(), [](char byte) {
+        const auto unit = static_cast<unsigned char>(byte);
+        return unit >= 0x20 && unit < 0x80 && unit != '\\' && unit != '"';
+    });
+}
+
 } // namespace
 
 // Walks a line of the written form; every reader gives none where the line departs from it.
@@ -333,9 +341,9 @@ std::optional<IndexedAlbum> ArtistsIndexLines::readAlbum(QByteArrayView line) {
     };
     const auto shared = [this, &at](std::string_view key, QString& into) {
         if (!at.take(key)) return false;
-        std::optional<QString> read = sharedText(at);
+        std::optional<NumberedText> read = sharedText(at);
         if (!read) return false;
-        into = std::move(*read);
+        into = std::move(read->text);
         return true;
     };
     const auto optionalText = [&at](std::string_view key, std::optional<QString>& into) {
@@ -390,19 +398,71 @@ std::optional<QStringList> ArtistsIndexLines::rolesAt(Cursor& at) {
     return roles;
 }
 
-std::optional<QString> ArtistsIndexLines::sharedText(Cursor& at) {
-    const std::optional<std::string_view> written = at.writtenText();
-    if (written) {
-        // Only texts read in full are kept, so the same written form gives the same text.
-        const auto found = known_.find(*written);
-        if (found != known_.end()) {
-            at.skip(qsizetype(written->size()) + 2);
-            return found->second;
+qint32 ArtistsIndexLines::PlainTexts::numberOf(std::string_view written) {
+    const quint32 hash = quint32(qHash(QByteArrayView(written.data(), qsizetype(written.size())), QHashSeed::globalSeed()));
+    const std::size_t mask = places_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Place& place = places_[at];
+        if (place.number < 0) {
+            place = {hash, qint32(lists_.size())};
+            lists_.push_back(QStringList{QString::fromLatin1(written.data(), qsizetype(written.size()))});
+            if (2 * lists_.size() > places_.size()) grow();
+            return qint32(lists_.size() - 1);
         }
+        if (place.hash != hash) continue;
+        const QString& text = textOf(place.number);
+        if (std::size_t(text.size()) != written.size()) continue;
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+        if (std::equal(written.begin(), written.end(), units,
+                       [](char byte, char16_t unit) { return char16_t(static_cast<unsigned char>(byte)) == unit; }))
+            return place.number;
+    }
+}
+
+void ArtistsIndexLines::PlainTexts::grow() {
+    std::vector<Place> grown(2 * places_.size());
+    const std::size_t mask = grown.size() - 1;
+    for (const Place& place : places_) {
+        if (place.number < 0) continue;
+        std::size_t at = place.hash & mask;
+        while (grown[at].number >= 0) at = (at + 1) & mask;
+        grown[at] = place;
+    }
+    places_.swap(grown);
+}
+
+std::optional<ArtistsIndexLines::NumberedText> ArtistsIndexLines::sharedText(Cursor& at) {
+    const std::optional<std::string_view> written = at.writtenText();
+    if (written && isPlain(*written)) {
+        const qint32 number = shared_.numberOf(*written);
+        at.skip(qsizetype(written->size()) + 2);
+        return NumberedText{shared_.textOf(number), number};
     }
     std::optional<QString> read = at.text();
-    if (read && written) known_.emplace(std::string(*written), *read);
-    return read;
+    if (!read) return std::nullopt;
+    return NumberedText{std::move(*read), -1};
+}
+
+bool ArtistsIndexLines::tracksInto(Cursor& at, QStringList& tracks) {
+    if (at.take(']')) return true;
+    do {
+        const std::optional<std::string_view> written = at.writtenText();
+        if (written && isPlain(*written)) {
+            const qint32 number = tracks_.numberOf(*written);
+            at.skip(qsizetype(written->size()) + 2);
+            // A credit of one track shares the list of that track.
+            if (tracks.isEmpty() && at.take(']')) {
+                tracks = tracks_.listOf(number);
+                return true;
+            }
+            tracks.append(tracks_.textOf(number));
+            continue;
+        }
+        std::optional<QString> read = at.text();
+        if (!read) return false;
+        tracks.append(std::move(*read));
+    } while (at.take(','));
+    return at.take(']');
 }
 
 std::optional<IndexedArtist> ArtistsIndexLines::readArtist(QByteArrayView line) {
@@ -415,9 +475,9 @@ std::optional<IndexedArtist> ArtistsIndexLines::readArtist(QByteArrayView line) 
         into = std::move(*read);
         return true;
     };
-    std::optional<QString> library;
+    std::optional<NumberedText> library;
     if (!at.take(R"({"artist":{"library":)") || !(library = sharedText(at))) return std::nullopt;
-    artist.library = std::move(*library);
+    artist.library = std::move(library->text);
     if (!required(R"(,"key":)", artist.key) ||
         !required(R"(,"name":)", artist.name))
         return std::nullopt;
@@ -433,16 +493,30 @@ std::optional<IndexedArtist> ArtistsIndexLines::readArtist(QByteArrayView line) 
     for (std::size_t from = rest.find(creditStart); from != std::string_view::npos; from = rest.find(creditStart, from + 1))
         ++credits;
     artist.albums.reserve(credits);
+    // Albums of plain ids that this line has not named yet are put in without a search; from the
+    // first other one on, each is searched among those before it.
+    const qint32 thisLine = ++artistsRead_;
+    bool searched = false;
     if (!at.take('}')) {
         do {
-            std::optional<QString> albumId = sharedText(at);
+            std::optional<NumberedText> albumId = sharedText(at);
             if (!albumId || !at.take(creditStart)) return std::nullopt;
             AlbumCredit credit;
             std::optional<QStringList> roles = rolesAt(at);
-            if (!roles || !at.take(R"(,"tracks":[)") || !at.textsInto(credit.tracks) || !at.take('}'))
+            if (!roles || !at.take(R"(,"tracks":[)") || !tracksInto(at, credit.tracks) || !at.take('}'))
                 return std::nullopt;
             credit.roles = std::move(*roles);
-            artist.albums.set(*albumId, std::move(credit));
+            if (!searched && albumId->number >= 0) {
+                const std::size_t number = std::size_t(albumId->number);
+                if (number >= usedBy_.size()) usedBy_.resize(std::size_t(shared_.count()), 0);
+                if (usedBy_[number] != thisLine) {
+                    usedBy_[number] = thisLine;
+                    artist.albums.append(std::move(albumId->text), std::move(credit));
+                    continue;
+                }
+            }
+            searched = true;
+            artist.albums.set(albumId->text, std::move(credit));
         } while (at.take(','));
         if (!at.take('}')) return std::nullopt;
     }

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,20 +33,48 @@ public:
 private:
     class Cursor;
 
-    struct WrittenHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view written) const { return std::hash<std::string_view>{}(written); }
+    // Texts by their written form, for forms of plain ASCII (no escape, no control character),
+    // each kept as a list of the one text: the same form read again gives the same text, and the
+    // list serves a credit of that one track as it is. Each text has a number, in the order met.
+    class PlainTexts {
+    public:
+        // The number of the text of that form, made and kept when new.
+        qint32 numberOf(std::string_view written);
+        const QStringList& listOf(qint32 number) const { return lists_[std::size_t(number)]; }
+        const QString& textOf(qint32 number) const { return lists_[std::size_t(number)].first(); }
+        qint32 count() const { return qint32(lists_.size()); }
+
+    private:
+        struct Place {
+            quint32 hash = 0;
+            qint32 number = -1; // -1 where free
+        };
+        void grow();
+
+        std::vector<Place> places_ = std::vector<Place>(4096);
+        std::vector<QStringList> lists_;
     };
-    // Texts by their written form (within the quotes).
-    using Known = std::unordered_map<std::string, QString, WrittenHash, std::equal_to<>>;
+
+    // A text and its number among the plain texts, or -1 when its form is not plain. Two plain
+    // forms give the same text only when they are the same.
+    struct NumberedText {
+        QString text;
+        qint32 number;
+    };
 
     std::optional<QStringList> rolesAt(Cursor& at);
     // A quoted text that many lines repeat (a library or an album id): read once, then shared.
-    std::optional<QString> sharedText(Cursor& at);
+    std::optional<NumberedText> sharedText(Cursor& at);
+    // A list of track ids, "[" already taken, up to and with its "]".
+    bool tracksInto(Cursor& at, QStringList& tracks);
 
     // The role lists met so far by their written form: they are few, and the credits share them.
     std::vector<std::pair<QByteArray, QStringList>> roleLists_;
-    Known known_;
+    PlainTexts shared_;
+    PlainTexts tracks_;
+    // By plain shared text number: the artist line (counted from 1) whose albums last used it.
+    std::vector<qint32> usedBy_;
+    qint32 artistsRead_ = 0;
     std::string unescaped_;
 };
 

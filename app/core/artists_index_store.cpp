@@ -17,6 +17,9 @@
 #include <QIODevice>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <utility>
+
 namespace app {
 namespace {
 
@@ -24,6 +27,8 @@ namespace jf = ks::jsonfields;
 
 // The buffer of lines is handed to the file whenever it holds more than this.
 constexpr qsizetype flushAbove = 65'536;
+// The file is read in pieces of this size.
+constexpr qsizetype readPiece = 1 << 20;
 
 void appendLine(QByteArray& buffer, const nlohmann::ordered_json& line) {
     buffer.append(line.dump());
@@ -69,6 +74,122 @@ std::optional<qint64> countOf(const nlohmann::ordered_json& end, const char* key
     return jf::integerOf(*found);
 }
 
+// Reads an index file line by line, as its bytes come. Any failure makes the file count as absent.
+class IndexDecoder {
+public:
+    explicit IndexDecoder(QString sourceId) : sourceId_(std::move(sourceId)) {}
+
+    // Takes the bytes up to `to`: the lines complete there, and the start of the next, which waits
+    // for the rest. False once the file cannot be an index of the source.
+    bool take(const char* from, const char* to) {
+        try {
+            const char* lineStart = from;
+            if (!partial_.isEmpty()) {
+                const char* stop = std::find_if(from, to, [](char byte) { return byte == '\n' || byte == '\r'; });
+                partial_.append(from, stop - from);
+                if (stop == to) return true;
+                if (!line(partial_.constData(), partial_.constData() + partial_.size())) return false;
+                partial_.clear();
+                lineStart = stop + 1;
+            }
+            for (const char* at = lineStart; at < to; ++at) {
+                if (*at != '\n' && *at != '\r') continue;
+                if (at != lineStart && !line(lineStart, at)) return false;
+                lineStart = at + 1;
+            }
+            if (lineStart < to) partial_.append(lineStart, to - lineStart);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // The index the file gives, or none when it is not complete.
+    ArtistsIndexPtr finish() {
+        if (!partial_.isEmpty()) {
+            const QByteArray last = std::exchange(partial_, QByteArray());
+            try {
+                if (!line(last.constData(), last.constData() + last.size())) return nullptr;
+            } catch (...) {
+                return nullptr;
+            }
+        }
+        if (!headerRead_ || !end_) return nullptr;
+        if (countOf(*end_, "albums") != std::optional<qint64>(albums_.size()) ||
+            countOf(*end_, "artists") != std::optional<qint64>(qint64(artists_.size())))
+            return nullptr;
+        return std::make_shared<const ArtistsIndex>(sourceId_, std::move(mark_), fileRows_, std::move(artists_),
+                                                    std::move(albums_));
+    }
+
+private:
+    // A line without its line break, not empty; false when it makes the file no index.
+    bool line(const char* from, const char* stop) {
+        // The album and artist lines as this store writes them are read without a JSON document;
+        // any other line goes to the JSON reader below.
+        if (headerRead_) {
+            const QByteArrayView text(from, stop - from);
+            if (text.startsWith("{\"album\":{")) {
+                if (std::optional<IndexedAlbum> read = written_.readAlbum(text)) {
+                    const QString id = read->id;
+                    albums_.set(id, std::move(*read));
+                    return true;
+                }
+            } else if (text.startsWith("{\"artist\":{")) {
+                if (std::optional<IndexedArtist> read = written_.readArtist(text)) {
+                    artists_.push_back(std::move(*read));
+                    return true;
+                }
+            }
+        }
+        // Strict parsing: a malformed UTF-8 byte in a text fails it, as does anything not JSON.
+        const nlohmann::ordered_json line = nlohmann::ordered_json::parse(from, stop);
+        if (!line.is_object()) return false;
+        if (!headerRead_) {
+            const auto version = line.find("version");
+            if (version == line.end() || jf::integerOf(*version) != std::optional<qint64>(ArtistsIndexStore::version))
+                return false;
+            const auto id = line.find("sourceId");
+            if (id == line.end() || !id->is_string() || jf::textOf(*id) != sourceId_) return false;
+            mark_ = jf::optionalText(line, "mark", "artists index header");
+            fileRows_ = jf::optionalInteger(line, "fileRows", "artists index header");
+            headerRead_ = true;
+            return true;
+        }
+        const auto album = line.find("album");
+        if (album != line.end() && album->is_object()) {
+            IndexedAlbum read = IndexedAlbum::fromJson(*album);
+            const QString id = read.id;
+            albums_.set(id, std::move(read));
+            return true;
+        }
+        const auto artist = line.find("artist");
+        if (artist != line.end() && artist->is_object()) {
+            artists_.push_back(IndexedArtist::fromJson(*artist));
+            return true;
+        }
+        const auto endValue = line.find("end");
+        if (endValue == line.end()) {
+            end_.reset();
+        } else if (endValue->is_object()) {
+            end_ = *endValue;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    QString sourceId_;
+    bool headerRead_ = false;
+    std::optional<QString> mark_;
+    std::optional<qint64> fileRows_;
+    std::vector<IndexedArtist> artists_;
+    KeyedList<IndexedAlbum> albums_;
+    std::optional<nlohmann::ordered_json> end_;
+    ArtistsIndexLines written_;
+    QByteArray partial_; // a line cut by the end of the bytes taken so far
+};
+
 } // namespace
 
 ArtistsIndexStore::ArtistsIndexStore(QString folder) : folder_(std::move(folder)) {}
@@ -97,84 +218,9 @@ QByteArray ArtistsIndexStore::encode(const ArtistsIndex& index) {
 }
 
 ArtistsIndexPtr ArtistsIndexStore::decode(const QByteArray& bytes, const QString& sourceId) {
-    try {
-        bool headerRead = false;
-        std::optional<QString> mark;
-        std::optional<qint64> fileRows;
-        std::vector<IndexedArtist> artists;
-        KeyedList<IndexedAlbum> albums;
-        std::optional<nlohmann::ordered_json> end;
-        ArtistsIndexLines written;
-        const char* data = bytes.constData();
-        const qsizetype size = bytes.size();
-        qsizetype at = 0;
-        while (at < size) {
-            qsizetype stop = at;
-            while (stop < size && data[stop] != '\n' && data[stop] != '\r') ++stop;
-            const qsizetype from = at;
-            at = stop + 1;
-            if (stop == from) continue;
-            // The album and artist lines as this store writes them are read without a JSON
-            // document; any other line goes to the JSON reader below.
-            if (headerRead) {
-                const QByteArrayView text(data + from, stop - from);
-                if (text.startsWith("{\"album\":{")) {
-                    if (std::optional<IndexedAlbum> read = written.readAlbum(text)) {
-                        const QString id = read->id;
-                        albums.set(id, std::move(*read));
-                        continue;
-                    }
-                } else if (text.startsWith("{\"artist\":{")) {
-                    if (std::optional<IndexedArtist> read = written.readArtist(text)) {
-                        artists.push_back(std::move(*read));
-                        continue;
-                    }
-                }
-            }
-            // Strict parsing: a malformed UTF-8 byte in a text fails it, as does anything not JSON.
-            const nlohmann::ordered_json line = nlohmann::ordered_json::parse(data + from, data + stop);
-            if (!line.is_object()) return nullptr;
-            if (!headerRead) {
-                const auto version = line.find("version");
-                if (version == line.end() || jf::integerOf(*version) != std::optional<qint64>(ArtistsIndexStore::version))
-                    return nullptr;
-                const auto id = line.find("sourceId");
-                if (id == line.end() || !id->is_string() || jf::textOf(*id) != sourceId) return nullptr;
-                mark = jf::optionalText(line, "mark", "artists index header");
-                fileRows = jf::optionalInteger(line, "fileRows", "artists index header");
-                headerRead = true;
-                continue;
-            }
-            const auto album = line.find("album");
-            if (album != line.end() && album->is_object()) {
-                IndexedAlbum read = IndexedAlbum::fromJson(*album);
-                const QString id = read.id;
-                albums.set(id, std::move(read));
-                continue;
-            }
-            const auto artist = line.find("artist");
-            if (artist != line.end() && artist->is_object()) {
-                artists.push_back(IndexedArtist::fromJson(*artist));
-                continue;
-            }
-            const auto endValue = line.find("end");
-            if (endValue == line.end()) {
-                end.reset();
-            } else if (endValue->is_object()) {
-                end = *endValue;
-            } else {
-                return nullptr;
-            }
-        }
-        if (!headerRead || !end) return nullptr;
-        if (countOf(*end, "albums") != std::optional<qint64>(albums.size()) ||
-            countOf(*end, "artists") != std::optional<qint64>(qint64(artists.size())))
-            return nullptr;
-        return std::make_shared<const ArtistsIndex>(sourceId, std::move(mark), fileRows, std::move(artists),
-                                                    std::move(albums));
-    } catch (...) {
-        return nullptr;
-    }
+    IndexDecoder decoder(sourceId);
+    if (!decoder.take(bytes.constData(), bytes.constData() + bytes.size())) return nullptr;
+    return decoder.finish();
 }
 
 QCoro::Task<void> ArtistsIndexStore::save(ArtistsIndexPtr index) {
@@ -211,7 +257,16 @@ QCoro::Task<ArtistsIndexPtr> ArtistsIndexStore::load(QString sourceId) {
     std::function<ArtistsIndexPtr()> read = [path, sourceId]() -> ArtistsIndexPtr {
         QFile file(path);
         if (!file.exists() || !file.open(QIODevice::ReadOnly)) return nullptr;
-        return decode(file.readAll(), sourceId);
+        // Read in pieces: the whole file at once would be as much memory again, new to the process.
+        IndexDecoder decoder(sourceId);
+        QByteArray piece(readPiece, Qt::Uninitialized);
+        for (;;) {
+            const qint64 read = file.read(piece.data(), piece.size());
+            if (read < 0) return nullptr;
+            if (read == 0) break;
+            if (!decoder.take(piece.constData(), piece.constData() + read)) return nullptr;
+        }
+        return decoder.finish();
     };
     co_return co_await ks::takeFromNewThread<ArtistsIndexPtr>(std::move(read));
 }
