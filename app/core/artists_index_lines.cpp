@@ -404,10 +404,10 @@ qint32 ArtistsIndexLines::PlainTexts::numberOf(std::string_view written) {
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         Place& place = places_[at];
         if (place.number < 0) {
-            place = {hash, qint32(lists_.size())};
-            lists_.push_back(QStringList{QString::fromLatin1(written.data(), qsizetype(written.size()))});
-            if (2 * lists_.size() > places_.size()) grow();
-            return qint32(lists_.size() - 1);
+            place = {hash, qint32(texts_.size())};
+            texts_.push_back(QString::fromLatin1(written.data(), qsizetype(written.size())));
+            if (2 * texts_.size() > places_.size()) grow();
+            return qint32(texts_.size() - 1);
         }
         if (place.hash != hash) continue;
         const QString& text = textOf(place.number);
@@ -445,24 +445,17 @@ std::optional<ArtistsIndexLines::NumberedText> ArtistsIndexLines::sharedText(Cur
 
 bool ArtistsIndexLines::tracksInto(Cursor& at, QStringList& tracks) {
     if (at.take(']')) return true;
+    // Gathered first, so that the credit's list is made once at its size.
+    read_.clear();
     do {
-        const std::optional<std::string_view> written = at.writtenText();
-        if (written && isPlain(*written)) {
-            const qint32 number = tracks_.numberOf(*written);
-            at.skip(qsizetype(written->size()) + 2);
-            // A credit of one track shares the list of that track.
-            if (tracks.isEmpty() && at.take(']')) {
-                tracks = tracks_.listOf(number);
-                return true;
-            }
-            tracks.append(tracks_.textOf(number));
-            continue;
-        }
         std::optional<QString> read = at.text();
         if (!read) return false;
-        tracks.append(std::move(*read));
+        read_.append(std::move(*read));
     } while (at.take(','));
-    return at.take(']');
+    if (!at.take(']')) return false;
+    tracks = QStringList(read_.cbegin(), read_.cend());
+    read_.clear();
+    return true;
 }
 
 std::optional<IndexedArtist> ArtistsIndexLines::readArtist(QByteArrayView line) {

@@ -33,16 +33,14 @@ public:
 private:
     class Cursor;
 
-    // Texts by their written form, for forms of plain ASCII (no escape, no control character),
-    // each kept as a list of the one text: the same form read again gives the same text, and the
-    // list serves a credit of that one track as it is. Each text has a number, in the order met.
+    // Texts by their written form, for forms of plain ASCII (no escape, no control character): the
+    // same form read again gives the same text. Each text has a number, in the order met.
     class PlainTexts {
     public:
         // The number of the text of that form, made and kept when new.
         qint32 numberOf(std::string_view written);
-        const QStringList& listOf(qint32 number) const { return lists_[std::size_t(number)]; }
-        const QString& textOf(qint32 number) const { return lists_[std::size_t(number)].first(); }
-        qint32 count() const { return qint32(lists_.size()); }
+        const QString& textOf(qint32 number) const { return texts_[std::size_t(number)]; }
+        qint32 count() const { return qint32(texts_.size()); }
 
     private:
         struct Place {
@@ -52,7 +50,7 @@ private:
         void grow();
 
         std::vector<Place> places_ = std::vector<Place>(4096);
-        std::vector<QStringList> lists_;
+        std::vector<QString> texts_;
     };
 
     // A text and its number among the plain texts, or -1 when its form is not plain. Two plain
@@ -71,11 +69,11 @@ private:
     // The role lists met so far by their written form: they are few, and the credits share them.
     std::vector<std::pair<QByteArray, QStringList>> roleLists_;
     PlainTexts shared_;
-    PlainTexts tracks_;
     // By plain shared text number: the artist line (counted from 1) whose albums last used it.
     std::vector<qint32> usedBy_;
     qint32 artistsRead_ = 0;
     std::string unescaped_;
+    QStringList read_; // the track ids of the credit being read
 };
 
 } // namespace app

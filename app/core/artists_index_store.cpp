@@ -16,9 +16,13 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
+
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -29,6 +33,9 @@ namespace jf = ks::jsonfields;
 constexpr qsizetype flushAbove = 65'536;
 // The file is read in pieces of this size.
 constexpr qsizetype readPiece = 1 << 20;
+// A file is read in parts at once, one thread each: at most this many, none smaller than this.
+constexpr int partsAtMost = 4;
+constexpr qint64 partAtLeast = 2 << 20;
 
 void appendLine(QByteArray& buffer, const nlohmann::ordered_json& line) {
     buffer.append(line.dump());
@@ -77,7 +84,9 @@ std::optional<qint64> countOf(const nlohmann::ordered_json& end, const char* key
 // Reads an index file line by line, as its bytes come. Any failure makes the file count as absent.
 class IndexDecoder {
 public:
-    explicit IndexDecoder(QString sourceId) : sourceId_(std::move(sourceId)) {}
+    // A decoder of a part after the first line takes every line as one after the header.
+    explicit IndexDecoder(QString sourceId, bool afterHeader = false)
+        : sourceId_(std::move(sourceId)), headerRead_(afterHeader) {}
 
     // Takes the bytes up to `to`: the lines complete there, and the start of the next, which waits
     // for the rest. False once the file cannot be an index of the source.
@@ -104,16 +113,32 @@ public:
         }
     }
 
+    // Takes the last line, which no line break ends; false as for `take`.
+    bool takeLast() {
+        if (partial_.isEmpty()) return true;
+        const QByteArray last = std::exchange(partial_, QByteArray());
+        try {
+            return line(last.constData(), last.constData() + last.size());
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // Takes what the decoder of the part that follows this one's in the file has read.
+    void append(IndexDecoder&& next) {
+        for (const auto& [id, album] : next.albums_) albums_.set(id, album);
+        artists_.reserve(artists_.size() + next.artists_.size());
+        for (IndexedArtist& artist : next.artists_) artists_.push_back(std::move(artist));
+        next.artists_.clear();
+        if (next.endMet_) {
+            end_ = std::move(next.end_);
+            endMet_ = true;
+        }
+    }
+
     // The index the file gives, or none when it is not complete.
     ArtistsIndexPtr finish() {
-        if (!partial_.isEmpty()) {
-            const QByteArray last = std::exchange(partial_, QByteArray());
-            try {
-                if (!line(last.constData(), last.constData() + last.size())) return nullptr;
-            } catch (...) {
-                return nullptr;
-            }
-        }
+        if (!takeLast()) return nullptr;
         if (!headerRead_ || !end_) return nullptr;
         if (countOf(*end_, "albums") != std::optional<qint64>(albums_.size()) ||
             countOf(*end_, "artists") != std::optional<qint64>(qint64(artists_.size())))
@@ -169,6 +194,7 @@ private:
             return true;
         }
         const auto endValue = line.find("end");
+        endMet_ = true;
         if (endValue == line.end()) {
             end_.reset();
         } else if (endValue->is_object()) {
@@ -186,9 +212,69 @@ private:
     std::vector<IndexedArtist> artists_;
     KeyedList<IndexedAlbum> albums_;
     std::optional<nlohmann::ordered_json> end_;
+    bool endMet_ = false; // whether a line other than a header, album or artist line came
     ArtistsIndexLines written_;
     QByteArray partial_; // a line cut by the end of the bytes taken so far
 };
+
+bool isLineBreak(char byte) { return byte == '\n' || byte == '\r'; }
+
+// Where the first line that is not empty ends, after its line break (the size when no line break
+// ends it), or none when the file cannot be read.
+std::optional<qint64> firstLineEnd(int descriptor, qint64 size, qsizetype pieceSize) {
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    bool inLine = false;
+    for (qint64 at = 0; at < size;) {
+        const qint64 read = ::pread(descriptor, piece.data(), std::size_t(std::min<qint64>(pieceSize, size - at)), at);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return std::nullopt;
+        if (read == 0) break;
+        for (qint64 i = 0; i < read; ++i) {
+            const bool lineBreak = isLineBreak(piece[i]);
+            if (lineBreak && inLine) return at + i + 1;
+            inLine = inLine || !lineBreak;
+        }
+        at += read;
+    }
+    return size;
+}
+
+// Gives the decoder the lines of the open file that start at `from` or after and before `to`.
+bool readPart(int descriptor, qint64 size, qint64 from, qint64 to, qsizetype pieceSize, IndexDecoder& decoder) {
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    // A part after the file's start starts with the first line that starts at `from` or after: the
+    // bytes up to a line break at `from - 1` or after are skipped.
+    qint64 at = from > 0 ? from - 1 : 0;
+    bool skipping = from > 0;
+    bool inLine = false; // the bytes given so far end inside a line
+    while (at < size) {
+        const qint64 read = ::pread(descriptor, piece.data(), std::size_t(std::min<qint64>(pieceSize, size - at)), at);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return false;
+        if (read == 0) break;
+        const char* begin = piece.constData();
+        const char* end = begin + read;
+        const qint64 pieceAt = at;
+        at += read;
+        if (skipping) {
+            begin = std::find_if(begin, end, isLineBreak);
+            if (begin == end) continue;
+            ++begin;
+            skipping = false;
+        }
+        const qint64 beginAt = pieceAt + (begin - piece.constData());
+        if (!inLine && beginAt >= to) return true;
+        // The part's last line ends at the first line break at `to - 1` or after.
+        const char* searched = begin + std::max<qint64>(0, to - 1 - beginAt);
+        if (searched < end) {
+            const char* lastBreak = std::find_if(searched, end, isLineBreak);
+            if (lastBreak != end) return decoder.take(begin, lastBreak + 1);
+        }
+        if (!decoder.take(begin, end)) return false;
+        if (begin != end) inLine = !isLineBreak(end[-1]);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -223,6 +309,47 @@ ArtistsIndexPtr ArtistsIndexStore::decode(const QByteArray& bytes, const QString
     return decoder.finish();
 }
 
+ArtistsIndexPtr ArtistsIndexStore::readFile(const QString& path, const QString& sourceId, int parts,
+                                            qsizetype pieceSize) {
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return nullptr;
+    // Read in pieces from the one open file: the whole file at once would be as much memory
+    // again, new to the process. The lines after the header are read in parts at once, each on a
+    // thread of its own but the first, which reads the header too.
+    const qint64 size = file.size();
+    const int descriptor = file.handle();
+    const std::optional<qint64> headerEnd = firstLineEnd(descriptor, size, pieceSize);
+    if (!headerEnd) return nullptr;
+    const qint64 start = *headerEnd;
+    const auto boundary = [&](int part) { return part >= parts ? size : start + (size - start) / parts * part; };
+    std::vector<IndexDecoder> decoders;
+    decoders.reserve(std::size_t(parts));
+    for (int i = 0; i < parts; ++i) decoders.emplace_back(sourceId, i > 0);
+    std::vector<QFuture<bool>> others;
+    for (int i = 1; i < parts; ++i) {
+        std::function<bool()> part = [&, i] {
+            IndexDecoder& decoder = decoders[std::size_t(i)];
+            return readPart(descriptor, size, boundary(i), boundary(i + 1), pieceSize, decoder) && decoder.takeLast();
+        };
+        others.push_back(ks::runOnNewThread<bool>(std::move(part)));
+    }
+    IndexDecoder& first = decoders.front();
+    bool read = readPart(descriptor, size, 0, start, pieceSize, first) &&
+                readPart(descriptor, size, start, boundary(1), pieceSize, first) && first.takeLast();
+    // Every part is waited for before the decoders go.
+    for (QFuture<bool>& other : others) {
+        try {
+            other.waitForFinished();
+            read = other.result() && read;
+        } catch (...) {
+            read = false;
+        }
+    }
+    if (!read) return nullptr;
+    for (int i = 1; i < parts; ++i) first.append(std::move(decoders[std::size_t(i)]));
+    return first.finish();
+}
+
 QCoro::Task<void> ArtistsIndexStore::save(ArtistsIndexPtr index) {
     const QString sourceId = index->sourceId();
     QFuture<void> previous = writes_.value(sourceId);
@@ -255,18 +382,9 @@ QCoro::Task<ArtistsIndexPtr> ArtistsIndexStore::load(QString sourceId) {
     sweep();
     const QString path = pathOf(sourceId);
     std::function<ArtistsIndexPtr()> read = [path, sourceId]() -> ArtistsIndexPtr {
-        QFile file(path);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly)) return nullptr;
-        // Read in pieces: the whole file at once would be as much memory again, new to the process.
-        IndexDecoder decoder(sourceId);
-        QByteArray piece(readPiece, Qt::Uninitialized);
-        for (;;) {
-            const qint64 read = file.read(piece.data(), piece.size());
-            if (read < 0) return nullptr;
-            if (read == 0) break;
-            if (!decoder.take(piece.constData(), piece.constData() + read)) return nullptr;
-        }
-        return decoder.finish();
+        const qint64 size = QFileInfo(path).size();
+        const int parts = int(std::clamp<qint64>(size / partAtLeast, 1, std::clamp(QThread::idealThreadCount(), 1, partsAtMost)));
+        return readFile(path, sourceId, parts, readPiece);
     };
     co_return co_await ks::takeFromNewThread<ArtistsIndexPtr>(std::move(read));
 }
