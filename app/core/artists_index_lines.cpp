@@ -398,35 +398,38 @@ std::optional<QStringList> ArtistsIndexLines::rolesAt(Cursor& at) {
     return roles;
 }
 
-qint32 ArtistsIndexLines::PlainTexts::numberOf(std::string_view written) {
+const QString& ArtistsIndexLines::PlainTexts::textOf(std::string_view written, qint32& number) {
     const quint32 hash = quint32(qHash(QByteArrayView(written.data(), qsizetype(written.size())), QHashSeed::globalSeed()));
-    const std::size_t mask = places_.size() - 1;
+    std::size_t mask = places_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         Place& place = places_[at];
         if (place.number < 0) {
-            place = {hash, qint32(texts_.size())};
-            texts_.push_back(QString::fromLatin1(written.data(), qsizetype(written.size())));
-            if (2 * texts_.size() > places_.size()) grow();
-            return qint32(texts_.size() - 1);
+            number = count_++;
+            place = {hash, number, QString::fromLatin1(written.data(), qsizetype(written.size()))};
+            if (2 * std::size_t(count_) <= places_.size()) return place.text;
+            grow();
+            mask = places_.size() - 1;
+            for (at = hash & mask; places_[at].number != number; at = (at + 1) & mask) {}
+            return places_[at].text;
         }
-        if (place.hash != hash) continue;
-        const QString& text = textOf(place.number);
-        if (std::size_t(text.size()) != written.size()) continue;
-        const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+        if (place.hash != hash || std::size_t(place.text.size()) != written.size()) continue;
+        const char16_t* units = reinterpret_cast<const char16_t*>(place.text.constData());
         if (std::equal(written.begin(), written.end(), units,
-                       [](char byte, char16_t unit) { return char16_t(static_cast<unsigned char>(byte)) == unit; }))
-            return place.number;
+                       [](char byte, char16_t unit) { return char16_t(static_cast<unsigned char>(byte)) == unit; })) {
+            number = place.number;
+            return place.text;
+        }
     }
 }
 
 void ArtistsIndexLines::PlainTexts::grow() {
     std::vector<Place> grown(2 * places_.size());
     const std::size_t mask = grown.size() - 1;
-    for (const Place& place : places_) {
+    for (Place& place : places_) {
         if (place.number < 0) continue;
         std::size_t at = place.hash & mask;
         while (grown[at].number >= 0) at = (at + 1) & mask;
-        grown[at] = place;
+        grown[at] = std::move(place);
     }
     places_.swap(grown);
 }
@@ -434,9 +437,11 @@ void ArtistsIndexLines::PlainTexts::grow() {
 std::optional<ArtistsIndexLines::NumberedText> ArtistsIndexLines::sharedText(Cursor& at) {
     const std::optional<std::string_view> written = at.writtenText();
     if (written && isPlain(*written)) {
-        const qint32 number = shared_.numberOf(*written);
+        qint32 number = -1;
+        NumberedText read{shared_.textOf(*written, number), -1};
+        read.number = number;
         at.skip(qsizetype(written->size()) + 2);
-        return NumberedText{shared_.textOf(number), number};
+        return read;
     }
     std::optional<QString> read = at.text();
     if (!read) return std::nullopt;

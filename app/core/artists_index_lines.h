@@ -37,20 +37,21 @@ private:
     // same form read again gives the same text. Each text has a number, in the order met.
     class PlainTexts {
     public:
-        // The number of the text of that form, made and kept when new.
-        qint32 numberOf(std::string_view written);
-        const QString& textOf(qint32 number) const { return texts_[std::size_t(number)]; }
-        qint32 count() const { return qint32(texts_.size()); }
+        // The text of that form, read once and then shared; its number goes to `number`.
+        const QString& textOf(std::string_view written, qint32& number);
+        qint32 count() const { return count_; }
 
     private:
+        // The text is kept in its place, so that finding it takes no second look-up.
         struct Place {
             quint32 hash = 0;
             qint32 number = -1; // -1 where free
+            QString text;
         };
         void grow();
 
         std::vector<Place> places_ = std::vector<Place>(4096);
-        std::vector<QString> texts_;
+        qint32 count_ = 0;
     };
 
     // A text and its number among the plain texts, or -1 when its form is not plain. Two plain

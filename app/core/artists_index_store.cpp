@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include <unistd.h>
@@ -32,7 +33,7 @@ namespace jf = ks::jsonfields;
 // The buffer of lines is handed to the file whenever it holds more than this.
 constexpr qsizetype flushAbove = 65'536;
 // The file is read in pieces of this size.
-constexpr qsizetype readPiece = 1 << 20;
+constexpr qsizetype readPiece = 64 << 10;
 // A file is read in parts at once, one thread each: at most this many, none smaller than this.
 constexpr int partsAtMost = 4;
 constexpr qint64 partAtLeast = 2 << 20;
@@ -81,6 +82,14 @@ std::optional<qint64> countOf(const nlohmann::ordered_json& end, const char* key
     return jf::integerOf(*found);
 }
 
+// The first "\n" or "\r" from `from` on, or `to`.
+const char* nextLineBreak(const char* from, const char* to) {
+    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', std::size_t(to - from)));
+    const char* end = newline ? newline : to;
+    const auto* carriageReturn = static_cast<const char*>(std::memchr(from, '\r', std::size_t(end - from)));
+    return carriageReturn ? carriageReturn : end;
+}
+
 // Reads an index file line by line, as its bytes come. Any failure makes the file count as absent.
 class IndexDecoder {
 public:
@@ -94,15 +103,14 @@ public:
         try {
             const char* lineStart = from;
             if (!partial_.isEmpty()) {
-                const char* stop = std::find_if(from, to, [](char byte) { return byte == '\n' || byte == '\r'; });
+                const char* stop = nextLineBreak(from, to);
                 partial_.append(from, stop - from);
                 if (stop == to) return true;
                 if (!line(partial_.constData(), partial_.constData() + partial_.size())) return false;
                 partial_.clear();
                 lineStart = stop + 1;
             }
-            for (const char* at = lineStart; at < to; ++at) {
-                if (*at != '\n' && *at != '\r') continue;
+            for (const char* at = nextLineBreak(lineStart, to); at != to; at = nextLineBreak(lineStart, to)) {
                 if (at != lineStart && !line(lineStart, at)) return false;
                 lineStart = at + 1;
             }
@@ -222,6 +230,8 @@ bool isLineBreak(char byte) { return byte == '\n' || byte == '\r'; }
 // Where the first line that is not empty ends, after its line break (the size when no line break
 // ends it), or none when the file cannot be read.
 std::optional<qint64> firstLineEnd(int descriptor, qint64 size, qsizetype pieceSize) {
+    // The header is short: small pieces.
+    pieceSize = std::min<qsizetype>(pieceSize, 4096);
     QByteArray piece(pieceSize, Qt::Uninitialized);
     bool inLine = false;
     for (qint64 at = 0; at < size;) {
@@ -257,7 +267,7 @@ bool readPart(int descriptor, qint64 size, qint64 from, qint64 to, qsizetype pie
         const qint64 pieceAt = at;
         at += read;
         if (skipping) {
-            begin = std::find_if(begin, end, isLineBreak);
+            begin = nextLineBreak(begin, end);
             if (begin == end) continue;
             ++begin;
             skipping = false;
@@ -267,7 +277,7 @@ bool readPart(int descriptor, qint64 size, qint64 from, qint64 to, qsizetype pie
         // The part's last line ends at the first line break at `to - 1` or after.
         const char* searched = begin + std::max<qint64>(0, to - 1 - beginAt);
         if (searched < end) {
-            const char* lastBreak = std::find_if(searched, end, isLineBreak);
+            const char* lastBreak = nextLineBreak(searched, end);
             if (lastBreak != end) return decoder.take(begin, lastBreak + 1);
         }
         if (!decoder.take(begin, end)) return false;
