@@ -120,14 +120,6 @@ void putCodePoint(std::string& to, unsigned point) {
     }
 }
 
-// Whether a written text is plain ASCII that reads as it is written: no escape, no control character.
-bool isPlain(std::string_view written) {
-    return std::all_of(written.begin(), written.end(), [](char byte) {
-        const auto unit = static_cast<unsigned char>(byte);
-        return unit >= 0x20 && unit < 0x80 && unit != '\\' && unit != '"';
-    });
-}
-
 } // namespace
 
 // Walks a line of the written form; every reader gives none where the line departs from it.
@@ -231,13 +223,13 @@ public:
         return negative ? -value : value;
     }
 
-    // The written form of the quoted text here, within its quotes, as far as the first quote
-    // that no backslash escapes; none when there is no such quote. It is not checked.
-    std::optional<std::string_view> writtenText() const {
+    // The written form of the quoted text here, within its quotes, when it is plain ASCII that
+    // reads as it is written (no escape, no control character); none otherwise.
+    std::optional<std::string_view> plainText() const {
         if (at_ == end_ || *at_ != '"') return std::nullopt;
         for (const unsigned char* p = at_ + 1; p < end_; ++p) {
             if (*p == '"') return std::string_view(reinterpret_cast<const char*>(at_ + 1), std::size_t(p - at_ - 1));
-            if (*p == '\\') ++p;
+            if (*p < 0x20 || *p >= 0x80 || *p == '\\') return std::nullopt;
         }
         return std::nullopt;
     }
@@ -435,8 +427,8 @@ void ArtistsIndexLines::PlainTexts::grow() {
 }
 
 std::optional<ArtistsIndexLines::NumberedText> ArtistsIndexLines::sharedText(Cursor& at) {
-    const std::optional<std::string_view> written = at.writtenText();
-    if (written && isPlain(*written)) {
+    const std::optional<std::string_view> written = at.plainText();
+    if (written) {
         qint32 number = -1;
         NumberedText read{shared_.textOf(*written, number), -1};
         read.number = number;
@@ -453,6 +445,11 @@ bool ArtistsIndexLines::tracksInto(Cursor& at, QStringList& tracks) {
     // Gathered first, so that the credit's list is made once at its size.
     read_.clear();
     do {
+        if (const std::optional<std::string_view> written = at.plainText()) {
+            read_.append(QString::fromLatin1(written->data(), qsizetype(written->size())));
+            at.skip(qsizetype(written->size()) + 2);
+            continue;
+        }
         std::optional<QString> read = at.text();
         if (!read) return false;
         read_.append(std::move(*read));
