@@ -22,9 +22,7 @@ public:
     explicit JobThread(const QString& name) : thread_(new QThread), context_(new QObject) {
         thread_->setObjectName(name);
         context_->moveToThread(thread_);
-        QObject* context = context_;
-        // Emitted on the thread as it ends, after its last job.
-        QObject::connect(thread_, &QThread::finished, context_, [context] { delete context; }, Qt::DirectConnection);
+        QObject::connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
         QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
         thread_->start();
     }
