@@ -194,7 +194,13 @@ void BM_ArtistsIndexBuild(benchmark::State& state) { runBenchmark(state, buildOn
 void BM_ArtistsIndexSave(benchmark::State& state) {
     measure(buildOnce);
     runBenchmark(state, saveOnce);
-    state.counters["file_mib"] = double(QFileInfo(library().store->pathOf(library().server.sourceId())).size()) / 1048576.0;
+    const QString saved = library().store->pathOf(library().server.sourceId());
+    state.counters["file_mib"] = double(QFileInfo(saved).size()) / 1048576.0;
+    // A copy of the file to compare between versions of the writer.
+    if (const QString copy = qEnvironmentVariable("KS_BENCH_KEEP_INDEX"); !copy.isEmpty()) {
+        QFile::remove(copy);
+        QFile::copy(saved, copy);
+    }
 }
 void BM_ArtistsIndexLoad(benchmark::State& state) {
     measure(saveOnce);

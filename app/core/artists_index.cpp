@@ -1,5 +1,6 @@
 #include "app/core/artists_index.h"
 
+#include "ks_core/base/job_thread.h"
 #include "ks_core/base/taken_from_thread.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/models/json_fields.h"
@@ -9,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 
 namespace app {
 namespace {
@@ -304,7 +306,9 @@ struct ArtistsIndexBuilder::Found {
     std::vector<QString> keys;
     QHash<QString, int> keyAt;
     QHash<QString, QStringList> splits; // artist lines of tracks without artists, cut into names
-    std::vector<QString> trackIds;      // by track number, in the order added
+    // By track number, in the order added: a list of the one track id, which the credits of that
+    // one track share.
+    std::vector<QStringList> trackLists;
     std::vector<Link> links;
     // The artists in the order first credited.
     std::vector<Names> names;
@@ -388,8 +392,8 @@ const QStringList& ArtistsIndexBuilder::Found::splitOf(const QString& line) {
 }
 
 void ArtistsIndexBuilder::Found::add(const ks::Track& track) {
-    const int number = int(trackIds.size());
-    trackIds.push_back(track.id);
+    const int number = int(trackLists.size());
+    trackLists.push_back(QStringList{track.id});
     const int album = albumOf(track.albumId.value_or(QString()));
     AlbumMet& met = albums[std::size_t(album)];
     const ks::Album* listedAlbum = nullptr;
@@ -577,15 +581,17 @@ ArtistsIndexPtr ArtistsIndexBuilder::finish() {
         artist.albums.reserve(qsizetype(names.albums.size()));
         for (const Found::OnAlbum& onAlbum : names.albums) {
             AlbumCredit credit{rolesOf(onAlbum.roles), {}};
-            credit.tracks.reserve(onAlbum.trackCount);
-            for (int link = onAlbum.firstLink; link >= 0; link = found.links[std::size_t(link)].next)
-                credit.tracks.append(found.trackIds[std::size_t(found.links[std::size_t(link)].track)]);
-            if (credit.tracks.size() > 1) {
+            if (onAlbum.trackCount == 1) {
+                credit.tracks = found.trackLists[std::size_t(found.links[std::size_t(onAlbum.firstLink)].track)];
+            } else {
+                credit.tracks.reserve(onAlbum.trackCount);
+                for (int link = onAlbum.firstLink; link >= 0; link = found.links[std::size_t(link)].next)
+                    credit.tracks.append(found.trackLists[std::size_t(found.links[std::size_t(link)].track)].first());
                 std::sort(credit.tracks.begin(), credit.tracks.end(), textLess);
                 credit.tracks.erase(std::unique(credit.tracks.begin(), credit.tracks.end()), credit.tracks.end());
             }
             Found::AlbumMet& met = found.albums[std::size_t(onAlbum.album)];
-            artist.albums.set(met.id, std::move(credit));
+            artist.albums.append(met.id, std::move(credit)); // each album once, by the builder's numbering
             if (!met.inIndex && !met.id.isEmpty() && (met.listed >= 0 || met.representative)) {
                 met.inIndex = true;
                 albumOrder.push_back(onAlbum.album);
@@ -598,7 +604,7 @@ ArtistsIndexPtr ArtistsIndexBuilder::finish() {
     albums.reserve(qsizetype(albumOrder.size()));
     for (const int album : albumOrder) {
         const Found::AlbumMet& met = found.albums[std::size_t(album)];
-        albums.set(met.id, met.listed >= 0 ? IndexedAlbum::of(found.listed.at(met.listed))
+        albums.append(met.id, met.listed >= 0 ? IndexedAlbum::of(found.listed.at(met.listed))
                                            : IndexedAlbum::of(ks::Album::ofTrack(*met.representative)));
     }
     found_ = std::make_unique<Found>();
@@ -614,13 +620,22 @@ struct Pass {
     std::optional<qint64> expected;
 };
 
-// Lets go of a build's builder on a worker thread when the build ends, however it ends.
-struct BuilderRelease {
-    std::shared_ptr<ArtistsIndexBuilder>& builder;
-    ~BuilderRelease() {
+// The build's worker thread and the builder that lives there. However the build ends, the builder
+// is let go on that thread, after the pages handed over.
+struct BuildWorker {
+    static constexpr std::size_t pagesAhead = 2;
+
+    ks::JobThread thread{QStringLiteral("Artists index build")};
+    std::shared_ptr<ArtistsIndexBuilder> builder;
+    std::deque<QFuture<void>> pending;
+
+    BuildWorker() = default;
+    BuildWorker(const BuildWorker&) = delete;
+    BuildWorker& operator=(const BuildWorker&) = delete;
+    ~BuildWorker() {
         if (!builder) return;
         std::function<void()> release = [held = std::move(builder)]() mutable { held.reset(); };
-        ks::runOnNewThread<void>(std::move(release));
+        thread.run<void>(std::move(release));
     }
 };
 
@@ -668,21 +683,20 @@ QCoro::Task<ArtistsIndexPtr> buildArtistsIndex(ks::MusicBackend& source, std::sh
     const std::optional<qint64> fileRows =
         layer && layer->length() > 0 ? std::optional<qint64>(layer->length()) : std::nullopt;
 
-    // The builder lives on worker threads: each page goes to a new one, one page at a time, so
-    // the thread that asks the source only hands pages over.
-    // No callable holds the builder once it has run (the threads' callables are destroyed on this
-    // thread), and a build that fails lets go of what it gathered on a worker too.
-    std::shared_ptr<ArtistsIndexBuilder> builder;
-    const BuilderRelease release{builder};
-    std::function<std::shared_ptr<ArtistsIndexBuilder>()> make =
-        [sourceId = source.sourceId(), albums = std::move(albums), artists = std::move(artists), fileRows,
-         mark]() mutable {
-            auto made = std::make_shared<ArtistsIndexBuilder>(sourceId, albums, artists, fileRows, mark);
-            albums = {};
-            artists = {};
-            return made;
-        };
-    builder = co_await ks::takeFromNewThread<std::shared_ptr<ArtistsIndexBuilder>>(std::move(make));
+    // The builder lives on one worker thread for the whole build and is used only there. Pages
+    // are handed over as they come, with at most `pagesAhead` of them not yet added, so that the
+    // source gets the next page while the worker adds the last.
+    BuildWorker worker;
+    auto made = std::make_shared<std::shared_ptr<ArtistsIndexBuilder>>();
+    std::function<void()> make = [made, sourceId = source.sourceId(), albums = std::move(albums),
+                                  artists = std::move(artists), fileRows, mark]() mutable {
+        *made = std::make_shared<ArtistsIndexBuilder>(sourceId, albums, artists, fileRows, mark);
+        albums = {};
+        artists = {};
+    };
+    QFuture<void> ready = worker.thread.run<void>(std::move(make));
+    co_await ready;
+    worker.builder = std::move(*made);
     qint64 seen = 0;
     ks::TrackBatch step = [&](QList<ks::Track> page) -> QCoro::Task<void> {
         seen += page.size();
@@ -692,22 +706,32 @@ QCoro::Task<ArtistsIndexPtr> buildArtistsIndex(ks::MusicBackend& source, std::sh
             const auto layOver = [&layer](const ks::Track& track) { return layer->track(track); };
             page = co_await ks::mapInSlices(std::move(page), layOver);
         }
-        std::function<void()> work = [adding = builder, page = std::move(page)]() mutable {
+        while (worker.pending.size() >= BuildWorker::pagesAhead) {
+            QFuture<void> added = worker.pending.front();
+            worker.pending.pop_front();
+            co_await added;
+        }
+        std::function<void()> work = [adding = worker.builder, page = std::move(page)]() mutable {
             adding->add(page);
             page = {};
             adding.reset();
         };
-        co_await ks::runOnNewThread<void>(std::move(work));
+        worker.pending.push_back(worker.thread.run<void>(std::move(work)));
     };
     for (const Pass& pass : passes) co_await source.readTracks(pass.filter, step, pass.expected);
-    std::function<ArtistsIndexPtr()> finish = [finishing = builder]() mutable {
-        ArtistsIndexPtr built = finishing->finish();
+    while (!worker.pending.empty()) {
+        QFuture<void> added = worker.pending.front();
+        worker.pending.pop_front();
+        co_await added;
+    }
+    auto built = std::make_shared<ArtistsIndexPtr>();
+    std::function<void()> finish = [built, finishing = std::move(worker.builder)]() mutable {
+        *built = finishing->finish();
         finishing.reset();
-        return built;
     };
-    ArtistsIndexPtr built = co_await ks::takeFromNewThread<ArtistsIndexPtr>(std::move(finish));
-    builder.reset(); // emptied by finish
-    co_return built;
+    QFuture<void> finished = worker.thread.run<void>(std::move(finish));
+    co_await finished;
+    co_return std::move(*built);
 }
 
 void releaseOffThread(ArtistsIndexPtr index) {

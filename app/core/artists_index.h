@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,13 +32,36 @@
 namespace app {
 
 // A map from text keys that keeps its entries in the order they were first put in. Short lists
-// (most artists have a few albums) are searched in order; from `hashedFrom` entries on, a hash
-// finds the keys.
+// (most artists have a few albums) are searched in order. From `hashedFrom` entries on, a table of
+// places finds the keys; it is made on the first search that needs it, not while the list is
+// filled, since most lists of an index are never searched. Searches may run on several threads
+// at once; changes, as with any container, on one thread with no search at the same time.
 template <typename Value>
 class KeyedList {
 public:
     using Entry = std::pair<QString, Value>;
     static constexpr std::size_t hashedFrom = 8;
+
+    KeyedList() = default;
+    KeyedList(const KeyedList& other) : entries_(other.entries_) {}
+    KeyedList(KeyedList&& other) noexcept
+        : entries_(std::move(other.entries_)), table_(other.table_.exchange(nullptr, std::memory_order_relaxed)) {}
+    KeyedList& operator=(const KeyedList& other) {
+        if (this != &other) {
+            entries_ = other.entries_;
+            dropTable();
+        }
+        return *this;
+    }
+    KeyedList& operator=(KeyedList&& other) noexcept {
+        if (this != &other) {
+            entries_ = std::move(other.entries_);
+            dropTable();
+            table_.store(other.table_.exchange(nullptr, std::memory_order_relaxed), std::memory_order_relaxed);
+        }
+        return *this;
+    }
+    ~KeyedList() { dropTable(); }
 
     qsizetype size() const { return qsizetype(entries_.size()); }
     bool isEmpty() const { return entries_.empty(); }
@@ -54,38 +78,78 @@ public:
     Value& operator[](const QString& key) {
         const qsizetype at = indexOf(key);
         if (at >= 0) return entries_[std::size_t(at)].second;
-        entries_.emplace_back(key, Value{});
-        if (entries_.size() > hashedFrom) {
-            at_.insert(key, qsizetype(entries_.size() - 1));
-        } else if (entries_.size() == hashedFrom) {
-            at_.reserve(qsizetype(std::max(entries_.capacity(), 2 * hashedFrom)));
-            for (std::size_t i = 0; i < entries_.size(); ++i) at_.insert(entries_[i].first, qsizetype(i));
-        }
-        return entries_.back().second;
+        return append(key, Value{});
     }
     // A key put in again keeps its place and takes the new value.
     void set(const QString& key, Value value) { (*this)[key] = std::move(value); }
-    void reserve(qsizetype size) {
-        entries_.reserve(std::size_t(size));
-        if (std::size_t(size) >= hashedFrom) at_.reserve(size);
+    // Puts in a key that the caller knows is not in the list yet, without searching for it.
+    Value& append(QString key, Value value) {
+        entries_.emplace_back(std::move(key), std::move(value));
+        if (Table* table = table_.load(std::memory_order_relaxed)) {
+            if (2 * entries_.size() > table->places.size()) {
+                dropTable();
+            } else {
+                table->put(entries_, entries_.size() - 1);
+            }
+        }
+        return entries_.back().second;
     }
+    void reserve(qsizetype size) { entries_.reserve(std::size_t(size)); }
 
     auto begin() const { return entries_.cbegin(); }
     auto end() const { return entries_.cend(); }
 
 private:
+    // Open addressing over the entries' places (-1 where free), at most half full.
+    struct Table {
+        std::vector<qint32> places;
+
+        explicit Table(const std::vector<Entry>& entries) {
+            std::size_t size = 16;
+            while (size < 2 * entries.size() + 2) size *= 2;
+            places.assign(size, -1);
+            for (std::size_t i = 0; i < entries.size(); ++i) put(entries, i);
+        }
+        void put(const std::vector<Entry>& entries, std::size_t place) {
+            const std::size_t mask = places.size() - 1;
+            for (std::size_t slot = std::size_t(qHash(entries[place].first, QHashSeed::globalSeed())) & mask;; slot = (slot + 1) & mask) {
+                if (places[slot] < 0) {
+                    places[slot] = qint32(place);
+                    return;
+                }
+            }
+        }
+        qsizetype find(const std::vector<Entry>& entries, const QString& key) const {
+            const std::size_t mask = places.size() - 1;
+            for (std::size_t slot = std::size_t(qHash(key, QHashSeed::globalSeed())) & mask;; slot = (slot + 1) & mask) {
+                const qint32 place = places[slot];
+                if (place < 0) return -1;
+                if (entries[std::size_t(place)].first == key) return place;
+            }
+        }
+    };
+
     qsizetype indexOf(const QString& key) const {
         if (entries_.size() < hashedFrom) {
             for (std::size_t i = 0; i < entries_.size(); ++i)
                 if (entries_[i].first == key) return qsizetype(i);
             return -1;
         }
-        const auto found = at_.constFind(key);
-        return found == at_.constEnd() ? -1 : *found;
+        return tableOf().find(entries_, key);
     }
+    // The table, made by whichever search needs it first; when two make it at once, one is kept.
+    const Table& tableOf() const {
+        if (const Table* table = table_.load(std::memory_order_acquire)) return *table;
+        auto made = std::make_unique<Table>(entries_);
+        Table* expected = nullptr;
+        if (table_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+            return *made.release();
+        return *expected;
+    }
+    void dropTable() { delete table_.exchange(nullptr, std::memory_order_relaxed); }
 
     std::vector<Entry> entries_;
-    QHash<QString, qsizetype> at_;
+    mutable std::atomic<Table*> table_{nullptr};
 };
 
 // The roles and tracks with which an artist is credited on one album.

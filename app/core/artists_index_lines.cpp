@@ -223,13 +223,13 @@ public:
         return negative ? -value : value;
     }
 
-    // The written form of the quoted text here, within its quotes, as far as the first quote
-    // that no backslash escapes; none when there is no such quote. It is not checked.
-    std::optional<std::string_view> writtenText() const {
+    // The written form of the quoted text here, within its quotes, when it is plain ASCII that
+    // reads as it is written (no escape, no control character); none otherwise.
+    std::optional<std::string_view> plainText() const {
         if (at_ == end_ || *at_ != '"') return std::nullopt;
         for (const unsigned char* p = at_ + 1; p < end_; ++p) {
             if (*p == '"') return std::string_view(reinterpret_cast<const char*>(at_ + 1), std::size_t(p - at_ - 1));
-            if (*p == '\\') ++p;
+            if (*p < 0x20 || *p >= 0x80 || *p == '\\') return std::nullopt;
         }
         return std::nullopt;
     }
@@ -333,9 +333,9 @@ std::optional<IndexedAlbum> ArtistsIndexLines::readAlbum(QByteArrayView line) {
     };
     const auto shared = [this, &at](std::string_view key, QString& into) {
         if (!at.take(key)) return false;
-        std::optional<QString> read = sharedText(at);
+        std::optional<NumberedText> read = sharedText(at);
         if (!read) return false;
-        into = std::move(*read);
+        into = std::move(read->text);
         return true;
     };
     const auto optionalText = [&at](std::string_view key, std::optional<QString>& into) {
@@ -390,19 +390,74 @@ std::optional<QStringList> ArtistsIndexLines::rolesAt(Cursor& at) {
     return roles;
 }
 
-std::optional<QString> ArtistsIndexLines::sharedText(Cursor& at) {
-    const std::optional<std::string_view> written = at.writtenText();
-    if (written) {
-        // Only texts read in full are kept, so the same written form gives the same text.
-        const auto found = known_.find(*written);
-        if (found != known_.end()) {
-            at.skip(qsizetype(written->size()) + 2);
-            return found->second;
+const QString& ArtistsIndexLines::PlainTexts::textOf(std::string_view written, qint32& number) {
+    const quint32 hash = quint32(qHash(QByteArrayView(written.data(), qsizetype(written.size())), QHashSeed::globalSeed()));
+    std::size_t mask = places_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Place& place = places_[at];
+        if (place.number < 0) {
+            number = count_++;
+            place = {hash, number, QString::fromLatin1(written.data(), qsizetype(written.size()))};
+            if (2 * std::size_t(count_) <= places_.size()) return place.text;
+            grow();
+            mask = places_.size() - 1;
+            for (at = hash & mask; places_[at].number != number; at = (at + 1) & mask) {}
+            return places_[at].text;
+        }
+        if (place.hash != hash || std::size_t(place.text.size()) != written.size()) continue;
+        const char16_t* units = reinterpret_cast<const char16_t*>(place.text.constData());
+        if (std::equal(written.begin(), written.end(), units,
+                       [](char byte, char16_t unit) { return char16_t(static_cast<unsigned char>(byte)) == unit; })) {
+            number = place.number;
+            return place.text;
         }
     }
+}
+
+void ArtistsIndexLines::PlainTexts::grow() {
+    std::vector<Place> grown(2 * places_.size());
+    const std::size_t mask = grown.size() - 1;
+    for (Place& place : places_) {
+        if (place.number < 0) continue;
+        std::size_t at = place.hash & mask;
+        while (grown[at].number >= 0) at = (at + 1) & mask;
+        grown[at] = std::move(place);
+    }
+    places_.swap(grown);
+}
+
+std::optional<ArtistsIndexLines::NumberedText> ArtistsIndexLines::sharedText(Cursor& at) {
+    const std::optional<std::string_view> written = at.plainText();
+    if (written) {
+        qint32 number = -1;
+        NumberedText read{shared_.textOf(*written, number), -1};
+        read.number = number;
+        at.skip(qsizetype(written->size()) + 2);
+        return read;
+    }
     std::optional<QString> read = at.text();
-    if (read && written) known_.emplace(std::string(*written), *read);
-    return read;
+    if (!read) return std::nullopt;
+    return NumberedText{std::move(*read), -1};
+}
+
+bool ArtistsIndexLines::tracksInto(Cursor& at, QStringList& tracks) {
+    if (at.take(']')) return true;
+    // Gathered first, so that the credit's list is made once at its size.
+    read_.clear();
+    do {
+        if (const std::optional<std::string_view> written = at.plainText()) {
+            read_.append(QString::fromLatin1(written->data(), qsizetype(written->size())));
+            at.skip(qsizetype(written->size()) + 2);
+            continue;
+        }
+        std::optional<QString> read = at.text();
+        if (!read) return false;
+        read_.append(std::move(*read));
+    } while (at.take(','));
+    if (!at.take(']')) return false;
+    tracks = QStringList(read_.cbegin(), read_.cend());
+    read_.clear();
+    return true;
 }
 
 std::optional<IndexedArtist> ArtistsIndexLines::readArtist(QByteArrayView line) {
@@ -415,9 +470,9 @@ std::optional<IndexedArtist> ArtistsIndexLines::readArtist(QByteArrayView line) 
         into = std::move(*read);
         return true;
     };
-    std::optional<QString> library;
+    std::optional<NumberedText> library;
     if (!at.take(R"({"artist":{"library":)") || !(library = sharedText(at))) return std::nullopt;
-    artist.library = std::move(*library);
+    artist.library = std::move(library->text);
     if (!required(R"(,"key":)", artist.key) ||
         !required(R"(,"name":)", artist.name))
         return std::nullopt;
@@ -433,16 +488,30 @@ std::optional<IndexedArtist> ArtistsIndexLines::readArtist(QByteArrayView line) 
     for (std::size_t from = rest.find(creditStart); from != std::string_view::npos; from = rest.find(creditStart, from + 1))
         ++credits;
     artist.albums.reserve(credits);
+    // Albums of plain ids that this line has not named yet are put in without a search; from the
+    // first other one on, each is searched among those before it.
+    const qint32 thisLine = ++artistsRead_;
+    bool searched = false;
     if (!at.take('}')) {
         do {
-            std::optional<QString> albumId = sharedText(at);
+            std::optional<NumberedText> albumId = sharedText(at);
             if (!albumId || !at.take(creditStart)) return std::nullopt;
             AlbumCredit credit;
             std::optional<QStringList> roles = rolesAt(at);
-            if (!roles || !at.take(R"(,"tracks":[)") || !at.textsInto(credit.tracks) || !at.take('}'))
+            if (!roles || !at.take(R"(,"tracks":[)") || !tracksInto(at, credit.tracks) || !at.take('}'))
                 return std::nullopt;
             credit.roles = std::move(*roles);
-            artist.albums.set(*albumId, std::move(credit));
+            if (!searched && albumId->number >= 0) {
+                const std::size_t number = std::size_t(albumId->number);
+                if (number >= usedBy_.size()) usedBy_.resize(std::size_t(shared_.count()), 0);
+                if (usedBy_[number] != thisLine) {
+                    usedBy_[number] = thisLine;
+                    artist.albums.append(std::move(albumId->text), std::move(credit));
+                    continue;
+                }
+            }
+            searched = true;
+            artist.albums.set(albumId->text, std::move(credit));
         } while (at.take(','));
         if (!at.take('}')) return std::nullopt;
     }

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,21 +33,48 @@ public:
 private:
     class Cursor;
 
-    struct WrittenHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view written) const { return std::hash<std::string_view>{}(written); }
+    // Texts by their written form, for forms of plain ASCII (no escape, no control character): the
+    // same form read again gives the same text. Each text has a number, in the order met.
+    class PlainTexts {
+    public:
+        // The text of that form, read once and then shared; its number goes to `number`.
+        const QString& textOf(std::string_view written, qint32& number);
+        qint32 count() const { return count_; }
+
+    private:
+        // The text is kept in its place, so that finding it takes no second look-up.
+        struct Place {
+            quint32 hash = 0;
+            qint32 number = -1; // -1 where free
+            QString text;
+        };
+        void grow();
+
+        std::vector<Place> places_ = std::vector<Place>(4096);
+        qint32 count_ = 0;
     };
-    // Texts by their written form (within the quotes).
-    using Known = std::unordered_map<std::string, QString, WrittenHash, std::equal_to<>>;
+
+    // A text and its number among the plain texts, or -1 when its form is not plain. Two plain
+    // forms give the same text only when they are the same.
+    struct NumberedText {
+        QString text;
+        qint32 number;
+    };
 
     std::optional<QStringList> rolesAt(Cursor& at);
     // A quoted text that many lines repeat (a library or an album id): read once, then shared.
-    std::optional<QString> sharedText(Cursor& at);
+    std::optional<NumberedText> sharedText(Cursor& at);
+    // A list of track ids, "[" already taken, up to and with its "]".
+    bool tracksInto(Cursor& at, QStringList& tracks);
 
     // The role lists met so far by their written form: they are few, and the credits share them.
     std::vector<std::pair<QByteArray, QStringList>> roleLists_;
-    Known known_;
+    PlainTexts shared_;
+    // By plain shared text number: the artist line (counted from 1) whose albums last used it.
+    std::vector<qint32> usedBy_;
+    qint32 artistsRead_ = 0;
     std::string unescaped_;
+    QStringList read_; // the track ids of the credit being read
 };
 
 } // namespace app

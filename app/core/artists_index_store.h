@@ -45,6 +45,9 @@ public:
     // complete file of that source).
     static QByteArray encode(const ArtistsIndex& index);
     static ArtistsIndexPtr decode(const QByteArray& bytes, const QString& sourceId);
+    // The index of the file at `path`, as `decode` gives it from the file's bytes: read in pieces of
+    // `pieceSize` bytes, the lines after the header in `parts` parts at once.
+    static ArtistsIndexPtr readFile(const QString& path, const QString& sourceId, int parts, qsizetype pieceSize);
 
 private:
     // At the first load, unless a save came first: deletes the ".tmp" files left by cut-off writes.

@@ -317,6 +317,73 @@ TEST(ArtistsIndexStore, HostileFilesLoadAsAbsent) {
     EXPECT_FALSE(kstest::runTask(store.load(QStringLiteral("nobody"))));
 }
 
+// An index of many lines, for files read in parts.
+ArtistsIndexPtr manyLinesIndex() {
+    app::KeyedList<app::IndexedAlbum> albums;
+    std::vector<app::IndexedArtist> artists;
+    for (int a = 0; a < 12; ++a) {
+        const QString id = QStringLiteral("a%1").arg(a);
+        albums.set(id, app::IndexedAlbum{id, QStringLiteral("Title %1").arg(a), {}, {}, {}, {}, false, QStringLiteral("L"), {}, a, {}, {}});
+    }
+    for (int i = 0; i < 30; ++i) {
+        app::IndexedArtist artist;
+        artist.library = QStringLiteral("L");
+        artist.key = QStringLiteral("artist %1").arg(i);
+        artist.name = QStringLiteral("Artist %1").arg(i);
+        for (int a = 0; a < i % 11; ++a)
+            artist.albums.set(QStringLiteral("a%1").arg((i + a) % 12),
+                              app::AlbumCredit{{QStringLiteral("artist")}, {QStringLiteral("t%1").arg(i), QStringLiteral("u%1").arg(a)}});
+        artists.push_back(std::move(artist));
+    }
+    return std::make_shared<const app::ArtistsIndex>(sourceId, QStringLiteral("m"), std::nullopt, std::move(artists), std::move(albums));
+}
+
+TEST(ArtistsIndexStore, ReadsAFileInPiecesAndPartsAsItsBytesDecode) {
+    const QByteArray many = ArtistsIndexStore::encode(*manyLinesIndex());
+    QList<QByteArray> lines = many.split('\n');
+    lines.removeAll(QByteArray());
+    // An album named again near the end: it keeps its first place and takes the later value.
+    QByteArray again = lines.at(1);
+    again.replace("Title 0", "Title again");
+    QList<QByteArray> withAgain = lines;
+    withAgain.insert(withAgain.size() - 1, again);
+    QList<QByteArray> endCleared = lines;
+    endCleared.append(R"({"other":1})");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"as written", many},
+        {"the tricky index", ArtistsIndexStore::encode(*trickyIndex())},
+        {"blank lines first and CRLF endings", "\r\n\n" + lines.join("\r\n") + "\r\n"},
+        {"no last line break", lines.join('\n')},
+        {"an album named again", withAgain.join('\n') + '\n'},
+        {"a header only", lines.first() + '\n'},
+        {"a later line without end", endCleared.join('\n') + '\n'},
+        {"cut inside a line", many.left(many.size() * 2 / 3)},
+        {"a line in the middle broken", QByteArray(many).replace(R"("artist 17")", R"("artist 17)")},
+        {"empty", QByteArray()},
+    };
+    kstest::TempAppSupport support;
+    ArtistsIndexStore store(support.filePath(QStringLiteral("artists-index")));
+    for (const auto& each : cases) {
+        writeFile(store, each.bytes);
+        const ArtistsIndexPtr decoded = ArtistsIndexStore::decode(each.bytes, sourceId);
+        for (const int parts : {1, 2, 3, 7}) {
+            for (const qsizetype pieceSize : {1, 5, 64, 1 << 20}) {
+                const ArtistsIndexPtr read = ArtistsIndexStore::readFile(store.pathOf(sourceId), sourceId, parts, pieceSize);
+                ASSERT_EQ(bool(read), bool(decoded)) << each.what << ", " << parts << " parts of pieces of " << pieceSize;
+                if (!read) continue;
+                EXPECT_EQ(ArtistsIndexStore::encode(*read), ArtistsIndexStore::encode(*decoded))
+                    << each.what << ", " << parts << " parts of pieces of " << pieceSize;
+            }
+        }
+    }
+    const ArtistsIndexPtr withAlbumAgain = ArtistsIndexStore::decode(withAgain.join('\n'), sourceId);
+    ASSERT_TRUE(withAlbumAgain);
+    EXPECT_EQ(withAlbumAgain->albums().begin()->second.title, QStringLiteral("Title again"));
+}
+
 TEST(ArtistsIndexStore, WritesOfOneSourceLandInOrderAndDeleteWaitsForThem) {
     kstest::TempAppSupport support;
     ArtistsIndexStore store(support.filePath(QStringLiteral("artists-index")));

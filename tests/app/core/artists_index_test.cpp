@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using app::AlbumCredit;
@@ -259,6 +263,95 @@ TEST(BuildArtistsIndex, ListsASourceWithoutLibrariesOnceAndFallsBackToItsTrackTo
     EXPECT_NO_THROW(kstest::runTask(app::buildArtistsIndex(source, nullptr, std::nullopt)));
     source.failOn(QStringLiteral("albums"), QStringLiteral("The server is down."));
     EXPECT_EQ(kstest::failureOf(app::buildArtistsIndex(source, nullptr, std::nullopt)), QStringLiteral("The server is down."));
+}
+
+TEST(BuildArtistsIndex, GivesWhatOneBuilderGivesOverManyPagesAndFailsWithTheSource) {
+    // Pages of two tracks, many more than are handed to the worker ahead: the order of the credits
+    // (and so of the artists, albums and tracks) is that of the tracks.
+    PagedSource source(QStringLiteral("plex:one"));
+    source.libraryList = {music};
+    for (int a = 0; a < 6; ++a) source.allAlbums.append(album(QStringLiteral("a%1").arg(a), QStringLiteral("Filed %1").arg(a)));
+    for (int t = 0; t < 40; ++t) {
+        ks::Track made = track(QStringLiteral("t%1").arg(t, 2, 10, QLatin1Char('0')), QStringLiteral("a%1").arg(t % 7),
+                               {ref(QStringLiteral("Guest %1").arg(t % 5)), ref(QStringLiteral("Other %1").arg(t % 3))});
+        made.contributors = {ks::Credit{ks::CreditRole::composer, QStringLiteral("Composer %1").arg(t % 4), {}, {}}};
+        source.allTracks.append(made);
+    }
+    const ArtistsIndexPtr built = kstest::runTask(app::buildArtistsIndex(source, nullptr, std::nullopt));
+    const ArtistsIndexPtr direct = indexOf(source.allTracks, source.allAlbums);
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(built->sameContentAs(*direct));
+    EXPECT_EQ(keysOf(*built), keysOf(*direct));
+    for (std::size_t i = 0; i < built->artists().size(); ++i) {
+        QStringList albumIds;
+        QStringList directIds;
+        for (const auto& [id, credit] : built->artists()[i].albums) albumIds.append(id);
+        for (const auto& [id, credit] : direct->artists()[i].albums) directIds.append(id);
+        EXPECT_EQ(albumIds, directIds) << i;
+    }
+
+    // A source that fails after some pages, with pages still being added.
+    class FailingSource : public PagedSource {
+    public:
+        using PagedSource::PagedSource;
+        QCoro::Task<void> readTracks(ks::LibraryFilter, ks::TrackBatch onBatch, std::optional<qint64>) override {
+            for (qsizetype at = 0; at < 10; at += 2) co_await onBatch(allTracks.mid(at, 2));
+            throw ks::Error(QStringLiteral("The server went away."));
+        }
+    };
+    FailingSource failing(QStringLiteral("plex:one"));
+    failing.allTracks = source.allTracks;
+    EXPECT_EQ(kstest::failureOf(app::buildArtistsIndex(failing, nullptr, std::nullopt)), QStringLiteral("The server went away."));
+}
+
+TEST(KeyedList, FindsEveryKeyInShortAndLongListsAndTheirCopies) {
+    for (const int size : {0, 1, 7, 8, 9, 17, 40, 300}) {
+        app::KeyedList<int> list;
+        for (int i = 0; i < size; ++i) {
+            if (i % 2 == 0) list.append(QStringLiteral("k%1").arg(i), i);
+            else list.set(QStringLiteral("k%1").arg(i), i);
+            // Searched while it grows, so that the table is made early and kept up.
+            if (i % 5 == 0) {
+                EXPECT_TRUE(list.contains(QStringLiteral("k%1").arg(i / 2))) << size;
+            }
+        }
+        if (size > 0) list.set(QStringLiteral("k0"), -1); // keeps its place, takes the value
+        const app::KeyedList<int> copy = list;
+        app::KeyedList<int> moved = app::KeyedList<int>(copy);
+        const std::vector<const app::KeyedList<int>*> lists = {&list, &copy, &moved};
+        for (const app::KeyedList<int>* each : lists) {
+            ASSERT_EQ(each->size(), size);
+            int at = 0;
+            for (const auto& [key, value] : *each) {
+                EXPECT_EQ(key, QStringLiteral("k%1").arg(at)) << size;
+                EXPECT_EQ(value, at == 0 ? -1 : at) << size;
+                ++at;
+            }
+            for (int i = 0; i < size; ++i) {
+                const int* found = each->find(QStringLiteral("k%1").arg(i));
+                ASSERT_NE(found, nullptr) << size << " " << i;
+                EXPECT_EQ(*found, i == 0 ? -1 : i);
+            }
+            EXPECT_FALSE(each->contains(QStringLiteral("k%1").arg(size)));
+            EXPECT_FALSE(each->contains(QString()));
+        }
+    }
+}
+
+TEST(KeyedList, ThreadsSearchingAListAtOnceAllFindTheirKeys) {
+    app::KeyedList<int> list;
+    for (int i = 0; i < 500; ++i) list.append(QStringLiteral("k%1").arg(i), i);
+    // No search has made the table yet: the threads' first searches make it at once.
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&list, &found, t] {
+            for (int i = t % 2; i < 500; i += 2)
+                if (const int* value = list.find(QStringLiteral("k%1").arg(i)); value && *value == i) ++found;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(found.load(), 4 * 250);
 }
 
 } // namespace
