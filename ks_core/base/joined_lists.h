@@ -11,12 +11,13 @@
 
 namespace ks {
 
-// Joins fewer items than this where the call is; from this many on, on a thread of its own.
-inline constexpr qsizetype joinedHereBelow = 2000;
+// Joins lists where the call is while they move fewer bytes of items than this; from this many
+// on, on a thread of its own.
+inline constexpr qsizetype joinedHereBelowBytes = 65'536;
 
 // `lists` appended to `into` in order, with room for at least `room` items made first. Moving
 // thousands of large records into fresh memory (which faults in page by page) and freeing the
-// emptied lists would hold the calling thread, so from `joinedHereBelow` items moved on that is
+// emptied lists would hold the calling thread, so from `joinedHereBelowBytes` moved on that is
 // done on a thread of its own; meanwhile nothing else may touch the lists.
 template <typename T>
 QCoro::Task<QList<T>> joinedLists(QList<T> into, std::vector<QList<T>> lists, qsizetype room = 0) {
@@ -31,12 +32,14 @@ QCoro::Task<QList<T>> joinedLists(QList<T> into, std::vector<QList<T>> lists, qs
         }
         parts.clear();
     };
+    // A single list joined onto nothing is taken whole.
+    const bool takenWhole = into.isEmpty() && lists.size() == 1 && std::max(into.capacity(), room) < lists.front().size();
     qsizetype incoming = 0;
     for (const QList<T>& part : lists) incoming += part.size();
     const qsizetype total = into.size() + incoming;
     // Growing the list moves the items it already holds too.
     const qsizetype moved = incoming + (into.capacity() < std::max(total, room) ? into.size() : 0);
-    if (moved < joinedHereBelow) {
+    if (takenWhole || moved * qsizetype(sizeof(T)) < joinedHereBelowBytes) {
         join(into, lists, room);
         co_return into;
     }

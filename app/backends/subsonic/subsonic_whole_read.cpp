@@ -4,7 +4,6 @@
 #include "app/backends/subsonic/subsonic_backend.h"
 
 #include "app/backends/subsonic/subsonic_errors.h"
-#include "ks_core/base/joined_lists.h"
 #include "ks_core/base/taken_from_thread.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/slices.h"
@@ -72,7 +71,7 @@ private:
 // Lets go of the set on a thread of its own when it is large: freeing 100,000 ids would hold this
 // thread for tens of milliseconds.
 QCoro::Task<void> dropApart(QSet<QString> ids) {
-    if (ids.size() < ks::joinedHereBelow) co_return;
+    if (ids.size() < 2000) co_return;
     std::function<bool()> drop = [ids = std::move(ids)]() mutable {
         ids = {};
         return true;

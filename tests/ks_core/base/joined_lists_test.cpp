@@ -12,6 +12,9 @@ namespace {
 
 using kstest::runTask;
 
+// Enough items for a join on a worker.
+constexpr int manyItems = int(ks::joinedHereBelowBytes / qsizetype(sizeof(QString))) + 1;
+
 std::vector<QList<QString>> numbered(const std::vector<int>& sizes, int& next) {
     std::vector<QList<QString>> lists;
     for (const int size : sizes) {
@@ -33,10 +36,10 @@ TEST(JoinedLists, keepTheOrderOfTheListsWhereverTheyAreJoined) {
     const std::vector<Case> cases{
         {"nothing at all", 0, {}, 0},
         {"a few lists here", 3, {2, 0, 5}, 0},
-        {"one list taken whole", 0, {ks::joinedHereBelow + 10}, 0},
+        {"one list taken whole", 0, {manyItems + 10}, 0},
         {"pages on a worker into room made first", 1000, {1000, 1000, 1000, 1000}, 9500},
-        {"a growing list moved on a worker", ks::joinedHereBelow, {10}, 0},
-        {"more items than the room", 10, {ks::joinedHereBelow, 50}, 100},
+        {"a growing list moved on a worker", manyItems, {10}, 0},
+        {"more items than the room", 10, {manyItems, 50}, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
