@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -94,6 +96,35 @@ Watched runWatched(Call call, std::chrono::milliseconds timeout = std::chrono::s
     return watched;
 }
 
+// A watched run of a task together with the memory it took: how far the resident high-water mark
+// rose over what was resident before it ("peakKib").
+struct WatchedTask : Watched {
+    qint64 peakKib = 0;
+};
+
+inline WatchedTask runTaskWatched(QCoro::Task<void> task, std::chrono::milliseconds timeout = std::chrono::seconds(120)) {
+    resetPeak();
+    const qint64 beforeKib = statusKib("VmRSS:");
+    WatchedTask watched;
+    static_cast<Watched&>(watched) = runWatched([&task] { return std::move(task); }, timeout);
+    watched.peakKib = statusKib("VmHWM:") - beforeKib;
+    return watched;
+}
+
+// The worst figures of several watched runs.
+struct WorstRuns {
+    qint64 maxGapNs = 0;
+    qint64 maxBusyNs = 0;
+    qint64 peakKib = 0;
+
+    const WatchedTask& add(const WatchedTask& run) {
+        maxGapNs = std::max(maxGapNs, run.maxGapNs);
+        maxBusyNs = std::max(maxBusyNs, run.maxBusyNs);
+        peakKib = std::max(peakKib, run.peakKib);
+        return run;
+    }
+};
+
 // The largest gap of the same ticker over an idle event loop for `length`: what the machine itself
 // adds to the gaps (other processes taking the core), to read the other figures against.
 inline qint64 idleLoopGapNs(std::chrono::milliseconds length = std::chrono::seconds(2)) {
@@ -104,6 +135,13 @@ inline qint64 idleLoopGapNs(std::chrono::milliseconds length = std::chrono::seco
         co_return;
     };
     return runWatched(idle).maxGapNs;
+}
+
+// The body of each program's "BM_IdleLoopBaseline": the largest idle-loop gap of its runs.
+inline void measureIdleLoop(benchmark::State& state) {
+    qint64 maxGapNs = 0;
+    for (auto _ : state) maxGapNs = std::max(maxGapNs, idleLoopGapNs());
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
 }
 
 // A fake server on a thread of its own, so that making and sending its answers costs the UI

@@ -12,10 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QTimer>
 
 #include <map>
 
@@ -68,22 +64,15 @@ FakeLibrary& server() {
     return served;
 }
 
-// The most processor time the UI thread spent between two ticks in any watched run: the largest
-// gap without the time other processes held the core ("max_busy_ms").
-qint64 maxBusyNs = 0;
-
-// Runs the task in the event loop under a 1 ms ticker; returns the largest gap between ticks.
-qint64 runWatched(QCoro::Task<void> task) {
-    const ksbench::Watched watched = ksbench::runWatched([&task] { return std::move(task); });
-    maxBusyNs = std::max(maxBusyNs, watched.maxBusyNs);
-    return watched.maxGapNs;
-}
-
 std::unique_ptr<app::JellyfinBackend> loadedBackend() {
     auto backend = std::make_unique<app::JellyfinBackend>(QStringLiteral("1.0"), QStringLiteral("dev"), app::JellyfinFlavor::jellyfin,
                                                           server().address(), QStringLiteral("tok"), QStringLiteral("u1"));
-    runWatched(backend->load());
+    ksbench::runTaskWatched(backend->load());
     return backend;
+}
+
+QCoro::Task<void> readAtOnce(app::JellyfinBackend& backend, QList<ks::Track>& into) {
+    into = co_await backend.tracks(std::nullopt);
 }
 
 void warmPages() {
@@ -91,48 +80,42 @@ void warmPages() {
     static bool warm = false;
     if (warm) return;
     auto backend = loadedBackend();
-    runWatched([](app::JellyfinBackend& backend) -> QCoro::Task<void> { co_await backend.tracks(std::nullopt); }(*backend));
+    QList<ks::Track> tracks;
+    ksbench::runTaskWatched(readAtOnce(*backend, tracks));
     warm = true;
+}
+
+void report(benchmark::State& state, const ksbench::WorstRuns& worst, qsizetype count, qint64 requests) {
+    state.counters["tracks"] = double(count);
+    state.counters["requests"] = double(requests) / double(state.iterations());
+    state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
+    state.counters["peak_bytes_per_track"] = count ? double(worst.peakKib) * 1024.0 / double(count) : 0.0;
 }
 
 void BM_JellyfinTracks(benchmark::State& state) {
     warmPages();
     auto backend = loadedBackend();
-    maxBusyNs = 0;
-    qint64 maxGapNs = 0;
+    ksbench::WorstRuns worst;
     qsizetype count = 0;
-    qint64 peakKb = 0;
     const qint64 requestsBefore = server().requests();
     for (auto _ : state) {
         QList<ks::Track> tracks;
-        state.PauseTiming();
-        const qint64 beforeKb = ksbench::statusKib("VmRSS:");
-        ksbench::resetPeak();
-        state.ResumeTiming();
-        maxGapNs = std::max(maxGapNs, runWatched([](app::JellyfinBackend& backend, QList<ks::Track>& into) -> QCoro::Task<void> {
-            into = co_await backend.tracks(std::nullopt);
-        }(*backend, tracks)));
+        worst.add(ksbench::runTaskWatched(readAtOnce(*backend, tracks)));
         count = tracks.size();
         state.PauseTiming();
-        peakKb = std::max(peakKb, ksbench::statusKib("VmHWM:") - beforeKb);
         tracks = {};
         state.ResumeTiming();
     }
-    state.counters["tracks"] = double(count);
-    state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
-    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
-    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
-    state.counters["peak_bytes_per_track"] = count ? double(peakKb) * 1024.0 / double(count) : 0.0;
+    report(state, worst, count, server().requests() - requestsBefore);
 }
 BENCHMARK(BM_JellyfinTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_JellyfinReadTracks(benchmark::State& state) {
     warmPages();
     auto backend = loadedBackend();
-    maxBusyNs = 0;
-    qint64 maxGapNs = 0;
+    ksbench::WorstRuns worst;
     qsizetype count = 0;
-    qint64 peakKb = 0;
     const qint64 requestsBefore = server().requests();
     for (auto _ : state) {
         count = 0;
@@ -140,29 +123,16 @@ void BM_JellyfinReadTracks(benchmark::State& state) {
             count += page.size();
             co_return;
         };
-        state.PauseTiming();
-        const qint64 beforeKb = ksbench::statusKib("VmRSS:");
-        ksbench::resetPeak();
-        state.ResumeTiming();
-        maxGapNs = std::max(maxGapNs, runWatched(backend->readTracks(std::nullopt, onBatch)));
-        state.PauseTiming();
-        peakKb = std::max(peakKb, ksbench::statusKib("VmHWM:") - beforeKb);
-        state.ResumeTiming();
+        worst.add(ksbench::runTaskWatched(backend->readTracks(std::nullopt, onBatch)));
     }
-    state.counters["tracks"] = double(count);
-    state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
-    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
-    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
-    state.counters["peak_bytes_per_track"] = count ? double(peakKb) * 1024.0 / double(count) : 0.0;
+    report(state, worst, count, server().requests() - requestsBefore);
 }
 BENCHMARK(BM_JellyfinReadTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {
     application();
-    qint64 maxGapNs = 0;
-    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
-    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    ksbench::measureIdleLoop(state);
 }
 BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

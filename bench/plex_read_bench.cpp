@@ -11,9 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <map>
 
@@ -66,22 +63,15 @@ FakeSection& server() {
     return served;
 }
 
-// The most processor time the UI thread spent between two ticks in any watched run: the largest
-// gap without the time other processes held the core ("max_busy_ms").
-qint64 maxBusyNs = 0;
-
-// Runs the task in the event loop under a 1 ms ticker; returns the largest gap between ticks.
-qint64 runWatched(QCoro::Task<void> task) {
-    const ksbench::Watched watched = ksbench::runWatched([&task] { return std::move(task); });
-    maxBusyNs = std::max(maxBusyNs, watched.maxBusyNs);
-    return watched.maxGapNs;
-}
-
 std::unique_ptr<app::PlexBackend> loadedBackend() {
     auto backend = std::make_unique<app::PlexBackend>(server().address(), plextest::testIdentity(), true, false,
                                                       QStringLiteral("Bench"), plextest::testToken);
-    runWatched(backend->load());
+    ksbench::runTaskWatched(backend->load());
     return backend;
+}
+
+QCoro::Task<void> readAtOnce(app::PlexBackend& backend, QList<ks::Track>& into) {
+    into = co_await backend.tracks(std::nullopt);
 }
 
 void warmPages() {
@@ -89,39 +79,40 @@ void warmPages() {
     static bool warm = false;
     if (warm) return;
     auto backend = loadedBackend();
-    runWatched([](app::PlexBackend& backend) -> QCoro::Task<void> { co_await backend.tracks(std::nullopt); }(*backend));
+    QList<ks::Track> tracks;
+    ksbench::runTaskWatched(readAtOnce(*backend, tracks));
     warm = true;
+}
+
+void report(benchmark::State& state, const ksbench::WorstRuns& worst, qsizetype count) {
+    state.counters["tracks"] = double(count);
+    state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
 }
 
 void BM_PlexTracks(benchmark::State& state) {
     warmPages();
     auto backend = loadedBackend();
-    maxBusyNs = 0;
-    qint64 maxGapNs = 0;
+    ksbench::WorstRuns worst;
     qsizetype count = 0;
     const qint64 requestsBefore = server().requests();
     for (auto _ : state) {
         QList<ks::Track> tracks;
-        maxGapNs = std::max(maxGapNs, runWatched([](app::PlexBackend& backend, QList<ks::Track>& into) -> QCoro::Task<void> {
-            into = co_await backend.tracks(std::nullopt);
-        }(*backend, tracks)));
+        worst.add(ksbench::runTaskWatched(readAtOnce(*backend, tracks)));
         count = tracks.size();
         state.PauseTiming();
         tracks = {};
         state.ResumeTiming();
     }
-    state.counters["tracks"] = double(count);
+    report(state, worst, count);
     state.counters["requests"] = double(server().requests() - requestsBefore) / double(state.iterations());
-    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
-    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
 }
 BENCHMARK(BM_PlexTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_PlexReadTracks(benchmark::State& state) {
     warmPages();
     auto backend = loadedBackend();
-    maxBusyNs = 0;
-    qint64 maxGapNs = 0;
+    ksbench::WorstRuns worst;
     qsizetype count = 0;
     for (auto _ : state) {
         count = 0;
@@ -129,20 +120,16 @@ void BM_PlexReadTracks(benchmark::State& state) {
             count += page.size();
             co_return;
         };
-        maxGapNs = std::max(maxGapNs, runWatched(backend->readTracks(std::nullopt, onPage)));
+        worst.add(ksbench::runTaskWatched(backend->readTracks(std::nullopt, onPage)));
     }
-    state.counters["tracks"] = double(count);
-    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
-    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
+    report(state, worst, count);
 }
 BENCHMARK(BM_PlexReadTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {
     application();
-    qint64 maxGapNs = 0;
-    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
-    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    ksbench::measureIdleLoop(state);
 }
 BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -15,9 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QTimer>
 
 #include <atomic>
 #include <map>
@@ -160,20 +157,11 @@ FakeLibrary& server() {
     return served;
 }
 
-struct Measured {
-    qint64 maxGapNs = 0;
-    qint64 maxBusyNs = 0;
-    qint64 peakKib = 0;
-};
-
-// Runs the task in the event loop under a 1 ms ticker: the largest gap between ticks, and the
-// growth of the high-water mark over the resident memory before.
-Measured runWatched(QCoro::Task<void> task) {
-    ksbench::resetPeak();
-    const qint64 before = ksbench::statusKib("VmRSS:");
-    const ksbench::Watched watched = ksbench::runWatched([&task] { return std::move(task); }, std::chrono::seconds(300));
+// Runs the task in the event loop under a 1 ms ticker, for at most 300 s.
+ksbench::WatchedTask runWatched(QCoro::Task<void> task) {
+    ksbench::WatchedTask watched = ksbench::runTaskWatched(std::move(task), std::chrono::seconds(300));
     if (!watched.done) throw std::runtime_error("the read did not end within 300 s");
-    return {watched.maxGapNs, watched.maxBusyNs, ksbench::statusKib("VmHWM:") - before};
+    return watched;
 }
 
 std::unique_ptr<app::SubsonicBackend> loadedBackend() {
@@ -230,15 +218,12 @@ void measure(benchmark::State& state, bool refuseEmptySearch, Read read) {
     warmAnswers();
     server().refuseEmptySearch = refuseEmptySearch;
     auto backend = loadedBackend();
-    Measured worst;
+    ksbench::WorstRuns worst;
     qint64 dropNs = 0;
     qsizetype count = 0;
     const qint64 requestsBefore = server().requests();
     for (auto _ : state) {
-        const Measured m = runWatched(read(*backend, count));
-        worst.maxGapNs = std::max(worst.maxGapNs, m.maxGapNs);
-        worst.maxBusyNs = std::max(worst.maxBusyNs, m.maxBusyNs);
-        worst.peakKib = std::max(worst.peakKib, m.peakKib);
+        worst.add(runWatched(read(*backend, count)));
         state.PauseTiming();
         dropNs = std::max(dropNs, dropHeldNs());
         server().clearLog();
@@ -272,9 +257,7 @@ BENCHMARK(BM_SubsonicTracksOnAWorker)->Unit(benchmark::kMillisecond)->Iterations
 // The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {
     application();
-    qint64 maxGapNs = 0;
-    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
-    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    ksbench::measureIdleLoop(state);
 }
 BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -4,6 +4,7 @@
 #include "app/core/json_answer.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/joined_lists.h"
 #include "ks_core/models/json_format_error.h"
 #include "ks_core/music_backend.h"
 
@@ -444,17 +445,18 @@ QCoro::Task<QList<T>> JellyfinBackend::itemsAs(QString path, Query query, ItemPa
     Page<T> first = co_await listPage<T>(path, query, parser);
     const qint64 firstCount = first.items.size();
     const qint64 total = first.total.value_or(firstCount);
-    QList<T> result;
-    // Room for every page at once, so that no page moves the items before it (up to a bound, as
-    // the total is the server's word).
-    if (!onPage) result.reserve(std::clamp<qint64>(total, firstCount, 1'000'000));
-    if (onPage) {
-        co_await onPage(std::move(first.items));
-    } else {
-        result.append(std::move(first.items));
+    if (onPage) co_await onPage(std::move(first.items));
+    if (firstCount == 0 || firstCount >= total) {
+        if (onPage) co_return QList<T>();
+        co_return std::move(first.items);
     }
-    if (firstCount == 0 || firstCount >= total) co_return result;
 
+    // Room for every page at once, so that no page moves the items before it (up to a bound, as
+    // the total is the server's word). The pages join on a worker: see ks::joinedLists.
+    const qsizetype room = onPage ? 0 : qsizetype(std::clamp<qint64>(total, firstCount, 1'000'000));
+    QList<T> result;
+    std::vector<QList<T>> arrived;
+    if (!onPage) arrived.push_back(std::move(first.items));
     const qint64 size = firstCount;
     std::vector<qint64> offsets;
     for (qint64 offset = size; offset < total; offset += size) offsets.push_back(offset);
@@ -485,7 +487,9 @@ QCoro::Task<QList<T>> JellyfinBackend::itemsAs(QString path, Query query, ItemPa
             }
             std::vector<Page<T>> pages;
             co_await jellyfin::detail::waitAll<Page<T>>(running, &pages);
-            for (Page<T>& page : pages) result.append(std::move(page.items));
+            for (Page<T>& page : pages) arrived.push_back(std::move(page.items));
+            result = co_await ks::joinedLists(std::move(result), std::move(arrived), room);
+            arrived.clear();
         }
     }
     co_return result;

@@ -3,6 +3,7 @@
 #include "app/backends/subsonic/subsonic_mapping.h"
 #include "app/backends/subsonic/subsonic_request.h"
 #include "ks_core/base/clock.h"
+#include "ks_core/base/joined_lists.h"
 #include "ks_core/music_backend.h"
 
 #include <QFuture>
@@ -224,17 +225,18 @@ QCoro::Task<QList<T>> SubsonicBackend::acrossLibraries(ks::LibraryFilter library
     // fails the whole read once every library has answered.
     std::vector<QCoro::Task<QList<T>>> running;
     for (const ks::Library& library : select(libraryIds)) running.push_back(perLibrary(library));
-    QList<T> joined;
+    std::vector<QList<T>> lists;
     std::exception_ptr failure;
     for (auto& task : running) {
         try {
-            joined.append(co_await task);
+            lists.push_back(co_await task);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
     }
     if (failure) std::rethrow_exception(failure);
-    co_return joined;
+    QList<T> joined;
+    co_return co_await ks::joinedLists(std::move(joined), std::move(lists));
 }
 
 } // namespace app

@@ -39,17 +39,20 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Pa
         const Json envelope = co_await get(QStringLiteral("getAlbumList2"), params);
         const Json& albums = member(member(envelope, "albumList2"), "album");
         qsizetype pageSize = 0;
-        bool anyNew = false;
+        std::vector<QList<ks::Album>> fresh(1);
         if (albums.is_array()) {
+            fresh.front().reserve(qsizetype(albums.size()));
             for (const Json& object : albums) {
                 ++pageSize;
                 ks::Album album = mappedAlbum(object, library);
                 if (seen.contains(album.id)) continue;
                 seen.insert(album.id);
-                anyNew = true;
-                result.append(std::move(album));
+                fresh.front().append(std::move(album));
             }
         }
+        const bool anyNew = !fresh.front().isEmpty();
+        // Growing the list moves every album before the page: see ks::joinedLists.
+        result = co_await ks::joinedLists(std::move(result), std::move(fresh));
         // A server that ignores the offset sends the same page again: stop at a page without news.
         if (pageSize < albumPage || !anyNew) break;
     }

@@ -2,6 +2,7 @@
 
 #include "app/backends/subsonic/subsonic_errors.h"
 #include "app/core/json_answer.h"
+#include "ks_core/base/taken_from_thread.h"
 #include "ks_core/models/json_format_error.h"
 
 #include <QCoroNetworkReply>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <functional>
 #include <memory>
 
 namespace app::subsonic {
@@ -105,6 +107,11 @@ QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl addre
     nlohmann::ordered_json answer;
     if (parseOn == ParseOn::thisThread) {
         answer = JsonAnswer::parseText(bodyText(body, contentType));
+    } else if (body.size() >= apartAnswerBytes && body.size() < largeAnswerBytes) {
+        std::function<nlohmann::ordered_json()> parse = [body, contentType] {
+            return JsonAnswer::parseText(bodyText(body, contentType));
+        };
+        answer = co_await ks::takeFromNewThread(std::move(parse));
     } else {
         // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
         const JsonAnswer::TextOf textOf = [body, contentType] { return bodyText(body, contentType); };

@@ -19,8 +19,11 @@ using Params = QList<QPair<QString, QString>>;
 
 inline constexpr char clientName[] = "Kestrand";
 inline constexpr char apiVersion[] = "1.16.1";
-// Answers from this size on are parsed away from the UI thread.
+// Answers from this size on are parsed away from the UI thread, as UTF-8.
 inline constexpr qsizetype largeAnswerBytes = 262'144;
+// Answers from this size up to the large ones are read by their declared character set as on the
+// UI thread, but on a worker of their own: their parse would hold the UI thread too long.
+inline constexpr qsizetype apartAnswerBytes = 65'536;
 
 // Appends one pair per value under the same key.
 void addEach(Params& params, const QString& key, const QStringList& values);

@@ -4,6 +4,7 @@
 #include "app/backends/subsonic/subsonic_backend.h"
 
 #include "app/backends/subsonic/subsonic_errors.h"
+#include "ks_core/base/taken_from_thread.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/slices.h"
 
@@ -66,6 +67,17 @@ private:
     qsizetype joined_ = 0;
     QList<ks::Track> tracks_;
 };
+
+// Lets go of the set on a thread of its own when it is large: freeing 100,000 ids would hold this
+// thread for tens of milliseconds.
+QCoro::Task<void> dropApart(QSet<QString> ids) {
+    if (ids.size() < 2000) co_return;
+    std::function<bool()> drop = [ids = std::move(ids)]() mutable {
+        ids = {};
+        return true;
+    };
+    co_await ks::takeFromNewThread<bool>(std::move(drop));
+}
 
 // Runs the task to its end on this thread's own event loop.
 template <typename T>
@@ -133,6 +145,8 @@ QCoro::Task<void> SubsonicBackend::readTracks(ks::LibraryFilter libraryIds, ks::
 
 QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qint64> expected, ks::TrackBatch onBatch) {
     QSet<QString> seen;
+    // Room for the expected songs at once: growing rehashes every id seen so far in one go.
+    if (expected) seen.reserve(qsizetype(std::clamp<qint64>(*expected, 0, qint64(mostSongPages) * songPage)));
     qint64 offset = 0;
     for (int page = 0; page < mostSongPages; ++page) {
         Params params{{QStringLiteral("query"), QString()},
@@ -173,8 +187,9 @@ QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qi
         if (qsizetype(songs.size()) < songPage && (!expected || seen.size() >= *expected)) break;
         offset += qint64(songs.size());
     }
-    if (!expected) co_return true;
-    co_return seen.size() >= *expected - *expected / 20;
+    const bool enough = !expected || seen.size() >= *expected - *expected / 20;
+    co_await dropApart(std::move(seen));
+    co_return enough;
 }
 
 QCoro::Task<void> SubsonicBackend::songsByAlbum(ks::Library library, ks::TrackBatch onBatch) {
@@ -200,7 +215,7 @@ QCoro::Task<void> SubsonicBackend::songsByAlbum(ks::Library library, ks::TrackBa
 }
 
 QCoro::Task<QList<ks::Track>> SubsonicBackend::tracks(ks::LibraryFilter libraryIds) {
-    const QList<ks::Album> all = co_await albums(libraryIds);
+    QList<ks::Album> all = co_await albums(libraryIds);
     AlbumWalk walk{base_, user_, password_, timing_.requestTimeoutMs, {}};
     walk.albums.reserve(all.size());
     for (const ks::Album& a : all) {
@@ -208,12 +223,13 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::tracks(ks::LibraryFilter libraryI
         walk.expectedTracks += std::max<qint64>(0, a.trackCount.value_or(0));
     }
     // The list is moved out of the worker rather than shared with its future: a list still shared
-    // would be copied whole on the first write here. The holder outlives this read if need be.
-    const auto found = std::make_shared<std::optional<QList<ks::Track>>>();
-    std::function<void()> work = [walk = std::move(walk), found] { found->emplace(runHere(walkAlbums(walk))); };
-    co_await ks::runOnNewThread<void>(std::move(work));
-    QList<ks::Track> tracks = std::move(**found);
-    found->reset();
+    // would be copied whole on the first write here. The walk and the album list are let go on the
+    // worker's thread too.
+    std::function<QList<ks::Track>()> work = [walk = std::move(walk), all = std::move(all)]() mutable {
+        all = {};
+        return runHere(walkAlbums(walk));
+    };
+    QList<ks::Track> tracks = co_await ks::takeFromNewThread(std::move(work));
     ks::Slicer slicer(clock_);
     for (const ks::Track& t : std::as_const(tracks)) {
         itemKinds_.insert(t.id, ks::ItemKind::track);
