@@ -95,6 +95,7 @@ public:
     }
 
     const qint32* order() const { return source_.get(); }
+    std::unique_ptr<qint32[]> takeOrder() { return std::move(source_); }
 
 private:
     // Merges the runs of the current width in pairs into the target buffer; an odd last run is
@@ -249,6 +250,62 @@ QCoro::Task<void> releaseInSlices(std::vector<T>& values, Slicer& slicer) {
     values.clear();
 }
 
+// Puts the items where `order` says (order[k] is the index of the item that goes to k), in the
+// list itself, cycle by cycle: a second list of them would double the memory, and handing its
+// buffer back at once would hold the thread. The list must not be shared, and nothing else may
+// touch it until this is done.
+template <typename T>
+QCoro::Task<void> placeInSlices(QList<T>& items, const qint32* order, Slicer& slicer) {
+    T* const at = items.data();
+    const qsizetype count = items.size();
+    std::vector<bool> placed(std::size_t(count), false);
+    for (qsizetype start = 0; start < count; ++start) {
+        if (placed[std::size_t(start)]) continue;
+        placed[std::size_t(start)] = true;
+        if (order[start] == start) continue;
+        T held = std::move(at[start]);
+        qsizetype to = start;
+        for (;;) {
+            const qsizetype from = order[to];
+            if (from == start) {
+                at[to] = std::move(held);
+                break;
+            }
+            at[to] = std::move(at[from]);
+            placed[std::size_t(from)] = true;
+            to = from;
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+}
+
+// The order of the items by the text key of each, as sortedInSlices sorts them: element k is the
+// index of the item that goes to k.
+template <typename T, typename KeyOf>
+QCoro::Task<std::unique_ptr<qint32[]>> keyOrderInSlices(const QList<T>& items, KeyOf& keyOf, Slicer& slicer) {
+    std::vector<QString> keys;
+    keys.reserve(items.size());
+    for (const T& item : items) {
+        keys.push_back(keyOf(item));
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    // Named, not passed as temporaries: GCC 12 destroys a lambda temporary handed to a coroutine
+    // inside a co_await expression twice.
+    const auto after = [&keys](qint32 i, qint32 j) {
+        const int byKey = compareUnits(keys[i], keys[j]);
+        return byKey != 0 ? byKey > 0 : i > j;
+    };
+    const auto warm = [&keys](qint32 i, int stage) {
+        if (stage == 0) __builtin_prefetch(&keys[i]);
+        else __builtin_prefetch(keys[i].constData());
+    };
+    IndexSort sort(qint32(items.size()), after, KeyedRunSort(keys), warm);
+    co_await sortInSlices(sort, slicer);
+    co_await releaseInSlices(keys, slicer);
+    co_return sort.takeOrder();
+}
+
 // One batch of eachAtOnce: the first failure in time among its actions.
 struct BatchOutcome {
     std::exception_ptr firstFailure;
@@ -328,27 +385,20 @@ QCoro::Task<QList<T>> whereInSlices(const QList<T> items, Test test, const Clock
 template <typename T, typename KeyOf>
 QCoro::Task<QList<T>> sortedInSlices(const QList<T> items, KeyOf keyOf, const Clock& clock = Clock::system()) {
     Slicer slicer(clock);
-    std::vector<QString> keys;
-    keys.reserve(items.size());
-    for (const T& item : items) {
-        keys.push_back(keyOf(item));
-        if (slicer.isDue()) co_await slicer.pause();
-    }
-    // Named, not passed as temporaries: GCC 12 destroys a lambda temporary handed to a coroutine
-    // inside a co_await expression twice.
-    const auto after = [&keys](qint32 i, qint32 j) {
-        const int byKey = detail::compareUnits(keys[i], keys[j]);
-        return byKey != 0 ? byKey > 0 : i > j;
-    };
-    const auto warm = [&keys](qint32 i, int stage) {
-        if (stage == 0) __builtin_prefetch(&keys[i]);
-        else __builtin_prefetch(keys[i].constData());
-    };
-    detail::IndexSort sort(qint32(items.size()), after, detail::KeyedRunSort(keys), warm);
-    co_await detail::sortInSlices(sort, slicer);
-    QList<T> sorted = co_await detail::placed(items, sort.order(), slicer);
-    co_await detail::releaseInSlices(keys, slicer);
-    co_return sorted;
+    const std::unique_ptr<qint32[]> order = co_await detail::keyOrderInSlices(items, keyOf, slicer);
+    co_return co_await detail::placed(items, order.get(), slicer);
+}
+
+// The same order as sortedInSlices, laid out in the list's own buffer when nobody else shares it:
+// no second list of the items is made, and none is handed back at once. A shared list is sorted
+// into a new one, as sortedInSlices does.
+template <typename T, typename KeyOf>
+QCoro::Task<QList<T>> sortedInPlaceInSlices(QList<T> items, KeyOf keyOf, const Clock& clock = Clock::system()) {
+    if (!items.isDetached()) co_return co_await sortedInSlices(std::move(items), std::move(keyOf), clock);
+    Slicer slicer(clock);
+    const std::unique_ptr<qint32[]> order = co_await detail::keyOrderInSlices(std::as_const(items), keyOf, slicer);
+    co_await detail::placeInSlices(items, order.get(), slicer);
+    co_return std::move(items);
 }
 
 // The items ordered by `compare` (negative, zero or positive); items that compare equal keep

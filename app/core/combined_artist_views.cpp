@@ -28,6 +28,9 @@ CombinedArtistViews::CombinedArtistViews(CombinedBackend& combined, ArtistsIndex
 QCoro::Task<QList<ks::Artist>> CombinedArtistViews::plusIndexed(QList<ks::Artist> artists, QList<ks::Artist> indexed) {
     if (indexed.isEmpty()) co_return artists;
     ks::Slicer slicer;
+    // Room for every index artist, made before the walk: growing the list at an append would
+    // move it whole in one go.
+    co_await detail::reserveInSlices(artists, artists.size() + indexed.size(), slicer);
     QSet<QString> ids;
     QSet<std::pair<QString, QString>> names;
     ids.reserve(artists.size() + indexed.size());
@@ -46,7 +49,10 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::plusIndexed(QList<ks::Artist
         }
         if (slicer.isDue()) co_await slicer.pause();
     }
-    co_return artists;
+    co_await detail::releaseInSlices(indexed, slicer);
+    co_await detail::releaseInSlices(names, slicer);
+    co_await detail::releaseInSlices(ids, slicer);
+    co_return std::move(artists);
 }
 
 QString CombinedArtistViews::madeUpArtistId(const QString& libraryId, const QString& name) {
