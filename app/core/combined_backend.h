@@ -472,23 +472,6 @@ QCoro::Task<void> releaseInSlices(QList<T>& list, ks::Slicer& slicer) {
     list = QList<T>();
 }
 
-// Empties the set entry by entry, giving way when the slicer is due: freeing many texts at once
-// would hold the thread. A set shared with someone else is only let go. Nothing else may touch
-// the set until this is done.
-template <typename T>
-QCoro::Task<void> releaseInSlices(QSet<T>& set, ks::Slicer& slicer) {
-    if (!set.isDetached()) {
-        set = QSet<T>();
-        co_return;
-    }
-    auto at = set.begin();
-    while (at != set.end()) {
-        at = set.erase(at);
-        if (slicer.isDue()) co_await slicer.pause();
-    }
-    set = QSet<T>();
-}
-
 // Makes room in the list for `capacity` items, moving them into the new room a slice at a time
 // (copying them when the list is shared): growing a long list in one go would hold the thread.
 // Afterwards the list is not shared. Nothing else may touch it until this is done.
