@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -205,22 +206,22 @@ public:
     // The answer of a whole-section read of tracks gives no total.
     void withoutTotal() { withTotal_ = false; }
 
-    // The times (ms since the server was made) at which page requests of a section arrived.
-    QList<qint64> pageArrivals(const QString& key) const {
-        QMutexLocker locker(&lock_);
-        return arrivals_.value(key);
-    }
-
-    // The most page requests that arrived within any span shorter than the page delay: with the
-    // delay applied, it is at least the number that were in flight at once.
-    int mostPagesWithin(const QString& key, qint64 spanMs) const {
-        const QList<qint64> times = pageArrivals(key);
-        int most = 0;
-        for (qsizetype i = 0; i < times.size(); ++i) {
-            int inSpan = 0;
-            for (qsizetype j = i; j < times.size() && times[j] - times[i] < spanMs; ++j) ++inSpan;
-            most = std::max(most, inSpan);
+    // The most page requests of a section that the server held at once. A request is held from
+    // its arrival until its answer is built and the page delay has passed (its answer leaves no
+    // sooner), so this never counts more than were in flight, however slow the machine.
+    int mostPagesInFlight(const QString& key) const {
+        QList<std::pair<qint64, int>> edges;
+        {
+            QMutexLocker locker(&lock_);
+            for (const auto& [from, until] : heldPages_.value(key)) {
+                edges.append({from, 1});
+                edges.append({until, -1});
+            }
         }
+        std::sort(edges.begin(), edges.end()); // an end sorts before a start at the same time
+        int held = 0;
+        int most = 0;
+        for (const auto& [at, change] : edges) most = std::max(most, held += change);
         return most;
     }
 
@@ -234,8 +235,8 @@ private:
                 QMutexLocker locker(&lock_);
                 for (const FakeSection& section : sections_)
                     if (section.key == key) tracks = section.tracks;
-                arrivals_[key].append(clock_.elapsed());
             }
+            const qint64 arrival = clock_.elapsed();
             const qint64 start = request.header("X-Plex-Container-Start").toLongLong();
             const QByteArray sizeHeader = request.header("X-Plex-Container-Size");
             const qint64 asked = sizeHeader.isEmpty() ? tracks : sizeHeader.toLongLong();
@@ -256,6 +257,8 @@ private:
             body += "]}}";
             TestHttpServer::Reply reply = TestHttpServer::Reply::json(body);
             reply.delayMs = pageDelayMs_;
+            QMutexLocker locker(&lock_);
+            heldPages_[key].append({arrival, clock_.elapsed() + pageDelayMs_});
             return reply;
         });
     }
@@ -296,7 +299,7 @@ private:
     qint64 pageCap_ = 1'000'000;
     int pageDelayMs_ = 0;
     bool withTotal_ = true;
-    QHash<QString, QList<qint64>> arrivals_;
+    QHash<QString, QList<std::pair<qint64, qint64>>> heldPages_;
     QElapsedTimer clock_ = [] {
         QElapsedTimer timer;
         timer.start();

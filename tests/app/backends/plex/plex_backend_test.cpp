@@ -120,16 +120,15 @@ TEST(PlexBackendPaging, NeverMoreThanFourRequestsOfASectionAtOnce) {
     FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 14'000},
                            {QStringLiteral("2"), QStringLiteral("More"), 3'000}});
     // The first section has more pages than may be asked for at once. Each page is held long
-    // enough that pages read one after another never fall within the window, while pages asked
-    // for together do even on a slow machine.
+    // enough that pages asked for together are held at the same time.
     server.delayPages(300);
     auto backend = server.backend();
     runTask(backend->load());
     const QList<ks::Track> tracks = runTask(backend->tracks(std::nullopt), std::chrono::seconds(60));
     EXPECT_EQ(idsOf(tracks), expectedIds(QStringLiteral("1"), 14'000) + expectedIds(QStringLiteral("2"), 3'000));
     for (const QString& key : {QStringLiteral("1"), QStringLiteral("2")}) {
-        EXPECT_LE(server.mostPagesWithin(key, 250), 4) << key.toStdString();
-        EXPECT_GE(server.mostPagesWithin(key, 250), 2) << key.toStdString() << ": the readers did not overlap";
+        EXPECT_LE(server.mostPagesInFlight(key), 4) << key.toStdString();
+        EXPECT_GE(server.mostPagesInFlight(key), 2) << key.toStdString() << ": the readers did not overlap";
     }
 }
 

@@ -165,16 +165,14 @@ TEST_F(LyricsServiceTest, offersAnOnlineSearchThatAsksLrclibAtOnce) {
     EXPECT_EQ(server.requests().size(), 1);
 }
 
-// Turned off: under a loaded machine the fake clock can step before the service arms the wait for
-// the online lookup, so the outcome varies; the test needs a hook that says when the wait is armed.
-TEST_F(LyricsServiceTest, DISABLED_waitsBeforeAnUnaskedOnlineLookupAndUsesTheCacheAfterwards) {
+TEST_F(LyricsServiceTest, waitsBeforeAnUnaskedOnlineLookupAndUsesTheCacheAfterwards) {
     online = true;
     server.route("GET", QStringLiteral("/api/get"),
                  kstest::TestHttpServer::Reply::json(R"({"code":404,"name":"TrackNotFound","message":"no"})", 404));
     service.show(serverTrack(9));
-    // The wait for the online lookup is armed once the local reads have answered; on a busy
-    // machine that can take longer than a fixed settle.
-    ASSERT_TRUE(kstest::runUntil([&] { return clock.nextDueMs().has_value(); }));
+    // The library read's 20 s time-out is armed at once; the 400 ms wait only once the local reads
+    // have answered, and from then on it is the first thing due.
+    ASSERT_TRUE(kstest::runUntil([&] { return clock.nextDueMs() == clock.nowMs() + 400; }));
     EXPECT_EQ(service.state()->kind, Kind::loading);
     EXPECT_TRUE(server.requests().isEmpty());
     clock.advance(400);
