@@ -3,7 +3,8 @@
 // servers, and 3,000 more per server that only the tracks credit, known from each server's artists
 // index), with 40 artist splits and 300 albums whose album artist is kept on this computer. Reports
 // the wall time of `artists`, the largest gap a 1 ms timer on the UI thread sees meanwhile
-// ("max_gap_ms") and the memory the call needs at its peak ("peak_mib"). The first round also does
+// ("max_gap_ms"), the most processor time the UI thread spent between two of its ticks ("max_busy_ms",
+// which stands up under load) and the memory the call needs at its peak ("peak_mib"). The first round also does
 // the one-time checks for hidden artists; later rounds answer those from their memo.
 #include "app/core/artists_indexing.h"
 #include "app/core/combined_artist_lists.h"
@@ -175,6 +176,7 @@ Library& library() {
 void BM_MergedArtists(benchmark::State& state) {
     Library& lib = library();
     qint64 maxGapNs = 0;
+    qint64 maxBusyNs = 0;
     qint64 peakKib = 0;
     qsizetype items = 0;
     for (auto _ : state) {
@@ -185,14 +187,25 @@ void BM_MergedArtists(benchmark::State& state) {
         const ksbench::Watched watched = ksbench::runWatched(call, std::chrono::seconds(60));
         state.SetIterationTime(double(watched.callNs) / 1e9);
         maxGapNs = std::max(maxGapNs, watched.maxGapNs);
+        maxBusyNs = std::max(maxBusyNs, watched.maxBusyNs);
         peakKib = std::max(peakKib, ksbench::statusKib("VmHWM:") - before);
         if (answer) items = answer->size();
     }
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
     state.counters["peak_mib"] = double(peakKib) / 1024.0;
     state.counters["artists"] = double(items);
+}
+
+// The same ticker over an idle event loop for 2 s, to read the figures above against.
+void BM_IdleLoopBaseline(benchmark::State& state) {
+    ksbench::application("bench_artists_list");
+    qint64 maxGapNs = 0;
+    for (auto _ : state) maxGapNs = std::max(maxGapNs, ksbench::idleLoopGapNs());
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
 }
 
 } // namespace
 
 BENCHMARK(BM_MergedArtists)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

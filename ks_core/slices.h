@@ -95,6 +95,7 @@ public:
     }
 
     const qint32* order() const { return source_.get(); }
+    std::unique_ptr<qint32[]> takeOrder() { return std::move(source_); }
 
 private:
     // Merges the runs of the current width in pairs into the target buffer; an odd last run is
@@ -186,20 +187,58 @@ inline int compareUnits(const QString& a, const QString& b) {
                         reinterpret_cast<const char16_t*>(b.constData()), b.size());
 }
 
+// The keys of a sort laid end to end in blocks. Tens of thousands of texts let go together would
+// leave the allocator as many small blocks to gather up, which it does in one go at its next large
+// request; a few large blocks leave it nothing of the kind. A block is never grown, so that no
+// append moves the keys before it.
+class SortKeys {
+public:
+    void reserve(qsizetype count) { keys_.reserve(std::size_t(count)); }
+    void append(const QString& key) {
+        const qsizetype size = key.size();
+        if (blockLeft_ < size) {
+            const qsizetype length = std::max(blockLength, size);
+            blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(std::size_t(length)));
+            blockAt_ = blocks_.back().get();
+            blockLeft_ = length;
+        }
+        std::copy_n(reinterpret_cast<const char16_t*>(key.constData()), size, blockAt_);
+        keys_.push_back({blockAt_, size});
+        blockAt_ += size;
+        blockLeft_ -= size;
+    }
+    const char16_t* data(qint32 i) const { return keys_[std::size_t(i)].data; }
+    qsizetype size(qint32 i) const { return keys_[std::size_t(i)].size; }
+    // Where the key's place is recorded, for asking its memory ahead.
+    const void* place(qint32 i) const { return &keys_[std::size_t(i)]; }
+
+private:
+    static constexpr qsizetype blockLength = 16384; // code units
+    struct Key {
+        const char16_t* data;
+        qsizetype size;
+    };
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    char16_t* blockAt_ = nullptr;
+    qsizetype blockLeft_ = 0;
+    std::vector<Key> keys_;
+};
+
 // Sorts a run of indices by their keys on a copy of what the comparisons read, laid out together:
 // the key's first four code units packed high to low (zeros past its end), where its units are,
 // and its size. Where two heads differ they order the keys as the whole keys do.
 class KeyedRunSort {
 public:
-    explicit KeyedRunSort(const std::vector<QString>& keys) : keys_(keys) { scratch_.reserve(sortRunLength); }
+    explicit KeyedRunSort(const SortKeys& keys) : keys_(keys) { scratch_.reserve(sortRunLength); }
 
     void operator()(qint32* run, qint32 from, qint32 size) {
         scratch_.clear();
         for (qint32 i = from; i < from + size; ++i) {
-            const QString& key = keys_[i];
+            const char16_t* units = keys_.data(i);
+            const qsizetype length = keys_.size(i);
             quint64 head = 0;
-            for (qsizetype k = 0; k < 4; ++k) head = (head << 16) | (k < key.size() ? key[k].unicode() : 0u);
-            scratch_.push_back({head, reinterpret_cast<const char16_t*>(key.constData()), key.size(), i});
+            for (qsizetype k = 0; k < 4; ++k) head = (head << 16) | (k < length ? quint64(units[k]) : 0u);
+            scratch_.push_back({head, units, length, i});
         }
         std::sort(scratch_.begin(), scratch_.end(), [](const Keyed& a, const Keyed& b) {
             if (a.head != b.head) return a.head < b.head;
@@ -216,7 +255,7 @@ private:
         qsizetype size;
         qint32 index;
     };
-    const std::vector<QString>& keys_;
+    const SortKeys& keys_;
     std::vector<Keyed> scratch_;
 };
 
@@ -239,14 +278,59 @@ QCoro::Task<QList<T>> placed(const QList<T>& items, const qint32* order, Slicer&
     co_return result;
 }
 
-// Drops the values one by one: releasing many shared texts at once would hold the thread.
+// Puts the items where `order` says (order[k] is the index of the item that goes to k), in the
+// list itself, cycle by cycle: a second list of them would double the memory, and handing its
+// buffer back at once would hold the thread. The list must not be shared, and nothing else may
+// touch it until this is done.
 template <typename T>
-QCoro::Task<void> releaseInSlices(std::vector<T>& values, Slicer& slicer) {
-    for (T& value : values) {
-        value = T();
+QCoro::Task<void> placeInSlices(QList<T>& items, const qint32* order, Slicer& slicer) {
+    T* const at = items.data();
+    const qsizetype count = items.size();
+    std::vector<bool> placed(std::size_t(count), false);
+    for (qsizetype start = 0; start < count; ++start) {
+        if (placed[std::size_t(start)]) continue;
+        placed[std::size_t(start)] = true;
+        if (order[start] == start) continue;
+        T held = std::move(at[start]);
+        qsizetype to = start;
+        for (;;) {
+            const qsizetype from = order[to];
+            if (from == start) {
+                at[to] = std::move(held);
+                break;
+            }
+            at[to] = std::move(at[from]);
+            placed[std::size_t(from)] = true;
+            to = from;
+            if (slicer.isDue()) co_await slicer.pause();
+        }
         if (slicer.isDue()) co_await slicer.pause();
     }
-    values.clear();
+}
+
+// The order of the items by the text key of each, as sortedInSlices sorts them: element k is the
+// index of the item that goes to k.
+template <typename T, typename KeyOf>
+QCoro::Task<std::unique_ptr<qint32[]>> keyOrderInSlices(const QList<T>& items, KeyOf& keyOf, Slicer& slicer) {
+    SortKeys keys;
+    keys.reserve(items.size());
+    for (const T& item : items) {
+        keys.append(keyOf(item));
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    // Named, not passed as temporaries: GCC 12 destroys a lambda temporary handed to a coroutine
+    // inside a co_await expression twice.
+    const auto after = [&keys](qint32 i, qint32 j) {
+        const int byKey = compareUnits(keys.data(i), keys.size(i), keys.data(j), keys.size(j));
+        return byKey != 0 ? byKey > 0 : i > j;
+    };
+    const auto warm = [&keys](qint32 i, int stage) {
+        if (stage == 0) __builtin_prefetch(keys.place(i));
+        else __builtin_prefetch(keys.data(i));
+    };
+    IndexSort sort(qint32(items.size()), after, KeyedRunSort(keys), warm);
+    co_await sortInSlices(sort, slicer);
+    co_return sort.takeOrder();
 }
 
 // One batch of eachAtOnce: the first failure in time among its actions.
@@ -328,27 +412,20 @@ QCoro::Task<QList<T>> whereInSlices(const QList<T> items, Test test, const Clock
 template <typename T, typename KeyOf>
 QCoro::Task<QList<T>> sortedInSlices(const QList<T> items, KeyOf keyOf, const Clock& clock = Clock::system()) {
     Slicer slicer(clock);
-    std::vector<QString> keys;
-    keys.reserve(items.size());
-    for (const T& item : items) {
-        keys.push_back(keyOf(item));
-        if (slicer.isDue()) co_await slicer.pause();
-    }
-    // Named, not passed as temporaries: GCC 12 destroys a lambda temporary handed to a coroutine
-    // inside a co_await expression twice.
-    const auto after = [&keys](qint32 i, qint32 j) {
-        const int byKey = detail::compareUnits(keys[i], keys[j]);
-        return byKey != 0 ? byKey > 0 : i > j;
-    };
-    const auto warm = [&keys](qint32 i, int stage) {
-        if (stage == 0) __builtin_prefetch(&keys[i]);
-        else __builtin_prefetch(keys[i].constData());
-    };
-    detail::IndexSort sort(qint32(items.size()), after, detail::KeyedRunSort(keys), warm);
-    co_await detail::sortInSlices(sort, slicer);
-    QList<T> sorted = co_await detail::placed(items, sort.order(), slicer);
-    co_await detail::releaseInSlices(keys, slicer);
-    co_return sorted;
+    const std::unique_ptr<qint32[]> order = co_await detail::keyOrderInSlices(items, keyOf, slicer);
+    co_return co_await detail::placed(items, order.get(), slicer);
+}
+
+// The same order as sortedInSlices, laid out in the list's own buffer when nobody else shares it:
+// no second list of the items is made, and none is handed back at once. A shared list is sorted
+// into a new one, as sortedInSlices does.
+template <typename T, typename KeyOf>
+QCoro::Task<QList<T>> sortedInPlaceInSlices(QList<T> items, KeyOf keyOf, const Clock& clock = Clock::system()) {
+    if (!items.isDetached()) co_return co_await sortedInSlices(std::move(items), std::move(keyOf), clock);
+    Slicer slicer(clock);
+    const std::unique_ptr<qint32[]> order = co_await detail::keyOrderInSlices(std::as_const(items), keyOf, slicer);
+    co_await detail::placeInSlices(items, order.get(), slicer);
+    co_return std::move(items);
 }
 
 // The items ordered by `compare` (negative, zero or positive); items that compare equal keep

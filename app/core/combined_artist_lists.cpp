@@ -132,11 +132,17 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::artists(ks::LibraryFilter sc
     QCoro::Task<QList<ks::Artist>> indexing = views_.indexedArtists(scope, false);
     const auto ask = [](ks::MusicBackend& source, ks::LibraryFilter filter) { return source.artists(std::move(filter)); };
     CombinedBackend::Answers<QList<ks::Artist>> answers = co_await combined_.each(scope, ask);
+    QList<ks::Artist> indexed = co_await indexing;
     ks::Slicer slicer;
-    qsizetype total = 0;
-    for (const auto& answer : answers) total += answer.second.size();
+    // Room for every artist the steps below may add, made once before anything is in it: growing
+    // a list of tens of thousands at an append would move it whole in one go. Every step works in
+    // this list.
+    qsizetype room = co_await keptNamesBound();
+    room += indexed.size();
+    for (const auto& answer : answers) room += answer.second.size();
+    for (const ks::ArtistSplit& split : combined_.splits().all()) room += split.names.size();
     QList<ks::Artist> merged;
-    merged.reserve(total);
+    merged.reserve(room);
     for (auto& [tag, artists] : answers) {
         for (const ks::Artist& artist : std::as_const(artists)) {
             merged.append(splits_.artistOf(artist, tag));
@@ -144,12 +150,19 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::artists(ks::LibraryFilter sc
         }
         co_await detail::releaseInSlices(artists, slicer);
     }
-    QList<ks::Artist> indexed = co_await indexing;
     merged = co_await CombinedArtistViews::plusIndexed(std::move(merged), std::move(indexed));
     merged = co_await splits_.separate(std::move(merged), false, true);
     merged = co_await withKept(std::move(merged), scope, false, true);
     const auto sortKey = [](const ks::Artist& artist) { return artist.sortName.toLower(); };
-    co_return co_await ks::sortedInSlices(std::move(merged), sortKey);
+    co_return co_await ks::sortedInPlaceInSlices(std::move(merged), sortKey);
+}
+
+QCoro::Task<qsizetype> CombinedArtistLists::keptNamesBound() {
+    qsizetype names = 0;
+    if (!combined_.keeping() || !following_) co_return names;
+    const QList<KeptAlbum> albums = co_await following_->keptAlbums();
+    for (const KeptAlbum& kept : albums) names += kept.kept.names(Field::albumArtist).size();
+    co_return names;
 }
 
 // The kept layer.
@@ -157,33 +170,48 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::artists(ks::LibraryFilter sc
 QCoro::Task<QList<ks::Artist>> CombinedArtistLists::withKept(QList<ks::Artist> artists, ks::LibraryFilter scope,
                                                              bool composers, bool madeUp) {
     if (!combined_.keeping()) co_return artists;
+    ks::Slicer slicer;
     if (!composers) {
         const QSet<QString> hidden = co_await hiddenArtists();
         if (!hidden.isEmpty()) {
-            ks::Slicer slicer;
+            // In the list itself when nobody else shares it: the shown artists close up.
+            const bool inPlace = artists.isDetached();
+            ks::Artist* const items = inPlace ? artists.data() : nullptr;
             QList<ks::Artist> shown;
-            shown.reserve(artists.size());
-            for (const ks::Artist& artist : std::as_const(artists)) {
-                if (!hidden.contains(artist.id)) shown.append(artist);
+            if (!inPlace) shown.reserve(artists.size());
+            qsizetype kept = 0;
+            for (qsizetype i = 0; i < artists.size(); ++i) {
                 if (slicer.isDue()) co_await slicer.pause();
+                const ks::Artist& artist = std::as_const(artists)[i];
+                if (hidden.contains(artist.id)) continue;
+                if (!inPlace) shown.append(artist);
+                else if (kept != i) items[kept] = std::move(items[i]);
+                ++kept;
             }
-            co_await detail::releaseInSlices(artists, slicer);
-            artists = std::move(shown);
+            if (inPlace) {
+                artists.resize(kept);
+            } else {
+                co_await detail::releaseInSlices(artists, slicer);
+                artists = std::move(shown);
+            }
         }
     }
     if (!madeUp) co_return artists;
-    const QList<ks::Artist> made =
+    QList<ks::Artist> made =
         co_await madeUpOf(artists, composers ? KeptNames::composers : KeptNames::albumArtists, std::nullopt, scope);
     if (made.isEmpty()) co_return artists;
+    // Only the few made-up ids are looked for in the list.
+    QSet<QString> madeIds;
+    for (const ks::Artist& artist : std::as_const(made)) madeIds.insert(artist.id);
     QSet<QString> listed;
-    ks::Slicer slicer;
     for (const ks::Artist& artist : std::as_const(artists)) {
-        listed.insert(artist.id);
+        if (madeIds.contains(artist.id)) listed.insert(artist.id);
         if (slicer.isDue()) co_await slicer.pause();
     }
-    for (const ks::Artist& artist : made)
-        if (!listed.contains(artist.id)) artists.append(artist);
-    co_return artists;
+    co_await detail::reserveInSlices(artists, artists.size() + made.size(), slicer);
+    for (ks::Artist& artist : made)
+        if (!listed.contains(artist.id)) artists.append(std::move(artist));
+    co_return std::move(artists);
 }
 
 QCoro::Task<QList<ks::Artist>> CombinedArtistLists::madeUpFor(QList<ks::Artist> known, KeptNames names,
@@ -196,13 +224,6 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::madeUpOf(QList<ks::Artist> k
     QList<ks::Artist> added;
     if (!combined_.keeping() || !following_) co_return added;
     const std::optional<QString> wanted = query ? std::optional<QString>(keyOf(*query)) : std::nullopt;
-    QHash<QString, QSet<QString>> listed; // library id -> name keys
-    ks::Slicer slicer;
-    for (const ks::Artist& artist : std::as_const(known)) {
-        listed[artist.library.id].insert(keyOf(artist.name));
-        if (slicer.isDue()) co_await slicer.pause();
-    }
-
     QList<std::pair<QString, ks::Library>> gathered;
     if (names == KeptNames::albumArtists) {
         const QList<KeptAlbum> albums = co_await following_->keptAlbums();
@@ -224,12 +245,31 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::madeUpOf(QList<ks::Artist> k
         }
     }
 
+    // The names asked about, as (library id, name key), then which of them the known artists
+    // already have: only these few are looked for in the known list.
+    QSet<std::pair<QString, QString>> asked;
+    for (const auto& [name, library] : gathered) {
+        const QString key = keyOf(name);
+        if (key.isEmpty() || !CombinedBackend::inScope(library, scope)) continue;
+        if (wanted && !key.contains(*wanted)) continue;
+        asked.insert({library.id, key});
+    }
+    QSet<std::pair<QString, QString>> listed;
+    if (!asked.isEmpty()) {
+        ks::Slicer slicer;
+        for (const ks::Artist& artist : std::as_const(known)) {
+            if (slicer.isDue()) co_await slicer.pause();
+            std::pair<QString, QString> name{artist.library.id, keyOf(artist.name)};
+            if (asked.contains(name)) listed.insert(std::move(name));
+        }
+    }
+
     QSet<QString> addedIds;
     for (const auto& [name, library] : gathered) {
         const QString key = keyOf(name);
         if (key.isEmpty() || !CombinedBackend::inScope(library, scope)) continue;
         if (wanted && !key.contains(*wanted)) continue;
-        if (listed.value(library.id).contains(key)) continue;
+        if (listed.contains({library.id, key})) continue;
         const QString id = ids::madeUpArtistId(library.id, name);
         if (addedIds.contains(id)) continue;
         addedIds.insert(id);

@@ -132,6 +132,8 @@ private:
     QCoro::Task<ks::CreditedAlbums> withKeptCredits(QString artistId, ks::CreditedAlbums credits);
     QCoro::Task<KeptById> keptById();
 
+    // At least the number of artists the kept album artists can make up.
+    QCoro::Task<qsizetype> keptNamesBound();
     QCoro::Task<QList<ks::Artist>> madeUpOf(QList<ks::Artist> known, KeptNames names, std::optional<QString> query,
                                             ks::LibraryFilter scope);
     QCoro::Task<QSet<QString>> workOutHidden();

@@ -4,6 +4,8 @@
 #include "ks_core/slices.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace app {
 namespace {
@@ -11,6 +13,46 @@ namespace {
 QString keyOf(const QString& name) { return ArtistsIndex::keyOf(name); }
 
 bool sameName(const QString& a, const QString& b) { return keyOf(a) == keyOf(b); }
+
+std::size_t nameHash(const QString& libraryId, const QString& key) { return qHashMulti(0, libraryId, key); }
+
+// The positions of a list, found by a hash of what they are looked up by; a lookup compares the
+// items themselves. No key text is held per item: tens of thousands of them let go together leave
+// the allocator as many small blocks, which it gathers up in one go at its next large request.
+class PositionsByHash {
+public:
+    explicit PositionsByHash(qsizetype room) {
+        first_.reserve(room);
+        next_.reserve(std::size_t(room));
+    }
+
+    // Adds the next position; positions count from 0.
+    void add(std::size_t hash) {
+        const qsizetype position = qsizetype(next_.size());
+        const auto at = first_.find(hash);
+        if (at == first_.end()) {
+            first_.insert(hash, position);
+            next_.push_back(-1);
+        } else {
+            next_.push_back(*at);
+            *at = position;
+        }
+    }
+
+    // Whether the test holds for a position added under the hash.
+    template <typename Test>
+    bool any(std::size_t hash, Test test) const {
+        const auto at = first_.constFind(hash);
+        if (at == first_.cend()) return false;
+        for (qsizetype position = *at; position >= 0; position = next_[std::size_t(position)])
+            if (test(position)) return true;
+        return false;
+    }
+
+private:
+    QHash<std::size_t, qsizetype> first_; // the last position added under each hash
+    std::vector<qsizetype> next_;         // the position added before it under the same hash, or -1
+};
 
 QList<ks::Artist> bySortNameNow(QList<ks::Artist> artists) {
     std::stable_sort(artists.begin(), artists.end(), [](const ks::Artist& a, const ks::Artist& b) {
@@ -28,25 +70,35 @@ CombinedArtistViews::CombinedArtistViews(CombinedBackend& combined, ArtistsIndex
 QCoro::Task<QList<ks::Artist>> CombinedArtistViews::plusIndexed(QList<ks::Artist> artists, QList<ks::Artist> indexed) {
     if (indexed.isEmpty()) co_return artists;
     ks::Slicer slicer;
-    QSet<QString> ids;
-    QSet<std::pair<QString, QString>> names;
-    ids.reserve(artists.size() + indexed.size());
-    names.reserve(artists.size() + indexed.size());
-    for (const ks::Artist& artist : std::as_const(artists)) {
-        ids.insert(artist.id);
-        names.insert({artist.library.id, keyOf(artist.name)});
+    // Room for every index artist, made before the walk: growing the list at an append would
+    // move it whole in one go.
+    const qsizetype room = artists.size() + indexed.size();
+    co_await detail::reserveInSlices(artists, room, slicer);
+    const auto& listed = std::as_const(artists);
+    PositionsByHash byId(room);
+    PositionsByHash byName(room);
+    for (const ks::Artist& artist : listed) {
+        byId.add(qHash(artist.id));
+        byName.add(nameHash(artist.library.id, keyOf(artist.name)));
         if (slicer.isDue()) co_await slicer.pause();
     }
     for (const ks::Artist& artist : std::as_const(indexed)) {
-        std::pair<QString, QString> name{artist.library.id, keyOf(artist.name)};
-        if (!ids.contains(artist.id) && !names.contains(name)) {
-            ids.insert(artist.id);
-            names.insert(std::move(name));
+        const std::size_t idHash = qHash(artist.id);
+        const QString key = keyOf(artist.name);
+        const std::size_t namedHash = nameHash(artist.library.id, key);
+        const bool known = byId.any(idHash, [&](qsizetype at) { return listed[at].id == artist.id; }) ||
+                           byName.any(namedHash, [&](qsizetype at) {
+                               return listed[at].library.id == artist.library.id && keyOf(listed[at].name) == key;
+                           });
+        if (!known) {
             artists.append(artist);
+            byId.add(idHash);
+            byName.add(namedHash);
         }
         if (slicer.isDue()) co_await slicer.pause();
     }
-    co_return artists;
+    co_await detail::releaseInSlices(indexed, slicer);
+    co_return std::move(artists);
 }
 
 QString CombinedArtistViews::madeUpArtistId(const QString& libraryId, const QString& name) {

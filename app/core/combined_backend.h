@@ -472,6 +472,29 @@ QCoro::Task<void> releaseInSlices(QList<T>& list, ks::Slicer& slicer) {
     list = QList<T>();
 }
 
+// Makes room in the list for `capacity` items, moving them into the new room a slice at a time
+// (copying them when the list is shared): growing a long list in one go would hold the thread.
+// Afterwards the list is not shared. Nothing else may touch it until this is done.
+template <typename T>
+QCoro::Task<void> reserveInSlices(QList<T>& list, qsizetype capacity, ks::Slicer& slicer) {
+    if (list.isDetached() && list.capacity() >= capacity) co_return;
+    QList<T> grown;
+    grown.reserve(std::max(capacity, list.size()));
+    if (list.isDetached()) {
+        for (T& item : list) {
+            grown.append(std::move(item));
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+    } else {
+        for (const T& item : std::as_const(list)) {
+            grown.append(item);
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+    }
+    co_await releaseInSlices(list, slicer);
+    list = std::move(grown);
+}
+
 } // namespace detail
 
 template <typename T, typename Shown, typename KeyOf>
@@ -493,28 +516,7 @@ QCoro::Task<QList<T>> CombinedBackend::mergedInSlices(Answers<QList<T>> answers,
     // Named, not passed as a temporary: see ks::sortedInSlices.
     const auto keyOfIndex = [&all, &keyOf](qint32 index) { return keyOf(all[index]); };
     const QList<qint32> order = co_await ks::sortedInSlices(std::move(indices), keyOfIndex, clock_);
-    // The items are put in order where they are, cycle by cycle: a second list of them would double
-    // the memory, and handing its buffer back at once would hold the thread.
-    std::vector<bool> placed(std::size_t(all.size()), false);
-    for (qsizetype start = 0; start < all.size(); ++start) {
-        if (placed[std::size_t(start)]) continue;
-        placed[std::size_t(start)] = true;
-        if (order[start] == start) continue;
-        T held = std::move(all[start]);
-        qsizetype at = start;
-        for (;;) {
-            const qsizetype from = order[at];
-            if (from == start) {
-                all[at] = std::move(held);
-                break;
-            }
-            all[at] = std::move(all[from]);
-            placed[std::size_t(from)] = true;
-            at = from;
-            if (slicer.isDue()) co_await slicer.pause();
-        }
-        if (slicer.isDue()) co_await slicer.pause();
-    }
+    co_await ks::detail::placeInSlices(all, order.constData(), slicer);
     co_return all;
 }
 

@@ -143,32 +143,20 @@ std::optional<ks::Artist> SplitArtists::splitPartNamed(const QString& key, const
 
 QCoro::Task<QList<ks::Artist>> SplitArtists::separate(QList<ks::Artist> artists, bool credited, bool madeUp,
                                                       std::optional<QString> query) {
-    if (combined_.splits().isEmpty()) co_return artists;
-    ks::Slicer slicer;
-    bool any = false;
-    for (const ks::Artist& artist : std::as_const(artists)) {
-        if (combined_.splits().find(artist.id)) {
-            any = true;
-            break;
-        }
-        if (slicer.isDue()) co_await slicer.pause();
-    }
-    if (!any) co_return artists;
     // The splits may be replaced while this gives way: it goes on with those it began with.
     const ArtistSplitMap splits = combined_.splits();
+    if (splits.isEmpty()) co_return artists;
     const std::optional<QString> wanted = query ? std::optional<QString>(keyOf(*query)) : std::nullopt;
-    QList<ks::Artist> stayed;
-    QSet<QString> stayedIds;
+    ks::Slicer slicer;
+    // The parts the split artists offer, in order.
+    bool any = false;
     QList<ks::Artist> offered;
     QSet<QString> offeredIds;
     for (const ks::Artist& artist : std::as_const(artists)) {
         if (slicer.isDue()) co_await slicer.pause();
         const ks::ArtistSplit* split = splits.find(artist.id);
-        if (!split) {
-            stayed.append(artist);
-            stayedIds.insert(artist.id);
-            continue;
-        }
+        if (!split) continue;
+        any = true;
         if (!madeUp) continue;
         for (const ks::SplitName& part : split->names) {
             if (part.id && !credited) continue;
@@ -190,8 +178,34 @@ QCoro::Task<QList<ks::Artist>> SplitArtists::separate(QList<ks::Artist> artists,
             offered.append(std::move(plain));
         }
     }
-    for (ks::Artist& artist : offered)
-        if (!stayedIds.contains(artist.id)) stayed.append(std::move(artist));
+    if (!any) co_return artists;
+
+    // The artists that are not split stay, closing up over the split ones in the list itself when
+    // nobody else shares it; an offered part that stays as a listed artist is not offered again.
+    const bool inPlace = artists.isDetached();
+    ks::Artist* const items = inPlace ? artists.data() : nullptr;
+    QList<ks::Artist> stayed;
+    if (!inPlace) stayed.reserve(artists.size() + offered.size());
+    QSet<QString> listedParts;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < artists.size(); ++i) {
+        if (slicer.isDue()) co_await slicer.pause();
+        const ks::Artist& artist = std::as_const(artists)[i];
+        if (splits.find(artist.id)) continue;
+        if (offeredIds.contains(artist.id)) listedParts.insert(artist.id);
+        if (!inPlace) stayed.append(artist);
+        else if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    if (inPlace) {
+        artists.resize(kept);
+        co_await detail::reserveInSlices(artists, kept + offered.size(), slicer);
+        for (ks::Artist& part : offered)
+            if (!listedParts.contains(part.id)) artists.append(std::move(part));
+        co_return std::move(artists);
+    }
+    for (ks::Artist& part : offered)
+        if (!listedParts.contains(part.id)) stayed.append(std::move(part));
     co_await detail::releaseInSlices(artists, slicer);
     co_return stayed;
 }
@@ -252,13 +266,20 @@ ks::Artist SplitArtists::madeArtist(const QString& name, const ks::Library& libr
     return withKept(made, same, kept ? &*kept : nullptr);
 }
 
+std::size_t SplitArtists::seenPartOf(const QString& id) {
+    // A seed of its own: within a part, the part's own hash must still spread the ids.
+    constexpr std::size_t seed = 0x9e3779b97f4a7c15u;
+    return qHash(id, seed) % seenParts;
+}
+
 void SplitArtists::noteSeen(const QString& id, const QString& name, const QString& libraryId) {
-    seen_.insert(id, {name, libraryId});
+    seen_[seenPartOf(id)].insert(id, {name, libraryId});
 }
 
 std::optional<SplitArtists::Seen> SplitArtists::seen(const QString& id) const {
-    const auto found = seen_.constFind(id);
-    if (found == seen_.cend()) return std::nullopt;
+    const QHash<QString, Seen>& part = seen_[seenPartOf(id)];
+    const auto found = part.constFind(id);
+    if (found == part.cend()) return std::nullopt;
     return *found;
 }
 

@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 
 namespace app {
@@ -87,10 +89,14 @@ public:
 
 private:
     std::optional<QString> photoThumb(const QString& tag, const QString& rawArtistId) const;
+    static std::size_t seenPartOf(const QString& id);
 
     CombinedBackend& combined_;
     const TagStore* store_;
-    QHash<QString, Seen> seen_;
+    // Tens of thousands of ids, held in parts by their hash: growing one part rehashes a few
+    // hundred ids, where one table would rehash them all at once.
+    static constexpr std::size_t seenParts = 64;
+    std::array<QHash<QString, Seen>, seenParts> seen_;
 };
 
 } // namespace app

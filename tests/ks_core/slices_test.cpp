@@ -110,6 +110,13 @@ TEST(SlicedSort, ordersAsAStableSortWithinAndAcrossRuns) {
         EXPECT_EQ(runTask(ks::sortedInSlices(entries, [](const Entry& e) { return e.key; })), expected);
         EXPECT_EQ(runTask(ks::sortedByInSlices(entries, [](const Entry& a, const Entry& b) { return a.key.compare(b.key); })),
                   expected);
+        // In its own buffer when nobody shares the list; a shared list is sorted into a new one and
+        // the other holder's list is left as it was.
+        QList<Entry> own = entries;
+        own.detach();
+        EXPECT_EQ(runTask(ks::sortedInPlaceInSlices(std::move(own), [](const Entry& e) { return e.key; })), expected);
+        EXPECT_EQ(runTask(ks::sortedInPlaceInSlices(entries, [](const Entry& e) { return e.key; })), expected);
+        EXPECT_EQ(entries, entriesWithKeys(c.size, c.distinctKeys));
     }
 }
 
@@ -123,7 +130,10 @@ TEST(SlicedSort, ordersRightWhenItGivesWayAfterEveryStep) {
     EXPECT_EQ(runTask(ks::sortedInSlices(entries, [](const Entry& e) { return e.key; }, clock)), expected);
     EXPECT_EQ(runTask(ks::sortedByInSlices(entries, [](const Entry& a, const Entry& b) { return a.key.compare(b.key); }, clock)),
               expected);
-    EXPECT_GT(passes.count(), 2 * 2100);
+    QList<Entry> own = entries;
+    own.detach();
+    EXPECT_EQ(runTask(ks::sortedInPlaceInSlices(std::move(own), [](const Entry& e) { return e.key; }, clock)), expected);
+    EXPECT_GT(passes.count(), 3 * 2100);
 }
 
 TEST(SlicedSort, comparesKeysByUtf16CodeUnits) {

@@ -148,6 +148,43 @@ TEST_F(SplitArtistsTest, TheMergedListMergesSplitsAndMakesUpArtistsOfKeptNames) 
     EXPECT_EQ(namesOf(composers), (QStringList{QStringLiteral("Ann=s~@split:L:ann"), QStringLiteral("Bo=s~bo")}));
 }
 
+TEST_F(SplitArtistsTest, SeparatingKeepsTheOrderWhetherOrNotTheListIsShared) {
+    split(QStringLiteral("s~ab"), QStringLiteral("Ann & Bo"),
+          {{QStringLiteral("Ann"), std::nullopt}, {QStringLiteral("Bo"), QStringLiteral("s~bo")}});
+    split(QStringLiteral("s~cb"), QStringLiteral("Cy & Bo"),
+          {{QStringLiteral("Cy"), std::nullopt}, {QStringLiteral("Bo"), QStringLiteral("s~bo")}});
+    const QList<ks::Artist> listed{artist(QStringLiteral("s~x"), QStringLiteral("X"), shown),
+                                   artist(QStringLiteral("s~ab"), QStringLiteral("Ann & Bo"), shown),
+                                   artist(QStringLiteral("s~bo"), QStringLiteral("Bo"), shown),
+                                   artist(QStringLiteral("s~y"), QStringLiteral("Y"), shown),
+                                   artist(QStringLiteral("s~cb"), QStringLiteral("Cy & Bo"), shown),
+                                   artist(QStringLiteral("s~z"), QStringLiteral("Z"), shown)};
+    const QStringList stayed{QStringLiteral("X=s~x"), QStringLiteral("Bo=s~bo"), QStringLiteral("Y=s~y"),
+                             QStringLiteral("Z=s~z")};
+    const struct {
+        bool credited;
+        bool madeUp;
+        std::optional<QString> query;
+        QStringList expected;
+    } cases[] = {
+        // Bo is listed, so the parts naming it add nothing; the made-up parts follow in order.
+        {true, true, std::nullopt, stayed + QStringList{QStringLiteral("Ann=s~@split:L:ann"), QStringLiteral("Cy=s~@split:L:cy")}},
+        {false, true, std::nullopt, stayed + QStringList{QStringLiteral("Ann=s~@split:L:ann"), QStringLiteral("Cy=s~@split:L:cy")}},
+        {true, true, QStringLiteral("Y"), stayed + QStringList{QStringLiteral("Cy=s~@split:L:cy")}},
+        {true, false, std::nullopt, stayed},
+    };
+    app::SplitArtists& splitting = lists->splitArtists();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "credited " << c.credited << ", madeUp " << c.madeUp);
+        QList<ks::Artist> own = listed;
+        own.detach();
+        EXPECT_EQ(namesOf(runTask(splitting.separate(std::move(own), c.credited, c.madeUp, c.query))), c.expected);
+        const QList<ks::Artist> shared = listed;
+        EXPECT_EQ(namesOf(runTask(splitting.separate(shared, c.credited, c.madeUp, c.query))), c.expected);
+        EXPECT_EQ(namesOf(shared), namesOf(listed));
+    }
+}
+
 TEST_F(SplitArtistsTest, AnArtistWhoseAlbumsAllMovedAwayIsHidden) {
     ks::Album a1 = kstest::albumIn(QStringLiteral("b1"), QStringLiteral("One"), music);
     a1.artistName = QStringLiteral("Old");
