@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ks_core/base/worker_thread.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -43,15 +45,7 @@ public:
         QMetaObject::invokeMethod(
             context_,
             [promise, work = std::move(work)]() mutable {
-                try {
-                    if constexpr (std::is_void_v<T>) {
-                        work();
-                    } else {
-                        promise->addResult(work());
-                    }
-                } catch (...) {
-                    promise->setException(std::current_exception());
-                }
+                detail::fulfil(*promise, work);
                 work = {};
                 promise->finish();
             },

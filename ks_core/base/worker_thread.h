@@ -13,6 +13,24 @@
 
 namespace ks {
 
+namespace detail {
+
+// Gives the promise what `work` returns, or its failure, without finishing it.
+template <typename T>
+void fulfil(QPromise<T>& promise, const std::function<T()>& work) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            work();
+        } else {
+            promise.addResult(work());
+        }
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+}
+
+} // namespace detail
+
 // Runs `work` on a thread of its own that ends with it. The future gives the work's result, or
 // rethrows its failure, to whoever waits for it; it can be awaited by several callers.
 template <typename T>
@@ -21,15 +39,7 @@ QFuture<T> runOnNewThread(std::function<T()> work) {
     promise->start();
     QFuture<T> future = promise->future();
     QThread* thread = QThread::create([promise, work = std::move(work)] {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                work();
-            } else {
-                promise->addResult(work());
-            }
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
+        detail::fulfil(*promise, work);
         promise->finish();
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
