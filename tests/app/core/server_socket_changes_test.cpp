@@ -189,7 +189,9 @@ TEST(ServerSocketChanges, AReconnectIsAChangeOnlyWhenAskedFor) {
         ASSERT_TRUE(runUntil([&] { return f.downs == 1; }));
         f.clock.advance(2'000);
         ASSERT_TRUE(runUntil([&] { return sockets.clients.size() == 2; }));
-        if (reopenIsChange) ASSERT_TRUE(runUntil([&] { return f.changes == 1; }));
+        if (reopenIsChange) {
+            ASSERT_TRUE(runUntil([&] { return f.changes == 1; }));
+        }
         settle();
         EXPECT_EQ(f.changes, reopenIsChange ? 1 : 0) << "reopenIsChange " << reopenIsChange;
     }

@@ -68,7 +68,9 @@ TEST(JellyfinQueries, SearchCutsEachListAndSendsNothingForBlanks) {
     for (const Request& request : f.server.http.requestsFor(QStringLiteral("/Items"))) {
         EXPECT_EQ(param(request, "SearchTerm"), QStringLiteral("ab"));
         EXPECT_EQ(param(request, "Limit"), QStringLiteral("5"));
-        if (param(request, "IncludeItemTypes") == u"Playlist") EXPECT_FALSE(request.query.hasQueryItem(QStringLiteral("ParentId")));
+        if (param(request, "IncludeItemTypes") == u"Playlist") {
+            EXPECT_FALSE(request.query.hasQueryItem(QStringLiteral("ParentId")));
+        }
     }
     EXPECT_EQ(param(f.server.http.requestsFor(QStringLiteral("/Persons")).first(), "PersonTypes"), QStringLiteral("Composer"));
 }

@@ -50,7 +50,9 @@ TEST(PlexLyricsStream, ASidecarLrcIsPreferredThenTheFirstOfEqualRank) {
     for (const Case& c : cases) {
         const std::optional<Json> chosen = app::plexLyricsStream(c.streams);
         ASSERT_EQ(chosen.has_value(), c.key.has_value()) << c.streams.dump();
-        if (chosen) EXPECT_EQ((*chosen)["key"].get<std::string>(), *c.key);
+        if (chosen) {
+            EXPECT_EQ((*chosen)["key"].get<std::string>(), *c.key);
+        }
     }
 }
 

@@ -88,7 +88,9 @@ TEST_F(OnlineLyricsCacheTest, answersLastSevenDaysAndLyricsNinetyDays) {
     for (const auto& c : cases) {
         const auto answer = read(*cache, keyNumber(n++));
         EXPECT_EQ(answer.has_value(), c.kept) << c.name;
-        if (answer) EXPECT_EQ(answer->isEmpty(), c.empty) << c.name;
+        if (answer) {
+            EXPECT_EQ(answer->isEmpty(), c.empty) << c.name;
+        }
     }
 
     // An answer read while fresh expires as time goes on.
@@ -180,7 +182,9 @@ TEST_F(OnlineLyricsCacheTest, anOldOrBrokenFileStartsEmptyAndTheNextSaveReplaces
         const auto cache = newCache();
         EXPECT_FALSE(read(*cache, keyNumber(1)).has_value()) << c.name;
         EXPECT_EQ(QFile::exists(path() + QStringLiteral(".bad")), c.setAside) << c.name;
-        if (c.setAside) EXPECT_EQ(kstest::fileBytes(path() + QStringLiteral(".bad")), c.bytes) << c.name;
+        if (c.setAside) {
+            EXPECT_EQ(kstest::fileBytes(path() + QStringLiteral(".bad")), c.bytes) << c.name;
+        }
         kstest::runTask(cache->write(keyNumber(2), OnlineLyrics{}));
         kstest::runTask(cache->saved());
         const auto json = fileJson();

@@ -124,7 +124,9 @@ TEST_F(UserLyricsTest, placesLyricsBesideTheAudioFileWheneverTheyCanBeRead) {
             EXPECT_EQ(kstest::runTask(user.lyrics(key)), std::nullopt) << c.name;
         } else {
             EXPECT_EQ(added->sidecarName, std::nullopt) << c.name;
-            if (!sidecar.isEmpty()) EXPECT_FALSE(QFile::exists(sidecar)) << c.name;
+            if (!sidecar.isEmpty()) {
+                EXPECT_FALSE(QFile::exists(sidecar)) << c.name;
+            }
             ASSERT_TRUE(entry.has_value()) << c.name;
             EXPECT_EQ(entry->text, c.text) << c.name;
             const auto lyrics = kstest::runTask(user.lyrics(key));
