@@ -9,8 +9,6 @@ namespace {
 
 using app::QueueEntryPtr;
 
-QString tagged(const QString& raw) { return app::CombinedBackend::tag(app::folderTag, raw); }
-
 // Lets queued work of the event loop run (the player's events, continuations of awaits).
 void spin() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

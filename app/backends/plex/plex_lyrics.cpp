@@ -61,7 +61,7 @@ const Json* memberOf(const Json& object, const char* key) {
 std::optional<QString> formatOf(const Json& stream) {
     const QString codec = textOf(memberOf(stream, "codec"));
     const QString format = textOf(memberOf(stream, "format"));
-    for (const QString kind : {QStringLiteral("lrc"), QStringLiteral("txt")})
+    for (const QString& kind : {QStringLiteral("lrc"), QStringLiteral("txt")})
         if (codec == kind || format == kind) return kind;
     return std::nullopt;
 }

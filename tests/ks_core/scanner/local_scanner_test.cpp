@@ -847,7 +847,7 @@ TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures)
         return bytes;
     };
     std::vector<std::pair<QString, FixtureSound>> files;
-    for (const QString folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
+    for (const QString& folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
         for (int i = 1; i <= 4; ++i) {
             auto sound = soundOf(i % 2 ? AudioFormat::Flac : AudioFormat::Mp3);
             sound.picture = kstest::FixturePicture{largePicture(char(folder.size() * 10 + i))};
@@ -857,7 +857,7 @@ TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures)
     AudioFixtures::makeAll(music, files);
     scan();
     EXPECT_EQ(picturedReads, 2);
-    for (const QString folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
+    for (const QString& folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
         SCOPED_TRACE(folder.toStdString());
         const QString cover = value(folder + QStringLiteral("/1.flac"), "art_path");
         EXPECT_EQ(kstest::bytesOfFile(cover), largePicture(char(folder.size() * 10 + 1)));

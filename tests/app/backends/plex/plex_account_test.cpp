@@ -51,7 +51,7 @@ QStringList namesOf(const app::plex::Headers& headers) {
 }
 
 TEST(PlexIdentity, IsMadeOnceAndKeptInTheSecretStore) {
-    for (const std::optional<QString> stored : {std::optional<QString>(), std::optional<QString>(QString())}) {
+    for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>(QString())}) {
         MemorySecrets secrets;
         if (stored) secrets.values.insert(QStringLiteral("plex.clientId"), *stored);
         const app::PlexIdentity first = runTask(app::PlexIdentity::load(secrets));
