@@ -222,6 +222,54 @@ TEST_F(PlayerTest, ShuffleReordersTheContextAndOffRestoresIt) {
     EXPECT_TRUE(service().playing());
 }
 
+// Long queues are shuffled on a worker and rebuilt in slices; the order must still be the one the
+// seed gives, with the explicit entries where they stood, and turning shuffle off must give the
+// queue back as it was.
+TEST_F(PlayerTest, ShuffleOfALongQueueIsTheSeededOrderAroundExplicitEntries) {
+    // All on one tone file: a file per track would be a gigabyte.
+    const QString tone = toneFile(dir_.path(), QStringLiteral("tone20"), 20);
+    const auto longTrack = [&](const QString& raw, int album, int artist, int seconds) {
+        ks::Track t;
+        t.id = app::CombinedBackend::tag(app::folderTag, raw);
+        t.title = QStringLiteral("Track ") + raw;
+        t.albumId = app::CombinedBackend::tag(app::folderTag, QStringLiteral("a%1").arg(album));
+        t.albumTitle = QStringLiteral("Album %1").arg(album);
+        t.artistId = app::CombinedBackend::tag(app::folderTag, QStringLiteral("r%1").arg(artist));
+        t.artistName = QStringLiteral("Artist %1").arg(artist);
+        t.duration = std::chrono::seconds(seconds);
+        t.library = ks::Library{QStringLiteral("f~L1"), QStringLiteral("Music")};
+        t.mediaKey = tone;
+        return t;
+    };
+    for (const int length : {300, 2600}) {
+        QList<ks::Track> context;
+        for (int i = 0; i < length; ++i) context.append(longTrack(QStringLiteral("c%1").arg(i), i % 40, i % 7, 60 + i % 90));
+        run(service().playContext(combined_.get(), context, "Everything", {}, false));
+        ASSERT_TRUE(settlesAt(0));
+        const QList<ks::Track> explicitTracks{longTrack("x1", 1, 1, 30), longTrack("x2", 1, 1, 30)};
+        run(service().playNext(combined_.get(), explicitTracks, {}));
+        const QStringList before = upcomingIds();
+        ASSERT_EQ(before.size(), length + 1);
+
+        // What the seed gives for the context entries after the current one, which follow the
+        // explicit entries.
+        app::ShuffleRandom random(99);
+        QList<ks::Track> movable;
+        for (int i = 1; i < length; ++i) movable.append(context[i]);
+        const ks::TimePoint now{std::chrono::milliseconds(ks::Clock::system().nowMs())};
+        const QList<ks::Track> expected = app::shuffleTracks(movable, &explicitTracks[1], {}, random, now);
+        QStringList wanted{"x1", "x2"};
+        for (const ks::Track& t : expected) wanted.append(app::CombinedBackend::raw(t.id));
+
+        service().seedRandom(99);
+        run(service().setShuffle(true));
+        EXPECT_EQ(upcomingIds(), wanted) << length;
+        EXPECT_EQ(currentId(), "c0");
+        run(service().setShuffle(false));
+        EXPECT_EQ(upcomingIds(), before) << length;
+    }
+}
+
 TEST_F(PlayerTest, ShuffledPlayStartsWithTheChosenTrack) {
     QList<ks::Track> album;
     for (int i = 1; i <= 9; ++i) album.append(track(QString("t%1").arg(i), QString("a%1").arg(i % 3)));
