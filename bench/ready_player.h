@@ -39,6 +39,14 @@ public:
     }
     QCoro::Task<void> insertAudioSources(int index, QList<ks::AudioSource> sources) override {
         const bool before = index <= index_;
+        if (index == list_.size() && list_.isDetached()) {
+            // At the end of a list nobody else holds: in place, into the room it may have.
+            const int count = int(sources.size());
+            list_.append(std::move(sources));
+            if (before) index_ += count;
+            Q_EMIT sequenceStateChanged();
+            co_return;
+        }
         QList<ks::AudioSource> joined = list_.first(index);
         joined.reserve(list_.size() + sources.size());
         joined.append(sources);
@@ -55,7 +63,14 @@ public:
         co_return;
     }
     QCoro::Task<void> removeAudioSourceRange(int start, int end) override {
-        list_.remove(start, end - start);
+        if (list_.isDetached()) {
+            list_.remove(start, end - start);
+        } else {
+            // A new list of what stays, rather than a copy of every source first.
+            QList<ks::AudioSource> kept = list_.first(start);
+            kept.append(list_.sliced(end));
+            list_ = std::move(kept);
+        }
         Q_EMIT sequenceStateChanged();
         co_return;
     }

@@ -51,70 +51,135 @@ QCoro::Task<std::pair<QList<ks::Track>, std::optional<int>>> PlayerService::with
 
 namespace {
 
-// What the shuffle reads of a track, copied so that a worker can order a long list.
-struct ShuffleItem {
-    ks::Track track;
-    qsizetype at = 0;
+// What the shuffle reads of a track, copied on the UI thread so that a worker can order a long
+// list without touching the entries, which the UI thread may change meanwhile.
+struct ShuffleFields {
+    std::optional<QString> artistId;
+    QString artistName;
+    std::optional<QString> albumId;
+    QString albumTitle;
+    ks::Duration duration{0};
+    std::optional<ks::TimePoint> lastPlayed;
 };
 
-const ks::Track& trackOfItem(const ShuffleItem& item) { return item.track; }
+ShuffleFields fieldsOf(const ks::Track& track, std::optional<ks::TimePoint> played) {
+    return {track.artistId, track.artistName, track.albumId, track.albumTitle, track.duration, played};
+}
 
-ks::Track slimCopy(const ks::Track& track, std::optional<ks::TimePoint> played) {
+ks::Track trackOfFields(const ShuffleFields& fields) {
     ks::Track slim;
-    slim.artistId = track.artistId;
-    slim.artistName = track.artistName;
-    slim.albumId = track.albumId;
-    slim.albumTitle = track.albumTitle;
-    slim.duration = track.duration;
-    slim.lastPlayed = played;
+    slim.artistId = fields.artistId;
+    slim.artistName = fields.artistName;
+    slim.albumId = fields.albumId;
+    slim.albumTitle = fields.albumTitle;
+    slim.duration = fields.duration;
+    slim.lastPlayed = fields.lastPlayed;
     return slim;
 }
 
+struct ShuffleItem {
+    const ks::Track* track = nullptr;
+    qsizetype at = 0;
+};
+
+const ks::Track& trackOfItem(const ShuffleItem& item) { return *item.track; }
+
+using ShuffleResult = std::pair<QList<qsizetype>, ShuffleRandom>;
+
+// The shuffled order of the tracks as their positions, and the generator as the order left it.
+ShuffleResult shuffledOrder(const std::vector<ShuffleFields>& fields, const std::optional<ShuffleFields>& first,
+                            ShuffleRandom random, ks::TimePoint now) {
+    std::vector<ks::Track> tracks;
+    tracks.reserve(fields.size());
+    for (const ShuffleFields& f : fields) tracks.push_back(trackOfFields(f));
+    QList<ShuffleItem> items;
+    items.reserve(static_cast<qsizetype>(tracks.size()));
+    for (size_t i = 0; i < tracks.size(); ++i) items.append(ShuffleItem{&tracks[i], static_cast<qsizetype>(i)});
+    std::optional<ks::Track> before;
+    if (first) before = trackOfFields(*first);
+    const LastPlayed played = [](const ks::Track& track) { return track.lastPlayed; };
+    const QList<ShuffleItem> out = shuffleOrder(items, before ? &*before : nullptr, played, random, trackOfItem, now);
+    QList<qsizetype> positions;
+    positions.reserve(out.size());
+    for (const ShuffleItem& item : out) positions.append(item.at);
+    return {std::move(positions), random};
+}
+
+// The positions of the ids ordered by where each id first stands in the context, those not in it
+// last, each group in the order given.
+QList<qsizetype> contextOrder(const QList<QString>& ids, const QList<ks::Track>& context) {
+    constexpr qint64 missing = qint64{1} << 30;
+    QHash<QString, qint64> rank;
+    rank.reserve(context.size());
+    for (qsizetype i = 0; i < context.size(); ++i) rank.insert(context[i].id, i);
+    std::vector<std::pair<qint64, qsizetype>> keyed;
+    keyed.reserve(static_cast<size_t>(ids.size()));
+    for (qsizetype j = 0; j < ids.size(); ++j) keyed.emplace_back(rank.value(ids[j], missing), j);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<qsizetype> positions;
+    positions.reserve(ids.size());
+    for (const auto& [key, j] : keyed) positions.append(j);
+    return positions;
+}
+
 // Lists up to this long are ordered at once on the UI thread.
-constexpr qsizetype shuffleHereUpTo = 2000;
+constexpr qsizetype orderHereUpTo = 2000;
 
 } // namespace
 
-QCoro::Task<QList<qsizetype>> PlayerService::shuffledPositions(QList<const ks::Track*> tracks, const ks::Track* after) {
-    QList<ShuffleItem> items;
-    items.reserve(tracks.size());
+QCoro::Task<QList<qsizetype>> PlayerService::shuffledPositions(qsizetype count, TrackAt trackAt,
+                                                               const ks::Track* after) {
+    std::vector<ShuffleFields> fields;
+    fields.reserve(static_cast<size_t>(count));
     ks::Slicer slicer(clock_);
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-        const ks::Track& track = *std::as_const(tracks)[i];
-        items.append(ShuffleItem{slimCopy(track, lastPlayed(track)), i});
+    for (qsizetype i = 0; i < count; ++i) {
+        const ks::Track& track = trackAt(i);
+        fields.push_back(fieldsOf(track, lastPlayed(track)));
         if (slicer.isDue()) co_await slicer.pause();
     }
-    std::optional<ks::Track> before;
-    if (after) before = slimCopy(*after, std::nullopt);
+    std::optional<ShuffleFields> first;
+    if (after) first = fieldsOf(*after, std::nullopt);
     const ks::TimePoint now{std::chrono::milliseconds(clock_.nowMs())};
-    const LastPlayed played = [](const ks::Track& track) { return track.lastPlayed; };
-    const auto order = [played, now](QList<ShuffleItem> list, std::optional<ks::Track> first, ShuffleRandom random) {
-        QList<ShuffleItem> out = shuffleOrder(list, first ? &*first : nullptr, played, random, trackOfItem, now);
-        QList<qsizetype> positions;
-        positions.reserve(out.size());
-        for (const ShuffleItem& item : out) positions.append(item.at);
-        return std::make_pair(positions, random);
-    };
-    std::pair<QList<qsizetype>, ShuffleRandom> result;
-    if (items.size() <= shuffleHereUpTo) {
-        result = order(std::move(items), std::move(before), *random_);
+    ShuffleResult result;
+    if (count <= orderHereUpTo) {
+        result = shuffledOrder(fields, first, *random_, now);
     } else {
-        QFuture<std::pair<QList<qsizetype>, ShuffleRandom>> future =
-            QtConcurrent::run(order, std::move(items), std::move(before), *random_);
+        // The fields go to the worker and end there.
+        const auto order = [now](std::vector<ShuffleFields> all, std::optional<ShuffleFields> lead, ShuffleRandom random) {
+            return shuffledOrder(all, lead, random, now);
+        };
+        QFuture<ShuffleResult> future = QtConcurrent::run(order, std::move(fields), std::move(first), *random_);
         result = co_await future;
     }
     *random_ = result.second;
-    co_return result.first;
+    co_return std::move(result.first);
+}
+
+QCoro::Task<QList<qsizetype>> PlayerService::contextPositions(qsizetype count, TrackAt trackAt) const {
+    QList<QString> ids;
+    ids.reserve(count);
+    ks::Slicer slicer(clock_);
+    for (qsizetype i = 0; i < count; ++i) {
+        ids.append(trackAt(i).id);
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    if (count <= orderHereUpTo) co_return contextOrder(ids, contextTracks_);
+    // The worker reads its own share of the context list; a change here copies it first.
+    QFuture<QList<qsizetype>> future = QtConcurrent::run(contextOrder, std::move(ids), contextTracks_);
+    co_return co_await future;
 }
 
 QCoro::Task<QList<ks::Track>> PlayerService::shuffledTracks(QList<ks::Track> tracks, const ks::Track* after) {
-    QList<const ks::Track*> pointers;
-    pointers.reserve(tracks.size());
-    for (const ks::Track& track : std::as_const(tracks)) pointers.append(&track);
-    const QList<qsizetype> positions = co_await shuffledPositions(pointers, after);
+    const QList<ks::Track>& all = tracks; // a const view, so that the shared list is not copied
+    const QList<qsizetype> positions =
+        co_await shuffledPositions(all.size(), [&all](qsizetype i) -> const ks::Track& { return all[i]; }, after);
     QList<ks::Track> out;
     out.reserve(positions.size());
-    for (qsizetype at : positions) out.append(tracks[at]);
+    ks::Slicer slicer(clock_);
+    for (qsizetype at : positions) {
+        out.append(all[at]);
+        if (slicer.isDue()) co_await slicer.pause();
+    }
     co_return out;
 }
 

@@ -153,6 +153,12 @@ QList<QueueEntryPtr> PlayerService::loaded() const {
     return out;
 }
 
+void PlayerService::releaseSequence() {
+    lastSequence_ = {};
+    loadedFrom_ = {};
+    loadedEntries_ = {};
+}
+
 QList<QueueEntryPtr> PlayerService::entries() const { return parked_ ? parked_->entries : loaded(); }
 
 std::optional<int> PlayerService::at() const {

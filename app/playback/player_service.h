@@ -325,14 +325,23 @@ private:
     CombinedBackend* queueFrom(CombinedBackend* backend);
     QCoro::Task<std::pair<QList<ks::Track>, std::optional<int>>> withoutOff(QList<ks::Track> tracks, QSet<QString> picked,
                                                                             std::optional<int> keep) const;
-    // The shuffled order of the tracks as their positions; long lists are ordered on a worker.
-    QCoro::Task<QList<qsizetype>> shuffledPositions(QList<const ks::Track*> tracks, const ks::Track* after);
+    // The track at a position of a list that stays as it is while a task reads it.
+    using TrackAt = std::function<const ks::Track&(qsizetype)>;
+    // The shuffled order of the `count` tracks as their positions; long lists are ordered on a
+    // worker.
+    QCoro::Task<QList<qsizetype>> shuffledPositions(qsizetype count, TrackAt trackAt, const ks::Track* after);
+    // The tracks' positions in the order of the context they came from (those not in it last,
+    // each in the order given); long lists are ordered on a worker.
+    QCoro::Task<QList<qsizetype>> contextPositions(qsizetype count, TrackAt trackAt) const;
     QCoro::Task<QList<ks::Track>> shuffledTracks(QList<ks::Track> tracks, const ks::Track* after);
     QCoro::Task<void> insert(int index, QList<QueueEntryPtr> entries);
     QCoro::Task<void> playOnTop(QList<ks::Track> tracks, QString label, QList<ks::Track> context,
                                 std::optional<QString> thumb);
     QCoro::Task<void> addTracks(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked, bool next);
     QCoro::Task<void> replaceFrom(int index, QList<QueueEntryPtr> entries);
+    // Lets go of the service's own shares of the player's list (the views read last), so that a
+    // long edit can change that list in place instead of copying every source first.
+    void releaseSequence();
     QCoro::Task<QHash<QString, ks::Track>> readAgain(CombinedBackend* backend, QList<QueueEntryPtr> entries,
                                                      std::optional<QSet<QString>> ids);
     bool hit(const ks::Track& track, const QSet<OffKey>& keys) const;

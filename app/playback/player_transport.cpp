@@ -3,6 +3,7 @@
 #include "app/playback/player_service.h"
 
 #include "app/core/combined_backend.h"
+#include "ks_core/slices.h"
 
 #include <QPointer>
 
@@ -206,8 +207,15 @@ QCoro::Task<void> PlayerService::replaceFrom(int index, QList<QueueEntryPtr> ent
     const bool wasRebuilding = rebuilding_;
     rebuilding_ = true;
     try {
+        ks::Slicer slicer(clock_);
         QList<ks::AudioSource> sources = co_await sourcesOf(std::move(entries));
+        // A long list's last slice of sources does not run on into the player's edit.
+        if (slicer.isDue()) co_await slicer.pause();
+        // With no share of its list here, the player removes and appends in place: no copy of
+        // every source, and no fresh memory to touch.
+        releaseSequence();
         co_await player_->removeAudioSourceRange(index, count);
+        releaseSequence();
         co_await player_->insertAudioSources(index, std::move(sources));
     } catch (...) {
         rebuilding_ = wasRebuilding;
@@ -222,37 +230,33 @@ QCoro::Task<void> PlayerService::setShuffle(bool on) {
     shuffle_ = on;
     const std::optional<int> c = currentIndex();
     if (c) {
-        QList<QueueEntryPtr> ahead = upcoming();
-        QList<int> places;
-        QList<QueueEntryPtr> movable;
-        for (int k = 0; k < ahead.size(); ++k) {
-            if (ahead[k]->isExplicit) continue;
-            places.append(k);
-            movable.append(ahead[k]);
+        // The queue as it is now; the steps below give way to the event loop, and this view stays.
+        const QList<QueueEntryPtr> all = entries();
+        ks::Slicer slicer(clock_);
+        // The upcoming context entries, which change places among themselves; explicit entries
+        // keep theirs.
+        QList<qsizetype> places;
+        for (qsizetype k = qsizetype{*c} + 1; k < all.size(); ++k) {
+            if (!all[k]->isExplicit) places.append(k);
+            if (slicer.isDue()) co_await slicer.pause();
         }
-        if (movable.size() >= 2) {
-            QList<QueueEntryPtr> ordered;
-            if (on) {
-                const QueueEntryPtr before = places.first() == 0 ? queueEntry() : ahead[places.first() - 1];
-                const ks::Track* after = before ? &before->track : nullptr;
-                QList<const ks::Track*> tracks;
-                tracks.reserve(movable.size());
-                for (const QueueEntryPtr& entry : movable) tracks.append(&entry->track);
-                const QList<qsizetype> positions = co_await shuffledPositions(tracks, after);
-                ordered.reserve(positions.size());
-                for (qsizetype at : positions) ordered.append(movable[at]);
-            } else {
-                constexpr qint64 missing = qint64{1} << 30;
-                QHash<QString, qint64> rank;
-                for (qsizetype i = 0; i < contextTracks_.size(); ++i) rank.insert(contextTracks_[i].id, i);
-                std::vector<std::pair<qint64, QueueEntryPtr>> keyed;
-                keyed.reserve(movable.size());
-                for (const QueueEntryPtr& entry : movable) keyed.emplace_back(rank.value(entry->track.id, missing), entry);
-                std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-                for (auto& [key, entry] : keyed) ordered.append(entry);
+        if (places.size() >= 2) {
+            const qsizetype from = places.first();
+            const TrackAt trackAt = [&all, &places](qsizetype j) -> const ks::Track& { return all[places[j]]->track; };
+            // Which of the places the entry that goes to each place comes from.
+            QList<qsizetype> order;
+            if (on) order = co_await shuffledPositions(places.size(), trackAt, &all[from - 1]->track);
+            else order = co_await contextPositions(places.size(), trackAt);
+            QList<QueueEntryPtr> rebuilt;
+            rebuilt.reserve(all.size() - from);
+            ks::Slicer rebuilding(clock_);
+            qsizetype next = 0;
+            for (qsizetype k = from; k < all.size(); ++k) {
+                const bool moves = next < places.size() && places[next] == k;
+                rebuilt.append(moves ? all[places[order[next++]]] : all[k]);
+                if (rebuilding.isDue()) co_await rebuilding.pause();
             }
-            for (int k = 0; k < places.size(); ++k) ahead[places[k]] = ordered[k];
-            co_await replaceFrom(*c + places.first() + 1, ahead.mid(places.first()));
+            co_await replaceFrom(static_cast<int>(from), std::move(rebuilt));
         }
     }
     Q_EMIT changed();
