@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace app {
@@ -152,28 +153,32 @@ QCoro::Task<void> Preferences::put(QString key, ordered_json value) {
     const std::string name = keyOf(key);
     auto shared = std::make_shared<const ordered_json>(std::move(value));
     const auto found = std::find_if(values_.begin(), values_.end(), [&](const auto& item) { return item.first == name; });
-    if (found == values_.end())
+    if (found == values_.end()) {
         values_.emplace_back(name, std::move(shared));
-    else
-        found->second = std::move(shared);
-    return writeFile();
+        return writeFile();
+    }
+    PreferencesWriter::Value old = std::exchange(found->second, std::move(shared));
+    return writeFile(std::move(old));
 }
 
 QCoro::Task<void> Preferences::remove(QString key) {
     const std::string name = keyOf(key);
     const auto found = std::find_if(values_.begin(), values_.end(), [&](const auto& item) { return item.first == name; });
     if (found == values_.end()) co_return;
+    PreferencesWriter::Value old = std::move(found->second);
     values_.erase(found);
-    co_await writeFile();
+    co_await writeFile(std::move(old));
 }
 
 bool Preferences::flush(std::chrono::milliseconds limit) {
     return !writer_ || writer_->flush(limit);
 }
 
-QCoro::Task<void> Preferences::writeFile() {
+QCoro::Task<void> Preferences::writeFile(PreferencesWriter::Value dropped) {
     if (!writer_) writer_ = std::make_unique<PreferencesWriter>(filePath_);
-    const QFuture<void> written = writer_->write(values_);
+    std::vector<PreferencesWriter::Value> letGo;
+    if (dropped) letGo.push_back(std::move(dropped));
+    const QFuture<void> written = writer_->write(values_, std::move(letGo));
     co_await written;
 }
 

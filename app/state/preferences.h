@@ -65,7 +65,8 @@ public:
 
 private:
     QCoro::Task<void> put(QString key, nlohmann::ordered_json value);
-    QCoro::Task<void> writeFile();
+    // `dropped`: a value just replaced or removed, let go on the writing thread.
+    QCoro::Task<void> writeFile(PreferencesWriter::Value dropped = {});
     const nlohmann::ordered_json* find(const QString& key) const;
 
     QString filePath_;

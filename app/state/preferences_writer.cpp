@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -24,6 +25,7 @@ struct PreferencesWriter::Shared {
     std::condition_variable changed;
     std::optional<std::pair<qint64, Values>> pending; // the newest write not yet started
     std::vector<Values> replaced;                     // older pending writes, let go on the thread
+    std::vector<Value> dropped;                       // values the UI let go of, let go on the thread
     qint64 done = 0;                                  // the highest number written or failed
     QString lastFailure;                              // that write's failure, or empty
     bool stopping = false;
@@ -67,7 +69,7 @@ void PreferencesWriter::finish(QPromise<void>& promise, const QString& failure) 
     promise.finish();
 }
 
-QFuture<void> PreferencesWriter::write(Values values) {
+QFuture<void> PreferencesWriter::write(Values values, std::vector<Value> dropped) {
     const qint64 number = ++queued_;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -80,6 +82,7 @@ QFuture<void> PreferencesWriter::write(Values values) {
         // may be the last hold on a large one, so the writing thread lets them go.
         if (shared_->pending) shared_->replaced.push_back(std::move(shared_->pending->second));
         shared_->pending.emplace(number, std::move(values));
+        std::move(dropped.begin(), dropped.end(), std::back_inserter(shared_->dropped));
     }
     shared_->changed.notify_all();
     if (!thread_.joinable()) thread_ = std::thread(&PreferencesWriter::run, shared_);
@@ -95,8 +98,11 @@ void PreferencesWriter::run(std::shared_ptr<Shared> shared) {
         shared->pending.reset();
         std::vector<Values> replaced = std::move(shared->replaced);
         shared->replaced.clear();
+        std::vector<Value> dropped = std::move(shared->dropped);
+        shared->dropped.clear();
         lock.unlock();
         replaced.clear();
+        dropped.clear();
 
         QString failure;
         try {

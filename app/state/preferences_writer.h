@@ -41,8 +41,10 @@ public:
 
     // Queues a write of the content. The future finishes once this content, or a later one, is in
     // the file, and fails with a ks::Error when the write that carried it failed or when it took
-    // longer than waitLimit.
-    QFuture<void> write(Values values);
+    // longer than waitLimit. `dropped` are values the caller no longer holds (replaced or removed
+    // ones); where the hold passed in is the last one, the writing thread lets them go, so that a
+    // large one is not freed on the caller's thread.
+    QFuture<void> write(Values values, std::vector<Value> dropped = {});
     // Blocks until every queued write has run or `limit` has passed; false when time ran out.
     bool flush(std::chrono::milliseconds limit);
 

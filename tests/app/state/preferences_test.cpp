@@ -1,5 +1,6 @@
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
+#include "app/state/preferences_writer.h"
 
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
@@ -7,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using app::AppSettings;
@@ -154,4 +157,33 @@ TEST(Preferences, aWriteNobodyWaitsForIsInTheFileOnceTheStoreIsGone) {
     const Preferences reopened(path);
     EXPECT_EQ(reopened.getBool(QStringLiteral("last")), true);
     EXPECT_EQ(reopened.getString(QStringLiteral("large"))->size(), 4 << 20);
+}
+
+TEST(PreferencesWriter, valuesLetGoOfByTheCallerEndOnTheWritingThreadUnlessStillHeld) {
+    kstest::TempAppSupport support;
+    app::PreferencesWriter writer(support.filePath(QStringLiteral("preferences.json")));
+    std::thread::id lastHold;
+    bool ended = false;
+    const auto recorded = [&](const nlohmann::ordered_json* json) {
+        lastHold = std::this_thread::get_id();
+        ended = true;
+        delete json;
+    };
+    app::PreferencesWriter::Value replaced(new nlohmann::ordered_json(std::string(1 << 20, 'z')), recorded);
+    app::PreferencesWriter::Values values{{"kept", std::make_shared<const nlohmann::ordered_json>(1)}};
+    std::vector<app::PreferencesWriter::Value> dropped{std::move(replaced)};
+    QFuture<void> written = writer.write(values, std::move(dropped));
+    runTask([](QFuture<void> future) -> QCoro::Task<void> { co_await future; }(written));
+    ASSERT_TRUE(writer.flush(std::chrono::seconds(5)));
+    ASSERT_TRUE(ended);
+    EXPECT_NE(lastHold, std::this_thread::get_id());
+
+    // A value still held here is only let go of by the writer's hold, not freed.
+    ended = false;
+    auto held = std::make_shared<const nlohmann::ordered_json>(2);
+    written = writer.write(values, {held});
+    runTask([](QFuture<void> future) -> QCoro::Task<void> { co_await future; }(written));
+    ASSERT_TRUE(writer.flush(std::chrono::seconds(5)));
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(*held, 2);
 }
