@@ -169,15 +169,19 @@ QCoro::Task<QList<qsizetype>> PlayerService::contextPositions(qsizetype count, T
     co_return co_await future;
 }
 
-QCoro::Task<QList<ks::Track>> PlayerService::shuffledTracks(QList<ks::Track> tracks, const ks::Track* after) {
+QCoro::Task<QList<ks::Track>> PlayerService::shuffledTracks(QList<ks::Track> tracks, std::optional<qsizetype> lead) {
     const QList<ks::Track>& all = tracks; // a const view, so that the shared list is not copied
-    const QList<qsizetype> positions =
-        co_await shuffledPositions(all.size(), [&all](qsizetype i) -> const ks::Track& { return all[i]; }, after);
+    // The tracks other than the lead, read in place rather than copied into a list of their own.
+    const qsizetype skip = lead.value_or(all.size());
+    const TrackAt others = [&all, skip](qsizetype i) -> const ks::Track& { return all[i < skip ? i : i + 1]; };
+    const qsizetype count = lead ? all.size() - 1 : all.size();
+    const QList<qsizetype> positions = co_await shuffledPositions(count, others, lead ? &all[*lead] : nullptr);
     QList<ks::Track> out;
-    out.reserve(positions.size());
+    out.reserve(all.size());
+    if (lead) out.append(all[*lead]);
     ks::Slicer slicer(clock_);
     for (qsizetype at : positions) {
-        out.append(all[at]);
+        out.append(others(at));
         if (slicer.isDue()) co_await slicer.pause();
     }
     co_return out;
@@ -224,14 +228,10 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
     QList<ks::Track> order = kept;
     int start = keptAt.value_or(0);
     if (shuffle_) {
-        if (!keptAt) {
-            order = co_await shuffledTracks(kept, nullptr);
-        } else {
-            QList<ks::Track> rest = kept;
-            const ks::Track first = rest.takeAt(*keptAt);
-            order = co_await shuffledTracks(std::move(rest), &first);
-            order.prepend(first);
-        }
+        // The track to start at leads; the others are shuffled after it.
+        std::optional<qsizetype> lead;
+        if (keptAt) lead = *keptAt;
+        order = co_await shuffledTracks(kept, lead);
         start = 0;
     }
     if (keepsQueue()) {

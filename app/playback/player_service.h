@@ -333,7 +333,8 @@ private:
     // The tracks' positions in the order of the context they came from (those not in it last,
     // each in the order given); long lists are ordered on a worker.
     QCoro::Task<QList<qsizetype>> contextPositions(qsizetype count, TrackAt trackAt) const;
-    QCoro::Task<QList<ks::Track>> shuffledTracks(QList<ks::Track> tracks, const ks::Track* after);
+    // The tracks shuffled, or with the one at `lead` first and the others shuffled after it.
+    QCoro::Task<QList<ks::Track>> shuffledTracks(QList<ks::Track> tracks, std::optional<qsizetype> lead);
     QCoro::Task<void> insert(int index, QList<QueueEntryPtr> entries);
     QCoro::Task<void> playOnTop(QList<ks::Track> tracks, QString label, QList<ks::Track> context,
                                 std::optional<QString> thumb);

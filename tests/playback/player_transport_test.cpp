@@ -222,24 +222,29 @@ TEST_F(PlayerTest, ShuffleReordersTheContextAndOffRestoresIt) {
     EXPECT_TRUE(service().playing());
 }
 
+// A track of the folder source on the given tone file: long queues share one file, as a file per
+// track would be a gigabyte.
+ks::Track toneTrack(const QString& tone, const QString& raw, int album, int artist, int seconds) {
+    ks::Track t;
+    t.id = app::CombinedBackend::tag(app::folderTag, raw);
+    t.title = QStringLiteral("Track ") + raw;
+    t.albumId = app::CombinedBackend::tag(app::folderTag, QStringLiteral("a%1").arg(album));
+    t.albumTitle = QStringLiteral("Album %1").arg(album);
+    t.artistId = app::CombinedBackend::tag(app::folderTag, QStringLiteral("r%1").arg(artist));
+    t.artistName = QStringLiteral("Artist %1").arg(artist);
+    t.duration = std::chrono::seconds(seconds);
+    t.library = ks::Library{QStringLiteral("f~L1"), QStringLiteral("Music")};
+    t.mediaKey = tone;
+    return t;
+}
+
 // Long queues are shuffled on a worker and rebuilt in slices; the order must still be the one the
 // seed gives, with the explicit entries where they stood, and turning shuffle off must give the
 // queue back as it was.
 TEST_F(PlayerTest, ShuffleOfALongQueueIsTheSeededOrderAroundExplicitEntries) {
-    // All on one tone file: a file per track would be a gigabyte.
     const QString tone = toneFile(dir_.path(), QStringLiteral("tone20"), 20);
     const auto longTrack = [&](const QString& raw, int album, int artist, int seconds) {
-        ks::Track t;
-        t.id = app::CombinedBackend::tag(app::folderTag, raw);
-        t.title = QStringLiteral("Track ") + raw;
-        t.albumId = app::CombinedBackend::tag(app::folderTag, QStringLiteral("a%1").arg(album));
-        t.albumTitle = QStringLiteral("Album %1").arg(album);
-        t.artistId = app::CombinedBackend::tag(app::folderTag, QStringLiteral("r%1").arg(artist));
-        t.artistName = QStringLiteral("Artist %1").arg(artist);
-        t.duration = std::chrono::seconds(seconds);
-        t.library = ks::Library{QStringLiteral("f~L1"), QStringLiteral("Music")};
-        t.mediaKey = tone;
-        return t;
+        return toneTrack(tone, raw, album, artist, seconds);
     };
     for (const int length : {300, 2600}) {
         QList<ks::Track> context;
@@ -267,6 +272,29 @@ TEST_F(PlayerTest, ShuffleOfALongQueueIsTheSeededOrderAroundExplicitEntries) {
         EXPECT_EQ(currentId(), "c0");
         run(service().setShuffle(false));
         EXPECT_EQ(upcomingIds(), before) << length;
+    }
+}
+
+TEST_F(PlayerTest, AShuffledLongContextStartsAtTheChosenTrackThenTheSeededOrder) {
+    const QString tone = toneFile(dir_.path(), QStringLiteral("tone20"), 20);
+    for (const int length : {300, 2600}) {
+        QList<ks::Track> context;
+        for (int i = 0; i < length; ++i) context.append(toneTrack(tone, QStringLiteral("c%1").arg(i), i % 40, i % 7, 60 + i % 90));
+        const int startAt = length / 3;
+        app::ShuffleRandom random(5);
+        QList<ks::Track> others = context;
+        const ks::Track first = others.takeAt(startAt);
+        const ks::TimePoint now{std::chrono::milliseconds(ks::Clock::system().nowMs())};
+        QStringList wanted{app::CombinedBackend::raw(first.id)};
+        for (const ks::Track& t : app::shuffleTracks(others, &first, {}, random, now))
+            wanted.append(app::CombinedBackend::raw(t.id));
+
+        service().seedRandom(5);
+        run(service().playContext(combined_.get(), context, "Everything", {}, true, startAt));
+        ASSERT_TRUE(settlesAt(0));
+        EXPECT_EQ(queueIds(), wanted) << length;
+        EXPECT_EQ(idsOf(service().contextTracks()), idsOf(context)) << "the context keeps the given order";
+        run(service().setShuffle(false));
     }
 }
 
