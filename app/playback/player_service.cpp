@@ -550,6 +550,10 @@ QCoro::Task<bool> PlayerService::load(QList<QueueEntryPtr> entries, int index, s
     dropOnLeave_.clear();
     held_ = false;
     const QList<ks::AudioSource> sources = co_await sourcesOf(entries);
+    // These are the entries of the list the player is about to take: once it holds that list,
+    // the views read them from here instead of out of every source's tag at once.
+    loadedFrom_ = sources;
+    loadedEntries_ = entries;
     try {
         co_await player_->setAudioSources(sources, index, positionUs);
     } catch (const ks::PlayerError& error) {
