@@ -4,13 +4,17 @@
 #include "aulo_mevik/loggable.h"
 #include "aulo_mevik/mpv_instance.h"
 #include "aulo_mevik/queue_list.h"
+#include "ks_core/base/worker_thread.h"
 #include "ks_core/unsupported_error.h"
 
 #include <QCoroTimer>
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -67,15 +71,26 @@ QString describe(const QList<ks::AudioSource>& sources) {
     return text;
 }
 
-// Whether libmpv can read the address from a line of a list file.
-bool fitsOnALine(const ks::AudioSource& source) {
-    const QString uri = MevikPlayer::normalized(source.uri);
+// Whether libmpv can read the address (in its form) from a line of a list file.
+bool fitsOnALine(const QString& uri) {
     return !uri.startsWith(QLatin1String("fd://")) && !uri.contains(QLatin1Char('\n')) &&
            !uri.contains(QLatin1Char('\r')) && !uri.startsWith(QLatin1Char('#'));
 }
 
+QStringList urisOf(QList<ks::AudioSource>::const_iterator first, QList<ks::AudioSource>::const_iterator last) {
+    QStringList uris;
+    uris.reserve(last - first);
+    for (auto entry = first; entry != last; ++entry) uris << MevikPlayer::normalized(entry->uri);
+    return uris;
+}
+
 // Inserts of up to this many entries are sent one command each; longer ones as one list file.
 constexpr qsizetype appendOneByOneUpTo = 16;
+// Edits of up to this many entries move or remove them one command each; longer ones give libmpv
+// the whole list again, around the entry it plays.
+constexpr int editOneByOneUpTo = 64;
+// How long libmpv may take over a list command.
+constexpr auto listLimit = std::chrono::seconds(30);
 
 QString interruptedText() { return QStringLiteral("The load was cut short by another load or a stop."); }
 
@@ -131,15 +146,25 @@ MevikPlayer::MevikPlayer(QString id) : id_(std::move(id)) {
         // A failed address must not start an outside downloader program.
         {QStringLiteral("ytdl"), QStringLiteral("no")},
     });
-    connect(mpv_.get(), &MpvInstance::propertyChanged, this, &MevikPlayer::onProperty);
-    connect(mpv_.get(), &MpvInstance::fileStarted, this, &MevikPlayer::onFileStarted);
-    connect(mpv_.get(), &MpvInstance::fileLoaded, this, &MevikPlayer::onFileLoaded);
-    connect(mpv_.get(), &MpvInstance::playbackRestarted, this, &MevikPlayer::onPlaybackRestart);
-    connect(mpv_.get(), &MpvInstance::fileEnded, this,
-            [this](int reason, int, qint64 entryId) { onFileEnded(reason, entryId); });
-    connect(mpv_.get(), &MpvInstance::idle, this, &MevikPlayer::onIdle);
-    connect(mpv_.get(), &MpvInstance::logMessage, this, &MevikPlayer::onLog);
-    connect(mpv_.get(), &MpvInstance::hookCalled, this, &MevikPlayer::onHook);
+    MpvInstance* mpv = mpv_.get();
+    connect(mpv, &MpvInstance::propertyChanged, this, [this](quint64 id, const QVariant& value) {
+        whenListIn([this, id, value] { onProperty(id, value); });
+    });
+    connect(mpv, &MpvInstance::fileStarted, this,
+            [this](qint64 entryId) { whenListIn([this, entryId] { onFileStarted(entryId); }); });
+    connect(mpv, &MpvInstance::fileLoaded, this,
+            [this](qint64 entryId) { whenListIn([this, entryId] { onFileLoaded(entryId); }); });
+    connect(mpv, &MpvInstance::playbackRestarted, this, [this] { whenListIn([this] { onPlaybackRestart(); }); });
+    connect(mpv, &MpvInstance::fileEnded, this, [this](int reason, int, qint64 entryId) {
+        whenListIn([this, reason, entryId] { onFileEnded(reason, entryId); });
+    });
+    connect(mpv, &MpvInstance::idle, this, [this] { whenListIn([this] { onIdle(); }); });
+    connect(mpv, &MpvInstance::logMessage, this, [this](const QString& prefix, const QString& level, const QString& text) {
+        whenListIn([this, prefix, level, text] { onLog(prefix, level, text); });
+    });
+    connect(mpv, &MpvInstance::hookCalled, this,
+            [this](quint64 id, quint64 hookId) { whenListIn([this, id, hookId] { onHook(id, hookId); }); });
+    connect(mpv, &MpvInstance::commandReplied, this, &MevikPlayer::onCommandReply);
 
     // libmpv is ready once it has started: watch its output from now on.
     mpv_->observe(CurrentAo, QStringLiteral("current-ao"));
@@ -161,6 +186,7 @@ MevikPlayer::~MevikPlayer() {
     if (!released_) {
         released_ = true;
         if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
+        endListWaits();
     }
 }
 
@@ -331,10 +357,10 @@ void MevikPlayer::onHook(quint64 id, quint64 hookId) {
         nextHeadersSet_ = false;
         const QString opening = mpv_->property(QStringLiteral("stream-open-filename")).value_or(QString());
         int index = intOf(mpv_->property(QStringLiteral("playlist-current-pos"))).value_or(-1);
-        if (index < 0 || index >= static_cast<int>(entries_.size()) || normalized(entries_[index].uri) != opening) {
+        if (index < 0 || index >= static_cast<int>(entries_.size()) || normalized(entries_.at(index).uri) != opening) {
             index = -1;
             for (int i = 0; i < static_cast<int>(entries_.size()) && index < 0; ++i)
-                if (normalized(entries_[i].uri) == opening) index = i;
+                if (normalized(entries_.at(i).uri) == opening) index = i;
         }
         mpv_->setStringList(QStringLiteral("http-header-fields"), headersOf(index));
     } else {
@@ -538,7 +564,7 @@ void MevikPlayer::mpvSeek(qint64 positionUs) {
 }
 
 void MevikPlayer::applyWhitelist() {
-    const bool remote = std::any_of(entries_.begin(), entries_.end(), isRemote);
+    const bool remote = std::any_of(entries_.cbegin(), entries_.cend(), isRemote);
     if (remote == remoteWhitelist_) return;
     remoteWhitelist_ = remote;
     mpv_->setProperty(QStringLiteral("demuxer-lavf-o"), lavfOptions(remote));
@@ -551,36 +577,139 @@ void MevikPlayer::reopenCurrent() {
     mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
 }
 
-void MevikPlayer::openEntries(const std::vector<ks::AudioSource>& entries) {
+// ---- the list in libmpv
+
+QCoro::Task<void> MevikPlayer::openEntries() {
     mpv_->command({QStringLiteral("playlist-clear")});
     mpv_->command({QStringLiteral("playlist-remove"), QStringLiteral("current")});
     applyWhitelist();
-    appendEntries(entries.begin(), entries.end(), false);
+    co_await appendEntries(urisOf(entries_.cbegin(), entries_.cend()), false);
 }
 
-void MevikPlayer::appendEntries(std::vector<ks::AudioSource>::const_iterator first,
-                                std::vector<ks::AudioSource>::const_iterator last, bool fewOneByOne) {
-    // One list file for them all, unless an entry cannot stand on a line of its own.
-    const bool oneByOne = (fewOneByOne && last - first <= appendOneByOneUpTo) || !std::all_of(first, last, fitsOnALine);
-    if (oneByOne) {
-        for (auto entry = first; entry != last; ++entry)
-            mpv_->command({QStringLiteral("loadfile"), normalized(entry->uri), QStringLiteral("append")});
-        noteAppended();
-        return;
+QCoro::Task<void> MevikPlayer::relist(int currentAt) {
+    // libmpv keeps the entry it plays through a clear; the others come behind it, and then it
+    // moves to its place.
+    mpv_->command({QStringLiteral("playlist-clear")});
+    if (currentAt < 0 || mpv_->node(QStringLiteral("playlist-count")).toInt() != 1) {
+        co_await openEntries();
+        co_return;
     }
-    QStringList uris;
-    uris.reserve(last - first);
-    for (auto entry = first; entry != last; ++entry) uris << normalized(entry->uri);
-    const auto list = QueueList::write(uris);
-    if (!list) {
-        logLine(logger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
+    applyWhitelist();
+    QStringList uris = urisOf(entries_.cbegin(), entries_.cbegin() + currentAt);
+    uris += urisOf(entries_.cbegin() + currentAt + 1, entries_.cend());
+    co_await appendEntries(std::move(uris), false);
+    if (!mpv_ || currentAt == 0) co_return;
+    mpv_->command({QStringLiteral("playlist-move"), QStringLiteral("0"), QString::number(currentAt + 1)});
+}
+
+QCoro::Task<void> MevikPlayer::appendEntries(QStringList uris, bool fewOneByOne) {
+    // One list file for them all, unless an entry cannot stand on a line of its own.
+    const bool oneByOne =
+        (fewOneByOne && uris.size() <= appendOneByOneUpTo) || !std::all_of(uris.cbegin(), uris.cend(), fitsOnALine);
+    std::shared_ptr<QTemporaryFile> list;
+    if (!oneByOne) {
+        // A long queue makes a list of megabytes: it is written on a thread of its own.
+        QThread* here = QThread::currentThread();
+        QFuture<std::shared_ptr<QTemporaryFile>> written =
+            ks::runOnNewThread<std::shared_ptr<QTemporaryFile>>([uris, here]() -> std::shared_ptr<QTemporaryFile> {
+                std::shared_ptr<QTemporaryFile> file = QueueList::write(uris);
+                if (file) file->moveToThread(here);
+                return file;
+            });
+        QPointer<MevikPlayer> self(this);
+        list = co_await written;
+        if (!self || !mpv_) co_return;
+        if (!list) logLine(logger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
+    }
+    if (list) {
+        // The list goes with `list`, on every path, once libmpv has read it.
+        const QStringList command{QStringLiteral("loadlist"), list->fileName(), QStringLiteral("append")};
+        co_await listCommand(command);
+        if (!mpv_) co_return;
+    } else {
         for (const auto& uri : std::as_const(uris))
             mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
-    } else {
-        // libmpv reads the list before the command returns; the list goes with `list`, on every path.
-        mpv_->command({QStringLiteral("loadlist"), list->fileName(), QStringLiteral("append")});
     }
     noteAppended();
+}
+
+QCoro::Task<int> MevikPlayer::listCommand(QStringList arguments) {
+    const quint64 reply = ++lastReply_;
+    const int sent = mpv_->commandAsync(reply, arguments);
+    if (sent < 0) co_return sent;
+    listPending_ = reply;
+    QPointer<MevikPlayer> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + listLimit;
+    while (self && listPending_ == reply) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            logLine(logger, "warning",
+                    QStringLiteral("libmpv did not end \"%1\" within %2 s; going on without it")
+                        .arg(arguments.value(0))
+                        .arg(std::chrono::seconds(listLimit).count()));
+            listPending_ = 0;
+            listStatus_ = -1;
+            listSettling_ = true;
+            break;
+        }
+        co_await qCoro(this, &MevikPlayer::listStepped, left);
+    }
+    if (!self) co_return -1;
+    // What was held meanwhile is handled once the caller has gone on with its own calls.
+    QMetaObject::invokeMethod(this, &MevikPlayer::handleHeld, Qt::QueuedConnection);
+    co_return listStatus_;
+}
+
+void MevikPlayer::onCommandReply(quint64 replyId, int error) {
+    if (replyId == 0 || replyId != listPending_) return;
+    listPending_ = 0;
+    listStatus_ = error;
+    listSettling_ = true;
+    if (error < 0) logLine(logger, "warning", QStringLiteral("a list command failed (libmpv status %1)").arg(error));
+    Q_EMIT listStepped();
+}
+
+QCoro::Task<void> MevikPlayer::listIn() {
+    QPointer<MevikPlayer> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + listLimit;
+    while (self && listBusy()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            logLine(logger, "warning", QStringLiteral("the list did not settle in time; going on"));
+            co_return;
+        }
+        co_await qCoro(this, &MevikPlayer::listStepped, left);
+    }
+}
+
+void MevikPlayer::whenListIn(std::function<void()> handle) {
+    if (listBusy())
+        heldEvents_.push_back(std::move(handle));
+    else
+        handle();
+}
+
+void MevikPlayer::handleHeld() {
+    if (listPending_ != 0) return;
+    listSettling_ = false;
+    // An operation that a held event wakes may send a list command of its own: the rest waits.
+    while (listPending_ == 0 && !heldEvents_.empty()) {
+        std::function<void()> handle = std::move(heldEvents_.front());
+        heldEvents_.pop_front();
+        handle();
+    }
+    if (!listBusy()) Q_EMIT listStepped();
+}
+
+void MevikPlayer::endListWaits() {
+    if (listPending_ != 0 && mpv_) mpv_->abortCommand(listPending_);
+    listPending_ = 0;
+    listStatus_ = -1;
+    listSettling_ = false;
+    heldEvents_.clear();
+    Q_EMIT listStepped();
 }
 
 // ---- operations
@@ -594,12 +723,9 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
                 .arg(initialIndex.value_or(0))
                 .arg(initialPositionUs ? seconds(*initialPositionUs) : QStringLiteral("none")));
     if (released_) throw ks::PlayerError(QStringLiteral("abort"), interruptedText());
-    std::vector<ks::AudioSource> entries;
-    for (const auto& source : sources) {
+    for (const auto& source : std::as_const(sources))
         if (!source.isUri())
             throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
-        entries.push_back(source);
-    }
     loaded_ = false;
     // A load that is overtaken by this one ends instead of waiting for ever.
     if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
@@ -607,6 +733,11 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     completion->start();
     loadCompletion_ = completion;
     auto future = completion->future();
+    const int generation = ++loadGeneration_;
+    const auto overtaken = [this, generation] { return released_ || generation != loadGeneration_; };
+    co_await listIn();
+    // An overtaken load has been ended by what overtook it.
+    if (overtaken()) co_return co_await future;
     currentIndex_ = initialIndex.value_or(0);
     positionUs_ = 0;
     bufferedUs_ = 0;
@@ -627,9 +758,10 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     co_await syncExclusive();
     if (released_) throw ks::PlayerError(QStringLiteral("abort"), interruptedText());
 
-    entries_ = std::move(entries);
+    entries_ = std::move(sources);
     setPaused(true);
-    openEntries(entries_);
+    co_await openEntries();
+    if (overtaken()) co_return co_await future;
     if (playRequested_) setPaused(false);
     mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
     loaded_ = true;
@@ -645,6 +777,7 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
 QCoro::Task<void> MevikPlayer::play() {
     playRequested_ = true;
     exclusiveRefused_ = false;
+    co_await listIn();
     co_await syncExclusive();
     if (released_) co_return;
     if (stopped_) {
@@ -662,6 +795,7 @@ QCoro::Task<void> MevikPlayer::play() {
 
 QCoro::Task<void> MevikPlayer::pause() {
     playRequested_ = false;
+    co_await listIn();
     if (released_) co_return;
     if (loaded_) setPaused(true);
     co_await syncExclusive();
@@ -671,6 +805,7 @@ QCoro::Task<void> MevikPlayer::pause() {
 QCoro::Task<void> MevikPlayer::stop() {
     logLine(logger, "fine", QStringLiteral("stop()"));
     playRequested_ = false;
+    co_await listIn();
     if (released_) co_return;
     setPaused(true);
     if (!entries_.empty()) mpv_->command({QStringLiteral("stop"), QStringLiteral("keep-playlist")});
@@ -694,6 +829,7 @@ QCoro::Task<void> MevikPlayer::seek(qint64 positionUs, std::optional<int> index)
     logLine(logger, "fine",
             QStringLiteral("seek(%1%2)")
                 .arg(seconds(positionUs), index ? QStringLiteral(", index %1").arg(*index) : QString()));
+    co_await listIn();
     if (released_) co_return;
     const bool jumps = index && (*index != currentIndex_ || stopped_);
     if (jumps) {
@@ -791,6 +927,8 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
         wait.start(50);
         co_await qCoro(wait).waitForTimeout();
         if (!self || released_) co_return true;
+        co_await listIn();
+        if (!self || released_) co_return true;
     }
     if (!overtaken && h.held) mpvSeek(targetUs);
     if (seekGeneration_ == generation) {
@@ -805,16 +943,33 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
     for (const auto& source : sources)
         if (!source.isUri())
             throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
+    co_await listIn();
     if (released_ || sources.isEmpty()) co_return;
     const int before = static_cast<int>(entries_.size());
     const int added = static_cast<int>(sources.size());
     const int at = std::clamp(index, 0, before);
-    entries_.insert(entries_.begin() + at, sources.begin(), sources.end());
+    const int after = before - at;
+    const int playing = mpvIndex();
+    if (at == before) {
+        entries_.append(sources);
+    } else {
+        QList<ks::AudioSource> joined;
+        joined.reserve(before + added);
+        joined.append(entries_.first(at));
+        joined.append(sources);
+        joined.append(entries_.sliced(at));
+        entries_ = std::move(joined);
+    }
+    if (std::min(added, after) > editOneByOneUpTo) {
+        co_await relist(playing < 0 ? -1 : playing < at ? playing : playing + added);
+        if (!released_) playlistChanged();
+        co_return;
+    }
     applyWhitelist();
     // The new entries go to the end of libmpv's list, and then to their place: either each of them
     // moves up, or each entry that was after the place moves behind them, whichever is fewer.
-    appendEntries(entries_.begin() + at, entries_.begin() + at + added, true);
-    const int after = before - at;
+    co_await appendEntries(urisOf(entries_.cbegin() + at, entries_.cbegin() + at + added), true);
+    if (released_) co_return;
     if (after > 0 && added <= after) {
         for (int k = 0; k < added; ++k)
             mpv_->command({QStringLiteral("playlist-move"), QString::number(before + k), QString::number(at + k)});
@@ -827,31 +982,38 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
 }
 
 QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
+    co_await listIn();
     if (released_) co_return;
     start = std::max(start, 0);
     end = std::min(end, static_cast<int>(entries_.size()));
-    if (start < end) {
+    const int playing = mpvIndex();
+    // The entry libmpv plays can only go by a remove of its own.
+    if (end - start > editOneByOneUpTo && !(playing >= start && playing < end)) {
+        entries_.remove(start, end - start);
+        co_await relist(playing < 0 ? -1 : playing < start ? playing : playing - (end - start));
+        if (released_) co_return;
+    } else if (start < end) {
         // From the last one back, so that libmpv never shifts the entries behind the range.
         for (int i = end - 1; i >= start; --i) mpv_->command({QStringLiteral("playlist-remove"), QString::number(i)});
-        entries_.erase(entries_.begin() + start, entries_.begin() + end);
+        entries_.remove(start, end - start);
     }
     playlistChanged();
 }
 
 QCoro::Task<void> MevikPlayer::move(int from, int to) {
+    co_await listIn();
     if (released_) co_return;
     const int size = static_cast<int>(entries_.size());
     if (from < 0 || from >= size || to < 0 || to >= size || from == to) co_return;
     // libmpv puts the entry before the one at the target.
     const int target = to >= from ? to + 1 : to;
     mpv_->command({QStringLiteral("playlist-move"), QString::number(from), QString::number(target)});
-    ks::AudioSource moved = entries_[from];
-    entries_.erase(entries_.begin() + from);
-    entries_.insert(entries_.begin() + to, std::move(moved));
+    entries_.move(from, to);
     playlistChanged();
 }
 
 QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
+    co_await listIn();
     if (released_) co_return;
     loopMode_ = mode;
     mpv_->setProperty(QStringLiteral("loop-file"), mode == ks::LoopMode::One ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -864,14 +1026,15 @@ QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
 }
 
 QCoro::Task<void> MevikPlayer::setShuffleMode(ks::ShuffleMode mode) {
+    co_await listIn();
     if (released_) co_return;
     const bool on = mode != ks::ShuffleMode::None;
     if (on != shuffled_) {
         shuffling_ = true;
         mpv_->command({on ? QStringLiteral("playlist-shuffle") : QStringLiteral("playlist-unshuffle")});
         // Read the new order back and follow it with the queue's entries.
-        std::vector<ks::AudioSource> left = entries_;
-        std::vector<ks::AudioSource> ordered;
+        QList<ks::AudioSource> left = entries_;
+        QList<ks::AudioSource> ordered;
         for (const auto& item : mpv_->node(QStringLiteral("playlist")).toList()) {
             const QString file = item.toMap().value(QStringLiteral("filename")).toString();
             auto found = std::find_if(left.begin(), left.end(),
@@ -892,11 +1055,13 @@ QCoro::Task<void> MevikPlayer::setShuffleMode(ks::ShuffleMode mode) {
 
 QCoro::Task<void> MevikPlayer::setSpeed(double speed) {
     if (!(speed > 0)) throw ks::InvalidArgumentError(QStringLiteral("The speed must be above 0."));
+    co_await listIn();
     if (released_) co_return;
     mpv_->setProperty(QStringLiteral("speed"), QString::number(speed, 'g', 12));
 }
 
 QCoro::Task<void> MevikPlayer::setVolume(double volume) {
+    co_await listIn();
     if (released_) co_return;
     mpv_->setProperty(QStringLiteral("volume"), QString::number(volume * 100, 'g', 12));
 }
@@ -914,12 +1079,14 @@ QCoro::Task<void> MevikPlayer::release() {
     released_ = true;
     if (const auto& sink = AuloMevik::settings().reportSink) sink(OutputReport::gone(id_));
     if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
+    endListWaits();
     auto mpv = std::move(mpv_);
     mpv.reset();
     co_return;
 }
 
 QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command, QString argument) {
+    co_await listIn();
     if (!mpv_) co_return false;
     if (mpv_->command({QStringLiteral("af-command"), label, command, argument}) >= 0) co_return true;
     // libmpv 0.35 reports a failure for a labelled lavfi graph even when its filters took the
@@ -933,13 +1100,14 @@ QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command
 }
 
 QCoro::Task<QString> MevikPlayer::property(QString name) {
+    co_await listIn();
     if (!mpv_) co_return QString();
     co_return mpv_->property(name).value_or(QString());
 }
 
 QCoro::Task<void> MevikPlayer::setProperty(QString name, QString value) {
+    co_await listIn();
     if (mpv_) mpv_->setProperty(name, value);
-    co_return;
 }
 
 std::optional<ks::AudioSource> MevikPlayer::currentMedia() const {
@@ -947,11 +1115,12 @@ std::optional<ks::AudioSource> MevikPlayer::currentMedia() const {
     return entries_[currentIndex_];
 }
 
-QList<ks::AudioSource> MevikPlayer::entries() const { return QList<ks::AudioSource>(entries_.begin(), entries_.end()); }
+QList<ks::AudioSource> MevikPlayer::entries() const { return entries_; }
 
 // ---- exclusive output
 
 QCoro::Task<void> MevikPlayer::exclusiveOutputChanged() {
+    co_await listIn();
     if (released_) co_return;
     co_await exclusiveOptions(AuloMevik::settings().exclusiveOutput);
     exclusiveRefused_ = false;
@@ -988,6 +1157,7 @@ void MevikPlayer::refreshOutput() {
 }
 
 QCoro::Task<void> MevikPlayer::outputChanged() {
+    co_await listIn();
     if (released_ || !mpv_) co_return;
     outputName_ = mpv_->property(QStringLiteral("current-ao")).value_or(QString());
     if (outputName_ == QLatin1String("null") && exclusiveApplied_ && playRequested_) {

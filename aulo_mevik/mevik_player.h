@@ -7,6 +7,8 @@
 #include <QPromise>
 #include <QVariant>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,6 +63,10 @@ public:
     // The form in which the bridge hands an address to libmpv (file: URLs become paths).
     static QString normalized(const QString& uri);
 
+Q_SIGNALS:
+    // For the player's own waits: a list command has ended, or what was held meanwhile is done.
+    void listStepped();
+
 private:
     struct Held {
         bool held = false;
@@ -97,10 +103,28 @@ private:
     void setPaused(bool paused);
     void reopenCurrent();
     void applyWhitelist();
-    void openEntries(const std::vector<ks::AudioSource>& entries);
-    // Appends the entries to libmpv's list; `fewOneByOne`: a few are sent one command each.
-    void appendEntries(std::vector<ks::AudioSource>::const_iterator first,
-                       std::vector<ks::AudioSource>::const_iterator last, bool fewOneByOne);
+    // libmpv's list becomes the entries.
+    QCoro::Task<void> openEntries();
+    // libmpv's list becomes the entries while the entry it plays goes on: `currentAt` is where
+    // that entry stands among them, or -1 when libmpv has none.
+    QCoro::Task<void> relist(int currentAt);
+    // Appends the addresses (in libmpv's form) to libmpv's list; `fewOneByOne`: a few are sent one
+    // command each.
+    QCoro::Task<void> appendEntries(QStringList uris, bool fewOneByOne);
+
+    // A list command can keep libmpv busy for a long time (it reads a list file of the whole
+    // queue), so it is sent without waiting for it. Until it has ended, every other call to
+    // libmpv would wait for it, and a call made meanwhile could overtake it: so nothing else goes
+    // to libmpv then. Operations wait in listIn first; libmpv's events are held, and handled in
+    // their order once the command's sender has gone on with its own calls.
+    QCoro::Task<int> listCommand(QStringList arguments);
+    QCoro::Task<void> listIn();
+    bool listBusy() const { return listPending_ != 0 || listSettling_ || !heldEvents_.empty(); }
+    void whenListIn(std::function<void()> handle);
+    void onCommandReply(quint64 replyId, int error);
+    void handleHeld();
+    // Ends every wait on the list: the player is going.
+    void endListWaits();
     void mpvSeek(qint64 positionUs);
     std::optional<double> mpvDuration() const;
     // Entries of the current load have ids from firstEntryId_ on: events of older ones are stale.
@@ -141,7 +165,9 @@ private:
     bool released_ = false;
     int seekGeneration_ = 0;
 
-    std::vector<ks::AudioSource> entries_;
+    // libmpv's list as this player knows it. It shares its items with the lists it was made from,
+    // so it is read through const access.
+    QList<ks::AudioSource> entries_;
     ks::LoopMode loopMode_ = ks::LoopMode::Off;
     bool shuffled_ = false;
     bool shuffling_ = false;
@@ -155,6 +181,13 @@ private:
     bool nextHeadersSet_ = false; // the open file's options carry the next entry's headers
     bool stopped_ = false;
     bool remoteWhitelist_ = false;
+
+    quint64 listPending_ = 0;   // the reply id of the list command libmpv is running; 0 for none
+    quint64 lastReply_ = 0;
+    int listStatus_ = 0;        // libmpv's status for the list command that ended last
+    bool listSettling_ = false; // a list command has ended and what was held is still to be done
+    std::deque<std::function<void()>> heldEvents_;
+    int loadGeneration_ = 0;    // counts the loads, so that an overtaken one knows it
 };
 
 } // namespace aulo

@@ -31,6 +31,11 @@ public:
     int setProperty(const QString& name, const QString& value);
     int setStringList(const QString& name, const QStringList& values);
     int command(const QStringList& arguments);
+    // Sends the command and returns at once; its end comes as commandReplied with `replyId`.
+    // libmpv may run calls made meanwhile before it.
+    int commandAsync(quint64 replyId, const QStringList& arguments);
+    // Asks libmpv to cut short the commands sent with `replyId`; they still reply.
+    void abortCommand(quint64 replyId);
     // A property as text; none when libmpv has no value for it.
     std::optional<QString> property(const QString& name) const;
     // A property as a value tree (maps, lists, texts, numbers, flags); invalid when unavailable.
@@ -54,6 +59,8 @@ Q_SIGNALS:
     void idle();
     void logMessage(const QString& prefix, const QString& level, const QString& text);
     void hookCalled(quint64 id, quint64 hookId);
+    // error: libmpv's status for the command (0 or more is success).
+    void commandReplied(quint64 replyId, int error);
 
 private:
     static void wakeUp(void* context);
