@@ -77,13 +77,6 @@ bool fitsOnALine(const QString& uri) {
            !uri.contains(QLatin1Char('\r')) && !uri.startsWith(QLatin1Char('#'));
 }
 
-QStringList urisOf(QList<ks::AudioSource>::const_iterator first, QList<ks::AudioSource>::const_iterator last) {
-    QStringList uris;
-    uris.reserve(last - first);
-    for (auto entry = first; entry != last; ++entry) uris << MevikPlayer::normalized(entry->uri);
-    return uris;
-}
-
 // Inserts of up to this many entries are sent one command each; longer ones as one list file.
 constexpr qsizetype appendOneByOneUpTo = 16;
 // Edits of up to this many entries move or remove them one command each; longer ones give libmpv
@@ -94,8 +87,7 @@ constexpr auto listLimit = std::chrono::seconds(30);
 
 QString interruptedText() { return QStringLiteral("The load was cut short by another load or a stop."); }
 
-QString lavfOptions(bool remote) {
-    QStringList whitelist = AuloMevik::settings().protocolWhitelist;
+QString lavfOptions(QStringList whitelist, bool remote) {
     // An address may lead to a playlist from a server; it must not reach files on this computer.
     if (remote) whitelist.removeAll(QStringLiteral("file"));
     return QStringLiteral("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,protocol_whitelist=[%1]")
@@ -121,10 +113,9 @@ QString MevikPlayer::normalized(const QString& uri) {
     return uri;
 }
 
-MevikPlayer::MevikPlayer(QString id) : id_(std::move(id)) {
-    const auto& settings = AuloMevik::settings();
+std::unique_ptr<MpvInstance> MevikPlayer::makeInstance(const AuloMevik::Settings& settings) {
     const QString buffer = QString::number(settings.bufferSize);
-    mpv_ = std::make_unique<MpvInstance>(std::vector<std::pair<QString, QString>>{
+    auto mpv = std::make_unique<MpvInstance>(std::vector<std::pair<QString, QString>>{
         {QStringLiteral("vid"), QStringLiteral("no")},
         {QStringLiteral("idle"), QStringLiteral("yes")},
         {QStringLiteral("pause"), QStringLiteral("yes")},
@@ -139,13 +130,56 @@ MevikPlayer::MevikPlayer(QString id) : id_(std::move(id)) {
         {QStringLiteral("demuxer-max-bytes"), buffer},
         {QStringLiteral("demuxer-max-back-bytes"), buffer},
         {QStringLiteral("vo"), QStringLiteral("null")},
-        {QStringLiteral("demuxer-lavf-o"), lavfOptions(false)},
+        {QStringLiteral("demuxer-lavf-o"), lavfOptions(settings.protocolWhitelist, false)},
         {QStringLiteral("sub-ass"), QStringLiteral("no")},
         {QStringLiteral("sub-visibility"), QStringLiteral("no")},
         {QStringLiteral("secondary-sub-visibility"), QStringLiteral("no")},
         // A failed address must not start an outside downloader program.
         {QStringLiteral("ytdl"), QStringLiteral("no")},
+        // libmpv's own scripts draw on a window this player never has, and while they start they
+        // keep libmpv from answering for tens of milliseconds.
+        {QStringLiteral("load-stats-overlay"), QStringLiteral("no")},
+        {QStringLiteral("load-osd-console"), QStringLiteral("no")},
+        {QStringLiteral("load-auto-profiles"), QStringLiteral("no")},
     });
+
+    // libmpv is ready once it has started: watch its output from now on.
+    mpv->observe(CurrentAo, QStringLiteral("current-ao"));
+    mpv->observe(AudioOutParams, QStringLiteral("audio-out-params"));
+    mpv->observe(OutputVolume, QStringLiteral("volume"));
+    mpv->observe(Filters, QStringLiteral("af"));
+
+    if (settings.prefetchPlaylist) mpv->setProperty(QStringLiteral("prefetch-playlist"), QStringLiteral("yes"));
+    for (const auto& [name, value] : settings.mpvProperties) mpv->setProperty(name, value);
+    if (!settings.audioFilters.isEmpty()) mpv->setProperty(QStringLiteral("af"), settings.audioFilters);
+    if (settings.exclusiveOutput) {
+        mpv->setProperty(QStringLiteral("audio-fallback-to-null"), QStringLiteral("yes"));
+        mpv->setProperty(QStringLiteral("gapless-audio"), QStringLiteral("weak"));
+    }
+
+    mpv->observe(Pause, QStringLiteral("pause"));
+    mpv->observe(TimePos, QStringLiteral("time-pos"));
+    mpv->observe(Duration, QStringLiteral("duration"));
+    mpv->observe(PlaylistPlayingPos, QStringLiteral("playlist-playing-pos"));
+    mpv->observe(Volume, QStringLiteral("volume"));
+    mpv->observe(Speed, QStringLiteral("speed"));
+    mpv->observe(CoreIdle, QStringLiteral("core-idle"));
+    mpv->observe(PausedForCache, QStringLiteral("paused-for-cache"));
+    mpv->observe(DemuxerCacheTime, QStringLiteral("demuxer-cache-time"));
+    mpv->observe(AudioParams, QStringLiteral("audio-params"));
+    mpv->observe(EofReached, QStringLiteral("eof-reached"));
+    mpv->observe(IdleActive, QStringLiteral("idle-active"));
+    mpv->requestLog(settings.mpvLogLevel);
+    mpv->addHook(QStringLiteral("on_load"), OnLoad);
+    mpv->addHook(QStringLiteral("on_unload"), OnUnload);
+    mpv->addHook(QStringLiteral("on_preloaded"), OnPreloaded);
+    return mpv;
+}
+
+MevikPlayer::MevikPlayer(QString id) : MevikPlayer(std::move(id), makeInstance(AuloMevik::settings())) {}
+
+MevikPlayer::MevikPlayer(QString id, std::unique_ptr<MpvInstance> instance)
+    : id_(std::move(id)), mpv_(std::move(instance)) {
     MpvInstance* mpv = mpv_.get();
     connect(mpv, &MpvInstance::propertyChanged, this, [this](quint64 id, const QVariant& value) {
         whenListIn([this, id, value] { onProperty(id, value); });
@@ -166,20 +200,8 @@ MevikPlayer::MevikPlayer(QString id) : id_(std::move(id)) {
             [this](quint64 id, quint64 hookId) { whenListIn([this, id, hookId] { onHook(id, hookId); }); });
     connect(mpv, &MpvInstance::commandReplied, this, &MevikPlayer::onCommandReply);
 
-    // libmpv is ready once it has started: watch its output from now on.
-    mpv_->observe(CurrentAo, QStringLiteral("current-ao"));
-    mpv_->observe(AudioOutParams, QStringLiteral("audio-out-params"));
-    mpv_->observe(OutputVolume, QStringLiteral("volume"));
-    mpv_->observe(Filters, QStringLiteral("af"));
-
-    if (settings.prefetchPlaylist) mpv_->setProperty(QStringLiteral("prefetch-playlist"), QStringLiteral("yes"));
-    for (const auto& [name, value] : settings.mpvProperties) mpv_->setProperty(name, value);
-    if (!settings.audioFilters.isEmpty()) mpv_->setProperty(QStringLiteral("af"), settings.audioFilters);
-    if (settings.exclusiveOutput) {
-        mpv_->setProperty(QStringLiteral("audio-fallback-to-null"), QStringLiteral("yes"));
-        mpv_->setProperty(QStringLiteral("gapless-audio"), QStringLiteral("weak"));
-    }
-    observeInputs();
+    // What libmpv told before this player listened is handled now, in order.
+    mpv_->attach();
 }
 
 MevikPlayer::~MevikPlayer() {
@@ -190,24 +212,6 @@ MevikPlayer::~MevikPlayer() {
     }
 }
 
-void MevikPlayer::observeInputs() {
-    mpv_->observe(Pause, QStringLiteral("pause"));
-    mpv_->observe(TimePos, QStringLiteral("time-pos"));
-    mpv_->observe(Duration, QStringLiteral("duration"));
-    mpv_->observe(PlaylistPlayingPos, QStringLiteral("playlist-playing-pos"));
-    mpv_->observe(Volume, QStringLiteral("volume"));
-    mpv_->observe(Speed, QStringLiteral("speed"));
-    mpv_->observe(CoreIdle, QStringLiteral("core-idle"));
-    mpv_->observe(PausedForCache, QStringLiteral("paused-for-cache"));
-    mpv_->observe(DemuxerCacheTime, QStringLiteral("demuxer-cache-time"));
-    mpv_->observe(AudioParams, QStringLiteral("audio-params"));
-    mpv_->observe(EofReached, QStringLiteral("eof-reached"));
-    mpv_->observe(IdleActive, QStringLiteral("idle-active"));
-    mpv_->requestLog(AuloMevik::settings().mpvLogLevel);
-    mpv_->addHook(QStringLiteral("on_load"), OnLoad);
-    mpv_->addHook(QStringLiteral("on_unload"), OnUnload);
-    mpv_->addHook(QStringLiteral("on_preloaded"), OnPreloaded);
-}
 
 // ---- events from libmpv
 
@@ -563,11 +567,12 @@ void MevikPlayer::mpvSeek(qint64 positionUs) {
     mpv_->command({QStringLiteral("seek"), seconds(positionUs), QStringLiteral("absolute")});
 }
 
-void MevikPlayer::applyWhitelist() {
-    const bool remote = std::any_of(entries_.cbegin(), entries_.cend(), isRemote);
+void MevikPlayer::applyWhitelist() { setRemoteWhitelist(std::any_of(entries_.cbegin(), entries_.cend(), isRemote)); }
+
+void MevikPlayer::setRemoteWhitelist(bool remote) {
     if (remote == remoteWhitelist_) return;
     remoteWhitelist_ = remote;
-    mpv_->setProperty(QStringLiteral("demuxer-lavf-o"), lavfOptions(remote));
+    mpv_->setProperty(QStringLiteral("demuxer-lavf-o"), lavfOptions(AuloMevik::settings().protocolWhitelist, remote));
 }
 
 void MevikPlayer::reopenCurrent() {
@@ -582,8 +587,7 @@ void MevikPlayer::reopenCurrent() {
 QCoro::Task<void> MevikPlayer::openEntries() {
     mpv_->command({QStringLiteral("playlist-clear")});
     mpv_->command({QStringLiteral("playlist-remove"), QStringLiteral("current")});
-    applyWhitelist();
-    co_await appendEntries(urisOf(entries_.cbegin(), entries_.cend()), false);
+    co_await appendEntries(0, entries_.size(), -1, false);
 }
 
 QCoro::Task<void> MevikPlayer::relist(int currentAt) {
@@ -594,41 +598,60 @@ QCoro::Task<void> MevikPlayer::relist(int currentAt) {
         co_await openEntries();
         co_return;
     }
-    applyWhitelist();
-    QStringList uris = urisOf(entries_.cbegin(), entries_.cbegin() + currentAt);
-    uris += urisOf(entries_.cbegin() + currentAt + 1, entries_.cend());
-    co_await appendEntries(std::move(uris), false);
+    co_await appendEntries(0, entries_.size(), currentAt, false);
     if (!mpv_ || currentAt == 0) co_return;
     mpv_->command({QStringLiteral("playlist-move"), QStringLiteral("0"), QString::number(currentAt + 1)});
 }
 
-QCoro::Task<void> MevikPlayer::appendEntries(QStringList uris, bool fewOneByOne) {
-    // One list file for them all, unless an entry cannot stand on a line of its own.
-    const bool oneByOne =
-        (fewOneByOne && uris.size() <= appendOneByOneUpTo) || !std::all_of(uris.cbegin(), uris.cend(), fitsOnALine);
-    std::shared_ptr<QTemporaryFile> list;
-    if (!oneByOne) {
-        // A long queue makes a list of megabytes: it is written on a thread of its own.
-        QThread* here = QThread::currentThread();
-        QFuture<std::shared_ptr<QTemporaryFile>> written =
-            ks::runOnNewThread<std::shared_ptr<QTemporaryFile>>([uris, here]() -> std::shared_ptr<QTemporaryFile> {
-                std::shared_ptr<QTemporaryFile> file = QueueList::write(uris);
-                if (file) file->moveToThread(here);
-                return file;
-            });
-        QPointer<MevikPlayer> self(this);
-        list = co_await written;
-        if (!self || !mpv_) co_return;
-        if (!list) logLine(logger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
+namespace {
+
+// What libmpv is given for some of the entries.
+struct MpvList {
+    QStringList uris;                     // in libmpv's form
+    bool remote = false;                  // an entry of the whole list is on the network
+    std::shared_ptr<QTemporaryFile> file; // the list file, when every address fits on a line
+};
+
+// The entries from `first` to before `last`, but the one at `skip`.
+MpvList mpvList(const QList<ks::AudioSource>& all, qsizetype first, qsizetype last, qsizetype skip, QThread* owner) {
+    MpvList out;
+    out.remote = std::any_of(all.cbegin(), all.cend(), isRemote);
+    out.uris.reserve(last - first);
+    for (qsizetype i = first; i < last; ++i)
+        if (i != skip) out.uris << MevikPlayer::normalized(all.at(i).uri);
+    if (!std::all_of(out.uris.cbegin(), out.uris.cend(), fitsOnALine)) return out;
+    out.file = QueueList::write(out.uris);
+    if (out.file) out.file->moveToThread(owner);
+    else logLine(logger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<void> MevikPlayer::appendEntries(qsizetype first, qsizetype last, qsizetype skip, bool fewOneByOne) {
+    if (fewOneByOne && last - first <= appendOneByOneUpTo) {
+        applyWhitelist();
+        for (qsizetype i = first; i < last; ++i)
+            mpv_->command({QStringLiteral("loadfile"), normalized(entries_.at(i).uri), QStringLiteral("append")});
+        noteAppended();
+        co_return;
     }
-    if (list) {
+    // A long queue makes a list of megabytes: it is made on a thread of its own.
+    QThread* here = QThread::currentThread();
+    const QList<ks::AudioSource> all = entries_;
+    QFuture<MpvList> made = ks::runOnNewThread<MpvList>(
+        [all, first, last, skip, here] { return mpvList(all, first, last, skip, here); });
+    QPointer<MevikPlayer> self(this);
+    const MpvList list = co_await made;
+    if (!self || !mpv_) co_return;
+    setRemoteWhitelist(list.remote);
+    if (list.file) {
         // The list goes with `list`, on every path, once libmpv has read it.
-        const QStringList command{QStringLiteral("loadlist"), list->fileName(), QStringLiteral("append")};
+        const QStringList command{QStringLiteral("loadlist"), list.file->fileName(), QStringLiteral("append")};
         co_await listCommand(command);
         if (!mpv_) co_return;
     } else {
-        for (const auto& uri : std::as_const(uris))
-            mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
+        for (const auto& uri : list.uris) mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
     }
     noteAppended();
 }
@@ -650,22 +673,17 @@ QCoro::Task<int> MevikPlayer::listCommand(QStringList arguments) {
                         .arg(std::chrono::seconds(listLimit).count()));
             listPending_ = 0;
             listStatus_ = -1;
-            listSettling_ = true;
             break;
         }
         co_await qCoro(this, &MevikPlayer::listStepped, left);
     }
-    if (!self) co_return -1;
-    // What was held meanwhile is handled once the caller has gone on with its own calls.
-    QMetaObject::invokeMethod(this, &MevikPlayer::handleHeld, Qt::QueuedConnection);
-    co_return listStatus_;
+    co_return self ? listStatus_ : -1;
 }
 
 void MevikPlayer::onCommandReply(quint64 replyId, int error) {
     if (replyId == 0 || replyId != listPending_) return;
     listPending_ = 0;
     listStatus_ = error;
-    listSettling_ = true;
     if (error < 0) logLine(logger, "warning", QStringLiteral("a list command failed (libmpv status %1)").arg(error));
     Q_EMIT listStepped();
 }
@@ -673,7 +691,7 @@ void MevikPlayer::onCommandReply(quint64 replyId, int error) {
 QCoro::Task<void> MevikPlayer::listIn() {
     QPointer<MevikPlayer> self(this);
     const auto deadline = std::chrono::steady_clock::now() + listLimit;
-    while (self && listBusy()) {
+    while (self && !released_ && listBusy()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -692,10 +710,9 @@ void MevikPlayer::whenListIn(std::function<void()> handle) {
 }
 
 void MevikPlayer::handleHeld() {
-    if (listPending_ != 0) return;
-    listSettling_ = false;
-    // An operation that a held event wakes may send a list command of its own: the rest waits.
-    while (listPending_ == 0 && !heldEvents_.empty()) {
+    if (released_) return;
+    // An operation that a held event wakes may hold the list again: the rest waits for it.
+    while (listPending_ == 0 && listHeld_ == 0 && !heldEvents_.empty()) {
         std::function<void()> handle = std::move(heldEvents_.front());
         heldEvents_.pop_front();
         handle();
@@ -703,11 +720,20 @@ void MevikPlayer::handleHeld() {
     if (!listBusy()) Q_EMIT listStepped();
 }
 
+MevikPlayer::ListHold::ListHold(MevikPlayer* player) : player_(player) { ++player->listHeld_; }
+
+MevikPlayer::ListHold::~ListHold() {
+    if (!player_) return;
+    --player_->listHeld_;
+    // What was held meanwhile is handled once the holder has gone on with its own calls.
+    if (player_->listHeld_ == 0)
+        QMetaObject::invokeMethod(player_.data(), &MevikPlayer::handleHeld, Qt::QueuedConnection);
+}
+
 void MevikPlayer::endListWaits() {
     if (listPending_ != 0 && mpv_) mpv_->abortCommand(listPending_);
     listPending_ = 0;
     listStatus_ = -1;
-    listSettling_ = false;
     heldEvents_.clear();
     Q_EMIT listStepped();
 }
@@ -758,19 +784,22 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     co_await syncExclusive();
     if (released_) throw ks::PlayerError(QStringLiteral("abort"), interruptedText());
 
-    entries_ = std::move(sources);
-    setPaused(true);
-    co_await openEntries();
-    if (overtaken()) co_return co_await future;
-    if (playRequested_) setPaused(false);
-    mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
-    loaded_ = true;
-    if (initialPositionUs) {
-        positionUs_ = *initialPositionUs;
-        holdSeek(*initialPositionUs, entryIdAt(currentIndex_));
+    {
+        const ListHold hold(this);
+        entries_ = std::move(sources);
+        setPaused(true);
+        co_await openEntries();
+        if (overtaken()) co_return co_await future;
+        if (playRequested_) setPaused(false);
+        mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
+        loaded_ = true;
+        if (initialPositionUs) {
+            positionUs_ = *initialPositionUs;
+            holdSeek(*initialPositionUs, entryIdAt(currentIndex_));
+        }
+        playlistChanged();
+        emitPlayback();
     }
-    playlistChanged();
-    emitPlayback();
     co_return co_await future;
 }
 
@@ -945,6 +974,7 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
             throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
     co_await listIn();
     if (released_ || sources.isEmpty()) co_return;
+    const ListHold hold(this);
     const int before = static_cast<int>(entries_.size());
     const int added = static_cast<int>(sources.size());
     const int at = std::clamp(index, 0, before);
@@ -965,10 +995,9 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
         if (!released_) playlistChanged();
         co_return;
     }
-    applyWhitelist();
     // The new entries go to the end of libmpv's list, and then to their place: either each of them
     // moves up, or each entry that was after the place moves behind them, whichever is fewer.
-    co_await appendEntries(urisOf(entries_.cbegin() + at, entries_.cbegin() + at + added), true);
+    co_await appendEntries(at, at + added, -1, true);
     if (released_) co_return;
     if (after > 0 && added <= after) {
         for (int k = 0; k < added; ++k)
@@ -986,6 +1015,7 @@ QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
     if (released_) co_return;
     start = std::max(start, 0);
     end = std::min(end, static_cast<int>(entries_.size()));
+    const ListHold hold(this);
     const int playing = mpvIndex();
     // The entry libmpv plays can only go by a remove of its own.
     if (end - start > editOneByOneUpTo && !(playing >= start && playing < end)) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "aulo_mevik/aulo_mevik.h"
 #include "aulo_mevik/output_report.h"
 #include "ks_core/playback/media_player.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QPromise>
 #include <QVariant>
 
@@ -25,6 +27,8 @@ class MevikPlayer final : public ks::MediaPlayer {
 
 public:
     explicit MevikPlayer(QString id);
+    // Takes over an instance that makeInstance made.
+    MevikPlayer(QString id, std::unique_ptr<MpvInstance> instance);
     ~MevikPlayer() override;
 
     QString id() const override { return id_; }
@@ -60,6 +64,10 @@ public:
     bool released() const { return released_; }
     ks::PlaybackEvent lastEvent() const { return event(); }
 
+    // A libmpv instance set up for a player with these settings. Starting libmpv takes a while, and
+    // this may run on any thread; the player that takes the instance listens to it from then on.
+    static std::unique_ptr<MpvInstance> makeInstance(const AuloMevik::Settings& settings);
+
     // The form in which the bridge hands an address to libmpv (file: URLs become paths).
     static QString normalized(const QString& uri);
 
@@ -74,7 +82,6 @@ private:
         double start = 0;
     };
 
-    void observeInputs();
     void onProperty(quint64 id, const QVariant& value);
     void onFileStarted(qint64 entryId);
     void onFileLoaded(qint64 entryId);
@@ -103,23 +110,32 @@ private:
     void setPaused(bool paused);
     void reopenCurrent();
     void applyWhitelist();
+    void setRemoteWhitelist(bool remote);
     // libmpv's list becomes the entries.
     QCoro::Task<void> openEntries();
     // libmpv's list becomes the entries while the entry it plays goes on: `currentAt` is where
     // that entry stands among them, or -1 when libmpv has none.
     QCoro::Task<void> relist(int currentAt);
-    // Appends the addresses (in libmpv's form) to libmpv's list; `fewOneByOne`: a few are sent one
-    // command each.
-    QCoro::Task<void> appendEntries(QStringList uris, bool fewOneByOne);
+    // Appends the entries from `first` to before `last`, but the one at `skip`, to libmpv's list;
+    // `fewOneByOne`: a few are sent one command each.
+    QCoro::Task<void> appendEntries(qsizetype first, qsizetype last, qsizetype skip, bool fewOneByOne);
 
     // A list command can keep libmpv busy for a long time (it reads a list file of the whole
     // queue), so it is sent without waiting for it. Until it has ended, every other call to
-    // libmpv would wait for it, and a call made meanwhile could overtake it: so nothing else goes
-    // to libmpv then. Operations wait in listIn first; libmpv's events are held, and handled in
-    // their order once the command's sender has gone on with its own calls.
+    // libmpv would wait for it, and a call made meanwhile could overtake it. So an operation that
+    // changes the list over several steps holds it (ListHold), and while it does nothing else goes
+    // to libmpv: other operations wait in listIn first, and libmpv's events are held and handled
+    // in their order once the holder has gone on with its own calls.
+    struct ListHold {
+        explicit ListHold(MevikPlayer* player);
+        ~ListHold();
+        ListHold(const ListHold&) = delete;
+        ListHold& operator=(const ListHold&) = delete;
+        QPointer<MevikPlayer> player_;
+    };
     QCoro::Task<int> listCommand(QStringList arguments);
     QCoro::Task<void> listIn();
-    bool listBusy() const { return listPending_ != 0 || listSettling_ || !heldEvents_.empty(); }
+    bool listBusy() const { return listPending_ != 0 || listHeld_ > 0 || !heldEvents_.empty(); }
     void whenListIn(std::function<void()> handle);
     void onCommandReply(quint64 replyId, int error);
     void handleHeld();
@@ -185,7 +201,7 @@ private:
     quint64 listPending_ = 0;   // the reply id of the list command libmpv is running; 0 for none
     quint64 lastReply_ = 0;
     int listStatus_ = 0;        // libmpv's status for the list command that ended last
-    bool listSettling_ = false; // a list command has ended and what was held is still to be done
+    int listHeld_ = 0;          // the operations holding the list
     std::deque<std::function<void()>> heldEvents_;
     int loadGeneration_ = 0;    // counts the loads, so that an overtaken one knows it
 };

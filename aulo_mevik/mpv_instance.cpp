@@ -58,7 +58,11 @@ MpvInstance::MpvInstance(const std::vector<std::pair<QString, QString>>& options
         throw ks::Error(QStringLiteral("The playback library could not start a player: %1.")
                             .arg(QString::fromUtf8(mpv_error_string(status))));
     }
+}
+
+void MpvInstance::attach() {
     mpv_set_wakeup_callback(handle_, &MpvInstance::wakeUp, this);
+    wakeUp(this);
 }
 
 MpvInstance::~MpvInstance() {

@@ -14,20 +14,24 @@ struct mpv_handle;
 
 namespace aulo {
 
-// One libmpv instance and its event loop. libmpv runs on threads of its own; its events are
-// drained on the thread that owns this object and come out as signals there.
+// One libmpv instance and its event loop. libmpv runs on threads of its own; once attached, its
+// events are drained on the thread that owns this object and come out as signals there.
 class MpvInstance : public QObject {
     Q_OBJECT
 
 public:
     // Creates the instance, sets `options` before it starts, and starts it; throws ks::Error when
-    // libmpv cannot be started.
+    // libmpv cannot be started. Starting takes a while, and may be done on any thread.
     explicit MpvInstance(const std::vector<std::pair<QString, QString>>& options, QObject* parent = nullptr);
     ~MpvInstance() override;
     MpvInstance(const MpvInstance&) = delete;
     MpvInstance& operator=(const MpvInstance&) = delete;
 
     // The libmpv status (0 or more is success).
+    // Drains libmpv's events from now on, beginning with those it has already told, on the thread
+    // that owns this object.
+    void attach();
+
     int setProperty(const QString& name, const QString& value);
     int setStringList(const QString& name, const QStringList& values);
     int command(const QStringList& arguments);
