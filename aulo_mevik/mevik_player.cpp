@@ -4,6 +4,7 @@
 #include "aulo_mevik/loggable.h"
 #include "aulo_mevik/mpv_instance.h"
 #include "aulo_mevik/queue_list.h"
+#include "ks_core/base/list_edits.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/unsupported_error.h"
 
@@ -592,8 +593,10 @@ QCoro::Task<void> MevikPlayer::openEntries() {
 
 QCoro::Task<void> MevikPlayer::relist(int currentAt) {
     // libmpv keeps the entry it plays through a clear; the others come behind it, and then it
-    // moves to its place.
-    mpv_->command({QStringLiteral("playlist-clear")});
+    // moves to its place. A clear of a long list takes libmpv a while too.
+    const QStringList clear{QStringLiteral("playlist-clear")};
+    co_await listCommand(clear);
+    if (!mpv_) co_return;
     if (currentAt < 0 || mpv_->node(QStringLiteral("playlist-count")).toInt() != 1) {
         co_await openEntries();
         co_return;
@@ -969,7 +972,7 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
 }
 
 QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources) {
-    for (const auto& source : sources)
+    for (const auto& source : std::as_const(sources))
         if (!source.isUri())
             throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
     co_await listIn();
@@ -980,16 +983,8 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
     const int at = std::clamp(index, 0, before);
     const int after = before - at;
     const int playing = mpvIndex();
-    if (at == before) {
-        entries_.append(sources);
-    } else {
-        QList<ks::AudioSource> joined;
-        joined.reserve(before + added);
-        joined.append(entries_.first(at));
-        joined.append(sources);
-        joined.append(entries_.sliced(at));
-        entries_ = std::move(joined);
-    }
+    entries_ = co_await ks::withInserted(entries_, at, std::move(sources));
+    if (released_) co_return;
     if (std::min(added, after) > editOneByOneUpTo) {
         co_await relist(playing < 0 ? -1 : playing < at ? playing : playing + added);
         if (!released_) playlistChanged();
@@ -1019,13 +1014,13 @@ QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
     const int playing = mpvIndex();
     // The entry libmpv plays can only go by a remove of its own.
     if (end - start > editOneByOneUpTo && !(playing >= start && playing < end)) {
-        entries_.remove(start, end - start);
+        ks::removeRange(entries_, start, end);
         co_await relist(playing < 0 ? -1 : playing < start ? playing : playing - (end - start));
         if (released_) co_return;
     } else if (start < end) {
         // From the last one back, so that libmpv never shifts the entries behind the range.
         for (int i = end - 1; i >= start; --i) mpv_->command({QStringLiteral("playlist-remove"), QString::number(i)});
-        entries_.remove(start, end - start);
+        ks::removeRange(entries_, start, end);
     }
     playlistChanged();
 }
