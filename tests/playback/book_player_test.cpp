@@ -357,6 +357,8 @@ TEST_F(BookTest, theKeeperRecordsThePlayingBookAndRetriesAFailedWrite) {
     // Bookmarks whose write failed are written by the next keeper round.
     run(service().pause());
     fake_.advance(800);
+    // A write still under way holds the ".tmp" name that the folder below takes.
+    ASSERT_TRUE(preferences_->flush());
     const QString tmp = preferences_->filePath() + ".tmp";
     ASSERT_TRUE(QDir().mkpath(tmp));
     LogCapture log;
