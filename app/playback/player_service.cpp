@@ -544,6 +544,10 @@ QCoro::Task<bool> PlayerService::load(QList<QueueEntryPtr> entries, int index, s
     dropOnLeave_.clear();
     held_ = false;
     const QList<ks::AudioSource> sources = co_await sourcesOf(entries);
+    // Each source carries its entry: the player's list read back is these entries, which a queue
+    // of thousands would otherwise take from the sources again at once.
+    loadedFrom_ = sources;
+    loadedEntries_ = entries;
     try {
         co_await player_->setAudioSources(sources, index, positionUs);
     } catch (const ks::PlayerError& error) {
