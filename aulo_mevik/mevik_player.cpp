@@ -596,13 +596,13 @@ QCoro::Task<void> MevikPlayer::relist(int currentAt) {
     // moves to its place. A clear of a long list takes libmpv a while too.
     const QStringList clear{QStringLiteral("playlist-clear")};
     co_await listCommand(clear);
-    if (!mpv_) co_return;
+    if (released_) co_return;
     if (currentAt < 0 || mpv_->node(QStringLiteral("playlist-count")).toInt() != 1) {
         co_await openEntries();
         co_return;
     }
     co_await appendEntries(0, entries_.size(), currentAt, false);
-    if (!mpv_ || currentAt == 0) co_return;
+    if (released_ || currentAt == 0) co_return;
     mpv_->command({QStringLiteral("playlist-move"), QStringLiteral("0"), QString::number(currentAt + 1)});
 }
 
@@ -646,13 +646,13 @@ QCoro::Task<void> MevikPlayer::appendEntries(qsizetype first, qsizetype last, qs
         [all, first, last, skip, here] { return mpvList(all, first, last, skip, here); });
     QPointer<MevikPlayer> self(this);
     const MpvList list = co_await made;
-    if (!self || !mpv_) co_return;
+    if (!self || released_) co_return;
     setRemoteWhitelist(list.remote);
     if (list.file) {
         // The list goes with `list`, on every path, once libmpv has read it.
         const QStringList command{QStringLiteral("loadlist"), list.file->fileName(), QStringLiteral("append")};
         co_await listCommand(command);
-        if (!mpv_) co_return;
+        if (released_) co_return;
     } else {
         for (const auto& uri : list.uris) mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
     }
