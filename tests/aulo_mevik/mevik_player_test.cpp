@@ -232,6 +232,47 @@ TEST_F(MevikPlayerTest, ListEditsGiveTheirOrders) {
     }
 }
 
+// A long list goes to libmpv without the caller waiting for it: what is asked meanwhile must
+// still reach libmpv after it, in the order asked.
+TEST_F(MevikPlayerTest, EditsAskedWhileALongListIsOnItsWayFollowItInOrder) {
+    const QStringList all = tones({"a", "b", "c"});
+    QStringList names;
+    QList<ks::AudioSource> sources;
+    for (int i = 0; i < 300; ++i) {
+        names << QString(QChar(u'a' + i % 3)) + QStringLiteral(".wav");
+        sources << sourceOf(all[i % 3]);
+    }
+    auto* player = makePlayer();
+    auto loading = player->load(sources, {}, {});
+    auto inserting = player->insert(0, {sourceOf(all[2])});
+    auto removing = player->removeRange(1, 101);
+    auto moving = player->move(0, 2);
+    kstest::runTask(std::move(loading));
+    kstest::runTask(std::move(inserting));
+    kstest::runTask(std::move(removing));
+    kstest::runTask(std::move(moving));
+    const QStringList expected = names.mid(100, 2) + QStringList{QStringLiteral("c.wav")} + names.sliced(102);
+    EXPECT_EQ(mpvPlaylist(player), expected);
+    QStringList entries;
+    for (const auto& entry : player->entries()) entries << QFileInfo(entry.uri).fileName();
+    EXPECT_EQ(entries, expected);
+}
+
+TEST_F(MevikPlayerTest, AReleaseWhileALongListIsOnItsWayEndsTheLoad) {
+    const QString tone = makeTone(folder(), QStringLiteral("a.wav"), 300);
+    QList<ks::AudioSource> sources;
+    for (int i = 0; i < 2000; ++i) sources << sourceOf(tone);
+    auto* player = makePlayer();
+    auto loading = player->load(sources, {}, {});
+    kstest::runTask(bridge_->disposePlayer(QStringLiteral("p1")));
+    try {
+        kstest::runTask(std::move(loading));
+        ADD_FAILURE() << "the load completed";
+    } catch (const ks::PlayerError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("abort"));
+    }
+}
+
 TEST_F(MevikPlayerTest, APositionWaitsForALengthOfAtLeastOneSecond) {
     const QString shortTone = makeTone(folder(), "short.wav", 600);
     const QString longTone = makeTone(folder(), "long.wav", 2500);
