@@ -595,14 +595,15 @@ QCoro::Task<void> MevikPlayer::relist(int currentAt) {
     // libmpv keeps the entry it plays through a clear; the others come behind it, and then it
     // moves to its place. A clear of a long list takes libmpv a while too.
     const QStringList clear{QStringLiteral("playlist-clear")};
+    QPointer<MevikPlayer> self(this);
     co_await listCommand(clear);
-    if (released_) co_return;
+    if (!self || released_) co_return;
     if (currentAt < 0 || mpv_->node(QStringLiteral("playlist-count")).toInt() != 1) {
         co_await openEntries();
         co_return;
     }
     co_await appendEntries(0, entries_.size(), currentAt, false);
-    if (released_ || currentAt == 0) co_return;
+    if (!self || released_ || currentAt == 0) co_return;
     mpv_->command({QStringLiteral("playlist-move"), QStringLiteral("0"), QString::number(currentAt + 1)});
 }
 
@@ -652,7 +653,7 @@ QCoro::Task<void> MevikPlayer::appendEntries(qsizetype first, qsizetype last, qs
         // The list goes with `list`, on every path, once libmpv has read it.
         const QStringList command{QStringLiteral("loadlist"), list.file->fileName(), QStringLiteral("append")};
         co_await listCommand(command);
-        if (released_) co_return;
+        if (!self || released_) co_return;
     } else {
         for (const auto& uri : list.uris) mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
     }
@@ -763,7 +764,9 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     loadCompletion_ = completion;
     auto future = completion->future();
     const int generation = ++loadGeneration_;
-    const auto overtaken = [this, generation] { return released_ || generation != loadGeneration_; };
+    // The player may go while the load waits: nothing of it is touched then.
+    QPointer<MevikPlayer> self(this);
+    const auto overtaken = [this, self, generation] { return !self || released_ || generation != loadGeneration_; };
     co_await listIn();
     // An overtaken load has been ended by what overtook it.
     if (overtaken()) co_return co_await future;
@@ -983,17 +986,20 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
     const int at = std::clamp(index, 0, before);
     const int after = before - at;
     const int playing = mpvIndex();
-    entries_ = co_await ks::withInserted(entries_, at, std::move(sources));
-    if (released_) co_return;
+    // The player may go while it waits: nothing of it is touched then.
+    QPointer<MevikPlayer> self(this);
+    QList<ks::AudioSource> joined = co_await ks::withInserted(entries_, at, std::move(sources));
+    if (!self || released_) co_return;
+    entries_ = std::move(joined);
     if (std::min(added, after) > editOneByOneUpTo) {
         co_await relist(playing < 0 ? -1 : playing < at ? playing : playing + added);
-        if (!released_) playlistChanged();
+        if (self && !released_) playlistChanged();
         co_return;
     }
     // The new entries go to the end of libmpv's list, and then to their place: either each of them
     // moves up, or each entry that was after the place moves behind them, whichever is fewer.
     co_await appendEntries(at, at + added, -1, true);
-    if (released_) co_return;
+    if (!self || released_) co_return;
     if (after > 0 && added <= after) {
         for (int k = 0; k < added; ++k)
             mpv_->command({QStringLiteral("playlist-move"), QString::number(before + k), QString::number(at + k)});
@@ -1015,8 +1021,9 @@ QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
     // The entry libmpv plays can only go by a remove of its own.
     if (end - start > editOneByOneUpTo && !(playing >= start && playing < end)) {
         ks::removeRange(entries_, start, end);
+        QPointer<MevikPlayer> self(this);
         co_await relist(playing < 0 ? -1 : playing < start ? playing : playing - (end - start));
-        if (released_) co_return;
+        if (!self || released_) co_return;
     } else if (start < end) {
         // From the last one back, so that libmpv never shifts the entries behind the range.
         for (int i = end - 1; i >= start; --i) mpv_->command({QStringLiteral("playlist-remove"), QString::number(i)});
