@@ -2,9 +2,12 @@
 
 #include "aulo_mevik/loggable.h"
 #include "aulo_mevik/mevik_player.h"
+#include "aulo_mevik/mpv_instance.h"
+#include "ks_core/base/worker_thread.h"
 
 #include <QCoroFuture>
 #include <QPromise>
+#include <QThread>
 
 #include <mpv/client.h>
 
@@ -67,10 +70,28 @@ AuloMevik::~AuloMevik() {
 QCoro::Task<ks::MediaPlayer*> AuloMevik::init(QString id) { co_return co_await create(std::move(id)); }
 
 QCoro::Task<MevikPlayer*> AuloMevik::create(QString id) {
-    if (players_.count(id))
+    if (players_.count(id) || starting_.contains(id))
         throw ks::PlayerError(QStringLiteral("error"), QStringLiteral("Player %1 already exists!").arg(id));
     logLine(logger, "info", QStringLiteral("instantiating new player %1").arg(id));
-    auto player = std::make_unique<MevikPlayer>(id);
+    // libmpv takes a while to start: that happens on a thread of its own.
+    starting_.insert(id);
+    QThread* here = QThread::currentThread();
+    const Settings taken = settings();
+    QFuture<MpvInstance*> started = ks::runOnNewThread<MpvInstance*>([taken, here] {
+        std::unique_ptr<MpvInstance> instance = MevikPlayer::makeInstance(taken);
+        instance->moveToThread(here);
+        return instance.release();
+    });
+    std::unique_ptr<MpvInstance> instance;
+    std::exception_ptr failure;
+    try {
+        instance.reset(co_await started);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    starting_.remove(id);
+    if (failure) std::rethrow_exception(failure);
+    auto player = std::make_unique<MevikPlayer>(id, std::move(instance));
     MevikPlayer* made = player.get();
     players_[id] = std::move(player);
     logLine(logger, "info", QStringLiteral("player ready! (players: %1)").arg(playerList(players_)));

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -81,6 +82,7 @@ private:
     AuloMevik() = default;
 
     std::map<QString, std::unique_ptr<MevikPlayer>> players_;
+    QSet<QString> starting_; // ids of players whose libmpv is starting
     QHash<QString, QFuture<void>> disposals_;
 };
 

@@ -4,13 +4,18 @@
 #include "aulo_mevik/loggable.h"
 #include "aulo_mevik/mpv_instance.h"
 #include "aulo_mevik/queue_list.h"
+#include "ks_core/base/list_edits.h"
+#include "ks_core/base/worker_thread.h"
 #include "ks_core/unsupported_error.h"
 
 #include <QCoroTimer>
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -67,20 +72,23 @@ QString describe(const QList<ks::AudioSource>& sources) {
     return text;
 }
 
-// Whether libmpv can read the address from a line of a list file.
-bool fitsOnALine(const ks::AudioSource& source) {
-    const QString uri = MevikPlayer::normalized(source.uri);
+// Whether libmpv can read the address (in its form) from a line of a list file.
+bool fitsOnALine(const QString& uri) {
     return !uri.startsWith(QLatin1String("fd://")) && !uri.contains(QLatin1Char('\n')) &&
            !uri.contains(QLatin1Char('\r')) && !uri.startsWith(QLatin1Char('#'));
 }
 
 // Inserts of up to this many entries are sent one command each; longer ones as one list file.
 constexpr qsizetype appendOneByOneUpTo = 16;
+// Edits of up to this many entries move or remove them one command each; longer ones give libmpv
+// the whole list again, around the entry it plays.
+constexpr int editOneByOneUpTo = 64;
+// How long libmpv may take over a list command.
+constexpr auto listLimit = std::chrono::seconds(30);
 
 QString interruptedText() { return QStringLiteral("The load was cut short by another load or a stop."); }
 
-QString lavfOptions(bool remote) {
-    QStringList whitelist = AuloMevik::settings().protocolWhitelist;
+QString lavfOptions(QStringList whitelist, bool remote) {
     // An address may lead to a playlist from a server; it must not reach files on this computer.
     if (remote) whitelist.removeAll(QStringLiteral("file"));
     return QStringLiteral("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,protocol_whitelist=[%1]")
@@ -106,10 +114,9 @@ QString MevikPlayer::normalized(const QString& uri) {
     return uri;
 }
 
-MevikPlayer::MevikPlayer(QString id) : id_(std::move(id)) {
-    const auto& settings = AuloMevik::settings();
+std::unique_ptr<MpvInstance> MevikPlayer::makeInstance(const AuloMevik::Settings& settings) {
     const QString buffer = QString::number(settings.bufferSize);
-    mpv_ = std::make_unique<MpvInstance>(std::vector<std::pair<QString, QString>>{
+    auto mpv = std::make_unique<MpvInstance>(std::vector<std::pair<QString, QString>>{
         {QStringLiteral("vid"), QStringLiteral("no")},
         {QStringLiteral("idle"), QStringLiteral("yes")},
         {QStringLiteral("pause"), QStringLiteral("yes")},
@@ -124,64 +131,88 @@ MevikPlayer::MevikPlayer(QString id) : id_(std::move(id)) {
         {QStringLiteral("demuxer-max-bytes"), buffer},
         {QStringLiteral("demuxer-max-back-bytes"), buffer},
         {QStringLiteral("vo"), QStringLiteral("null")},
-        {QStringLiteral("demuxer-lavf-o"), lavfOptions(false)},
+        {QStringLiteral("demuxer-lavf-o"), lavfOptions(settings.protocolWhitelist, false)},
         {QStringLiteral("sub-ass"), QStringLiteral("no")},
         {QStringLiteral("sub-visibility"), QStringLiteral("no")},
         {QStringLiteral("secondary-sub-visibility"), QStringLiteral("no")},
         // A failed address must not start an outside downloader program.
         {QStringLiteral("ytdl"), QStringLiteral("no")},
+        // libmpv's own scripts draw on a window this player never has, and while they start they
+        // keep libmpv from answering for tens of milliseconds.
+        {QStringLiteral("load-stats-overlay"), QStringLiteral("no")},
+        {QStringLiteral("load-osd-console"), QStringLiteral("no")},
+        {QStringLiteral("load-auto-profiles"), QStringLiteral("no")},
     });
-    connect(mpv_.get(), &MpvInstance::propertyChanged, this, &MevikPlayer::onProperty);
-    connect(mpv_.get(), &MpvInstance::fileStarted, this, &MevikPlayer::onFileStarted);
-    connect(mpv_.get(), &MpvInstance::fileLoaded, this, &MevikPlayer::onFileLoaded);
-    connect(mpv_.get(), &MpvInstance::playbackRestarted, this, &MevikPlayer::onPlaybackRestart);
-    connect(mpv_.get(), &MpvInstance::fileEnded, this,
-            [this](int reason, int, qint64 entryId) { onFileEnded(reason, entryId); });
-    connect(mpv_.get(), &MpvInstance::idle, this, &MevikPlayer::onIdle);
-    connect(mpv_.get(), &MpvInstance::logMessage, this, &MevikPlayer::onLog);
-    connect(mpv_.get(), &MpvInstance::hookCalled, this, &MevikPlayer::onHook);
 
     // libmpv is ready once it has started: watch its output from now on.
-    mpv_->observe(CurrentAo, QStringLiteral("current-ao"));
-    mpv_->observe(AudioOutParams, QStringLiteral("audio-out-params"));
-    mpv_->observe(OutputVolume, QStringLiteral("volume"));
-    mpv_->observe(Filters, QStringLiteral("af"));
+    mpv->observe(CurrentAo, QStringLiteral("current-ao"));
+    mpv->observe(AudioOutParams, QStringLiteral("audio-out-params"));
+    mpv->observe(OutputVolume, QStringLiteral("volume"));
+    mpv->observe(Filters, QStringLiteral("af"));
 
-    if (settings.prefetchPlaylist) mpv_->setProperty(QStringLiteral("prefetch-playlist"), QStringLiteral("yes"));
-    for (const auto& [name, value] : settings.mpvProperties) mpv_->setProperty(name, value);
-    if (!settings.audioFilters.isEmpty()) mpv_->setProperty(QStringLiteral("af"), settings.audioFilters);
+    if (settings.prefetchPlaylist) mpv->setProperty(QStringLiteral("prefetch-playlist"), QStringLiteral("yes"));
+    for (const auto& [name, value] : settings.mpvProperties) mpv->setProperty(name, value);
+    if (!settings.audioFilters.isEmpty()) mpv->setProperty(QStringLiteral("af"), settings.audioFilters);
     if (settings.exclusiveOutput) {
-        mpv_->setProperty(QStringLiteral("audio-fallback-to-null"), QStringLiteral("yes"));
-        mpv_->setProperty(QStringLiteral("gapless-audio"), QStringLiteral("weak"));
+        mpv->setProperty(QStringLiteral("audio-fallback-to-null"), QStringLiteral("yes"));
+        mpv->setProperty(QStringLiteral("gapless-audio"), QStringLiteral("weak"));
     }
-    observeInputs();
+
+    mpv->observe(Pause, QStringLiteral("pause"));
+    mpv->observe(TimePos, QStringLiteral("time-pos"));
+    mpv->observe(Duration, QStringLiteral("duration"));
+    mpv->observe(PlaylistPlayingPos, QStringLiteral("playlist-playing-pos"));
+    mpv->observe(Volume, QStringLiteral("volume"));
+    mpv->observe(Speed, QStringLiteral("speed"));
+    mpv->observe(CoreIdle, QStringLiteral("core-idle"));
+    mpv->observe(PausedForCache, QStringLiteral("paused-for-cache"));
+    mpv->observe(DemuxerCacheTime, QStringLiteral("demuxer-cache-time"));
+    mpv->observe(AudioParams, QStringLiteral("audio-params"));
+    mpv->observe(EofReached, QStringLiteral("eof-reached"));
+    mpv->observe(IdleActive, QStringLiteral("idle-active"));
+    mpv->requestLog(settings.mpvLogLevel);
+    mpv->addHook(QStringLiteral("on_load"), OnLoad);
+    mpv->addHook(QStringLiteral("on_unload"), OnUnload);
+    mpv->addHook(QStringLiteral("on_preloaded"), OnPreloaded);
+    return mpv;
+}
+
+MevikPlayer::MevikPlayer(QString id) : MevikPlayer(std::move(id), makeInstance(AuloMevik::settings())) {}
+
+MevikPlayer::MevikPlayer(QString id, std::unique_ptr<MpvInstance> instance)
+    : id_(std::move(id)), mpv_(std::move(instance)) {
+    MpvInstance* mpv = mpv_.get();
+    connect(mpv, &MpvInstance::propertyChanged, this, [this](quint64 id, const QVariant& value) {
+        whenListIn([this, id, value] { onProperty(id, value); });
+    });
+    connect(mpv, &MpvInstance::fileStarted, this,
+            [this](qint64 entryId) { whenListIn([this, entryId] { onFileStarted(entryId); }); });
+    connect(mpv, &MpvInstance::fileLoaded, this,
+            [this](qint64 entryId) { whenListIn([this, entryId] { onFileLoaded(entryId); }); });
+    connect(mpv, &MpvInstance::playbackRestarted, this, [this] { whenListIn([this] { onPlaybackRestart(); }); });
+    connect(mpv, &MpvInstance::fileEnded, this, [this](int reason, int, qint64 entryId) {
+        whenListIn([this, reason, entryId] { onFileEnded(reason, entryId); });
+    });
+    connect(mpv, &MpvInstance::idle, this, [this] { whenListIn([this] { onIdle(); }); });
+    connect(mpv, &MpvInstance::logMessage, this, [this](const QString& prefix, const QString& level, const QString& text) {
+        whenListIn([this, prefix, level, text] { onLog(prefix, level, text); });
+    });
+    connect(mpv, &MpvInstance::hookCalled, this,
+            [this](quint64 id, quint64 hookId) { whenListIn([this, id, hookId] { onHook(id, hookId); }); });
+    connect(mpv, &MpvInstance::commandReplied, this, &MevikPlayer::onCommandReply);
+
+    // What libmpv told before this player listened is handled now, in order.
+    mpv_->attach();
 }
 
 MevikPlayer::~MevikPlayer() {
     if (!released_) {
         released_ = true;
         if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
+        endListWaits();
     }
 }
 
-void MevikPlayer::observeInputs() {
-    mpv_->observe(Pause, QStringLiteral("pause"));
-    mpv_->observe(TimePos, QStringLiteral("time-pos"));
-    mpv_->observe(Duration, QStringLiteral("duration"));
-    mpv_->observe(PlaylistPlayingPos, QStringLiteral("playlist-playing-pos"));
-    mpv_->observe(Volume, QStringLiteral("volume"));
-    mpv_->observe(Speed, QStringLiteral("speed"));
-    mpv_->observe(CoreIdle, QStringLiteral("core-idle"));
-    mpv_->observe(PausedForCache, QStringLiteral("paused-for-cache"));
-    mpv_->observe(DemuxerCacheTime, QStringLiteral("demuxer-cache-time"));
-    mpv_->observe(AudioParams, QStringLiteral("audio-params"));
-    mpv_->observe(EofReached, QStringLiteral("eof-reached"));
-    mpv_->observe(IdleActive, QStringLiteral("idle-active"));
-    mpv_->requestLog(AuloMevik::settings().mpvLogLevel);
-    mpv_->addHook(QStringLiteral("on_load"), OnLoad);
-    mpv_->addHook(QStringLiteral("on_unload"), OnUnload);
-    mpv_->addHook(QStringLiteral("on_preloaded"), OnPreloaded);
-}
 
 // ---- events from libmpv
 
@@ -331,10 +362,10 @@ void MevikPlayer::onHook(quint64 id, quint64 hookId) {
         nextHeadersSet_ = false;
         const QString opening = mpv_->property(QStringLiteral("stream-open-filename")).value_or(QString());
         int index = intOf(mpv_->property(QStringLiteral("playlist-current-pos"))).value_or(-1);
-        if (index < 0 || index >= static_cast<int>(entries_.size()) || normalized(entries_[index].uri) != opening) {
+        if (index < 0 || index >= static_cast<int>(entries_.size()) || normalized(entries_.at(index).uri) != opening) {
             index = -1;
             for (int i = 0; i < static_cast<int>(entries_.size()) && index < 0; ++i)
-                if (normalized(entries_[i].uri) == opening) index = i;
+                if (normalized(entries_.at(i).uri) == opening) index = i;
         }
         mpv_->setStringList(QStringLiteral("http-header-fields"), headersOf(index));
     } else {
@@ -537,11 +568,12 @@ void MevikPlayer::mpvSeek(qint64 positionUs) {
     mpv_->command({QStringLiteral("seek"), seconds(positionUs), QStringLiteral("absolute")});
 }
 
-void MevikPlayer::applyWhitelist() {
-    const bool remote = std::any_of(entries_.begin(), entries_.end(), isRemote);
+void MevikPlayer::applyWhitelist() { setRemoteWhitelist(std::any_of(entries_.cbegin(), entries_.cend(), isRemote)); }
+
+void MevikPlayer::setRemoteWhitelist(bool remote) {
     if (remote == remoteWhitelist_) return;
     remoteWhitelist_ = remote;
-    mpv_->setProperty(QStringLiteral("demuxer-lavf-o"), lavfOptions(remote));
+    mpv_->setProperty(QStringLiteral("demuxer-lavf-o"), lavfOptions(AuloMevik::settings().protocolWhitelist, remote));
 }
 
 void MevikPlayer::reopenCurrent() {
@@ -551,36 +583,163 @@ void MevikPlayer::reopenCurrent() {
     mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
 }
 
-void MevikPlayer::openEntries(const std::vector<ks::AudioSource>& entries) {
+// ---- the list in libmpv
+
+QCoro::Task<void> MevikPlayer::openEntries() {
     mpv_->command({QStringLiteral("playlist-clear")});
     mpv_->command({QStringLiteral("playlist-remove"), QStringLiteral("current")});
-    applyWhitelist();
-    appendEntries(entries.begin(), entries.end(), false);
+    co_await appendEntries(0, entries_.size(), -1, false);
 }
 
-void MevikPlayer::appendEntries(std::vector<ks::AudioSource>::const_iterator first,
-                                std::vector<ks::AudioSource>::const_iterator last, bool fewOneByOne) {
-    // One list file for them all, unless an entry cannot stand on a line of its own.
-    const bool oneByOne = (fewOneByOne && last - first <= appendOneByOneUpTo) || !std::all_of(first, last, fitsOnALine);
-    if (oneByOne) {
-        for (auto entry = first; entry != last; ++entry)
-            mpv_->command({QStringLiteral("loadfile"), normalized(entry->uri), QStringLiteral("append")});
-        noteAppended();
-        return;
+QCoro::Task<void> MevikPlayer::relist(int currentAt) {
+    // libmpv keeps the entry it plays through a clear; the others come behind it, and then it
+    // moves to its place. A clear of a long list takes libmpv a while too.
+    const QStringList clear{QStringLiteral("playlist-clear")};
+    QPointer<MevikPlayer> self(this);
+    co_await listCommand(clear);
+    if (!self || released_) co_return;
+    if (currentAt < 0 || mpv_->node(QStringLiteral("playlist-count")).toInt() != 1) {
+        co_await openEntries();
+        co_return;
     }
-    QStringList uris;
-    uris.reserve(last - first);
-    for (auto entry = first; entry != last; ++entry) uris << normalized(entry->uri);
-    const auto list = QueueList::write(uris);
-    if (!list) {
-        logLine(logger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
-        for (const auto& uri : std::as_const(uris))
-            mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
+    co_await appendEntries(0, entries_.size(), currentAt, false);
+    if (!self || released_ || currentAt == 0) co_return;
+    mpv_->command({QStringLiteral("playlist-move"), QStringLiteral("0"), QString::number(currentAt + 1)});
+}
+
+namespace {
+
+// What libmpv is given for some of the entries.
+struct MpvList {
+    QStringList uris;                     // in libmpv's form
+    bool remote = false;                  // an entry of the whole list is on the network
+    std::shared_ptr<QTemporaryFile> file; // the list file, when every address fits on a line
+};
+
+// The entries from `first` to before `last`, but the one at `skip`.
+MpvList mpvList(const QList<ks::AudioSource>& all, qsizetype first, qsizetype last, qsizetype skip, QThread* owner) {
+    MpvList out;
+    out.remote = std::any_of(all.cbegin(), all.cend(), isRemote);
+    out.uris.reserve(last - first);
+    for (qsizetype i = first; i < last; ++i)
+        if (i != skip) out.uris << MevikPlayer::normalized(all.at(i).uri);
+    if (!std::all_of(out.uris.cbegin(), out.uris.cend(), fitsOnALine)) return out;
+    out.file = QueueList::write(out.uris);
+    if (out.file) out.file->moveToThread(owner);
+    else logLine(logger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<void> MevikPlayer::appendEntries(qsizetype first, qsizetype last, qsizetype skip, bool fewOneByOne) {
+    if (fewOneByOne && last - first <= appendOneByOneUpTo) {
+        applyWhitelist();
+        for (qsizetype i = first; i < last; ++i)
+            mpv_->command({QStringLiteral("loadfile"), normalized(entries_.at(i).uri), QStringLiteral("append")});
+        noteAppended();
+        co_return;
+    }
+    // A long queue makes a list of megabytes: it is made on a thread of its own.
+    QThread* here = QThread::currentThread();
+    const QList<ks::AudioSource> all = entries_;
+    QFuture<MpvList> made = ks::runOnNewThread<MpvList>(
+        [all, first, last, skip, here] { return mpvList(all, first, last, skip, here); });
+    QPointer<MevikPlayer> self(this);
+    const MpvList list = co_await made;
+    if (!self || released_) co_return;
+    setRemoteWhitelist(list.remote);
+    if (list.file) {
+        // The list goes with `list`, on every path, once libmpv has read it.
+        const QStringList command{QStringLiteral("loadlist"), list.file->fileName(), QStringLiteral("append")};
+        co_await listCommand(command);
+        if (!self || released_) co_return;
     } else {
-        // libmpv reads the list before the command returns; the list goes with `list`, on every path.
-        mpv_->command({QStringLiteral("loadlist"), list->fileName(), QStringLiteral("append")});
+        for (const auto& uri : list.uris) mpv_->command({QStringLiteral("loadfile"), uri, QStringLiteral("append")});
     }
     noteAppended();
+}
+
+QCoro::Task<int> MevikPlayer::listCommand(QStringList arguments) {
+    const quint64 reply = ++lastReply_;
+    const int sent = mpv_->commandAsync(reply, arguments);
+    if (sent < 0) co_return sent;
+    listPending_ = reply;
+    QPointer<MevikPlayer> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + listLimit;
+    while (self && listPending_ == reply) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            logLine(logger, "warning",
+                    QStringLiteral("libmpv did not end \"%1\" within %2 s; going on without it")
+                        .arg(arguments.value(0))
+                        .arg(std::chrono::seconds(listLimit).count()));
+            listPending_ = 0;
+            listStatus_ = -1;
+            break;
+        }
+        co_await qCoro(this, &MevikPlayer::listStepped, left);
+    }
+    co_return self ? listStatus_ : -1;
+}
+
+void MevikPlayer::onCommandReply(quint64 replyId, int error) {
+    if (replyId == 0 || replyId != listPending_) return;
+    listPending_ = 0;
+    listStatus_ = error;
+    if (error < 0) logLine(logger, "warning", QStringLiteral("a list command failed (libmpv status %1)").arg(error));
+    Q_EMIT listStepped();
+}
+
+QCoro::Task<void> MevikPlayer::listIn() {
+    QPointer<MevikPlayer> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + listLimit;
+    while (self && !released_ && listBusy()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            logLine(logger, "warning", QStringLiteral("the list did not settle in time; going on"));
+            co_return;
+        }
+        co_await qCoro(this, &MevikPlayer::listStepped, left);
+    }
+}
+
+void MevikPlayer::whenListIn(std::function<void()> handle) {
+    if (listBusy())
+        heldEvents_.push_back(std::move(handle));
+    else
+        handle();
+}
+
+void MevikPlayer::handleHeld() {
+    if (released_) return;
+    // An operation that a held event wakes may hold the list again: the rest waits for it.
+    while (listPending_ == 0 && listHeld_ == 0 && !heldEvents_.empty()) {
+        std::function<void()> handle = std::move(heldEvents_.front());
+        heldEvents_.pop_front();
+        handle();
+    }
+    if (!listBusy()) Q_EMIT listStepped();
+}
+
+MevikPlayer::ListHold::ListHold(MevikPlayer* player) : player_(player) { ++player->listHeld_; }
+
+MevikPlayer::ListHold::~ListHold() {
+    if (!player_) return;
+    --player_->listHeld_;
+    // What was held meanwhile is handled once the holder has gone on with its own calls.
+    if (player_->listHeld_ == 0)
+        QMetaObject::invokeMethod(player_.data(), &MevikPlayer::handleHeld, Qt::QueuedConnection);
+}
+
+void MevikPlayer::endListWaits() {
+    if (listPending_ != 0 && mpv_) mpv_->abortCommand(listPending_);
+    listPending_ = 0;
+    listStatus_ = -1;
+    heldEvents_.clear();
+    Q_EMIT listStepped();
 }
 
 // ---- operations
@@ -594,12 +753,9 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
                 .arg(initialIndex.value_or(0))
                 .arg(initialPositionUs ? seconds(*initialPositionUs) : QStringLiteral("none")));
     if (released_) throw ks::PlayerError(QStringLiteral("abort"), interruptedText());
-    std::vector<ks::AudioSource> entries;
-    for (const auto& source : sources) {
+    for (const auto& source : std::as_const(sources))
         if (!source.isUri())
             throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
-        entries.push_back(source);
-    }
     loaded_ = false;
     // A load that is overtaken by this one ends instead of waiting for ever.
     if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
@@ -607,6 +763,13 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     completion->start();
     loadCompletion_ = completion;
     auto future = completion->future();
+    const int generation = ++loadGeneration_;
+    // The player may go while the load waits: nothing of it is touched then.
+    QPointer<MevikPlayer> self(this);
+    const auto overtaken = [this, self, generation] { return !self || released_ || generation != loadGeneration_; };
+    co_await listIn();
+    // An overtaken load has been ended by what overtook it.
+    if (overtaken()) co_return co_await future;
     currentIndex_ = initialIndex.value_or(0);
     positionUs_ = 0;
     bufferedUs_ = 0;
@@ -627,24 +790,29 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     co_await syncExclusive();
     if (released_) throw ks::PlayerError(QStringLiteral("abort"), interruptedText());
 
-    entries_ = std::move(entries);
-    setPaused(true);
-    openEntries(entries_);
-    if (playRequested_) setPaused(false);
-    mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
-    loaded_ = true;
-    if (initialPositionUs) {
-        positionUs_ = *initialPositionUs;
-        holdSeek(*initialPositionUs, entryIdAt(currentIndex_));
+    {
+        const ListHold hold(this);
+        entries_ = std::move(sources);
+        setPaused(true);
+        co_await openEntries();
+        if (overtaken()) co_return co_await future;
+        if (playRequested_) setPaused(false);
+        mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
+        loaded_ = true;
+        if (initialPositionUs) {
+            positionUs_ = *initialPositionUs;
+            holdSeek(*initialPositionUs, entryIdAt(currentIndex_));
+        }
+        playlistChanged();
+        emitPlayback();
     }
-    playlistChanged();
-    emitPlayback();
     co_return co_await future;
 }
 
 QCoro::Task<void> MevikPlayer::play() {
     playRequested_ = true;
     exclusiveRefused_ = false;
+    co_await listIn();
     co_await syncExclusive();
     if (released_) co_return;
     if (stopped_) {
@@ -662,6 +830,7 @@ QCoro::Task<void> MevikPlayer::play() {
 
 QCoro::Task<void> MevikPlayer::pause() {
     playRequested_ = false;
+    co_await listIn();
     if (released_) co_return;
     if (loaded_) setPaused(true);
     co_await syncExclusive();
@@ -671,6 +840,7 @@ QCoro::Task<void> MevikPlayer::pause() {
 QCoro::Task<void> MevikPlayer::stop() {
     logLine(logger, "fine", QStringLiteral("stop()"));
     playRequested_ = false;
+    co_await listIn();
     if (released_) co_return;
     setPaused(true);
     if (!entries_.empty()) mpv_->command({QStringLiteral("stop"), QStringLiteral("keep-playlist")});
@@ -694,6 +864,7 @@ QCoro::Task<void> MevikPlayer::seek(qint64 positionUs, std::optional<int> index)
     logLine(logger, "fine",
             QStringLiteral("seek(%1%2)")
                 .arg(seconds(positionUs), index ? QStringLiteral(", index %1").arg(*index) : QString()));
+    co_await listIn();
     if (released_) co_return;
     const bool jumps = index && (*index != currentIndex_ || stopped_);
     if (jumps) {
@@ -791,6 +962,8 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
         wait.start(50);
         co_await qCoro(wait).waitForTimeout();
         if (!self || released_) co_return true;
+        co_await listIn();
+        if (!self || released_) co_return true;
     }
     if (!overtaken && h.held) mpvSeek(targetUs);
     if (seekGeneration_ == generation) {
@@ -802,19 +975,31 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
 }
 
 QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources) {
-    for (const auto& source : sources)
+    for (const auto& source : std::as_const(sources))
         if (!source.isUri())
             throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
+    co_await listIn();
     if (released_ || sources.isEmpty()) co_return;
+    const ListHold hold(this);
     const int before = static_cast<int>(entries_.size());
     const int added = static_cast<int>(sources.size());
     const int at = std::clamp(index, 0, before);
-    entries_.insert(entries_.begin() + at, sources.begin(), sources.end());
-    applyWhitelist();
+    const int after = before - at;
+    const int playing = mpvIndex();
+    // The player may go while it waits: nothing of it is touched then.
+    QPointer<MevikPlayer> self(this);
+    QList<ks::AudioSource> joined = co_await ks::withInserted(entries_, at, std::move(sources));
+    if (!self || released_) co_return;
+    entries_ = std::move(joined);
+    if (std::min(added, after) > editOneByOneUpTo) {
+        co_await relist(playing < 0 ? -1 : playing < at ? playing : playing + added);
+        if (self && !released_) playlistChanged();
+        co_return;
+    }
     // The new entries go to the end of libmpv's list, and then to their place: either each of them
     // moves up, or each entry that was after the place moves behind them, whichever is fewer.
-    appendEntries(entries_.begin() + at, entries_.begin() + at + added, true);
-    const int after = before - at;
+    co_await appendEntries(at, at + added, -1, true);
+    if (!self || released_) co_return;
     if (after > 0 && added <= after) {
         for (int k = 0; k < added; ++k)
             mpv_->command({QStringLiteral("playlist-move"), QString::number(before + k), QString::number(at + k)});
@@ -827,31 +1012,40 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
 }
 
 QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
+    co_await listIn();
     if (released_) co_return;
     start = std::max(start, 0);
     end = std::min(end, static_cast<int>(entries_.size()));
-    if (start < end) {
+    const ListHold hold(this);
+    const int playing = mpvIndex();
+    // The entry libmpv plays can only go by a remove of its own.
+    if (end - start > editOneByOneUpTo && !(playing >= start && playing < end)) {
+        ks::removeRange(entries_, start, end);
+        QPointer<MevikPlayer> self(this);
+        co_await relist(playing < 0 ? -1 : playing < start ? playing : playing - (end - start));
+        if (!self || released_) co_return;
+    } else if (start < end) {
         // From the last one back, so that libmpv never shifts the entries behind the range.
         for (int i = end - 1; i >= start; --i) mpv_->command({QStringLiteral("playlist-remove"), QString::number(i)});
-        entries_.erase(entries_.begin() + start, entries_.begin() + end);
+        ks::removeRange(entries_, start, end);
     }
     playlistChanged();
 }
 
 QCoro::Task<void> MevikPlayer::move(int from, int to) {
+    co_await listIn();
     if (released_) co_return;
     const int size = static_cast<int>(entries_.size());
     if (from < 0 || from >= size || to < 0 || to >= size || from == to) co_return;
     // libmpv puts the entry before the one at the target.
     const int target = to >= from ? to + 1 : to;
     mpv_->command({QStringLiteral("playlist-move"), QString::number(from), QString::number(target)});
-    ks::AudioSource moved = entries_[from];
-    entries_.erase(entries_.begin() + from);
-    entries_.insert(entries_.begin() + to, std::move(moved));
+    entries_.move(from, to);
     playlistChanged();
 }
 
 QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
+    co_await listIn();
     if (released_) co_return;
     loopMode_ = mode;
     mpv_->setProperty(QStringLiteral("loop-file"), mode == ks::LoopMode::One ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -864,14 +1058,15 @@ QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
 }
 
 QCoro::Task<void> MevikPlayer::setShuffleMode(ks::ShuffleMode mode) {
+    co_await listIn();
     if (released_) co_return;
     const bool on = mode != ks::ShuffleMode::None;
     if (on != shuffled_) {
         shuffling_ = true;
         mpv_->command({on ? QStringLiteral("playlist-shuffle") : QStringLiteral("playlist-unshuffle")});
         // Read the new order back and follow it with the queue's entries.
-        std::vector<ks::AudioSource> left = entries_;
-        std::vector<ks::AudioSource> ordered;
+        QList<ks::AudioSource> left = entries_;
+        QList<ks::AudioSource> ordered;
         for (const auto& item : mpv_->node(QStringLiteral("playlist")).toList()) {
             const QString file = item.toMap().value(QStringLiteral("filename")).toString();
             auto found = std::find_if(left.begin(), left.end(),
@@ -892,11 +1087,13 @@ QCoro::Task<void> MevikPlayer::setShuffleMode(ks::ShuffleMode mode) {
 
 QCoro::Task<void> MevikPlayer::setSpeed(double speed) {
     if (!(speed > 0)) throw ks::InvalidArgumentError(QStringLiteral("The speed must be above 0."));
+    co_await listIn();
     if (released_) co_return;
     mpv_->setProperty(QStringLiteral("speed"), QString::number(speed, 'g', 12));
 }
 
 QCoro::Task<void> MevikPlayer::setVolume(double volume) {
+    co_await listIn();
     if (released_) co_return;
     mpv_->setProperty(QStringLiteral("volume"), QString::number(volume * 100, 'g', 12));
 }
@@ -914,12 +1111,14 @@ QCoro::Task<void> MevikPlayer::release() {
     released_ = true;
     if (const auto& sink = AuloMevik::settings().reportSink) sink(OutputReport::gone(id_));
     if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("abort"), interruptedText()));
+    endListWaits();
     auto mpv = std::move(mpv_);
     mpv.reset();
     co_return;
 }
 
 QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command, QString argument) {
+    co_await listIn();
     if (!mpv_) co_return false;
     if (mpv_->command({QStringLiteral("af-command"), label, command, argument}) >= 0) co_return true;
     // libmpv 0.35 reports a failure for a labelled lavfi graph even when its filters took the
@@ -933,13 +1132,14 @@ QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command
 }
 
 QCoro::Task<QString> MevikPlayer::property(QString name) {
+    co_await listIn();
     if (!mpv_) co_return QString();
     co_return mpv_->property(name).value_or(QString());
 }
 
 QCoro::Task<void> MevikPlayer::setProperty(QString name, QString value) {
+    co_await listIn();
     if (mpv_) mpv_->setProperty(name, value);
-    co_return;
 }
 
 std::optional<ks::AudioSource> MevikPlayer::currentMedia() const {
@@ -947,11 +1147,12 @@ std::optional<ks::AudioSource> MevikPlayer::currentMedia() const {
     return entries_[currentIndex_];
 }
 
-QList<ks::AudioSource> MevikPlayer::entries() const { return QList<ks::AudioSource>(entries_.begin(), entries_.end()); }
+QList<ks::AudioSource> MevikPlayer::entries() const { return entries_; }
 
 // ---- exclusive output
 
 QCoro::Task<void> MevikPlayer::exclusiveOutputChanged() {
+    co_await listIn();
     if (released_) co_return;
     co_await exclusiveOptions(AuloMevik::settings().exclusiveOutput);
     exclusiveRefused_ = false;
@@ -988,6 +1189,7 @@ void MevikPlayer::refreshOutput() {
 }
 
 QCoro::Task<void> MevikPlayer::outputChanged() {
+    co_await listIn();
     if (released_ || !mpv_) co_return;
     outputName_ = mpv_->property(QStringLiteral("current-ao")).value_or(QString());
     if (outputName_ == QLatin1String("null") && exclusiveApplied_ && playRequested_) {

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "aulo_mevik/aulo_mevik.h"
 #include "aulo_mevik/output_report.h"
 #include "ks_core/playback/media_player.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QPromise>
 #include <QVariant>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +27,8 @@ class MevikPlayer final : public ks::MediaPlayer {
 
 public:
     explicit MevikPlayer(QString id);
+    // Takes over an instance that makeInstance made.
+    MevikPlayer(QString id, std::unique_ptr<MpvInstance> instance);
     ~MevikPlayer() override;
 
     QString id() const override { return id_; }
@@ -58,8 +64,16 @@ public:
     bool released() const { return released_; }
     ks::PlaybackEvent lastEvent() const { return event(); }
 
+    // A libmpv instance set up for a player with these settings. Starting libmpv takes a while, and
+    // this may run on any thread; the player that takes the instance listens to it from then on.
+    static std::unique_ptr<MpvInstance> makeInstance(const AuloMevik::Settings& settings);
+
     // The form in which the bridge hands an address to libmpv (file: URLs become paths).
     static QString normalized(const QString& uri);
+
+Q_SIGNALS:
+    // For the player's own waits: a list command has ended, or what was held meanwhile is done.
+    void listStepped();
 
 private:
     struct Held {
@@ -68,7 +82,6 @@ private:
         double start = 0;
     };
 
-    void observeInputs();
     void onProperty(quint64 id, const QVariant& value);
     void onFileStarted(qint64 entryId);
     void onFileLoaded(qint64 entryId);
@@ -97,10 +110,37 @@ private:
     void setPaused(bool paused);
     void reopenCurrent();
     void applyWhitelist();
-    void openEntries(const std::vector<ks::AudioSource>& entries);
-    // Appends the entries to libmpv's list; `fewOneByOne`: a few are sent one command each.
-    void appendEntries(std::vector<ks::AudioSource>::const_iterator first,
-                       std::vector<ks::AudioSource>::const_iterator last, bool fewOneByOne);
+    void setRemoteWhitelist(bool remote);
+    // libmpv's list becomes the entries.
+    QCoro::Task<void> openEntries();
+    // libmpv's list becomes the entries while the entry it plays goes on: `currentAt` is where
+    // that entry stands among them, or -1 when libmpv has none.
+    QCoro::Task<void> relist(int currentAt);
+    // Appends the entries from `first` to before `last`, but the one at `skip`, to libmpv's list;
+    // `fewOneByOne`: a few are sent one command each.
+    QCoro::Task<void> appendEntries(qsizetype first, qsizetype last, qsizetype skip, bool fewOneByOne);
+
+    // A list command can keep libmpv busy for a long time (it reads a list file of the whole
+    // queue), so it is sent without waiting for it. Until it has ended, every other call to
+    // libmpv would wait for it, and a call made meanwhile could overtake it. So an operation that
+    // changes the list over several steps holds it (ListHold), and while it does nothing else goes
+    // to libmpv: other operations wait in listIn first, and libmpv's events are held and handled
+    // in their order once the holder has gone on with its own calls.
+    struct ListHold {
+        explicit ListHold(MevikPlayer* player);
+        ~ListHold();
+        ListHold(const ListHold&) = delete;
+        ListHold& operator=(const ListHold&) = delete;
+        QPointer<MevikPlayer> player_;
+    };
+    QCoro::Task<int> listCommand(QStringList arguments);
+    QCoro::Task<void> listIn();
+    bool listBusy() const { return listPending_ != 0 || listHeld_ > 0 || !heldEvents_.empty(); }
+    void whenListIn(std::function<void()> handle);
+    void onCommandReply(quint64 replyId, int error);
+    void handleHeld();
+    // Ends every wait on the list: the player is going.
+    void endListWaits();
     void mpvSeek(qint64 positionUs);
     std::optional<double> mpvDuration() const;
     // Entries of the current load have ids from firstEntryId_ on: events of older ones are stale.
@@ -141,7 +181,9 @@ private:
     bool released_ = false;
     int seekGeneration_ = 0;
 
-    std::vector<ks::AudioSource> entries_;
+    // libmpv's list as this player knows it. It shares its items with the lists it was made from,
+    // so it is read through const access.
+    QList<ks::AudioSource> entries_;
     ks::LoopMode loopMode_ = ks::LoopMode::Off;
     bool shuffled_ = false;
     bool shuffling_ = false;
@@ -155,6 +197,13 @@ private:
     bool nextHeadersSet_ = false; // the open file's options carry the next entry's headers
     bool stopped_ = false;
     bool remoteWhitelist_ = false;
+
+    quint64 listPending_ = 0;   // the reply id of the list command libmpv is running; 0 for none
+    quint64 lastReply_ = 0;
+    int listStatus_ = 0;        // libmpv's status for the list command that ended last
+    int listHeld_ = 0;          // the operations holding the list
+    std::deque<std::function<void()>> heldEvents_;
+    int loadGeneration_ = 0;    // counts the loads, so that an overtaken one knows it
 };
 
 } // namespace aulo

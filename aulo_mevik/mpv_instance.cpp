@@ -33,6 +33,18 @@ QVariant fromNode(const mpv_node& node) {
     }
 }
 
+// A command's arguments as libmpv takes them: texts ending in a null pointer.
+struct CommandArguments {
+    explicit CommandArguments(const QStringList& arguments) {
+        texts.reserve(arguments.size());
+        for (const auto& argument : arguments) texts.push_back(argument.toUtf8());
+        for (const auto& text : texts) pointers.push_back(text.constData());
+        pointers.push_back(nullptr);
+    }
+    std::vector<QByteArray> texts;
+    std::vector<const char*> pointers;
+};
+
 } // namespace
 
 MpvInstance::MpvInstance(const std::vector<std::pair<QString, QString>>& options, QObject* parent) : QObject(parent) {
@@ -46,7 +58,11 @@ MpvInstance::MpvInstance(const std::vector<std::pair<QString, QString>>& options
         throw ks::Error(QStringLiteral("The playback library could not start a player: %1.")
                             .arg(QString::fromUtf8(mpv_error_string(status))));
     }
+}
+
+void MpvInstance::attach() {
     mpv_set_wakeup_callback(handle_, &MpvInstance::wakeUp, this);
+    wakeUp(this);
 }
 
 MpvInstance::~MpvInstance() {
@@ -82,14 +98,17 @@ int MpvInstance::setStringList(const QString& name, const QStringList& values) {
 }
 
 int MpvInstance::command(const QStringList& arguments) {
-    std::vector<QByteArray> texts;
-    texts.reserve(arguments.size());
-    for (const auto& argument : arguments) texts.push_back(argument.toUtf8());
-    std::vector<const char*> pointers;
-    for (const auto& text : texts) pointers.push_back(text.constData());
-    pointers.push_back(nullptr);
-    return mpv_command(handle_, pointers.data());
+    CommandArguments args(arguments);
+    return mpv_command(handle_, args.pointers.data());
 }
+
+int MpvInstance::commandAsync(quint64 replyId, const QStringList& arguments) {
+    // libmpv copies the arguments before it returns.
+    CommandArguments args(arguments);
+    return mpv_command_async(handle_, replyId, args.pointers.data());
+}
+
+void MpvInstance::abortCommand(quint64 replyId) { mpv_abort_async_command(handle_, replyId); }
 
 std::optional<QString> MpvInstance::property(const QString& name) const {
     char* text = mpv_get_property_string(handle_, name.toUtf8().constData());
@@ -154,6 +173,7 @@ void MpvInstance::drain() {
                               QString::fromUtf8(message->text).trimmed());
             break;
         }
+        case MPV_EVENT_COMMAND_REPLY: Q_EMIT commandReplied(event->reply_userdata, event->error); break;
         case MPV_EVENT_HOOK: {
             const auto* hook = static_cast<mpv_event_hook*>(event->data);
             Q_EMIT hookCalled(event->reply_userdata, hook->id);

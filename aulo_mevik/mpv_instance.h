@@ -14,23 +14,32 @@ struct mpv_handle;
 
 namespace aulo {
 
-// One libmpv instance and its event loop. libmpv runs on threads of its own; its events are
-// drained on the thread that owns this object and come out as signals there.
+// One libmpv instance and its event loop. libmpv runs on threads of its own; once attached, its
+// events are drained on the thread that owns this object and come out as signals there.
 class MpvInstance : public QObject {
     Q_OBJECT
 
 public:
     // Creates the instance, sets `options` before it starts, and starts it; throws ks::Error when
-    // libmpv cannot be started.
+    // libmpv cannot be started. Starting takes a while, and may be done on any thread.
     explicit MpvInstance(const std::vector<std::pair<QString, QString>>& options, QObject* parent = nullptr);
     ~MpvInstance() override;
     MpvInstance(const MpvInstance&) = delete;
     MpvInstance& operator=(const MpvInstance&) = delete;
 
     // The libmpv status (0 or more is success).
+    // Drains libmpv's events from now on, beginning with those it has already told, on the thread
+    // that owns this object.
+    void attach();
+
     int setProperty(const QString& name, const QString& value);
     int setStringList(const QString& name, const QStringList& values);
     int command(const QStringList& arguments);
+    // Sends the command and returns at once; its end comes as commandReplied with `replyId`.
+    // libmpv may run calls made meanwhile before it.
+    int commandAsync(quint64 replyId, const QStringList& arguments);
+    // Asks libmpv to cut short the commands sent with `replyId`; they still reply.
+    void abortCommand(quint64 replyId);
     // A property as text; none when libmpv has no value for it.
     std::optional<QString> property(const QString& name) const;
     // A property as a value tree (maps, lists, texts, numbers, flags); invalid when unavailable.
@@ -54,6 +63,8 @@ Q_SIGNALS:
     void idle();
     void logMessage(const QString& prefix, const QString& level, const QString& text);
     void hookCalled(quint64 id, quint64 hookId);
+    // error: libmpv's status for the command (0 or more is success).
+    void commandReplied(quint64 replyId, int error);
 
 private:
     static void wakeUp(void* context);

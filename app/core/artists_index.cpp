@@ -2,6 +2,7 @@
 
 #include "ks_core/base/job_thread.h"
 #include "ks_core/base/taken_from_thread.h"
+#include "ks_core/base/list_edits.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/models/json_fields.h"
 #include "ks_core/slices.h"
@@ -735,9 +736,7 @@ QCoro::Task<ArtistsIndexPtr> buildArtistsIndex(ks::MusicBackend& source, std::sh
 }
 
 void releaseOffThread(ArtistsIndexPtr index) {
-    if (!index) return;
-    std::function<void()> release = [index = std::move(index)]() mutable { index.reset(); };
-    ks::runOnNewThread<void>(std::move(release));
+    if (index) ks::letGoOnNewThread(std::move(index));
 }
 
 bool creditsArtist(const ks::Track& track, const std::optional<QString>& id, const QString& name) {

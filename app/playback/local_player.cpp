@@ -1,8 +1,10 @@
 #include "app/playback/local_player.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/base/list_edits.h"
 
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 
 namespace app {
@@ -162,17 +164,12 @@ QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSour
         --editing_;
         throw;
     }
-    --editing_;
     const bool wasEmpty = sequence_.isEmpty();
-    if (index == sequence_.size()) {
-        sequence_.append(sources);
-    } else {
-        QList<ks::AudioSource> joined = sequence_.first(index);
-        joined.reserve(sequence_.size() + count);
-        joined.append(sources);
-        joined.append(sequence_.sliced(index));
-        sequence_ = std::move(joined);
-    }
+    QPointer<LocalPlayer> self(this);
+    QList<ks::AudioSource> joined = co_await ks::withInserted(sequence_, index, std::move(sources));
+    if (!self) co_return;
+    --editing_;
+    sequence_ = std::move(joined);
     if (!wasEmpty && index <= index_) index_ += count;
     if (left_ && index <= *left_) *left_ += count;
     Q_EMIT sequenceStateChanged();
@@ -209,7 +206,7 @@ QCoro::Task<void> LocalPlayer::removeAudioSourceRange(int start, int end) {
         throw;
     }
     --editing_;
-    sequence_.remove(start, end - start);
+    ks::removeRange(sequence_, start, end);
     if (index_ >= end) index_ -= end - start;
     else if (index_ >= start) index_ = start;
     if (left_ && *left_ >= end) *left_ -= end - start;

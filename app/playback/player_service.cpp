@@ -550,8 +550,8 @@ QCoro::Task<bool> PlayerService::load(QList<QueueEntryPtr> entries, int index, s
     dropOnLeave_.clear();
     held_ = false;
     const QList<ks::AudioSource> sources = co_await sourcesOf(entries);
-    // These are the entries of the list the player is about to take: once it holds that list,
-    // the views read them from here instead of out of every source's tag at once.
+    // Each source carries its entry: the player's list read back is these entries, which a queue
+    // of thousands would otherwise take from the sources again at once.
     loadedFrom_ = sources;
     loadedEntries_ = entries;
     try {

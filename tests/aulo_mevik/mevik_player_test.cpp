@@ -149,6 +149,8 @@ struct ListEdit {
     QStringList start;
     std::function<QCoro::Task<void>(aulo::MevikPlayer*, const std::function<QList<ks::AudioSource>(QStringList)>&)> edit;
     QStringList expected;
+    int playingAfter = 0; // where the entry libmpv plays stands afterwards
+    int playing = 0;      // the entry libmpv plays while the list changes
 };
 
 TEST_F(MevikPlayerTest, ListEditsGiveTheirOrders) {
@@ -161,6 +163,10 @@ TEST_F(MevikPlayerTest, ListEditsGiveTheirOrders) {
     const QStringList twenty = round(20, 2);
     const QStringList eighteen = round(18, 0);
     const QStringList seventeen = round(17, 3);
+    // Longer edits give libmpv the whole list again, around the entry it plays.
+    const QStringList seventy = round(70, 4);
+    const QStringList eighty = round(80, 0);
+    const QStringList hundred = round(100, 1);
     const QList<ListEdit> cases{
         {"insert twenty in the middle of two", {"a", "b"},
          [twenty](auto* player, const auto& sources) { return player->insert(1, sources(twenty)); },
@@ -172,7 +178,7 @@ TEST_F(MevikPlayerTest, ListEditsGiveTheirOrders) {
          [](auto* player, const auto&) { return player->removeRange(1, 18); }, {"a"}},
         {"insert three at the start of two", {"a", "b"},
          [](auto* player, const auto& sources) { return player->insert(0, sources({"c", "d", "e"})); },
-         {"c", "d", "e", "a", "b"}},
+         {"c", "d", "e", "a", "b"}, 3},
         {"insert at the end", {"a", "b"},
          [](auto* player, const auto& sources) { return player->insert(2, sources({"c"})); }, {"a", "b", "c"}},
         {"insert two in the middle", {"a", "b"},
@@ -184,6 +190,17 @@ TEST_F(MevikPlayerTest, ListEditsGiveTheirOrders) {
          [](auto* player, const auto&) { return player->move(3, 1); }, {"a", "d", "b", "c", "e"}},
         {"remove 1 to 3", {"a", "b", "c", "d"},
          [](auto* player, const auto&) { return player->removeRange(1, 3); }, {"a", "d"}},
+        {"insert seventy among eighty, before the entry that plays", eighty,
+         [seventy](auto* player, const auto& sources) { return player->insert(10, sources(seventy)); },
+         eighty.first(10) + seventy + eighty.sliced(10), 120, 50},
+        {"insert seventy among eighty, after the entry that plays", eighty,
+         [seventy](auto* player, const auto& sources) { return player->insert(10, sources(seventy)); },
+         eighty.first(10) + seventy + eighty.sliced(10), 0, 0},
+        {"remove seventy after the entry that plays", hundred,
+         [](auto* player, const auto&) { return player->removeRange(20, 90); }, hundred.first(20) + hundred.sliced(90),
+         10, 10},
+        {"remove seventy before the entry that plays", hundred,
+         [](auto* player, const auto&) { return player->removeRange(0, 70); }, hundred.sliced(70), 20, 90},
     };
     const QStringList all = tones({"a", "b", "c", "d", "e"});
     const auto pathOf = [&](const QString& name) { return all[name.at(0).unicode() - 'a']; };
@@ -199,6 +216,9 @@ TEST_F(MevikPlayerTest, ListEditsGiveTheirOrders) {
         QStringList start;
         for (const auto& name : testCase.start) start << pathOf(name);
         load(player, start);
+        if (testCase.playing != 0) kstest::runTask(player->seek(0, testCase.playing));
+        const QString playingId =
+            kstest::runTask(player->property(QStringLiteral("playlist/%1/id").arg(testCase.playing)));
         kstest::runTask(testCase.edit(player, sources));
         QStringList expectedFiles;
         for (const auto& name : testCase.expected) expectedFiles << name + QStringLiteral(".wav");
@@ -206,6 +226,50 @@ TEST_F(MevikPlayerTest, ListEditsGiveTheirOrders) {
         QStringList entries;
         for (const auto& entry : player->entries()) entries << QFileInfo(entry.uri).fileName();
         EXPECT_EQ(entries, expectedFiles);
+        EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("playlist-pos"))).toInt(), testCase.playingAfter);
+        EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("playlist/%1/id").arg(testCase.playingAfter))),
+                  playingId);
+    }
+}
+
+// A long list goes to libmpv without the caller waiting for it: what is asked meanwhile must
+// still reach libmpv after it, in the order asked.
+TEST_F(MevikPlayerTest, EditsAskedWhileALongListIsOnItsWayFollowItInOrder) {
+    const QStringList all = tones({"a", "b", "c"});
+    QStringList names;
+    QList<ks::AudioSource> sources;
+    for (int i = 0; i < 300; ++i) {
+        names << QString(QChar(u'a' + i % 3)) + QStringLiteral(".wav");
+        sources << sourceOf(all[i % 3]);
+    }
+    auto* player = makePlayer();
+    auto loading = player->load(sources, {}, {});
+    auto inserting = player->insert(0, {sourceOf(all[2])});
+    auto removing = player->removeRange(1, 101);
+    auto moving = player->move(0, 2);
+    kstest::runTask(std::move(loading));
+    kstest::runTask(std::move(inserting));
+    kstest::runTask(std::move(removing));
+    kstest::runTask(std::move(moving));
+    const QStringList expected = names.mid(100, 2) + QStringList{QStringLiteral("c.wav")} + names.sliced(102);
+    EXPECT_EQ(mpvPlaylist(player), expected);
+    QStringList entries;
+    for (const auto& entry : player->entries()) entries << QFileInfo(entry.uri).fileName();
+    EXPECT_EQ(entries, expected);
+}
+
+TEST_F(MevikPlayerTest, AReleaseWhileALongListIsOnItsWayEndsTheLoad) {
+    const QString tone = makeTone(folder(), QStringLiteral("a.wav"), 300);
+    QList<ks::AudioSource> sources;
+    for (int i = 0; i < 2000; ++i) sources << sourceOf(tone);
+    auto* player = makePlayer();
+    auto loading = player->load(sources, {}, {});
+    kstest::runTask(bridge_->disposePlayer(QStringLiteral("p1")));
+    try {
+        kstest::runTask(std::move(loading));
+        ADD_FAILURE() << "the load completed";
+    } catch (const ks::PlayerError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("abort"));
     }
 }
 

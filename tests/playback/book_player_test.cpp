@@ -357,9 +357,9 @@ TEST_F(BookTest, theKeeperRecordsThePlayingBookAndRetriesAFailedWrite) {
     // Bookmarks whose write failed are written by the next keeper round.
     run(service().pause());
     fake_.advance(800);
+    // A write still under way holds the ".tmp" name that the folder below takes.
+    ASSERT_TRUE(preferences_->flush());
     const QString tmp = preferences_->filePath() + ".tmp";
-    // A write still running would have its ".tmp" file where the folder goes.
-    ASSERT_TRUE(preferences_->flush(std::chrono::seconds(5)));
     ASSERT_TRUE(QDir().mkpath(tmp));
     LogCapture log;
     shelf_->addMark(b.id, app::BookMark{.file = 0, .offset = 12s, .made = ks::TimePoint{1s}});
