@@ -56,6 +56,8 @@ protected:
         persistence_.reset();
         runTask(service_->dispose());
         service_.reset();
+        // Gone first: its writes still under way end in the file before the next run reads it.
+        prefs_.reset();
         prefs_ = std::make_unique<app::Preferences>(prefsPath_);
     }
 
