@@ -585,12 +585,6 @@ void MevikPlayer::reopenCurrent() {
 
 // ---- the list in libmpv
 
-QCoro::Task<void> MevikPlayer::openEntries() {
-    mpv_->command({QStringLiteral("playlist-clear")});
-    mpv_->command({QStringLiteral("playlist-remove"), QStringLiteral("current")});
-    co_await appendEntries(0, entries_.size(), -1, false);
-}
-
 QCoro::Task<void> MevikPlayer::relist(int currentAt) {
     // libmpv keeps the entry it plays through a clear; the others come behind it, and then it
     // moves to its place. A clear of a long list takes libmpv a while too.
@@ -599,11 +593,11 @@ QCoro::Task<void> MevikPlayer::relist(int currentAt) {
     co_await listCommand(clear);
     if (!self || released_) co_return;
     if (currentAt < 0 || mpv_->node(QStringLiteral("playlist-count")).toInt() != 1) {
-        co_await openEntries();
-        co_return;
+        mpv_->command({QStringLiteral("playlist-remove"), QStringLiteral("current")});
+        currentAt = -1;
     }
     co_await appendEntries(0, entries_.size(), currentAt, false);
-    if (!self || released_ || currentAt == 0) co_return;
+    if (!self || released_ || currentAt <= 0) co_return;
     mpv_->command({QStringLiteral("playlist-move"), QStringLiteral("0"), QString::number(currentAt + 1)});
 }
 
@@ -660,50 +654,48 @@ QCoro::Task<void> MevikPlayer::appendEntries(qsizetype first, qsizetype last, qs
     noteAppended();
 }
 
-QCoro::Task<int> MevikPlayer::listCommand(QStringList arguments) {
-    const quint64 reply = ++lastReply_;
-    const int sent = mpv_->commandAsync(reply, arguments);
-    if (sent < 0) co_return sent;
-    listPending_ = reply;
+QCoro::Task<bool> MevikPlayer::stepsWhile(std::function<bool()> waiting) {
     QPointer<MevikPlayer> self(this);
+    const std::shared_ptr<ListSteps> steps = steps_;
     const auto deadline = std::chrono::steady_clock::now() + listLimit;
-    while (self && listPending_ == reply) {
+    while (self && waiting()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            logLine(logger, "warning",
-                    QStringLiteral("libmpv did not end \"%1\" within %2 s; going on without it")
-                        .arg(arguments.value(0))
-                        .arg(std::chrono::seconds(listLimit).count()));
-            listPending_ = 0;
-            listStatus_ = -1;
-            break;
-        }
-        co_await qCoro(this, &MevikPlayer::listStepped, left);
+        if (left.count() <= 0) co_return false;
+        co_await qCoro(steps.get(), &ListSteps::stepped, left);
     }
-    co_return self ? listStatus_ : -1;
+    co_return true;
+}
+
+QCoro::Task<void> MevikPlayer::listCommand(QStringList arguments) {
+    const quint64 reply = ++lastReply_;
+    if (const int sent = mpv_->commandAsync(reply, arguments); sent < 0) {
+        logLine(logger, "warning", QStringLiteral("\"%1\" did not reach libmpv (status %2)").arg(arguments.value(0)).arg(sent));
+        co_return;
+    }
+    listPending_ = reply;
+    QPointer<MevikPlayer> self(this);
+    const std::function<bool()> pending = [this, reply] { return listPending_ == reply; };
+    const bool ended = co_await stepsWhile(pending);
+    if (!self || ended) co_return;
+    logLine(logger, "warning",
+            QStringLiteral("libmpv did not end \"%1\" within %2 s; going on without it")
+                .arg(arguments.value(0))
+                .arg(std::chrono::seconds(listLimit).count()));
+    listPending_ = 0;
 }
 
 void MevikPlayer::onCommandReply(quint64 replyId, int error) {
     if (replyId == 0 || replyId != listPending_) return;
     listPending_ = 0;
-    listStatus_ = error;
     if (error < 0) logLine(logger, "warning", QStringLiteral("a list command failed (libmpv status %1)").arg(error));
-    Q_EMIT listStepped();
+    Q_EMIT steps_->stepped();
 }
 
 QCoro::Task<void> MevikPlayer::listIn() {
-    QPointer<MevikPlayer> self(this);
-    const auto deadline = std::chrono::steady_clock::now() + listLimit;
-    while (self && !released_ && listBusy()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            logLine(logger, "warning", QStringLiteral("the list did not settle in time; going on"));
-            co_return;
-        }
-        co_await qCoro(this, &MevikPlayer::listStepped, left);
-    }
+    const std::function<bool()> busy = [this] { return !released_ && listBusy(); };
+    const bool settled = co_await stepsWhile(busy);
+    if (!settled) logLine(logger, "warning", QStringLiteral("the list did not settle in time; going on"));
 }
 
 void MevikPlayer::whenListIn(std::function<void()> handle) {
@@ -721,7 +713,7 @@ void MevikPlayer::handleHeld() {
         heldEvents_.pop_front();
         handle();
     }
-    if (!listBusy()) Q_EMIT listStepped();
+    if (!listBusy()) Q_EMIT steps_->stepped();
 }
 
 MevikPlayer::ListHold::ListHold(MevikPlayer* player) : player_(player) { ++player->listHeld_; }
@@ -737,9 +729,8 @@ MevikPlayer::ListHold::~ListHold() {
 void MevikPlayer::endListWaits() {
     if (listPending_ != 0 && mpv_) mpv_->abortCommand(listPending_);
     listPending_ = 0;
-    listStatus_ = -1;
     heldEvents_.clear();
-    Q_EMIT listStepped();
+    Q_EMIT steps_->stepped();
 }
 
 // ---- operations
@@ -794,7 +785,7 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
         const ListHold hold(this);
         entries_ = std::move(sources);
         setPaused(true);
-        co_await openEntries();
+        co_await relist(-1);
         if (overtaken()) co_return co_await future;
         if (playRequested_) setPaused(false);
         mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));

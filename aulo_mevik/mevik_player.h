@@ -19,6 +19,16 @@ namespace aulo {
 
 class MpvInstance;
 
+// What the waits on a player's libmpv list wake on: a list command has ended, or what was held
+// meanwhile is done. Each wait holds it too, so that a wait whose player is deleted still wakes
+// (Qt drops the wake-up of a wait whose object is gone).
+class ListSteps final : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void stepped();
+};
+
 // One player of the bridge over its own libmpv instance. The whole queue is libmpv's playlist,
 // so libmpv moves from entry to entry by itself, without a gap; the player turns libmpv's changes
 // into playback and data events.
@@ -71,10 +81,6 @@ public:
     // The form in which the bridge hands an address to libmpv (file: URLs become paths).
     static QString normalized(const QString& uri);
 
-Q_SIGNALS:
-    // For the player's own waits: a list command has ended, or what was held meanwhile is done.
-    void listStepped();
-
 private:
     struct Held {
         bool held = false;
@@ -111,10 +117,8 @@ private:
     void reopenCurrent();
     void applyWhitelist();
     void setRemoteWhitelist(bool remote);
-    // libmpv's list becomes the entries.
-    QCoro::Task<void> openEntries();
-    // libmpv's list becomes the entries while the entry it plays goes on: `currentAt` is where
-    // that entry stands among them, or -1 when libmpv has none.
+    // libmpv's list becomes the entries. The entry it plays goes on when `currentAt` says where
+    // that entry stands among them; with -1 nothing plays on.
     QCoro::Task<void> relist(int currentAt);
     // Appends the entries from `first` to before `last`, but the one at `skip`, to libmpv's list;
     // `fewOneByOne`: a few are sent one command each.
@@ -133,8 +137,10 @@ private:
         ListHold& operator=(const ListHold&) = delete;
         QPointer<MevikPlayer> player_;
     };
-    QCoro::Task<int> listCommand(QStringList arguments);
+    QCoro::Task<void> listCommand(QStringList arguments);
     QCoro::Task<void> listIn();
+    // Waits, a list step at a time, while `waiting` holds; false when the list's time limit came first.
+    QCoro::Task<bool> stepsWhile(std::function<bool()> waiting);
     bool listBusy() const { return listPending_ != 0 || listHeld_ > 0 || !heldEvents_.empty(); }
     void whenListIn(std::function<void()> handle);
     void onCommandReply(quint64 replyId, int error);
@@ -200,9 +206,9 @@ private:
 
     quint64 listPending_ = 0;   // the reply id of the list command libmpv is running; 0 for none
     quint64 lastReply_ = 0;
-    int listStatus_ = 0;        // libmpv's status for the list command that ended last
     int listHeld_ = 0;          // the operations holding the list
     std::deque<std::function<void()>> heldEvents_;
+    std::shared_ptr<ListSteps> steps_ = std::make_shared<ListSteps>();
     int loadGeneration_ = 0;    // counts the loads, so that an overtaken one knows it
 };
 
