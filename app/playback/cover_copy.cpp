@@ -43,7 +43,7 @@ CoverCopy::~CoverCopy() {
 }
 
 QString CoverCopy::defaultFolder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("media controls"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("media-controls"));
 }
 
 QCoro::Task<std::optional<QUrl>> CoverCopy::localUrlOf(QUrl source, QString key) {

@@ -26,7 +26,7 @@ public:
     explicit CoverCopy(QString folder = defaultFolder(), QObject* parent = nullptr);
     ~CoverCopy() override;
 
-    // "media controls" in the cache folder.
+    // "media-controls" in the cache folder.
     static QString defaultFolder();
 
     // A file:// address of the picture at `source`, or none when it is not a local file and
