@@ -2,17 +2,22 @@
 // decode by libmpv, then the measurement) and the measurement alone on one core, as multiples of
 // real time ("x_real_time"), with the differences from libebur128 over the same audio: integrated
 // loudness ("lufs_diff", LU) and our sample peak against its true peak ("true_peak_diff_db", dB)
-// and its sample peak ("sample_peak_diff").
+// and its sample peak ("sample_peak_diff"). Also the save of the loudness store of 10,000, 40,000
+// and 100,000 tracks: the whole save until the file is written, and the UI thread's share of it
+// ("ui_ms").
 #include "app/playback/loudness_measure.h"
 #include "app/playback/loudness_scan.h"
+#include "app/playback/loudness_store.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "bench/bench_tasks.h"
 #include "bench/bench_watch.h"
 #include "tests/playback/loudness_reference.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/fake_clock.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -87,6 +92,28 @@ void measureOnly(benchmark::State& state, kstest::AudioFormat format) {
     }
 }
 
+void BM_StoreSave(benchmark::State& state) {
+    ksbench::application("bench_loudness");
+    kstest::FakeClock clock; // no timed save runs between the measured ones
+    app::LoudnessStore store(QDir(folder().path()).filePath(QStringLiteral("store/loudness.json")), clock);
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        ks::Track track;
+        track.id = QStringLiteral("f~track/%1").arg(i);
+        track.duration = std::chrono::milliseconds(180'000 + i);
+        store.put(track, {-10.0 - i % 7, 0.5 + (i % 100) / 1000.0, 1800 + i % 50});
+    }
+    double uiSeconds = 0.0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::Task<void> saving = store.save();
+        uiSeconds += timer.nsecsElapsed() / 1e9;
+        ksbench::runTask(std::move(saving), 600'000);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["ui_ms"] = benchmark::Counter(uiSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+}
+
 void BM_ScanFlac(benchmark::State& state) { scan(state, kstest::AudioFormat::Flac); }
 void BM_ScanMp3(benchmark::State& state) { scan(state, kstest::AudioFormat::Mp3); }
 void BM_MeasureFlac(benchmark::State& state) { measureOnly(state, kstest::AudioFormat::Flac); }
@@ -98,3 +125,4 @@ BENCHMARK(BM_ScanFlac)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteratio
 BENCHMARK(BM_ScanMp3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_MeasureFlac)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_MeasureMp3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_StoreSave)->Arg(10'000)->Arg(40'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

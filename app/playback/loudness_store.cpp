@@ -12,7 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace app {
@@ -77,10 +80,52 @@ Sections readFile(const QString& path) {
     return {sectionOf(document, "tracks"), sectionOf(document, "albums")};
 }
 
+// A section of the document in the rows' order. The keys are unique (they come from a map), so
+// the rows are appended to the object as they are: adding them by key would search the object
+// for each one, which takes minutes for a large library.
+nlohmann::ordered_json sectionJson(const Rows& rows) {
+    nlohmann::ordered_json section = nlohmann::ordered_json::object();
+    auto& members = section.get_ref<nlohmann::ordered_json::object_t&>();
+    members.reserve(rows.size());
+    for (const auto& [key, result] : rows) members.emplace_back(key.toStdString(), rowOf(result));
+    return section;
+}
+
+QByteArray documentOf(const Sections& rows) {
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    document["v"] = 1;
+    document["tracks"] = sectionJson(rows.tracks);
+    document["albums"] = sectionJson(rows.albums);
+    return QByteArray::fromStdString(document.dump());
+}
 
 } // namespace
 
-LoudnessStore::LoudnessStore(std::optional<QString> file, ks::Clock& clock) : file_(std::move(file)), clock_(clock) {}
+// What the store and its writing threads share. Saves are numbered; writes of the file run one
+// at a time, and a save whose rows are older than those in the file is dropped, so that the
+// file never goes back to older rows when two saves overlap.
+struct LoudnessStore::Writes {
+    std::atomic<qint64> started = 0; // the number of the newest save
+    std::mutex mutex;
+    qint64 written = 0; // the number of the save in the file
+};
+
+namespace {
+
+void writeFile(const QString& path, const Sections& rows, LoudnessStore::Writes& writes, qint64 number) {
+    const QByteArray bytes = documentOf(rows);
+    const std::lock_guard lock(writes.mutex);
+    if (number < writes.written) return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) throw ks::Error(QStringLiteral("The folder %1 could not be made.").arg(folder));
+    ks::writeFileAtomically(path, bytes);
+    writes.written = number;
+}
+
+} // namespace
+
+LoudnessStore::LoudnessStore(std::optional<QString> file, ks::Clock& clock)
+    : file_(std::move(file)), clock_(clock), writes_(std::make_shared<Writes>()) {}
 
 LoudnessStore::~LoudnessStore() = default;
 
@@ -123,25 +168,25 @@ void LoudnessStore::saveSoon() {
     timer_->start(saveDelayMs);
 }
 
-QByteArray LoudnessStore::document() const {
-    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-    doc["v"] = 1;
-    auto& tracks = doc["tracks"] = nlohmann::ordered_json::object();
-    for (const auto& [key, result] : tracks_) tracks[key.toStdString()] = rowOf(result);
-    auto& albums = doc["albums"] = nlohmann::ordered_json::object();
-    for (const auto& [key, result] : albums_) albums[key.toStdString()] = rowOf(result);
-    return QByteArray::fromStdString(doc.dump());
-}
-
 QCoro::Task<void> LoudnessStore::save() {
     if (timer_) timer_->stop();
     if (!file_) co_return;
+    // The rows are copied here (their texts are shared, not copied); the document is built and
+    // written on a thread of its own, since it grows with the library.
+    Sections rows{Rows(tracks_.begin(), tracks_.end()), Rows(albums_.begin(), albums_.end())};
+    const qint64 number = ++writes_->started;
+    std::function<void()> work = [path = *file_, rows = std::move(rows), writes = writes_, number] {
+        writeFile(path, rows, *writes, number);
+    };
+    QString failure;
     try {
-        QDir().mkpath(QFileInfo(*file_).absolutePath());
-        ks::writeFileAtomically(*file_, document());
+        QFuture<void> writing = ks::runOnNewThread<void>(std::move(work));
+        co_await writing;
     } catch (...) {
-        ks::debugLog(QStringLiteral("loudness store: ") + ks::messageOf(std::current_exception()));
+        failure = ks::messageOf(std::current_exception());
     }
+    // The store may be gone by now: nothing of it is touched any more.
+    if (!failure.isEmpty()) ks::debugLog(QStringLiteral("loudness store: ") + failure);
 }
 
 QCoro::Task<void> LoudnessStore::load() {

@@ -34,7 +34,8 @@ public:
 
     // Reads the file; what cannot be read is left out, with a debug line.
     QCoro::Task<void> load();
-    // Writes the file now (cancelling a pending save); a failure is a debug line.
+    // Writes the file now (cancelling a pending save), on a thread of its own; a failure is a
+    // debug line. The task may outlive the store.
     QCoro::Task<void> save();
     bool savePending() const { return timer_ && timer_->isActive(); }
 
@@ -51,15 +52,18 @@ public:
     // The track with measured gains and peaks laid in where its tags have none (target -18 LUFS).
     ks::Track fill(const ks::Track& track) const;
 
+    // What the store shares with the threads that write its file.
+    struct Writes;
+
 private:
     void saveSoon();
-    QByteArray document() const;
 
     std::optional<QString> file_;
     ks::Clock& clock_;
     InsertionMap<QString, MeasuredLoudness> tracks_;
     InsertionMap<QString, MeasuredLoudness> albums_;
     std::unique_ptr<ks::ClockTimer> timer_;
+    std::shared_ptr<Writes> writes_;
 };
 
 } // namespace app

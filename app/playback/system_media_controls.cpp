@@ -7,6 +7,8 @@
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
+#include <QPointer>
+
 #include <exception>
 
 namespace app {
@@ -30,7 +32,8 @@ bool SystemMediaControls::initialize() {
     }
 }
 
-SystemMediaControls::SystemMediaControls(PlayerService& service, QObject* parent) : QObject(parent), service_(service) {}
+SystemMediaControls::SystemMediaControls(PlayerService& service, QObject* parent, const QString& coverFolder)
+    : QObject(parent), service_(service), covers_(coverFolder) {}
 
 SystemMediaControls::~SystemMediaControls() = default;
 
@@ -130,14 +133,32 @@ void SystemMediaControls::onChange() {
         metadata.album = names.album;
         metadata.albumArtist = names.albumArtist;
         metadata.lengthMs = msOf(track->duration);
+        std::optional<QUrl> art;
         if (CombinedBackend* backend = service_.backend(); backend && track->thumb)
-            if (const std::optional<QUrl> art = backend->imageUri(*track->thumb, 300)) metadata.artUrl = art->toString();
+            art = backend->imageUri(*track->thumb, 300);
+        // A server's address never goes to the desktop: its query holds the login or the token.
+        if (art && art->isLocalFile()) metadata.artUrl = art->toString();
         controls_->setMetadata(metadata);
+        if (art && !art->isLocalFile())
+            ks::runDetached(showCopiedCover(*art, *track->thumb, metadata, signature), QStringLiteral("media controls: "));
     }
     if (lastPlaying_ != playing) {
         lastPlaying_ = playing;
         controls_->setPlaying(playing);
     }
+}
+
+QCoro::Task<void> SystemMediaControls::showCopiedCover(QUrl source, QString key,
+                                                      platform::MediaControls::Metadata metadata, QString signature) {
+    QPointer<SystemMediaControls> self(this);
+    QCoro::Task<std::optional<QUrl>> copying = covers_.localUrlOf(std::move(source), std::move(key));
+    const std::optional<QUrl> local = co_await copying;
+    // No copy also when the controls are being destroyed: nothing of them is touched then.
+    if (!local || !self || !controls_) co_return;
+    // Another track, or other names or another cover, may be shown by now.
+    if (shownId_ != metadata.trackId || shownSignature_ != signature || !controls_->isEnabled()) co_return;
+    metadata.artUrl = local->toString();
+    controls_->setMetadata(metadata);
 }
 
 } // namespace app

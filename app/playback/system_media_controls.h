@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/playback/cover_copy.h"
 #include "platform/media_controls.h"
 
 #include <QObject>
@@ -16,7 +17,8 @@ class PlayerService;
 
 // Mirrors the player service in the desktop's media controls: the title, artist, album and art
 // of what plays, its timeline and whether it plays; their buttons drive the service. A missing or
-// failing facility is logged once and the player goes on without. UI thread only.
+// failing facility is logged once and the player goes on without. The art is always a local
+// file (see CoverCopy); a remote cover is shown once its copy is made. UI thread only.
 class SystemMediaControls : public QObject {
     Q_OBJECT
 
@@ -27,7 +29,9 @@ public:
     // True when it is ready.
     static bool initialize();
 
-    explicit SystemMediaControls(PlayerService& service, QObject* parent = nullptr);
+    // `coverFolder` holds the local copies of remote covers.
+    explicit SystemMediaControls(PlayerService& service, QObject* parent = nullptr,
+                                 const QString& coverFolder = CoverCopy::defaultFolder());
     ~SystemMediaControls() override;
 
     // The audiobook side, whose chapters name what plays while a book is loaded; it must outlive
@@ -53,9 +57,13 @@ private:
     void onPressed(platform::MediaControls::Button button);
     void onPosition();
     void onChange();
+    // Shows the metadata again with a local copy of the cover, unless something else is shown by then.
+    QCoro::Task<void> showCopiedCover(QUrl source, QString key, platform::MediaControls::Metadata metadata,
+                                      QString signature);
 
     PlayerService& service_;
     const BookPlayer* books_ = nullptr;
+    CoverCopy covers_;
     std::unique_ptr<platform::MediaControls> controls_;
     std::optional<QString> shownId_;
     std::optional<QString> shownSignature_;

@@ -4,6 +4,8 @@
 
 #include <mpv/client.h>
 
+#include <optional>
+
 namespace app {
 
 // A libmpv instance that decodes one track, as fast as it can, into a file of raw 16-bit samples.
@@ -14,10 +16,18 @@ void startPcmDecode(mpv_handle*& handle, const QString& uri, const QString& pcmP
 struct DecodeEvents {
     bool ended = false; // the track has ended, or the decoder shut down
     QString error;      // why the decode failed, when it did
+    std::optional<double> duration; // the track's length in seconds, told once it is loaded
 };
 
 // Takes the decoder's waiting events without blocking; `started` keeps whether the track has begun,
 // since an end before the start belongs to nothing.
 DecodeEvents takeDecodeEvents(mpv_handle* handle, bool& started);
+
+// Why a decode that ended with `bytes` in its file (at `bytesPerSecond`) is not the whole track
+// of `duration` seconds, or empty when it is. libmpv keeps going when its output cannot be
+// written (a full disk), so a short file is the only sign. Lengths known from headers are not
+// always exact (MP3 without an index), so a small shortfall counts as whole; an unknown duration
+// (a live stream) as well.
+QString shortfallOf(qint64 bytes, int bytesPerSecond, std::optional<double> duration);
 
 } // namespace app

@@ -1,18 +1,17 @@
 #include "app/visualizer/track_analysis.h"
 
+#include "app/visualizer/decode_folder.h"
 #include "app/visualizer/feature_builder.h"
 #include "app/visualizer/pcm_decode.h"
 #include "ks_core/base/log.h"
 #include "ks_core/base/worker_thread.h"
 
-#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -26,6 +25,8 @@ namespace app {
 namespace {
 
 std::atomic<int> workersRunning{0};
+
+constexpr int bytesPerSecond = 12000 * 2; // 12 kHz mono, 16 bits
 
 // The worker: decodes with its own libmpv instance, reads the file as it grows every 40 ms and
 // sends the frames made. It ends on the stop or at the end of the decode, deleting the file.
@@ -62,10 +63,12 @@ private:
     void step() {
         const DecodeEvents events = takeDecodeEvents(handle_, started_);
         if (!events.error.isEmpty()) error_ = events.error;
+        if (events.duration) duration_ = events.duration;
         const bool ended = events.ended;
         readPcm();
         if (ended) {
             readPcm();
+            if (error_.isEmpty()) error_ = shortfallOf(bytesRead_, bytesPerSecond, duration_);
             if (error_.isEmpty()) Q_EMIT chunk(builder_.take(true));
             end({});
             return;
@@ -83,6 +86,7 @@ private:
         for (;;) {
             QByteArray bytes = file_.read(262144);
             if (bytes.isEmpty()) return;
+            bytesRead_ += bytes.size();
             if (pending_) {
                 bytes.prepend(char(*pending_));
                 pending_.reset();
@@ -119,6 +123,8 @@ private:
     std::optional<quint8> pending_;
     std::vector<std::int16_t> samples_;
     FeatureBuilder builder_;
+    qint64 bytesRead_ = 0;
+    std::optional<double> duration_;
     bool started_ = false;
     bool stopped_ = false;
     bool ended_ = false;
@@ -133,12 +139,6 @@ TrackAnalysis::~TrackAnalysis() {
     if (!succeeded_) Q_EMIT stopRequested();
 }
 
-QString TrackAnalysis::folder() {
-    // The runtime folder is the user's own (mode 0700), so no other user can plant the file.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return base.isEmpty() ? QDir::tempPath() : base;
-}
-
 int TrackAnalysis::liveWorkers() { return workersRunning.load(); }
 
 std::unique_ptr<TrackAnalysis> TrackAnalysis::start(const QString& uri) {
@@ -151,11 +151,17 @@ void TrackAnalysis::run() {
     static const int registered = qRegisterMetaType<app::FeatureChunk>("app::FeatureChunk");
     Q_UNUSED(registered);
     static quint64 sequence = 0;
-    const QString name = QStringLiteral("kestrand-analysis-%1-%2%3.pcm")
-                             .arg(QCoreApplication::applicationPid())
+    const QString name = QStringLiteral("analysis-%1%2.pcm")
                              .arg(QDateTime::currentMSecsSinceEpoch() * 1000)
                              .arg(++sequence, 3, 10, QLatin1Char('0'));
-    const QString path = QDir(folder()).filePath(name);
+    const QString path = QDir(DecodeFolder::ofThisProcess()).filePath(name);
+    if (!DecodeFolder::prepare()) {
+        ks::debugLog(QStringLiteral("track analysis could not start: the folder %1 could not be made private")
+                         .arg(DecodeFolder::ofThisProcess()));
+        // Told after the caller has had the analysis, as a failed decode would be.
+        QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
+        return;
+    }
     auto* worker = new AnalysisWorker(uri_, path);
     connect(this, &TrackAnalysis::stopRequested, worker, &AnalysisWorker::stop, Qt::QueuedConnection);
     connect(worker, &AnalysisWorker::chunk, this, [this](const FeatureChunk& chunk) {

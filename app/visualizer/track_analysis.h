@@ -13,9 +13,10 @@
 namespace app {
 
 // One track analysed in the background into per-frame features: a worker thread decodes it with
-// its own libmpv instance to 12 kHz mono into a private temporary file, follows the file as it
-// grows, and sends new frames every 40 ms; they are appended to `features`, which can be read
-// meanwhile. UI thread only.
+// its own libmpv instance to 12 kHz mono into a file of this process's decode folder (see
+// DecodeFolder), follows the file as it grows, and sends new frames every 40 ms; they are
+// appended to `features`, which can be read meanwhile. A decode whose file holds less than the
+// track's length (a full disk) ends as not succeeded. UI thread only.
 class TrackAnalysis final : public QObject {
     Q_OBJECT
 
@@ -33,8 +34,6 @@ public:
     // Waits for the end, at most `timeoutMs`; gives `succeeded` (a time-out gives false).
     QCoro::Task<bool> done(qint64 timeoutMs);
 
-    // Where the worker's decode files go: the user's private runtime folder.
-    static QString folder();
     static int liveWorkers();
 
 Q_SIGNALS:

@@ -1,17 +1,15 @@
 #include "app/visualizer/track_pcm.h"
 
+#include "app/visualizer/decode_folder.h"
 #include "app/visualizer/pcm_decode.h"
 #include "ks_core/base/log.h"
 #include "ks_core/base/worker_thread.h"
 
 #include <QCoroSignal>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -19,10 +17,7 @@
 
 #include <atomic>
 #include <stdexcept>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
-#include <unistd.h>
 
 namespace app {
 
@@ -34,17 +29,6 @@ QHash<QString, std::weak_ptr<TrackPcm>>& running() {
     static QHash<QString, std::weak_ptr<TrackPcm>> instances;
     return instances;
 }
-
-constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-bool makePrivateFolder(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink()) return false;
-    if (!info.exists() && !QDir().mkpath(path)) return false;
-    return QFileInfo(path).isDir() && QFile::setPermissions(path, ownerOnly);
-}
-
-bool processRuns(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 // The decode worker: its own libmpv instance writing the file, polled every 100 ms. It ends on a
 // stop from the owner, deleting the file; it talks to the owner by queued signals only.
@@ -79,9 +63,11 @@ private:
     void drain() {
         const DecodeEvents events = takeDecodeEvents(handle_, started_);
         if (!events.error.isEmpty()) error_ = events.error;
+        if (events.duration) duration_ = events.duration;
         if (!events.ended) return;
         poll_.stop();
         // The file is complete: libmpv lets go of it before the end of the entry is told.
+        if (error_.isEmpty()) error_ = shortfallOf(QFileInfo(path_).size(), TrackPcm::rate * TrackPcm::frameBytes, duration_);
         if (error_.isEmpty()) {
             Q_EMIT decoded();
         } else {
@@ -109,6 +95,7 @@ private:
     QTimer poll_{this};
     bool started_ = false;
     bool ended_ = false;
+    std::optional<double> duration_;
     QString error_;
 };
 
@@ -121,48 +108,25 @@ TrackPcm::~TrackPcm() {
     if (!released_) Q_EMIT stopRequested();
 }
 
-QString TrackPcm::root() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    return QDir(base).filePath(QStringLiteral("kestrand-pcm"));
-}
-
-QString TrackPcm::folder() { return QDir(root()).filePath(QString::number(QCoreApplication::applicationPid())); }
-
 int TrackPcm::liveWorkers() { return workersRunning.load(); }
-
-void TrackPcm::sweep() {
-    const QDir base(root());
-    if (!base.exists()) return;
-    const qint64 self = QCoreApplication::applicationPid();
-    const QFileInfoList entries = base.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
-    for (const QFileInfo& entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.fileName().toLongLong(&isPid);
-        if (!isPid || pid == self || processRuns(pid)) continue;
-        if (!QDir(entry.absoluteFilePath()).removeRecursively())
-            ks::debugLog(QStringLiteral("track pcm sweep: %1 could not be removed").arg(entry.absoluteFilePath()));
-    }
-}
 
 std::shared_ptr<TrackPcm> TrackPcm::start(const QString& uri) {
     if (const std::shared_ptr<TrackPcm> live = running().value(uri).lock(); live && !live->released_) {
         ++live->references_;
         return live;
     }
-    static bool swept = false;
-    if (!std::exchange(swept, true)) sweep();
     static quint64 sequence = 0;
     const QString name = QStringLiteral("%1-%2.pcm").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(++sequence);
-    std::shared_ptr<TrackPcm> made(new TrackPcm(uri, QDir(folder()).filePath(name)));
+    std::shared_ptr<TrackPcm> made(new TrackPcm(uri, QDir(DecodeFolder::ofThisProcess()).filePath(name)));
     running().insert(uri, made);
     made->run();
     return made;
 }
 
 void TrackPcm::run() {
-    if (!makePrivateFolder(root()) || !makePrivateFolder(folder())) {
-        ks::debugLog(QStringLiteral("track pcm could not start: the folder %1 could not be made private").arg(folder()));
+    if (!DecodeFolder::prepare()) {
+        ks::debugLog(QStringLiteral("track pcm could not start: the folder %1 could not be made private")
+                         .arg(DecodeFolder::ofThisProcess()));
         settle(false);
         return;
     }

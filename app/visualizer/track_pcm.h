@@ -20,9 +20,8 @@ namespace app {
 // instance serves every user of a URI, counted by references; the last `dispose` stops the
 // worker, which deletes the file.
 //
-// The files live in a folder of this process inside the user's runtime folder (mode 0700), so
-// no other user can reach or plant them, and a second running instance keeps its own.
-// UI thread only.
+// The files live in this process's decode folder (see DecodeFolder). A decode whose file holds
+// less than the track's length (a full disk) counts as failed. UI thread only.
 class TrackPcm final : public QObject {
     Q_OBJECT
 
@@ -38,8 +37,8 @@ public:
 
     QString uri() const { return uri_; }
     QString path() const { return path_; }
-    // True once the whole track is in the file; false when the decode could not start or
-    // failed, or the instance was released first; none while decoding.
+    // True once the whole track is in the file; false when the decode could not start, failed
+    // or was cut short, or the instance was released first; none while decoding.
     std::optional<bool> readyNow() const { return ready_; }
     // Waits for the outcome, at most `timeoutMs`; a time-out counts as false.
     QCoro::Task<bool> ready(qint64 timeoutMs);
@@ -53,11 +52,6 @@ public:
     // Gives back one reference; the last stops the worker. Nothing happens once released.
     void dispose();
 
-    // The folder of all decode files of this user, and this process's folder inside it.
-    static QString root();
-    static QString folder();
-    // Removes the folders of processes that no longer run; runs by itself on the first start.
-    static void sweep();
     // Decode workers whose thread still runs.
     static int liveWorkers();
 

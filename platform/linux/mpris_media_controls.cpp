@@ -1,5 +1,7 @@
 #include "platform/linux/mpris_media_controls.h"
 
+#include <QUrl>
+
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
@@ -148,7 +150,10 @@ QVariantMap MprisMediaControls::metadataMap() const {
     if (!metadata_.albumArtist.isEmpty())
         map.insert(QStringLiteral("xesam:albumArtist"), QStringList{metadata_.albumArtist});
     if (metadata_.lengthMs > 0) map.insert(QStringLiteral("mpris:length"), qlonglong(metadata_.lengthMs * 1000));
-    if (metadata_.artUrl) map.insert(QStringLiteral("mpris:artUrl"), *metadata_.artUrl);
+    // Every program on the bus reads this: only a local file is told, never a server's address,
+    // whose query may hold a login or a token.
+    if (metadata_.artUrl && QUrl(*metadata_.artUrl).isLocalFile())
+        map.insert(QStringLiteral("mpris:artUrl"), *metadata_.artUrl);
     return map;
 }
 

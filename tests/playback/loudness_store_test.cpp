@@ -64,8 +64,8 @@ TEST_F(LoudnessStoreTest, WritesOnceTwoSecondsAfterTheLastResult) {
     clock_.advance(1999);
     EXPECT_FALSE(QFileInfo::exists(path()));
     clock_.advance(1);
-    ASSERT_TRUE(QFileInfo::exists(path()));
     EXPECT_FALSE(store.savePending());
+    ASSERT_TRUE(kstest::runUntil([&] { return QFileInfo::exists(path()); }));
     EXPECT_EQ(nlohmann::json::parse(contentOf(path()).toStdString()),
               nlohmann::json::parse(R"({"v":1,"tracks":{"t1|2000":[-11.437,0.988,1843]},"albums":{"al1":[-12.0,0.99]}})"));
     EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".tmp")));
@@ -129,8 +129,38 @@ TEST_F(LoudnessStoreTest, AFailedSaveIsALineAndKeepsTheMemory) {
     app::LoudnessStore store(path(), clock_);
     store.put(trackOf(QStringLiteral("t"), 1), {-10.0, 0.5, 4});
     clock_.advance(2000);
-    EXPECT_TRUE(log.contains(QStringLiteral("loudness store: ")));
+    EXPECT_TRUE(kstest::runUntil([&] { return log.contains(QStringLiteral("loudness store: ")); }));
     EXPECT_TRUE(store.has(trackOf(QStringLiteral("t"), 1)));
+}
+
+TEST_F(LoudnessStoreTest, ALargeStoreIsWrittenOffTheUiThreadAndTheNewestSaveWins) {
+    constexpr int rows = 50'000;
+    app::LoudnessStore store(path(), clock_);
+    for (int i = 0; i < rows; ++i)
+        store.put(trackOf(QStringLiteral("t%1").arg(i), 1000 + i), {-10.0 - i % 7, 0.5, i});
+    store.putAlbum(QStringLiteral("al1"), {-12.0, 0.9, std::nullopt});
+
+    // The first save hands its work over and gives the UI thread back at once.
+    QCoro::Task<void> first = store.save();
+    EXPECT_FALSE(first.isReady()) << "the file was built and written on the UI thread";
+    // A result that arrives meanwhile is in the file at the end, whichever write ends last.
+    store.put(trackOf(QStringLiteral("late"), 1), {-8.0, 1.0, 2});
+    QCoro::Task<void> second = store.save();
+    kstest::runTask(std::move(first), std::chrono::seconds(60));
+    kstest::runTask(std::move(second), std::chrono::seconds(60));
+
+    app::LoudnessStore again(path(), clock_);
+    kstest::runTask(again.load(), std::chrono::seconds(60));
+    for (int i : {0, 1, rows / 2, rows - 1})
+        EXPECT_EQ(again.trackResult(trackOf(QStringLiteral("t%1").arg(i), 1000 + i)),
+                  (app::MeasuredLoudness{-10.0 - i % 7, 0.5, i}))
+            << i;
+    EXPECT_EQ(again.trackResult(trackOf(QStringLiteral("late"), 1)), (app::MeasuredLoudness{-8.0, 1.0, 2}));
+    EXPECT_EQ(again.albumResult(QStringLiteral("al1")), (app::MeasuredLoudness{-12.0, 0.9, std::nullopt}));
+    // The rows keep the order they were measured in.
+    const QByteArray content = contentOf(path());
+    EXPECT_LT(content.indexOf("\"t0|1000\""), content.indexOf("\"t1|1001\""));
+    EXPECT_LT(content.indexOf("\"t49999|50999\""), content.indexOf("\"late|1\""));
 }
 
 TEST_F(LoudnessStoreTest, PartsOfAnAlbum) {

@@ -1,5 +1,6 @@
 // The player service in the desktop's media controls: MPRIS on a private session bus, read and
-// driven by a D-Bus client of its own connection, over the real bridge.
+// driven by a D-Bus client of its own connection, over the real bridge; remote covers from a real
+// HTTP server on 127.0.0.1.
 
 #include "app/playback/system_media_controls.h"
 
@@ -8,8 +9,12 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/mpris_client.h"
 #include "tests/support/private_session_bus.h"
+#include "tests/support/temp_app_support.h"
+#include "tests/support/test_http_server.h"
 
 #include <QDBusObjectPath>
+#include <QFile>
+#include <QUrlQuery>
 
 #include <stdexcept>
 
@@ -17,6 +22,28 @@ namespace kstest {
 namespace {
 
 using platform::MprisMediaControls;
+
+// A folder source whose pictures are on a server, at addresses that carry a login in their query.
+class ServerCoverSource final : public FakeBackend {
+public:
+    ServerCoverSource(QUrl server) : FakeBackend(QStringLiteral("folders"), QStringLiteral("Your folders")), server_(std::move(server)) {}
+    QUrl streamUri(const ks::Track& track, ks::StreamQuality, std::optional<ks::StreamCodec>) const override {
+        return QUrl::fromLocalFile(track.mediaKey);
+    }
+    std::optional<QUrl> imageUri(const QString& pictureKey, int sizePx) const override {
+        QUrl url = server_;
+        url.setPath(QStringLiteral("/rest/getCoverArt"));
+        url.setQuery(QUrlQuery{{QStringLiteral("id"), pictureKey},
+                               {QStringLiteral("size"), QString::number(sizePx)},
+                               {QStringLiteral("u"), QStringLiteral("me")},
+                               {QStringLiteral("t"), QStringLiteral("secrettoken")},
+                               {QStringLiteral("s"), QStringLiteral("salt")}});
+        return url;
+    }
+
+private:
+    QUrl server_;
+};
 
 class SystemMediaControlsTest : public PlayerTest {
 protected:
@@ -40,6 +67,7 @@ protected:
 
     QString shownTitle() { return client_->metadata().value(QStringLiteral("xesam:title")).toString(); }
 
+    TempAppSupport folders_; // the cover copies go to its cache folder
     PrivateSessionBus bus_;
     std::unique_ptr<QDBusConnection> connection_;
     std::unique_ptr<app::SystemMediaControls> controls_;
@@ -111,6 +139,47 @@ TEST_F(SystemMediaControlsTest, AClientMovesPlaysPausesAndSeeksTheService) {
     EXPECT_EQ(client_->call(QStringLiteral("Stop")), QString());
     ASSERT_TRUE(runUntil([&] { return !service().player().playing(); }));
     EXPECT_EQ(currentId(), QStringLiteral("b"));
+}
+
+TEST_F(SystemMediaControlsTest, ARemoteCoverIsShownAsALocalCopyNeverByItsAddress) {
+    TestHttpServer server;
+    const QByteArray png = AudioFixtures::pngPicture(16, 16);
+    server.route("GET", QStringLiteral("/rest/getCoverArt"), [&](const TestHttpServer::Request& request) {
+        if (request.query.queryItemValue(QStringLiteral("id")) == QStringLiteral("missing"))
+            return TestHttpServer::Reply::withStatus(404);
+        return TestHttpServer::Reply::text(png, "image/png");
+    });
+    ServerCoverSource covers(server.url());
+    covers.libraryList = source_.libraryList;
+    combined_->setSources(&covers, {});
+    LogCapture log;
+
+    ks::Track withCover = track("a");
+    withCover.thumb = app::CombinedBackend::tag(app::folderTag, QStringLiteral("al-7"));
+    ks::Track missing = track("b");
+    missing.thumb = app::CombinedBackend::tag(app::folderTag, QStringLiteral("missing"));
+    run(service().playContext(combined_.get(), {withCover, missing}, QStringLiteral("Album"), {}));
+    ASSERT_TRUE(runUntil([&] { return client_->metadata().contains(QStringLiteral("mpris:artUrl")); }));
+    const QUrl art(client_->metadata().value(QStringLiteral("mpris:artUrl")).toString());
+    ASSERT_TRUE(art.isLocalFile()) << art.toString().toStdString();
+    EXPECT_TRUE(art.toLocalFile().startsWith(folders_.cacheDir() + QLatin1Char('/'))) << art.toString().toStdString();
+    QFile copy(art.toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), png);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/rest/getCoverArt")).size(), 1);
+
+    // A cover the server does not give is not shown at all.
+    run(service().next());
+    ASSERT_TRUE(runUntil([&] { return shownTitle() == QStringLiteral("Track b"); }));
+    ASSERT_TRUE(runUntil([&] { return log.contains(QStringLiteral("media controls: the cover could not be fetched (HTTP 404")); }));
+    EXPECT_FALSE(client_->metadata().contains(QStringLiteral("mpris:artUrl")));
+
+    // Nothing the bus was told, nor the log, holds the server's address or the login.
+    for (const QVariantMap& change : client_->changes) {
+        const QString told = change.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("mpris:artUrl")).toString();
+        EXPECT_FALSE(told.contains(QStringLiteral("secrettoken")) || told.startsWith(QStringLiteral("http"))) << told.toStdString();
+    }
+    EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("secrettoken")));
 }
 
 TEST(SystemMediaControlsFacility, AFacilityThatCannotBeMadeIsLoggedAndLeftOut) {

@@ -1,24 +1,29 @@
 // The private decode of a track: sharing by URI, reference counts and file removal, windows read
-// by time, decode failures, the per-process folder and its sweep.
+// by time, decode failures and cut-off decodes, the per-process folder and its sweep.
 
 #include "app/visualizer/track_pcm.h"
 
+#include "app/visualizer/decode_folder.h"
 #include "tests/playback/loudness_reference.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/temp_app_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using app::DecodeFolder;
 using app::TrackPcm;
 
 class TrackPcmTest : public ::testing::Test {
@@ -36,6 +41,7 @@ protected:
         return kstest::AudioFixtures::make(dir_.path(), name, audio);
     }
 
+    kstest::TempAppSupport folders_;
     QTemporaryDir dir_;
     int workersBefore_ = 0;
 };
@@ -48,7 +54,7 @@ TEST_F(TrackPcmTest, OneInstancePerUriCountedByReferences) {
     EXPECT_EQ(first->references(), 2);
     ASSERT_TRUE(kstest::runTask(first->ready(20'000), std::chrono::seconds(30)));
     EXPECT_EQ(QFileInfo(first->path()).size(), 44100 * 4) << "the whole second, 4 bytes a frame";
-    EXPECT_TRUE(first->path().startsWith(TrackPcm::folder() + QLatin1Char('/')));
+    EXPECT_TRUE(first->path().startsWith(DecodeFolder::ofThisProcess() + QLatin1Char('/')));
 
     first->dispose();
     EXPECT_FALSE(first->released());
@@ -109,6 +115,29 @@ TEST_F(TrackPcmTest, AFileThatCannotBeDecodedIsNotReady) {
     pcm->dispose();
 }
 
+TEST_F(TrackPcmTest, ADecodeCutOffByAFullDiskIsNotReady) {
+    const QString file = sine(QStringLiteral("cut.flac"), 5000);
+    kstest::LogCapture log;
+    std::shared_ptr<TrackPcm> pcm;
+    {
+        // 300 kB of the 882 kB the five seconds take.
+        kstest::FileSizeLimit full(300'000);
+        ASSERT_TRUE(full.active());
+        pcm = TrackPcm::start(file);
+        EXPECT_FALSE(kstest::runTask(pcm->ready(20'000), std::chrono::seconds(30)))
+            << "a third of the track counted as the whole";
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("track pcm: the decode stopped at"))) << log.lines().join(u'\n').toStdString();
+    pcm->dispose();
+    EXPECT_TRUE(kstest::runUntil([&] { return !QFileInfo::exists(pcm->path()); }));
+
+    // Without the limit the same file decodes whole.
+    const std::shared_ptr<TrackPcm> again = TrackPcm::start(file);
+    EXPECT_TRUE(kstest::runTask(again->ready(20'000), std::chrono::seconds(30)));
+    EXPECT_EQ(QFileInfo(again->path()).size(), 5 * 44100 * 4);
+    again->dispose();
+}
+
 TEST_F(TrackPcmTest, ReleasedBeforeTheEndIsNotReadyAndLeavesNoFile) {
     const QString file = sine(QStringLiteral("early.flac"), 3000);
     const std::shared_ptr<TrackPcm> pcm = TrackPcm::start(file);
@@ -122,14 +151,18 @@ TEST_F(TrackPcmTest, TheFoldersArePrivateToTheUserAndTheProcess) {
     const QString file = sine(QStringLiteral("private.flac"), 200);
     const std::shared_ptr<TrackPcm> pcm = TrackPcm::start(file);
     ASSERT_TRUE(kstest::runTask(pcm->ready(20'000), std::chrono::seconds(30)));
+    // On disk in the cache folder, not in the runtime folder, which is held in memory.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    EXPECT_TRUE(pcm->path().startsWith(cache + QLatin1Char('/'))) << pcm->path().toStdString();
+    EXPECT_FALSE(pcm->path().startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    for (const QString& folder : {TrackPcm::root(), TrackPcm::folder()}) {
+    for (const QString& folder : {DecodeFolder::root(), DecodeFolder::ofThisProcess()}) {
         const QFileInfo info(folder);
         EXPECT_TRUE(info.isDir() && !info.isSymLink()) << folder.toStdString();
         EXPECT_EQ(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), ownerOnly)
             << folder.toStdString();
     }
-    EXPECT_EQ(QFileInfo(TrackPcm::folder()).fileName(), QString::number(QCoreApplication::applicationPid()));
+    EXPECT_EQ(QFileInfo(DecodeFolder::ofThisProcess()).fileName(), QString::number(QCoreApplication::applicationPid()));
     pcm->dispose();
 }
 
@@ -139,7 +172,7 @@ TEST_F(TrackPcmTest, TheSweepRemovesOnlyFoldersOfEndedProcesses) {
     ASSERT_TRUE(live.waitForStarted(10'000));
 
     auto plant = [](const QString& name) {
-        const QString folder = QDir(TrackPcm::root()).filePath(name);
+        const QString folder = QDir(DecodeFolder::root()).filePath(name);
         QDir().mkpath(folder);
         QFile file(QDir(folder).filePath(QStringLiteral("1-1.pcm")));
         file.open(QIODevice::WriteOnly);
@@ -152,7 +185,7 @@ TEST_F(TrackPcmTest, TheSweepRemovesOnlyFoldersOfEndedProcesses) {
     const QString otherFolder = plant(QStringLiteral("not-a-process"));
     const QString ownFolder = plant(QString::number(QCoreApplication::applicationPid()));
 
-    TrackPcm::sweep();
+    DecodeFolder::sweep();
     EXPECT_FALSE(QFileInfo::exists(deadFolder));
     EXPECT_TRUE(QFileInfo::exists(liveFolder + QStringLiteral("/1-1.pcm"))) << "a running process keeps its files";
     EXPECT_TRUE(QFileInfo::exists(ownFolder + QStringLiteral("/1-1.pcm")));
@@ -160,7 +193,7 @@ TEST_F(TrackPcmTest, TheSweepRemovesOnlyFoldersOfEndedProcesses) {
 
     live.kill();
     live.waitForFinished(5'000);
-    TrackPcm::sweep();
+    DecodeFolder::sweep();
     EXPECT_FALSE(QFileInfo::exists(liveFolder)) << "once it has ended, its folder goes";
     QDir(otherFolder).removeRecursively();
     QFile::remove(ownFolder + QStringLiteral("/1-1.pcm"));

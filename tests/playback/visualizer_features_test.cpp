@@ -1,12 +1,14 @@
 // Track features, the ".ksa" format, the feature builder and the tempo estimate; the analysis
 // runs over real files decoded by its own libmpv instance.
 
+#include "app/visualizer/decode_folder.h"
 #include "app/visualizer/feature_builder.h"
 #include "app/visualizer/tempo_grid.h"
 #include "app/visualizer/track_analysis.h"
 #include "app/visualizer/track_features.h"
 
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
 
@@ -267,9 +269,28 @@ TEST(TrackAnalysis, CancelEndsWithoutSuccessAndRemovesItsFile) {
     kstest::runUntil([] { return app::TrackAnalysis::liveWorkers() == 0; });
     EXPECT_EQ(analysis->features()->frameCount(), frames);
     EXPECT_FALSE(analysis->features()->complete());
-    const QStringList left = QDir(app::TrackAnalysis::folder())
-                                 .entryList({QStringLiteral("kestrand-analysis-%1-*").arg(QCoreApplication::applicationPid())});
+    const QStringList left = QDir(app::DecodeFolder::ofThisProcess()).entryList({QStringLiteral("analysis-*")});
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+TEST(TrackAnalysis, ADecodeCutOffByAFullDiskFails) {
+    QTemporaryDir dir;
+    const QString file = makeFile(dir.path(), QStringLiteral("cut.flac"), kstest::pinkNoiseSignal(-12), 5000);
+    kstest::LogCapture log;
+    std::unique_ptr<app::TrackAnalysis> analysis;
+    {
+        // 48 kB of the 120 kB the five seconds take at 12 kHz mono.
+        kstest::FileSizeLimit full(48'000);
+        ASSERT_TRUE(full.active());
+        analysis = app::TrackAnalysis::start(file);
+        EXPECT_FALSE(kstest::runTask(analysis->done(20'000), std::chrono::seconds(30)))
+            << "two fifths of the track counted as the whole";
+    }
+    EXPECT_FALSE(analysis->features()->complete());
+    EXPECT_LT(analysis->features()->frameCount(), 300);
+    EXPECT_TRUE(log.contains(QStringLiteral("track analysis: the decode stopped at")))
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(kstest::runUntil([] { return app::TrackAnalysis::liveWorkers() == 0; }));
 }
 
 TEST(TrackAnalysis, AMissingFileFailsAndIsLogged) {

@@ -53,7 +53,7 @@ protected:
         m.artist = QStringLiteral("Ana Lind");
         m.album = QStringLiteral("Tides");
         m.albumArtist = QStringLiteral("Various");
-        m.artUrl = QStringLiteral("http://127.0.0.1:9/art/7.jpg");
+        m.artUrl = QStringLiteral("file:///tmp/art/7.jpg");
         m.lengthMs = 200'000;
         return m;
     }
@@ -92,7 +92,7 @@ TEST_F(MprisTest, ThePlayerShowsWhatPlaysAndTellsEachChange) {
     EXPECT_EQ(shown.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Tides"));
     EXPECT_EQ(shown.value(QStringLiteral("xesam:albumArtist")).toStringList(), QStringList{QStringLiteral("Various")});
     EXPECT_EQ(shown.value(QStringLiteral("mpris:length")).toLongLong(), 200'000'000);
-    EXPECT_EQ(shown.value(QStringLiteral("mpris:artUrl")).toString(), QStringLiteral("http://127.0.0.1:9/art/7.jpg"));
+    EXPECT_EQ(shown.value(QStringLiteral("mpris:artUrl")).toString(), QStringLiteral("file:///tmp/art/7.jpg"));
     EXPECT_EQ(client_->property(QStringLiteral("Position")).toLongLong(), 30'000'000);
     EXPECT_TRUE(client_->property(QStringLiteral("CanSeek")).toBool());
 
@@ -115,6 +115,36 @@ TEST_F(MprisTest, ThePlayerShowsWhatPlaysAndTellsEachChange) {
     controls_->setEnabled(false);
     ASSERT_TRUE(runUntil([&] { return client_->playbackStatus() == QStringLiteral("Stopped"); }));
     EXPECT_FALSE(client_->metadata().contains(QStringLiteral("xesam:title")));
+}
+
+TEST_F(MprisTest, OnlyALocalCoverIsToldToTheBus) {
+    // Every program on the session bus reads the metadata; a server's picture address carries
+    // the login or the token in its query.
+    const struct {
+        const char* art;
+        bool told;
+    } cases[] = {
+        {"file:///home/me/.cache/covers/cover-1.jpg", true},
+        {"http://127.0.0.1:9/photo/:/transcode?url=%2Flibrary%2F7&X-Plex-Token=secret", false},
+        {"https://127.0.0.1:9/rest/getCoverArt?id=7&u=me&t=0123abcd&s=salt", false},
+        {"fake:/image/7", false},
+        {"/home/me/cover.jpg", false},
+        {"", false},
+    };
+    controls_->setEnabled(true);
+    int shownTrack = 0;
+    for (const auto& c : cases) {
+        MediaControls::Metadata m = song();
+        m.trackId = QStringLiteral("t%1").arg(++shownTrack);
+        m.artUrl = QString::fromLatin1(c.art);
+        controls_->setMetadata(m);
+        const QVariantMap shown = client_->metadata();
+        ASSERT_EQ(shown.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>(), MprisMediaControls::trackPath(m.trackId));
+        if (c.told)
+            EXPECT_EQ(shown.value(QStringLiteral("mpris:artUrl")).toString(), QString::fromLatin1(c.art));
+        else
+            EXPECT_FALSE(shown.contains(QStringLiteral("mpris:artUrl"))) << c.art;
+    }
 }
 
 TEST_F(MprisTest, MethodsOfAClientBecomePressesAndPositions) {
