@@ -692,10 +692,15 @@ void MevikPlayer::onCommandReply(quint64 replyId, int error) {
     Q_EMIT steps_->stepped();
 }
 
-QCoro::Task<void> MevikPlayer::listIn() {
+QCoro::Task<bool> MevikPlayer::listIn() {
+    QPointer<MevikPlayer> self(this);
     const std::function<bool()> busy = [this] { return !released_ && listBusy(); };
     const bool settled = co_await stepsWhile(busy);
+    // A release wakes the waits while the player is still there, but they go on only later, when
+    // it may be gone.
+    if (!self) co_return false;
     if (!settled) logLine(logger, "warning", QStringLiteral("the list did not settle in time; going on"));
+    co_return !released_ && mpv_;
 }
 
 void MevikPlayer::whenListIn(std::function<void()> handle) {
@@ -758,9 +763,9 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     // The player may go while the load waits: nothing of it is touched then.
     QPointer<MevikPlayer> self(this);
     const auto overtaken = [this, self, generation] { return !self || released_ || generation != loadGeneration_; };
-    co_await listIn();
+    const bool in = co_await listIn();
     // An overtaken load has been ended by what overtook it.
-    if (overtaken()) co_return co_await future;
+    if (!in || overtaken()) co_return co_await future;
     currentIndex_ = initialIndex.value_or(0);
     positionUs_ = 0;
     bufferedUs_ = 0;
@@ -803,9 +808,8 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
 QCoro::Task<void> MevikPlayer::play() {
     playRequested_ = true;
     exclusiveRefused_ = false;
-    co_await listIn();
+    if (const bool in = co_await listIn(); !in) co_return;
     co_await syncExclusive();
-    if (released_) co_return;
     if (stopped_) {
         reopenCurrent();
         setPaused(false);
@@ -821,8 +825,7 @@ QCoro::Task<void> MevikPlayer::play() {
 
 QCoro::Task<void> MevikPlayer::pause() {
     playRequested_ = false;
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     if (loaded_) setPaused(true);
     co_await syncExclusive();
     refreshOutput();
@@ -831,8 +834,7 @@ QCoro::Task<void> MevikPlayer::pause() {
 QCoro::Task<void> MevikPlayer::stop() {
     logLine(logger, "fine", QStringLiteral("stop()"));
     playRequested_ = false;
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     setPaused(true);
     if (!entries_.empty()) mpv_->command({QStringLiteral("stop"), QStringLiteral("keep-playlist")});
     stopped_ = !entries_.empty();
@@ -855,8 +857,7 @@ QCoro::Task<void> MevikPlayer::seek(qint64 positionUs, std::optional<int> index)
     logLine(logger, "fine",
             QStringLiteral("seek(%1%2)")
                 .arg(seconds(positionUs), index ? QStringLiteral(", index %1").arg(*index) : QString()));
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     const bool jumps = index && (*index != currentIndex_ || stopped_);
     if (jumps) {
         if (stopped_) {
@@ -953,8 +954,7 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
         wait.start(50);
         co_await qCoro(wait).waitForTimeout();
         if (!self || released_) co_return true;
-        co_await listIn();
-        if (!self || released_) co_return true;
+        if (const bool in = co_await listIn(); !in) co_return true;
     }
     if (!overtaken && h.held) mpvSeek(targetUs);
     if (seekGeneration_ == generation) {
@@ -969,8 +969,7 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
     for (const auto& source : std::as_const(sources))
         if (!source.isUri())
             throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
-    co_await listIn();
-    if (released_ || sources.isEmpty()) co_return;
+    if (const bool in = co_await listIn(); !in || sources.isEmpty()) co_return;
     const ListHold hold(this);
     const int before = static_cast<int>(entries_.size());
     const int added = static_cast<int>(sources.size());
@@ -1003,8 +1002,7 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
 }
 
 QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     start = std::max(start, 0);
     end = std::min(end, static_cast<int>(entries_.size()));
     const ListHold hold(this);
@@ -1024,8 +1022,7 @@ QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
 }
 
 QCoro::Task<void> MevikPlayer::move(int from, int to) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     const int size = static_cast<int>(entries_.size());
     if (from < 0 || from >= size || to < 0 || to >= size || from == to) co_return;
     // libmpv puts the entry before the one at the target.
@@ -1036,8 +1033,7 @@ QCoro::Task<void> MevikPlayer::move(int from, int to) {
 }
 
 QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     loopMode_ = mode;
     mpv_->setProperty(QStringLiteral("loop-file"), mode == ks::LoopMode::One ? QStringLiteral("yes") : QStringLiteral("no"));
     mpv_->setProperty(QStringLiteral("loop-playlist"),
@@ -1049,8 +1045,7 @@ QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
 }
 
 QCoro::Task<void> MevikPlayer::setShuffleMode(ks::ShuffleMode mode) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     const bool on = mode != ks::ShuffleMode::None;
     if (on != shuffled_) {
         shuffling_ = true;
@@ -1078,14 +1073,12 @@ QCoro::Task<void> MevikPlayer::setShuffleMode(ks::ShuffleMode mode) {
 
 QCoro::Task<void> MevikPlayer::setSpeed(double speed) {
     if (!(speed > 0)) throw ks::InvalidArgumentError(QStringLiteral("The speed must be above 0."));
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     mpv_->setProperty(QStringLiteral("speed"), QString::number(speed, 'g', 12));
 }
 
 QCoro::Task<void> MevikPlayer::setVolume(double volume) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     mpv_->setProperty(QStringLiteral("volume"), QString::number(volume * 100, 'g', 12));
 }
 
@@ -1109,8 +1102,7 @@ QCoro::Task<void> MevikPlayer::release() {
 }
 
 QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command, QString argument) {
-    co_await listIn();
-    if (!mpv_) co_return false;
+    if (const bool in = co_await listIn(); !in) co_return false;
     if (mpv_->command({QStringLiteral("af-command"), label, command, argument}) >= 0) co_return true;
     // libmpv 0.35 reports a failure for a labelled lavfi graph even when its filters took the
     // command (the graph's last filter, which knows no commands, gives the answer): the command
@@ -1123,14 +1115,12 @@ QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command
 }
 
 QCoro::Task<QString> MevikPlayer::property(QString name) {
-    co_await listIn();
-    if (!mpv_) co_return QString();
+    if (const bool in = co_await listIn(); !in) co_return QString();
     co_return mpv_->property(name).value_or(QString());
 }
 
 QCoro::Task<void> MevikPlayer::setProperty(QString name, QString value) {
-    co_await listIn();
-    if (mpv_) mpv_->setProperty(name, value);
+    if (const bool in = co_await listIn(); in) mpv_->setProperty(name, value);
 }
 
 std::optional<ks::AudioSource> MevikPlayer::currentMedia() const {
@@ -1143,8 +1133,7 @@ QList<ks::AudioSource> MevikPlayer::entries() const { return entries_; }
 // ---- exclusive output
 
 QCoro::Task<void> MevikPlayer::exclusiveOutputChanged() {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     co_await exclusiveOptions(AuloMevik::settings().exclusiveOutput);
     exclusiveRefused_ = false;
     co_await syncExclusive();
@@ -1180,8 +1169,7 @@ void MevikPlayer::refreshOutput() {
 }
 
 QCoro::Task<void> MevikPlayer::outputChanged() {
-    co_await listIn();
-    if (released_ || !mpv_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     outputName_ = mpv_->property(QStringLiteral("current-ao")).value_or(QString());
     if (outputName_ == QLatin1String("null") && exclusiveApplied_ && playRequested_) {
         // The device would not open for this player alone: share it, and say so in the next report.

@@ -138,7 +138,9 @@ private:
         QPointer<MevikPlayer> player_;
     };
     QCoro::Task<void> listCommand(QStringList arguments);
-    QCoro::Task<void> listIn();
+    // Waits until the list is in; false when the player was released or deleted meanwhile, and
+    // then nothing of it may be touched.
+    QCoro::Task<bool> listIn();
     // Waits, a list step at a time, while `waiting` holds; false when the list's time limit came first.
     QCoro::Task<bool> stepsWhile(std::function<bool()> waiting);
     bool listBusy() const { return listPending_ != 0 || listHeld_ > 0 || !heldEvents_.empty(); }

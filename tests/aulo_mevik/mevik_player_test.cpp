@@ -273,6 +273,65 @@ TEST_F(MevikPlayerTest, AReleaseWhileALongListIsOnItsWayEndsTheLoad) {
     }
 }
 
+template <typename T>
+QCoro::Task<void> answering(QCoro::Task<T> task, T expected) {
+    const T answer = co_await std::move(task);
+    EXPECT_EQ(answer, expected);
+}
+
+QCoro::Task<void> answeringNothing(QCoro::Task<std::optional<QString>> task) {
+    const std::optional<QString> answer = co_await std::move(task);
+    EXPECT_TRUE(!answer || answer->isEmpty());
+}
+
+// What waits for a long list to reach libmpv is woken by a dispose meanwhile, when its player is
+// already gone: it must end without touching the player again.
+TEST_F(MevikPlayerTest, OperationsWaitingForALongListEndQuietlyWhenThePlayerIsDisposed) {
+    using Player = aulo::MevikPlayer;
+    struct Waiting {
+        const char* name;
+        std::function<QCoro::Task<void>(Player*)> start;
+    };
+    const QString tone = makeTone(folder(), QStringLiteral("a.wav"), 300);
+    const QList<Waiting> cases{
+        {"property", [](Player* p) { return answering(p->property(QStringLiteral("volume")), QString()); }},
+        {"setProperty", [](Player* p) { return p->setProperty(QStringLiteral("volume"), QStringLiteral("50")); }},
+        {"filter command",
+         [](Player* p) { return answering(p->audioFilterCommand(QStringLiteral("kseq"), "volume", "1"), false); }},
+        {"play", [](Player* p) { return p->play(); }},
+        {"pause", [](Player* p) { return p->pause(); }},
+        {"stop", [](Player* p) { return p->stop(); }},
+        {"seek", [](Player* p) { return p->seek(100'000, {}); }},
+        {"seek to an entry", [](Player* p) { return p->seek(0, 3); }},
+        {"volume", [](Player* p) { return p->setVolume(0.5); }},
+        {"speed", [](Player* p) { return p->setSpeed(1.5); }},
+        {"loop", [](Player* p) { return p->setLoopMode(ks::LoopMode::All); }},
+        {"shuffle", [](Player* p) { return p->setShuffleMode(ks::ShuffleMode::All); }},
+        {"insert", [tone](Player* p) { return p->insert(1, {sourceOf(tone)}); }},
+        {"remove", [](Player* p) { return p->removeRange(1, 3); }},
+        {"move", [](Player* p) { return p->move(0, 2); }},
+        {"exclusive output", [](Player* p) { return p->exclusiveOutputChanged(); }},
+        {"bridge filter command",
+         [](Player*) { return answering(aulo::AuloMevik::audioFilterCommand("kseq", "volume", "1"), true); }},
+        {"bridge exclusive output", [](Player*) { return aulo::AuloMevik::setExclusiveOutput(true); }},
+        {"bridge property of an address",
+         [tone](Player*) { return answeringNothing(aulo::AuloMevik::propertyOf(tone, QStringLiteral("path"))); }},
+    };
+    QList<ks::AudioSource> sources;
+    for (int i = 0; i < 2000; ++i) sources << sourceOf(tone);
+    int made = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString id = QStringLiteral("gone%1").arg(made++);
+        auto* player = makePlayer(id);
+        auto loading = player->load(sources, {}, {});
+        auto waiting = testCase.start(player);
+        kstest::runTask(bridge_->disposePlayer(id));
+        EXPECT_NO_THROW(kstest::runTask(std::move(waiting)));
+        EXPECT_EQ(kstest::failureOf(std::move(loading)), QStringLiteral("The load was cut short by another load or a stop."));
+    }
+}
+
 TEST_F(MevikPlayerTest, APositionWaitsForALengthOfAtLeastOneSecond) {
     const QString shortTone = makeTone(folder(), "short.wav", 600);
     const QString longTone = makeTone(folder(), "long.wav", 2500);
