@@ -559,6 +559,14 @@ void MevikPlayer::playlistChanged() {
     playlistInput(index >= 0 && index < static_cast<int>(entries_.size()) ? index : currentIndex_);
 }
 
+void MevikPlayer::goOnAfter(int playedAt) {
+    if (!playRequested_ || stopped_ || !loaded_ || playedAt < -1 || mpvIndex() >= 0) return;
+    const int next = playedAt + 1;
+    if (next >= static_cast<int>(entries_.size())) return;
+    logLine(logger, "fine", QStringLiteral("libmpv came to the end of its list during an edit; going on at %1").arg(next));
+    mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(next));
+}
+
 void MevikPlayer::setPaused(bool paused) {
     mpvPaused_ = paused;
     mpv_->setProperty(QStringLiteral("pause"), paused ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -585,14 +593,17 @@ void MevikPlayer::reopenCurrent() {
 
 // ---- the list in libmpv
 
-QCoro::Task<void> MevikPlayer::relist(int currentAt) {
+QCoro::Task<void> MevikPlayer::relist(int currentAt, qint64 currentId) {
     // libmpv keeps the entry it plays through a clear; the others come behind it, and then it
     // moves to its place. A clear of a long list takes libmpv a while too.
     const QStringList clear{QStringLiteral("playlist-clear")};
     QPointer<MevikPlayer> self(this);
     co_await listCommand(clear);
     if (!self || released_) co_return;
-    if (currentAt < 0 || mpv_->node(QStringLiteral("playlist-count")).toInt() != 1) {
+    // By then libmpv may have gone on to the entry after the one that played: that one is not kept.
+    const bool kept = currentAt >= 0 && mpv_->node(QStringLiteral("playlist-count")).toInt() == 1 &&
+                      entryIdAt(0) == currentId;
+    if (!kept) {
         mpv_->command({QStringLiteral("playlist-remove"), QStringLiteral("current")});
         currentAt = -1;
     }
@@ -790,7 +801,7 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
         const ListHold hold(this);
         entries_ = std::move(sources);
         setPaused(true);
-        co_await relist(-1);
+        co_await relist(-1, -1);
         if (overtaken()) co_return co_await future;
         if (playRequested_) setPaused(false);
         mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
@@ -817,6 +828,9 @@ QCoro::Task<void> MevikPlayer::play() {
         if (state_ == ks::ProcessingState::Completed) {
             mpvSeek(0);
             mpv_->setProperty(QStringLiteral("playlist-pos"), QStringLiteral("0"));
+        } else if (state_ != ks::ProcessingState::Idle && mpvIndex() < 0 && currentIndex_ < entries_.size()) {
+            // libmpv lost the entry that played (an edit met its end): it opens again.
+            mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
         }
         setPaused(false);
     }
@@ -976,14 +990,19 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
     const int at = std::clamp(index, 0, before);
     const int after = before - at;
     const int playing = mpvIndex();
+    const qint64 playingId = playing >= 0 ? entryIdAt(playing) : -1;
+    const auto moved = [at, added](int index) { return index < at ? index : index + added; };
+    const int played = moved(playing >= 0 ? playing : currentIndex_);
     // The player may go while it waits: nothing of it is touched then.
     QPointer<MevikPlayer> self(this);
     QList<ks::AudioSource> joined = co_await ks::withInserted(entries_, at, std::move(sources));
     if (!self || released_) co_return;
     entries_ = std::move(joined);
     if (std::min(added, after) > editOneByOneUpTo) {
-        co_await relist(playing < 0 ? -1 : playing < at ? playing : playing + added);
-        if (self && !released_) playlistChanged();
+        co_await relist(playing < 0 ? -1 : moved(playing), playingId);
+        if (!self || released_) co_return;
+        goOnAfter(played);
+        playlistChanged();
         co_return;
     }
     // The new entries go to the end of libmpv's list, and then to their place: either each of them
@@ -998,6 +1017,7 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
         for (int k = 0; k < after; ++k)
             mpv_->command({QStringLiteral("playlist-move"), QString::number(at), end});
     }
+    goOnAfter(played);
     playlistChanged();
 }
 
@@ -1007,17 +1027,24 @@ QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
     end = std::min(end, static_cast<int>(entries_.size()));
     const ListHold hold(this);
     const int playing = mpvIndex();
+    // Where an entry stands after the remove; one of the range stands just before what followed it.
+    const auto moved = [start, end](int index) {
+        return index < start ? index : index < end ? start - 1 : index - (end - start);
+    };
+    const int played = moved(playing >= 0 ? playing : currentIndex_);
     // The entry libmpv plays can only go by a remove of its own.
     if (end - start > editOneByOneUpTo && !(playing >= start && playing < end)) {
+        const qint64 playingId = playing >= 0 ? entryIdAt(playing) : -1;
         ks::removeRange(entries_, start, end);
         QPointer<MevikPlayer> self(this);
-        co_await relist(playing < 0 ? -1 : playing < start ? playing : playing - (end - start));
+        co_await relist(playing < 0 ? -1 : moved(playing), playingId);
         if (!self || released_) co_return;
     } else if (start < end) {
         // From the last one back, so that libmpv never shifts the entries behind the range.
         for (int i = end - 1; i >= start; --i) mpv_->command({QStringLiteral("playlist-remove"), QString::number(i)});
         ks::removeRange(entries_, start, end);
     }
+    if (start < end) goOnAfter(played);
     playlistChanged();
 }
 

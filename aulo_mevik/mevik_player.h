@@ -118,8 +118,12 @@ private:
     void applyWhitelist();
     void setRemoteWhitelist(bool remote);
     // libmpv's list becomes the entries. The entry it plays goes on when `currentAt` says where
-    // that entry stands among them; with -1 nothing plays on.
-    QCoro::Task<void> relist(int currentAt);
+    // that entry stands among them and it still is the one with `currentId`; with -1 nothing plays on.
+    QCoro::Task<void> relist(int currentAt, qint64 currentId);
+    // Near the end of an entry libmpv has already chosen the next one from the list as it was, so
+    // an edit that meets that end can leave it with nothing to play. When play is asked, it goes on
+    // with the entry after `playedAt`, where the entry that played stands in the edited list.
+    void goOnAfter(int playedAt);
     // Appends the entries from `first` to before `last`, but the one at `skip`, to libmpv's list;
     // `fewOneByOne`: a few are sent one command each.
     QCoro::Task<void> appendEntries(qsizetype first, qsizetype last, qsizetype skip, bool fewOneByOne);

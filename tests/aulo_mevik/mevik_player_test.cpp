@@ -332,6 +332,49 @@ TEST_F(MevikPlayerTest, OperationsWaitingForALongListEndQuietlyWhenThePlayerIsDi
     }
 }
 
+// Near its end libmpv has already left the entry it plays for the one after it: a long edit of
+// what comes next (a shuffle replaces it) then finds libmpv at the end of its list. Playback must
+// go on with the entry that follows in the new list, and end only where nothing follows.
+TEST_F(MevikPlayerTest, ALongEditOfWhatFollowsAtTheEndOfATrackKeepsPlaying) {
+    QStringList tones;
+    for (int i = 0; i < 3; ++i) tones << makeTone(folder(), QStringLiteral("t%1.wav").arg(i), 1000, 300 + 100 * i);
+    const auto sources = [&](int count) {
+        QList<ks::AudioSource> out;
+        for (int i = 0; i < count; ++i) out << sourceOf(tones[i % 3]);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool replaced;     // what followed is put back, in another order
+        int expectedIndex; // where playback stands afterwards
+        ProcessingState expectedState;
+    };
+    const QList<Case> cases{
+        {"what follows replaced", true, 11, ProcessingState::Ready},
+        {"what follows removed", false, 10, ProcessingState::Completed},
+    };
+    int made = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto* player = makePlayer(QStringLiteral("end%1").arg(made++));
+        EventLog events(player);
+        kstest::runTask(player->load(sources(100), 10, {}));
+        kstest::runTask(player->play());
+        ASSERT_TRUE(kstest::runUntil([&] { return timePos(player) >= 0.9; }));
+        ASSERT_EQ(kstest::runTask(player->property(QStringLiteral("playlist-pos"))), QStringLiteral("10"));
+        kstest::runTask(player->removeRange(11, 100));
+        if (testCase.replaced) kstest::runTask(player->insert(11, sources(89)));
+        EXPECT_TRUE(kstest::runUntil([&] {
+            return events.last().currentIndex == testCase.expectedIndex && events.last().state == testCase.expectedState;
+        })) << events.describe().toStdString();
+        if (testCase.replaced) {
+            EXPECT_TRUE(kstest::runUntil([&] { return timePos(player) > 0.1; }));
+            EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("idle-active"))), QStringLiteral("no"));
+            EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("playlist-pos"))), QStringLiteral("11"));
+        }
+    }
+}
+
 TEST_F(MevikPlayerTest, APositionWaitsForALengthOfAtLeastOneSecond) {
     const QString shortTone = makeTone(folder(), "short.wav", 600);
     const QString longTone = makeTone(folder(), "long.wav", 2500);
