@@ -23,6 +23,12 @@
 #include <chrono>
 #include <cmath>
 
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavutil/eval.h>
+#include <libavutil/opt.h>
+}
+
 namespace aulo {
 namespace {
 
@@ -105,6 +111,71 @@ std::optional<int> intOf(const std::optional<QString>& text) {
 std::optional<QString> nonEmpty(const std::optional<QString>& text) {
     if (!text || text->isEmpty()) return std::nullopt;
     return text;
+}
+
+// The kinds of libavfilter filter that an entry of libmpv's "af" chain runs: those named in the
+// graph of a "lavfi" entry, else the entry's own (libmpv runs a libavfilter filter by its name,
+// or by its name after "lavfi-").
+QStringList filterKinds(const QVariantMap& entry) {
+    const QString name = entry.value(QStringLiteral("name")).toString();
+    if (name != QLatin1String("lavfi"))
+        return {name.startsWith(QLatin1String("lavfi-")) ? name.mid(6) : name};
+    // libavfilter's graph: chains apart by ';', filters by ','; a filter is link labels in
+    // brackets, its kind (an instance name may follow '@'), then '=' and its options, in which
+    // quotes and backslashes keep the separators.
+    const QString graph = entry.value(QStringLiteral("params")).toMap().value(QStringLiteral("graph")).toString();
+    QStringList kinds;
+    qsizetype i = 0;
+    const qsizetype size = graph.size();
+    while (i < size) {
+        while (i < size && (graph[i].isSpace() || graph[i] == QLatin1Char('['))) {
+            if (graph[i] == QLatin1Char('['))
+                while (i < size && graph[i] != QLatin1Char(']')) ++i;
+            ++i;
+        }
+        const qsizetype from = i;
+        while (i < size && !graph[i].isSpace() && !QStringLiteral("=@,;[").contains(graph[i])) ++i;
+        if (i > from) kinds << graph.mid(from, i - from);
+        bool quoted = false;
+        for (; i < size; ++i) {
+            const QChar c = graph[i];
+            if (c == QLatin1Char('\\') && !quoted) ++i;
+            else if (c == QLatin1Char('\'')) quoted = !quoted;
+            else if (!quoted && (c == QLatin1Char(',') || c == QLatin1Char(';'))) break;
+        }
+        ++i;
+    }
+    return kinds;
+}
+
+// Whether a filter of this kind takes the command with this value, as libavfilter describes the
+// kind: the command is one of its options that may change while it runs, and the option takes the
+// value (a text option: a constant expression). Commands that a kind handles beyond its options
+// are not known here.
+bool takesCommand(const QString& kind, const QString& command, const QString& argument) {
+    const AVFilter* filter = avfilter_get_by_name(kind.toUtf8().constData());
+    if (!filter || !filter->priv_class || !filter->process_command) return false;
+    const QByteArray name = command.toUtf8();
+    const QByteArray value = argument.toUtf8();
+    const AVOption* option = av_opt_find(const_cast<AVClass**>(&filter->priv_class), name.constData(), nullptr,
+                                         AV_OPT_FLAG_RUNTIME_PARAM, AV_OPT_SEARCH_FAKE_OBJ);
+    if (!option) return false;
+    if (option->type == AV_OPT_TYPE_STRING) {
+        static const char* const noNames[] = {nullptr};
+        AVExpr* expression = nullptr;
+        const int parsed =
+            av_expr_parse(&expression, value.constData(), noNames, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+        av_expr_free(expression);
+        return parsed >= 0;
+    }
+    // An unstarted filter of the kind holds the option's defaults: setting the value there checks
+    // its form and range.
+    AVFilterGraph* graph = avfilter_graph_alloc();
+    if (!graph) return false;
+    AVFilterContext* context = avfilter_graph_alloc_filter(graph, filter, "check");
+    const bool takes = context && av_opt_set(context->priv, name.constData(), value.constData(), 0) >= 0;
+    avfilter_graph_free(&graph);
+    return takes;
 }
 
 } // namespace
@@ -1132,12 +1203,17 @@ QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command
     if (const bool in = co_await listIn(); !in) co_return false;
     if (mpv_->command({QStringLiteral("af-command"), label, command, argument}) >= 0) co_return true;
     // libmpv 0.35 reports a failure for a labelled lavfi graph even when its filters took the
-    // command (the graph's last filter, which knows no commands, gives the answer): the command
-    // counts as taken when the label is in the running chain. The graph exists once sound has
-    // gone through the chain to the output; before that the command would be lost.
+    // command (the graph's last filter, which knows no commands, gives the answer), and it cannot
+    // tell that from a refusal. So the command counts as taken when the label is in the running
+    // chain and a kind of filter under it takes the command and its value. The graph exists once
+    // sound has gone through the chain to the output; before that the command would be lost.
     if (!mpv_->property(QStringLiteral("audio-out-params/format"))) co_return false;
-    for (const auto& filter : mpv_->node(QStringLiteral("af")).toList())
-        if (filter.toMap().value(QStringLiteral("label")).toString() == label) co_return true;
+    for (const auto& filter : mpv_->node(QStringLiteral("af")).toList()) {
+        const QVariantMap entry = filter.toMap();
+        if (entry.value(QStringLiteral("label")).toString() != label) continue;
+        for (const QString& kind : filterKinds(entry))
+            if (takesCommand(kind, command, argument)) co_return true;
+    }
     co_return false;
 }
 

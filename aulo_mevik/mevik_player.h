@@ -59,7 +59,12 @@ public:
     QCoro::Task<void> setPitch(double pitch) override;
     QCoro::Task<void> release() override;
 
-    // libmpv's answer to the command sent to the filter with this label.
+    // Sends the command to the filters under the label. libmpv 0.35 cannot report whether they
+    // took it: true means that the label is in the running chain (there is none before sound has
+    // gone through it) and that a kind of filter under it has the command as an option that may
+    // change while it runs, with a value that the option takes. False for anything else: no such
+    // label, a command no filter there knows, a value that does not parse. See
+    // AuloMevik::audioFilterCommand for reading a filter's state back.
     QCoro::Task<bool> audioFilterCommand(QString label, QString command, QString argument);
     QCoro::Task<QString> property(QString name);
     QCoro::Task<void> setProperty(QString name, QString value);
