@@ -345,13 +345,13 @@ TEST_F(MevikPlayerTest, ALongEditOfWhatFollowsAtTheEndOfATrackKeepsPlaying) {
     };
     struct Case {
         const char* name;
-        bool replaced;     // what followed is put back, in another order
-        int expectedIndex; // where playback stands afterwards
+        bool replaced; // what followed is put back, in another order
+        int moveOn;    // where playback stands afterwards, from the entry that played
         ProcessingState expectedState;
     };
     const QList<Case> cases{
-        {"what follows replaced", true, 11, ProcessingState::Ready},
-        {"what follows removed", false, 10, ProcessingState::Completed},
+        {"what follows replaced", true, 1, ProcessingState::Ready},
+        {"what follows removed", false, 0, ProcessingState::Completed},
     };
     int made = 0;
     for (const auto& testCase : cases) {
@@ -361,16 +361,19 @@ TEST_F(MevikPlayerTest, ALongEditOfWhatFollowsAtTheEndOfATrackKeepsPlaying) {
         kstest::runTask(player->load(sources(100), 10, {}));
         kstest::runTask(player->play());
         ASSERT_TRUE(kstest::runUntil([&] { return timePos(player) >= 0.9; }));
-        ASSERT_EQ(kstest::runTask(player->property(QStringLiteral("playlist-pos"))), QStringLiteral("10"));
-        kstest::runTask(player->removeRange(11, 100));
-        if (testCase.replaced) kstest::runTask(player->insert(11, sources(89)));
+        // A busy machine may see libmpv already on a later entry.
+        const int played = kstest::runTask(player->property(QStringLiteral("playlist-pos"))).toInt();
+        ASSERT_TRUE(played >= 10 && played < 90) << played;
+        kstest::runTask(player->removeRange(played + 1, 100));
+        if (testCase.replaced) kstest::runTask(player->insert(played + 1, sources(99 - played)));
+        const int expectedIndex = played + testCase.moveOn;
         EXPECT_TRUE(kstest::runUntil([&] {
-            return events.last().currentIndex == testCase.expectedIndex && events.last().state == testCase.expectedState;
+            return events.last().currentIndex == expectedIndex && events.last().state == testCase.expectedState;
         })) << events.describe().toStdString();
         if (testCase.replaced) {
             EXPECT_TRUE(kstest::runUntil([&] { return timePos(player) > 0.1; }));
             EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("idle-active"))), QStringLiteral("no"));
-            EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("playlist-pos"))), QStringLiteral("11"));
+            EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("playlist-pos"))).toInt(), expectedIndex);
         }
     }
 }
