@@ -378,6 +378,22 @@ TEST_F(MevikPlayerTest, ALongEditOfWhatFollowsAtTheEndOfATrackKeepsPlaying) {
     }
 }
 
+// When libmpv has lost the entry that plays behind the bridge's back (it stands idle, at no
+// entry), play opens the current entry again instead of only unpausing nothing.
+TEST_F(MevikPlayerTest, PlayOpensAgainAnEntryThatLibmpvLost) {
+    auto* player = makePlayer();
+    EventLog events(player);
+    load(player, tones({"a", "b", "c"}, 2000), 1);
+    kstest::runTask(player->play());
+    ASSERT_TRUE(kstest::runUntil([&] { return timePos(player) > 0.05; }));
+    kstest::runTask(player->setProperty(QStringLiteral("playlist-pos"), QStringLiteral("-1")));
+    ASSERT_TRUE(kstest::runUntil([&] { return kstest::runTask(player->property(QStringLiteral("idle-active"))) == "yes"; }));
+    kstest::runTask(player->play());
+    EXPECT_TRUE(kstest::runUntil([&] { return timePos(player) > 0.05; }));
+    EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("playlist-pos"))), QStringLiteral("1"));
+    EXPECT_EQ(events.last().currentIndex, 1);
+}
+
 TEST_F(MevikPlayerTest, APositionWaitsForALengthOfAtLeastOneSecond) {
     const QString shortTone = makeTone(folder(), "short.wav", 600);
     const QString longTone = makeTone(folder(), "long.wav", 2500);
