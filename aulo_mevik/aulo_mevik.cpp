@@ -6,6 +6,7 @@
 #include "ks_core/base/worker_thread.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
 
@@ -157,10 +158,11 @@ QCoro::Task<bool> AuloMevik::audioFilterCommand(QString label, QString command, 
     for (const auto& [key, player] : self->players_) ids << key;
     bool result = true;
     for (const QString& id : ids) {
-        MevikPlayer* player = self->player(id);
+        // A player disposed while its command waits does not count.
+        const QPointer<MevikPlayer> player = self->player(id);
         if (!player) continue;
         const bool accepted = co_await player->audioFilterCommand(label, command, argument);
-        if (!accepted && player->playRequested()) result = false;
+        if (!accepted && player && player->playRequested()) result = false;
     }
     co_return result;
 }

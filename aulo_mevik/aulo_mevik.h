@@ -66,6 +66,12 @@ public:
     // Sends the command to the labelled filter of every live player; false when a playing player
     // refused it. libmpv reaches every filter under the label that knows the command, so a filter
     // that must be addressed alone needs a label of its own.
+    // libmpv 0.35 cannot report a refused command: a player's answer says only that the label is
+    // running and that a filter under it knows the command and takes its value
+    // (MevikPlayer::audioFilterCommand), so a command that no filter there knows, or whose value
+    // does not parse, is refused. libmpv keeps no record of what a command changed either: the
+    // player's "af" (getProperty) reads as the graph was set. A caller that must be sure of a
+    // filter's state puts it in the graph (setAudioFilters) and reads "af" back.
     static QCoro::Task<bool> audioFilterCommand(QString label, QString command, QString argument);
     static bool anyPlaying();
     // The property of the first player whose current entry is `uri`, as text; none when no player plays it.

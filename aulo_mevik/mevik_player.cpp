@@ -23,6 +23,12 @@
 #include <chrono>
 #include <cmath>
 
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavutil/eval.h>
+#include <libavutil/opt.h>
+}
+
 namespace aulo {
 namespace {
 
@@ -105,6 +111,71 @@ std::optional<int> intOf(const std::optional<QString>& text) {
 std::optional<QString> nonEmpty(const std::optional<QString>& text) {
     if (!text || text->isEmpty()) return std::nullopt;
     return text;
+}
+
+// The kinds of libavfilter filter that an entry of libmpv's "af" chain runs: those named in the
+// graph of a "lavfi" entry, else the entry's own (libmpv runs a libavfilter filter by its name,
+// or by its name after "lavfi-").
+QStringList filterKinds(const QVariantMap& entry) {
+    const QString name = entry.value(QStringLiteral("name")).toString();
+    if (name != QLatin1String("lavfi"))
+        return {name.startsWith(QLatin1String("lavfi-")) ? name.mid(6) : name};
+    // libavfilter's graph: chains apart by ';', filters by ','; a filter is link labels in
+    // brackets, its kind (an instance name may follow '@'), then '=' and its options, in which
+    // quotes and backslashes keep the separators.
+    const QString graph = entry.value(QStringLiteral("params")).toMap().value(QStringLiteral("graph")).toString();
+    QStringList kinds;
+    qsizetype i = 0;
+    const qsizetype size = graph.size();
+    while (i < size) {
+        while (i < size && (graph[i].isSpace() || graph[i] == QLatin1Char('['))) {
+            if (graph[i] == QLatin1Char('['))
+                while (i < size && graph[i] != QLatin1Char(']')) ++i;
+            ++i;
+        }
+        const qsizetype from = i;
+        while (i < size && !graph[i].isSpace() && !QStringLiteral("=@,;[").contains(graph[i])) ++i;
+        if (i > from) kinds << graph.mid(from, i - from);
+        bool quoted = false;
+        for (; i < size; ++i) {
+            const QChar c = graph[i];
+            if (c == QLatin1Char('\\') && !quoted) ++i;
+            else if (c == QLatin1Char('\'')) quoted = !quoted;
+            else if (!quoted && (c == QLatin1Char(',') || c == QLatin1Char(';'))) break;
+        }
+        ++i;
+    }
+    return kinds;
+}
+
+// Whether a filter of this kind takes the command with this value, as libavfilter describes the
+// kind: the command is one of its options that may change while it runs, and the option takes the
+// value (a text option: a constant expression). Commands that a kind handles beyond its options
+// are not known here.
+bool takesCommand(const QString& kind, const QString& command, const QString& argument) {
+    const AVFilter* filter = avfilter_get_by_name(kind.toUtf8().constData());
+    if (!filter || !filter->priv_class || !filter->process_command) return false;
+    const QByteArray name = command.toUtf8();
+    const QByteArray value = argument.toUtf8();
+    const AVOption* option = av_opt_find(const_cast<AVClass**>(&filter->priv_class), name.constData(), nullptr,
+                                         AV_OPT_FLAG_RUNTIME_PARAM, AV_OPT_SEARCH_FAKE_OBJ);
+    if (!option) return false;
+    if (option->type == AV_OPT_TYPE_STRING) {
+        static const char* const noNames[] = {nullptr};
+        AVExpr* expression = nullptr;
+        const int parsed =
+            av_expr_parse(&expression, value.constData(), noNames, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+        av_expr_free(expression);
+        return parsed >= 0;
+    }
+    // An unstarted filter of the kind holds the option's defaults: setting the value there checks
+    // its form and range.
+    AVFilterGraph* graph = avfilter_graph_alloc();
+    if (!graph) return false;
+    AVFilterContext* context = avfilter_graph_alloc_filter(graph, filter, "check");
+    const bool takes = context && av_opt_set(context->priv, name.constData(), value.constData(), 0) >= 0;
+    avfilter_graph_free(&graph);
+    return takes;
 }
 
 } // namespace
@@ -559,6 +630,14 @@ void MevikPlayer::playlistChanged() {
     playlistInput(index >= 0 && index < static_cast<int>(entries_.size()) ? index : currentIndex_);
 }
 
+void MevikPlayer::goOnAfter(int playedAt) {
+    if (!playRequested_ || stopped_ || !loaded_ || playedAt < -1 || mpvIndex() >= 0) return;
+    const int next = playedAt + 1;
+    if (next >= static_cast<int>(entries_.size())) return;
+    logLine(logger, "fine", QStringLiteral("libmpv came to the end of its list during an edit; going on at %1").arg(next));
+    mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(next));
+}
+
 void MevikPlayer::setPaused(bool paused) {
     mpvPaused_ = paused;
     mpv_->setProperty(QStringLiteral("pause"), paused ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -585,14 +664,17 @@ void MevikPlayer::reopenCurrent() {
 
 // ---- the list in libmpv
 
-QCoro::Task<void> MevikPlayer::relist(int currentAt) {
+QCoro::Task<void> MevikPlayer::relist(int currentAt, qint64 currentId) {
     // libmpv keeps the entry it plays through a clear; the others come behind it, and then it
     // moves to its place. A clear of a long list takes libmpv a while too.
     const QStringList clear{QStringLiteral("playlist-clear")};
     QPointer<MevikPlayer> self(this);
     co_await listCommand(clear);
     if (!self || released_) co_return;
-    if (currentAt < 0 || mpv_->node(QStringLiteral("playlist-count")).toInt() != 1) {
+    // By then libmpv may have gone on to the entry after the one that played: that one is not kept.
+    const bool kept = currentAt >= 0 && mpv_->node(QStringLiteral("playlist-count")).toInt() == 1 &&
+                      entryIdAt(0) == currentId;
+    if (!kept) {
         mpv_->command({QStringLiteral("playlist-remove"), QStringLiteral("current")});
         currentAt = -1;
     }
@@ -692,10 +774,15 @@ void MevikPlayer::onCommandReply(quint64 replyId, int error) {
     Q_EMIT steps_->stepped();
 }
 
-QCoro::Task<void> MevikPlayer::listIn() {
+QCoro::Task<bool> MevikPlayer::listIn() {
+    QPointer<MevikPlayer> self(this);
     const std::function<bool()> busy = [this] { return !released_ && listBusy(); };
     const bool settled = co_await stepsWhile(busy);
+    // A release wakes the waits while the player is still there, but they go on only later, when
+    // it may be gone.
+    if (!self) co_return false;
     if (!settled) logLine(logger, "warning", QStringLiteral("the list did not settle in time; going on"));
+    co_return !released_ && mpv_;
 }
 
 void MevikPlayer::whenListIn(std::function<void()> handle) {
@@ -758,9 +845,9 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
     // The player may go while the load waits: nothing of it is touched then.
     QPointer<MevikPlayer> self(this);
     const auto overtaken = [this, self, generation] { return !self || released_ || generation != loadGeneration_; };
-    co_await listIn();
+    const bool in = co_await listIn();
     // An overtaken load has been ended by what overtook it.
-    if (overtaken()) co_return co_await future;
+    if (!in || overtaken()) co_return co_await future;
     currentIndex_ = initialIndex.value_or(0);
     positionUs_ = 0;
     bufferedUs_ = 0;
@@ -785,7 +872,7 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
         const ListHold hold(this);
         entries_ = std::move(sources);
         setPaused(true);
-        co_await relist(-1);
+        co_await relist(-1, -1);
         if (overtaken()) co_return co_await future;
         if (playRequested_) setPaused(false);
         mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
@@ -803,9 +890,8 @@ QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sour
 QCoro::Task<void> MevikPlayer::play() {
     playRequested_ = true;
     exclusiveRefused_ = false;
-    co_await listIn();
+    if (const bool in = co_await listIn(); !in) co_return;
     co_await syncExclusive();
-    if (released_) co_return;
     if (stopped_) {
         reopenCurrent();
         setPaused(false);
@@ -813,6 +899,9 @@ QCoro::Task<void> MevikPlayer::play() {
         if (state_ == ks::ProcessingState::Completed) {
             mpvSeek(0);
             mpv_->setProperty(QStringLiteral("playlist-pos"), QStringLiteral("0"));
+        } else if (state_ != ks::ProcessingState::Idle && mpvIndex() < 0 && currentIndex_ < entries_.size()) {
+            // libmpv lost the entry that played (an edit met its end): it opens again.
+            mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(currentIndex_));
         }
         setPaused(false);
     }
@@ -821,8 +910,7 @@ QCoro::Task<void> MevikPlayer::play() {
 
 QCoro::Task<void> MevikPlayer::pause() {
     playRequested_ = false;
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     if (loaded_) setPaused(true);
     co_await syncExclusive();
     refreshOutput();
@@ -831,8 +919,7 @@ QCoro::Task<void> MevikPlayer::pause() {
 QCoro::Task<void> MevikPlayer::stop() {
     logLine(logger, "fine", QStringLiteral("stop()"));
     playRequested_ = false;
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     setPaused(true);
     if (!entries_.empty()) mpv_->command({QStringLiteral("stop"), QStringLiteral("keep-playlist")});
     stopped_ = !entries_.empty();
@@ -855,8 +942,7 @@ QCoro::Task<void> MevikPlayer::seek(qint64 positionUs, std::optional<int> index)
     logLine(logger, "fine",
             QStringLiteral("seek(%1%2)")
                 .arg(seconds(positionUs), index ? QStringLiteral(", index %1").arg(*index) : QString()));
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     const bool jumps = index && (*index != currentIndex_ || stopped_);
     if (jumps) {
         if (stopped_) {
@@ -953,8 +1039,7 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
         wait.start(50);
         co_await qCoro(wait).waitForTimeout();
         if (!self || released_) co_return true;
-        co_await listIn();
-        if (!self || released_) co_return true;
+        if (const bool in = co_await listIn(); !in) co_return true;
     }
     if (!overtaken && h.held) mpvSeek(targetUs);
     if (seekGeneration_ == generation) {
@@ -969,22 +1054,26 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
     for (const auto& source : std::as_const(sources))
         if (!source.isUri())
             throw ks::UnsupportedError(QStringLiteral("%1 is currently not supported.").arg(toString(source.kind)));
-    co_await listIn();
-    if (released_ || sources.isEmpty()) co_return;
+    if (const bool in = co_await listIn(); !in || sources.isEmpty()) co_return;
     const ListHold hold(this);
     const int before = static_cast<int>(entries_.size());
     const int added = static_cast<int>(sources.size());
     const int at = std::clamp(index, 0, before);
     const int after = before - at;
     const int playing = mpvIndex();
+    const qint64 playingId = playing >= 0 ? entryIdAt(playing) : -1;
+    const auto moved = [at, added](int index) { return index < at ? index : index + added; };
+    const int played = moved(playing >= 0 ? playing : currentIndex_);
     // The player may go while it waits: nothing of it is touched then.
     QPointer<MevikPlayer> self(this);
     QList<ks::AudioSource> joined = co_await ks::withInserted(entries_, at, std::move(sources));
     if (!self || released_) co_return;
     entries_ = std::move(joined);
     if (std::min(added, after) > editOneByOneUpTo) {
-        co_await relist(playing < 0 ? -1 : playing < at ? playing : playing + added);
-        if (self && !released_) playlistChanged();
+        co_await relist(playing < 0 ? -1 : moved(playing), playingId);
+        if (!self || released_) co_return;
+        goOnAfter(played);
+        playlistChanged();
         co_return;
     }
     // The new entries go to the end of libmpv's list, and then to their place: either each of them
@@ -999,33 +1088,39 @@ QCoro::Task<void> MevikPlayer::insert(int index, QList<ks::AudioSource> sources)
         for (int k = 0; k < after; ++k)
             mpv_->command({QStringLiteral("playlist-move"), QString::number(at), end});
     }
+    goOnAfter(played);
     playlistChanged();
 }
 
 QCoro::Task<void> MevikPlayer::removeRange(int start, int end) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     start = std::max(start, 0);
     end = std::min(end, static_cast<int>(entries_.size()));
     const ListHold hold(this);
     const int playing = mpvIndex();
+    // Where an entry stands after the remove; one of the range stands just before what followed it.
+    const auto moved = [start, end](int index) {
+        return index < start ? index : index < end ? start - 1 : index - (end - start);
+    };
+    const int played = moved(playing >= 0 ? playing : currentIndex_);
     // The entry libmpv plays can only go by a remove of its own.
     if (end - start > editOneByOneUpTo && !(playing >= start && playing < end)) {
+        const qint64 playingId = playing >= 0 ? entryIdAt(playing) : -1;
         ks::removeRange(entries_, start, end);
         QPointer<MevikPlayer> self(this);
-        co_await relist(playing < 0 ? -1 : playing < start ? playing : playing - (end - start));
+        co_await relist(playing < 0 ? -1 : moved(playing), playingId);
         if (!self || released_) co_return;
     } else if (start < end) {
         // From the last one back, so that libmpv never shifts the entries behind the range.
         for (int i = end - 1; i >= start; --i) mpv_->command({QStringLiteral("playlist-remove"), QString::number(i)});
         ks::removeRange(entries_, start, end);
     }
+    if (start < end) goOnAfter(played);
     playlistChanged();
 }
 
 QCoro::Task<void> MevikPlayer::move(int from, int to) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     const int size = static_cast<int>(entries_.size());
     if (from < 0 || from >= size || to < 0 || to >= size || from == to) co_return;
     // libmpv puts the entry before the one at the target.
@@ -1036,8 +1131,7 @@ QCoro::Task<void> MevikPlayer::move(int from, int to) {
 }
 
 QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     loopMode_ = mode;
     mpv_->setProperty(QStringLiteral("loop-file"), mode == ks::LoopMode::One ? QStringLiteral("yes") : QStringLiteral("no"));
     mpv_->setProperty(QStringLiteral("loop-playlist"),
@@ -1049,8 +1143,7 @@ QCoro::Task<void> MevikPlayer::setLoopMode(ks::LoopMode mode) {
 }
 
 QCoro::Task<void> MevikPlayer::setShuffleMode(ks::ShuffleMode mode) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     const bool on = mode != ks::ShuffleMode::None;
     if (on != shuffled_) {
         shuffling_ = true;
@@ -1078,14 +1171,12 @@ QCoro::Task<void> MevikPlayer::setShuffleMode(ks::ShuffleMode mode) {
 
 QCoro::Task<void> MevikPlayer::setSpeed(double speed) {
     if (!(speed > 0)) throw ks::InvalidArgumentError(QStringLiteral("The speed must be above 0."));
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     mpv_->setProperty(QStringLiteral("speed"), QString::number(speed, 'g', 12));
 }
 
 QCoro::Task<void> MevikPlayer::setVolume(double volume) {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     mpv_->setProperty(QStringLiteral("volume"), QString::number(volume * 100, 'g', 12));
 }
 
@@ -1109,28 +1200,30 @@ QCoro::Task<void> MevikPlayer::release() {
 }
 
 QCoro::Task<bool> MevikPlayer::audioFilterCommand(QString label, QString command, QString argument) {
-    co_await listIn();
-    if (!mpv_) co_return false;
+    if (const bool in = co_await listIn(); !in) co_return false;
     if (mpv_->command({QStringLiteral("af-command"), label, command, argument}) >= 0) co_return true;
     // libmpv 0.35 reports a failure for a labelled lavfi graph even when its filters took the
-    // command (the graph's last filter, which knows no commands, gives the answer): the command
-    // counts as taken when the label is in the running chain. The graph exists once sound has
-    // gone through the chain to the output; before that the command would be lost.
+    // command (the graph's last filter, which knows no commands, gives the answer), and it cannot
+    // tell that from a refusal. So the command counts as taken when the label is in the running
+    // chain and a kind of filter under it takes the command and its value. The graph exists once
+    // sound has gone through the chain to the output; before that the command would be lost.
     if (!mpv_->property(QStringLiteral("audio-out-params/format"))) co_return false;
-    for (const auto& filter : mpv_->node(QStringLiteral("af")).toList())
-        if (filter.toMap().value(QStringLiteral("label")).toString() == label) co_return true;
+    for (const auto& filter : mpv_->node(QStringLiteral("af")).toList()) {
+        const QVariantMap entry = filter.toMap();
+        if (entry.value(QStringLiteral("label")).toString() != label) continue;
+        for (const QString& kind : filterKinds(entry))
+            if (takesCommand(kind, command, argument)) co_return true;
+    }
     co_return false;
 }
 
 QCoro::Task<QString> MevikPlayer::property(QString name) {
-    co_await listIn();
-    if (!mpv_) co_return QString();
+    if (const bool in = co_await listIn(); !in) co_return QString();
     co_return mpv_->property(name).value_or(QString());
 }
 
 QCoro::Task<void> MevikPlayer::setProperty(QString name, QString value) {
-    co_await listIn();
-    if (mpv_) mpv_->setProperty(name, value);
+    if (const bool in = co_await listIn(); in) mpv_->setProperty(name, value);
 }
 
 std::optional<ks::AudioSource> MevikPlayer::currentMedia() const {
@@ -1143,8 +1236,7 @@ QList<ks::AudioSource> MevikPlayer::entries() const { return entries_; }
 // ---- exclusive output
 
 QCoro::Task<void> MevikPlayer::exclusiveOutputChanged() {
-    co_await listIn();
-    if (released_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     co_await exclusiveOptions(AuloMevik::settings().exclusiveOutput);
     exclusiveRefused_ = false;
     co_await syncExclusive();
@@ -1180,8 +1272,7 @@ void MevikPlayer::refreshOutput() {
 }
 
 QCoro::Task<void> MevikPlayer::outputChanged() {
-    co_await listIn();
-    if (released_ || !mpv_) co_return;
+    if (const bool in = co_await listIn(); !in) co_return;
     outputName_ = mpv_->property(QStringLiteral("current-ao")).value_or(QString());
     if (outputName_ == QLatin1String("null") && exclusiveApplied_ && playRequested_) {
         // The device would not open for this player alone: share it, and say so in the next report.

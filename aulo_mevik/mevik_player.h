@@ -59,7 +59,12 @@ public:
     QCoro::Task<void> setPitch(double pitch) override;
     QCoro::Task<void> release() override;
 
-    // libmpv's answer to the command sent to the filter with this label.
+    // Sends the command to the filters under the label. libmpv 0.35 cannot report whether they
+    // took it: true means that the label is in the running chain (there is none before sound has
+    // gone through it) and that a kind of filter under it has the command as an option that may
+    // change while it runs, with a value that the option takes. False for anything else: no such
+    // label, a command no filter there knows, a value that does not parse. See
+    // AuloMevik::audioFilterCommand for reading a filter's state back.
     QCoro::Task<bool> audioFilterCommand(QString label, QString command, QString argument);
     QCoro::Task<QString> property(QString name);
     QCoro::Task<void> setProperty(QString name, QString value);
@@ -118,8 +123,12 @@ private:
     void applyWhitelist();
     void setRemoteWhitelist(bool remote);
     // libmpv's list becomes the entries. The entry it plays goes on when `currentAt` says where
-    // that entry stands among them; with -1 nothing plays on.
-    QCoro::Task<void> relist(int currentAt);
+    // that entry stands among them and it still is the one with `currentId`; with -1 nothing plays on.
+    QCoro::Task<void> relist(int currentAt, qint64 currentId);
+    // Near the end of an entry libmpv has already chosen the next one from the list as it was, so
+    // an edit that meets that end can leave it with nothing to play. When play is asked, it goes on
+    // with the entry after `playedAt`, where the entry that played stands in the edited list.
+    void goOnAfter(int playedAt);
     // Appends the entries from `first` to before `last`, but the one at `skip`, to libmpv's list;
     // `fewOneByOne`: a few are sent one command each.
     QCoro::Task<void> appendEntries(qsizetype first, qsizetype last, qsizetype skip, bool fewOneByOne);
@@ -138,7 +147,9 @@ private:
         QPointer<MevikPlayer> player_;
     };
     QCoro::Task<void> listCommand(QStringList arguments);
-    QCoro::Task<void> listIn();
+    // Waits until the list is in; false when the player was released or deleted meanwhile, and
+    // then nothing of it may be touched.
+    QCoro::Task<bool> listIn();
     // Waits, a list step at a time, while `waiting` holds; false when the list's time limit came first.
     QCoro::Task<bool> stepsWhile(std::function<bool()> waiting);
     bool listBusy() const { return listPending_ != 0 || listHeld_ > 0 || !heldEvents_.empty(); }

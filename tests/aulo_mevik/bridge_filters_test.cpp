@@ -68,6 +68,40 @@ TEST_F(BridgeFiltersTest, AFilterCommandReachesTheFiltersUnderItsLabel) {
     EXPECT_FALSE(kstest::runTask(makePlayer(QStringLiteral("plain"))->audioFilterCommand("first", "volume", "1")));
 }
 
+// libmpv answers a command sent to a whole graph with the answer of its last filter: the bridge
+// must still tell a command that a filter of the graph took from one that none knows or whose
+// value does not parse.
+TEST_F(BridgeFiltersTest, AFilterCommandIsTakenOnlyWhenAFilterOfTheLabelKnowsItAndItsValue) {
+    struct Case {
+        const char* label;
+        const char* command;
+        const char* argument;
+        bool taken;
+    };
+    const QList<Case> cases{
+        {"kseq", "volume", "0.5", true},
+        {"kseq", "g", "3", true},         // an option of the graph's other kind of filter
+        {"kseq", "nonsense", "1", false}, // no filter of the graph knows it
+        {"kseq", "volume", "loud", false},
+        {"kseq", "g", "high", false},
+        {"other", "volume", "0.5", false}, // no filter has the label
+    };
+    const QString tone = makeTone(folder(), "long.wav", 3000);
+    aulo::AuloMevik::settings().audioFilters =
+        QStringLiteral("@kseq:lavfi=[volume=1.0,equalizer=f=1000:t=q:w=1:g=0]");
+    auto* player = makePlayer();
+    kstest::runTask(player->play());
+    load(player, {tone});
+    ASSERT_TRUE(kstest::runUntil([&] { return kstest::runTask(player->audioFilterCommand("kseq", "volume", "1")); }));
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(testCase.label, testCase.command, testCase.argument).toStdString());
+        EXPECT_EQ(kstest::runTask(player->audioFilterCommand(testCase.label, testCase.command, testCase.argument)),
+                  testCase.taken);
+        EXPECT_EQ(kstest::runTask(aulo::AuloMevik::audioFilterCommand(testCase.label, testCase.command, testCase.argument)),
+                  testCase.taken);
+    }
+}
+
 TEST_F(BridgeFiltersTest, OnlyAPlayingPlayerThatRefusesMakesTheCommandFail) {
     const QString tone = makeTone(folder(), "long.wav", 3000);
     aulo::AuloMevik::settings().audioFilters = QStringLiteral("@kseq:lavfi=[volume=1.0]");

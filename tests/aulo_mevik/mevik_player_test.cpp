@@ -273,6 +273,127 @@ TEST_F(MevikPlayerTest, AReleaseWhileALongListIsOnItsWayEndsTheLoad) {
     }
 }
 
+template <typename T>
+QCoro::Task<void> answering(QCoro::Task<T> task, T expected) {
+    const T answer = co_await std::move(task);
+    EXPECT_EQ(answer, expected);
+}
+
+QCoro::Task<void> answeringNothing(QCoro::Task<std::optional<QString>> task) {
+    const std::optional<QString> answer = co_await std::move(task);
+    EXPECT_TRUE(!answer || answer->isEmpty());
+}
+
+// What waits for a long list to reach libmpv is woken by a dispose meanwhile, when its player is
+// already gone: it must end without touching the player again.
+TEST_F(MevikPlayerTest, OperationsWaitingForALongListEndQuietlyWhenThePlayerIsDisposed) {
+    using Player = aulo::MevikPlayer;
+    struct Waiting {
+        const char* name;
+        std::function<QCoro::Task<void>(Player*)> start;
+    };
+    const QString tone = makeTone(folder(), QStringLiteral("a.wav"), 300);
+    const QList<Waiting> cases{
+        {"property", [](Player* p) { return answering(p->property(QStringLiteral("volume")), QString()); }},
+        {"setProperty", [](Player* p) { return p->setProperty(QStringLiteral("volume"), QStringLiteral("50")); }},
+        {"filter command",
+         [](Player* p) { return answering(p->audioFilterCommand(QStringLiteral("kseq"), "volume", "1"), false); }},
+        {"play", [](Player* p) { return p->play(); }},
+        {"pause", [](Player* p) { return p->pause(); }},
+        {"stop", [](Player* p) { return p->stop(); }},
+        {"seek", [](Player* p) { return p->seek(100'000, {}); }},
+        {"seek to an entry", [](Player* p) { return p->seek(0, 3); }},
+        {"volume", [](Player* p) { return p->setVolume(0.5); }},
+        {"speed", [](Player* p) { return p->setSpeed(1.5); }},
+        {"loop", [](Player* p) { return p->setLoopMode(ks::LoopMode::All); }},
+        {"shuffle", [](Player* p) { return p->setShuffleMode(ks::ShuffleMode::All); }},
+        {"insert", [tone](Player* p) { return p->insert(1, {sourceOf(tone)}); }},
+        {"remove", [](Player* p) { return p->removeRange(1, 3); }},
+        {"move", [](Player* p) { return p->move(0, 2); }},
+        {"exclusive output", [](Player* p) { return p->exclusiveOutputChanged(); }},
+        {"bridge filter command",
+         [](Player*) { return answering(aulo::AuloMevik::audioFilterCommand("kseq", "volume", "1"), true); }},
+        {"bridge exclusive output", [](Player*) { return aulo::AuloMevik::setExclusiveOutput(true); }},
+        {"bridge property of an address",
+         [tone](Player*) { return answeringNothing(aulo::AuloMevik::propertyOf(tone, QStringLiteral("path"))); }},
+    };
+    QList<ks::AudioSource> sources;
+    for (int i = 0; i < 2000; ++i) sources << sourceOf(tone);
+    int made = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString id = QStringLiteral("gone%1").arg(made++);
+        auto* player = makePlayer(id);
+        auto loading = player->load(sources, {}, {});
+        auto waiting = testCase.start(player);
+        kstest::runTask(bridge_->disposePlayer(id));
+        EXPECT_NO_THROW(kstest::runTask(std::move(waiting)));
+        EXPECT_EQ(kstest::failureOf(std::move(loading)), QStringLiteral("The load was cut short by another load or a stop."));
+    }
+}
+
+// Near its end libmpv has already left the entry it plays for the one after it: a long edit of
+// what comes next (a shuffle replaces it) then finds libmpv at the end of its list. Playback must
+// go on with the entry that follows in the new list, and end only where nothing follows.
+TEST_F(MevikPlayerTest, ALongEditOfWhatFollowsAtTheEndOfATrackKeepsPlaying) {
+    QStringList tones;
+    for (int i = 0; i < 3; ++i) tones << makeTone(folder(), QStringLiteral("t%1.wav").arg(i), 1000, 300 + 100 * i);
+    const auto sources = [&](int count) {
+        QList<ks::AudioSource> out;
+        for (int i = 0; i < count; ++i) out << sourceOf(tones[i % 3]);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool replaced; // what followed is put back, in another order
+        int moveOn;    // where playback stands afterwards, from the entry that played
+        ProcessingState expectedState;
+    };
+    const QList<Case> cases{
+        {"what follows replaced", true, 1, ProcessingState::Ready},
+        {"what follows removed", false, 0, ProcessingState::Completed},
+    };
+    int made = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto* player = makePlayer(QStringLiteral("end%1").arg(made++));
+        EventLog events(player);
+        kstest::runTask(player->load(sources(100), 10, {}));
+        kstest::runTask(player->play());
+        ASSERT_TRUE(kstest::runUntil([&] { return timePos(player) >= 0.9; }));
+        // A busy machine may see libmpv already on a later entry.
+        const int played = kstest::runTask(player->property(QStringLiteral("playlist-pos"))).toInt();
+        ASSERT_TRUE(played >= 10 && played < 90) << played;
+        kstest::runTask(player->removeRange(played + 1, 100));
+        if (testCase.replaced) kstest::runTask(player->insert(played + 1, sources(99 - played)));
+        const int expectedIndex = played + testCase.moveOn;
+        EXPECT_TRUE(kstest::runUntil([&] {
+            return events.last().currentIndex == expectedIndex && events.last().state == testCase.expectedState;
+        })) << events.describe().toStdString();
+        if (testCase.replaced) {
+            EXPECT_TRUE(kstest::runUntil([&] { return timePos(player) > 0.1; }));
+            EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("idle-active"))), QStringLiteral("no"));
+            EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("playlist-pos"))).toInt(), expectedIndex);
+        }
+    }
+}
+
+// When libmpv has lost the entry that plays behind the bridge's back (it stands idle, at no
+// entry), play opens the current entry again instead of only unpausing nothing.
+TEST_F(MevikPlayerTest, PlayOpensAgainAnEntryThatLibmpvLost) {
+    auto* player = makePlayer();
+    EventLog events(player);
+    load(player, tones({"a", "b", "c"}, 2000), 1);
+    kstest::runTask(player->play());
+    ASSERT_TRUE(kstest::runUntil([&] { return timePos(player) > 0.05; }));
+    kstest::runTask(player->setProperty(QStringLiteral("playlist-pos"), QStringLiteral("-1")));
+    ASSERT_TRUE(kstest::runUntil([&] { return kstest::runTask(player->property(QStringLiteral("idle-active"))) == "yes"; }));
+    kstest::runTask(player->play());
+    EXPECT_TRUE(kstest::runUntil([&] { return timePos(player) > 0.05; }));
+    EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("playlist-pos"))), QStringLiteral("1"));
+    EXPECT_EQ(events.last().currentIndex, 1);
+}
+
 TEST_F(MevikPlayerTest, APositionWaitsForALengthOfAtLeastOneSecond) {
     const QString shortTone = makeTone(folder(), "short.wav", 600);
     const QString longTone = makeTone(folder(), "long.wav", 2500);
