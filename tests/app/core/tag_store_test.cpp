@@ -355,8 +355,8 @@ TEST_F(StoreOnDisk, aFailedSlicedEditPutsBackOnlyWhatItWroteAndKeepsEditsMadeMea
     EXPECT_EQ(store->kept(src, ItemKind::track, ids[5])->matchKey, QStringLiteral("five"));
     // The file says the same, and every row of an item the edit gave a new identity has its old one.
     for (const QString& row : rowsIn(path)) {
-        if (row.startsWith(src + QStringLiteral("|track|t5|")))
-            EXPECT_TRUE(row.contains(QStringLiteral("|/5.flac|five|"))) << row.toStdString();
+        if (!row.startsWith(src + QStringLiteral("|track|t5|"))) continue;
+        EXPECT_TRUE(row.contains(QStringLiteral("|/5.flac|five|"))) << row.toStdString();
     }
     store.reset();
     EXPECT_EQ(cacheOf(*open(), ItemKind::track), expected);
