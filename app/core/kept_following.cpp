@@ -53,13 +53,18 @@ void KeptFollowing::forgetSnapshots() {
 }
 
 template <typename Record>
-QCoro::Task<void> KeptFollowing::fill(std::shared_ptr<Shared<Record>> shared, QCoro::Task<QList<Record>> work) {
+QCoro::Task<void> KeptFollowing::fill(std::shared_ptr<Shared<Record>> shared, std::optional<Memo<Record>>& memo,
+                                      QCoro::Task<Refreshed<Record>> work) {
     try {
-        shared->value = co_await work;
+        Refreshed<Record> made = co_await work;
+        shared->value = std::move(made.items);
+        shared->complete = made.complete;
     } catch (...) {
         shared->failure = std::current_exception();
     }
     shared->done = true;
+    // Those waiting get what was made; the next ask makes a new list.
+    if ((shared->failure || !shared->complete) && memo && memo->value == shared) memo.reset();
     const auto waiting = std::move(shared->waiting);
     for (const auto& next : waiting) next.resume();
 }
@@ -80,13 +85,13 @@ QCoro::Task<QList<Record>> KeptFollowing::await(std::shared_ptr<Shared<Record>> 
 
 template <typename Record>
 QCoro::Task<QList<Record>> KeptFollowing::once(std::optional<Memo<Record>>& memo,
-                                               std::function<QCoro::Task<QList<Record>>()> work) {
+                                               std::function<QCoro::Task<Refreshed<Record>>()> work) {
     const qint64 stamp = store_->stamp();
     const QString sourceId = combined_.sourceId();
     if (memo && memo->stamp == stamp && memo->sourceId == sourceId) co_return co_await await(memo->value);
     auto shared = std::make_shared<Shared<Record>>();
     memo = Memo<Record>{stamp, sourceId, shared};
-    fill(shared, work()); // runs on by itself; everyone who asks meanwhile waits on `shared`
+    fill(shared, memo, work()); // runs on by itself; everyone who asks meanwhile waits on `shared`
     co_return co_await await(shared);
 }
 
@@ -96,7 +101,7 @@ QCoro::Task<QList<KeptAlbum>> KeptFollowing::keptAlbums() {
         return fetchAlbums(std::move(tag), source, std::move(rawIds), std::move(kept));
     };
     // Named, not converted inside the co_await below (GCC 12 destroys such a temporary twice).
-    const std::function<QCoro::Task<QList<KeptAlbum>>()> work = [this, fetch] {
+    const std::function<QCoro::Task<Refreshed<KeptAlbum>>()> work = [this, fetch] {
         return refreshed<KeptAlbum>(albums_, ks::ItemKind::album, fetch, {});
     };
     co_return co_await once<KeptAlbum>(albumsMemo_, work);
@@ -120,7 +125,7 @@ QCoro::Task<QList<KeptTrack>> KeptFollowing::keptTracks() {
         }
         return stale;
     };
-    const std::function<QCoro::Task<QList<KeptTrack>>()> work = [this, fetch, alsoStale] {
+    const std::function<QCoro::Task<Refreshed<KeptTrack>>()> work = [this, fetch, alsoStale] {
         return refreshed<KeptTrack>(tracks_, ks::ItemKind::track, fetch, alsoStale);
     };
     co_return co_await once<KeptTrack>(tracksMemo_, work);
@@ -144,7 +149,7 @@ QSet<QString> KeptFollowing::changedKeys(const Snapshot<Record>& snapshot, ks::I
 }
 
 template <typename Record>
-QCoro::Task<QList<Record>> KeptFollowing::refreshed(Snapshot<Record>& snapshot, ks::ItemKind kind,
+QCoro::Task<KeptFollowing::Refreshed<Record>> KeptFollowing::refreshed(Snapshot<Record>& snapshot, ks::ItemKind kind,
                                                     Fetch<Record> fetch,
                                                     std::function<QSet<QString>(const Snapshot<Record>&)> alsoStale) {
     const qint64 notedStamp = store_->stamp();
@@ -228,10 +233,11 @@ QCoro::Task<QList<Record>> KeptFollowing::refreshed(Snapshot<Record>& snapshot, 
         tracksMoved_ = false;
         store_->notifyChanged();
     }
-    QList<Record> shown;
-    shown.reserve(items.size());
+    Refreshed<Record> shown;
+    shown.complete = complete;
+    shown.items.reserve(items.size());
     for (const auto& [key, record] : items)
-        if (record) shown.append(*record);
+        if (record) shown.items.append(*record);
     co_return shown;
 }
 

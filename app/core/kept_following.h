@@ -50,7 +50,8 @@ struct KeptTrack {
 // tracks their source replaced under a new id: their kept values move to the new id.
 //
 // Repeated asks with nothing changed answer the memo without any work; callers asking while a
-// refresh runs share it. UI thread only.
+// refresh runs share it. A list made while a source could not be read is answered to those who
+// asked for it but not kept as the memo: the next ask reads what was missing. UI thread only.
 class KeptFollowing : public QObject {
     Q_OBJECT
 
@@ -89,10 +90,18 @@ private:
         }
     };
 
+    // A list as a refresh made it; incomplete when a source could not be read for some items.
+    template <typename Record>
+    struct Refreshed {
+        QList<Record> items;
+        bool complete = true;
+    };
+
     // A result shared by everyone who asks while it is being worked out.
     template <typename Record>
     struct Shared {
         bool done = false;
+        bool complete = true;
         QList<Record> value;
         std::exception_ptr failure;
         std::vector<std::coroutine_handle<>> waiting;
@@ -110,16 +119,19 @@ private:
     using Fetch = std::function<QCoro::Task<Answer<Record>>(QString tag, ks::MusicBackend* source, QStringList rawIds,
                                                             QHash<QString, Kept> kept)>;
 
+    // The memo's list while the store and the sources are as they were when it was made; else a
+    // new one, which is kept as the memo only when it is complete.
     template <typename Record>
     QCoro::Task<QList<Record>> once(std::optional<Memo<Record>>& memo,
-                                    std::function<QCoro::Task<QList<Record>>()> work);
+                                    std::function<QCoro::Task<Refreshed<Record>>()> work);
     template <typename Record>
-    static QCoro::Task<void> fill(std::shared_ptr<Shared<Record>> shared, QCoro::Task<QList<Record>> work);
+    static QCoro::Task<void> fill(std::shared_ptr<Shared<Record>> shared, std::optional<Memo<Record>>& memo,
+                                  QCoro::Task<Refreshed<Record>> work);
     template <typename Record>
     static QCoro::Task<QList<Record>> await(std::shared_ptr<Shared<Record>> shared);
 
     template <typename Record>
-    QCoro::Task<QList<Record>> refreshed(Snapshot<Record>& snapshot, ks::ItemKind kind, Fetch<Record> fetch,
+    QCoro::Task<Refreshed<Record>> refreshed(Snapshot<Record>& snapshot, ks::ItemKind kind, Fetch<Record> fetch,
                                          std::function<QSet<QString>(const Snapshot<Record>&)> alsoStale);
     template <typename Record>
     QSet<QString> changedKeys(const Snapshot<Record>& snapshot, ks::ItemKind kind) const;

@@ -227,7 +227,7 @@ bool TagStore::update(const QString& sourceId, ks::ItemKind kind, const QStringL
 
 bool TagStore::updateBatch(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds,
                            const QList<ks::MetadataField>& drop, const ks::MetadataValues& keep,
-                           const Identities& identities, bool notify) {
+                           const Identities& identities, bool notify, const SlicedUpdate* own) {
     const qint64 setAt = clock_.nowMs();
     const QString kindName = ks::toString(kind);
 
@@ -295,6 +295,19 @@ bool TagStore::updateBatch(const QString& sourceId, ks::ItemKind kind, const QSt
     }
     if (changedIds.isEmpty()) return false;
 
+    for (SlicedUpdate* sliced : slicedInFlight_) {
+        if (sliced == own || sliced->sourceId != sourceId || sliced->kind != kind) continue;
+        for (SliceDone& slice : sliced->done) {
+            for (const CacheStep& step : steps) {
+                if (!slice.idSet.contains(step.rawId)) continue;
+                for (const QString& name : step.dropped) slice.writtenFields.insert({step.rawId, name});
+                if (!step.keeps) continue;
+                for (const Written& each : written) slice.writtenFields.insert({step.rawId, each.name});
+                slice.writtenIdentities.insert(step.rawId);
+            }
+        }
+    }
+
     for (const CacheStep& step : steps) {
         if (!step.dropped.isEmpty()) {
             if (Kept* kept = item(sourceId, kind, step.rawId, false))
@@ -322,15 +335,28 @@ QCoro::Task<bool> TagStore::updateInSlices(QString sourceId, ks::ItemKind kind, 
                                            Identities identities) {
     const QStringList ids = rawIds;
     if (ids.size() <= sliceSize) co_return update(sourceId, kind, ids, drop, keep, identities);
-    QList<SliceDone> done;
+
+    // Other updates may write the same items while this one waits between its slices; should a
+    // later slice fail, what they wrote is theirs and stays.
+    SlicedUpdate sliced{sourceId, kind, {}};
+    slicedInFlight_.push_back(&sliced);
+    struct StopNoting {
+        std::vector<SlicedUpdate*>& inFlight;
+        SlicedUpdate* update;
+        ~StopNoting() { std::erase(inFlight, update); }
+    } stopNoting{slicedInFlight_, &sliced};
+
     bool anyChanged = false;
     std::exception_ptr failure;
     for (qsizetype start = 0; start < ids.size(); start += sliceSize) {
         const QStringList slice = ids.mid(start, sliceSize);
         try {
-            QList<Row> rows = rowsOf(sourceId, kind, slice);
-            const bool changed = updateBatch(sourceId, kind, slice, drop, keep, identities, false);
-            done.append({slice, std::move(rows)});
+            SliceDone before{slice, rowsOf(sourceId, kind, slice), {}, QSet<QString>(slice.cbegin(), slice.cend()), {}, {}};
+            for (const QString& rawId : slice)
+                if (const Kept* existing = item(sourceId, kind, rawId))
+                    before.identities.insert(rawId, {existing->file, existing->matchKey});
+            const bool changed = updateBatch(sourceId, kind, slice, drop, keep, identities, false, &sliced);
+            sliced.done.append(std::move(before));
             anyChanged = anyChanged || changed;
         } catch (...) {
             failure = std::current_exception();
@@ -339,7 +365,11 @@ QCoro::Task<bool> TagStore::updateInSlices(QString sourceId, ks::ItemKind kind, 
         if (start + sliceSize < ids.size()) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
     if (failure) {
-        writeBack(sourceId, kind, done);
+        QStringList names;
+        for (const ks::MetadataField field : drop) names.append(ks::toString(field));
+        for (const auto& [field, value] : keep) names.append(ks::toString(field));
+        names.removeDuplicates();
+        writeBack(sliced, names, !keep.empty());
         std::rethrow_exception(failure);
     }
     if (anyChanged) Q_EMIT changed();
@@ -364,24 +394,53 @@ QList<TagStore::Row> TagStore::rowsOf(const QString& sourceId, ks::ItemKind kind
     return rows;
 }
 
-void TagStore::writeBack(const QString& sourceId, ks::ItemKind kind, const QList<SliceDone>& done) {
+void TagStore::writeBack(const SlicedUpdate& update, const QStringList& names, bool keeps) {
+    const QList<SliceDone>& done = update.done;
     if (done.isEmpty()) return;
+    const QString& sourceId = update.sourceId;
+    const ks::ItemKind kind = update.kind;
+    const QString kindName = ks::toString(kind);
+    // Each slice's rows before it by item.
+    std::vector<QHash<QString, QList<const Row*>>> rowsBefore(std::size_t(done.size()));
+    for (qsizetype at = 0; at < done.size(); ++at)
+        for (const Row& row : done[at].rows) rowsBefore[std::size_t(at)][row.itemId].append(&row);
+    const auto rowOf = [&rowsBefore](qsizetype at, const QString& rawId, const QString& name) -> const Row* {
+        for (const Row* row : rowsBefore[std::size_t(at)].value(rawId))
+            if (row->field == name) return row;
+        return nullptr;
+    };
+    const QString setRowIdentity = QStringLiteral(
+        "UPDATE item_tags SET file = ?, match_key = ? WHERE source_id = ? AND kind = ? AND item_id = ? AND field = ?");
+
+    // Later slices first: an id given twice ends up as it was before its first slice.
     try {
         ks::SqliteTransaction transaction(db_);
         for (qsizetype at = done.size() - 1; at >= 0; --at) {
             const SliceDone& slice = done[at];
-            ks::SqliteStatement remove = db_.prepare(
-                QStringLiteral("DELETE FROM item_tags WHERE source_id = ? AND kind = ? AND item_id IN (%1)")
-                    .arg(placeholders(slice.ids.size())));
-            remove.bind(1, sourceId);
-            remove.bind(2, ks::toString(kind));
-            for (qsizetype i = 0; i < slice.ids.size(); ++i) remove.bind(int(i) + 3, slice.ids[i]);
-            remove.step();
-            for (const Row& row : slice.rows) {
-                ks::SqliteDb::CachedStatement insert = db_.cached(insertRow);
-                insert->bindAll(row.sourceId, row.kind, row.itemId, row.field, row.value, row.file, row.matchKey,
-                                row.setAt);
-                insert->step();
+            for (const QString& rawId : slice.ids) {
+                const bool identityIsOurs = !slice.writtenIdentities.contains(rawId);
+                const Kept* now = item(sourceId, kind, rawId);
+                for (const QString& name : names) {
+                    if (slice.writtenFields.contains({rawId, name})) continue;
+                    ks::SqliteDb::CachedStatement remove = db_.cached(deleteField);
+                    remove->bindAll(sourceId, kindName, rawId, name);
+                    remove->step();
+                    const Row* row = rowOf(at, rawId, name);
+                    if (!row) continue;
+                    const std::optional<QString> file = identityIsOurs || !now ? row->file : now->file;
+                    const std::optional<QString> key = identityIsOurs || !now ? row->matchKey : now->matchKey;
+                    ks::SqliteDb::CachedStatement insert = db_.cached(insertRow);
+                    insert->bindAll(row->sourceId, row->kind, row->itemId, row->field, row->value, file, key, row->setAt);
+                    insert->step();
+                }
+                // Keeping a value gave the item's other rows the update's identity as well.
+                if (!keeps || !identityIsOurs) continue;
+                for (const Row* row : rowsBefore[std::size_t(at)].value(rawId)) {
+                    if (names.contains(row->field)) continue;
+                    ks::SqliteDb::CachedStatement restore = db_.cached(setRowIdentity);
+                    restore->bindAll(row->file, row->matchKey, sourceId, kindName, rawId, row->field);
+                    restore->step();
+                }
             }
         }
         transaction.commit();
@@ -389,26 +448,29 @@ void TagStore::writeBack(const QString& sourceId, ks::ItemKind kind, const QList
         ks::debugLog(QStringLiteral("kept tags could not be put back after a failed edit: ") + ks::messageOf(failure));
         return;
     }
-    for (const SliceDone& slice : done) {
+
+    for (qsizetype at = done.size() - 1; at >= 0; --at) {
+        const SliceDone& slice = done[at];
         for (const QString& rawId : slice.ids) {
-            removeItem(sourceId, kind, rawId);
-            itemStamps_.insert({sourceId, kind, rawId}, stamp_ + 1);
-        }
-    }
-    for (const SliceDone& slice : done) {
-        for (const Row& row : slice.rows) {
-            std::optional<KeptValue> value;
-            if (row.value) {
+            Kept* kept = item(sourceId, kind, rawId, true);
+            for (const QString& name : names) {
+                if (slice.writtenFields.contains({rawId, name})) continue;
+                kept->remove(name);
+                const Row* row = rowOf(at, rawId, name);
+                if (!row) continue;
                 try {
-                    value = decodeKept(*row.value);
+                    kept->set(name, row->value ? decodeKept(*row->value) : std::nullopt);
                 } catch (const nlohmann::json::exception&) {
-                    continue;
+                    // not JSON: passed over, as when the store is loaded
                 }
             }
-            Kept* kept = item(sourceId, kind, row.itemId, true);
-            kept->set(row.field, std::move(value));
-            if (row.file && !row.file->isEmpty()) kept->file = row.file;
-            if (row.matchKey && !row.matchKey->isEmpty()) kept->matchKey = row.matchKey;
+            if (!slice.writtenIdentities.contains(rawId)) {
+                const auto before = slice.identities.constFind(rawId);
+                kept->file = before != slice.identities.cend() ? before->file : std::nullopt;
+                kept->matchKey = before != slice.identities.cend() ? before->key : std::nullopt;
+            }
+            forgetIfBare(sourceId, kind, rawId);
+            itemStamps_.insert({sourceId, kind, rawId}, stamp_ + 1);
         }
     }
     markChanged();

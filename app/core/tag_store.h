@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -98,7 +99,8 @@ public:
                 const QList<ks::MetadataField>& drop, const ks::MetadataValues& keep, const Identities& identities);
     // The same for any number of items, in transactions of at most 250 items with a turn of the
     // event loop between them and one notification at the end. A failed slice puts back the
-    // slices done before it, then fails.
+    // fields the update wrote in the slices done before it, then fails; what other updates wrote
+    // to the same items meanwhile stays.
     QCoro::Task<bool> updateInSlices(QString sourceId, ks::ItemKind kind, QStringList rawIds,
                                      QList<ks::MetadataField> drop = {}, ks::MetadataValues keep = {},
                                      Identities identities = {});
@@ -140,7 +142,19 @@ private:
 
     struct SliceDone {
         QStringList ids;
-        QList<Row> rows;
+        QList<Row> rows;       // the slice's rows as they were before it
+        Identities identities; // the identity of each item that was kept before it
+        // What other updates wrote to the slice's items after it: theirs, not to be put back.
+        QSet<QString> idSet;
+        QSet<std::pair<QString, QString>> writtenFields; // raw id, field name
+        QSet<QString> writtenIdentities;                 // raw ids
+    };
+    // A sliced update between its slices, so that other updates can note what they write to the
+    // items of the slices it has done.
+    struct SlicedUpdate {
+        QString sourceId;
+        ks::ItemKind kind = ks::ItemKind::track;
+        QList<SliceDone> done;
     };
 
     void load();
@@ -151,9 +165,9 @@ private:
     void forgetIfBare(const QString& sourceId, ks::ItemKind kind, const QString& rawId);
     bool updateBatch(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds,
                      const QList<ks::MetadataField>& drop, const ks::MetadataValues& keep,
-                     const Identities& identities, bool notify);
+                     const Identities& identities, bool notify, const SlicedUpdate* own = nullptr);
     QList<Row> rowsOf(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds);
-    void writeBack(const QString& sourceId, ks::ItemKind kind, const QList<SliceDone>& done);
+    void writeBack(const SlicedUpdate& update, const QStringList& names, bool keeps);
     void markChanged();
 
     ks::SqliteDb db_;
@@ -162,6 +176,7 @@ private:
     qsizetype keptCount_ = 0;
     qint64 stamp_ = 0;
     QHash<ItemKey, qint64> itemStamps_;
+    std::vector<SlicedUpdate*> slicedInFlight_;
 };
 
 // Opens the store of this run over "tags.db" in the folder, creating the folder with its parents.

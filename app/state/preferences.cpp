@@ -38,12 +38,23 @@ void setAside(const QString& path, const QString& reason) {
 Preferences::Preferences(QString filePath) : filePath_(std::move(filePath)) {
     QFile file(filePath_);
     if (!file.exists()) return;
+    // Unreadable for now (rights, a passing error): leave it where it is and start from defaults,
+    // but never write over it, as that would replace every setting it holds.
+    const auto unreadable = [this](const QString& reason) {
+        unreadable_ = true;
+        ks::debugLog(QStringLiteral("preferences not read, so changes are kept for this session only and %1 is not "
+                                    "written over: %2")
+                         .arg(QFileInfo(filePath_).fileName(), reason));
+    };
     if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable for now (rights, a passing error): leave it where it is, start from defaults.
-        ks::debugLog(QStringLiteral("preferences not read: %1").arg(file.errorString()));
+        unreadable(file.errorString());
         return;
     }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        unreadable(file.errorString());
+        return;
+    }
     file.close();
     ordered_json parsed = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (parsed.is_discarded()) {
@@ -175,6 +186,10 @@ bool Preferences::flush(std::chrono::milliseconds limit) {
 }
 
 QCoro::Task<void> Preferences::writeFile(PreferencesWriter::Value dropped) {
+    if (unreadable_)
+        throw ks::Error(QStringLiteral("The preferences file %1 could not be read, so it is not written over; the "
+                                       "change lasts until the program ends.")
+                            .arg(QDir::toNativeSeparators(filePath_)));
     if (!writer_) writer_ = std::make_unique<PreferencesWriter>(filePath_);
     std::vector<PreferencesWriter::Value> letGo;
     if (dropped) letGo.push_back(std::move(dropped));

@@ -23,7 +23,9 @@ namespace app {
 class Preferences {
 public:
     // Reads the file. A missing file gives an empty store; a file that is not a JSON object is
-    // moved to "<file>.bad" (replacing an older one), logged, and the store starts empty.
+    // moved to "<file>.bad" (replacing an older one), logged, and the store starts empty. A file
+    // that is there but cannot be opened or read is left as it is and logged once; the store
+    // starts empty and never writes over it: every write fails, the memory keeps the change.
     explicit Preferences(QString filePath);
     ~Preferences();
     Preferences(const Preferences&) = delete;
@@ -70,6 +72,7 @@ private:
     const nlohmann::ordered_json* find(const QString& key) const;
 
     QString filePath_;
+    bool unreadable_ = false; // the file is there but could not be read
     // The values in file order. Each is shared with the writes in flight and never changed: a new
     // value replaces it.
     PreferencesWriter::Values values_;

@@ -183,3 +183,43 @@ TEST_F(FollowingKeptTags, aFailingSourceDoesNotHideTheOthersAndIsReadAgain) {
     combined.forgetKept(false);
     EXPECT_EQ(idsOf(runTask(following.keptTracks())), (QStringList{QStringLiteral("s~t1"), QStringLiteral("s2~x1")}));
 }
+
+TEST_F(FollowingKeptTags, aListMadeWhileASourceFailedIsNotAnsweredAgain) {
+    struct Case {
+        const char* name;
+        ItemKind kind;
+        QStringList rawIds;
+        QString failing; // the source call that fails once
+    };
+    const Case cases[] = {
+        {"albums", ItemKind::album, {QStringLiteral("b1"), QStringLiteral("b2")}, QStringLiteral("album")},
+        {"tracks", ItemKind::track, {QStringLiteral("t1"), QStringLiteral("t3")}, QStringLiteral("tracksById")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto listed = [&] {
+            QStringList ids;
+            if (each.kind == ItemKind::album) {
+                for (const KeptAlbum& album : runTask(following.keptAlbums())) ids.append(album.album.id);
+            } else {
+                ids = idsOf(runTask(following.keptTracks()));
+            }
+            return ids;
+        };
+        const QStringList both{QStringLiteral("s~") + each.rawIds[0], QStringLiteral("s~") + each.rawIds[1]};
+        keep(each.kind, each.rawIds, MetadataField::label, QStringLiteral("Label"));
+        server->failOn(each.failing, QStringLiteral("Unreachable."), 1);
+        kstest::LogCapture log;
+
+        const QStringList first = listed();
+        EXPECT_LT(first.size(), 2);
+        // Nothing changed in the store, yet the next ask reads again what could not be read.
+        server->clearCalls();
+        EXPECT_EQ(listed(), both);
+        EXPECT_FALSE(server->callsTo(each.failing).isEmpty());
+        // A complete list is the memo.
+        server->clearCalls();
+        EXPECT_EQ(listed(), both);
+        EXPECT_TRUE(server->calls().isEmpty());
+    }
+}

@@ -312,6 +312,56 @@ TEST_F(StoreOnDisk, aFailedLaterSlicePutsEverythingBackWithOneNotice) {
     EXPECT_EQ(told, 1);
 }
 
+TEST_F(StoreOnDisk, aFailedSlicedEditPutsBackOnlyWhatItWroteAndKeepsEditsMadeMeanwhile) {
+    auto store = open();
+    const QStringList ids = numberedIds(600);
+    store->update(src, ItemKind::track, {ids[3], ids[510]}, {},
+                  values({{MetadataField::grouping, QStringLiteral("Before")}, {MetadataField::bpm, ks::MetadataValue(qint64(80))}}),
+                  {{ids[3], {QStringLiteral("/3.flac"), QStringLiteral("three")}}});
+    store->update(src, ItemKind::track, {ids[4]}, {}, values({{MetadataField::grouping, QStringLiteral("Before")}}), {});
+    store->update(src, ItemKind::track, {ids[5]}, {},
+                  values({{MetadataField::grouping, QStringLiteral("Before")}, {MetadataField::title, QStringLiteral("Five")}}),
+                  {{ids[5], {QStringLiteral("/5.flac"), QStringLiteral("five")}}});
+    {
+        ks::SqliteDb other = ks::SqliteDb::open(path);
+        other.exec(QStringLiteral("CREATE TRIGGER fail_third_slice BEFORE INSERT ON item_tags WHEN NEW.item_id = 't520' "
+                                  "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    }
+
+    // The sliced edit does its first slice and waits for the next turn of the event loop.
+    QCoro::Task<bool> sliced = store->updateInSlices(
+        src, ItemKind::track, ids, {MetadataField::bpm}, values({{MetadataField::grouping, QStringLiteral("After")}}),
+        {{ids[5], {QStringLiteral("/new5.flac"), QStringLiteral("five")}}});
+    ASSERT_EQ(store->kept(src, ItemKind::track, ids[3])->text(MetadataField::grouping), QStringLiteral("After"));
+
+    // Meanwhile other edits, each answered as done: on items of the slice done (3, 4, 7) and of
+    // the slice still to come (300), on the same field and on another one.
+    EXPECT_TRUE(store->update(src, ItemKind::track, {ids[3], ids[7], ids[300]}, {},
+                              values({{MetadataField::grouping, QStringLiteral("Mine")}, {MetadataField::title, QStringLiteral("Mine")}}),
+                              {}));
+    EXPECT_TRUE(store->update(src, ItemKind::track, {ids[4]}, {MetadataField::grouping}, {}, {}));
+
+    const QString failure = kstest::failureOf(std::move(sliced));
+    EXPECT_TRUE(failure.contains(QStringLiteral("injected failure"))) << failure.toStdString();
+
+    const QStringList expected{
+        QStringLiteral("t3 bpm=80 grouping=Mine title=Mine file=/3.flac"),
+        QStringLiteral("t300 grouping=Mine title=Mine file=none"),
+        QStringLiteral("t5 grouping=Before title=Five file=/5.flac"),
+        QStringLiteral("t510 bpm=80 grouping=Before file=none"),
+        QStringLiteral("t7 grouping=Mine title=Mine file=none"),
+    };
+    EXPECT_EQ(cacheOf(*store, ItemKind::track), expected);
+    EXPECT_EQ(store->kept(src, ItemKind::track, ids[5])->matchKey, QStringLiteral("five"));
+    // The file says the same, and every row of an item the edit gave a new identity has its old one.
+    for (const QString& row : rowsIn(path)) {
+        if (!row.startsWith(src + QStringLiteral("|track|t5|"))) continue;
+        EXPECT_TRUE(row.contains(QStringLiteral("|/5.flac|five|"))) << row.toStdString();
+    }
+    store.reset();
+    EXPECT_EQ(cacheOf(*open(), ItemKind::track), expected);
+}
+
 TEST_F(StoreOnDisk, aFailedFirstSliceChangesNothingAndTellsNobody) {
     auto store = open();
     {

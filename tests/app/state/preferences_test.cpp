@@ -12,6 +12,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +38,25 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+
+// While it lives, the calling thread lacks the rights that let root open any file, so that a file
+// without read permission cannot be opened here either (without them it changes nothing).
+class WithoutReadAnyFile {
+public:
+    WithoutReadAnyFile() {
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &header_, lowered);
+    }
+    ~WithoutReadAnyFile() { syscall(SYS_capset, &header_, saved_); }
+    WithoutReadAnyFile(const WithoutReadAnyFile&) = delete;
+    WithoutReadAnyFile& operator=(const WithoutReadAnyFile&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
 
 } // namespace
 
@@ -104,6 +128,39 @@ TEST(Preferences, aBrokenFileIsMovedToBadAndTheDefaultsApplyWhileTheProgramGoesO
         EXPECT_EQ(Preferences(path).getBool(QStringLiteral("queue.pinned")), true);
         EXPECT_EQ(contentOf(path + QStringLiteral(".bad")), c.content); // the set-aside file is left alone
     }
+}
+
+TEST(Preferences, aFileThatCannotBeOpenedIsNeverWrittenOverAndThatIsSaidOnce) {
+    kstest::TempAppSupport support;
+    kstest::LogCapture log;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    const QByteArray stored = R"({"queue.pinned": true, "servers": "[{\"serverId\": \"s1\"}]"})";
+    writeFile(path, stored);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+
+    std::optional<Preferences> preferences;
+    {
+        const WithoutReadAnyFile withoutRights;
+        preferences.emplace(path);
+    }
+    EXPECT_TRUE(preferences->keys().isEmpty());
+
+    // Each change is refused for the file and kept in memory for the session.
+    const QString failure = failureOf(preferences->setBool(QStringLiteral("queue.pinned"), false));
+    EXPECT_TRUE(failure.contains(QStringLiteral("could not be read, so it is not written over"))) << failure.toStdString();
+    EXPECT_FALSE(failureOf(preferences->setInt(QStringLiteral("later"), 5)).isEmpty());
+    EXPECT_FALSE(failureOf(preferences->setString(QStringLiteral("servers"), QStringLiteral("[]"))).isEmpty());
+    EXPECT_EQ(preferences->getBool(QStringLiteral("queue.pinned")), false);
+    EXPECT_EQ(preferences->getInt(QStringLiteral("later")), 5);
+    EXPECT_TRUE(preferences->flush());
+    preferences.reset();
+
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(contentOf(path), stored);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bad")));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("preferences not read")).size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(Preferences(path).getBool(QStringLiteral("queue.pinned")), true);
 }
 
 TEST(Preferences, aFailedWriteFailsTheTaskKeepsMemoryAndTheNextWriteCarriesIt) {
