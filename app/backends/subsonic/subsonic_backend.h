@@ -2,6 +2,7 @@
 
 #include "app/backends/subsonic/subsonic_mapping.h"
 #include "app/backends/subsonic/subsonic_request.h"
+#include "app/core/source_life.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/joined_lists.h"
 #include "ks_core/music_backend.h"
@@ -202,6 +203,8 @@ private:
     ks::Clock& clock_;
     SubsonicTiming timing_;
     QNetworkAccessManager http_;
+    // Ended first when the backend goes; its coroutines hold tokens of it (see app::guarded).
+    SourceLife life_{QStringLiteral("Subsonic"), &http_};
     mutable QRandomGenerator random_;
     QList<ks::Library> libraries_;
     QString serverType_ = QStringLiteral("Subsonic");
@@ -236,7 +239,7 @@ QCoro::Task<QList<T>> SubsonicBackend::acrossLibraries(ks::LibraryFilter library
     }
     if (failure) std::rethrow_exception(failure);
     QList<T> joined;
-    co_return co_await ks::joinedLists(std::move(joined), std::move(lists));
+    co_return co_await guarded(life_, ks::joinedLists(std::move(joined), std::move(lists)));
 }
 
 } // namespace app

@@ -357,6 +357,8 @@ QCoro::Task<QSet<QString>> SubsonicBackend::tracksGone(QStringList ids) {
         const Params params{{QStringLiteral("id"), id}};
         try {
             co_await get(QStringLiteral("getSong"), params);
+        } catch (const SourceGone&) {
+            throw;
         } catch (...) {
             if (isNotFound(std::current_exception())) gone.insert(id);
         }
