@@ -141,7 +141,8 @@ public:
 
 private:
     // The songs a search for an artist's name has read so far, shared for a while by the appearance
-    // and credit reads of that artist; reads of one search run one after another.
+    // and credit reads of that artist; reads of one search run one after another, and each holds
+    // the search while it runs, so that dropping a stale one never frees it under a read.
     struct SongSearch {
         QString query;
         qint64 madeAtMs = 0;
@@ -217,7 +218,7 @@ private:
     QHash<QString, QString> itemLibraries_;
     std::optional<QString> label_;
     std::optional<QString> lastSubmittedId_;
-    std::map<QString, std::unique_ptr<SongSearch>> songSearches_;
+    std::map<QString, std::shared_ptr<SongSearch>> songSearches_;
     QHash<QString, PlaylistShape> playlistShapes_;
     std::map<QString, std::unique_ptr<int>> playlistGates_;
 };

@@ -796,4 +796,34 @@ TEST_F(Subsonic, aReadOfARemovedSourceEndsWithAnErrorWithoutTouchingIt) {
     }
 }
 
+// An artist's song search that outlived its time while its read still ran is dropped from the
+// cache, but the read goes on into its own search: the next artist gets a search of its own.
+TEST_F(Subsonic, aStaleSongSearchWhoseReadRunsIsNeverSharedOrFreed) {
+    fake.basics({{"openSubsonic", true}});
+    fake.on("getOpenSubsonicExtensions", Json{{"openSubsonicExtensions", Json::array()}});
+    auto b = loaded();
+    fake.on("getArtist", [](const QUrlQuery& q) {
+        const std::string id = q.queryItemValue("id").toStdString();
+        return SubsonicFake::ok({{"artist", {{"id", id}, {"name", id == "ar1" ? "Ann" : "Bob"}, {"album", Json::array()}}}});
+    });
+    fake.on("search3", [](const QUrlQuery& q) {
+        const bool ann = q.queryItemValue("query") == "Ann";
+        Json s = song(ann ? "1" : "2", ann ? "annGuest" : "bobGuest");
+        s["artists"] = Json::array({{{"id", ann ? "ar1" : "ar2"}}});
+        Reply reply = SubsonicFake::ok({{"searchResult3", {{"song", Json::array({s})}}}});
+        if (ann) reply.delayMs = 500; // still being read when the next artist asks
+        return reply;
+    });
+    QCoro::Task<QList<ks::Album>> first = b->appearsOn("ar1");
+    ASSERT_TRUE(kstest::runUntil([&] { return fake.calls("search3").size() == 1; }));
+    clock.advance(31'000);
+    const QList<ks::Album> second = runTask(b->appearsOn("ar2"));
+    const QList<ks::Album> annAlbums = runTask(std::move(first));
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0].id, "bobGuest");
+    ASSERT_EQ(annAlbums.size(), 1);
+    EXPECT_EQ(annAlbums[0].id, "annGuest");
+    EXPECT_EQ(fake.calls("search3").size(), 2);
+}
+
 } // namespace
