@@ -322,6 +322,7 @@ JellyfinBackend::JellyfinBackend(QString clientVersion, QString deviceId, Jellyf
       random_(QRandomGenerator::securelySeeded()) {}
 
 JellyfinBackend::~JellyfinBackend() {
+    life_.end();
     if (changes_) changes_->cancel();
 }
 
@@ -344,6 +345,8 @@ QCoro::Task<void> JellyfinBackend::load() {
             serverName_ = QString::fromStdString(name.get<std::string>());
         else if (name.is_null())
             serverName_.clear();
+    } catch (const SourceGone&) {
+        throw;
     } catch (const std::exception&) {
         // The name is a courtesy: the server's other answers decide whether loading worked.
     }
@@ -380,11 +383,13 @@ QList<ks::StreamCodec> JellyfinBackend::transcodeCodecs() const { return {ks::St
 QUrl JellyfinBackend::uri(const QString& path, const Query& query) const { return under(base_, path, query); }
 
 QCoro::Task<Json> JellyfinBackend::get(QString path, Query query) {
-    const jellyfin::Answer answer = co_await jellyfin::exchange(*http_, "GET", uri(path, query), headers());
+    life_.ensureAlive();
+    const jellyfin::Answer answer =
+        co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
     if (answer.status != 200) throw JellyfinHttpException(path, answer.status);
     const QByteArray body = answer.body;
     const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
-    co_return co_await JsonAnswer::decode(body, textOf, jellyfin::largeAnswerBytes);
+    co_return co_await guarded(life_, JsonAnswer::decode(body, textOf, jellyfin::largeAnswerBytes));
 }
 
 QCoro::Task<std::optional<Json>> JellyfinBackend::send(QByteArray method, QString path, std::optional<Json> json,
@@ -395,7 +400,9 @@ QCoro::Task<std::optional<Json>> JellyfinBackend::send(QByteArray method, QStrin
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
         body = QByteArray::fromStdString(json->dump());
     }
-    const jellyfin::Answer answer = co_await jellyfin::exchange(*http_, method, uri(path, query), headers, body);
+    life_.ensureAlive();
+    const jellyfin::Answer answer =
+        co_await guarded(life_, jellyfin::exchange(*http_, method, uri(path, query), headers, body));
     if (answer.status < 200 || answer.status > 299) throw JellyfinHttpException(path, answer.status);
     if (answer.body.isEmpty()) co_return std::nullopt;
     co_return JsonAnswer::parseUtf8(answer.body);
@@ -482,6 +489,8 @@ QCoro::Task<void> JellyfinBackend::learnLibraries(QStringList albumIds) {
                     if (const Json& id = member(*album, "Id"); id.is_string())
                         itemLibraries_.insert(QString::fromStdString(id.get<std::string>()), libraries[qsizetype(i)].id);
         }
+    } catch (const SourceGone&) {
+        throw;
     } catch (const std::exception&) {
         co_return; // what was learned stays; the rest is asked again next time
     }
@@ -495,7 +504,7 @@ QCoro::Task<QList<ks::Track>> JellyfinBackend::learnAlbums(QList<ks::Track> trac
     ks::Slicer slicer;
     for (const ks::Track& track : std::as_const(tracks)) {
         if (track.albumId && !itemLibraries_.contains(*track.albumId)) itemLibraries_.insert(*track.albumId, library.id);
-        if (slicer.isDue()) co_await slicer.pause();
+        if (slicer.isDue()) co_await guarded(life_, slicer.pause());
     }
     co_return tracks;
 }

@@ -2,6 +2,7 @@
 
 #include "app/backends/jellyfin/jellyfin_mapping.h"
 #include "app/core/json_answer.h"
+#include "app/core/source_life.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/joined_lists.h"
@@ -387,6 +388,8 @@ private:
     QString playSessionId_;
     QSet<QString> bookTracks_; // of the book last asked or kept
     ServerSocketChanges* changes_ = nullptr;
+    // Ended first when the backend goes; its coroutines hold tokens of it (see app::guarded).
+    SourceLife life_{label(flavor_), http_.get()};
 };
 
 namespace jellyfin::detail {
@@ -422,7 +425,9 @@ inline QCoro::Task<void> waitAll(std::vector<QCoro::Task<void>>& running) {
 
 template <typename T>
 QCoro::Task<JellyfinBackend::Page<T>> JellyfinBackend::listPage(QString path, Query query, ItemParser<T> parser) {
-    const jellyfin::Answer answer = co_await jellyfin::exchange(*http_, "GET", uri(path, query), headers());
+    life_.ensureAlive();
+    const jellyfin::Answer answer =
+        co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
     if (answer.status != 200) throw JellyfinHttpException(path, answer.status);
     const QByteArray body = answer.body;
     const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
@@ -435,7 +440,7 @@ QCoro::Task<JellyfinBackend::Page<T>> JellyfinBackend::listPage(QString path, Qu
         page.total = jellyfin::integer(jellyfin::member(value, "TotalRecordCount"));
         return page;
     };
-    co_return co_await JsonAnswer::read(body, textOf, this, reader);
+    co_return co_await guarded(life_, JsonAnswer::read(body, textOf, this, reader));
 }
 
 template <typename T>
@@ -488,7 +493,7 @@ QCoro::Task<QList<T>> JellyfinBackend::itemsAs(QString path, Query query, ItemPa
             std::vector<Page<T>> pages;
             co_await jellyfin::detail::waitAll<Page<T>>(running, &pages);
             for (Page<T>& page : pages) arrived.push_back(std::move(page.items));
-            result = co_await ks::joinedLists(std::move(result), std::move(arrived), room);
+            result = co_await guarded(life_, ks::joinedLists(std::move(result), std::move(arrived), room));
             arrived.clear();
         }
     }

@@ -50,7 +50,7 @@ QCoro::Task<void> JellyfinBackend::readLibrary(ks::Library library, ks::TrackBat
     };
     const OnPage<ks::Track> onPage = [this, library, onBatch](QList<ks::Track> page) -> QCoro::Task<void> {
         QList<ks::Track> learned = co_await learnAlbums(std::move(page), library);
-        co_await onBatch(std::move(learned));
+        co_await guarded(life_, onBatch(std::move(learned)));
     };
     co_await itemsAs<ks::Track>(QStringLiteral("Items"), query, parser, onPage);
 }
@@ -147,7 +147,11 @@ QCoro::Task<QList<ks::Track>> JellyfinBackend::radioTracks(ks::RadioSeed seed, k
 QCoro::Task<QList<ks::Album>> JellyfinBackend::albumList(ks::Library library, Query extra) {
     const Query fields{{QStringLiteral("Fields"), QString::fromLatin1(jellyfin::albumFields)}};
     const QList<Json> found = co_await items(QStringLiteral("Items"), jellyfin::merged(in(library, QStringLiteral("MusicAlbum"), fields), extra));
-    const auto map = [this, &library](const Json& object) { return album(object, library); };
+    const SourceLife::Token life = life_;
+    const auto map = [this, &library, &life](const Json& object) {
+        life.ensureAlive(); // the mapping pauses between slices
+        return album(object, library);
+    };
     co_return co_await ks::mapInSlices<Json>(found, map);
 }
 
@@ -462,6 +466,8 @@ QCoro::Task<QSet<QString>> JellyfinBackend::tracksGone(QStringList ids) {
             co_await item(id);
         } catch (const JellyfinHttpException& failure) {
             if (failure.status() == 404) gone.insert(id);
+        } catch (const SourceGone&) {
+            throw;
         } catch (const std::exception&) {
             // Unreachable or unreadable: not known to be gone.
         }

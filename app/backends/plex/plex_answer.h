@@ -99,25 +99,10 @@ inline QString sectionPath(const QString& sectionKey) {
     return QStringLiteral("/library/sections/") + pathSegment(sectionKey);
 }
 
-// The backend's guard, for a coroutine of the backend that waited on something that does not end
-// with the backend (a request, a parse on a worker, a timer, a pause in a long loop, a caller's
-// callback): it fails with PlexBackendGone when the backend went meanwhile.
-inline void ensureAlive(const std::weak_ptr<int>& life) {
-    if (life.expired()) throw PlexBackendGone();
-}
-
-// The task's value once it ends, provided the backend whose life is given still exists.
-template <typename T>
-QCoro::Task<T> guarded(std::weak_ptr<int> life, QCoro::Task<T> task) {
-    if constexpr (std::is_void_v<T>) {
-        co_await task;
-        ensureAlive(life);
-    } else {
-        T value = co_await task;
-        ensureAlive(life);
-        co_return value;
-    }
-}
+// The backend's coroutines guard every wait on something that does not end with the backend (a
+// request, a parse on a worker, a timer, a pause in a long loop, a caller's callback) with the
+// guard that all server sources share.
+using app::guarded;
 
 // Waits for every task, which all run already; fails with the first failure, in task order, once
 // all have ended.

@@ -159,9 +159,6 @@ QList<std::pair<QString, QString>> sortedByTitle(QList<std::pair<QString, QStrin
 PlexNotFound::PlexNotFound(QString path)
     : ks::Error(QStringLiteral("GET %1 failed (404)").arg(path)), path_(std::move(path)) {}
 
-PlexBackendGone::PlexBackendGone()
-    : ks::Error(QStringLiteral("The Plex source was removed before the request ended.")) {}
-
 struct PlexBackend::TraitsRead {
     std::optional<QString> mark;
     std::optional<SectionTraits> traits;
@@ -180,7 +177,7 @@ PlexBackend::PlexBackend(QUrl serverAddress, PlexIdentity identity, bool local, 
       clock_(settings.clock ? *settings.clock : ks::Clock::system()), random_(std::random_device{}()) {}
 
 PlexBackend::~PlexBackend() {
-    life_.reset();
+    life_.end();
     dropHeldDeletes();
 }
 
@@ -197,7 +194,10 @@ plex::Headers PlexBackend::headers(const plex::Headers& extra) const {
 }
 
 QCoro::Task<plex::Answer> PlexBackend::exchange(QByteArray method, QUrl url, plex::Headers headers, QByteArray body) {
-    return plex::guarded(life_, plex::send(network_, std::move(method), std::move(url), std::move(headers), std::move(body)));
+    // Nothing is sent once the backend is going: the request would never end.
+    life_.ensureAlive();
+    co_return co_await plex::guarded(
+        life_, plex::send(network_, std::move(method), std::move(url), std::move(headers), std::move(body)));
 }
 
 QUrl PlexBackend::uri(const QString& path, const Query& query) const {
@@ -263,7 +263,7 @@ void PlexBackend::recordRefusal(const QByteArray& method, const QString& path, i
 
 PlexGate& PlexBackend::gateOf(const QString& sectionKey) {
     auto& gate = gates_[sectionKey];
-    if (!gate) gate = std::make_shared<PlexGate>(this, 4);
+    if (!gate) gate = std::make_shared<PlexGate>(life_, 4);
     return *gate;
 }
 
@@ -298,7 +298,7 @@ QCoro::Task<void> PlexBackend::checkMediaDeletion() {
         const Json root = co_await getJson(QStringLiteral("/"));
         const Json* container = containerOf(root);
         allowed = container && isOne(member(*container, "allowMediaDeletion"));
-    } catch (const PlexBackendGone&) {
+    } catch (const SourceGone&) {
         throw;
     } catch (const std::exception&) {
         allowed = false;
@@ -344,7 +344,7 @@ QCoro::Task<QList<T>> PlexBackend::sectionAll(ks::Library section, QString type,
     Page<T> first = co_await page<T>(path, sent, 0, firstPageSize, section, map);
     const qint64 firstCount = first.items.size();
     // The caller's page may take the backend with it: its life is read before the page is handed over.
-    const std::weak_ptr<int> life = life_;
+    const SourceLife::Token life = life_;
     if (onPage) co_await plex::guarded(life, onPage(std::move(first.items)));
     if (!first.total || firstCount >= *first.total) co_return onPage ? QList<T>{} : std::move(first.items);
 
@@ -556,9 +556,9 @@ bool PlexBackend::hasTraitsOf(const QString& sectionKey) const {
 QCoro::Task<PlexBackend::SectionTraits> PlexBackend::traitsOf(ks::Library section) {
     const auto found = traitsCache_.find(section.id);
     const std::shared_ptr<TraitsRead> read = found != traitsCache_.end() ? found->second : startTraits(section);
-    const std::weak_ptr<int> life = life_;
+    const SourceLife::Token life = life_;
     SectionTraits traits = co_await read->done.wait();
-    plex::ensureAlive(life);
+    life.ensureAlive();
     co_return traits;
 }
 
@@ -579,7 +579,7 @@ QCoro::Task<void> PlexBackend::runTraitsRead(ks::Library section, std::shared_pt
     std::optional<QString> failure;
     try {
         traits = co_await readTraits(section, read);
-    } catch (const PlexBackendGone&) {
+    } catch (const SourceGone&) {
         gone = true;
     } catch (const std::exception& error) {
         failure = ks::messageOf(error);
@@ -633,13 +633,13 @@ QCoro::Task<PlexBackend::SectionTraits> PlexBackend::readTraits(ks::Library sect
     }
     try {
         subformats = co_await subformatsRead;
-    } catch (const PlexBackendGone&) {
+    } catch (const SourceGone&) {
         throw;
     } catch (const std::exception&) {
     }
     try {
         styles = co_await stylesRead;
-    } catch (const PlexBackendGone&) {
+    } catch (const SourceGone&) {
         throw;
     } catch (const std::exception&) {
     }
@@ -857,7 +857,7 @@ QCoro::Task<QSet<QString>> PlexBackend::tracksGone(QStringList ids) {
             co_await getJson(QStringLiteral("/library/metadata/") + plex::pathSegment(id));
         } catch (const PlexNotFound&) {
             gone.insert(id);
-        } catch (const PlexBackendGone&) {
+        } catch (const SourceGone&) {
             throw;
         } catch (const std::exception&) {
             // Not reachable or refused: the track may well be there.
@@ -993,7 +993,7 @@ QCoro::Task<QList<ks::Track>> PlexBackend::radioTracks(ks::RadioSeed seed, ks::L
             QList<ks::Track> tracks;
             try {
                 tracks = co_await read;
-            } catch (const PlexBackendGone&) {
+            } catch (const SourceGone&) {
                 throw;
             } catch (const std::exception&) {
                 continue;

@@ -6,6 +6,7 @@
 #include "app/backends/plex/plex_http.h"
 #include "app/backends/plex/plex_identity.h"
 #include "app/backends/plex/plex_mapping.h"
+#include "app/core/source_life.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
 #include "ks_core/music_backend.h"
@@ -44,13 +45,6 @@ public:
 
 private:
     int status_;
-};
-
-// What the backend's coroutines fail with when they resume after the backend was destroyed (the
-// source was removed while they waited): they end there without touching it.
-class PlexBackendGone : public ks::Error {
-public:
-    PlexBackendGone();
 };
 
 // What a backend may be given besides its server.
@@ -299,8 +293,8 @@ private:
     std::map<QString, TagKeys> albumStyleKeys_;
     std::map<QString, TagKeys> trackGenreKeys_;
     ServerSocketChanges* changes_ = nullptr;
-    // Gone first when the backend goes; its coroutines hold weak copies (see plex::guarded).
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // Ended first when the backend goes; its coroutines hold tokens of it (see app::guarded).
+    SourceLife life_{QStringLiteral("Plex"), &network_};
 };
 
 } // namespace app

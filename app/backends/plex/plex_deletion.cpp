@@ -69,7 +69,7 @@ QCoro::Task<void> PlexBackend::finishDelete(QString id) {
     bool gone = false;
     try {
         co_await send("DELETE", plex::metadataPath(id));
-    } catch (const PlexBackendGone&) {
+    } catch (const SourceGone&) {
         gone = true;
     } catch (const PlexRefusal& refusal) {
         if (refusal.status() != 404) refused = refusal.status(); // a file already gone counts as deleted

@@ -205,7 +205,7 @@ QCoro::Task<void> PlexBackend::updateMetadata(ks::MetadataEdit edit) {
                 co_await putEdit(ids, edit.libraryId, sent);
             }
         }
-    } catch (const PlexBackendGone&) {
+    } catch (const SourceGone&) {
         throw;
     } catch (...) {
         failure = std::current_exception();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/core/source_life.h"
+
 #include <QCoroTask>
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
+#include <QTimer>
 
 #include <coroutine>
 #include <deque>
@@ -14,11 +14,11 @@ namespace app {
 
 // Lets a fixed number of tasks run at once; the others wait their turn in the order they came.
 // A finishing task hands its slot straight to the first waiter, which resumes from the event
-// loop rather than inside the finishing task. A running task keeps the gate; once the context is
-// gone, waiters are no longer resumed.
+// loop rather than inside the finishing task. A running task keeps the gate; once the source is
+// gone, each waiter still gets its turn, and fails with SourceGone without starting its task.
 class PlexGate : public std::enable_shared_from_this<PlexGate> {
 public:
-    explicit PlexGate(QObject* context, int capacity = 4) : context_(context), free_(capacity) {}
+    explicit PlexGate(SourceLife::Token life, int capacity = 4) : life_(std::move(life)), free_(capacity) {}
     PlexGate(const PlexGate&) = delete;
     PlexGate& operator=(const PlexGate&) = delete;
 
@@ -28,6 +28,7 @@ public:
         const std::shared_ptr<PlexGate> self = shared_from_this();
         co_await Enter{this};
         Leave leave{this};
+        life_.ensureAlive();
         co_return co_await makeTask();
     }
 
@@ -55,13 +56,13 @@ private:
             ++free_;
             return;
         }
-        if (!context_) return;
         const std::coroutine_handle<> next = waiters_.front();
         waiters_.pop_front();
-        QMetaObject::invokeMethod(context_.data(), [next] { next.resume(); }, Qt::QueuedConnection);
+        // Not bound to the source: a waiter must resume even when the source went meanwhile.
+        QTimer::singleShot(0, [next] { next.resume(); });
     }
 
-    QPointer<QObject> context_;
+    SourceLife::Token life_;
     int free_;
     std::deque<std::coroutine_handle<>> waiters_;
 };

@@ -51,7 +51,7 @@ QCoro::Task<QList<plex::Json>> PlexBackend::tagList(ks::Library library, QString
     try {
         const Json answer = co_await sectionJson(library.id, plex::sectionPath(library.id) + QLatin1Char('/') + tag, query);
         for (const Json* entry : plex::listIn(answer, "Directory")) entries.append(*entry);
-    } catch (const PlexBackendGone&) {
+    } catch (const SourceGone&) {
         throw;
     } catch (const std::exception&) {
         if (must) throw;

@@ -19,7 +19,7 @@ SubsonicBackend::SubsonicBackend(QString password, std::optional<QString> server
 SubsonicBackend::~SubsonicBackend() {
     // Requests still under way (the extensions probe runs on by itself) end now, while the
     // backend they report to still exists.
-    for (QNetworkReply* reply : http_.findChildren<QNetworkReply*>()) reply->abort();
+    life_.end();
 }
 
 QCoro::Task<void> SubsonicBackend::load() {
@@ -75,8 +75,9 @@ QList<ks::StreamCodec> SubsonicBackend::transcodeCodecs() const {
 }
 
 QCoro::Task<SubsonicBackend::Json> SubsonicBackend::get(QString method, Params params) {
+    life_.ensureAlive();
     const QUrl address = uri(method, params);
-    co_return co_await call(http_, address, method, ParseOn::uiThread, timing_.requestTimeoutMs);
+    co_return co_await guarded(life_, call(http_, address, method, ParseOn::uiThread, timing_.requestTimeoutMs));
 }
 
 QUrl SubsonicBackend::uri(const QString& method, const Params& params) const {

@@ -2,6 +2,7 @@
 
 #include "app/backends/subsonic/subsonic_mapping.h"
 #include "app/backends/subsonic/subsonic_request.h"
+#include "app/core/source_life.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/joined_lists.h"
 #include "ks_core/music_backend.h"
@@ -140,7 +141,8 @@ public:
 
 private:
     // The songs a search for an artist's name has read so far, shared for a while by the appearance
-    // and credit reads of that artist; reads of one search run one after another.
+    // and credit reads of that artist; reads of one search run one after another, and each holds
+    // the search while it runs, so that dropping a stale one never frees it under a read.
     struct SongSearch {
         QString query;
         qint64 madeAtMs = 0;
@@ -202,6 +204,8 @@ private:
     ks::Clock& clock_;
     SubsonicTiming timing_;
     QNetworkAccessManager http_;
+    // Ended first when the backend goes; its coroutines hold tokens of it (see app::guarded).
+    SourceLife life_{QStringLiteral("Subsonic"), &http_};
     mutable QRandomGenerator random_;
     QList<ks::Library> libraries_;
     QString serverType_ = QStringLiteral("Subsonic");
@@ -214,7 +218,7 @@ private:
     QHash<QString, QString> itemLibraries_;
     std::optional<QString> label_;
     std::optional<QString> lastSubmittedId_;
-    std::map<QString, std::unique_ptr<SongSearch>> songSearches_;
+    std::map<QString, std::shared_ptr<SongSearch>> songSearches_;
     QHash<QString, PlaylistShape> playlistShapes_;
     std::map<QString, std::unique_ptr<int>> playlistGates_;
 };
@@ -236,7 +240,7 @@ QCoro::Task<QList<T>> SubsonicBackend::acrossLibraries(ks::LibraryFilter library
     }
     if (failure) std::rethrow_exception(failure);
     QList<T> joined;
-    co_return co_await ks::joinedLists(std::move(joined), std::move(lists));
+    co_return co_await guarded(life_, ks::joinedLists(std::move(joined), std::move(lists)));
 }
 
 } // namespace app

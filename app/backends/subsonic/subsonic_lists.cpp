@@ -127,15 +127,14 @@ QCoro::Task<std::vector<SubsonicBackend::Json>> SubsonicBackend::songsMatching(Q
     }
     auto& entry = songSearches_[key];
     if (!entry) {
-        entry = std::make_unique<SongSearch>();
+        entry = std::make_shared<SongSearch>();
         entry->query = query;
         entry->madeAtMs = now;
     }
-    SongSearch* search = entry.get();
-    // The entry stays alive while a read is queued: only a search made over 30 s ago is dropped, and
-    // a read takes far less; the queue keeps reads of one search from asking for the same page.
+    const std::shared_ptr<SongSearch> search = entry;
+    // The queue keeps reads of one search from asking for the same page.
     const auto read = [this, search, limit]() -> QCoro::Task<std::vector<Json>> {
-        return [](SubsonicBackend* self, SongSearch* search, int limit) -> QCoro::Task<std::vector<Json>> {
+        return [](SubsonicBackend* self, std::shared_ptr<SongSearch> search, int limit) -> QCoro::Task<std::vector<Json>> {
             while (!search->exhausted && qsizetype(search->songs.size()) < limit) {
                 const Params params{{QStringLiteral("query"), search->query},
                                     {QStringLiteral("artistCount"), QStringLiteral("0")},
@@ -357,6 +356,8 @@ QCoro::Task<QSet<QString>> SubsonicBackend::tracksGone(QStringList ids) {
         const Params params{{QStringLiteral("id"), id}};
         try {
             co_await get(QStringLiteral("getSong"), params);
+        } catch (const SourceGone&) {
+            throw;
         } catch (...) {
             if (isNotFound(std::current_exception())) gone.insert(id);
         }

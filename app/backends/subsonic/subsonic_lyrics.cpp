@@ -85,7 +85,9 @@ std::optional<ks::Lyrics> structuredLyrics(const Json& object) {
 
 QCoro::Task<std::optional<ks::Lyrics>> SubsonicBackend::lyrics(ks::Track track) {
     try {
+        const SourceLife::Token life = life_;
         const bool songLyrics = co_await hasSongLyrics();
+        life.ensureAlive();
         if (songLyrics) co_return co_await lyricsById(track);
         co_return co_await lyricsByTitle(track);
     } catch (...) {
@@ -124,7 +126,8 @@ QCoro::Task<bool> SubsonicBackend::probeSongLyrics() {
     const QString method = QStringLiteral("getOpenSubsonicExtensions");
     const QUrl address = uri(method);
     try {
-        const Json envelope = co_await call(http_, address, method, ParseOn::uiThread, timing_.probeTimeoutMs);
+        const Json envelope =
+            co_await guarded(life_, call(http_, address, method, ParseOn::uiThread, timing_.probeTimeoutMs));
         const Json& extensions = member(envelope, "openSubsonicExtensions");
         if (!extensions.is_array()) co_return false;
         co_return std::any_of(extensions.begin(), extensions.end(), [](const Json& e) {

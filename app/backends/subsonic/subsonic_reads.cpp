@@ -52,7 +52,7 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Pa
         }
         const bool anyNew = !fresh.front().isEmpty();
         // Growing the list moves every album before the page: see ks::joinedLists.
-        result = co_await ks::joinedLists(std::move(result), std::move(fresh));
+        result = co_await guarded(life_, ks::joinedLists(std::move(result), std::move(fresh)));
         // A server that ignores the offset sends the same page again: stop at a page without news.
         if (pageSize < albumPage || !anyNew) break;
     }

@@ -93,7 +93,10 @@ QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl addre
                                          int timeoutMs) {
     QNetworkRequest request(address);
     request.setTransferTimeout(timeoutMs);
-    std::unique_ptr<QNetworkReply> reply(http.get(request));
+    // Let go of later: a reply aborted while it is awaited finishes inside abort(), which goes on
+    // using it after this coroutine has resumed and ended.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(http.get(request),
+                                                                   [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

@@ -35,6 +35,7 @@ struct AlbumWalk {
     int timeoutMs = 60'000;
     QList<std::pair<QString, ks::Library>> albums;
     qint64 expectedTracks = 0; // the albums' own song counts, for the room the result needs
+    std::optional<SourceLife::Token> life; // the walk stops at the next album once the source is gone
 };
 
 // Bounds the room made for the result at once: the song counts are the server's word.
@@ -107,6 +108,7 @@ QCoro::Task<void> walkReader(const AlbumWalk& walk, QNetworkAccessManager& http,
         const qsizetype index = next++;
         const auto& [albumId, library] = walk.albums[index];
         try {
+            walk.life->ensureAlive();
             const QUrl address = uriFor(walk.base, authFor(walk.user, walk.password, random), QStringLiteral("getAlbum"),
                                         {{QStringLiteral("id"), albumId}});
             const Json envelope = co_await call(http, address, QStringLiteral("getAlbum"), ParseOn::thisThread, walk.timeoutMs);
@@ -174,7 +176,9 @@ QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qi
             fresh.append(s);
         }
         if (fresh.isEmpty()) break;
-        const auto mapSong = [this, &library](const Json* s) {
+        const SourceLife::Token life = life_;
+        const auto mapSong = [this, &library, &life](const Json* s) {
+            life.ensureAlive(); // the mapping pauses between slices
             if (const Json& albumId = member(*s, "albumId"); albumId.is_string()) {
                 const QString album = QString::fromStdString(albumId.get<std::string>());
                 recordKindIfNew(album, ks::ItemKind::album);
@@ -183,12 +187,12 @@ QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qi
             return track(*s, library);
         };
         QList<ks::Track> batch = co_await ks::mapInSlices(fresh, mapSong, clock_);
-        co_await onBatch(std::move(batch));
+        co_await guarded(life_, onBatch(std::move(batch)));
         if (qsizetype(songs.size()) < songPage && (!expected || seen.size() >= *expected)) break;
         offset += qint64(songs.size());
     }
     const bool enough = !expected || seen.size() >= *expected - *expected / 20;
-    co_await dropApart(std::move(seen));
+    co_await guarded(life_, dropApart(std::move(seen)));
     co_return enough;
 }
 
@@ -202,7 +206,7 @@ QCoro::Task<void> SubsonicBackend::songsByAlbum(ks::Library library, ks::TrackBa
             const QString albumId = list[next++].id;
             try {
                 QList<ks::Track> tracks = co_await tracksForAlbum(albumId);
-                co_await onBatch(std::move(tracks));
+                co_await guarded(life_, onBatch(std::move(tracks)));
             } catch (...) {
                 if (!failure) failure = std::current_exception();
             }
@@ -216,7 +220,7 @@ QCoro::Task<void> SubsonicBackend::songsByAlbum(ks::Library library, ks::TrackBa
 
 QCoro::Task<QList<ks::Track>> SubsonicBackend::tracks(ks::LibraryFilter libraryIds) {
     QList<ks::Album> all = co_await albums(libraryIds);
-    AlbumWalk walk{base_, user_, password_, timing_.requestTimeoutMs, {}};
+    AlbumWalk walk{base_, user_, password_, timing_.requestTimeoutMs, {}, 0, life_};
     walk.albums.reserve(all.size());
     for (const ks::Album& a : all) {
         walk.albums.append({a.id, a.library});
@@ -229,11 +233,11 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::tracks(ks::LibraryFilter libraryI
         all = {};
         return runHere(walkAlbums(walk));
     };
-    QList<ks::Track> tracks = co_await ks::takeFromNewThread(std::move(work));
+    QList<ks::Track> tracks = co_await guarded(life_, ks::takeFromNewThread(std::move(work)));
     ks::Slicer slicer(clock_);
     for (const ks::Track& t : std::as_const(tracks)) {
         itemKinds_.insert(t.id, ks::ItemKind::track);
-        if (slicer.isDue()) co_await slicer.pause();
+        if (slicer.isDue()) co_await guarded(life_, slicer.pause());
     }
     co_return tracks;
 }

@@ -262,7 +262,7 @@ TEST_F(PlexRefusalTest, QueriesAreFormEncodedAndIdsPercentEncodedInPaths) {
 // handed to the caller, or a large answer parsed on a worker. They end with a failure and never
 // touch it again.
 TEST(PlexBackendLifetime, ReadsThatResumeAfterTheBackendIsGoneFailWithoutTouchingIt) {
-    const QString gone = app::PlexBackendGone().message();
+    const QString gone = QStringLiteral("The Plex source was removed before the request ended.");
     {
         FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 5000}});
         auto backend = server.backend();
@@ -290,6 +290,23 @@ TEST(PlexBackendLifetime, ReadsThatResumeAfterTheBackendIsGoneFailWithoutTouchin
         backend.reset();
         EXPECT_EQ(kstest::failureOf(std::move(read), std::chrono::seconds(30)), gone);
     }
+}
+
+// Reads that wait on the server when the backend goes, four holding the section's request slots
+// and two queued behind them, all end with the same failure instead of waiting for ever.
+TEST(PlexBackendLifetime, ReadsWaitingOnTheServerOrForASlotFailWhenTheBackendGoes) {
+    FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 10}});
+    auto backend = server.backend();
+    runTask(backend->load());
+    server.delayPages(2000);
+    std::vector<QCoro::Task<QList<ks::Track>>> reads;
+    for (int i = 0; i < 6; ++i) reads.push_back(backend->tracks(std::nullopt));
+    ASSERT_TRUE(kstest::runUntil(
+        [&] { return server.http.requestsFor(QStringLiteral("/library/sections/1/all")).size() == 4; }));
+    backend.reset();
+    const QString gone = QStringLiteral("The Plex source was removed before the request ended.");
+    for (auto& read : reads) EXPECT_EQ(kstest::failureOf(std::move(read), std::chrono::seconds(5)), gone);
+    EXPECT_EQ(server.http.requestsFor(QStringLiteral("/library/sections/1/all")).size(), 4);
 }
 
 } // namespace

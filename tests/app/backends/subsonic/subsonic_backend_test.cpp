@@ -736,3 +736,94 @@ TEST_F(Subsonic, appearancesAndCreditsShareOneSongSearchForAWhile) {
     fake.on("getArtist", [](const QUrlQuery&) { return SubsonicFake::error(70, "Artist not found"); });
     EXPECT_TRUE(runTask(b->appearsOn("gone")).isEmpty());
 }
+
+namespace {
+
+// A source removed while its read waits (on an answer the server holds, or on the caller's own
+// handling of a batch) ends the read with an error and never touches the source again.
+TEST_F(Subsonic, aReadOfARemovedSourceEndsWithAnErrorWithoutTouchingIt) {
+    const QString gone = QStringLiteral("The Subsonic source was removed before the request ended.");
+    fake.basics();
+    const auto songs = [](int i) { return song(QStringLiteral("s%1").arg(i), QStringLiteral("al%1").arg(i / 10)); };
+    fake.on("search3", [&](const QUrlQuery& q) { return pageOf(q, "songOffset", "songCount", 1200, "searchResult3", "song", songs); });
+    Json albums = Json::array();
+    for (int i = 0; i < 20; ++i) albums.push_back(albumObject(QStringLiteral("al%1").arg(i)));
+    fake.on("getAlbumList2", Json{{"albumList2", {{"album", albums}}}});
+    fake.on("getAlbum", [](const QUrlQuery& q) {
+        const QString id = q.queryItemValue("id");
+        auto reply = SubsonicFake::ok({{"album", {{"id", id.toStdString()}, {"song", Json::array({song(id + "a", id)})}}}});
+        reply.delayMs = 400;
+        return reply;
+    });
+    const ks::TrackBatch ignore = [](QList<ks::Track>) -> QCoro::Task<void> { co_return; };
+
+    // The whole library at once, while the worker's album walk waits on the server.
+    {
+        auto b = loaded();
+        QCoro::Task<QList<ks::Track>> read = b->tracks(std::nullopt);
+        ASSERT_TRUE(kstest::runUntil([&] { return !fake.calls("getAlbum").isEmpty(); }));
+        b.reset();
+        EXPECT_EQ(kstest::failureOf(std::move(read)), gone);
+        EXPECT_LT(fake.calls("getAlbum").size(), 20); // the walk stopped at the next album
+    }
+    // In batches, while a page is held by the server.
+    {
+        auto b = loaded();
+        fake.server.failNext("/music/rest/search3", [] {
+            Reply held = SubsonicFake::ok({{"searchResult3", {{"song", Json::array({song("s1")})}}}});
+            held.delayMs = 400;
+            return held;
+        }());
+        fake.server.clearRequests();
+        QCoro::Task<void> read = b->readTracks(std::nullopt, ignore);
+        ASSERT_TRUE(kstest::runUntil([&] { return !fake.calls("search3").isEmpty(); }));
+        b.reset();
+        EXPECT_EQ(kstest::failureOf(std::move(read)), gone);
+    }
+    // In batches, when the caller removes the source on the first batch.
+    {
+        auto b = loaded();
+        int batches = 0;
+        const ks::TrackBatch removeSource = [&](QList<ks::Track>) -> QCoro::Task<void> {
+            ++batches;
+            b.reset();
+            co_return;
+        };
+        fake.server.clearRequests();
+        EXPECT_EQ(kstest::failureOf(b->readTracks(std::nullopt, removeSource)), gone);
+        EXPECT_EQ(batches, 1);
+        EXPECT_EQ(fake.calls("search3").size(), 1);
+    }
+}
+
+// An artist's song search that outlived its time while its read still ran is dropped from the
+// cache, but the read goes on into its own search: the next artist gets a search of its own.
+TEST_F(Subsonic, aStaleSongSearchWhoseReadRunsIsNeverSharedOrFreed) {
+    fake.basics({{"openSubsonic", true}});
+    fake.on("getOpenSubsonicExtensions", Json{{"openSubsonicExtensions", Json::array()}});
+    auto b = loaded();
+    fake.on("getArtist", [](const QUrlQuery& q) {
+        const std::string id = q.queryItemValue("id").toStdString();
+        return SubsonicFake::ok({{"artist", {{"id", id}, {"name", id == "ar1" ? "Ann" : "Bob"}, {"album", Json::array()}}}});
+    });
+    fake.on("search3", [](const QUrlQuery& q) {
+        const bool ann = q.queryItemValue("query") == "Ann";
+        Json s = song(ann ? "1" : "2", ann ? "annGuest" : "bobGuest");
+        s["artists"] = Json::array({{{"id", ann ? "ar1" : "ar2"}}});
+        Reply reply = SubsonicFake::ok({{"searchResult3", {{"song", Json::array({s})}}}});
+        if (ann) reply.delayMs = 500; // still being read when the next artist asks
+        return reply;
+    });
+    QCoro::Task<QList<ks::Album>> first = b->appearsOn("ar1");
+    ASSERT_TRUE(kstest::runUntil([&] { return fake.calls("search3").size() == 1; }));
+    clock.advance(31'000);
+    const QList<ks::Album> second = runTask(b->appearsOn("ar2"));
+    const QList<ks::Album> annAlbums = runTask(std::move(first));
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0].id, "bobGuest");
+    ASSERT_EQ(annAlbums.size(), 1);
+    EXPECT_EQ(annAlbums[0].id, "annGuest");
+    EXPECT_EQ(fake.calls("search3").size(), 2);
+}
+
+} // namespace
