@@ -322,7 +322,9 @@ private:
     void detach(QCoro::Task<void> task, const char* what);
 
     // Queue steps.
-    QCoro::Task<bool> load(QList<QueueEntryPtr> entries, int index, std::optional<qint64> positionUs = std::nullopt);
+    // A load for a start of that generation loads nothing once a later start has come in.
+    QCoro::Task<bool> load(QList<QueueEntryPtr> entries, int index, std::optional<qint64> positionUs = std::nullopt,
+                           std::optional<quint64> generation = std::nullopt);
     QCoro::Task<bool> backToQueue();
     CombinedBackend* queueFrom(CombinedBackend* backend);
     QCoro::Task<std::pair<QList<ks::Track>, std::optional<int>>> withoutOff(QList<ks::Track> tracks, QSet<QString> picked,
