@@ -103,6 +103,8 @@ QCoro::Task<void> CastablePlayer::removeAudioSourceRange(int start, int end) {
     co_await local_->removeAudioSourceRange(start, end);
 }
 
+QCoro::Task<void> CastablePlayer::editsEnded() { co_await local_->editsEnded(); }
+
 QCoro::Task<void> CastablePlayer::moveAudioSource(int from, int to) { co_await local_->moveAudioSource(from, to); }
 
 QCoro::Task<void> CastablePlayer::clearAudioSources() { co_await local_->clearAudioSources(); }

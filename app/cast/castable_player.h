@@ -60,6 +60,7 @@ public:
     QCoro::Task<void> insertAudioSources(int index, QList<ks::AudioSource> sources) override;
     QCoro::Task<void> removeAudioSourceAt(int index) override;
     QCoro::Task<void> removeAudioSourceRange(int start, int end) override;
+    QCoro::Task<void> editsEnded() override;
     QCoro::Task<void> moveAudioSource(int from, int to) override;
     QCoro::Task<void> clearAudioSources() override;
 

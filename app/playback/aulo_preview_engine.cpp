@@ -1,6 +1,10 @@
 #include "app/playback/aulo_preview_engine.h"
 
 #include "app/playback/local_player.h"
+#include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
+
+#include <QPointer>
 
 #include <atomic>
 
@@ -18,7 +22,8 @@ LocalPlayer& AuloPreviewEngine::engine() {
             if (player_->processingState() == ks::ProcessingState::Completed) Q_EMIT ended();
         });
         connect(player_.get(), &QueuePlayer::playbackEventOccurred, this, [this](const ks::PlaybackEvent& event) {
-            if (event.errorCode || event.errorMessage) Q_EMIT ended();
+            // A failure while the preview starts reaches the caller of play instead.
+            if (starting_ == 0 && (event.errorCode || event.errorMessage)) Q_EMIT ended();
         });
     }
     return *player_;
@@ -26,17 +31,19 @@ LocalPlayer& AuloPreviewEngine::engine() {
 
 QCoro::Task<void> AuloPreviewEngine::play(QString url, double volume) {
     LocalPlayer& player = engine();
-    co_await player.setVolume(volume);
-    const QList<ks::AudioSource> sources{ks::AudioSource::fromUri(url)};
-    co_await player.setAudioSources(sources, 0, std::nullopt);
-    auto start = [](AuloPreviewEngine* self, LocalPlayer* p) -> QCoro::Task<void> {
-        try {
-            co_await p->play();
-        } catch (...) {
-            Q_EMIT self->ended();
-        }
-    };
-    start(this, &player);
+    QPointer<AuloPreviewEngine> self(this);
+    ++starting_;
+    try {
+        co_await player.setVolume(volume);
+        const QList<ks::AudioSource> sources{ks::AudioSource::fromUri(url)};
+        co_await player.setAudioSources(sources, 0, std::nullopt);
+        co_await player.play();
+    } catch (...) {
+        if (self) --starting_;
+        ks::debugLog(QStringLiteral("preview: ") + ks::messageOf(std::current_exception()));
+        throw ks::Error(QStringLiteral("That preview could not be played."));
+    }
+    if (self) --starting_;
 }
 
 QCoro::Task<void> AuloPreviewEngine::stop() {

@@ -19,8 +19,8 @@ public:
     explicit AuloPreviewEngine(QObject* parent = nullptr);
     ~AuloPreviewEngine() override;
 
-    // Sets the volume and the source, then starts playing without waiting; a failure of that
-    // start ends the preview as `ended` does.
+    // Sets the volume and the source and starts playing; fails with a message that can be shown
+    // when the preview cannot be opened or started.
     QCoro::Task<void> play(QString url, double volume);
     QCoro::Task<void> stop();
     QCoro::Task<void> setVolume(double volume);
@@ -34,6 +34,7 @@ private:
     LocalPlayer& engine();
 
     std::unique_ptr<LocalPlayer> player_;
+    int starting_ = 0; // the plays that are starting now
 };
 
 } // namespace app

@@ -3,9 +3,12 @@
 #include "ks_core/base/error.h"
 #include "ks_core/base/list_edits.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QTimer>
+
+#include <chrono>
 
 namespace app {
 
@@ -19,7 +22,50 @@ int movedIndex(int index, int from, int to) {
     return index;
 }
 
+// How long a list edit waits for the edits before it to end.
+constexpr auto turnLimit = std::chrono::seconds(60);
+
 } // namespace
+
+// A list edit's place in line: taken when the edit is asked for, ended when the edit is done or
+// gives up.
+class LocalPlayer::EditTurn {
+public:
+    explicit EditTurn(LocalPlayer* player) : player_(player), ticket_(++player->turnsGiven_) {}
+    EditTurn(const EditTurn&) = delete;
+    EditTurn& operator=(const EditTurn&) = delete;
+
+    ~EditTurn() {
+        if (!player_) return;
+        LocalPlayer& player = *player_;
+        if (player.turnsEnded_ + 1 != ticket_) {
+            player.turnsGivenUp_.insert(ticket_);
+            return;
+        }
+        ++player.turnsEnded_;
+        while (player.turnsGivenUp_.remove(player.turnsEnded_ + 1)) ++player.turnsEnded_;
+        // Told from the event loop: the next edit does not start inside the end of this one.
+        QMetaObject::invokeMethod(
+            player_.data(), [p = player_] { if (p) Q_EMIT p->editTurnEnded(); }, Qt::QueuedConnection);
+    }
+
+    // Waits until every edit asked for before this one has ended; false when the player went
+    // meanwhile.
+    QCoro::Task<bool> wait() {
+        const auto deadline = std::chrono::steady_clock::now() + turnLimit;
+        while (player_ && player_->turnsEnded_ + 1 != ticket_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) throw ks::Error(QStringLiteral("An earlier change of the queue did not end in time."));
+            co_await qCoro(player_.data(), &LocalPlayer::editTurnEnded, left);
+        }
+        co_return !player_.isNull();
+    }
+
+private:
+    QPointer<LocalPlayer> player_;
+    quint64 ticket_;
+};
 
 LocalPlayer::LocalPlayer(QString id, QObject* parent) : QueuePlayer(parent), id_(std::move(id)) {}
 
@@ -130,6 +176,7 @@ QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, i
     ks::MediaPlayer* player = co_await media();
     cued_ = false;
     left_.reset();
+    ++listGeneration_;
     sequence_ = sources;
     index_ = sources.isEmpty() ? 0 : std::clamp(index, 0, static_cast<int>(sources.size()) - 1);
     positionUs_ = positionUs.value_or(0);
@@ -154,21 +201,28 @@ QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, i
 
 QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSource> sources) {
     if (sources.isEmpty()) co_return;
+    EditTurn turn(this);
+    if (!co_await turn.wait()) co_return;
+    QPointer<LocalPlayer> self(this);
     ks::MediaPlayer* player = co_await media();
+    if (!self) co_return;
     index = std::clamp(index, 0, static_cast<int>(sequence_.size()));
     const int count = static_cast<int>(sources.size());
+    const quint64 list = listGeneration_;
     ++editing_;
     try {
         co_await player->insert(index, sources);
     } catch (...) {
-        --editing_;
+        if (self) --editing_;
         throw;
     }
+    if (!self) co_return;
     const bool wasEmpty = sequence_.isEmpty();
-    QPointer<LocalPlayer> self(this);
-    QList<ks::AudioSource> joined = co_await ks::withInserted(sequence_, index, std::move(sources));
+    QList<ks::AudioSource> joined;
+    if (list == listGeneration_) joined = co_await ks::withInserted(sequence_, index, std::move(sources));
     if (!self) co_return;
     --editing_;
+    if (list != listGeneration_) co_return;
     sequence_ = std::move(joined);
     if (!wasEmpty && index <= index_) index_ += count;
     if (left_ && index <= *left_) *left_ += count;
@@ -176,16 +230,24 @@ QCoro::Task<void> LocalPlayer::insertAudioSources(int index, QList<ks::AudioSour
 }
 
 QCoro::Task<void> LocalPlayer::removeAudioSourceAt(int index) {
+    EditTurn turn(this);
+    if (!co_await turn.wait()) co_return;
+    // Checked once the edits before this one have ended, against the list they left.
     if (index < 0 || index >= sequence_.size()) co_return;
+    QPointer<LocalPlayer> self(this);
     ks::MediaPlayer* player = co_await media();
+    if (!self) co_return;
+    const quint64 list = listGeneration_;
     ++editing_;
     try {
         co_await player->removeRange(index, index + 1);
     } catch (...) {
-        --editing_;
+        if (self) --editing_;
         throw;
     }
+    if (!self) co_return;
     --editing_;
+    if (list != listGeneration_) co_return;
     sequence_.removeAt(index);
     if (index < index_) --index_;
     if (left_ && index < *left_) --*left_;
@@ -194,18 +256,26 @@ QCoro::Task<void> LocalPlayer::removeAudioSourceAt(int index) {
 }
 
 QCoro::Task<void> LocalPlayer::removeAudioSourceRange(int start, int end) {
+    EditTurn turn(this);
+    if (!co_await turn.wait()) co_return;
+    // Clamped once the edits before this one have ended, to the list they left.
     start = std::max(start, 0);
     end = std::min(end, static_cast<int>(sequence_.size()));
     if (start >= end) co_return;
+    QPointer<LocalPlayer> self(this);
     ks::MediaPlayer* player = co_await media();
+    if (!self) co_return;
+    const quint64 list = listGeneration_;
     ++editing_;
     try {
         co_await player->removeRange(start, end);
     } catch (...) {
-        --editing_;
+        if (self) --editing_;
         throw;
     }
+    if (!self) co_return;
     --editing_;
+    if (list != listGeneration_) co_return;
     ks::removeRange(sequence_, start, end);
     if (index_ >= end) index_ -= end - start;
     else if (index_ >= start) index_ = start;
@@ -215,26 +285,45 @@ QCoro::Task<void> LocalPlayer::removeAudioSourceRange(int start, int end) {
 }
 
 QCoro::Task<void> LocalPlayer::moveAudioSource(int from, int to) {
+    EditTurn turn(this);
+    if (!co_await turn.wait()) co_return;
     const int size = static_cast<int>(sequence_.size());
     if (from < 0 || from >= size || to < 0 || to >= size || from == to) co_return;
+    QPointer<LocalPlayer> self(this);
     ks::MediaPlayer* player = co_await media();
+    if (!self) co_return;
+    const quint64 list = listGeneration_;
     ++editing_;
     try {
         co_await player->move(from, to);
     } catch (...) {
-        --editing_;
+        if (self) --editing_;
         throw;
     }
+    if (!self) co_return;
     --editing_;
+    if (list != listGeneration_) co_return;
     sequence_.move(from, to);
     index_ = movedIndex(index_, from, to);
     if (left_) left_ = movedIndex(*left_, from, to);
     Q_EMIT sequenceStateChanged();
 }
 
+QCoro::Task<void> LocalPlayer::editsEnded() {
+    QPointer<LocalPlayer> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + turnLimit;
+    while (self && turnsEnded_ != turnsGiven_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) co_return;
+        co_await qCoro(this, &LocalPlayer::editTurnEnded, left);
+    }
+}
+
 QCoro::Task<void> LocalPlayer::clearAudioSources() {
     ks::MediaPlayer* player = co_await media();
     cued_ = false;
+    ++listGeneration_;
     co_await player->stop();
     if (!sequence_.isEmpty()) co_await player->removeRange(0, static_cast<int>(sequence_.size()));
     sequence_.clear();

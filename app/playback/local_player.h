@@ -3,6 +3,7 @@
 #include "app/playback/queue_player.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 namespace app {
@@ -36,6 +37,7 @@ public:
     QCoro::Task<void> removeAudioSourceRange(int start, int end) override;
     QCoro::Task<void> moveAudioSource(int from, int to) override;
     QCoro::Task<void> clearAudioSources() override;
+    QCoro::Task<void> editsEnded() override;
     QCoro::Task<void> play() override;
     QCoro::Task<void> pause() override;
     QCoro::Task<void> stop() override;
@@ -51,7 +53,14 @@ public:
     // Gives the media player back to its implementation.
     QCoro::Task<void> dispose();
 
+Q_SIGNALS:
+    // A list edit has ended: the next one in line may start.
+    void editTurnEnded();
+
 private:
+    class EditTurn;
+
+
     QCoro::Task<ks::MediaPlayer*> media();
     void onPlaybackEvent(const ks::PlaybackEvent& event);
     void setPlaying(bool playing);
@@ -71,6 +80,14 @@ private:
     // telling it until it has opened the entry asked for; those reports must not pull the index
     // back, which the owner would take for two changes of track.
     std::optional<int> left_;
+    // List edits take turns in the order they were asked for, so that each reads the list as the
+    // edits before it left it and the media player gets them in that order too.
+    quint64 turnsGiven_ = 0;
+    quint64 turnsEnded_ = 0;
+    QSet<quint64> turnsGivenUp_;
+    // Counts the lists set or cleared whole: an edit that awaited the media player while its list
+    // was replaced leaves the new one as it is.
+    quint64 listGeneration_ = 0;
     QList<ks::AudioSource> sequence_;
     int index_ = 0;
     ks::ProcessingState state_ = ks::ProcessingState::Idle;

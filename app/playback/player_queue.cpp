@@ -217,13 +217,18 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
                                              QSet<QString> picked, std::optional<bool> shuffled,
                                              std::optional<int> startAt, std::optional<QString> thumb) {
     if (tracks.isEmpty()) co_return;
+    // The later start wins: once another start or a clear of the queue has come in, this one
+    // leaves the queue to it.
+    const quint64 mine = ++generation_;
+    QPointer<PlayerService> self(this);
+    const auto overtaken = [this, &self, mine] { return !self || generation_ != mine; };
     if (startAt) startAt = std::clamp(*startAt, 0, static_cast<int>(tracks.size()) - 1);
     auto [kept, keptAt] = co_await withoutOff(std::move(tracks), picked, startAt);
-    if (kept.isEmpty()) co_return;
+    if (overtaken() || kept.isEmpty()) co_return;
     co_await backToQueue();
+    if (overtaken()) co_return;
     backend_ = backend;
     if (shuffled) shuffle_ = *shuffled;
-    ++generation_;
 
     QList<ks::Track> order = kept;
     int start = keptAt.value_or(0);
@@ -232,6 +237,7 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
         std::optional<qsizetype> lead;
         if (keptAt) lead = *keptAt;
         order = co_await shuffledTracks(kept, lead);
+        if (overtaken()) co_return;
         start = 0;
     }
     if (keepsQueue()) {
@@ -239,46 +245,60 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
         co_await playOnTop(order.mid(start), label, std::move(context), thumb);
         co_return;
     }
+    QList<QueueEntryPtr> entries = co_await contextEntries(std::move(order), label, thumb);
+    if (overtaken()) co_return;
     contextTracks_ = kept;
     endless_ = false;
     radio_.reset();
-    QList<QueueEntryPtr> entries = co_await contextEntries(std::move(order), label, thumb);
-    const bool loadedOk = co_await load(std::move(entries), start);
+    const bool loadedOk = co_await load(std::move(entries), start, std::nullopt, mine);
+    if (overtaken()) co_return;
     Q_EMIT changed();
     if (loadedOk) co_await play();
 }
 
 QCoro::Task<void> PlayerService::playOnTop(QList<ks::Track> tracks, QString label, QList<ks::Track> context,
                                            std::optional<QString> thumb) {
+    // Started by the caller's start: a later one wins.
+    const quint64 mine = generation_;
+    QPointer<PlayerService> self(this);
     QSet<QString> ids;
     for (const ks::Track& track : tracks) ids.insert(track.id);
-    const int n = static_cast<int>(tracks.size());
     const QList<QueueEntryPtr> ahead = upcoming();
     QSet<QString> staying;
-    QList<int> repeats;
-    for (int k = 0; k < ahead.size(); ++k) {
-        if (ids.contains(ahead[k]->track.id)) repeats.append(k);
-        else staying.insert(ahead[k]->track.id);
-    }
-    QList<ks::Track> newContext = std::move(context);
-    newContext.reserve(newContext.size() + staying.size());
-    for (const ks::Track& track : contextTracks_)
-        if (staying.contains(track.id)) newContext.append(track);
-    contextTracks_ = std::move(newContext);
+    for (const QueueEntryPtr& entry : ahead)
+        if (!ids.contains(entry->track.id)) staying.insert(entry->track.id);
 
-    const int c = currentIndex().value_or(0);
     rebuilding_ = true;
     try {
-        QList<QueueEntryPtr> entries = co_await contextEntries(tracks, label, thumb);
-        co_await insert(c + 1, std::move(entries));
+        QList<QueueEntryPtr> made = co_await contextEntries(tracks, label, thumb);
+        if (!self) co_return;
+        if (generation_ != mine) {
+            rebuilding_ = false;
+            co_return;
+        }
+        QList<ks::Track> newContext = std::move(context);
+        newContext.reserve(newContext.size() + staying.size());
+        for (const ks::Track& track : contextTracks_)
+            if (staying.contains(track.id)) newContext.append(track);
+        contextTracks_ = std::move(newContext);
+        QSet<qint64> madeIds;
+        for (const QueueEntryPtr& entry : made) madeIds.insert(entry->id);
+        const int c = currentIndex().value_or(0);
+        co_await insert(c + 1, std::move(made));
+        if (!self) co_return;
+        // The upcoming entries that the new ones repeat go, found as the queue stands now: the
+        // queue may have changed while the new entries were made.
+        const QList<QueueEntryPtr> all = entries();
+        const int now = currentIndex().value_or(-1);
         QList<int> positions;
-        positions.reserve(repeats.size());
-        for (int k : repeats) positions.append(c + 1 + n + k);
+        for (int i = now + 1; i < all.size(); ++i)
+            if (!madeIds.contains(all[i]->id) && ids.contains(all[i]->track.id)) positions.append(i);
         co_await removeAround(std::move(positions));
     } catch (...) {
-        rebuilding_ = false;
+        if (self) rebuilding_ = false;
         throw;
     }
+    if (!self) co_return;
     rebuilding_ = false;
     detach(topUp(), "endless top-up");
     if (completed()) co_await player_->pause();

@@ -546,10 +546,13 @@ QCoro::Task<void> PlayerService::fillFormat(QueueEntryPtr entry) {
 
 // ---- loading, seeking, letting go
 
-QCoro::Task<bool> PlayerService::load(QList<QueueEntryPtr> entries, int index, std::optional<qint64> positionUs) {
+QCoro::Task<bool> PlayerService::load(QList<QueueEntryPtr> entries, int index, std::optional<qint64> positionUs,
+                                      std::optional<quint64> generation) {
+    QPointer<PlayerService> self(this);
+    const QList<ks::AudioSource> sources = co_await sourcesOf(entries);
+    if (!self || (generation && generation_ != *generation)) co_return false;
     dropOnLeave_.clear();
     held_ = false;
-    const QList<ks::AudioSource> sources = co_await sourcesOf(entries);
     // Each source carries its entry: the player's list read back is these entries, which a queue
     // of thousands would otherwise take from the sources again at once.
     loadedFrom_ = sources;

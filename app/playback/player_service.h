@@ -282,6 +282,8 @@ public:
 Q_SIGNALS:
     void changed();
     void heldSettled();
+    // A reorder of the queue by setShuffle has ended: the next one may start.
+    void shuffleEnded();
 
 private:
     // The audiobook side parks the queue, loads books and fades for the sleep timer.
@@ -320,7 +322,9 @@ private:
     void detach(QCoro::Task<void> task, const char* what);
 
     // Queue steps.
-    QCoro::Task<bool> load(QList<QueueEntryPtr> entries, int index, std::optional<qint64> positionUs = std::nullopt);
+    // A load for a start of that generation loads nothing once a later start has come in.
+    QCoro::Task<bool> load(QList<QueueEntryPtr> entries, int index, std::optional<qint64> positionUs = std::nullopt,
+                           std::optional<quint64> generation = std::nullopt);
     QCoro::Task<bool> backToQueue();
     CombinedBackend* queueFrom(CombinedBackend* backend);
     QCoro::Task<std::pair<QList<ks::Track>, std::optional<int>>> withoutOff(QList<ks::Track> tracks, QSet<QString> picked,
@@ -340,6 +344,10 @@ private:
                                 std::optional<QString> thumb);
     QCoro::Task<void> addTracks(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked, bool next);
     QCoro::Task<void> replaceFrom(int index, QList<QueueEntryPtr> entries);
+    QCoro::Task<void> replaceSourcesFrom(int index, QList<ks::AudioSource> sources);
+    // Puts the upcoming context entries in the order of their ids, as the queue stands once the
+    // order has been worked out.
+    QCoro::Task<void> reorderUpcoming(QList<qint64> ordered);
     // Lets go of the service's own shares of the player's list (the views read last), so that a
     // long edit can change that list in place instead of copying every source first.
     void releaseSequence();
@@ -385,6 +393,9 @@ private:
     CombinedBackend* backend_ = nullptr;
     QList<ks::Track> contextTracks_;
     bool shuffle_ = false;
+    // Counts the calls of setShuffle, so that a later one wins; true while one reorders the queue.
+    quint64 shuffleGeneration_ = 0;
+    bool shuffling_ = false;
     RepeatMode repeat_ = RepeatMode::off;
     bool endless_ = false;
     ks::LibraryFilter endlessLibraries_;

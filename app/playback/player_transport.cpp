@@ -5,9 +5,12 @@
 #include "app/core/combined_backend.h"
 #include "ks_core/slices.h"
 
+#include <QCoroSignal>
+#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace app {
 
@@ -203,20 +206,32 @@ QCoro::Task<void> PlayerService::replaceFrom(int index, QList<QueueEntryPtr> ent
         parked_->entries = parked_->entries.mid(0, index) + entries;
         co_return;
     }
+    ks::Slicer slicer(clock_);
+    QList<ks::AudioSource> sources = co_await sourcesOf(std::move(entries));
+    // A long list's last slice of sources does not run on into the player's edit.
+    if (slicer.isDue()) co_await slicer.pause();
+    co_await replaceSourcesFrom(index, std::move(sources));
+}
+
+QCoro::Task<void> PlayerService::replaceSourcesFrom(int index, QList<ks::AudioSource> sources) {
     const int count = static_cast<int>(player_->sequence().size());
     const bool wasRebuilding = rebuilding_;
     rebuilding_ = true;
     try {
-        ks::Slicer slicer(clock_);
-        QList<ks::AudioSource> sources = co_await sourcesOf(std::move(entries));
-        // A long list's last slice of sources does not run on into the player's edit.
-        if (slicer.isDue()) co_await slicer.pause();
         // With no share of its list here, the player removes and appends in place: no copy of
         // every source, and no fresh memory to touch.
         releaseSequence();
-        co_await player_->removeAudioSourceRange(index, count);
-        releaseSequence();
-        co_await player_->insertAudioSources(index, std::move(sources));
+        // Both edits are asked for at once, so that no other edit of the list comes between them.
+        QCoro::Task<void> removing = player_->removeAudioSourceRange(index, count);
+        QCoro::Task<void> inserting = player_->insertAudioSources(index, std::move(sources));
+        std::exception_ptr failure;
+        try {
+            co_await removing;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await inserting;
+        if (failure) std::rethrow_exception(failure);
     } catch (...) {
         rebuilding_ = wasRebuilding;
         throw;
@@ -225,9 +240,56 @@ QCoro::Task<void> PlayerService::replaceFrom(int index, QList<QueueEntryPtr> ent
     detach(topUp(), "endless top-up");
 }
 
+namespace {
+
+// Ends a shuffle's turn when it goes out of scope, however the shuffle ends.
+class ShuffleTurn {
+public:
+    ShuffleTurn(QPointer<PlayerService> service, bool& running, std::function<void()> ended)
+        : service_(std::move(service)), running_(running), ended_(std::move(ended)) {
+        running_ = true;
+    }
+    ~ShuffleTurn() {
+        if (!service_) return;
+        running_ = false;
+        ended_();
+    }
+    ShuffleTurn(const ShuffleTurn&) = delete;
+    ShuffleTurn& operator=(const ShuffleTurn&) = delete;
+
+private:
+    QPointer<PlayerService> service_;
+    bool& running_;
+    std::function<void()> ended_;
+};
+
+} // namespace
+
 QCoro::Task<void> PlayerService::setShuffle(bool on) {
     if (shuffle_ == on) co_return;
     shuffle_ = on;
+    const quint64 mine = ++shuffleGeneration_;
+    QPointer<PlayerService> self(this);
+    // One reorder at a time: a later one reads the queue as the one before it left it, and a
+    // reorder that a later one overtook before it changed the queue leaves the queue to that one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (self && shuffling_ && shuffleGeneration_ == mine) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw ks::Error(QStringLiteral("The queue is still being reordered."));
+        co_await qCoro(this, &PlayerService::shuffleEnded, left);
+    }
+    if (!self || shuffleGeneration_ != mine) co_return;
+    const std::function<void()> ended = [this] {
+        // Told from the event loop: the next reorder does not start inside the end of this one.
+        QMetaObject::invokeMethod(this, [this] { Q_EMIT shuffleEnded(); }, Qt::QueuedConnection);
+    };
+    const ShuffleTurn turn(self, shuffling_, ended);
+    // A new queue, or a later call, takes over.
+    const quint64 queue = generation_;
+    const auto overtaken = [this, &self, mine, queue] {
+        return !self || shuffleGeneration_ != mine || generation_ != queue;
+    };
     const std::optional<int> c = currentIndex();
     if (c) {
         // The queue as it is now; the steps below give way to the event loop, and this view stays.
@@ -240,6 +302,7 @@ QCoro::Task<void> PlayerService::setShuffle(bool on) {
             if (!all[k]->isExplicit) places.append(k);
             if (slicer.isDue()) co_await slicer.pause();
         }
+        if (overtaken()) co_return;
         if (places.size() >= 2) {
             const qsizetype from = places.first();
             const TrackAt trackAt = [&all, &places](qsizetype j) -> const ks::Track& { return all[places[j]]->track; };
@@ -247,19 +310,80 @@ QCoro::Task<void> PlayerService::setShuffle(bool on) {
             QList<qsizetype> order;
             if (on) order = co_await shuffledPositions(places.size(), trackAt, &all[from - 1]->track);
             else order = co_await contextPositions(places.size(), trackAt);
-            QList<QueueEntryPtr> rebuilt;
-            rebuilt.reserve(all.size() - from);
-            ks::Slicer rebuilding(clock_);
-            qsizetype next = 0;
-            for (qsizetype k = from; k < all.size(); ++k) {
-                const bool moves = next < places.size() && places[next] == k;
-                rebuilt.append(moves ? all[places[order[next++]]] : all[k]);
-                if (rebuilding.isDue()) co_await rebuilding.pause();
+            if (overtaken()) co_return;
+            // The context entries in their new order.
+            QList<qint64> ordered;
+            ordered.reserve(order.size());
+            for (qsizetype j = 0; j < order.size(); ++j) {
+                ordered.append(all[places[order[j]]]->id);
+                if (slicer.isDue()) co_await slicer.pause();
             }
-            co_await replaceFrom(static_cast<int>(from), std::move(rebuilt));
+            if (overtaken()) co_return;
+            co_await reorderUpcoming(std::move(ordered));
+            if (!self) co_return;
         }
     }
     Q_EMIT changed();
+}
+
+QCoro::Task<void> PlayerService::reorderUpcoming(QList<qint64> ordered) {
+    QPointer<PlayerService> self(this);
+    QHash<qint64, qsizetype> rank;
+    rank.reserve(ordered.size());
+    for (qsizetype j = 0; j < ordered.size(); ++j) rank.insert(ordered[j], j);
+    // The queue may have changed while the order was worked out (entries added, removed or
+    // played): the order is laid over the queue as it stands, as long as it stays so while the
+    // new list is made. Upcoming context entries that the order does not know follow those it
+    // does, in their own order; explicit entries keep their places.
+    for (int tries = 0;; ++tries) {
+        // The last try runs without giving way, so that nothing changes the queue under it.
+        const bool last = tries == 3;
+        // Edits asked for before are in the list first.
+        if (!parked_) co_await player_->editsEnded();
+        if (!self) co_return;
+        const bool wasParked = parked_.has_value();
+        const QList<QueueEntryPtr> now = entries();
+        QList<ks::AudioSource> sequence;
+        if (!wasParked) sequence = player_->sequence();
+        const bool bySource = !wasParked && sequence.size() == now.size();
+        const std::optional<int> c = currentIndex();
+        if (!c) co_return;
+        ks::Slicer slicer(clock_);
+        QList<qsizetype> places;
+        for (qsizetype k = qsizetype{*c} + 1; k < now.size(); ++k) {
+            if (!now[k]->isExplicit) places.append(k);
+            if (!last && slicer.isDue()) co_await slicer.pause();
+        }
+        if (!self || places.size() < 2) co_return;
+        QList<qsizetype> movers = places;
+        const auto rankOf = [&rank, &ordered](const QueueEntryPtr& entry) { return rank.value(entry->id, ordered.size()); };
+        std::stable_sort(movers.begin(), movers.end(),
+                         [&now, &rankOf](qsizetype a, qsizetype b) { return rankOf(now[a]) < rankOf(now[b]); });
+        const qsizetype from = places.first();
+        // The new list from `from` on, as entries (a parked queue) or as the player's own sources,
+        // which need not be made again.
+        QList<QueueEntryPtr> rebuilt;
+        QList<ks::AudioSource> sources;
+        if (bySource) sources.reserve(now.size() - from);
+        else rebuilt.reserve(now.size() - from);
+        qsizetype next = 0;
+        for (qsizetype k = from; k < now.size(); ++k) {
+            const bool moves = next < places.size() && places[next] == k;
+            const qsizetype taken = moves ? movers[next++] : k;
+            if (bySource) sources.append(sequence[taken]);
+            else rebuilt.append(now[taken]);
+            if (!last && slicer.isDue()) co_await slicer.pause();
+        }
+        // An edit that ran meanwhile, or still runs, makes a new list.
+        if (!wasParked && self) co_await player_->editsEnded();
+        if (!self || wasParked != parked_.has_value()) co_return;
+        const bool same = wasParked ? now.isSharedWith(parked_->entries) : player_->sequence().isSharedWith(sequence);
+        if (!same && !last) continue;
+        sequence = {};
+        if (bySource) co_await replaceSourcesFrom(static_cast<int>(from), std::move(sources));
+        else co_await replaceFrom(static_cast<int>(from), std::move(rebuilt));
+        co_return;
+    }
 }
 
 QCoro::Task<void> PlayerService::cycleRepeat() {

@@ -2,6 +2,8 @@
 
 namespace app {
 
+QCoro::Task<void> QueuePlayer::editsEnded() { co_return; }
+
 QCoro::Task<void> QueuePlayer::cue(int index, qint64 positionUs) {
     co_await stop();
     co_await seek(positionUs, index);

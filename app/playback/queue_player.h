@@ -51,6 +51,8 @@ public:
     virtual QCoro::Task<void> removeAudioSourceRange(int start, int end) = 0; // start .. end - 1
     virtual QCoro::Task<void> moveAudioSource(int from, int to) = 0;
     virtual QCoro::Task<void> clearAudioSources() = 0;
+    // Waits until no list edit runs (at most a minute): the list then reads as the edits left it.
+    virtual QCoro::Task<void> editsEnded();
 
     virtual QCoro::Task<void> play() = 0;
     virtual QCoro::Task<void> pause() = 0;

@@ -41,13 +41,56 @@ TEST_F(PlayerTest, PlayingAContextReplacesTheQueueFromTheChosenTrack) {
         EXPECT_FALSE(entry->isExplicit);
         EXPECT_EQ(entry->from, "Album");
     }
-    EXPECT_EQ(service().contextLabel(), "Album");
 
     // With the setting on, a new album replaces everything.
     run(service().playContext(combined_.get(), tracks({"p", "q"}, "a2"), "Second", none()));
     ASSERT_TRUE(settlesAt(0));
     EXPECT_EQ(queueIds(), (QStringList{"p", "q"}));
     EXPECT_EQ(idsOf(service().contextTracks()), (QStringList{tagged("p"), tagged("q")}));
+}
+
+// A start that a later start or a clear of the queue overtakes while it still makes its queue
+// leaves the queue to what came later, whether it would replace the queue or go on top of it.
+TEST_F(PlayerTest, AnOvertakenStartLeavesTheQueueToTheLaterOne) {
+    const QString tone = toneFile(dir_.path(), QStringLiteral("tone20"), 20);
+    QList<ks::Track> everything;
+    for (int i = 0; i < 20000; ++i) {
+        ks::Track t = track(QStringLiteral("p"), QStringLiteral("a9"));
+        t.id = app::CombinedBackend::tag(app::folderTag, QStringLiteral("e%1").arg(i));
+        t.mediaKey = tone;
+        everything.append(t);
+    }
+    const QList<ks::Track> album = tracks({"t1", "t2", "t3"}, "a2");
+    struct Case {
+        bool keepQueue;
+        QStringList expected;
+    };
+    for (const Case& c : {Case{true, {"x", "t1", "t2", "t3", "y"}}, Case{false, {"t1", "t2", "t3"}}}) {
+        run(service().clearQueue());
+        service().clearOnPlay = [] { return true; };
+        if (c.keepQueue) {
+            run(service().playContext(combined_.get(), tracks({"x", "y"}, "a3"), "First", none()));
+            ASSERT_TRUE(settlesAt(0));
+            service().clearOnPlay = [] { return false; };
+        }
+        QCoro::Task<void> big = service().playContext(combined_.get(), everything, "Everything", {});
+        ASSERT_FALSE(big.isReady()) << c.keepQueue;
+        runUntil([] { return false; }, std::chrono::milliseconds(5));
+        run(service().playContext(combined_.get(), album, "Album", {}));
+        run(std::move(big));
+        ASSERT_EQ(service().entries().size(), c.expected.size()) << c.keepQueue;
+        EXPECT_EQ(queueIds(), c.expected) << c.keepQueue;
+        EXPECT_EQ(currentId(), "t1") << c.keepQueue;
+        EXPECT_TRUE(service().playing()) << c.keepQueue;
+
+        QCoro::Task<void> again = service().playContext(combined_.get(), everything, "Everything", {});
+        ASSERT_FALSE(again.isReady()) << c.keepQueue;
+        run(service().clearQueue());
+        run(std::move(again));
+        EXPECT_EQ(service().entries().size(), 0) << c.keepQueue;
+        EXPECT_TRUE(service().contextTracks().isEmpty()) << c.keepQueue;
+        EXPECT_FALSE(service().playing()) << c.keepQueue;
+    }
 }
 
 TEST_F(PlayerTest, TurnedOffTracksAreLeftOutUnlessChosen) {

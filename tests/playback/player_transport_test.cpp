@@ -275,6 +275,64 @@ TEST_F(PlayerTest, ShuffleOfALongQueueIsTheSeededOrderAroundExplicitEntries) {
     }
 }
 
+// Shuffle turned on and off without waiting: the last call decides, whatever the calls before it
+// had done to the queue by then, and every entry stays exactly once.
+TEST_F(PlayerTest, QuickShuffleChangesEndAsTheLastOneAsks) {
+    const QString tone = toneFile(dir_.path(), QStringLiteral("tone20"), 20);
+    QList<ks::Track> context;
+    for (int i = 0; i < 300; ++i) context.append(toneTrack(tone, QStringLiteral("c%1").arg(i), i % 40, i % 7, 60 + i % 90));
+    for (const std::vector<bool>& calls : {std::vector<bool>{true, false}, std::vector<bool>{true, false, true}}) {
+        run(service().playContext(combined_.get(), context, "Everything", {}, false));
+        ASSERT_TRUE(settlesAt(0));
+        const QStringList before = upcomingIds();
+        std::vector<QCoro::Task<void>> running;
+        for (const bool on : calls) running.push_back(service().setShuffle(on));
+        for (QCoro::Task<void>& task : running) run(std::move(task));
+
+        const bool on = calls.back();
+        EXPECT_EQ(service().shuffled(), on) << calls.size();
+        EXPECT_EQ(currentId(), "c0") << calls.size();
+        QStringList after = upcomingIds();
+        if (on) EXPECT_NE(after, before) << calls.size();
+        else EXPECT_EQ(after, before) << calls.size();
+        QStringList sortedBefore = before;
+        std::sort(after.begin(), after.end());
+        std::sort(sortedBefore.begin(), sortedBefore.end());
+        EXPECT_EQ(after, sortedBefore) << calls.size() << ": the same entries, once each";
+        EXPECT_EQ(service().player().sequence().size(), 300) << calls.size();
+    }
+}
+
+// The queue edited while a long queue is shuffled: the new order is laid over the queue as it
+// stands once the order is worked out, so that an entry put in stays and a removed one stays out.
+TEST_F(PlayerTest, EditsWhileALongQueueIsShuffledAreKept) {
+    const QString tone = toneFile(dir_.path(), QStringLiteral("tone20"), 20);
+    QList<ks::Track> context;
+    for (int i = 0; i < 2600; ++i) context.append(toneTrack(tone, QStringLiteral("c%1").arg(i), i % 40, i % 7, 60 + i % 90));
+    run(service().playContext(combined_.get(), context, "Everything", {}, false));
+    ASSERT_TRUE(settlesAt(0));
+    run(service().playNext(combined_.get(), {toneTrack(tone, "x1", 1, 1, 30)}, {}));
+    const qint64 gone = service().entries()[6]->id; // c5
+
+    QCoro::Task<void> shuffling = service().setShuffle(true);
+    run(service().playNext(combined_.get(), {toneTrack(tone, "x2", 1, 1, 30)}, {}));
+    run(service().remove(gone));
+    ASSERT_FALSE(shuffling.isReady()) << "the edits must land while the order is worked out";
+    run(std::move(shuffling));
+
+    const QStringList ids = upcomingIds();
+    ASSERT_GE(ids.size(), 2);
+    EXPECT_EQ(ids.mid(0, 2), (QStringList{"x2", "x1"})) << "explicit entries keep their places";
+    EXPECT_EQ(ids.size(), 2 + 2599 - 1);
+    EXPECT_FALSE(ids.contains("c5")) << "the removed entry stays out";
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << "every entry once";
+    EXPECT_EQ(currentId(), "c0");
+    QStringList contextOrder;
+    for (int i = 1; i < 2600; ++i)
+        if (i != 5) contextOrder.append(QStringLiteral("c%1").arg(i));
+    EXPECT_NE(ids.mid(2), contextOrder) << "shuffled";
+}
+
 TEST_F(PlayerTest, AShuffledLongContextStartsAtTheChosenTrackThenTheSeededOrder) {
     const QString tone = toneFile(dir_.path(), QStringLiteral("tone20"), 20);
     for (const int length : {300, 2600}) {

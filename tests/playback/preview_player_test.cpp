@@ -106,19 +106,28 @@ TEST_F(PreviewTest, ThePreviewFollowsTheMainVolumeAndStopsOnRequest) {
     EXPECT_TRUE(runUntil([&] { return service().playing(); })) << "stop resumes what the preview paused";
 }
 
+// A preview that cannot be opened fails to its caller with the text the view shows, after it has
+// been finished and the music it paused resumed.
 TEST_F(PreviewTest, APreviewThatCannotPlayFailsAndResumesTheMusic) {
+    QFile garbage(dir_.filePath(QStringLiteral("garbage.mp3")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, '\x5a'));
+    garbage.close();
+    const std::vector<std::pair<const char*, QString>> cases{
+        {"a missing file", dir_.filePath(QStringLiteral("missing.mp3"))},
+        {"a file that is not audio", garbage.fileName()},
+    };
     playMain();
-    const QString url = QUrl::fromLocalFile(dir_.filePath(QStringLiteral("missing.mp3"))).toString();
-    bool failed = false;
-    try {
-        run(preview_->play(url, {url}));
-    } catch (const std::exception&) {
-        failed = true;
+    for (const auto& [name, path] : cases) {
+        ASSERT_TRUE(runUntil([&] { return service().playing(); })) << name;
+        const QString url = QUrl::fromLocalFile(path).toString();
+        EXPECT_EQ(kstest::failureOf(preview_->play(url, {url}), std::chrono::seconds(20)),
+                  QStringLiteral("That preview could not be played."))
+            << name;
+        EXPECT_FALSE(preview_->isFor(url)) << name;
+        EXPECT_FALSE(preview_->loading()) << name;
+        EXPECT_TRUE(runUntil([&] { return service().playing(); })) << name << ": the music resumes";
     }
-    // The engine may refuse at once or end the preview once it fails to open.
-    EXPECT_TRUE(runUntil([&] { return !preview_->isFor(url); }));
-    EXPECT_TRUE(runUntil([&] { return service().playing(); }));
-    Q_UNUSED(failed);
 }
 
 } // namespace
