@@ -352,7 +352,9 @@ private:
     QCoro::Task<bool> settle(QString playlistId, PlaylistEntries expected);
     QCoro::Task<void> changePlaylist(QString playlistId, PlaylistChange kind, QString shownId,
                                      std::optional<QString> afterShownId);
-    QCoro::Task<void> rewrite(QString playlistId, QStringList wanted, bool retry = true);
+    QCoro::Task<QStringList> clearPlaylist(QString playlistId);
+    QCoro::Task<void> rewrite(QString playlistId, QStringList wanted);
+    QCoro::Task<void> refill(QString playlistId, QStringList wanted, bool retry);
 
     QCoro::Task<QList<std::optional<QString>>> backdropTags(QString itemId);
     QCoro::Task<void> setBackground(QString itemId, QByteArray picture);

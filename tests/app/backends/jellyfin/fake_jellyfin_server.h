@@ -214,6 +214,7 @@ public:
     int movesMisplaced = 0;      // so many next moves put the entry last
     int foreignAdds = 0;         // at so many next removals or moves, another client adds a track at the end
     int addsRefused = 0;         // so many next adds to a playlist are answered 500 and add nothing
+    int addsBeforeRefusal = 0;   // so many adds go through before the refused ones
     int backdropMovesRefused = 0; // so many next background moves are answered 500
     bool refusedMovesStillMove = false; // a refused background move was done all the same
     int pageCap = 0;        // above 0: no page holds more items than this
@@ -352,7 +353,9 @@ private:
             return jsonReply(Json{{"Items", list}, {"TotalRecordCount", total}, {"StartIndex", start}});
         }
         if (parts.size() == 3 && request.method == "POST") {
-            if (addsRefused > 0) {
+            if (addsRefused > 0 && addsBeforeRefusal > 0) {
+                --addsBeforeRefusal;
+            } else if (addsRefused > 0) {
                 --addsRefused;
                 return Reply::withStatus(500);
             }
