@@ -219,6 +219,7 @@ public:
     bool refusedMovesStillMove = false; // a refused background move was done all the same
     int pageCap = 0;        // above 0: no page holds more items than this
     bool omitTotal = false; // answers without "TotalRecordCount"
+    qint64 claimedTotal = -1; // 0 or more: the "TotalRecordCount" answered, whatever the library holds
     bool slim = false;      // generated items carry ids and names only
     // Answers "Items" requests that the generated libraries do not serve.
     std::function<std::optional<Json>(const TestHttpServer::Request&)> otherItems;
@@ -420,7 +421,7 @@ private:
             body += generatedTrack(parent, i, slim).dump();
         }
         body += "]";
-        if (!omitTotal) body += ",\"TotalRecordCount\":" + std::to_string(total);
+        if (!omitTotal) body += ",\"TotalRecordCount\":" + std::to_string(claimedTotal >= 0 ? claimedTotal : total);
         body += ",\"StartIndex\":" + std::to_string(start) + "}";
         return TestHttpServer::Reply::json(QByteArray::fromStdString(body));
     }
