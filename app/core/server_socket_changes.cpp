@@ -29,7 +29,16 @@ ServerSocketChanges::ServerSocketChanges(IsChange isChange, QUrl address, Header
     };
     pingTimer_->setRepeating(true);
     pingTimer_->onTimeout = [this] {
-        if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) socket_->ping();
+        if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+        // A connection that stopped carrying anything looks open for a long time: the ping
+        // before must have had its answer by now.
+        if (pongAwaited_) {
+            ks::debugLog(QStringLiteral("No answer to the ping of the server socket at %1").arg(hostOf(address_)));
+            down(socket_);
+            return;
+        }
+        pongAwaited_ = true;
+        socket_->ping();
     };
     keepAliveTimer_->setRepeating(true);
     keepAliveTimer_->onTimeout = [this] {
@@ -83,6 +92,9 @@ void ServerSocketChanges::attempt() {
             [this, socket](const QString& text) { message(socket, decode(text)); });
     connect(socket, &QWebSocket::binaryMessageReceived, this,
             [this, socket](const QByteArray&) { message(socket, std::nullopt); });
+    connect(socket, &QWebSocket::pong, this, [this, socket] {
+        if (socket == socket_) pongAwaited_ = false;
+    });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { down(socket); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this, socket](QAbstractSocket::SocketError) { down(socket); });
@@ -108,6 +120,7 @@ void ServerSocketChanges::opened(QWebSocket* socket) {
     }
     if (options_.reopenIsChange && everOpen_) Q_EMIT changed();
     everOpen_ = true;
+    pongAwaited_ = false;
     pingTimer_->start(pingIntervalMs);
     if (options_.keepAlive) keepAliveTimer_->start(keepAliveMs);
 }

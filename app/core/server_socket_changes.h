@@ -22,8 +22,9 @@ namespace app {
 
 // Follows a server's live notification socket for as long as it is listened to and turns the
 // messages that mean "the library changed" into `changed` signals, which carry nothing else.
-// It keeps the socket alive and opens it again whenever it goes down: after 2 s at first, then
-// twice the pause before, at most 300 s, and 2 s again after an attempt that lasted over 60 s.
+// It keeps the socket alive, counts it down when a ping has no answer by the next ping, and
+// opens it again whenever it goes down: after 2 s at first, then twice the pause before, at
+// most 300 s, and 2 s again after an attempt that lasted over 60 s.
 // Connection failures never reach the listener. Only the host is ever logged: the address's
 // query and the headers carry the server's token.
 class ServerSocketChanges : public QObject {
@@ -82,6 +83,7 @@ private:
     bool listening_ = false;
     bool closed_ = false;
     bool everOpen_ = false;
+    bool pongAwaited_ = false; // a ping went out and its pong has not come
     qint64 attemptStartMs_ = 0;
     qint64 pauseMs_ = firstPauseMs;
     std::unique_ptr<ks::ClockTimer> connectTimer_;

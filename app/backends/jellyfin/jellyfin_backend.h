@@ -72,6 +72,8 @@ inline constexpr int approvalTimeoutMs = 10'000;
 inline constexpr char clientName[] = "Kestrand";
 inline constexpr int pageSize = 1000;
 inline constexpr int pagesInFlight = 4;
+// The most pages one list is read in (five million items at the full page size).
+inline constexpr int mostPages = 5'000;
 inline constexpr qsizetype largeAnswerBytes = 524'288;
 
 void set(Query& query, const QString& key, const QString& value);
@@ -353,7 +355,9 @@ private:
     QCoro::Task<bool> settle(QString playlistId, PlaylistEntries expected);
     QCoro::Task<void> changePlaylist(QString playlistId, PlaylistChange kind, QString shownId,
                                      std::optional<QString> afterShownId);
-    QCoro::Task<void> rewrite(QString playlistId, QStringList wanted, bool retry = true);
+    QCoro::Task<QStringList> clearPlaylist(QString playlistId);
+    QCoro::Task<void> rewrite(QString playlistId, QStringList wanted);
+    QCoro::Task<void> refill(QString playlistId, QStringList wanted, bool retry);
 
     QCoro::Task<QList<std::optional<QString>>> backdropTags(QString itemId);
     QCoro::Task<void> setBackground(QString itemId, QByteArray picture);
@@ -463,36 +467,49 @@ QCoro::Task<QList<T>> JellyfinBackend::itemsAs(QString path, Query query, ItemPa
     std::vector<QList<T>> arrived;
     if (!onPage) arrived.push_back(std::move(first.items));
     const qint64 size = firstCount;
-    std::vector<qint64> offsets;
-    for (qint64 offset = size; offset < total; offset += size) offsets.push_back(offset);
+    // The total is the server's word: a page shorter than the first, or empty, ends the list
+    // whatever the total says, and no list is read in more than mostPages pages.
+    bool ended = false;
+    const auto noteEnd = [size, &ended](const Page<T>& page) {
+        if (page.items.size() < size) ended = true;
+    };
     // A page that arrived is handed on once the pages that arrived before it were taken.
-    const auto handOver = [this, onPage](QCoro::Task<Page<T>> page) -> QCoro::Task<void> {
+    const auto handOver = [this, onPage, noteEnd](QCoro::Task<Page<T>> page) -> QCoro::Task<void> {
         Page<T> arrived = co_await page;
+        noteEnd(arrived);
         const auto take = [&onPage, &arrived] { return onPage(std::move(arrived.items)); };
         co_await JsonAnswer::oneAtATime(&pageGate_, take);
     };
-    for (std::size_t start = 0; start < offsets.size(); start += jellyfin::pagesInFlight) {
-        const std::size_t end = std::min(offsets.size(), start + jellyfin::pagesInFlight);
+    qint64 next = size;
+    int pagesRead = 1;
+    while (!ended && next < total && pagesRead < jellyfin::mostPages) {
+        std::vector<qint64> offsets;
+        for (; int(offsets.size()) < jellyfin::pagesInFlight && next < total && pagesRead < jellyfin::mostPages;
+             next += size, ++pagesRead)
+            offsets.push_back(next);
         if (onPage) {
             std::vector<QCoro::Task<void>> running;
-            for (std::size_t i = start; i < end; ++i) {
+            for (const qint64 offset : offsets) {
                 Query pageQuery = query;
-                jellyfin::set(pageQuery, QStringLiteral("StartIndex"), QString::number(offsets[i]));
+                jellyfin::set(pageQuery, QStringLiteral("StartIndex"), QString::number(offset));
                 jellyfin::set(pageQuery, QStringLiteral("Limit"), QString::number(size));
                 running.push_back(handOver(listPage<T>(path, pageQuery, parser)));
             }
             co_await jellyfin::detail::waitAll(running);
         } else {
             std::vector<QCoro::Task<Page<T>>> running;
-            for (std::size_t i = start; i < end; ++i) {
+            for (const qint64 offset : offsets) {
                 Query pageQuery = query;
-                jellyfin::set(pageQuery, QStringLiteral("StartIndex"), QString::number(offsets[i]));
+                jellyfin::set(pageQuery, QStringLiteral("StartIndex"), QString::number(offset));
                 jellyfin::set(pageQuery, QStringLiteral("Limit"), QString::number(size));
                 running.push_back(listPage<T>(path, pageQuery, parser));
             }
             std::vector<Page<T>> pages;
             co_await jellyfin::detail::waitAll<Page<T>>(running, &pages);
-            for (Page<T>& page : pages) arrived.push_back(std::move(page.items));
+            for (Page<T>& page : pages) {
+                noteEnd(page);
+                arrived.push_back(std::move(page.items));
+            }
             result = co_await guarded(life_, ks::joinedLists(std::move(result), std::move(arrived), room));
             arrived.clear();
         }

@@ -1,6 +1,7 @@
 #include "app/backends/jellyfin/jellyfin_backend.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
 
 #include <QHash>
 
@@ -334,9 +335,13 @@ QCoro::Task<void> JellyfinBackend::changePlaylist(QString playlistId, PlaylistCh
                                          "shown as the server now holds it."));
 }
 
-QCoro::Task<void> JellyfinBackend::rewrite(QString playlistId, QStringList wanted, bool retry) {
+// Empties the playlist; gives the tracks it held before, in order.
+QCoro::Task<QStringList> JellyfinBackend::clearPlaylist(QString playlistId) {
+    QStringList before;
     for (int round = 0; round < rewriteClearRounds; ++round) {
         const QList<Json> held = co_await entriesForCheck(playlistId);
+        if (round == 0)
+            for (const Json& item : held) before.append(trackIdOf(item));
         if (held.isEmpty()) break;
         QStringList entryIds;
         for (const Json& item : held)
@@ -346,6 +351,39 @@ QCoro::Task<void> JellyfinBackend::rewrite(QString playlistId, QStringList wante
             co_await send("DELETE", playlistItemsPath(playlistId), std::nullopt, query);
         }
     }
+    co_return before;
+}
+
+// The playlist is cleared and filled anew. When the new entries cannot all be added, the
+// entries it held before are put back, so that a failed change loses no entry.
+QCoro::Task<void> JellyfinBackend::rewrite(QString playlistId, QStringList wanted) {
+    const QStringList before = co_await clearPlaylist(playlistId);
+    std::exception_ptr failure;
+    try {
+        co_await refill(playlistId, wanted, true);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await clearPlaylist(playlistId);
+        co_await addTracks(playlistId, before);
+    } catch (...) {
+        playlistEntries_.remove(playlistId);
+        ks::debugLog(QStringLiteral("jellyfin playlist restore failed: %1").arg(ks::messageOf(std::current_exception())));
+        throw ks::Error(QStringLiteral("%1 The playlist could not be written anew, and its %2 entries could not all be "
+                                       "put back.")
+                            .arg(ks::messageOf(failure))
+                            .arg(before.size()));
+    }
+    throw ks::Error(QStringLiteral("%1 The change was not made: the playlist keeps its %2 entries as they were.")
+                        .arg(ks::messageOf(failure))
+                        .arg(before.size()));
+}
+
+// Adds the tracks to the emptied playlist. A refused add may have been done all the same: after
+// a pause the playlist is read, and what is missing is added, or once more it is written anew.
+QCoro::Task<void> JellyfinBackend::refill(QString playlistId, QStringList wanted, bool retry) {
     std::exception_ptr failure;
     try {
         co_await addTracks(playlistId, wanted);
@@ -360,9 +398,10 @@ QCoro::Task<void> JellyfinBackend::rewrite(QString playlistId, QStringList wante
     if (prefix) {
         co_await addTracks(playlistId, wanted.mid(held.size()));
     } else if (retry) {
-        co_await rewrite(playlistId, wanted, false);
+        co_await clearPlaylist(playlistId);
+        co_await refill(playlistId, wanted, false);
     }
-    // A second rewrite that still finds another order leaves it to the caller's check.
+    // A second fill that still finds another order leaves it to the caller's check.
 }
 
 QCoro::Task<void> JellyfinBackend::setPlaylistCover(QString playlistId, QByteArray picture) {

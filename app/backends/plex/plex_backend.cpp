@@ -346,34 +346,53 @@ QCoro::Task<QList<T>> PlexBackend::sectionAll(ks::Library section, QString type,
     // The caller's page may take the backend with it: its life is read before the page is handed over.
     const SourceLife::Token life = life_;
     if (onPage) co_await plex::guarded(life, onPage(std::move(first.items)));
-    if (!first.total || firstCount >= *first.total) co_return onPage ? QList<T>{} : std::move(first.items);
+    if (!first.total || firstCount == 0 || firstCount >= *first.total)
+        co_return onPage ? QList<T>{} : std::move(first.items);
 
     const qint64 total = *first.total;
     const qint64 remaining = total - firstCount;
-    const qint64 size = std::min<qint64>(laterPageLimit, (remaining + pagesAtOnce - 1) / pagesAtOnce);
+    const qint64 size = std::min<qint64>(laterPageLimit, remaining / pagesAtOnce + (remaining % pagesAtOnce != 0));
     struct Range {
         qint64 start;
         qint64 size;
     };
-    std::deque<Range> ranges;
-    for (qint64 start = firstCount; start < total; start += size) ranges.push_back({start, std::min(size, total - start)});
+    // The ranges up to the total are made as they are taken; the rest of a short page is read
+    // after them. The total is the server's word: an empty page ends the section where it
+    // starts, and no section is read in more than mostSectionPages pages.
+    qint64 nextStart = firstCount;
+    qint64 end = total;
+    std::deque<Range> refills;
+    int pagesAsked = 1;
+    const auto nextRange = [&]() -> std::optional<Range> {
+        if (pagesAsked >= mostSectionPages) return std::nullopt;
+        std::optional<Range> range;
+        if (nextStart < end) {
+            range = Range{nextStart, std::min(size, end - nextStart)};
+            nextStart += range->size;
+        }
+        while (!range && !refills.empty()) {
+            if (refills.front().start < end) range = refills.front();
+            refills.pop_front();
+        }
+        if (range) ++pagesAsked;
+        return range;
+    };
 
     std::map<qint64, QList<T>> stored;
     if (!onPage) stored.emplace(0, std::move(first.items));
     std::exception_ptr failure;
     const auto reader = [&]() -> QCoro::Task<void> {
-        while (!ranges.empty()) {
-            const Range range = ranges.front();
-            ranges.pop_front();
+        while (const std::optional<Range> range = nextRange()) {
             Page<T> got;
             try {
-                got = co_await page<T>(path, sent, range.start, range.size, section, map);
+                got = co_await page<T>(path, sent, range->start, range->size, section, map);
             } catch (...) {
                 if (!failure) failure = std::current_exception();
                 co_return;
             }
             const qint64 count = got.items.size();
-            if (count > 0 && count < range.size) ranges.push_back({range.start + count, range.size - count});
+            if (count == 0) end = std::min(end, range->start);
+            if (count > 0 && count < range->size) refills.push_back({range->start + count, range->size - count});
             if (onPage) {
                 try {
                     co_await plex::guarded(life, onPage(std::move(got.items)));
@@ -382,12 +401,12 @@ QCoro::Task<QList<T>> PlexBackend::sectionAll(ks::Library section, QString type,
                     co_return;
                 }
             } else {
-                stored.emplace(range.start, std::move(got.items));
+                stored.emplace(range->start, std::move(got.items));
             }
         }
     };
     std::vector<QCoro::Task<void>> readers;
-    const qsizetype readerCount = std::min<qsizetype>(pagesAtOnce, qsizetype(ranges.size()));
+    const qsizetype readerCount = std::min<qint64>(pagesAtOnce, remaining / size + (remaining % size != 0));
     for (qsizetype i = 0; i < readerCount; ++i) readers.push_back(reader());
     for (auto& running : readers) co_await running;
     if (failure) std::rethrow_exception(failure);

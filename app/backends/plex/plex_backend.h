@@ -70,6 +70,8 @@ public:
     static constexpr qsizetype largeAnswerBytes = 524'288;
     static constexpr int firstPageSize = 2000;
     static constexpr int laterPageLimit = 2500;
+    // The most pages one section read asks for, the first and the refilled ones included.
+    static constexpr int mostSectionPages = 5'000;
     static constexpr int detailBatch = 40;
     static constexpr qint64 deleteHoldMs = 9000;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QNetworkRequest>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -67,6 +68,40 @@ public:
     QList<QTcpSocket*> connections;
 };
 
+// A plain TCP server that answers the opening handshake and from then on reads nothing and
+// answers nothing, as a connection whose far end has gone away.
+class MuteServer {
+public:
+    MuteServer() {
+        if (!server.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("the mute server could not listen");
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connections.append(socket);
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request] {
+                    if (request->endsWith("\r\n\r\n")) {
+                        socket->readAll(); // frames after the handshake go unanswered
+                        return;
+                    }
+                    request->append(socket->readAll());
+                    if (!request->endsWith("\r\n\r\n")) return;
+                    QByteArray key;
+                    for (const QByteArray& line : request->split('\n'))
+                        if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
+                    const QByteArray accept =
+                        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                            .toBase64();
+                    socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                  "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+                });
+            }
+        });
+    }
+    QUrl address() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/socket").arg(server.serverPort())); }
+    QTcpServer server;
+    QList<QTcpSocket*> connections;
+};
+
 struct Feed {
     Feed(QUrl address, app::ServerSocketChanges::Options options = {}) {
         options.onDown = [this] { ++downs; };
@@ -80,12 +115,25 @@ struct Feed {
     }
     // The pause now pending, measured from the present.
     qint64 pendingPause() const { return clock.nextDueMs().value_or(-1) - clock.nowMs(); }
+    // The feed's socket once its handshake is through.
+    QWebSocket* openSocket() const {
+        for (QWebSocket* socket : feed->findChildren<QWebSocket*>())
+            if (socket->state() == QAbstractSocket::ConnectedState) return socket;
+        return nullptr;
+    }
+    // From now on, the pongs that reach the open socket are counted, after the feed has had them.
+    void countPongs() {
+        QWebSocket* socket = openSocket();
+        ASSERT_NE(socket, nullptr);
+        QObject::connect(socket, &QWebSocket::pong, [this] { ++pongs; });
+    }
 
     kstest::FakeClock clock;
     std::unique_ptr<app::ServerSocketChanges> feed;
     QList<std::optional<Json>> seen;
     int changes = 0;
     int downs = 0;
+    int pongs = 0;
 };
 
 TEST(ServerSocketChanges, ClassifiesMessagesKeepsAliveAndClosesOnCancel) {
@@ -149,9 +197,13 @@ TEST(ServerSocketChanges, PausesDoubleUpToFiveMinutesAndRestartAfterALastingConn
     const qsizetype seenBefore = f.seen.size();
     sockets.send(QStringLiteral(R"({"MessageType":"KeepAlive"})"));
     ASSERT_TRUE(runUntil([&] { return f.seen.size() == seenBefore + 1; }));
-    // This connection holds for two minutes and then drops: the next pause is 2 s again.
-    f.clock.advance(120'000);
-    settle();
+    // This connection holds for two minutes, answering every ping, and then drops: the next
+    // pause is 2 s again.
+    f.countPongs();
+    for (int ping = 1; ping <= 4; ++ping) {
+        f.clock.advance(30'000);
+        ASSERT_TRUE(runUntil([&] { return f.pongs == ping; })) << "ping " << ping;
+    }
     EXPECT_EQ(f.downs, pauses.size());
     sockets.clients.last()->close();
     ASSERT_TRUE(runUntil([&] { return f.downs == pauses.size() + 1; }));
@@ -173,6 +225,41 @@ TEST(ServerSocketChanges, AConnectThatHangsIsAbandonedAfterTwentySeconds) {
     EXPECT_EQ(f.pendingPause(), 2'000);
     f.clock.advance(2'000);
     ASSERT_TRUE(runUntil([&] { return silent.connections.size() == 2; }));
+}
+
+TEST(ServerSocketChanges, AConnectionWhosePingGoesUnansweredIsDownAtTheNextPing) {
+    // A server that answers its pings keeps the connection however long it is quiet.
+    SocketServer sockets;
+    Feed live(sockets.address());
+    live.feed->listen();
+    ASSERT_TRUE(runUntil([&] { return live.openSocket() != nullptr; }));
+    live.countPongs();
+    for (int ping = 1; ping <= 3; ++ping) {
+        live.clock.advance(30'000);
+        ASSERT_TRUE(runUntil([&] { return live.pongs == ping; })) << "ping " << ping;
+    }
+    live.clock.advance(30'000);
+    settle();
+    EXPECT_EQ(live.downs, 0);
+    EXPECT_EQ(sockets.clients.size(), 1);
+
+    // One whose far end went quiet stays open to the feed until its ping had no answer.
+    MuteServer mute;
+    Feed f(mute.address());
+    f.feed->listen();
+    ASSERT_TRUE(runUntil([&] { return f.openSocket() != nullptr; }));
+    f.clock.advance(30'000);
+    settle();
+    f.clock.advance(29'999);
+    settle();
+    EXPECT_EQ(f.downs, 0) << "a ping has until the next one for its answer";
+    f.clock.advance(1);
+    EXPECT_EQ(f.downs, 1);
+    EXPECT_EQ(f.pendingPause(), 2'000);
+    ASSERT_TRUE(runUntil([&] { return mute.connections.first()->state() == QAbstractSocket::UnconnectedState; }))
+        << "the dead connection is closed";
+    f.clock.advance(2'000);
+    ASSERT_TRUE(runUntil([&] { return mute.connections.size() == 2; })) << "and the feed opens a new one";
 }
 
 TEST(ServerSocketChanges, AReconnectIsAChangeOnlyWhenAskedFor) {

@@ -214,10 +214,12 @@ public:
     int movesMisplaced = 0;      // so many next moves put the entry last
     int foreignAdds = 0;         // at so many next removals or moves, another client adds a track at the end
     int addsRefused = 0;         // so many next adds to a playlist are answered 500 and add nothing
+    int addsBeforeRefusal = 0;   // so many adds go through before the refused ones
     int backdropMovesRefused = 0; // so many next background moves are answered 500
     bool refusedMovesStillMove = false; // a refused background move was done all the same
     int pageCap = 0;        // above 0: no page holds more items than this
     bool omitTotal = false; // answers without "TotalRecordCount"
+    qint64 claimedTotal = -1; // 0 or more: the "TotalRecordCount" answered, whatever the library holds
     bool slim = false;      // generated items carry ids and names only
     // Answers "Items" requests that the generated libraries do not serve.
     std::function<std::optional<Json>(const TestHttpServer::Request&)> otherItems;
@@ -352,7 +354,9 @@ private:
             return jsonReply(Json{{"Items", list}, {"TotalRecordCount", total}, {"StartIndex", start}});
         }
         if (parts.size() == 3 && request.method == "POST") {
-            if (addsRefused > 0) {
+            if (addsRefused > 0 && addsBeforeRefusal > 0) {
+                --addsBeforeRefusal;
+            } else if (addsRefused > 0) {
                 --addsRefused;
                 return Reply::withStatus(500);
             }
@@ -417,7 +421,7 @@ private:
             body += generatedTrack(parent, i, slim).dump();
         }
         body += "]";
-        if (!omitTotal) body += ",\"TotalRecordCount\":" + std::to_string(total);
+        if (!omitTotal) body += ",\"TotalRecordCount\":" + std::to_string(claimedTotal >= 0 ? claimedTotal : total);
         body += ",\"StartIndex\":" + std::to_string(start) + "}";
         return TestHttpServer::Reply::json(QByteArray::fromStdString(body));
     }

@@ -64,6 +64,44 @@ TEST(JellyfinPaging, PagesFollowTheFirstPageInGroupsOfFour) {
     }
 }
 
+TEST(JellyfinPaging, AClaimedTotalIsReadOnlyUntilAShortOrEmptyPageAndAtMostFiveThousandPages) {
+    struct Case {
+        const char* name;
+        qint64 items;
+        int cap;
+        qint64 pages;
+        qint64 read;
+    };
+    const QList<Case> cases{
+        {"a short page", 4500, 0, 5, 4500},
+        {"an empty page", 5000, 0, 9, 5000}, // in the group of four it was asked with
+        {"a server giving one item a page", 10'000'000, 1, 5000, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeJellyfinServer server({{QStringLiteral("m1"), QStringLiteral("Music"), c.items}});
+        server.claimedTotal = 10'000'000;
+        server.pageCap = c.cap;
+        server.slim = true;
+        auto backend = server.backend();
+        runTask(backend->load());
+        const QList<ks::Track> tracks = runTask(backend->tracks(std::nullopt), std::chrono::seconds(60));
+        EXPECT_EQ(tracks.size(), c.read);
+        EXPECT_EQ(server.startsFor(QStringLiteral("m1")).size(), c.pages) << "the whole list";
+        if (c.cap) continue; // page by page the same bound holds: reading five thousand pages again is slow
+
+        server.http.clearRequests();
+        qint64 handed = 0;
+        const ks::TrackBatch onBatch = [&handed](QList<ks::Track> page) -> QCoro::Task<void> {
+            handed += page.size();
+            co_return;
+        };
+        runTask(backend->readTracks(std::nullopt, onBatch), std::chrono::seconds(60));
+        EXPECT_EQ(handed, c.read);
+        EXPECT_EQ(server.startsFor(QStringLiteral("m1")).size(), c.pages) << "page by page";
+    }
+}
+
 TEST(JellyfinPaging, TheCallersLimitIsReplacedAndAFailingPageFailsTheRead) {
     FakeJellyfinServer server({{QStringLiteral("m1"), QStringLiteral("Music"), 2500}});
     server.slim = true;

@@ -208,6 +208,43 @@ TEST(JellyfinPlaylists, RefusedRequestsFailTheirOwnOperationAndARefusedRewriteAd
     EXPECT_EQ(f.server.tracksOf(QStringLiteral("d")), split("y,x"));
 }
 
+TEST(JellyfinPlaylists, ARewriteWhoseAddsAreRefusedPutsBackWhatThePlaylistHeld) {
+    QStringList longList{QStringLiteral("x")};
+    for (int i = 0; i < 149; ++i) longList.append(QStringLiteral("t%1").arg(i));
+    longList.append(QStringLiteral("x"));
+    struct Case {
+        const char* name;
+        QStringList tracks; // "x" is the first and the last, and its two entries share an entry id: the last goes
+        int addsBeforeRefusal;
+        int addsRefused;
+        bool putBack;
+    };
+    const QList<Case> cases{
+        {"both adds of the rewrite refused", split("x,y,z,x"), 0, 2, true},
+        {"the second batch and the make-up add refused", longList, 1, 2, true},
+        {"the putting back refused too", split("x,y,z,x"), 0, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaylistServer f;
+        f.server.entryIds = false;
+        f.server.addPlaylist(QStringLiteral("p"), QStringLiteral("Twice"), c.tracks);
+        const QStringList shown = f.shownIds(QStringLiteral("p"));
+        f.server.addsBeforeRefusal = c.addsBeforeRefusal;
+        f.server.addsRefused = c.addsRefused;
+        const QString message = f.failure(f.backend->removeFromPlaylist(QStringLiteral("p"), shown.last()));
+        if (c.putBack) {
+            EXPECT_EQ(f.server.tracksOf(QStringLiteral("p")), c.tracks);
+            EXPECT_TRUE(message.contains(QStringLiteral("the playlist keeps its %1 entries").arg(c.tracks.size()))) << message.toStdString();
+            EXPECT_EQ(f.shownIds(QStringLiteral("p")), shown) << "the entries put back keep their shown ids";
+        } else {
+            EXPECT_TRUE(f.server.tracksOf(QStringLiteral("p")).isEmpty());
+            EXPECT_TRUE(message.contains(u"could not all be put back")) << message.toStdString();
+        }
+        EXPECT_TRUE(message.contains(u"500")) << "the refusal is told: " << message.toStdString();
+    }
+}
+
 TEST(JellyfinPlaylists, CreatesOnEitherFlavourAndTakesBackAnEmbyPlaylistWhoseTracksFailed) {
     {
         PlaylistServer f;

@@ -205,6 +205,8 @@ public:
     void delayPages(int ms) { pageDelayMs_ = ms; }
     // The answer of a whole-section read of tracks gives no total.
     void withoutTotal() { withTotal_ = false; }
+    // The answers of whole-section reads give this total, whatever the section holds.
+    void claimTotal(qint64 total) { claimedTotal_ = total; }
 
     // The most page requests of a section that the server held at once. A request is held from
     // its arrival until its answer is built and the page delay has passed (its answer leaves no
@@ -245,7 +247,7 @@ private:
             if (request.query.queryItemValue(QStringLiteral("type")) == QLatin1String("9") && albums_.contains(key))
                 return albumsAnswer(key, request);
             QByteArray body = "{\"MediaContainer\":{\"size\":" + QByteArray::number(wantsTracks ? size : 0);
-            if (withTotal_) body += ",\"totalSize\":" + QByteArray::number(tracks);
+            if (withTotal_) body += ",\"totalSize\":" + QByteArray::number(claimedTotal_ >= 0 ? claimedTotal_ : tracks);
             body += ",\"librarySectionID\":\"" + key.toUtf8() + "\",\"Metadata\":[";
             if (wantsTracks) {
                 const QList<QByteArray>& texts = trackTexts(key, tracks);
@@ -299,6 +301,7 @@ private:
     qint64 pageCap_ = 1'000'000;
     int pageDelayMs_ = 0;
     bool withTotal_ = true;
+    qint64 claimedTotal_ = -1;
     QHash<QString, QList<std::pair<qint64, qint64>>> heldPages_;
     QElapsedTimer clock_ = [] {
         QElapsedTimer timer;

@@ -116,6 +116,39 @@ TEST(PlexBackendPaging, ShortPagesAreRefilledAtTheEndAndEmptyOnesEndTheirRange) 
     EXPECT_EQ(pagesAsked(untold.http, QStringLiteral("/library/sections/1/all")).size(), 1);
 }
 
+TEST(PlexBackendPaging, AClaimedTotalIsReadOnlyUntilAnEmptyPageAndAtMostFiveThousandPages) {
+    // Past its 5000 tracks the server claims ten million: the empty pages end the read where
+    // they start, and the short page's rest is asked once, to find it empty too.
+    FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 5000}});
+    server.claimTotal(10'000'000);
+    auto backend = server.backend();
+    runTask(backend->load());
+    EXPECT_EQ(idsOf(runTask(backend->tracks(std::nullopt), std::chrono::seconds(60))), expectedIds(QStringLiteral("1"), 5000));
+    const auto asked = pagesAsked(server.http, QStringLiteral("/library/sections/1/all"));
+    for (const std::pair<qint64, qint64> page : {std::pair<qint64, qint64>{0, 2000}, {2000, 2500}, {4500, 2500}, {5000, 2000}})
+        EXPECT_TRUE(asked.contains(page)) << page.first;
+    // Readers that were done before the first empty page came back may each have asked one more.
+    EXPECT_LE(asked.size(), 4 + 4 + 3);
+
+    // A server that answers one track a page has its short pages refilled, but not forever.
+    FakePlexServer trickle({{QStringLiteral("1"), QStringLiteral("Music"), 8'000}});
+    trickle.capPages(1);
+    trickle.claimTotal(10'000'000);
+    auto trickleBackend = trickle.backend();
+    runTask(trickleBackend->load());
+    qsizetype handed = 0;
+    const app::PlexBackend::TrackPages onPage = [&handed](QList<ks::Track> page) -> QCoro::Task<void> {
+        handed += page.size();
+        co_return;
+    };
+    runTask(trickleBackend->readTracks(std::nullopt, onPage), std::chrono::seconds(60));
+    const auto trickled = pagesAsked(trickle.http, QStringLiteral("/library/sections/1/all"));
+    EXPECT_EQ(trickled.size(), 5000);
+    const qsizetype withTrack = std::count_if(trickled.begin() + 1, trickled.end(), [](const auto& page) { return page.first < 8'000; });
+    EXPECT_EQ(handed, 2000 + withTrack);
+    EXPECT_GT(withTrack, 4900) << "only the few pages asked past the end are empty";
+}
+
 TEST(PlexBackendPaging, NeverMoreThanFourRequestsOfASectionAtOnce) {
     FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 14'000},
                            {QStringLiteral("2"), QStringLiteral("More"), 3'000}});
