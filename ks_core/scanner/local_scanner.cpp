@@ -272,7 +272,7 @@ bool LocalScanner::holdsAudio(const QString& folder) const {
         }
     }
     for (const QString& below : std::as_const(folders)) {
-        if (stopped()) return true; // not asked to the end: taken as holding some
+        if (stopped()) return false; // a scan that stops meanwhile deletes nothing
         if (holdsAudio(below)) return true;
     }
     return false;
