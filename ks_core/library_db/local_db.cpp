@@ -292,6 +292,9 @@ void LocalDb::migrate() {
     // Kept by the folder scan: an index that a scan left behind, and a folder that was a mount point.
     addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("index_behind"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("own_device"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    // The device and mount point of the file system the rows came from.
+    addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("device"), QStringLiteral("INTEGER"));
+    addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("mount_point"), QStringLiteral("TEXT"));
 
     db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS rebuild_gen (id INTEGER PRIMARY KEY CHECK (id = 1), "
                             "v INTEGER NOT NULL)"));

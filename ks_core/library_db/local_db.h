@@ -91,6 +91,15 @@ public:
     // found it.
     void setOnOwnDevice(qint64 libraryId, bool own);
     bool onOwnDevice(qint64 libraryId);
+    // The file system the library's rows came from, as the last scan that could read the folder
+    // found it: its device and the folder it is mounted at. None before such a scan.
+    struct LibraryMount {
+        quint64 device = 0;
+        QString mountPoint;
+        bool operator==(const LibraryMount&) const = default;
+    };
+    void setMountOf(qint64 libraryId, const LibraryMount& mount);
+    std::optional<LibraryMount> mountOf(qint64 libraryId);
     void replaceCredits(qint64 trackId, const QList<Credit>& credits);
     // Adds the credits of a track that has none stored.
     void addCredits(qint64 trackId, const QList<Credit>& credits);

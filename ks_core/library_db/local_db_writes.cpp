@@ -123,6 +123,18 @@ bool LocalDb::onOwnDevice(qint64 libraryId) {
     return query.step() && query.int64(0) != 0;
 }
 
+void LocalDb::setMountOf(qint64 libraryId, const LibraryMount& mount) {
+    db_.run(QStringLiteral("UPDATE libraries SET device = ?, mount_point = ? WHERE id = ?"), qint64(mount.device),
+            mount.mountPoint, libraryId);
+}
+
+std::optional<LocalDb::LibraryMount> LocalDb::mountOf(qint64 libraryId) {
+    auto query = db_.prepare(QStringLiteral("SELECT device, mount_point FROM libraries WHERE id = ?"));
+    query.bind(1, libraryId);
+    if (!query.step() || query.isNull(0) || query.isNull(1)) return std::nullopt;
+    return LibraryMount{quint64(query.int64(0)), query.text(1)};
+}
+
 void LocalDb::replaceCredits(qint64 trackId, const QList<Credit>& credits) {
     {
         auto remove = db_.cached(QStringLiteral("DELETE FROM track_credits WHERE track_id = ?"));

@@ -36,6 +36,9 @@ QString extensionOf(const QString& path) {
 
 QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
+// What a delete of the local folders source names a file while it can be undone.
+const QString heldSuffix = QStringLiteral(".ks-deleted");
+
 // The canonical form of a path that may not exist: the deepest part that exists with its links
 // and ".." resolved by the file system, then the rest cleaned as text.
 QString canonicalOf(const QString& path) {
@@ -148,7 +151,7 @@ void LocalScanner::run() {
     listings_.remove(folder_);
     const bool reachable = listingOf(folder_) != nullptr;
     const PathSet unreadable(unreadable_);
-    const bool rootUnreadable = unreadable.covers(folder_);
+    bool rootUnreadable = unreadable.covers(folder_);
 
     QStringList stillGone;
     for (const auto& path : std::as_const(gone_)) {
@@ -157,7 +160,11 @@ void LocalScanner::run() {
     qint64 deleted = 0;
     if (reachable && !rootUnreadable) {
         const qint64 before = stamps_.size();
-        deleteWhatIsGone(PathSet(stillGone), unreadable);
+        if (!deleteWhatIsGone(PathSet(stillGone), unreadable)) {
+            // Nothing that can be music is left under the folder: it is not the library now.
+            unreadable_.append(folder_);
+            rootUnreadable = true;
+        }
         deleted = before - stamps_.size();
     }
 
@@ -170,6 +177,8 @@ void LocalScanner::run() {
     }
     if (reachable && !rootUnreadable && ownDevice_ && *ownDevice_ != db_.onOwnDevice(args_.libraryId))
         db_.setOnOwnDevice(args_.libraryId, *ownDevice_);
+    if (reachable && !rootUnreadable && mount_ && db_.mountOf(args_.libraryId) != mount_)
+        db_.setMountOf(args_.libraryId, *mount_);
     if (full() && reachable && !rootUnreadable) db_.markScanned(args_.libraryId);
 
     if (reachable) report(true, finalComplaint());
@@ -195,10 +204,20 @@ bool LocalScanner::rootLooksUnmounted(const Listing& root) {
         const auto parentStatus = lister_.status(parent);
         if (rootStatus && parentStatus) ownDevice_ = rootStatus->device != parentStatus->device;
     }
+    mount_ = mountOf(real);
     if (stamps_.isEmpty()) return false;
     if (root.entries.isEmpty()) return true;
-    // The folder lies on its parent's file system, while the rows came from one mounted there:
-    // unless one of the rows' files is here after all, that file system is not mounted now.
+
+    if (const auto stored = db_.mountOf(args_.libraryId)) {
+        // The same file system, or one mounted at the same place (a network file system gets a
+        // new device number when it is mounted again).
+        if (!mount_ || mount_->device == stored->device || mount_->mountPoint == stored->mountPoint) return false;
+        // The file system the rows came from is not mounted now. A folder that holds the file of
+        // every row is the library all the same (moved there for good); that keeps every row.
+        return !everyRowsFileIsHere();
+    }
+
+    // Rows of a scan that recorded no mount: the folder was a mount point of its own, or not.
     if (!ownDevice_ || *ownDevice_ || !db_.onOwnDevice(args_.libraryId)) return false;
     for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) {
         if (lister_.status(it.key())) {
@@ -207,6 +226,56 @@ bool LocalScanner::rootLooksUnmounted(const Listing& root) {
         }
     }
     return true;
+}
+
+std::optional<LocalDb::LibraryMount> LocalScanner::mountOf(const QString& path) const {
+    // The nearest folder up from the path that exists, then up while the device stays the same.
+    QString at = path;
+    std::optional<FolderLister::Status> status = lister_.status(at);
+    while (!status) {
+        const QString parent = PathSet::parentOf(at);
+        if (parent == at) return std::nullopt;
+        at = parent;
+        status = lister_.status(at);
+    }
+    const quint64 device = status->device;
+    while (true) {
+        const QString parent = PathSet::parentOf(at);
+        if (parent == at) break;
+        const auto parentStatus = lister_.status(parent);
+        if (!parentStatus || parentStatus->device != device) break;
+        at = parent;
+    }
+    return LocalDb::LibraryMount{device, at};
+}
+
+bool LocalScanner::everyRowsFileIsHere() const {
+    for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) {
+        const auto status = lister_.status(it.key());
+        if (!status || status->kind != FolderLister::Kind::File) return false;
+    }
+    return true;
+}
+
+bool LocalScanner::holdsAudio(const QString& folder) const {
+    const auto entries = lister_.list(folder);
+    if (!entries) return false;
+    QStringList folders;
+    for (const auto& entry : *entries) {
+        if (entry.kind == FolderLister::Kind::Folder) {
+            folders.append(entry.path);
+        } else if (entry.kind == FolderLister::Kind::File && !entry.name.startsWith(QLatin1String("._"))) {
+            // A file set aside by a delete that can still be undone is music that was there.
+            QString name = entry.name;
+            if (name.endsWith(heldSuffix)) name.chop(heldSuffix.size());
+            if (audioExtensions().contains(extensionOf(name))) return true;
+        }
+    }
+    for (const QString& below : std::as_const(folders)) {
+        if (stopped()) return false; // a scan that stops meanwhile deletes nothing
+        if (holdsAudio(below)) return true;
+    }
+    return false;
 }
 
 void LocalScanner::visitChanged() {
@@ -563,7 +632,7 @@ void LocalScanner::write(const std::function<void()>& action) {
     ++flushes_;
 }
 
-void LocalScanner::deleteWhatIsGone(const PathSet& stillGone, const PathSet& unreadable) {
+bool LocalScanner::deleteWhatIsGone(const PathSet& stillGone, const PathSet& unreadable) {
     const auto goes = [&](const QString& path) {
         if (stillGone.covers(path)) return true;
         if (considered_.contains(path)) return false;
@@ -578,13 +647,17 @@ void LocalScanner::deleteWhatIsGone(const PathSet& stillGone, const PathSet& unr
         ids.append(it->id);
         paths.append(it.key());
     }
-    if (ids.isEmpty()) return;
+    if (ids.isEmpty()) return true;
+    // A folder with no audio left (a cover, empty folders, a bare mount point) is not taken as
+    // the library with all its music deleted.
+    if ((!full() || seen_ == 0) && !holdsAudio(folder_)) return false;
     const bool markBehind = !std::exchange(markedBehind_, true);
     write([&] {
         if (markBehind) db_.setIndexBehind(args_.libraryId, true);
         db_.deleteTracks(ids);
     });
     for (const auto& path : std::as_const(paths)) stamps_.remove(path);
+    return true;
 }
 
 bool LocalScanner::indexLacksTracks() {

@@ -138,11 +138,19 @@ private:
     // Waits for the batch being committed, if any; rethrows its failure.
     void finishWrites();
     void write(const std::function<void()>& action);
-    void deleteWhatIsGone(const PathSet& stillGone, const PathSet& unreadable);
+    // Deletes the rows whose files are gone; answers false, deleting none, when rows would go
+    // while nothing under the folder can be music.
+    bool deleteWhatIsGone(const PathSet& stillGone, const PathSet& unreadable);
     bool indexLacksTracks();
     // Whether the folder's listing cannot be the library: it lists nothing, or the file system that
     // was mounted there is gone, while the library has rows.
     bool rootLooksUnmounted(const Listing& root);
+    // The device of the path (or of its nearest folder that exists) and the highest folder above
+    // it on that device; none when nothing up to the root answers.
+    std::optional<LocalDb::LibraryMount> mountOf(const QString& path) const;
+    bool everyRowsFileIsHere() const;
+    // Whether an audio file lies somewhere under the folder; stops at the first.
+    bool holdsAudio(const QString& folder) const;
     void report(bool done = false, std::optional<QString> error = {}, bool rebuilding = false);
     std::optional<QString> finalComplaint() const;
 
@@ -188,6 +196,7 @@ private:
     bool indexWasBehind_ = false;
     bool markedBehind_ = false;
     std::optional<bool> ownDevice_; // whether the root is a mount point, once asked
+    std::optional<LocalDb::LibraryMount> mount_; // the file system the root lies on now
     std::unique_ptr<PathSet> rewalked_;
     QStringList gone_;
     int flushes_ = 0;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
 #include <QPointer>
 
 #include <dirent.h>
@@ -11,12 +12,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace platform {
 namespace {
 
-constexpr std::uint32_t folderMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+// The root is followed when it is a link (a library folder may be one); the folders below are not.
+constexpr std::uint32_t rootMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr std::uint32_t folderMask = rootMask | IN_DONT_FOLLOW;
 
 int systemAddWatch(int fd, const QByteArray& path, std::uint32_t mask) {
     return inotify_add_watch(fd, path.constData(), mask);
@@ -39,7 +43,7 @@ InotifyFolderWatch::InotifyFolderWatch(const QString& root, AddWatch addWatch)
                                "No folder watch could be made: " + systemText(error));
     }
     try {
-        addTree(root_);
+        addOne(root_);
     } catch (...) {
         ::close(fd_);
         fd_ = -1;
@@ -47,15 +51,77 @@ InotifyFolderWatch::InotifyFolderWatch(const QString& root, AddWatch addWatch)
     }
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &InotifyFolderWatch::readEvents);
+    walker_ = std::thread([this] { walkAll(); });
+    walkLater(root_);
 }
 
 InotifyFolderWatch::~InotifyFolderWatch() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        walks_.clear();
+    }
+    walkWanted_.notify_all();
+    if (walker_.joinable()) walker_.join();
     notifier_.reset();
     if (fd_ >= 0) ::close(fd_);
 }
 
+int InotifyFolderWatch::folderCount() const {
+    const std::lock_guard lock(mutex_);
+    return int(pathOf_.size());
+}
+
+bool InotifyFolderWatch::walking() const {
+    const std::lock_guard lock(mutex_);
+    return walkRunning_ || !walks_.empty();
+}
+
+void InotifyFolderWatch::walkLater(const QString& folder) {
+    {
+        const std::lock_guard lock(mutex_);
+        walks_.push_back(folder);
+    }
+    walkWanted_.notify_one();
+}
+
+void InotifyFolderWatch::walkAll() {
+    while (true) {
+        QString folder;
+        {
+            std::unique_lock lock(mutex_);
+            walkWanted_.wait(lock, [this] { return stopping_ || !walks_.empty(); });
+            if (stopping_) return;
+            folder = walks_.front();
+            walks_.pop_front();
+            walkRunning_ = true;
+        }
+        std::optional<FolderWatchError> failure;
+        try {
+            addTree(folder);
+        } catch (const FolderWatchError& error) {
+            failure = error;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            walkRunning_ = false;
+            if (failure) walks_.clear(); // the watch ends: nothing more is added
+        }
+        if (failure) {
+            // Reported on the thread the watch lives on; the watch waits for this thread before
+            // it goes, and a report still queued then goes with it.
+            QMetaObject::invokeMethod(
+                this,
+                [this, kind = failure->failure(), reason = QString::fromStdString(failure->what())] { fail(kind, reason); },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
 void InotifyFolderWatch::addOne(const QString& folder) {
-    const int wd = addWatch_(fd_, QFile::encodeName(folder), folderMask);
+    const std::lock_guard lock(mutex_);
+    // Added and named under one lock: an event of the new watch is read only once its folder is known.
+    const int wd = addWatch_(fd_, QFile::encodeName(folder), folder == root_ ? rootMask : folderMask);
     if (wd < 0) {
         const int error = errno;
         // A folder below that went again already, or that this user may not read, is left out.
@@ -70,7 +136,8 @@ void InotifyFolderWatch::addOne(const QString& folder) {
 }
 
 void InotifyFolderWatch::addTree(const QString& folder) {
-    addOne(folder);
+    if (stopping_) return;
+    if (folder != root_) addOne(folder);
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) return;
     QStringList below;
@@ -90,6 +157,7 @@ void InotifyFolderWatch::addTree(const QString& folder) {
 }
 
 void InotifyFolderWatch::dropTree(const QString& folder) {
+    const std::lock_guard lock(mutex_);
     for (auto it = watchOf_.begin(); it != watchOf_.end();) {
         if (it.key() == folder || isStrictlyBelow(it.key(), folder)) {
             inotify_rm_watch(fd_, it.value());
@@ -105,6 +173,10 @@ void InotifyFolderWatch::fail(WatchFailure failure, const QString& reason) {
     if (ended_) return;
     ended_ = true;
     notifier_->setEnabled(false);
+    {
+        const std::lock_guard lock(mutex_);
+        walks_.clear();
+    }
     Q_EMIT failed(failure, reason);
 }
 
@@ -134,9 +206,13 @@ void InotifyFolderWatch::handle(const QList<Raw>& events) {
             Q_EMIT missed();
             continue;
         }
-        const auto folder = pathOf_.constFind(raw.wd);
-        if (folder == pathOf_.cend()) continue;
-        const QString at = *folder;
+        QString at;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto folder = pathOf_.constFind(raw.wd);
+            if (folder == pathOf_.cend()) continue;
+            at = *folder;
+        }
         if (raw.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
             if (at == root_) fail(WatchFailure::Gone, QStringLiteral("The watched folder %1 is gone").arg(at));
             continue;
@@ -158,11 +234,16 @@ void InotifyFolderWatch::handle(const QList<Raw>& events) {
             for (qsizetype j = i + 1; j < events.size(); ++j) {
                 const Raw& to = events[j];
                 if (used[j] || !(to.mask & IN_MOVED_TO) || to.cookie != raw.cookie) continue;
-                const auto toFolder = pathOf_.constFind(to.wd);
-                if (toFolder == pathOf_.cend()) break;
+                QString toFolder;
+                {
+                    const std::lock_guard lock(mutex_);
+                    const auto found = pathOf_.constFind(to.wd);
+                    if (found == pathOf_.cend()) break;
+                    toFolder = *found;
+                }
                 used[j] = true;
                 event.kind = FolderEvent::Kind::Moved;
-                event.destination = *toFolder + QLatin1Char('/') + to.name;
+                event.destination = toFolder + QLatin1Char('/') + to.name;
                 break;
             }
             if (event.isFolder) dropTree(event.path);
@@ -179,14 +260,7 @@ void InotifyFolderWatch::handle(const QList<Raw>& events) {
         if (event.isFolder && event.kind == FolderEvent::Kind::Deleted) dropTree(event.path);
         Q_EMIT changed(event);
         if (!alive || ended_) return;
-        if (newFolder) {
-            try {
-                addTree(*newFolder);
-            } catch (const FolderWatchError& error) {
-                fail(error.failure(), QString::fromStdString(error.what()));
-                return;
-            }
-        }
+        if (newFolder) walkLater(*newFolder);
     }
 }
 

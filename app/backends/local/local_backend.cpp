@@ -113,6 +113,10 @@ QCoro::Task<std::unique_ptr<LocalBackend>> LocalBackend::open(QString artDir, QS
 
 QCoro::Task<void> LocalBackend::resume() {
     resumed_ = true;
+    // Neither waits on the read below, so a failure of that read does not hold them back.
+    detach(finishHeldFromLastTime());
+    waitingChanged();
+    if (waitingCount_ > 0) retryWaiting(retrySoonMs);
     QList<qint64> numbers;
     for (const ks::Library& library : libraries_) numbers.append(num(library.id));
     ReadTask<QSet<qint64>> countStale = [numbers](ks::LocalDb& db, const ks::LocalReads&) {
@@ -141,9 +145,6 @@ QCoro::Task<void> LocalBackend::resume() {
             detach(signInAndWatch(library.id));
         }
     }
-    detach(finishHeldFromLastTime());
-    waitingChanged();
-    if (waitingCount_ > 0) retryWaiting(retrySoonMs);
     if (!queue_.empty()) co_await run();
 }
 

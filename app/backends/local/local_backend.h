@@ -329,7 +329,9 @@ private:
     QCoro::Task<void> finishHeld(qint64 rowId);
     QCoro::Task<void> trashHeld(QString path, QString held);
     void rowBack(qint64 rowId, const HeldFile& held);
-    void saveHeldList();
+    // Writes the held list: the files held now and `toHold`, which are about to be. Answers
+    // whether the list is on the disk.
+    bool saveHeldList(const std::vector<LeftOver>& toHold = {});
     QCoro::Task<void> finishHeldFromLastTime();
     void startHold(qint64 rowId);
     void releaseHeld();

@@ -90,6 +90,14 @@ QCoro::Task<FilesDeleted> LocalBackend::deleteFiles(QStringList ids, qint64) {
     const auto setError = [&answer](const QString& text) {
         if (!answer.error) answer.error = text;
     };
+    // What each file's delete needs is read first; the held list names the files before any of
+    // them is renamed, so that a kill in between hides none of them from the next start.
+    struct Planned {
+        QString id;
+        qint64 rowId;
+        std::shared_ptr<HeldFile> held;
+    };
+    std::vector<Planned> planned;
     for (const QString& id : ids) {
         if (closed_) break;
         const qint64 rowId = num(id);
@@ -126,7 +134,35 @@ QCoro::Task<FilesDeleted> LocalBackend::deleteFiles(QStringList ids, qint64) {
                 held->parked.emplace(parked.text(0), cover);
             }
         }
+        {
+            auto entries = db_.db().prepare(QStringLiteral("SELECT playlist_id, position FROM playlist_items WHERE track_id = ?"));
+            entries.bindAll(rowId);
+            while (entries.step()) held->playlistEntries.emplace_back(entries.int64(0), entries.int64(1));
+        }
         held->heldPath = held->ownPath + heldSuffix;
+        if (exists(held->heldPath)) {
+            setError(failureText(platform::FileSystemFailure(QStringLiteral("A file of that name is in the way"), held->heldPath)));
+            held->finished->complete(std::nullopt);
+            continue;
+        }
+        planned.push_back({id, rowId, std::move(held)});
+    }
+    if (planned.empty()) {
+        answer.later = std::make_shared<SharedTask<std::optional<QString>>>(firstOf(lateList));
+        co_return answer;
+    }
+
+    std::vector<LeftOver> toHold;
+    for (const auto& [id, rowId, held] : planned) toHold.push_back({held->ownPath, held->heldPath});
+    if (!saveHeldList(toHold)) {
+        // Without the list a file set aside now could be hidden for good: none is touched.
+        setError(QStringLiteral("The files can't be deleted now: the list of deleted files could not be written."));
+        for (const auto& [id, rowId, held] : planned) held->finished->complete(std::nullopt);
+        answer.later = std::make_shared<SharedTask<std::optional<QString>>>(firstOf(lateList));
+        co_return answer;
+    }
+
+    for (const auto& [id, rowId, held] : planned) {
         try {
             if (exists(held->heldPath))
                 throw platform::FileSystemFailure(QStringLiteral("A file of that name is in the way"), held->heldPath);
@@ -136,18 +172,13 @@ QCoro::Task<FilesDeleted> LocalBackend::deleteFiles(QStringList ids, qint64) {
             held->finished->complete(std::nullopt);
             continue;
         }
-        {
-            auto entries = db_.db().prepare(QStringLiteral("SELECT playlist_id, position FROM playlist_items WHERE track_id = ?"));
-            entries.bindAll(rowId);
-            while (entries.step()) held->playlistEntries.emplace_back(entries.int64(0), entries.int64(1));
-        }
         held_[rowId] = held;
         startHold(rowId);
         answer.ids.append(id);
         lateList.append(held->late);
         pathsByFolder[held->folderKey].append(held->ownPath);
     }
-    saveHeldList();
+    saveHeldList(); // those that could not be set aside leave it again
     if (!pathsByFolder.empty()) {
         for (const auto& [folder, paths] : pathsByFolder) enqueue(folder, paths);
         co_await run();
@@ -157,12 +188,13 @@ QCoro::Task<FilesDeleted> LocalBackend::deleteFiles(QStringList ids, qint64) {
 }
 
 void LocalBackend::releaseHeld() {
-    // Their deletes end at the next start; whoever waits for them is let go without a failure.
+    // Their deletes end at the next start: whoever waits for them is told so, as they are not done.
     const auto held = std::move(held_);
     held_.clear();
     for (const auto& [rowId, file] : held) {
         file->holdTimer.reset();
-        file->finished->complete(std::nullopt);
+        file->finished->complete(
+            QStringLiteral("The folders closed before the file went to the Recycle Bin; it goes there at the next start."));
     }
 }
 
@@ -324,22 +356,27 @@ void LocalBackend::rowBack(qint64 rowId, const HeldFile& held) {
                      held.parked->first, held.parked->second);
 }
 
-void LocalBackend::saveHeldList() {
-    if (dbPath_ == inMemory) return;
+bool LocalBackend::saveHeldList(const std::vector<LeftOver>& toHold) {
+    if (dbPath_ == inMemory) return true;
     const QString list = heldListPath();
-    if (held_.empty() && leftOver_.empty()) {
+    if (held_.empty() && leftOver_.empty() && toHold.empty()) {
         if (QFileInfo::exists(list)) QFile::remove(list);
-        return;
+        return true;
     }
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     for (const LeftOver& entry : leftOver_)
         entries.push_back({{"path", entry.path.toStdString()}, {"held", entry.held.toStdString()}});
     for (const auto& [rowId, held] : held_)
         entries.push_back({{"path", held->ownPath.toStdString()}, {"held", held->heldPath.toStdString()}});
+    for (const LeftOver& entry : toHold)
+        entries.push_back({{"path", entry.path.toStdString()}, {"held", entry.held.toStdString()}});
     try {
+        // Written through a synced ".tmp" sibling: the list is on the disk before a file is renamed.
         ks::writeFileAtomically(list, QByteArray::fromStdString(entries.dump()));
+        return true;
     } catch (const std::exception& failure) {
         ks::debugLog(QStringLiteral("the list of held files could not be written: %1").arg(ks::messageOf(failure)));
+        return false;
     }
 }
 

@@ -722,6 +722,94 @@ TEST_F(ScannerTest, aMountPointWhoseFileSystemIsGoneDeletesNothing) {
     EXPECT_FALSE(local->onOwnDevice(libraryId));
 }
 
+TEST_F(ScannerTest, aFolderWithNoMusicLeftDeletesNothing) {
+    struct Case {
+        const char* name;
+        bool coverOnly; // else the album folders stay, empty
+        bool partial;
+    };
+    for (const Case& test : {Case{"only a cover, full scan", true, false}, Case{"only a cover, partial scan", true, true},
+                             Case{"empty folders, full scan", false, false}, Case{"empty folders, partial scan", false, true}}) {
+        SCOPED_TRACE(test.name);
+        local->db().exec(QStringLiteral("DELETE FROM tracks"));
+        QDir(music).removeRecursively();
+        AudioFixtures::makeAll(music, {{"A/x.flac", soundOf(AudioFormat::Flac)}, {"B/y.flac", soundOf(AudioFormat::Flac)}});
+        scan();
+        ASSERT_EQ(trackCount(), 2);
+        const QString scanned = value("A/x.flac", "(SELECT scanned FROM libraries)");
+
+        if (test.coverOnly) {
+            QDir(at("A")).removeRecursively();
+            QDir(at("B")).removeRecursively();
+            writeBytes(at("cover.jpg"), "jpeg");
+        } else {
+            ASSERT_TRUE(QFile::remove(at("A/x.flac")));
+            ASSERT_TRUE(QFile::remove(at("B/y.flac")));
+        }
+        clock.advance(1000);
+        const auto messages =
+            scan(test.partial ? std::optional<QStringList>(QStringList{at("A/x.flac"), at("B")}) : std::nullopt);
+        EXPECT_EQ(messages.back().error, QStringLiteral("Couldn't read ") + music);
+        EXPECT_EQ(trackCount(), 2);
+        EXPECT_EQ(value("A/x.flac", "(SELECT scanned FROM libraries)"), scanned);
+
+        // One piece of music beside them: the folder is the library, and the rest is gone.
+        AudioFixtures::makeAll(music, {{"C/z.flac", soundOf(AudioFormat::Flac)}});
+        const auto withMusic =
+            scan(test.partial ? std::optional<QStringList>(QStringList{at("A/x.flac"), at("B"), at("C")}) : std::nullopt);
+        EXPECT_FALSE(withMusic.back().error.has_value());
+        EXPECT_FALSE(idOf("A/x.flac"));
+        EXPECT_FALSE(idOf("B/y.flac"));
+        EXPECT_TRUE(idOf("C/z.flac"));
+    }
+}
+
+// The mount's device is given by the lister: mounts cannot be made in a test.
+TEST_F(ScannerTest, aFileSystemNoLongerMountedWhereTheRowsCameFromDeletesNothing) {
+    const QString realMusic = QFileInfo(music).canonicalFilePath();
+    const QString realAbove = QFileInfo(dir.path()).canonicalFilePath();
+    struct Case {
+        const char* name;
+        bool mountedAbove;       // the folder lies inside the mount, else it is the mount point
+        const char* bareFile;    // what the folder of the unmounted mount point holds
+    };
+    for (const Case& test : {Case{"the mount point itself, a row's file in the bare folder", false, "A/x.flac"},
+                             Case{"inside the mount, a stray file in the bare folder", true, "stray.flac"},
+                             Case{"inside the mount, a row's file in the bare folder", true, "A/x.flac"}}) {
+        SCOPED_TRACE(test.name);
+        local->removeLibrary(libraryId);
+        libraryId = local->addLibrary(QStringLiteral("Music"), music);
+        QDir(music).removeRecursively();
+        const auto mount = [&](quint64 device) {
+            lister->devices.clear();
+            lister->devices.insert(realMusic, device);
+            if (test.mountedAbove) lister->devices.insert(realAbove, device);
+        };
+        mount(4242);
+        AudioFixtures::makeAll(music, {{"A/x.flac", soundOf(AudioFormat::Flac)}, {"A/y.flac", soundOf(AudioFormat::Flac)}});
+        scan();
+        ASSERT_EQ(trackCount(), 2);
+
+        lister->devices.clear();
+        QDir(music).removeRecursively();
+        AudioFixtures::makeAll(music, {{QString::fromLatin1(test.bareFile), soundOf(AudioFormat::Flac)}});
+        const auto unmounted = scan();
+        EXPECT_EQ(unmounted.back().error, QStringLiteral("Couldn't read ") + music);
+        EXPECT_EQ(trackCount(), 2);
+        EXPECT_FALSE(idOf("stray.flac"));
+
+        // Mounted again at the same place under a new device number: an ordinary scan.
+        QDir(music).removeRecursively();
+        AudioFixtures::makeAll(music, {{"A/x.flac", soundOf(AudioFormat::Flac)}});
+        mount(4343);
+        const auto remounted = scan();
+        EXPECT_FALSE(remounted.back().error.has_value());
+        EXPECT_TRUE(idOf("A/x.flac"));
+        EXPECT_FALSE(idOf("A/y.flac"));
+    }
+    lister->devices.clear();
+}
+
 TEST_F(ScannerTest, aCaseOnlyRenameOnACaseInsensitiveFileSystemKeepsTheRow) {
     AudioFixtures::makeAll(music, {{"Abba/Song.flac", soundOf(AudioFormat::Flac)},
                                    {"Beta/x.flac", soundOf(AudioFormat::Flac)},

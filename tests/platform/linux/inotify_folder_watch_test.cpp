@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -14,6 +15,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -67,16 +70,16 @@ TEST_F(InotifyWatchTest, reportsChangesInFoldersThatExistedAndInFoldersMadeLater
     QDir().mkpath(path(QStringLiteral("A/B")));
     InotifyFolderWatch watch(root, {});
     Reports reports(watch);
-    EXPECT_EQ(watch.folderCount(), 3);
+    ASSERT_TRUE(kstest::runUntil([&] { return watch.folderCount() == 3; }));
 
     putFile(path(QStringLiteral("A/B/old.flac")));
     ASSERT_TRUE(kstest::runUntil([&] { return reports.has(Kind::Created, path(QStringLiteral("A/B/old.flac"))); }));
 
     QDir().mkpath(path(QStringLiteral("New")));
     ASSERT_TRUE(kstest::runUntil([&] { return reports.has(Kind::Created, path(QStringLiteral("New")), true); }));
+    ASSERT_TRUE(kstest::runUntil([&] { return watch.folderCount() == 4; }));
     putFile(path(QStringLiteral("New/1.flac")));
     ASSERT_TRUE(kstest::runUntil([&] { return reports.has(Kind::Modified, path(QStringLiteral("New/1.flac"))); }));
-    EXPECT_EQ(watch.folderCount(), 4);
 
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("A/B/old.flac"))));
     ASSERT_TRUE(kstest::runUntil([&] { return reports.has(Kind::Deleted, path(QStringLiteral("A/B/old.flac"))); }));
@@ -91,6 +94,7 @@ TEST_F(InotifyWatchTest, aMoveInsideIsOneEventWithItsDestinationAndAMoveOutADele
     putFile(path(QStringLiteral("In/a.flac")));
     InotifyFolderWatch watch(root, {});
     Reports reports(watch);
+    ASSERT_TRUE(kstest::runUntil([&] { return !watch.walking(); }));
 
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("In/a.flac")), path(QStringLiteral("b.flac"))));
     ASSERT_TRUE(kstest::runUntil([&] { return reports.moveOf(path(QStringLiteral("In/a.flac"))).has_value(); }));
@@ -99,6 +103,7 @@ TEST_F(InotifyWatchTest, aMoveInsideIsOneEventWithItsDestinationAndAMoveOutADele
     // A moved folder is watched under its new name.
     ASSERT_TRUE(QDir().rename(path(QStringLiteral("In/Album")), path(QStringLiteral("Album"))));
     ASSERT_TRUE(kstest::runUntil([&] { return reports.moveOf(path(QStringLiteral("In/Album"))).has_value(); }));
+    ASSERT_TRUE(kstest::runUntil([&] { return !watch.walking(); }));
     putFile(path(QStringLiteral("Album/1.flac")));
     ASSERT_TRUE(kstest::runUntil([&] { return reports.has(Kind::Created, path(QStringLiteral("Album/1.flac"))); }));
 
@@ -130,19 +135,79 @@ TEST_F(InotifyWatchTest, runningOutOfWatchesFailsTheWatchAtStartAndWhenAFolderAp
             return inotify_add_watch(fd, folder.constData(), mask);
         });
     };
-    try {
+    {
+        // The folders below are added after the watch is made: their failure ends it then.
         InotifyFolderWatch watch(root, limited(2));
-        FAIL() << "the watch started without enough watches";
+        Reports reports(watch);
+        ASSERT_TRUE(kstest::runUntil([&] { return reports.failure.has_value(); }));
+        EXPECT_EQ(reports.failure, WatchFailure::OutOfWatches);
+    }
+    try {
+        InotifyFolderWatch watch(root, limited(0));
+        FAIL() << "the watch started without a watch for its folder";
     } catch (const platform::FolderWatchError& error) {
         EXPECT_EQ(error.failure(), WatchFailure::OutOfWatches);
     }
 
     InotifyFolderWatch watch(root, limited(3));
     Reports reports(watch);
+    ASSERT_TRUE(kstest::runUntil([&] { return !watch.walking(); }));
     QDir().mkpath(path(QStringLiteral("C")));
     ASSERT_TRUE(kstest::runUntil([&] { return reports.failure.has_value(); }));
     EXPECT_EQ(reports.failure, WatchFailure::OutOfWatches);
     EXPECT_TRUE(reports.has(Kind::Created, path(QStringLiteral("C")), true));
+}
+
+TEST_F(InotifyWatchTest, aRootThatIsALinkIsFollowedAndLinksBelowItAreNot) {
+    QTemporaryDir outside;
+    QDir().mkpath(path(QStringLiteral("Disk/Album")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("Disk")), path(QStringLiteral("Music"))));
+    ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("Disk/Elsewhere"))));
+    InotifyFolderWatch watch(path(QStringLiteral("Music")), {});
+    Reports reports(watch);
+    ASSERT_TRUE(kstest::runUntil([&] { return watch.folderCount() == 2; }));
+
+    putFile(outside.filePath(QStringLiteral("away.flac")));
+    putFile(path(QStringLiteral("Disk/Album/1.flac")));
+    // Named below the link, as the folder was given.
+    ASSERT_TRUE(kstest::runUntil([&] { return reports.has(Kind::Created, path(QStringLiteral("Music/Album/1.flac"))); }));
+    for (const FolderEvent& event : reports.events) EXPECT_FALSE(event.path.contains(QStringLiteral("away")));
+    EXPECT_FALSE(reports.failure);
+}
+
+TEST_F(InotifyWatchTest, theFoldersOfATreeAreWalkedAndAddedOffTheThreadThatWatches) {
+    for (int i = 0; i < 30; ++i) QDir().mkpath(path(QStringLiteral("Music/Artist %1/Album").arg(i)));
+    QDir().mkpath(path(QStringLiteral("Staging/Moved/In")));
+    struct Calls {
+        std::mutex mutex;
+        QStringList onWatchingThread;
+        int count = 0;
+    };
+    auto calls = std::make_shared<Calls>();
+    QThread* const watching = QThread::currentThread();
+    const platform::AddWatch recording = [calls, watching](int fd, const QByteArray& folder, std::uint32_t mask) {
+        {
+            const std::lock_guard lock(calls->mutex);
+            ++calls->count;
+            if (QThread::currentThread() == watching) calls->onWatchingThread.append(QFile::decodeName(folder));
+        }
+        return inotify_add_watch(fd, folder.constData(), mask);
+    };
+    const QString music = path(QStringLiteral("Music"));
+    InotifyFolderWatch watch(music, recording);
+    Reports reports(watch);
+    ASSERT_TRUE(kstest::runUntil([&] { return watch.folderCount() == 61; }));
+
+    // A tree moved in is walked there too.
+    ASSERT_TRUE(QDir().rename(path(QStringLiteral("Staging/Moved")), path(QStringLiteral("Music/Moved"))));
+    ASSERT_TRUE(kstest::runUntil([&] { return watch.folderCount() == 63; }));
+    putFile(path(QStringLiteral("Music/Moved/In/1.flac")));
+    ASSERT_TRUE(kstest::runUntil([&] { return reports.has(Kind::Created, path(QStringLiteral("Music/Moved/In/1.flac"))); }));
+
+    const std::lock_guard lock(calls->mutex);
+    EXPECT_EQ(calls->count, 63);
+    EXPECT_EQ(calls->onWatchingThread, QStringList{music}); // only the root, as the watch is made
+    EXPECT_FALSE(reports.failure);
 }
 
 TEST_F(InotifyWatchTest, anOverflowingQueueIsReportedAsMissedChanges) {

@@ -378,6 +378,27 @@ TEST_F(WatchedFolderTest, aWatchThatEndsIsStartedAgainAfterAMinuteAndCatchesUpTe
     EXPECT_FALSE(source->queued().front().second);
 }
 
+TEST_F(LocalBackendTest, aFolderThatIsALinkIsWatchedAndItsChangesScanned) {
+    const QString disk = dir.filePath(QStringLiteral("Disk"));
+    AudioFixtures::make(disk, QStringLiteral("Old/1.flac"), soundOf(AudioFormat::Flac, {{"title", {"Old"}}}));
+    ASSERT_TRUE(QFile::link(disk, music));
+    open();
+    const QString id = runTask(source->addFolder(music)).id;
+    runTask(source->rescanFolder(id), 60s);
+    ASSERT_EQ(runTask(source->trackTotal()), 1);
+    close();
+
+    open();
+    runTask(source->resume());
+    ASSERT_TRUE(runUntil([&] { return source->isWatched(id); }));
+    EXPECT_FALSE(source->isMissed(id));
+    ASSERT_TRUE(QDir().mkpath(music + QStringLiteral("/New")));
+    ASSERT_TRUE(runUntil([&] { return clock.activeTimerCount() > 0; }));
+    clock.advance(LocalBackend::seenSettleMs);
+    ASSERT_EQ(source->queued().size(), 1u);
+    EXPECT_EQ(source->queued().front().second, QStringList{music + QStringLiteral("/New")});
+}
+
 TEST_F(LocalBackendTest, runningOutOfWatchesIsAFailedWatchRetriedEveryMinuteAndSaidOnce) {
     kstest::LogCapture log;
     int attempts = 0;

@@ -1,8 +1,18 @@
 #include "tests/app/backends/local/local_writes_fixture.h"
 
+#include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+#include "ks_core/db/sqlite_error.h"
 #include "tests/ks_core/tags/file_bytes.h"
 
 namespace {
@@ -115,11 +125,14 @@ TEST_F(LocalFileDeletesTest, filesHeldWhenTheSourceStoppedGoToTheTrashAtTheNextS
     open();
     const QStringList paths = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})},
                                         {"A/2.flac", soundOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
-    runTask(source->deleteFiles({key(paths[0]), key(paths[1])}, 8000));
-    // Stopped within the hold, as a quit or a kill would stop it: the files stay aside, listed.
+    const app::FilesDeleted deleted = runTask(source->deleteFiles({key(paths[0]), key(paths[1])}, 8000));
+    // Stopped within the hold, as a quit or a kill would stop it: the files stay aside, listed,
+    // and whoever waits for them hears that they are not in the trash yet.
     close();
     EXPECT_TRUE(QFileInfo::exists(paths[0] + QStringLiteral(".ks-deleted")));
     EXPECT_TRUE(QFileInfo::exists(dbPath + QStringLiteral(".deleting")));
+    EXPECT_EQ(runTask(deleted.later->wait()),
+              QStringLiteral("The folders closed before the file went to the Recycle Bin; it goes there at the next start."));
 
     open();
     runTask(source->resume(), std::chrono::seconds(30));
@@ -145,6 +158,113 @@ TEST_F(LocalFileDeletesTest, aHeldListThatCannotBeReadIsKeptAsideAndItsFilesAreF
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".ks-deleted")));
     EXPECT_TRUE(QFileInfo::exists(dbPath + QStringLiteral(".deleting.bad")));
     ASSERT_TRUE(runUntil([&] { return !QFileInfo::exists(dbPath + QStringLiteral(".deleting")); }));
+}
+
+TEST_F(LocalFileDeletesTest, aFailedFolderReadAtStartStillFinishesHeldDeletesAndRetriesWaitingTags) {
+    open();
+    const QStringList paths = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})},
+                                        {"A/2.flac", soundOf(AudioFormat::Flac, {{"title", {"Two"}}})}});
+    const qint64 waiting = trackIdOf(paths[1]);
+    runTask(source->deleteFiles({key(paths[0])}, 8000));
+    source->db().db().run(QStringLiteral("INSERT INTO waiting_tags (track_id, changes) VALUES (?, '{\"title\":\"Later\"}')"),
+                          waiting);
+    close();
+
+    open();
+    // The read of folders with old tracks fails: the column it asks for is not there.
+    source->db().db().exec(QStringLiteral("ALTER TABLE tracks RENAME COLUMN reader_version TO reader_version_gone"));
+    EXPECT_THROW(runTask(source->resume()), ks::SqliteError);
+    EXPECT_EQ(source->waitingCount(), 1);
+    EXPECT_TRUE(source->retryPending());
+    ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(trashed(QStringLiteral("1.flac"))); }));
+    EXPECT_FALSE(QFileInfo::exists(paths[0] + QStringLiteral(".ks-deleted")));
+    ASSERT_TRUE(runUntil([&] { return !QFileInfo::exists(source->heldListPath()); }));
+}
+
+// The files under the folder whose names end so.
+QStringList filesEndingIn(const QString& folder, const QString& end) {
+    QStringList found;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        if (path.endsWith(end)) found.append(path);
+    }
+    return found;
+}
+
+// The child process of the test below: deletes every track of the folders in the database it is
+// given and kills itself the moment the first file is renamed aside. Run only by that test.
+TEST(LocalFileDeletesChild, DISABLED_deletesEveryTrackAndIsKilledAtTheFirstRename) {
+    const QString root = qEnvironmentVariable("KS_DELETING_CHILD_ROOT");
+    if (root.isEmpty()) GTEST_SKIP() << "run by the kill test only";
+    const int events = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    ASSERT_GE(inotify_add_watch(events, QFile::encodeName(root + QStringLiteral("/Music/A")).constData(), IN_MOVED_TO), 0);
+    std::thread killer([events] {
+        alignas(inotify_event) char buffer[4096];
+        if (::read(events, buffer, sizeof buffer) > 0) ::raise(SIGKILL);
+    });
+    killer.detach();
+
+    kstest::FakeClock clock;
+    app::LocalBackend::Options options;
+    options.clock = &clock;
+    auto source = runTask(app::LocalBackend::open(root + QStringLiteral("/support/art"),
+                                                  root + QStringLiteral("/support/library.db"), options));
+    QStringList ids;
+    auto rows = source->db().db().prepare(QStringLiteral("SELECT id FROM tracks ORDER BY id"));
+    while (rows.step()) ids.append(QStringLiteral("t") + QString::number(rows.int64(0)));
+    rows = {};
+    runTask(source->deleteFiles(ids, 8000), std::chrono::seconds(60));
+    ::raise(SIGKILL); // the hold is cut short all the same
+}
+
+TEST_F(LocalFileDeletesTest, aKillInTheMiddleOfADeleteHidesNoFile) {
+    constexpr int fileCount = 200;
+    open();
+    const QString first = addMusic({{"A/0.flac", soundOf(AudioFormat::Flac)}}).front();
+    for (int i = 1; i < fileCount; ++i)
+        ASSERT_TRUE(QFile::copy(first, music + QStringLiteral("/A/%1.flac").arg(i)));
+    runTask(source->rescanAll(), std::chrono::seconds(60));
+    ASSERT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM tracks")), fileCount);
+    close();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KS_DELETING_CHILD_ROOT"), dir.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=LocalFileDeletesChild.DISABLED_deletesEveryTrackAndIsKilledAtTheFirstRename")});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    ASSERT_FALSE(filesEndingIn(music, QStringLiteral(".ks-deleted")).isEmpty());
+
+    // The next start finishes what the list names: no file stays aside, none is lost.
+    open();
+    runTask(source->resume(), std::chrono::seconds(60));
+    ASSERT_TRUE(runUntil([&] { return !QFileInfo::exists(source->heldListPath()); }, std::chrono::seconds(30)));
+    EXPECT_EQ(filesEndingIn(music, QStringLiteral(".ks-deleted")), QStringList());
+    const qsizetype left = filesEndingIn(music, QStringLiteral(".flac")).size();
+    const qsizetype trashedCount = filesEndingIn(dataHome + QStringLiteral("/Trash/files"), QStringLiteral(".flac")).size();
+    EXPECT_EQ(left + trashedCount, fileCount);
+    EXPECT_GT(trashedCount, 0);
+}
+
+TEST_F(LocalFileDeletesTest, aDeleteWhoseHeldListCannotBeWrittenTouchesNoFile) {
+    open();
+    const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"One"}}})}}).front();
+    // A folder where the list's ".tmp" sibling would go: the list cannot be written.
+    ASSERT_TRUE(QDir().mkpath(source->heldListPath() + QStringLiteral(".tmp")));
+    const app::FilesDeleted deleted = runTask(source->deleteFiles({key(path)}, 8000));
+    EXPECT_TRUE(deleted.ids.isEmpty());
+    EXPECT_EQ(deleted.error,
+              QStringLiteral("The files can't be deleted now: the list of deleted files could not be written."));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".ks-deleted")));
+    EXPECT_NE(trackIdOf(path), -1);
+    EXPECT_EQ(source->heldCount(), 0);
 }
 
 // A trash that takes nothing.
