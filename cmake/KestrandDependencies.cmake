@@ -9,6 +9,7 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3>=3.35)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib>=1.13)
 pkg_check_modules(FLACPP REQUIRED IMPORTED_TARGET flac++>=1.4)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+find_package(ICU REQUIRED COMPONENTS uc)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv>=2.0)
 # What the playback bridge reads of libmpv's filters (their options), which libmpv does not tell.
 pkg_check_modules(AVFILTER REQUIRED IMPORTED_TARGET libavfilter libavutil)

@@ -7,10 +7,10 @@
 namespace ks {
 
 QStringList creditsWith(const QStringList& names, const QString& artist, const QStringList& parts) {
-    const QString key = artist.trimmed().toLower();
+    const QString key = nameKey(artist);
     DistinctNames taken;
     for (const QString& name : names) {
-        if (name.trimmed().toLower() == key) {
+        if (nameKey(name) == key) {
             for (const QString& part : parts) taken.add(part);
         } else {
             taken.add(name);

@@ -1,5 +1,7 @@
 #include "ks_core/genre_graph.h"
 
+#include "ks_core/base/case_folding.h"
+
 #include <QCoroFuture>
 #include <QHash>
 #include <QRegularExpression>
@@ -62,7 +64,7 @@ struct Vec3 {
 } // namespace
 
 QString GenreGraph::genreKey(const QString& name) {
-    return withoutNonAlphanumerics(name.toLower().replace(QLatin1Char('&'), QLatin1String("and")));
+    return withoutNonAlphanumerics(caseFolded(name).replace(QLatin1Char('&'), QLatin1String("and")));
 }
 
 std::optional<QString> GenreGraph::artistKey(const QString& name) {
@@ -70,7 +72,7 @@ std::optional<QString> GenreGraph::artistKey(const QString& name) {
         QLatin1StringView("variousartists"),          QLatin1StringView("various"),
         QLatin1StringView("va"),                      QLatin1StringView("verschiedeneinterpreten"),
         QLatin1StringView("artistesvaries"),          QLatin1StringView("artistasvarios")};
-    QString key = withoutNonAlphanumerics(name.toLower());
+    QString key = withoutNonAlphanumerics(caseFolded(name));
     if (key.isEmpty()) return std::nullopt;
     for (const auto various : variousArtists)
         if (key == various) return std::nullopt;

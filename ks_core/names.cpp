@@ -1,15 +1,18 @@
 #include "ks_core/names.h"
 
+#include "ks_core/base/case_folding.h"
 #include "ks_core/models/artist_ref.h"
 
 #include <QRegularExpression>
 
 namespace ks {
 
+QString nameKey(const QString& name) { return caseFolded(name.trimmed()); }
+
 void DistinctNames::add(const QString& text) {
     QString name = text.trimmed();
     if (name.isEmpty()) return;
-    const QString key = name.toLower();
+    const QString key = caseFolded(name);
     if (keys_.contains(key)) return;
     keys_.insert(key);
     names_.append(std::move(name));

@@ -2,6 +2,8 @@
 
 // Turning tag text into names and names back into tag text.
 
+#include "ks_core/base/case_folding.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,10 @@
 #include <optional>
 
 namespace ks {
+
+// The key under which names match: trimmed and fully case-folded, so that "Straße" and " STRASSE"
+// are one name.
+QString nameKey(const QString& name);
 
 // Collects names trimmed, skipping blank ones and case-insensitive repeats (the first spelling wins).
 class DistinctNames {

@@ -368,7 +368,7 @@ int ArtistsIndexBuilder::Found::spellingOf(const QString& name) {
             if (same != spellingAt.constEnd()) {
                 spelling = *same;
             } else {
-                const QString key = trimmed.toLower();
+                const QString key = ks::caseFolded(trimmed);
                 auto keyFound = keyAt.constFind(key);
                 if (keyFound == keyAt.constEnd()) {
                     keys.push_back(key);

@@ -11,6 +11,7 @@
 #include "ks_core/models/artist_ref.h"
 #include "ks_core/models/track.h"
 #include "ks_core/music_backend.h"
+#include "ks_core/names.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -227,8 +228,8 @@ public:
     // rows are not compared.
     bool sameContentAs(const ArtistsIndex& other) const;
 
-    // The name trimmed and lower-cased.
-    static QString keyOf(const QString& name) { return name.trimmed().toLower(); }
+    // The name trimmed and case-folded.
+    static QString keyOf(const QString& name) { return ks::nameKey(name); }
 
 private:
     // The artists and albums, shared by the indexes that withMark makes; the lookups are built on

@@ -8,6 +8,7 @@
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 #include "ks_core/slices.h"
+#include "ks_core/names.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -21,7 +22,7 @@ namespace {
 
 using Field = ks::MetadataField;
 
-QString keyOf(const QString& name) { return name.trimmed().toLower(); }
+QString keyOf(const QString& name) { return ks::nameKey(name); }
 
 // A kept value as an edit carries it.
 std::optional<ks::MetadataValue> asEditValue(const std::optional<KeptValue>& value) {

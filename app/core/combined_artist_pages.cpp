@@ -5,6 +5,7 @@
 #include "app/core/tag_store.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/names.h"
 
 #include <algorithm>
 #include <functional>
@@ -18,7 +19,7 @@ namespace {
 
 using Field = ks::MetadataField;
 
-QString keyOf(const QString& name) { return name.trimmed().toLower(); }
+QString keyOf(const QString& name) { return ks::nameKey(name); }
 
 // Collects items by id; the first arrival stays.
 template <typename T>

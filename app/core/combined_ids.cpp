@@ -1,5 +1,7 @@
 #include "app/core/combined_ids.h"
 
+#include "ks_core/base/case_folding.h"
+
 namespace app::ids {
 
 QString tag(const QString& tag, const QString& raw) { return tag + QLatin1Char('~') + raw; }
@@ -47,10 +49,12 @@ std::optional<MadeUpParts> madeUpParts(const QString& id) {
     if (!rawId.startsWith(madeUpPrefix)) return std::nullopt;
     const QString rest = rawId.mid(madeUpPrefix.size());
     const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-    if (colon >= 0) return MadeUpParts{rest.left(colon), rest.mid(colon + 1)};
+    // An id keeps the lowered name it was made with, so that stored ids stay valid; its key is
+    // folded as names are matched (folding a lowered name gives the folded name).
+    if (colon >= 0) return MadeUpParts{rest.left(colon), ks::caseFolded(rest.mid(colon + 1))};
     const qsizetype join = rest.indexOf(escapedJoin);
     if (join < 0) return std::nullopt;
-    return MadeUpParts{unescaped(rest.left(join)), unescaped(rest.mid(join + escapedJoin.size()))};
+    return MadeUpParts{unescaped(rest.left(join)), ks::caseFolded(unescaped(rest.mid(join + escapedJoin.size())))};
 }
 
 } // namespace app::ids

@@ -44,7 +44,7 @@ QString madeUpArtistId(const QString& libraryId, const QString& name);
 // holds neither form.
 struct MadeUpParts {
     QString rawLibraryId;
-    QString nameKey;
+    QString nameKey; // case-folded
 };
 std::optional<MadeUpParts> madeUpParts(const QString& id);
 

@@ -2,6 +2,7 @@
 
 #include "ks_core/base/error.h"
 #include "ks_core/slices.h"
+#include "ks_core/names.h"
 
 #include <algorithm>
 
@@ -127,11 +128,11 @@ QCoro::Task<QList<ks::Genre>> CombinedBackend::genres(ks::LibraryFilter libraryI
     const auto ask = [](ks::MusicBackend& source, ks::LibraryFilter filter) { return source.genres(std::move(filter)); };
     const Answers<QList<ks::Genre>> answers = co_await each(std::move(libraryIds), ask);
     QList<ks::Genre> merged;
-    QHash<QString, qsizetype> byName; // lower-case name to its place in merged
+    QHash<QString, qsizetype> byName; // case-folded name to its place in merged
     for (const auto& [tag, genres] : answers) {
         const IdMapper tagged = tagger(tag);
         for (const ks::Genre& genre : genres) {
-            const QString key = genre.name.toLower();
+            const QString key = ks::caseFolded(genre.name);
             auto found = byName.constFind(key);
             if (found == byName.cend()) {
                 found = byName.insert(key, merged.size());

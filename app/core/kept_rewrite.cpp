@@ -33,7 +33,7 @@ std::optional<QString> nonBlank(const std::optional<QString>& text) {
     return trimmed;
 }
 
-QString folded(const QString& text) { return text.trimmed().toLower(); }
+QString folded(const QString& text) { return ks::nameKey(text); }
 
 QString madeUpIdOf(const QString& name, const QString& libraryId) { return ids::madeUpArtistId(libraryId, name); }
 
@@ -83,7 +83,7 @@ bool endsName(const QString& line, qsizetype at) {
 QList<ks::Credit> creditsNamed(const QList<ks::Credit>& credits, ks::CreditRole role, const QStringList& names) {
     QList<ks::Credit> made;
     for (const QString& name : names) {
-        const QString key = name.toLower();
+        const QString key = ks::caseFolded(name);
         const auto same = std::find_if(credits.cbegin(), credits.cend(), [&](const ks::Credit& credit) {
             return credit.role == role && folded(credit.name) == key;
         });
@@ -313,7 +313,7 @@ KeptRewrite::Named KeptRewrite::named(const QStringList& keptNames, const QStrin
                                       const QList<ks::ArtistRef>& refs) {
     QList<ks::ArtistRef> made;
     for (const QString& name : keptNames) {
-        const QString key = name.toLower();
+        const QString key = ks::caseFolded(name);
         const auto same =
             std::find_if(refs.cbegin(), refs.cend(), [&](const ks::ArtistRef& ref) { return folded(ref.name) == key; });
         made.append({name, same != refs.cend() ? same->id : std::nullopt});

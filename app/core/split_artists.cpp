@@ -4,6 +4,7 @@
 #include "app/core/combined_backend.h"
 #include "app/core/tag_store.h"
 #include "ks_core/slices.h"
+#include "ks_core/names.h"
 
 #include <QSet>
 
@@ -14,9 +15,9 @@ namespace {
 
 using Field = ks::MetadataField;
 
-QString keyOf(const QString& name) { return name.trimmed().toLower(); }
+QString keyOf(const QString& name) { return ks::nameKey(name); }
 
-QString refKey(const ks::ArtistRef& ref) { return ref.id ? *ref.id : ref.name.toLower(); }
+QString refKey(const ks::ArtistRef& ref) { return ref.id ? *ref.id : ks::caseFolded(ref.name); }
 
 } // namespace
 
@@ -83,7 +84,7 @@ QList<ks::Credit> SplitArtists::creditsApart(const QList<ks::Credit>& credits, c
         for (const ks::ArtistRef& part : parts) {
             const QString key = ks::toString(credit.role) + QLatin1Char('|') +
                                 credit.instrument.value_or(QStringLiteral("null")) + QLatin1Char('|') +
-                                part.name.toLower();
+                                ks::caseFolded(part.name);
             if (seenKeys.contains(key)) continue;
             seenKeys.insert(key);
             std::optional<QString> id = part.id;

@@ -2,13 +2,15 @@
 
 #include "ks_core/db/sqlite_detail.h"
 
+#include "ks_core/base/case_folding.h"
+
 namespace ks {
 namespace {
 
-// lower() as QString::toLower folds, so that keys and searches made in SQL match the ones made in
-// C++ (SQLite's own lower() folds ASCII letters only). Text without a byte above 0x7F, most names,
-// is folded in place without a conversion.
-void unicodeLower(sqlite3_context* context, int, sqlite3_value** arguments) {
+// Text without a byte above 0x7F, most names, is folded in place without a conversion; other
+// text goes through `fold`.
+template <QString (*fold)(const QString&)>
+void foldText(sqlite3_context* context, int, sqlite3_value** arguments) {
     sqlite3_value* value = arguments[0];
     if (sqlite3_value_type(value) == SQLITE_NULL) return; // the result stays NULL
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -33,8 +35,17 @@ void unicodeLower(sqlite3_context* context, int, sqlite3_value** arguments) {
         sqlite3_result_text(context, folded, size, sqlite3_free);
         return;
     }
-    const QByteArray folded = QString::fromUtf8(bytes, size).toLower().toUtf8();
+    const QByteArray folded = fold(QString::fromUtf8(bytes, size)).toUtf8();
     sqlite3_result_text64(context, folded.constData(), sqlite3_uint64(folded.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+QString lowered(const QString& text) { return text.toLower(); }
+
+void registerFunction(sqlite3* handle, const char* name, void (*function)(sqlite3_context*, int, sqlite3_value**)) {
+    const int registered = sqlite3_create_function_v2(handle, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                                      nullptr, function, nullptr, nullptr, nullptr);
+    if (registered != SQLITE_OK)
+        detail::throwSqlite(handle, registered, QStringLiteral("set up its %1()").arg(QString::fromLatin1(name)));
 }
 
 } // namespace
@@ -57,10 +68,10 @@ SqliteDb SqliteDb::open(const QString& path, const Options& options) {
         throw SqliteError(code, QStringLiteral("The database %1 could not be opened: %2.").arg(path, why));
     }
     sqlite3_extended_result_codes(handle, 1);
-    const int registered = sqlite3_create_function_v2(handle, "lower", 1,
-                                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                                      unicodeLower, nullptr, nullptr, nullptr);
-    if (registered != SQLITE_OK) detail::throwSqlite(handle, registered, QStringLiteral("set up its lower()"));
+    // lower() as QString::toLower lowers, for sorting and searching as the program does (SQLite's own
+    // knows ASCII letters only); casefold() as caseFolded folds, for the keys under which names match.
+    registerFunction(handle, "lower", foldText<lowered>);
+    registerFunction(handle, "casefold", foldText<caseFolded>);
     if (options.busyTimeoutMs > 0) db.setBusyTimeout(options.busyTimeoutMs);
     if (options.wal && options.mode != Mode::ReadOnly) db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     if (options.foreignKeys) db.exec(QStringLiteral("PRAGMA foreign_keys=ON"));

@@ -311,7 +311,8 @@ void LocalDb::migrate() {
         debugLog(QStringLiteral("track id conversion failed: ") + messageOf(failure));
     }
 
-    // Likewise an index whose keys were folded by an earlier lower(), which knew ASCII letters only.
+    // Likewise an index whose keys were folded otherwise before: by an earlier lower(), which knew
+    // ASCII letters only, or by lowering, which keeps "ß" and a final sigma apart.
     try {
         rebuildIndexOfOlderKeys();
     } catch (const std::exception& failure) {
@@ -320,10 +321,18 @@ void LocalDb::migrate() {
 }
 
 void LocalDb::rebuildIndexOfOlderKeys() {
+    // Folding a key anew keeps its row, and with it the id that others know it by. Keys that then
+    // fall together are left for the rebuild, which merges their rows.
+    {
+        SqliteTransaction transaction(db_, SqliteTransaction::Kind::Immediate);
+        db_.exec(QStringLiteral("UPDATE OR IGNORE artists SET key = casefold(key) WHERE key <> casefold(key)"));
+        db_.exec(QStringLiteral("UPDATE OR IGNORE albums SET key = casefold(key) WHERE key <> casefold(key)"));
+        transaction.commit();
+    }
     QList<qint64> libraries;
     {
-        auto stale = db_.prepare(QStringLiteral("SELECT library_id FROM artists WHERE key <> lower(key) UNION "
-                                                "SELECT library_id FROM albums WHERE key <> lower(key)"));
+        auto stale = db_.prepare(QStringLiteral("SELECT library_id FROM artists WHERE key <> casefold(key) UNION "
+                                                "SELECT library_id FROM albums WHERE key <> casefold(key)"));
         while (stale.step()) libraries << stale.int64(0);
     }
     for (const qint64 library : libraries) rebuildIndex(library);

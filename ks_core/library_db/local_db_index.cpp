@@ -85,7 +85,7 @@ QString trackArtistsSplit() {
            splitExpression(QStringLiteral("credit"), QStringLiteral("track_id, library_id"),
                            QStringLiteral("SELECT id, library_id, -1, '', COALESCE(artists, artist) || char(31) "
                                           "FROM {tracks} WHERE library_id = ?1 AND (artists IS NOT NULL "
-                                          "OR artist <> album_artist AND lower(trim(artist)) <> lower(trim(album_artist)))"));
+                                          "OR artist <> album_artist AND casefold(trim(artist)) <> casefold(trim(album_artist)))"));
 }
 
 // The album artists split from the lists of the tracks that match `condition`: (track_id,
@@ -109,7 +109,7 @@ QString firstTrackOfAlbum() {
 // same lookup on the album's track.
 QString albumArtistOfTrack() {
     return QStringLiteral(
-        "(SELECT a.id FROM {artists} a WHERE a.library_id = {tracks}.library_id AND a.key = lower(CASE "
+        "(SELECT a.id FROM {artists} a WHERE a.library_id = {tracks}.library_id AND a.key = casefold(CASE "
         "WHEN {tracks}.album_artists IS NULL THEN {tracks}.album_artist "
         "ELSE substr({tracks}.album_artists, 1, instr({tracks}.album_artists, char(31)) - 1) END))");
 }
@@ -117,8 +117,8 @@ QString albumArtistOfTrack() {
 // The artists named as the album artist alone.
 QString addSoleAlbumArtists() {
     return QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
-                          "SELECT library_id, lower(album_artist), album_artist, album_artist FROM {tracks} "
-                          "WHERE library_id = ?1 AND album_artists IS NULL GROUP BY lower(album_artist) "
+                          "SELECT library_id, casefold(album_artist), album_artist, album_artist FROM {tracks} "
+                          "WHERE library_id = ?1 AND album_artists IS NULL GROUP BY casefold(album_artist) "
                           "ON CONFLICT(library_id, key) DO UPDATE SET name = excluded.name");
 }
 
@@ -126,7 +126,7 @@ QString addSoleAlbumArtists() {
 QString addAlbumArtistMembers() {
     return albumArtistMembers(QStringLiteral("true")) +
            QStringLiteral(" INSERT INTO {artists}(library_id, key, name, sort_name) "
-                          "SELECT library_id, lower(name), name, name FROM member WHERE true GROUP BY lower(name) "
+                          "SELECT library_id, casefold(name), name, name FROM member WHERE true GROUP BY casefold(name) "
                           "ON CONFLICT(library_id, key) DO NOTHING");
 }
 
@@ -138,7 +138,7 @@ QString splitTrackArtists() {
 
 QString addTrackArtists() {
     return QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
-                          "SELECT library_id, lower(name), name, name FROM rebuild_credits WHERE true GROUP BY lower(name) "
+                          "SELECT library_id, casefold(name), name, name FROM rebuild_credits WHERE true GROUP BY casefold(name) "
                           "ON CONFLICT(library_id, key) DO NOTHING");
 }
 
@@ -152,7 +152,7 @@ QString unlinkTrackArtists() {
 QString linkTrackArtists() {
     return QStringLiteral("INSERT INTO {track_artists}(track_id, position, artist_id) "
                           "SELECT c.track_id, c.position, a.id FROM rebuild_credits c JOIN {artists} a "
-                          "ON a.library_id = c.library_id AND a.key = lower(c.name)");
+                          "ON a.library_id = c.library_id AND a.key = casefold(c.name)");
 }
 
 QString dropSplitTrackArtists() { return QStringLiteral("DROP TABLE temp.rebuild_credits"); }
@@ -160,14 +160,14 @@ QString dropSplitTrackArtists() { return QStringLiteral("DROP TABLE temp.rebuild
 // The credited people and the links of the credits to them.
 QString addCreditedPeople() {
     return QStringLiteral("INSERT INTO {artists}(library_id, key, name, sort_name) "
-                          "SELECT t.library_id, lower(c.name), c.name, c.name FROM {credits} c JOIN {tracks} t ON t.id = c.track_id "
-                          "WHERE t.library_id = ?1 GROUP BY lower(c.name) ON CONFLICT(library_id, key) DO NOTHING");
+                          "SELECT t.library_id, casefold(c.name), c.name, c.name FROM {credits} c JOIN {tracks} t ON t.id = c.track_id "
+                          "WHERE t.library_id = ?1 GROUP BY casefold(c.name) ON CONFLICT(library_id, key) DO NOTHING");
 }
 
 QString linkCreditedPeople() {
     return QStringLiteral("UPDATE {credits} SET artist_id = a.id FROM {tracks} t, {artists} a "
                           "WHERE t.id = {credits}.track_id AND t.library_id = ?1 AND a.library_id = t.library_id "
-                          "AND a.key = lower({credits}.name) AND {credits}.artist_id IS NOT a.id");
+                          "AND a.key = casefold({credits}.name) AND {credits}.artist_id IS NOT a.id");
 }
 
 QString setArtistSortNames() {
@@ -180,11 +180,11 @@ QString setArtistSortNames() {
 QString addAlbums() {
     return QStringLiteral("INSERT INTO {albums}(library_id, key, artist_id, title, sort_title, artist_name, year, genres, "
                           "art_path, added, compilation) "
-                          "SELECT library_id, lower(album_artist) || char(0) || lower(album), ") +
+                          "SELECT library_id, casefold(album_artist) || char(0) || casefold(album), ") +
            albumArtistOfTrack() +
            QStringLiteral(", album, album, album_artist, "
                           "MAX(year), MAX(genres), MAX(art_path), MIN(added), MAX(compilation) FROM {tracks} "
-                          "WHERE library_id = ?1 GROUP BY lower(album_artist), lower(album) "
+                          "WHERE library_id = ?1 GROUP BY casefold(album_artist), casefold(album) "
                           "ON CONFLICT(library_id, key) DO UPDATE SET title = excluded.title, artist_id = excluded.artist_id, "
                           "artist_name = excluded.artist_name, year = excluded.year, genres = excluded.genres, "
                           "compilation = excluded.compilation, art_path = COALESCE(excluded.art_path, art_path), "
@@ -203,7 +203,7 @@ QString linkTracks() {
     return QStringLiteral("UPDATE {tracks} SET artist_id = ") + albumArtistOfTrack() +
            QStringLiteral(", album_id = b.id FROM {albums} b WHERE {tracks}.library_id = ?1 "
                           "AND b.library_id = {tracks}.library_id "
-                          "AND b.key = lower({tracks}.album_artist) || char(0) || lower({tracks}.album) "
+                          "AND b.key = casefold({tracks}.album_artist) || char(0) || casefold({tracks}.album) "
                           "AND ({tracks}.artist_id IS NOT ") +
            albumArtistOfTrack() + QStringLiteral(" OR {tracks}.album_id IS NOT b.id)");
 }
@@ -222,7 +222,7 @@ QString linkAlbumArtists() {
     return albumArtistMembers(firstTrackOfAlbum()) +
            QStringLiteral(" INSERT INTO {album_artists}(album_id, position, artist_id) "
                           "SELECT m.album_id, m.position, a.id FROM member m JOIN {artists} a "
-                          "ON a.library_id = m.library_id AND a.key = lower(m.name) WHERE m.album_id IS NOT NULL");
+                          "ON a.library_id = m.library_id AND a.key = casefold(m.name) WHERE m.album_id IS NOT NULL");
 }
 
 // The series of each album, else its grouping.

@@ -1,6 +1,7 @@
 #include "ks_core/library_db/local_reads.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/base/case_folding.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/library_db/search_text.h"
 
@@ -139,7 +140,7 @@ Track LocalReads::track(const SqlRow& row, QList<Credit> credits) const {
         track.albumArtists.append({albumArtists[i], i == 0 ? track.artistId : std::nullopt});
     const QString leadAlbumArtist = albumArtists.isEmpty() ? track.albumArtist.value_or(QString()) : albumArtists.first();
     for (const auto& name : LocalDb::splitArtists(row.text("artists"))) {
-        const bool isAlbumArtist = name.compare(leadAlbumArtist, Qt::CaseInsensitive) == 0;
+        const bool isAlbumArtist = caseFolded(name) == caseFolded(leadAlbumArtist);
         track.artists.append({name, isAlbumArtist ? track.artistId : std::nullopt});
     }
 
@@ -344,9 +345,10 @@ QList<Album> LocalReads::albumsWhere(const LibrarySelection& libraries, const QS
 
 QList<Album> LocalReads::albumsForGenre(const QString& genre, const LibrarySelection& libraries) const {
     QList<Album> albums = albumsWhere(libraries);
+    const QString wanted = caseFolded(genre);
     albums.removeIf([&](const Album& album) {
         return std::none_of(album.genres.cbegin(), album.genres.cend(),
-                            [&](const QString& g) { return g.compare(genre, Qt::CaseInsensitive) == 0; });
+                            [&](const QString& g) { return caseFolded(g) == wanted; });
     });
     return albums;
 }
@@ -397,7 +399,7 @@ QList<Track> LocalReads::genreRadio(const QString& genre, const LibrarySelection
     values.emplace_back(qint64(100));
     SqliteStatement rows =
         query(QStringLiteral("SELECT * FROM tracks ") +
-                  libFilter(libraries, QStringLiteral("instr('; ' || lower(genres) || '; ', lower(?)) > 0")) +
+                  libFilter(libraries, QStringLiteral("instr('; ' || casefold(genres) || '; ', casefold(?)) > 0")) +
                   QStringLiteral(" ORDER BY RANDOM() LIMIT ?"),
               values);
     return tracksOf(rows);

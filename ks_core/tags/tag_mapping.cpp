@@ -1,5 +1,6 @@
 #include "ks_core/tags/tag_mapping.h"
 
+#include "ks_core/base/case_folding.h"
 #include "ks_core/tags/tag_values.h"
 #include "ks_core/models/artist_ref.h"
 #include "ks_core/models/release_types.h"
@@ -141,9 +142,9 @@ ArtistCredits creditsFor(const QString& names, const QStringList& tagged) {
         const QStringList parts = ArtistRef::split(names);
         return {names, parts.size() >= 2 ? parts : QStringList{}};
     }
-    const QString lowered = names.toLower();
+    const QString folded = caseFolded(names);
     const bool allNamed = std::all_of(tagged.cbegin(), tagged.cend(),
-                                      [&](const QString& name) { return lowered.contains(name.toLower()); });
+                                      [&](const QString& name) { return folded.contains(caseFolded(name)); });
     if (allNamed) return {names, tagged};
     return {tagged.join(QStringLiteral(", ")), tagged};
 }
@@ -153,7 +154,7 @@ ArtistCredits albumCreditsFor(const QString& names, const QStringList& tagged) {
     QStringList unique;
     QSet<QString> seen;
     for (const auto& name : credits.names) {
-        const QString key = name.toLower();
+        const QString key = caseFolded(name);
         if (seen.contains(key)) continue;
         seen.insert(key);
         unique.append(name);

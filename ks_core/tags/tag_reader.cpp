@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
@@ -24,6 +25,7 @@
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -104,7 +106,17 @@ void readStream(TagLib::File& file, AudioMetadata& into) {
     }
 }
 
-void readTags(TagLib::File& file, const QString& path, bool withPictures, AudioMetadata& into) {
+// The ID3v2 tag of a WAV or AIFF file: the one read with our frame factory when there is one.
+const TagLib::ID3v2::Tag* riffId3v2Of(TagLib::File& file, const TagLib::ID3v2::Tag* bounded) {
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(&file))
+        return wav->hasID3v2Tag() ? bounded ? bounded : wav->ID3v2Tag() : nullptr;
+    if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(&file))
+        return aiff->hasID3v2Tag() ? bounded ? bounded : aiff->tag() : nullptr;
+    return nullptr;
+}
+
+void readTags(TagLib::File& file, const TagLib::ID3v2::Tag* riffId3v2, const QString& path, bool withPictures,
+              AudioMetadata& into) {
     if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file)) {
         if (mpeg->hasID3v2Tag()) return tag_items::readId3v2(*mpeg->ID3v2Tag(), withPictures, into);
     } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) {
@@ -115,10 +127,8 @@ void readTags(TagLib::File& file, const QString& path, bool withPictures, AudioM
         if (mp4->hasMP4Tag()) tag_items::readMp4(*mp4->tag(), withPictures, into);
         if (!path.isEmpty()) into.chapters = Mp4ChapterReader::read(path);
         return;
-    } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(&file)) {
-        if (wav->hasID3v2Tag()) return tag_items::readId3v2(*wav->ID3v2Tag(), withPictures, into);
-    } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(&file)) {
-        if (aiff->hasID3v2Tag()) return tag_items::readId3v2(*aiff->tag(), withPictures, into);
+    } else if (riffId3v2) {
+        return tag_items::readId3v2(*riffId3v2, withPictures, into);
     } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(&file)) {
         if (ape->hasAPETag() && withPictures) into.pictures = picturesOf(*ape->APETag());
     } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(&file)) {
@@ -149,7 +159,7 @@ qint64 pictureBytesOf(const TagLib::List<TagLib::FLAC::Picture*>& list) {
 }
 
 // How many bytes of pictures the file's tags hold, without copying them out.
-qint64 pictureBytesOf(TagLib::File& file) {
+qint64 pictureBytesOf(TagLib::File& file, const TagLib::ID3v2::Tag* riffId3v2) {
     if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file))
         return mpeg->hasID3v2Tag() ? pictureBytesOf(*mpeg->ID3v2Tag()) : 0;
     if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) return pictureBytesOf(flac->pictureList());
@@ -160,8 +170,7 @@ qint64 pictureBytesOf(TagLib::File& file) {
         }
         return bytes;
     }
-    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(&file)) return wav->hasID3v2Tag() ? pictureBytesOf(*wav->ID3v2Tag()) : 0;
-    if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(&file)) return aiff->hasID3v2Tag() ? pictureBytesOf(*aiff->tag()) : 0;
+    if (riffId3v2) return pictureBytesOf(*riffId3v2);
     if (auto* ape = dynamic_cast<TagLib::APE::File*>(&file)) {
         qint64 bytes = 0;
         if (ape->hasAPETag()) {
@@ -184,10 +193,10 @@ qint64 pictureBytesOf(TagLib::File& file) {
 
 // TagLib accepts some files that hold neither (text with an ".mp3" name); a damaged file that
 // still has its tags is read for them.
-bool holdsAudioOrTags(TagLib::File& file) {
+bool holdsAudioOrTags(TagLib::File& file, const TagLib::ID3v2::Tag* riffId3v2) {
     const TagLib::AudioProperties* stream = file.audioProperties();
     if (stream && stream->sampleRate() > 0) return true;
-    return file.tag() && !file.tag()->isEmpty();
+    return (file.tag() && !file.tag()->isEmpty()) || (riffId3v2 && !riffId3v2->isEmpty());
 }
 
 // The kinds of file whose TagLib classes read an ID3v2 tag at the start of the file.
@@ -280,13 +289,56 @@ private:
     QByteArray name_;
 };
 
+// TagLib reads the ID3v2 chunk of a WAV or AIFF file with its own frame factory, which inflates
+// compressed frames without bound. Through this stream TagLib finds such a tag but reads it as
+// empty: while hiding, every ID3v2 tag header it reads is given as zeros (a tag of no frames) and
+// the place of the first is kept, for the tag to be read again with our factory.
+class TagHidingStream : public TagLib::IOStream {
+public:
+    explicit TagHidingStream(TagLib::IOStream& stream) : stream_(stream) {}
+
+    void stopHiding() { hiding_ = false; }
+    std::optional<long> firstHiddenTag() const { return firstHidden_; }
+
+    TagLib::FileName name() const override { return stream_.name(); }
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        const long at = stream_.tell();
+        TagLib::ByteVector block = stream_.readBlock(length);
+        if (hiding_ && length == TagLib::ID3v2::Header::size() && block.startsWith(TagLib::ID3v2::Header::fileIdentifier())) {
+            if (!firstHidden_) firstHidden_ = at;
+            block = TagLib::ByteVector(block.size(), '\0');
+        }
+        return block;
+    }
+    void writeBlock(const TagLib::ByteVector& data) override { stream_.writeBlock(data); }
+    void insert(const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override {
+        stream_.insert(data, start, replace);
+    }
+    void removeBlock(unsigned long start, unsigned long length) override { stream_.removeBlock(start, length); }
+    bool readOnly() const override { return stream_.readOnly(); }
+    bool isOpen() const override { return stream_.isOpen(); }
+    void seek(long offset, Position from) override { stream_.seek(offset, from); }
+    void clear() override { stream_.clear(); }
+    long tell() const override { return stream_.tell(); }
+    long length() override { return stream_.length(); }
+    void truncate(long length) override { stream_.truncate(length); }
+
+private:
+    TagLib::IOStream& stream_;
+    bool hiding_ = true;
+    std::optional<long> firstHidden_;
+};
+
 // A file opened by TagLib. Files that carry an ID3v2 tag are opened with our bounded frame factory
-// (declared before the file, so that they outlive it); the others through TagLib's own detection.
+// (declared before the file, so that they outlive it); the others through TagLib's own detection,
+// and the ID3v2 tag of a WAV or AIFF file found that way is read apart with the factory.
 struct OpenedFile {
     std::unique_ptr<TagLib::IOStream> stream;
+    std::unique_ptr<TagHidingStream> hiding;
     std::unique_ptr<BoundedFrameFactory> factory;
     std::unique_ptr<TagLib::File> own;
     std::unique_ptr<TagLib::FileRef> ref;
+    std::unique_ptr<TagLib::ID3v2::Tag> riffId3v2;
 
     TagLib::File* file() const { return own ? own.get() : ref && !ref->isNull() ? ref->file() : nullptr; }
 };
@@ -294,14 +346,13 @@ struct OpenedFile {
 // Opens through `stream` (which also records blocks for the factory). `device` shows the same
 // bytes for the carrier checks. Without audio properties, TagLib reads only what the tags need.
 template <typename Stream>
-OpenedFile openStream(std::unique_ptr<Stream> stream, QIODevice& device, const QString& path, bool readProperties,
-                      bool fallBackToPath) {
+OpenedFile openStream(std::unique_ptr<Stream> stream, QIODevice& device, const QString& path, bool readProperties) {
     OpenedFile opened;
+    auto* raw = stream.get();
+    opened.stream = std::move(stream);
     const Id3v2Carrier carrier = carrierOf(device, path);
     if (carrier != Id3v2Carrier::None) {
-        auto* raw = stream.get();
         opened.factory = std::make_unique<BoundedFrameFactory>(*raw);
-        opened.stream = std::move(stream);
         auto* factory = opened.factory.get();
         constexpr auto style = TagLib::AudioProperties::Average;
         switch (carrier) {
@@ -317,16 +368,22 @@ OpenedFile openStream(std::unique_ptr<Stream> stream, QIODevice& device, const Q
         if (opened.own->isValid() || startsWithId3v2(device)) return opened;
         opened.own.reset();
         opened.factory.reset();
-    } else {
-        opened.stream = std::move(stream);
     }
-    if (fallBackToPath) {
-        opened.stream.reset();
-        const QByteArray name = QFile::encodeName(path);
-        opened.ref = std::make_unique<TagLib::FileRef>(name.constData(), readProperties, TagLib::AudioProperties::Average);
-    } else {
-        opened.stream->seek(0);
-        opened.ref = std::make_unique<TagLib::FileRef>(opened.stream.get(), readProperties, TagLib::AudioProperties::Average);
+    // APE and Musepack files skip an ID3v2 tag at their start by its header alone, which must stay
+    // readable; every other tag TagLib would read with its own factory is hidden from it.
+    TagLib::IOStream* detected = raw;
+    if (!startsWithId3v2(device)) {
+        opened.hiding = std::make_unique<TagHidingStream>(*raw);
+        detected = opened.hiding.get();
+    }
+    detected->seek(0);
+    opened.ref = std::make_unique<TagLib::FileRef>(detected, readProperties, TagLib::AudioProperties::Average);
+    TagLib::File* file = opened.file();
+    if (opened.hiding && file && opened.hiding->firstHiddenTag() &&
+        (dynamic_cast<TagLib::RIFF::WAV::File*>(file) || dynamic_cast<TagLib::RIFF::AIFF::File*>(file))) {
+        opened.hiding->stopHiding();
+        opened.factory = std::make_unique<BoundedFrameFactory>(*raw);
+        opened.riffId3v2 = std::make_unique<TagLib::ID3v2::Tag>(file, *opened.hiding->firstHiddenTag(), opened.factory.get());
     }
     return opened;
 }
@@ -335,19 +392,21 @@ OpenedFile openFile(const QString& path) {
     QFile device(path);
     device.open(QIODevice::ReadOnly);
     const QByteArray name = QFile::encodeName(path);
-    return openStream(std::make_unique<RecordingFileStream>(name.constData()), device, path, true, true);
+    return openStream(std::make_unique<RecordingFileStream>(name.constData()), device, path, true);
 }
 
 AudioMetadata readOpened(const OpenedFile& opened, const QString& path, bool withPictures, bool ranged) {
     TagLib::File* file = opened.file();
-    if (!file || !file->isValid() || (!ranged && !holdsAudioOrTags(*file)))
+    if (!file || !file->isValid()) throw Error(QStringLiteral("The file %1 could not be read as audio.").arg(path));
+    const TagLib::ID3v2::Tag* riffId3v2 = riffId3v2Of(*file, opened.riffId3v2.get());
+    if (!ranged && !holdsAudioOrTags(*file, riffId3v2))
         throw Error(QStringLiteral("The file %1 could not be read as audio.").arg(path));
     AudioMetadata metadata;
-    readTags(*file, ranged ? QString() : path, withPictures, metadata);
+    readTags(*file, riffId3v2, ranged ? QString() : path, withPictures, metadata);
     if (withPictures) {
         for (const auto& picture : metadata.pictures) metadata.pictureBytes += picture.data.size();
     } else {
-        metadata.pictureBytes = pictureBytesOf(*file);
+        metadata.pictureBytes = pictureBytesOf(*file, riffId3v2);
     }
     readStream(*file, metadata);
     return metadata;
@@ -362,7 +421,7 @@ AudioMetadata TagReader::read(const QString& path, bool withPictures) {
 
 AudioMetadata TagReader::readRanged(RangedFile& file, bool withPictures) {
     RangedDevice device(file);
-    const OpenedFile opened = openStream(std::make_unique<RangedStream>(file), device, file.path(), false, false);
+    const OpenedFile opened = openStream(std::make_unique<RangedStream>(file), device, file.path(), false);
     return readOpened(opened, file.path(), withPictures, true);
 }
 

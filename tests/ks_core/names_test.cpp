@@ -64,3 +64,39 @@ TEST(Names, artistLineKeepsALineThatStillNamesEveryone) {
     for (const Case& c : cases)
         EXPECT_EQ(ks::artistLine(c.names, c.line, c.listTag), c.expected) << c.line.value_or("-").toStdString();
 }
+
+// Names match under full case folding: what differs only in case is one name, whatever the script
+// and however many letters a letter folds to; accents and other letters keep names apart.
+TEST(Names, nameKeysMatchNamesThatDifferOnlyInCase) {
+    struct Case {
+        QString one, other;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"ABBA", " abba ", true},
+        {QStringLiteral("Σίσυφος"), QStringLiteral("ΣΊΣΥΦΟΣ"), true}, // a final sigma
+        {QStringLiteral("Οδυσσέας"), QStringLiteral("ΟΔΥΣΣΈΑΣ"), true},
+        {QStringLiteral("straße"), QStringLiteral("STRASSE"), true},
+        {QStringLiteral("Straße"), QStringLiteral("strasse"), true},
+        {QStringLiteral("ẞ"), QStringLiteral("ss"), true},
+        {QStringLiteral("ﬁre"), QStringLiteral("FIRE"), true},
+        {QStringLiteral("Ǆemal"), QStringLiteral("ǅemal"), true},
+        {QStringLiteral("Björk"), QStringLiteral("BJÖRK"), true},
+        {QStringLiteral("Сплин"), QStringLiteral("СПЛИН"), true},
+        {QStringLiteral("\U00010400"), QStringLiteral("\U00010428"), true}, // outside the basic plane
+        {QStringLiteral("Björk"), QStringLiteral("Bjork"), false},
+        {QStringLiteral("straße"), QStringLiteral("strase"), false},
+        {QStringLiteral("İstanbul"), QStringLiteral("istanbul"), false}, // the default folding, not the Turkic one
+        {QStringLiteral("Σίσυφος"), QStringLiteral("Σισυφος"), false},
+        {"A B", "AB", false},
+    };
+    for (const auto& [one, other, same] : cases) {
+        EXPECT_EQ(ks::nameKey(one) == ks::nameKey(other), same) << one.toStdString() << " / " << other.toStdString();
+        ks::DistinctNames names;
+        names.add(one);
+        names.add(other);
+        EXPECT_EQ(names.names().size(), same ? 1 : 2) << one.toStdString() << " / " << other.toStdString();
+    }
+    EXPECT_EQ(ks::splitNames({QStringLiteral("Straße; STRASSE; Σίσυφος"), QStringLiteral("ΣΊΣΥΦΟΣ")}),
+              QStringList({QStringLiteral("Straße"), QStringLiteral("Σίσυφος")}));
+}

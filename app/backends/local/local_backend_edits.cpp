@@ -370,7 +370,7 @@ QCoro::Task<void> LocalBackend::editArtists(ks::MetadataEdit edit) {
     co_await rebuildAll();
     if (closed_) co_return;
     for (const auto& [folder, name] : renamed)
-        db_.db().run(QStringLiteral("UPDATE artists SET summary = COALESCE(?, summary) WHERE library_id = ? AND key = lower(?)"),
+        db_.db().run(QStringLiteral("UPDATE artists SET summary = COALESCE(?, summary) WHERE library_id = ? AND key = casefold(?)"),
                      values.summary, folder, name);
 }
 

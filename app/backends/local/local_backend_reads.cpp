@@ -276,7 +276,7 @@ QCoro::Task<ks::CreditedAlbums> LocalBackend::creditedOn(QString artistId) {
 QCoro::Task<std::optional<ks::Artist>> LocalBackend::artistNamed(QString name, ks::Library library) {
     const ks::LocalReads reads = mainReads();
     const QList<ks::Artist> found =
-        rowsOf(db_, QStringLiteral("SELECT * FROM artists WHERE library_id = ? AND key = lower(?)"),
+        rowsOf(db_, QStringLiteral("SELECT * FROM artists WHERE library_id = ? AND key = casefold(?)"),
                {num(library.id), name.trimmed()}, [&](const ks::SqlRow& row) { return reads.artist(row); });
     if (found.isEmpty()) co_return std::nullopt;
     co_return found.first();

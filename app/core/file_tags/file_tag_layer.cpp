@@ -1,6 +1,7 @@
 #include "app/core/file_tags/file_tag_layer.h"
 
 #include "ks_core/slices.h"
+#include "ks_core/names.h"
 
 #include <QMap>
 
@@ -9,7 +10,7 @@
 namespace app {
 namespace {
 
-QString folded(const QString& name) { return name.trimmed().toLower(); }
+QString folded(const QString& name) { return ks::nameKey(name); }
 
 bool same(const QString& a, const QString& b) { return folded(a) == folded(b); }
 
@@ -69,7 +70,7 @@ AlbumFacts AlbumFacts::of(const QList<FileValues>& values, qsizetype trackCount)
     qsizetype compilations = 0;
     for (const FileValues& value : values) {
         if (value.albumArtists.size() >= 2 && value.albumArtist) {
-            const QString key = folded(*value.albumArtist) + QChar(u'\0') + value.albumArtists.join(QChar(u'\0')).toLower();
+            const QString key = folded(*value.albumArtist) + QChar(u'\0') + ks::caseFolded(value.albumArtists.join(QChar(u'\0')));
             Vote& vote = votes[key];
             ++vote.count;
             vote.line = *value.albumArtist;

@@ -240,9 +240,13 @@ TEST_F(MergedLists, tracksForAlbumResortsOnlyWhenTheNumbersChanged) {
                            QStringLiteral("s~n"), QStringLiteral("s~d")}));
 }
 
-TEST_F(MergedLists, genresMergeByLowerCaseNameWithTheFirstSpellingAndTaggedLibraries) {
-    home->allGenres = {{QStringLiteral("Rock"), {home->libraryList[0]}}, {QStringLiteral("jazz"), {home->libraryList[0]}}};
-    folders->allGenres = {{QStringLiteral("rock"), {folders->libraryList[0]}}, {QStringLiteral("Ambient"), {folders->libraryList[0]}}};
+TEST_F(MergedLists, genresMergeByCaseFoldedNameWithTheFirstSpellingAndTaggedLibraries) {
+    home->allGenres = {{QStringLiteral("Rock"), {home->libraryList[0]}},
+                       {QStringLiteral("jazz"), {home->libraryList[0]}},
+                       {QStringLiteral("Λαϊκός"), {home->libraryList[0]}}};
+    folders->allGenres = {{QStringLiteral("rock"), {folders->libraryList[0]}},
+                          {QStringLiteral("Ambient"), {folders->libraryList[0]}},
+                          {QStringLiteral("ΛΑΪΚΌΣ"), {folders->libraryList[0]}}}; // the same word, with a final sigma above
     combined.setLibraryNames({{QStringLiteral("f~folders-lib"), QStringLiteral("My music")}});
     const QList<ks::Genre> genres = runTask(combined.genres());
     QStringList shown;
@@ -252,7 +256,8 @@ TEST_F(MergedLists, genresMergeByLowerCaseNameWithTheFirstSpellingAndTaggedLibra
         shown.append(genre.name + QLatin1Char(':') + libraries.join(QLatin1Char(',')));
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Ambient:f~folders-lib=My music"), QStringLiteral("jazz:s~home-lib=home-lib"),
-                                  QStringLiteral("Rock:s~home-lib=home-lib,f~folders-lib=My music")}));
+                                  QStringLiteral("Rock:s~home-lib=home-lib,f~folders-lib=My music"),
+                                  QStringLiteral("Λαϊκός:s~home-lib=home-lib,f~folders-lib=My music")}));
 }
 
 TEST_F(MergedLists, totalsSumAndSingleItemsGoThroughThePipeline) {

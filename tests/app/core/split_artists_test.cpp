@@ -1,5 +1,6 @@
 #include "app/core/split_artists.h"
 
+#include "ks_core/names.h"
 #include "tests/app/core/artist_lists_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -35,12 +36,16 @@ TEST(MadeUpArtistIds, StayTheSameAcrossCaseAndBlanksAndKeepColonLibrariesApart) 
         const std::optional<app::ids::MadeUpParts> parts = app::ids::madeUpParts(id);
         ASSERT_TRUE(parts) << id.toStdString();
         EXPECT_EQ(parts->rawLibraryId, app::ids::raw(QString::fromUtf8(each.libraryId))) << id.toStdString();
-        EXPECT_EQ(parts->nameKey, QString::fromUtf8(each.name).toLower()) << id.toStdString();
+        EXPECT_EQ(parts->nameKey, ks::nameKey(QString::fromUtf8(each.name))) << id.toStdString();
         made.insert(id);
     }
     EXPECT_EQ(made.size(), qsizetype(std::size(cases)));
     // "a:b" + "c" and "a" + "b:c" are different artists.
     EXPECT_NE(madeUpArtistId(QStringLiteral("s~a:b"), QStringLiteral("c")), madeUpArtistId(QStringLiteral("s~a"), QStringLiteral("b:c")));
+    // An id keeps the name as it was made (ids are stored); its key matches the name as names match.
+    const QString folding = madeUpArtistId(QStringLiteral("s~L"), QStringLiteral("Straße"));
+    EXPECT_EQ(folding, QStringLiteral("s~@split:L:straße"));
+    EXPECT_EQ(app::ids::madeUpParts(folding)->nameKey, ks::nameKey(QStringLiteral("STRASSE")));
     EXPECT_EQ(app::ids::madeUpParts(QStringLiteral("s~@split:nocolon")), std::nullopt);
     EXPECT_EQ(app::ids::madeUpParts(QStringLiteral("s~ar1")), std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "ks_core/library_db/local_db.h"
 
 #include "ks_core/db/sqlite_error.h"
+#include "ks_core/names.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
 #include "tests/support/fake_clock.h"
 
@@ -8,6 +9,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 using ks::LocalDb;
 using kstest::joined;
@@ -118,13 +121,14 @@ TEST_P(LocalIndex, lettersBeyondAsciiFoldAsInTheProgram) {
     const struct {
         const char* one;
         const char* other;
-    } names[] = {{"Björk", "BJÖRK"}, {"Ærøskøbing", "ÆRØSKØBING"}, {"Сплин", "СПЛИН"}, {"Ελένη", "ΕΛΈΝΗ"}, {"Ǆemal", "ǆemal"}};
+    } names[] = {{"Björk", "BJÖRK"}, {"Ærøskøbing", "ÆRØSKØBING"}, {"Сплин", "СПЛИН"}, {"Ελένη", "ΕΛΈΝΗ"}, {"Ǆemal", "ǆemal"},
+                 {"Σίσυφος", "ΣΊΣΥΦΟΣ"}, {"Straße", "STRASSE"}};
     QStringList keys;
     for (const auto& name : names) {
         const QString one = QString::fromUtf8(name.one);
         const QString other = QString::fromUtf8(name.other);
-        ASSERT_EQ(one.toLower(), other.toLower()) << name.one; // one name to the program
-        keys << one.toLower();
+        ASSERT_EQ(ks::nameKey(one), ks::nameKey(other)) << name.one; // one name to the program
+        keys << ks::nameKey(one);
         TrackRow first = track(QStringLiteral("/1/") + one, one, one, one + QStringLiteral(" Debut"));
         first.credits = {{QStringLiteral("composer"), other}};
         TrackRow second = track(QStringLiteral("/1/") + other, other, other, other + QStringLiteral(" DEBUT"));
@@ -137,7 +141,7 @@ TEST_P(LocalIndex, lettersBeyondAsciiFoldAsInTheProgram) {
     keys.sort();
     EXPECT_EQ(rows(QStringLiteral("SELECT key FROM artists ORDER BY key")), keys);
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM albums")), QString::number(keys.size()));
-    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM albums WHERE key <> lower(artist_name) || char(0) || lower(title)")),
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM albums WHERE key <> casefold(artist_name) || char(0) || casefold(title)")),
               QStringLiteral("0"));
     // Both tracks of a name are on its one album; the track artists and credits link to its one artist.
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM (SELECT album_id FROM tracks GROUP BY album_id HAVING COUNT(*) = 2)")),
@@ -394,4 +398,43 @@ TEST_F(LocalIndexStaged, aWriterHoldingTheLockMakesTheSwapFailAfterTheBusyTimeOu
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM albums")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table'")),
               QStringList{QStringLiteral("0")});
+}
+
+namespace {
+
+// casefold() as the program made its keys before it folded them fully: by lowering.
+void lowerAsCaseFold(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    if (!text) return;
+    const QByteArray lowered = QString::fromUtf8(text, sqlite3_value_bytes(arguments[0])).toLower().toUtf8();
+    sqlite3_result_text64(context, lowered.constData(), sqlite3_uint64(lowered.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+} // namespace
+
+// A library file whose keys were made by lowering, which kept "ß" and a final sigma apart, is
+// folded anew when it opens: the names that fall together become one artist and one album, and
+// an album whose key only changes keeps its id.
+TEST_F(LibraryFile, keysMadeByLoweringAreFoldedAnewWhenTheFileOpens) {
+    kstest::insertTrack(local.db(), track("/1/a", "Straße", "Straße", QStringLiteral("Σίσυφος")));
+    kstest::insertTrack(local.db(), track("/1/b", "STRASSE", "STRASSE", QStringLiteral("ΣΊΣΥΦΟΣ")));
+    kstest::insertTrack(local.db(), track("/1/c", "Weiß", "Weiß", QStringLiteral("Τέλος")));
+    ASSERT_EQ(sqlite3_create_function_v2(local.db().handle(), "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         lowerAsCaseFold, nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    local.rebuildIndex(1);
+    ASSERT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM albums")), QStringLiteral("3")) << "the keys of before";
+    const QString lone = one(QStringLiteral("SELECT id FROM albums WHERE title = 'Τέλος'"));
+
+    local = LocalDb::open(dir.filePath(QStringLiteral("library.db")), clock);
+    EXPECT_EQ(rows(QStringLiteral("SELECT key FROM artists ORDER BY key")),
+              QStringList({QStringLiteral("strasse"), QStringLiteral("weiss")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT key FROM albums ORDER BY key")),
+              QStringList({QStringLiteral("strasse\\0σίσυφοσ"), QStringLiteral("weiss\\0τέλοσ")}));
+    EXPECT_EQ(one(QStringLiteral("SELECT id FROM albums WHERE title = 'Τέλος'")), lone);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(DISTINCT album_id) || ' ' || COUNT(DISTINCT artist_id) FROM tracks "
+                                 "WHERE path IN ('/1/a', '/1/b')")),
+              QStringLiteral("1 1"));
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM tracks t LEFT JOIN albums b ON b.id = t.album_id WHERE b.id IS NULL")),
+              QStringLiteral("0"));
 }

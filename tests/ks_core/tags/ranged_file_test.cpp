@@ -147,6 +147,7 @@ TEST_P(RangedTags, stopsAtTheFirstMissingByteAndReadsOnceEverythingIsThere) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RangedTags,
                          testing::Values(kstest::AudioFormat::Flac, kstest::AudioFormat::Mp3, kstest::AudioFormat::M4aAac,
-                                         kstest::AudioFormat::OggVorbis, kstest::AudioFormat::Opus));
+                                         kstest::AudioFormat::OggVorbis, kstest::AudioFormat::Opus, kstest::AudioFormat::Wav,
+                                         kstest::AudioFormat::Aiff));
 
 } // namespace

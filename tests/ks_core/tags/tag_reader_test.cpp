@@ -1,5 +1,6 @@
 #include "ks_core/base/error.h"
 #include "ks_core/tags/bounded_inflate.h"
+#include "ks_core/tags/ranged_file.h"
 #include "ks_core/tags/tag_mapping.h"
 #include "ks_core/tags/tag_reader.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cmath>
 #include <limits>
@@ -357,6 +359,67 @@ TEST(TagReader, compressedFramesBeyondTheBoundAreNotInflatedAndTheRestOfTheTagIs
         ASSERT_EQ(tags.chapters.size(), 1u) << major << ": the chapter holding the frame is not read";
         EXPECT_EQ(tags.chapters[0].startMs, 100) << major;
         EXPECT_EQ(tags.chapters[0].title, QStringLiteral("Main")) << major;
+    }
+}
+
+namespace {
+
+// The bytes of a WAV (little-endian sizes) or AIFF (big-endian) file with a chunk added at its end
+// and the size of its outer chunk set anew.
+QByteArray withChunk(QByteArray file, const QByteArray& id, const QByteArray& data, bool bigEndian) {
+    const auto sizeBytes = [&](quint32 size) {
+        QByteArray bytes(4, '\0');
+        if (bigEndian) qToBigEndian(size, bytes.data());
+        else qToLittleEndian(size, bytes.data());
+        return bytes;
+    };
+    file += id + sizeBytes(quint32(data.size())) + data;
+    if (data.size() % 2) file += '\0';
+    file.replace(4, 4, sizeBytes(quint32(file.size() - 8)));
+    return file;
+}
+
+} // namespace
+
+// WAV and AIFF keep their ID3v2 tag in a chunk, which must be read with the same bound as the tag
+// of an MP3, by the folder scan and by the reader of server files alike.
+TEST(TagReader, compressedFramesInTheId3ChunkOfWavAndAiffAreNotInflatedBeyondTheBound) {
+    QTemporaryDir dir;
+    struct Case {
+        AudioFormat format;
+        const char* name;
+        const char* chunk;
+        bool bigEndian;
+    };
+    // A text frame in Latin-1 that inflates to one byte more than the bound.
+    const QByteArray labelPastTheBound = zlibOf('\0' + QByteArray(ks::maxInflatedTagBytes, 'a'));
+    for (const Case& each : {Case{AudioFormat::Wav, "a.wav", "id3 ", false}, Case{AudioFormat::Aiff, "a.aiff", "ID3 ", true}}) {
+        const QString bare = AudioFixtures::make(dir.path(), QStringLiteral("bare/") + QLatin1String(each.name),
+                                                 soundOf(each.format));
+        const QByteArray album = QByteArray("\0Album", 6);
+        const QByteArray body =
+            kstest::id3v24Frame("TIT2", QByteArray("\0Title", 6)) +
+            kstest::id3v24Frame("TALB", kstest::synchsafe(quint32(album.size())) + zlibOf(album), 0x0009) +
+            kstest::id3v24Frame("TPUB", kstest::synchsafe(20) + labelPastTheBound, 0x0009) + // inflates past the bound
+            chapterFrame(4, "c1", 0, 100,
+                         kstest::id3v24Frame("TIT2", kstest::synchsafe(20) + pastTheBound(), 0x0009)) +
+            kstest::id3v24Frame("TPE1", QByteArray("\0Artist", 7));
+        const QByteArray bytes =
+            withChunk(kstest::bytesOfFile(bare), each.chunk, kstest::id3v2Tag(4, 0, body), each.bigEndian);
+        const QString path = dir.filePath(QLatin1String(each.name));
+        kstest::writeBytesToFile(path, bytes);
+        ks::RangedFile server(bytes.size(), QStringLiteral("/music/") + QLatin1String(each.name));
+        server.add(0, bytes);
+
+        for (const auto& [how, tags] : {std::pair{"scan", ks::TagReader::read(path, false)},
+                                        std::pair{"server", ks::TagReader::readRanged(server, false)}}) {
+            const std::string at = std::string(each.name) + " " + how;
+            EXPECT_EQ(tags.title, QStringLiteral("Title")) << at;
+            EXPECT_EQ(tags.album, QStringLiteral("Album")) << at << ": a compressed frame within the bound is read";
+            EXPECT_FALSE(tags.label) << at;
+            EXPECT_TRUE(tags.chapters.empty()) << at << ": the chapter holding the frame is not read";
+            EXPECT_EQ(tags.artist, QStringLiteral("Artist")) << at;
+        }
     }
 }
 
