@@ -1023,6 +1023,10 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
     const QString wide = QString::number(static_cast<qint64>(std::ceil(x + 30)));
     mpv_->setProperty(QStringLiteral("demuxer-readahead-secs"), wide);
     mpv_->setProperty(QStringLiteral("cache-secs"), wide);
+    // libmpv's demuxer takes up a wider read-ahead only when it is asked for data; paused, nothing
+    // asks, and the cache would never reach the target. A seek to where it stands asks again.
+    if (x >= h.start && mpv_->property(QStringLiteral("pause")).value_or(QString()) == QLatin1String("yes"))
+        mpv_->command({QStringLiteral("seek"), QStringLiteral("0"), QStringLiteral("relative+exact")});
 
     QPointer<MevikPlayer> self(this);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
