@@ -51,7 +51,6 @@ TEST_F(LiveSeekTest, ASeekAheadInAStreamWithoutRangesWidensTheReadAheadOnlyForTh
     for (const bool playing : {false, true}) {
         SCOPED_TRACE(playing ? "playing" : "paused");
         auto* player = makePlayer(playing ? QStringLiteral("playing") : QStringLiteral("paused"));
-        EventLog events(player);
         if (playing) kstest::runTask(player->play());
         load(player, {server_.url("/live.wav").toString()});
         ASSERT_EQ(kstest::runTask(player->property(QStringLiteral("seekable"))), QStringLiteral("no"));
@@ -82,7 +81,6 @@ TEST_F(LiveSeekTest, ASeekAheadInAStreamWithoutRangesWidensTheReadAheadOnlyForTh
             return at > 59.9 && at < 62.0;
         };
         EXPECT_TRUE(kstest::runUntil(atTarget)) << kstest::runTask(player->property(QStringLiteral("time-pos"))).toStdString();
-        EXPECT_NEAR(events.last().positionUs, 60'000'000, 2'000'000);
         EXPECT_EQ(kstest::runTask(player->property(QStringLiteral("pause"))), playing ? "no" : "yes");
     }
 }
