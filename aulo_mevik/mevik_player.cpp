@@ -178,6 +178,49 @@ bool takesCommand(const QString& kind, const QString& command, const QString& ar
     return takes;
 }
 
+// The end of an AAC track in MP4 as the file tells it, in libmpv's time; none when it does not say.
+// The encoder puts silence before the sound (the priming) and after it, to fill the last packet
+// (the padding). FFmpeg drops the priming, by the edit list or the iTunSMPB tag, but plays the
+// padding, which would sound as a gap at every join. The edit list gives the length at the
+// precision of the movie's time scale, often a millisecond; iTunSMPB gives it to the sample, with
+// the priming still counted in libmpv's time when there is no edit list.
+std::optional<double> aacEnd(const MpvInstance& mpv) {
+    if (!mpv.property(QStringLiteral("file-format")).value_or(QString()).split(QLatin1Char(',')).contains(QLatin1String("mp4")))
+        return std::nullopt;
+    // Just opened, no track is chosen yet: the file's one audio track.
+    QVariantMap track;
+    for (const auto& entry : mpv.node(QStringLiteral("track-list")).toList()) {
+        if (entry.toMap().value(QStringLiteral("type")).toString() != QLatin1String("audio")) continue;
+        if (!track.isEmpty()) return std::nullopt;
+        track = entry.toMap();
+    }
+    if (track.value(QStringLiteral("codec")).toString() != QLatin1String("aac")) return std::nullopt;
+    const QVariant durationValue = mpv.node(QStringLiteral("duration"));
+    const double rate = track.value(QStringLiteral("demux-samplerate")).toDouble();
+    if (!durationValue.isValid() || rate <= 0) return std::nullopt;
+    const double duration = durationValue.toDouble();
+    if (duration <= 0) return std::nullopt;
+    // Half a sample more, so that libmpv's rounding keeps the last one.
+    const double half = 0.5 / rate;
+    // " 00000000 <priming> <padding> <samples> ...", in hexadecimal.
+    const QStringList smpb = mpv.property(QStringLiteral("metadata/by-key/iTunSMPB"))
+                                 .value_or(QString())
+                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (smpb.size() >= 4) {
+        bool primingOk = false;
+        bool samplesOk = false;
+        const qint64 priming = smpb[1].toLongLong(&primingOk, 16);
+        const qint64 samples = smpb[3].toLongLong(&samplesOk, 16);
+        if (primingOk && samplesOk && samples > 0) {
+            // Taken only where it agrees with the file's own length, which tells whether the priming counts.
+            const double tolerance = 0.0015;
+            if (std::abs(duration - samples / rate) <= tolerance) return samples / rate + half;
+            if (std::abs(duration - (priming + samples) / rate) <= tolerance) return (priming + samples) / rate + half;
+        }
+    }
+    return duration + half;
+}
+
 } // namespace
 
 QString MevikPlayer::normalized(const QString& uri) {
@@ -440,6 +483,10 @@ void MevikPlayer::onHook(quint64 id, quint64 hookId) {
         }
         mpv_->setStringList(QStringLiteral("http-header-fields"), headersOf(index));
     } else {
+        // A local file's length is its own; a server's stream may not know it until it ends.
+        if (id == OnPreloaded && !mpv_->property(QStringLiteral("path")).value_or(QString()).contains(QLatin1String("://")))
+            if (const auto end = aacEnd(*mpv_))
+                mpv_->setProperty(QStringLiteral("file-local-options/end"), QString::number(*end, 'f', 9));
         // Open (on_preloaded) or leaving (on_unload): the entry opened ahead may be opened now.
         nextHeadersSet_ = true;
         aimPrefetch();
@@ -1023,6 +1070,10 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
     const QString wide = QString::number(static_cast<qint64>(std::ceil(x + 30)));
     mpv_->setProperty(QStringLiteral("demuxer-readahead-secs"), wide);
     mpv_->setProperty(QStringLiteral("cache-secs"), wide);
+    // libmpv's demuxer takes up a wider read-ahead only when it is asked for data; paused, nothing
+    // asks, and the cache would never reach the target. A seek to where it stands asks again.
+    if (x >= h.start && mpv_->property(QStringLiteral("pause")).value_or(QString()) == QLatin1String("yes"))
+        mpv_->command({QStringLiteral("seek"), QStringLiteral("0"), QStringLiteral("relative+exact")});
 
     QPointer<MevikPlayer> self(this);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

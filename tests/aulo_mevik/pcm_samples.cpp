@@ -49,7 +49,10 @@ CutSine cutSine(const QString& folder, int frames, const std::vector<int>& cuts,
         if (kind == "flac") codec = {"-c:a", "flac"};
         if (kind == "alac") codec = {"-c:a", "alac"}, extension = "m4a";
         if (kind == "mp3") codec = {"-c:a", "libmp3lame", "-b:a", "192k"};
-        if (kind == "aac") codec = {"-c:a", "aac", "-b:a", "160k"}, extension = "m4a";
+        if (kind.startsWith("aac")) codec = {"-c:a", "aac", "-b:a", "160k"}, extension = "m4a";
+        // The edit list in the audio's own time scale rather than in milliseconds, or none at all.
+        if (kind == "aac-exact") codec += {"-movie_timescale", "44100"};
+        if (kind == "aac-smpb-unedited") codec += {"-use_editlist", "0"};
         if (kind == "opus") codec = {"-c:a", "libopus", "-b:a", "128k"};
         const QString path = dir.filePath(QStringLiteral("part%1.%2").arg(i).arg(extension));
         QStringList arguments{"-hide_banner", "-loglevel", "error", "-i", whole, "-af",
@@ -57,6 +60,18 @@ CutSine cutSine(const QString& folder, int frames, const std::vector<int>& cuts,
         arguments += codec;
         arguments += {"-y", path};
         kstest::runTool("ffmpeg", arguments);
+        if (kind.startsWith("aac-smpb")) {
+            // The tag an encoder that knows its priming (1024 samples here) and padding writes.
+            const int samples = edges[i + 1] - edges[i];
+            const int padding = (1024 - (samples + 1024) % 1024) % 1024;
+            const QString smpb = QStringLiteral(" 00000000 %1 %2 %3").arg(1024, 8, 16, QLatin1Char('0'))
+                                     .arg(padding, 8, 16, QLatin1Char('0')).arg(samples, 16, 16, QLatin1Char('0'))
+                                     .toUpper() + QStringLiteral(" 00000000").repeated(8);
+            kstest::runTool("/usr/bin/python3",
+                            {"-c", "import sys\nfrom mutagen.mp4 import MP4, MP4FreeForm\nf = MP4(sys.argv[1])\n"
+                                   "f['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(sys.argv[2].encode())]\nf.save()",
+                             path, smpb});
+        }
         out.files << path;
     }
     return out;
