@@ -43,6 +43,8 @@ public:
     virtual void setMetadata(const Metadata& metadata) = 0;
     virtual void setTimeline(const Timeline& timeline) = 0;
     virtual void setPlaying(bool playing) = 0;
+    // The player's volume, 0 to 1; shown whether or not the controls are enabled.
+    virtual void setVolume(double volume) = 0;
 
     // Makes the facility ready once per process; throws std::runtime_error with a sentence when
     // this desktop offers none.
@@ -55,6 +57,8 @@ Q_SIGNALS:
     void pressed(platform::MediaControls::Button button);
     // The desktop asks to move to this place in the shown track.
     void positionRequested(qint64 positionMs);
+    // The desktop asks for this volume, 0 to 1.
+    void volumeRequested(double volume);
 
 protected:
     using QObject::QObject;

@@ -49,8 +49,12 @@ void SystemMediaControls::attachWindows(const Make& make) {
     connect(controls_.get(), &platform::MediaControls::positionRequested, this, [this](qint64 ms) {
         press(service_.seek(std::chrono::milliseconds(ms)));
     });
+    connect(controls_.get(), &platform::MediaControls::volumeRequested, this, [this](double volume) {
+        press(service_.setVolume(volume));
+    });
     connect(&service_.castable(), &QueuePlayer::positionChanged, this, &SystemMediaControls::onPosition);
     connect(&service_, &PlayerService::changed, this, &SystemMediaControls::onChange);
+    controls_->setVolume(service_.volume());
 }
 
 void SystemMediaControls::onPressed(platform::MediaControls::Button button) {
@@ -109,6 +113,7 @@ SystemMediaControls::Names SystemMediaControls::namesNow() const {
 
 void SystemMediaControls::onChange() {
     if (!controls_) return;
+    controls_->setVolume(service_.volume());
     const std::optional<ks::Track> track = service_.current();
     const bool playing = service_.playing();
     if (!track) {

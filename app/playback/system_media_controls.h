@@ -16,9 +16,10 @@ class BookPlayer;
 class PlayerService;
 
 // Mirrors the player service in the desktop's media controls: the title, artist, album and art
-// of what plays, its timeline and whether it plays; their buttons drive the service. A missing or
-// failing facility is logged once and the player goes on without. The art is always a local
-// file (see CoverCopy); a remote cover is shown once its copy is made. UI thread only.
+// of what plays, its timeline and whether it plays, and the volume; their buttons and volume
+// drive the service. A missing or failing facility is logged once and the player goes on
+// without. The art is always a local file (see CoverCopy); a remote cover is shown once its copy
+// is made. UI thread only.
 class SystemMediaControls : public QObject {
     Q_OBJECT
 
@@ -39,7 +40,7 @@ public:
     void setBooks(const BookPlayer* books) { books_ = books; }
 
     // Makes the controls (the desktop's own unless `make` is given) and starts following the
-    // service; nothing is shown until the service next notifies. A failure writes
+    // service; only the volume is shown before the service next notifies. A failure writes
     // "SMTC unavailable: " and the error and leaves the controls out.
     void attachWindows(const Make& make = {});
     platform::MediaControls* controls() const { return controls_.get(); }

@@ -88,12 +88,50 @@ QCoro::Task<bool> DesktopSecretStore::secretServiceAnswers() {
     co_return *serviceAnswers_;
 }
 
+QCoro::Task<void> DesktopSecretStore::moveFileIntoService() {
+    if (!moveDue_) co_return;
+    moveDue_ = false;
+    if (!file_.exists()) co_return;
+    QStringList moved;
+    int left = 0;
+    QString why;
+    try {
+        const QStringList keys = file_.keys();
+        // The first refusal ends the move: a service that does not answer would make each key
+        // wait its full time.
+        for (const QString& key : keys) {
+            try {
+                QCoro::Task<void> writing = writeToService(key, file_.read(key));
+                co_await writing;
+                moved.append(key);
+            } catch (const SecretStoreError& failure) {
+                why = failure.message();
+                break;
+            }
+        }
+        left = int(keys.size() - moved.size());
+        file_.remove(moved);
+    } catch (const SecretStoreError& failure) {
+        // The file cannot be read or changed: what it holds stays readable from it.
+        log_(QStringLiteral("secret store: the sign-ins file could not be moved into the secret service: %1")
+                 .arg(failure.message()));
+        co_return;
+    }
+    if (!moved.isEmpty())
+        log_(QStringLiteral("secret store: moved %1 sign-ins from the file into the secret service").arg(moved.size()));
+    if (left > 0)
+        log_(QStringLiteral("secret store: %1 sign-ins stay in the file, the secret service refused them: %2")
+                 .arg(left)
+                 .arg(why));
+}
+
 QCoro::Task<std::optional<QString>> DesktopSecretStore::read(QString key) {
     if (!co_await secretServiceAnswers()) {
         std::optional<QString> value = file_.read(key);
         if (value) sayUnprotectedOnce();
         co_return value;
     }
+    co_await moveFileIntoService();
     auto job = newJob<QKeychain::ReadPasswordJob>(service_, key);
     try {
         co_await finish(job.get());
@@ -102,10 +140,12 @@ QCoro::Task<std::optional<QString>> DesktopSecretStore::read(QString key) {
         throw;
     }
     if (job->error() == QKeychain::EntryNotFound) {
+        moveDue_ = file_.exists();
         if (file_.exists()) co_return file_.read(key);
         co_return std::nullopt;
     }
     if (job->error() != QKeychain::NoError) failWith(*job);
+    moveDue_ = file_.exists();
     co_return job->textData();
 }
 
@@ -115,6 +155,14 @@ QCoro::Task<void> DesktopSecretStore::write(QString key, std::optional<QString> 
         if (value) sayUnprotectedOnce();
         co_return;
     }
+    co_await moveFileIntoService();
+    QCoro::Task<void> writing = writeToService(key, value);
+    co_await writing;
+    if (file_.exists() && file_.holds(key)) file_.remove({key});
+    moveDue_ = file_.exists();
+}
+
+QCoro::Task<void> DesktopSecretStore::writeToService(QString key, std::optional<QString> value) {
     if (value) {
         auto job = newJob<QKeychain::WritePasswordJob>(service_, key);
         job->setTextData(*value);
@@ -135,7 +183,6 @@ QCoro::Task<void> DesktopSecretStore::write(QString key, std::optional<QString> 
         }
         if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) failWith(*job);
     }
-    if (file_.exists() && file_.holds(key)) file_.write(key, std::nullopt);
 }
 
 } // namespace platform

@@ -12,9 +12,11 @@ namespace platform {
 // file only the user can read (SecretsFile), with one notice that sign-ins are kept unprotected.
 // Which of the two serves is decided by the first operation and kept for the store's life.
 //
-// A secret kept in the file while no service answered stays readable once one does: a read
-// that the service cannot answer looks in the file, and a write or removal through the
-// service also removes the key's copy from the file, so it does not linger in the clear.
+// Secrets kept in the file while no service answered do not stay in the clear once one does:
+// the first operation through the service moves every key of the file into it (the file's copy
+// is the newer one, since a write through the service removes the key from the file) and then
+// removes the file. A key that fails to move stays in the file, where reads still find it, and
+// is tried again after the next operation through the service succeeds.
 class DesktopSecretStore : public SecretStore {
     Q_OBJECT
 
@@ -36,6 +38,8 @@ public:
 
 private:
     QCoro::Task<bool> secretServiceAnswers();
+    QCoro::Task<void> writeToService(QString key, std::optional<QString> value);
+    QCoro::Task<void> moveFileIntoService();
     void sayUnprotectedOnce();
 
     QString service_;
@@ -43,6 +47,7 @@ private:
     std::function<void(const QString&)> log_;
     std::optional<bool> serviceAnswers_;
     bool told_ = false;
+    bool moveDue_ = true;
 };
 
 } // namespace platform

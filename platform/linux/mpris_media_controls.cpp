@@ -7,6 +7,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -57,6 +59,7 @@ class PlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MaximumRate READ rate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(bool CanGoNext READ canControl)
     Q_PROPERTY(bool CanGoPrevious READ canControl)
     Q_PROPERTY(bool CanPlay READ canControl)
@@ -73,6 +76,8 @@ public:
     double rate() const { return 1.0; }
     QVariantMap metadata() const { return controls_->metadataMap(); }
     qlonglong position() const { return controls_->positionUs(); }
+    double volume() const { return controls_->volume(); }
+    void setVolume(double volume) { controls_->requestVolume(volume); }
     bool canControl() const { return controls_->canControl(); }
     bool canSeek() const { return controls_->canSeek(); }
     bool alwaysTrue() const { return true; }
@@ -198,6 +203,20 @@ void MprisMediaControls::setPlaying(bool playing) {
     if (enabled_) tellChanged({QStringLiteral("PlaybackStatus")});
 }
 
+void MprisMediaControls::setVolume(double volume) {
+    volume = std::clamp(volume, 0.0, 1.0);
+    if (volume == volume_) return;
+    volume_ = volume;
+    tellChanged({QStringLiteral("Volume")});
+}
+
+void MprisMediaControls::requestVolume(double volume) {
+    // A negative volume means silence; this player goes no louder than its full volume. What
+    // the player then applies comes back through setVolume.
+    if (std::isnan(volume)) return;
+    Q_EMIT volumeRequested(std::clamp(volume, 0.0, 1.0));
+}
+
 void MprisMediaControls::press(Button button) {
     if (enabled_) Q_EMIT pressed(button);
 }
@@ -225,6 +244,7 @@ void MprisMediaControls::tellChanged(const QStringList& names) {
         if (name == QLatin1String("PlaybackStatus")) changed.insert(name, playbackStatus());
         else if (name == QLatin1String("Metadata")) changed.insert(name, metadataMap());
         else if (name == QLatin1String("CanSeek")) changed.insert(name, canSeek());
+        else if (name == QLatin1String("Volume")) changed.insert(name, volume_);
         else changed.insert(name, canControl());
     }
     QDBusMessage signal = QDBusMessage::createSignal(objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"));

@@ -32,6 +32,7 @@ public:
     void setMetadata(const Metadata& metadata) override;
     void setTimeline(const Timeline& timeline) override;
     void setPlaying(bool playing) override;
+    void setVolume(double volume) override;
 
     // What the Player interface reads and asks.
     QString playbackStatus() const;
@@ -39,6 +40,8 @@ public:
     qint64 positionUs() const;
     bool canControl() const { return enabled_; }
     bool canSeek() const { return enabled_ && maxSeekMs_ > 0; }
+    double volume() const { return volume_; }
+    void requestVolume(double volume);
     void press(Button button);
     void playPause();
     void seekBy(qint64 offsetUs);
@@ -61,6 +64,7 @@ private:
     Metadata metadata_;
     qint64 positionMs_ = 0;
     qint64 maxSeekMs_ = 0;
+    double volume_ = 1.0;
     QElapsedTimer sincePosition_;
 };
 

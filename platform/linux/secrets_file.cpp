@@ -107,6 +107,26 @@ bool SecretsFile::holds(const QString& key) {
     return values_.contains(key.toStdString());
 }
 
+QStringList SecretsFile::keys() {
+    ensureLoaded();
+    QStringList keys;
+    for (const auto& [key, value] : values_.items()) keys.append(QString::fromStdString(key));
+    return keys;
+}
+
+void SecretsFile::remove(const QStringList& keys) {
+    ensureLoaded();
+    ordered_json next = values_;
+    for (const QString& key : keys) next.erase(key.toStdString());
+    if (!next.empty()) {
+        if (next.size() != values_.size()) save(next);
+    } else if (::unlink(QFile::encodeName(filePath_).constData()) != 0 && errno != ENOENT) {
+        throw SecretStoreError(QStringLiteral("Could not remove the sign-ins file %1: %2.")
+                                   .arg(QDir::toNativeSeparators(filePath_), reason()));
+    }
+    values_ = std::move(next);
+}
+
 void SecretsFile::write(const QString& key, const std::optional<QString>& value) {
     ensureLoaded();
     ordered_json next = values_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,10 @@ public:
     // Throws SecretStoreError when the file cannot be written; memory then keeps the old state.
     void write(const QString& key, const std::optional<QString>& value);
     bool holds(const QString& key);
+    QStringList keys();
+    // Removes the keys in one rewrite, and the file itself once it holds none. Throws
+    // SecretStoreError when the file cannot be changed; memory then keeps the old state.
+    void remove(const QStringList& keys);
 
 private:
     void ensureLoaded();

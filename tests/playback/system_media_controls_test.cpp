@@ -141,6 +141,28 @@ TEST_F(SystemMediaControlsTest, AClientMovesPlaysPausesAndSeeksTheService) {
     EXPECT_EQ(currentId(), QStringLiteral("b"));
 }
 
+TEST_F(SystemMediaControlsTest, TheVolumeFollowsTheServiceAndAClientSetsIt) {
+    run(service().setVolume(0.4));
+    ASSERT_TRUE(runUntil([&] { return client_->property(QStringLiteral("Volume")).toDouble() == 0.4; }))
+        << "shown with nothing in the queue";
+    EXPECT_TRUE(client_->changes.contains(QVariantMap{{QStringLiteral("Volume"), 0.4}}));
+
+    run(service().playContext(combined_.get(), tracks({"a"}), QStringLiteral("Album"), {}));
+    const struct {
+        double set;
+        double applied;
+    } cases[] = {{0.7, 0.7}, {0.003, 0.0}, {1.5, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        client_->changes.clear();
+        EXPECT_EQ(client_->setProperty(QStringLiteral("Volume"), c.set), QString());
+        ASSERT_TRUE(runUntil([&] { return service().volume() == c.applied; }));
+        // The client is told what the service applied.
+        ASSERT_TRUE(runUntil([&] { return client_->changes.contains(QVariantMap{{QStringLiteral("Volume"), c.applied}}); }));
+        EXPECT_EQ(client_->property(QStringLiteral("Volume")).toDouble(), c.applied);
+    }
+}
+
 TEST_F(SystemMediaControlsTest, ARemoteCoverIsShownAsALocalCopyNeverByItsAddress) {
     TestHttpServer server;
     const QByteArray png = AudioFixtures::pngPicture(16, 16);

@@ -59,6 +59,15 @@ QVariant MprisClient::property(const QString& name, const QString& interface) {
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
+QString MprisClient::setProperty(const QString& name, const QVariant& value) {
+    QDBusMessage set =
+        QDBusMessage::createMethodCall(name_, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << player << name << QVariant::fromValue(QDBusVariant(value));
+    const QDBusMessage reply = wait(set);
+    if (reply.type() == QDBusMessage::ReplyMessage) return {};
+    return reply.errorMessage().isEmpty() ? QStringLiteral("no answer") : reply.errorMessage();
+}
+
 QVariantMap MprisClient::metadata() { return mapOf(property(QStringLiteral("Metadata"))); }
 
 QString MprisClient::call(const QString& method, const QVariantList& arguments) {

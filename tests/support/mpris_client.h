@@ -26,6 +26,8 @@ public:
     // A property of org.mpris.MediaPlayer2.Player (or the interface given); invalid when the
     // call fails or takes more than 5 s.
     QVariant property(const QString& name, const QString& interface = QStringLiteral("org.mpris.MediaPlayer2.Player"));
+    // Sets a property of the Player interface; empty when it answered, else the error's text.
+    QString setProperty(const QString& name, const QVariant& value);
     QVariantMap metadata();
     QString playbackStatus() { return property(QStringLiteral("PlaybackStatus")).toString(); }
     // Calls a method of the Player interface and waits for its answer (at most 5 s); empty when

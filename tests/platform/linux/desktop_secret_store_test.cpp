@@ -155,6 +155,27 @@ TEST(SecretsWithoutASecretService, aFailedWriteFailsAndKeepsWhatWasStored) {
     EXPECT_EQ(runTask(s.store.read(QStringLiteral("a"))), QStringLiteral("1"));
 }
 
+TEST(SecretsWithoutASecretService, removingKeysRewritesTheFileAndRemovesItOnceEmpty) {
+    Store s;
+    const ScopedUmask permissive(0);
+    SecretsFile file(s.path, [](const QString&) {});
+    file.write(QStringLiteral("a"), QStringLiteral("1"));
+    file.write(QStringLiteral("b"), QStringLiteral("2"));
+    file.write(QStringLiteral("c"), QStringLiteral("3"));
+
+    file.remove({QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("never.there")});
+    EXPECT_EQ(file.keys(), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(modeOf(s.path), mode_t(0600));
+    EXPECT_FALSE(QFile::exists(s.path + QStringLiteral(".tmp")));
+    EXPECT_EQ(SecretsFile(s.path, [](const QString&) {}).keys(), QStringList{QStringLiteral("b")});
+
+    file.remove({QStringLiteral("b")});
+    EXPECT_FALSE(QFile::exists(s.path));
+    EXPECT_TRUE(file.keys().isEmpty());
+    file.remove({QStringLiteral("b")}); // nothing left to remove
+    EXPECT_FALSE(QFile::exists(s.path));
+}
+
 namespace {
 
 // Runs one operation of the store in a child process on the private bus; its printed lines.
@@ -218,17 +239,38 @@ TEST_F(SecretsInTheSecretService, secretsRoundTripThroughTheKeyringAndNeverTouch
               (QStringList{"ok", "none", "ok", "service yes"}));
 }
 
-TEST_F(SecretsInTheSecretService, aBusWithoutTheServiceUsesTheFileWhichTheServiceLaterTakesOver) {
+TEST_F(SecretsInTheSecretService, aBusWithoutTheServiceUsesTheFileWhoseKeysMoveIntoTheServiceOnceItAnswers) {
     const QString folder = support_.path();
     const QString file = QDir(folder).filePath(QStringLiteral("secrets.json"));
-    EXPECT_EQ(probe(bus_, folder, {"write", "server.s", "kept-while-away", "write", "plex.token", "p"}),
+    EXPECT_EQ(probe(bus_, folder, {"write", "server.s", "kept-while-away", "write", "plex.token", "p-4711"}),
               (QStringList{"notice " + DesktopSecretStore::unprotectedNotice(), "ok", "ok", "service no"}));
     EXPECT_EQ(modeOf(file), mode_t(0600));
 
     startKeyring();
-    // What was kept in the file is still found, and a write through the service takes it out of the clear.
-    EXPECT_EQ(probe(bus_, folder, {"read", "server.s", "write", "server.s", "now-protected", "read", "server.s"}),
-              (QStringList{"value kept-while-away", "ok", "value now-protected", "service yes"}));
-    EXPECT_FALSE(contentOf(file).contains("kept-while-away"));
-    EXPECT_TRUE(contentOf(file).contains("plex.token"));
+    // The first operation through the service moves every key of the file, which then goes.
+    EXPECT_EQ(probe(bus_, folder, {"read", "server.s"}), (QStringList{"value kept-while-away", "service yes"}));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(anyFileHolds(folder, "kept-while-away"));
+    EXPECT_FALSE(anyFileHolds(folder, "p-4711"));
+    EXPECT_FALSE(anyFileHolds(bus_.keyringFolder(), "p-4711"));
+    // With the file gone, another process finds both in the service.
+    EXPECT_EQ(probe(bus_, folder, {"read", "plex.token", "read", "server.s"}),
+              (QStringList{"value p-4711", "value kept-while-away", "service yes"}));
+}
+
+TEST_F(SecretsInTheSecretService, aKeyOfTheFileReplacesTheServicesOlderCopyWhenItMoves) {
+    startKeyring();
+    const QString folder = support_.path();
+    const QString file = QDir(folder).filePath(QStringLiteral("secrets.json"));
+    EXPECT_EQ(probe(bus_, folder, {"write", "plex.token", "older"}), (QStringList{"ok", "service yes"}));
+    // As a later session without the service left it: the same key, newer, and one more.
+    {
+        SecretsFile later(file, [](const QString&) {});
+        later.write(QStringLiteral("plex.token"), QStringLiteral("newer"));
+        later.write(QStringLiteral("remote.token"), QStringLiteral("r-1"));
+    }
+    // A first operation that is a write moves the file too, before it stores its own key.
+    EXPECT_EQ(probe(bus_, folder, {"write", "server.s", "x", "read", "plex.token", "read", "remote.token"}),
+              (QStringList{"ok", "value newer", "value r-1", "service yes"}));
+    EXPECT_FALSE(QFile::exists(file));
 }

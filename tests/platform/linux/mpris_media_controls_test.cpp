@@ -195,6 +195,37 @@ TEST_F(MprisTest, MethodsOfAClientBecomePressesAndPositions) {
     EXPECT_TRUE(pressed_.isEmpty());
 }
 
+TEST_F(MprisTest, TheVolumeIsShownAndAClientAsksForAnother) {
+    QList<double> asked;
+    QObject::connect(controls_.get(), &MediaControls::volumeRequested, [&](double volume) { asked.append(volume); });
+    EXPECT_EQ(client_->property(QStringLiteral("Volume")).toDouble(), 1.0);
+
+    // Shown, and told of, whether or not a track is.
+    controls_->setVolume(0.25);
+    ASSERT_TRUE(runUntil([&] { return !client_->changes.isEmpty(); }));
+    EXPECT_EQ(client_->changes.last(), (QVariantMap{{QStringLiteral("Volume"), 0.25}}));
+    EXPECT_EQ(client_->property(QStringLiteral("Volume")).toDouble(), 0.25);
+    client_->changes.clear();
+    controls_->setVolume(0.25);
+    show();
+    ASSERT_TRUE(runUntil([&] { return client_->changes.size() >= 3; }));
+    for (const QVariantMap& change : client_->changes) EXPECT_FALSE(change.contains(QStringLiteral("Volume")));
+
+    // A client's volume goes to the player, within 0 to 1; the shown one changes only when the
+    // player tells it.
+    const struct {
+        double set;
+        double asked;
+    } cases[] = {{0.6, 0.6}, {0.0, 0.0}, {-0.5, 0.0}, {1.0, 1.0}, {1.8, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        asked.clear();
+        EXPECT_EQ(client_->setProperty(QStringLiteral("Volume"), c.set), QString());
+        EXPECT_EQ(std::vector<double>(asked.begin(), asked.end()), std::vector<double>{c.asked});
+    }
+    EXPECT_EQ(client_->property(QStringLiteral("Volume")).toDouble(), 0.25);
+}
+
 TEST_F(MprisTest, AJumpOfThePositionIsToldAsSeeked) {
     show();
     // A track shown from its middle tells where it is.
