@@ -319,7 +319,8 @@ std::optional<CastItem> PlayerService::castItem(const ks::AudioSource& source) c
     const ks::Track& track = entry->track;
     CastItem item;
     item.key = QString::number(entry->id);
-    item.uri = backend_->streamUri(track, entry->quality, entry->codec);
+    // A speaker plays the source's own stream, whatever quality the entry plays here.
+    item.uri = backend_->streamUri(track, ks::StreamQuality::original, std::nullopt);
     item.title = track.title;
     item.artist = track.artistName;
     item.album = track.albumTitle;

@@ -114,7 +114,8 @@ public:
     bool playing() const;
     ks::Duration positionNow() const;
     std::optional<ks::Duration> duration() const; // the library's length while a transcode plays
-    double volume() const { return volume_; }
+    // The speaker's volume while one plays, else the local one.
+    double volume() const { return casting() ? castVolume_ : volume_; }
     double unmutedLevel() const { return unmuted_; }
     // The one label all labelled entries share, or none.
     std::optional<QString> soleSource() const;
@@ -249,7 +250,8 @@ public:
         int total = 0;
         friend bool operator==(const AlbumProgress&, const AlbumProgress&) = default;
     };
-    // Values under 0.005 count as 0; the volume is saved 600 ms after the last change.
+    // Values under 0.005 count as 0; the volume is saved 600 ms after the last change. While a
+    // speaker plays, the volume and mute go to the speaker in whole percent instead.
     QCoro::Task<void> setVolume(double volume);
     QCoro::Task<void> toggleMute();
     // Binds the saved volume at start-up; it must outlive the service.

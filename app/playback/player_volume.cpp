@@ -27,6 +27,13 @@ constexpr ks::Duration nearEnd = std::chrono::milliseconds(1500);
 
 QCoro::Task<void> PlayerService::setVolume(double volume) {
     const double v = volume < 0.005 ? 0.0 : std::clamp(volume, 0.0, 1.0);
+    if (casting()) {
+        // A speaker's volume is its own: the local volume and its saved value stay as they were.
+        castVolume_ = v;
+        Q_EMIT changed();
+        if (CastSession* session = player_->session()) session->setVolume(static_cast<int>(std::lround(v * 100.0)));
+        co_return;
+    }
     volume_ = v;
     if (!saveTimer_) {
         saveTimer_ = clock_.makeTimer();
@@ -39,6 +46,15 @@ QCoro::Task<void> PlayerService::setVolume(double volume) {
 }
 
 QCoro::Task<void> PlayerService::toggleMute() {
+    if (casting()) {
+        if (castVolume_ != 0.0) {
+            castUnmuted_ = castVolume_;
+            co_await setVolume(0.0);
+        } else {
+            co_await setVolume(castUnmuted_);
+        }
+        co_return;
+    }
     if (volume_ != 0.0) {
         unmuted_ = volume_;
         co_await setVolume(0.0);

@@ -1,6 +1,8 @@
 #include "tests/playback/fake_cast_session.h"
 #include "tests/playback/player_fixture.h"
 
+#include "app/playback/saved_volume.h"
+#include "app/state/preferences.h"
 #include "tests/support/log_capture.h"
 
 #include <QCoreApplication>
@@ -339,6 +341,109 @@ TEST_F(CastTest, TheCastVolumeIsReadFromTheSpeaker) {
     run(service().refreshCastVolume());
     EXPECT_TRUE(log.contains(QStringLiteral("cast: no volume: The speaker did not answer.")));
     EXPECT_DOUBLE_EQ(service().castVolume(), 0.0);
+}
+
+// The local volume kept in real preferences, which outlive the service.
+class CastVolumeTest : public CastTest {
+protected:
+    void SetUp() override {
+        CastTest::SetUp();
+        run(preferences_.setDouble(QStringLiteral("playback.volume"), 0.6));
+        run(preferences_.setDouble(QStringLiteral("playback.volumeUnmuted"), 0.6));
+        service().keepVolumeIn(&saved_);
+    }
+    QString path_ = dir_.filePath(QStringLiteral("preferences.json"));
+    app::Preferences preferences_{path_};
+    app::SavedVolume saved_{&preferences_};
+};
+
+TEST_F(CastVolumeTest, WhileCastingVolumeAndMuteGoToTheSpeakerAndTheLocalVolumeStays) {
+    playHere();
+    handOver();
+    ASSERT_DOUBLE_EQ(here().volume(), 0.6);
+
+    // Whole percent, halves away from zero; the values are cut to 0..1 first.
+    for (const auto& [asked, sent] :
+         std::vector<std::pair<double, int>>{{0.427, 43}, {1.3, 100}, {0.004, 0}, {0.005, 1}}) {
+        speaker().volumes.clear();
+        const int before = notifications();
+        run(service().setVolume(asked));
+        EXPECT_EQ(speaker().volumes, QList<int>{sent}) << asked;
+        EXPECT_DOUBLE_EQ(service().volume(), service().castVolume()) << asked;
+        EXPECT_GT(notifications(), before) << asked;
+    }
+    EXPECT_DOUBLE_EQ(service().castVolume(), 0.005);
+
+    run(service().setVolume(0.3));
+    speaker().volumes.clear();
+    run(service().toggleMute());
+    EXPECT_EQ(speaker().volumes, QList<int>{0});
+    EXPECT_DOUBLE_EQ(service().volume(), 0.0);
+    EXPECT_DOUBLE_EQ(service().castUnmuted(), 0.3);
+    pass(1000); // well past the save delay
+    EXPECT_DOUBLE_EQ(here().volume(), 0.6) << "the local player keeps its volume";
+    EXPECT_EQ(preferences_.getDouble(QStringLiteral("playback.volume")), 0.6) << "nothing saved";
+    run(service().toggleMute());
+    EXPECT_EQ(speaker().volumes, (QList<int>{0, 30}));
+    EXPECT_DOUBLE_EQ(service().volume(), 0.3);
+
+    run(service().stopCasting(false, false));
+    EXPECT_DOUBLE_EQ(service().volume(), 0.6) << "the local volume again";
+    EXPECT_DOUBLE_EQ(service().unmutedLevel(), 0.6);
+    EXPECT_DOUBLE_EQ(here().volume(), 0.6);
+}
+
+// A folder source that transcodes: its stream addresses are the tracks' files, with the quality
+// and codec asked for written into the query.
+class TranscodingFolder final : public FakeBackend {
+public:
+    using FakeBackend::FakeBackend;
+    QUrl streamUri(const ks::Track& track, ks::StreamQuality quality,
+                   std::optional<ks::StreamCodec> codec) const override {
+        QUrl uri = QUrl::fromLocalFile(track.mediaKey);
+        QString query = QStringLiteral("quality=") + ks::toString(quality);
+        if (codec) query += QStringLiteral("&codec=") + ks::toString(*codec);
+        uri.setQuery(query);
+        return uri;
+    }
+};
+
+class CastItemTest : public CastTest {
+protected:
+    void SetUp() override {
+        CastTest::SetUp();
+        transcoding_.libraryList = {ks::Library{QStringLiteral("L1"), QStringLiteral("Music")}};
+        library_ = std::make_unique<app::CombinedBackend>(&opened_);
+        library_->setSources(&transcoding_, {});
+    }
+    TranscodingFolder transcoding_{QStringLiteral("folders"), QStringLiteral("Your folders")};
+    std::unique_ptr<app::CombinedBackend> library_;
+};
+
+TEST_F(CastItemTest, TheSpeakerIsSentTheOriginalStreamWhateverTheEntryPlaysHere) {
+    service().qualityFor = [](const ks::MusicBackend&) { return ks::StreamQuality::low; };
+    service().codec = [] { return ks::StreamCodec::mp3; };
+    const ks::Track a = track(QStringLiteral("a"));
+    run(service().playContext(library_.get(), {a, track(QStringLiteral("b"))}, QStringLiteral("Album"), {}));
+    ASSERT_TRUE(runUntil([&] { return here().playing(); }));
+    const app::QueueEntryPtr entry = service().currentEntry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->quality, ks::StreamQuality::low);
+    EXPECT_EQ(entry->codec, ks::StreamCodec::mp3);
+
+    handOver();
+    const std::optional<app::CastItem> there = speaker().item();
+    ASSERT_TRUE(there);
+    EXPECT_EQ(there->key, QString::number(entry->id));
+    QUrl original = QUrl::fromLocalFile(a.mediaKey);
+    original.setQuery(QStringLiteral("quality=original"));
+    EXPECT_EQ(there->uri.toString(), original.toString());
+    EXPECT_EQ(there->title, a.title);
+    EXPECT_EQ(there->duration, a.duration);
+    pass(10);
+    ASSERT_TRUE(speaker().lined) << "the next item is lined up";
+    EXPECT_EQ(speaker().lined->uri.query(), QStringLiteral("quality=original"));
+    EXPECT_EQ(entry->quality, ks::StreamQuality::low) << "the entry keeps its own quality";
 }
 
 } // namespace
