@@ -6,6 +6,10 @@
 // ("max_gap_ms"), the most processor time the UI thread spent between two of its ticks ("max_busy_ms",
 // which stands up under load) and the memory the call needs at its peak ("peak_mib"). The first round also does
 // the one-time checks for hidden artists; later rounds answer those from their memo.
+//
+// The merged composers list has a case of its own: two servers that list 10,000 or 40,000
+// composers between them, in no order, with a fifth of the names shared and written in another
+// case on the second server. It reports the same figures for `composers`.
 #include "app/core/artists_indexing.h"
 #include "app/core/combined_artist_lists.h"
 #include "app/core/combined_backend.h"
@@ -19,6 +23,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -44,6 +50,7 @@ public:
         co_return *found;
     }
     QCoro::Task<QList<ks::Album>> albumsForArtist(QString artistId) override { co_return byArtist.value(artistId); }
+    QCoro::Task<QList<ks::Artist>> composers(ks::LibraryFilter) override { co_return std::as_const(allComposers); }
 
     void index() {
         for (const ks::Album& album : std::as_const(allAlbums)) {
@@ -197,6 +204,72 @@ void BM_MergedArtists(benchmark::State& state) {
     state.counters["artists"] = double(items);
 }
 
+// Two servers listing `total` composers between them.
+struct ComposersLibrary {
+    std::vector<std::unique_ptr<ReadySource>> sources;
+    std::unique_ptr<app::TagStore> store = app::TagStore::inMemory();
+    app::CombinedBackend combined;
+    app::KeptFollowing following{combined, store.get()};
+
+    explicit ComposersLibrary(int total) {
+        QList<app::CombinedBackend::TaggedSource> servers;
+        std::mt19937 random(20261216);
+        for (int n = 1; n <= 2; ++n) {
+            auto source = std::make_unique<ReadySource>(QStringLiteral("server-%1").arg(n), QStringLiteral("Server %1").arg(n));
+            const ks::Library library{QStringLiteral("lib-1"), QStringLiteral("Music")};
+            source->libraryList = {library};
+            for (int c = 0; c < total / 2; ++c) {
+                const bool shared = c % 5 == 0;
+                ks::Artist composer;
+                composer.id = QStringLiteral("co%1").arg(c);
+                composer.name = QStringLiteral("Composer %1 %2").arg(shared ? 0 : n).arg(c);
+                if (shared && n == 2) composer.name = composer.name.toUpper();
+                composer.sortName = composer.name;
+                composer.library = library;
+                source->allComposers.append(composer);
+            }
+            std::shuffle(source->allComposers.begin(), source->allComposers.end(), random);
+            servers.append({n == 1 ? QStringLiteral("s") : QStringLiteral("s%1").arg(n), source.get()});
+            sources.push_back(std::move(source));
+        }
+        combined.setKeptTags(store.get());
+        app::CombinedArtistLists::install(combined, store.get(), &following, nullptr);
+        combined.setSources(nullptr, servers);
+    }
+};
+
+ComposersLibrary& composersLibrary(int total) {
+    ksbench::application("bench_artists_list");
+    static std::map<int, std::unique_ptr<ComposersLibrary>> made;
+    std::unique_ptr<ComposersLibrary>& library = made[total];
+    if (!library) library = std::make_unique<ComposersLibrary>(total);
+    return *library;
+}
+
+void BM_MergedComposers(benchmark::State& state) {
+    ComposersLibrary& lib = composersLibrary(int(state.range(0)));
+    qint64 maxGapNs = 0;
+    qint64 maxBusyNs = 0;
+    qint64 peakKib = 0;
+    qsizetype items = 0;
+    for (auto _ : state) {
+        ksbench::resetPeak();
+        const qint64 before = ksbench::statusKib("VmRSS:");
+        std::optional<QList<ks::Artist>> answer;
+        const auto call = [&]() -> QCoro::Task<void> { answer.emplace(co_await lib.combined.composers(std::nullopt)); };
+        const ksbench::Watched watched = ksbench::runWatched(call, std::chrono::seconds(60));
+        state.SetIterationTime(double(watched.callNs) / 1e9);
+        maxGapNs = std::max(maxGapNs, watched.maxGapNs);
+        maxBusyNs = std::max(maxBusyNs, watched.maxBusyNs);
+        peakKib = std::max(peakKib, ksbench::statusKib("VmHWM:") - before);
+        if (answer) items = answer->size();
+    }
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
+    state.counters["peak_mib"] = double(peakKib) / 1024.0;
+    state.counters["composers"] = double(items);
+}
+
 // The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {
     ksbench::application("bench_artists_list");
@@ -208,4 +281,5 @@ void BM_IdleLoopBaseline(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_MergedArtists)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_MergedComposers)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

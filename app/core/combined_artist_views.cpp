@@ -54,13 +54,6 @@ private:
     std::vector<qsizetype> next_;         // the position added before it under the same hash, or -1
 };
 
-QList<ks::Artist> bySortNameNow(QList<ks::Artist> artists) {
-    std::stable_sort(artists.begin(), artists.end(), [](const ks::Artist& a, const ks::Artist& b) {
-        return CombinedBackend::cmp(a.sortName, b.sortName) < 0;
-    });
-    return artists;
-}
-
 } // namespace
 
 CombinedArtistViews::CombinedArtistViews(CombinedBackend& combined, ArtistsIndexing* indexing,
@@ -203,20 +196,29 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::composers(ks::LibraryFilter 
     const auto ask = [](ks::MusicBackend& source, ks::LibraryFilter filter) {
         return source.composers(std::move(filter));
     };
-    const CombinedBackend::Answers<QList<ks::Artist>> answers = co_await combined_.each(scope, ask, false, remember);
+    CombinedBackend::Answers<QList<ks::Artist>> answers = co_await combined_.each(scope, ask, false, remember);
+    ks::Slicer slicer;
+    qsizetype room = 0;
+    for (const auto& answer : answers) room += answer.second.size();
     QList<ks::Artist> merged;
-    for (const auto& [tag, artists] : answers)
-        for (const ks::Artist& artist : artists) merged.append(artistOf(artist, tag));
-    merged = bySortNameNow(std::move(merged));
+    merged.reserve(room);
+    for (auto& [tag, artists] : answers) {
+        for (const ks::Artist& artist : std::as_const(artists)) {
+            merged.append(artistOf(artist, tag));
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+        co_await detail::releaseInSlices(artists, slicer);
+    }
+    // By the lower-cased sort name, worked out once per composer. Named, not passed as a
+    // temporary: see ks::sortedInSlices.
+    const auto sortKey = [](const ks::Artist& artist) { return artist.sortName.toLower(); };
+    merged = co_await ks::sortedInPlaceInSlices(std::move(merged), sortKey);
     if (merged.isEmpty() && *firstFailure) std::rethrow_exception(*firstFailure);
     QList<ks::Artist> indexed = co_await indexedArtists(scope, true);
     merged = co_await plusIndexed(std::move(merged), std::move(indexed));
     if (madeUp_) merged = co_await madeUp_->separate(std::move(merged), true, true);
     if (kept_ && combined_.keeping()) merged = co_await kept_->withKept(std::move(merged), scope, true, true);
-    const auto sortKey = [](const ks::Artist& a, const ks::Artist& b) {
-        return CombinedBackend::cmp(a.sortName, b.sortName);
-    };
-    co_return co_await ks::sortedByInSlices(std::move(merged), sortKey);
+    co_return co_await ks::sortedInPlaceInSlices(std::move(merged), sortKey);
 }
 
 QCoro::Task<QList<ks::Artist>> CombinedArtistViews::favoriteArtists(ks::LibraryFilter scope) {

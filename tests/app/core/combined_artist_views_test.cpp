@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <ctime>
+
 namespace {
 
 using app::KeptArtistsPort;
@@ -74,6 +78,13 @@ public:
     }
     QCoro::Task<Shift> keptShift(QString artistId) override { co_return shifts.value(artistId); }
 };
+
+// The processor time this thread has used.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 class CombinedArtistViewsTest : public ::testing::Test {
 protected:
@@ -163,6 +174,43 @@ TEST_F(CombinedArtistViewsTest, ComposersRaiseTheFailureOnlyWhenNoSourceGaveAny)
         << "the index composer joins the sources' ones, sorted by sort name";
     EXPECT_TRUE(splits.calls.contains(QStringLiteral("separate credited=1 madeUp=1")));
     EXPECT_TRUE(kept.calls.contains(QStringLiteral("withKept composers=1 madeUp=1")));
+}
+
+TEST_F(CombinedArtistViewsTest, ManyComposersAreSortedByLowerCaseSortNameWithoutHoldingTheLoop) {
+    kstest::runTask(indexing.firstArtistsPass(std::nullopt));
+    // Names in falling order, every other one in capitals, and each name twice: once from the
+    // server, once from the folders, so that equal keys must keep the source order.
+    constexpr int count = 20'000;
+    for (int i = count; i > 0; --i) {
+        const QString name = (i % 2 ? QStringLiteral("composer %1") : QStringLiteral("COMPOSER %1")).arg(i, 5, 10, QLatin1Char('0'));
+        server.allComposers.append(artist(QStringLiteral("c%1").arg(i), name, music));
+        local.allComposers.append(artist(QStringLiteral("f%1").arg(i), name.toLower(), lib(QStringLiteral("F"))));
+    }
+
+    // The most processor time the thread spends between two turns of the event loop, which stands
+    // up when other processes hold the core.
+    qint64 lastNs = threadCpuNs();
+    qint64 longestNs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = threadCpuNs();
+        longestNs = std::max(longestNs, now - lastNs);
+        lastNs = now;
+    });
+    ticker.start(1);
+    const QList<ks::Artist> found = kstest::runTask(views.composers(std::nullopt), std::chrono::seconds(60));
+    ticker.stop();
+
+    ASSERT_EQ(found.size(), 2 * count + 1) << "both sources' composers and the index composer Cy";
+    EXPECT_EQ(found.front().name, QStringLiteral("composer 00001"));
+    EXPECT_EQ(found.back().name, QStringLiteral("Cy"));
+    for (qsizetype i = 0; i + 1 < found.size(); ++i) {
+        const int order = app::CombinedBackend::cmp(found[i].sortName, found[i + 1].sortName);
+        ASSERT_LE(order, 0) << "at " << i;
+        if (order == 0) ASSERT_TRUE(found[i].id.startsWith(QStringLiteral("s~"))) << "the server first at " << i;
+    }
+    EXPECT_LT(longestNs, 200'000'000) << "the loop was held for " << longestNs / 1'000'000 << " ms";
 }
 
 TEST_F(CombinedArtistViewsTest, FavouriteArtistsAddRatedMadeUpArtistsInScope) {
