@@ -2,6 +2,7 @@
 
 #include "app/core/combined_backend.h"
 #include "app/core/kept_following.h"
+#include "ks_core/base/case_folding.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 using Field = ks::MetadataField;
 
-bool same(const QString& a, const QString& b) { return a.trimmed().toLower() == b.trimmed().toLower(); }
+bool same(const QString& a, const QString& b) { return ks::caseFolded(a.trimmed()) == ks::caseFolded(b.trimmed()); }
 
 bool holds(const QStringList& genres, const QString& genre) {
     return std::any_of(genres.cbegin(), genres.cend(), [&genre](const QString& each) { return same(each, genre); });
@@ -30,12 +31,12 @@ KeptGenreLists::KeptGenreLists(CombinedBackend& combined, KeptFollowing* followi
 
 QCoro::Task<QList<ks::Genre>> KeptGenreLists::withKeptGenres(QList<ks::Genre> merged, ks::LibraryFilter scope) {
     if (!combined_.keeping() || !following_) co_return merged;
-    QHash<QString, qsizetype> byName; // lower-case name to its place in merged
-    for (qsizetype i = 0; i < merged.size(); ++i) byName.insert(merged[i].name.toLower(), i);
+    QHash<QString, qsizetype> byName; // case-folded name to its place in merged, as the merged list keys it
+    for (qsizetype i = 0; i < merged.size(); ++i) byName.insert(ks::caseFolded(merged[i].name), i);
     const auto add = [&](const QStringList& genres, const ks::Library& library) {
         if (!CombinedBackend::inScope(library, scope)) return;
         for (const QString& name : genres) {
-            const QString key = name.toLower();
+            const QString key = ks::caseFolded(name);
             auto found = byName.constFind(key);
             if (found == byName.cend()) {
                 found = byName.insert(key, merged.size());
