@@ -4,6 +4,7 @@
 #include "app/core/artists_index_store.h"
 #include "app/core/artists_pass.h"
 #include "app/core/combined_ports.h"
+#include "app/core/file_tags/file_tag_progress.h"
 #include "app/core/shared_outcome.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/music_backend.h"
@@ -23,12 +24,6 @@
 namespace app {
 
 class CombinedBackend;
-
-// The progress callbacks of a reading run of a server's files.
-struct FileTagProgress {
-    std::function<void(qint64 done, qint64 total)> progress;
-    std::function<void()> end;
-};
 
 // One pass of the file-tag reading over a server's tracks, opened for an index build.
 class FileTagPassPort {

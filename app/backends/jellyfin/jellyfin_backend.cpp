@@ -578,7 +578,7 @@ QUrl JellyfinBackend::streamUri(const ks::Track& track, ks::StreamQuality qualit
 
 QUrl JellyfinBackend::fileTagUri(const ks::Track& track) const { return streamUri(track); }
 
-QString JellyfinBackend::fileSignature(const ks::Track& track) const {
+std::optional<QString> JellyfinBackend::fileSignature(const ks::Track& track) const {
     const QString ms = QString::number(ks::wholeMilliseconds(track.duration));
     if (track.file) return *track.file + u'|' + ms;
     return u'|' + ms + u'|' + (track.added ? QString::number(ks::epochMilliseconds(*track.added)) : QString());

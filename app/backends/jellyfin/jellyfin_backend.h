@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/backends/jellyfin/jellyfin_mapping.h"
+#include "app/core/file_tags/reads_file_tags.h"
 #include "app/core/json_answer.h"
 #include "app/core/source_life.h"
 #include "ks_core/base/clock.h"
@@ -140,7 +141,7 @@ private:
 // A Jellyfin or Emby server as a source: sign-in, its music libraries read in pages of 1000 items,
 // the items mapped to the library's records, stream and picture addresses and the live change
 // feed. Runs on the UI thread; large answers are parsed (and pages mapped) on workers.
-class JellyfinBackend : public ks::MusicBackend {
+class JellyfinBackend : public ks::MusicBackend, public ReadsFileTags {
     Q_OBJECT
 
 public:
@@ -311,8 +312,11 @@ public:
                    std::optional<ks::StreamCodec> codec = std::nullopt) const override;
     std::optional<ks::StreamCodec> transcodeFor(const ks::Track& track, std::optional<ks::StreamCodec> preferred,
                                                 ks::StreamQuality quality) const override;
-    QUrl fileTagUri(const ks::Track& track) const;
-    QString fileSignature(const ks::Track& track) const;
+    // The stored file at its original quality, for ranged reads of its tags.
+    QUrl fileTagUri(const ks::Track& track) const override;
+    // The track's file path and length, or its length and added time when the path is unknown;
+    // never none, so every track's file is read.
+    std::optional<QString> fileSignature(const ks::Track& track) const override;
     std::optional<QUrl> imageUri(const QString& pictureKey, int sizePx) const override;
     std::optional<QUrl> backgroundUri(const QString& backgroundKey, int widthPx) const override;
 

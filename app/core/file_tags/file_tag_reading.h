@@ -2,6 +2,7 @@
 
 #include "app/core/combined_ports.h"
 #include "app/core/file_tags/file_tag_layer.h"
+#include "app/core/file_tags/file_tag_progress.h"
 #include "app/core/file_tags/file_tag_runner.h"
 #include "app/core/file_tags/file_tag_store.h"
 #include "app/core/file_tags/reads_file_tags.h"
@@ -31,12 +32,6 @@ public:
     virtual QCoro::Task<void> close() = 0;
     // Told every batch of results until set to none.
     std::function<void(const QList<FileTagResult>&)> onResults;
-};
-
-// The screens' view of a run: told (files answered, files in the run), then that it is over.
-struct FileTagProgress {
-    std::function<void(qint64 answered, qint64 total)> onProgress;
-    std::function<void()> onDone;
 };
 
 class FileTagPass;
