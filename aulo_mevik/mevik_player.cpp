@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -1050,6 +1051,28 @@ MevikPlayer::Held MevikPlayer::held(double x) const {
     return out;
 }
 
+MevikPlayer::ReadAheadWidening::ReadAheadWidening(MevikPlayer* player) : player_(player) {
+    // A seek that overtakes another finds the read-ahead widened already: what to go back to is
+    // what the first found.
+    if (!player->readAheadBeforeLiveSeeks_) {
+        player->readAheadBeforeLiveSeeks_ =
+            ReadAhead{player->mpv_->property(QStringLiteral("demuxer-readahead-secs")).value_or(QString()),
+                      player->mpv_->property(QStringLiteral("cache-secs")).value_or(QString())};
+    }
+    ++player->liveSeeksWidening_;
+}
+
+MevikPlayer::ReadAheadWidening::~ReadAheadWidening() { end(); }
+
+void MevikPlayer::ReadAheadWidening::end() {
+    if (std::exchange(ended_, true) || !player_) return;
+    if (--player_->liveSeeksWidening_ > 0) return;
+    const auto before = std::exchange(player_->readAheadBeforeLiveSeeks_, std::nullopt);
+    if (!before || player_->released_ || !player_->mpv_) return;
+    player_->mpv_->setProperty(QStringLiteral("demuxer-readahead-secs"), before->demuxerSecs);
+    player_->mpv_->setProperty(QStringLiteral("cache-secs"), before->cacheSecs);
+}
+
 QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
     if (mpv_->property(QStringLiteral("seekable")).value_or(QString()) != QLatin1String("no")) co_return false;
     const int generation = ++seekGeneration_;
@@ -1060,14 +1083,13 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
         mpvSeek(targetUs);
         co_return true;
     }
-    const QString readahead = mpv_->property(QStringLiteral("demuxer-readahead-secs")).value_or(QString());
-    const QString cacheSecs = mpv_->property(QStringLiteral("cache-secs")).value_or(QString());
     const bool resume = playRequested_ && x < h.start;
     if (x < h.start) {
         setPaused(true);
         mpv_->command({QStringLiteral("playlist-play-index"), QStringLiteral("current")});
     }
     const QString wide = QString::number(static_cast<qint64>(std::ceil(x + 30)));
+    ReadAheadWidening widening(this);
     mpv_->setProperty(QStringLiteral("demuxer-readahead-secs"), wide);
     mpv_->setProperty(QStringLiteral("cache-secs"), wide);
     // libmpv's demuxer takes up a wider read-ahead only when it is asked for data; paused, nothing
@@ -1093,10 +1115,7 @@ QCoro::Task<bool> MevikPlayer::liveSeek(qint64 targetUs) {
         if (const bool in = co_await listIn(); !in) co_return true;
     }
     if (!overtaken && h.held) mpvSeek(targetUs);
-    if (seekGeneration_ == generation) {
-        mpv_->setProperty(QStringLiteral("demuxer-readahead-secs"), readahead);
-        mpv_->setProperty(QStringLiteral("cache-secs"), cacheSecs);
-    }
+    widening.end();
     if (resume && playRequested_) setPaused(false);
     co_return true;
 }

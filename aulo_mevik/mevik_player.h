@@ -172,6 +172,25 @@ private:
 
     QCoro::Task<bool> liveSeek(qint64 targetUs);
     Held held(double seconds) const;
+    // Counts a live seek that waits with a widened read-ahead. When the last of them ends, however
+    // it ends, the read-ahead goes back to what it was before the first widened it; a released or
+    // deleted player is left alone.
+    class ReadAheadWidening {
+    public:
+        explicit ReadAheadWidening(MevikPlayer* player);
+        ~ReadAheadWidening();
+        ReadAheadWidening(const ReadAheadWidening&) = delete;
+        ReadAheadWidening& operator=(const ReadAheadWidening&) = delete;
+        void end();
+
+    private:
+        QPointer<MevikPlayer> player_;
+        bool ended_ = false;
+    };
+    struct ReadAhead {
+        QString demuxerSecs;
+        QString cacheSecs;
+    };
 
     QCoro::Task<void> exclusiveOptions(bool on);
     QCoro::Task<void> syncExclusive();
@@ -197,6 +216,8 @@ private:
     QString outputName_;
     bool released_ = false;
     int seekGeneration_ = 0;
+    int liveSeeksWidening_ = 0;
+    std::optional<ReadAhead> readAheadBeforeLiveSeeks_;
 
     // libmpv's list as this player knows it. It shares its items with the lists it was made from,
     // so it is read through const access.

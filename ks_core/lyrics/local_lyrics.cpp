@@ -1,6 +1,7 @@
 #include "ks_core/lyrics/local_lyrics.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/tags/bounded_tag_file.h"
 #include "ks_core/tags/taglib_text.h"
 #include "ks_core/lyrics/lrc.h"
 #include "ks_core/base/worker_thread.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 
-#include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
 
 #include <algorithm>
@@ -35,14 +35,16 @@ QString extensionOf(const QString& name) { return name.mid(withoutExtension(name
     throw Error(QStringLiteral("The track is gone: %1").arg(path));
 }
 
-// The unsynchronised lyrics text of the file's tag, or nothing.
+// The unsynchronised lyrics text of the file's tag, or nothing. The tag is read with the same bound
+// on compressed frames as the rest of the tags.
 std::optional<QString> embeddedText(const QString& path) {
-    TagLib::FileRef file(QFile::encodeName(path).constData(), false);
-    if (file.isNull()) {
+    const BoundedTagFile opened = BoundedTagFile::open(path, false);
+    const TagLib::File* file = opened.file();
+    if (!file || !file->isValid()) {
         if (!QFileInfo::exists(path)) trackIsGone(path);
         return std::nullopt;
     }
-    const TagLib::PropertyMap properties = file.file()->properties();
+    const TagLib::PropertyMap properties = opened.properties();
     for (const char* key : {"LYRICS", "UNSYNCEDLYRICS"}) {
         const auto found = properties.find(key);
         if (found != properties.end() && !found->second.isEmpty()) return fromTagLib(found->second.front());

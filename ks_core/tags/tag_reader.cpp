@@ -2,14 +2,13 @@
 
 #include "ks_core/base/error.h"
 #include "ks_core/tags/bounded_frame_factory.h"
-#include "ks_core/tags/id3v2_tag.h"
+#include "ks_core/tags/bounded_tag_file.h"
 #include "ks_core/tags/mp4_chapter_reader.h"
 #include "ks_core/tags/tag_items.h"
 #include "ks_core/tags/image_type.h"
 #include "ks_core/tags/ranged_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -25,12 +24,10 @@
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
-#include <taglib/trueaudiofile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
@@ -104,15 +101,6 @@ void readStream(TagLib::File& file, AudioMetadata& into) {
         default: break;
         }
     }
-}
-
-// The ID3v2 tag of a WAV or AIFF file: the one read with our frame factory when there is one.
-const TagLib::ID3v2::Tag* riffId3v2Of(TagLib::File& file, const TagLib::ID3v2::Tag* bounded) {
-    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(&file))
-        return wav->hasID3v2Tag() ? bounded ? bounded : wav->ID3v2Tag() : nullptr;
-    if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(&file))
-        return aiff->hasID3v2Tag() ? bounded ? bounded : aiff->tag() : nullptr;
-    return nullptr;
 }
 
 void readTags(TagLib::File& file, const TagLib::ID3v2::Tag* riffId3v2, const QString& path, bool withPictures,
@@ -199,35 +187,9 @@ bool holdsAudioOrTags(TagLib::File& file, const TagLib::ID3v2::Tag* riffId3v2) {
     return (file.tag() && !file.tag()->isEmpty()) || (riffId3v2 && !riffId3v2->isEmpty());
 }
 
-// The kinds of file whose TagLib classes read an ID3v2 tag at the start of the file.
-enum class Id3v2Carrier { None, Mpeg, Flac, TrueAudio };
-
-bool startsWithId3v2(QIODevice& device) { return device.seek(0) && device.read(3) == "ID3"; }
-
-// Decided as TagLib's own file type detection would: by the bytes after an ID3v2 tag at the start,
-// else by the file name's extension.
-Id3v2Carrier carrierOf(QIODevice& device, const QString& path) {
-    const QString extension = QFileInfo(path).suffix().toUpper();
-    if (startsWithId3v2(device)) {
-        const qint64 tags = Id3v2Tag::lengthOfTagsAtStart(device);
-        const QByteArray magic = device.seek(tags) ? device.read(4) : QByteArray();
-        if (magic == "fLaC") return Id3v2Carrier::Flac;
-        if (magic == "TTA1") return Id3v2Carrier::TrueAudio;
-        // APE and Musepack files skip an ID3v2 tag without reading its frames.
-        if (magic == "MAC " || magic == "MPCK" || magic.startsWith("MP+")) return Id3v2Carrier::None;
-        if (extension == u"FLAC") return Id3v2Carrier::Flac;
-        if (extension == u"TTA") return Id3v2Carrier::TrueAudio;
-        return Id3v2Carrier::Mpeg;
-    }
-    if (extension == u"MP3" || extension == u"MP2" || extension == u"AAC") return Id3v2Carrier::Mpeg;
-    if (extension == u"FLAC") return Id3v2Carrier::Flac;
-    if (extension == u"TTA") return Id3v2Carrier::TrueAudio;
-    return Id3v2Carrier::None;
-}
-
-// The fetched bytes of a ranged file as a device, for the checks above. A read of bytes not
-// fetched yet fails without noting a miss: the checks then go by the name, and only what TagLib
-// itself needs is fetched.
+// The fetched bytes of a ranged file as a device, for the checks made before TagLib reads. A read
+// of bytes not fetched yet fails without noting a miss: the checks then go by the name, and only
+// what TagLib itself needs is fetched.
 class RangedDevice : public QIODevice {
 public:
     explicit RangedDevice(RangedFile& file) : file_(file) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
@@ -289,116 +251,10 @@ private:
     QByteArray name_;
 };
 
-// TagLib reads the ID3v2 chunk of a WAV or AIFF file with its own frame factory, which inflates
-// compressed frames without bound. Through this stream TagLib finds such a tag but reads it as
-// empty: while hiding, every ID3v2 tag header it reads is given as zeros (a tag of no frames) and
-// the place of the first is kept, for the tag to be read again with our factory.
-class TagHidingStream : public TagLib::IOStream {
-public:
-    explicit TagHidingStream(TagLib::IOStream& stream) : stream_(stream) {}
-
-    void stopHiding() { hiding_ = false; }
-    std::optional<long> firstHiddenTag() const { return firstHidden_; }
-
-    TagLib::FileName name() const override { return stream_.name(); }
-    TagLib::ByteVector readBlock(unsigned long length) override {
-        const long at = stream_.tell();
-        TagLib::ByteVector block = stream_.readBlock(length);
-        if (hiding_ && length == TagLib::ID3v2::Header::size() && block.startsWith(TagLib::ID3v2::Header::fileIdentifier())) {
-            if (!firstHidden_) firstHidden_ = at;
-            block = TagLib::ByteVector(block.size(), '\0');
-        }
-        return block;
-    }
-    void writeBlock(const TagLib::ByteVector& data) override { stream_.writeBlock(data); }
-    void insert(const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override {
-        stream_.insert(data, start, replace);
-    }
-    void removeBlock(unsigned long start, unsigned long length) override { stream_.removeBlock(start, length); }
-    bool readOnly() const override { return stream_.readOnly(); }
-    bool isOpen() const override { return stream_.isOpen(); }
-    void seek(long offset, Position from) override { stream_.seek(offset, from); }
-    void clear() override { stream_.clear(); }
-    long tell() const override { return stream_.tell(); }
-    long length() override { return stream_.length(); }
-    void truncate(long length) override { stream_.truncate(length); }
-
-private:
-    TagLib::IOStream& stream_;
-    bool hiding_ = true;
-    std::optional<long> firstHidden_;
-};
-
-// A file opened by TagLib. Files that carry an ID3v2 tag are opened with our bounded frame factory
-// (declared before the file, so that they outlive it); the others through TagLib's own detection,
-// and the ID3v2 tag of a WAV or AIFF file found that way is read apart with the factory.
-struct OpenedFile {
-    std::unique_ptr<TagLib::IOStream> stream;
-    std::unique_ptr<TagHidingStream> hiding;
-    std::unique_ptr<BoundedFrameFactory> factory;
-    std::unique_ptr<TagLib::File> own;
-    std::unique_ptr<TagLib::FileRef> ref;
-    std::unique_ptr<TagLib::ID3v2::Tag> riffId3v2;
-
-    TagLib::File* file() const { return own ? own.get() : ref && !ref->isNull() ? ref->file() : nullptr; }
-};
-
-// Opens through `stream` (which also records blocks for the factory). `device` shows the same
-// bytes for the carrier checks. Without audio properties, TagLib reads only what the tags need.
-template <typename Stream>
-OpenedFile openStream(std::unique_ptr<Stream> stream, QIODevice& device, const QString& path, bool readProperties) {
-    OpenedFile opened;
-    auto* raw = stream.get();
-    opened.stream = std::move(stream);
-    const Id3v2Carrier carrier = carrierOf(device, path);
-    if (carrier != Id3v2Carrier::None) {
-        opened.factory = std::make_unique<BoundedFrameFactory>(*raw);
-        auto* factory = opened.factory.get();
-        constexpr auto style = TagLib::AudioProperties::Average;
-        switch (carrier) {
-        case Id3v2Carrier::Mpeg: opened.own = std::make_unique<TagLib::MPEG::File>(raw, factory, readProperties, style); break;
-        case Id3v2Carrier::Flac: opened.own = std::make_unique<TagLib::FLAC::File>(raw, factory, readProperties, style); break;
-        case Id3v2Carrier::TrueAudio:
-            opened.own = std::make_unique<TagLib::TrueAudio::File>(raw, factory, readProperties, style);
-            break;
-        case Id3v2Carrier::None: break;
-        }
-        // A file named as a carrier that holds something else is left to TagLib's detection, unless
-        // it starts with an ID3v2 tag, which only the bounded factory may read.
-        if (opened.own->isValid() || startsWithId3v2(device)) return opened;
-        opened.own.reset();
-        opened.factory.reset();
-    }
-    // APE and Musepack files skip an ID3v2 tag at their start by its header alone, which must stay
-    // readable; every other tag TagLib would read with its own factory is hidden from it.
-    TagLib::IOStream* detected = raw;
-    if (!startsWithId3v2(device)) {
-        opened.hiding = std::make_unique<TagHidingStream>(*raw);
-        detected = opened.hiding.get();
-    }
-    detected->seek(0);
-    opened.ref = std::make_unique<TagLib::FileRef>(detected, readProperties, TagLib::AudioProperties::Average);
-    TagLib::File* file = opened.file();
-    if (opened.hiding && file && opened.hiding->firstHiddenTag() &&
-        (dynamic_cast<TagLib::RIFF::WAV::File*>(file) || dynamic_cast<TagLib::RIFF::AIFF::File*>(file))) {
-        opened.hiding->stopHiding();
-        opened.factory = std::make_unique<BoundedFrameFactory>(*raw);
-        opened.riffId3v2 = std::make_unique<TagLib::ID3v2::Tag>(file, *opened.hiding->firstHiddenTag(), opened.factory.get());
-    }
-    return opened;
-}
-
-OpenedFile openFile(const QString& path) {
-    QFile device(path);
-    device.open(QIODevice::ReadOnly);
-    const QByteArray name = QFile::encodeName(path);
-    return openStream(std::make_unique<RecordingFileStream>(name.constData()), device, path, true);
-}
-
-AudioMetadata readOpened(const OpenedFile& opened, const QString& path, bool withPictures, bool ranged) {
+AudioMetadata readOpened(const BoundedTagFile& opened, const QString& path, bool withPictures, bool ranged) {
     TagLib::File* file = opened.file();
     if (!file || !file->isValid()) throw Error(QStringLiteral("The file %1 could not be read as audio.").arg(path));
-    const TagLib::ID3v2::Tag* riffId3v2 = riffId3v2Of(*file, opened.riffId3v2.get());
+    const TagLib::ID3v2::Tag* riffId3v2 = opened.riffId3v2();
     if (!ranged && !holdsAudioOrTags(*file, riffId3v2))
         throw Error(QStringLiteral("The file %1 could not be read as audio.").arg(path));
     AudioMetadata metadata;
@@ -415,13 +271,15 @@ AudioMetadata readOpened(const OpenedFile& opened, const QString& path, bool wit
 } // namespace
 
 AudioMetadata TagReader::read(const QString& path, bool withPictures) {
-    const OpenedFile opened = openFile(path);
+    const BoundedTagFile opened = BoundedTagFile::open(path, true);
     return readOpened(opened, path, withPictures, false);
 }
 
 AudioMetadata TagReader::readRanged(RangedFile& file, bool withPictures) {
     RangedDevice device(file);
-    const OpenedFile opened = openStream(std::make_unique<RangedStream>(file), device, file.path(), false);
+    auto stream = std::make_unique<RangedStream>(file);
+    const BlockRecord& record = *stream;
+    const BoundedTagFile opened = BoundedTagFile::open(std::move(stream), record, device, file.path(), false);
     return readOpened(opened, file.path(), withPictures, true);
 }
 

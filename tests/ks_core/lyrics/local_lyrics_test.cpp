@@ -1,7 +1,9 @@
 #include "ks_core/lyrics/local_lyrics.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/tags/bounded_inflate.h"
 #include "tests/ks_core/tags/file_bytes.h"
+#include "tests/ks_core/tags/id3v2_bytes.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/task_runner.h"
 
@@ -102,6 +104,40 @@ TEST(ReadLyrics, findsTheLyricsOfEveryTagFormatAndTellsWhetherTheyAreSynced) {
     const QString notAudio = dir.filePath(QStringLiteral("notes.mp3"));
     kstest::writeBytesToFile(notAudio, "not audio at all");
     EXPECT_FALSE(ks::readLyrics(notAudio)) << "a file the tag reader cannot read has no embedded lyrics";
+}
+
+// Lyrics are read from the same ID3v2 tags as the rest of the tags, and with the same bound on
+// compressed frames: a frame that inflates past it is not read, and the lyrics after it are.
+TEST(ReadLyrics, compressedLyricsFramesBeyondTheBoundAreNotInflatedAndTheRealLyricsAreRead) {
+    QTemporaryDir dir;
+    // Latin-1, English, no description; says 20 bytes and inflates to one byte past the bound.
+    const QByteArray uslt("\0eng\0", 5);
+    const QByteArray bomb = kstest::id3v24Frame(
+        "USLT", kstest::synchsafe(20) + kstest::zlibOf(uslt + QByteArray(ks::maxInflatedTagBytes - 4, 'a')), 0x0009);
+    const QByteArray tag =
+        kstest::id3v2Tag(4, 0, bomb + kstest::id3v24Frame("USLT", uslt + "[00:01.00]the real words"));
+    struct Case {
+        AudioFormat format;
+        const char* name;
+        const char* chunk; // the chunk that holds the tag; none: the tag leads the file
+        bool bigEndian;
+    };
+    for (const Case& each : {Case{AudioFormat::Mp3, "a.mp3", nullptr, false}, Case{AudioFormat::Wav, "a.wav", "id3 ", false},
+                             Case{AudioFormat::Aiff, "a.aiff", "ID3 ", true}}) {
+        const QString bare =
+            kstest::AudioFixtures::make(dir.path(), QStringLiteral("bare/") + QLatin1String(each.name), kstest::soundOf(each.format));
+        const QByteArray audio = kstest::bytesOfFile(bare);
+        const QString path = dir.filePath(QLatin1String(each.name));
+        kstest::writeBytesToFile(path, each.chunk ? kstest::withChunk(audio, each.chunk, tag, each.bigEndian) : tag + audio);
+
+        const auto lyrics = ks::readLyrics(path);
+        ASSERT_TRUE(lyrics) << each.name;
+        ASSERT_EQ(lyrics->lines.size(), 1) << each.name << ": the frame past the bound is not read";
+        const QString& text = lyrics->lines.first().text;
+        EXPECT_TRUE(text == QStringLiteral("the real words")) << each.name << ": " << text.left(40).toStdString();
+        EXPECT_TRUE(lyrics->synced) << each.name;
+        EXPECT_TRUE(ks::embeddedLyricsAreSynced(path)) << each.name;
+    }
 }
 
 TEST(ReadLyrics, aMissingTrackFailsWithASentence) {

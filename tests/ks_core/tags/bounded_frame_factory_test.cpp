@@ -9,7 +9,7 @@ namespace {
 
 using Factory = ks::BoundedFrameFactory;
 
-QByteArray zlibOf(const QByteArray& plain) { return qCompress(plain).mid(4); }
+using kstest::zlibOf;
 
 QByteArray compressed4(const QByteArray& id, const QByteArray& plain) {
     return kstest::id3v24Frame(id, kstest::synchsafe(quint32(plain.size())) + zlibOf(plain), 0x0009);

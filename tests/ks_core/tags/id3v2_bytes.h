@@ -18,6 +18,9 @@ inline QByteArray bigEndian32(quint32 value) {
     return bytes;
 }
 
+// zlib data without Qt's length prefix, as a compressed frame holds it.
+inline QByteArray zlibOf(const QByteArray& plain) { return qCompress(plain).mid(4); }
+
 inline QByteArray id3v24Frame(const QByteArray& id, const QByteArray& data, quint16 flags = 0) {
     return id + synchsafe(quint32(data.size())) + char(flags >> 8) + char(flags & 0xff) + data;
 }

@@ -307,13 +307,10 @@ TEST(TagReader, failsOnFilesThatHoldNoAudio) {
 
 namespace {
 
-// zlib data without Qt's length prefix.
-QByteArray zlibOf(const QByteArray& plain) { return qCompress(plain).mid(4); }
-
 // Text that inflates from a few kilobytes to just past the bound of what a tag may inflate to.
 const QByteArray& pastTheBound() {
     static const QByteArray text = QByteArray(ks::maxInflatedTagBytes + 1, 'a');
-    static const QByteArray packed = zlibOf(text);
+    static const QByteArray packed = kstest::zlibOf(text);
     return packed;
 }
 
@@ -341,9 +338,9 @@ TEST(TagReader, compressedFramesBeyondTheBoundAreNotInflatedAndTheRestOfTheTagIs
         };
         const QByteArray album = QByteArray("\0Album", 6);
         const QByteArray body =
-            plain("TIT2", QByteArray("\0Title", 6)) + compressed("TALB", quint32(album.size()), zlibOf(album)) +
+            plain("TIT2", QByteArray("\0Title", 6)) + compressed("TALB", quint32(album.size()), kstest::zlibOf(album)) +
             compressed("COMM", 20, pastTheBound()) + // says 20 bytes, inflates past the bound
-            compressed("TPUB", (1u << 28) - 1, zlibOf(QByteArray("\0Label", 6))) + // says 256 MB
+            compressed("TPUB", (1u << 28) - 1, kstest::zlibOf(QByteArray("\0Label", 6))) + // says 256 MB
             chapterFrame(major, "c1", 0, 100, compressed("TIT2", 20, pastTheBound())) +
             chapterFrame(major, "c2", 100, 200, plain("TIT2", QByteArray("\0Main", 5))) +
             plain("TPE1", QByteArray("\0Artist", 7));
@@ -362,25 +359,6 @@ TEST(TagReader, compressedFramesBeyondTheBoundAreNotInflatedAndTheRestOfTheTagIs
     }
 }
 
-namespace {
-
-// The bytes of a WAV (little-endian sizes) or AIFF (big-endian) file with a chunk added at its end
-// and the size of its outer chunk set anew.
-QByteArray withChunk(QByteArray file, const QByteArray& id, const QByteArray& data, bool bigEndian) {
-    const auto sizeBytes = [&](quint32 size) {
-        QByteArray bytes(4, '\0');
-        if (bigEndian) qToBigEndian(size, bytes.data());
-        else qToLittleEndian(size, bytes.data());
-        return bytes;
-    };
-    file += id + sizeBytes(quint32(data.size())) + data;
-    if (data.size() % 2) file += '\0';
-    file.replace(4, 4, sizeBytes(quint32(file.size() - 8)));
-    return file;
-}
-
-} // namespace
-
 // WAV and AIFF keep their ID3v2 tag in a chunk, which must be read with the same bound as the tag
 // of an MP3, by the folder scan and by the reader of server files alike.
 TEST(TagReader, compressedFramesInTheId3ChunkOfWavAndAiffAreNotInflatedBeyondTheBound) {
@@ -392,20 +370,20 @@ TEST(TagReader, compressedFramesInTheId3ChunkOfWavAndAiffAreNotInflatedBeyondThe
         bool bigEndian;
     };
     // A text frame in Latin-1 that inflates to one byte more than the bound.
-    const QByteArray labelPastTheBound = zlibOf('\0' + QByteArray(ks::maxInflatedTagBytes, 'a'));
+    const QByteArray labelPastTheBound = kstest::zlibOf('\0' + QByteArray(ks::maxInflatedTagBytes, 'a'));
     for (const Case& each : {Case{AudioFormat::Wav, "a.wav", "id3 ", false}, Case{AudioFormat::Aiff, "a.aiff", "ID3 ", true}}) {
         const QString bare = AudioFixtures::make(dir.path(), QStringLiteral("bare/") + QLatin1String(each.name),
                                                  soundOf(each.format));
         const QByteArray album = QByteArray("\0Album", 6);
         const QByteArray body =
             kstest::id3v24Frame("TIT2", QByteArray("\0Title", 6)) +
-            kstest::id3v24Frame("TALB", kstest::synchsafe(quint32(album.size())) + zlibOf(album), 0x0009) +
+            kstest::id3v24Frame("TALB", kstest::synchsafe(quint32(album.size())) + kstest::zlibOf(album), 0x0009) +
             kstest::id3v24Frame("TPUB", kstest::synchsafe(20) + labelPastTheBound, 0x0009) + // inflates past the bound
             chapterFrame(4, "c1", 0, 100,
                          kstest::id3v24Frame("TIT2", kstest::synchsafe(20) + pastTheBound(), 0x0009)) +
             kstest::id3v24Frame("TPE1", QByteArray("\0Artist", 7));
         const QByteArray bytes =
-            withChunk(kstest::bytesOfFile(bare), each.chunk, kstest::id3v2Tag(4, 0, body), each.bigEndian);
+            kstest::withChunk(kstest::bytesOfFile(bare), each.chunk, kstest::id3v2Tag(4, 0, body), each.bigEndian);
         const QString path = dir.filePath(QLatin1String(each.name));
         kstest::writeBytesToFile(path, bytes);
         ks::RangedFile server(bytes.size(), QStringLiteral("/music/") + QLatin1String(each.name));
