@@ -180,8 +180,10 @@ Library& library() {
     return shared;
 }
 
-void BM_MergedArtists(benchmark::State& state) {
-    Library& lib = library();
+// Times one merged list from the combined library, with the UI thread's longest gap and busy
+// stretch and the peak memory of the call; `ask` makes the list's task.
+template <typename Ask>
+void timeMergedList(benchmark::State& state, Ask ask, const char* countName) {
     qint64 maxGapNs = 0;
     qint64 maxBusyNs = 0;
     qint64 peakKib = 0;
@@ -190,7 +192,7 @@ void BM_MergedArtists(benchmark::State& state) {
         ksbench::resetPeak();
         const qint64 before = ksbench::statusKib("VmRSS:");
         std::optional<QList<ks::Artist>> answer;
-        const auto call = [&]() -> QCoro::Task<void> { answer.emplace(co_await lib.combined.artists(std::nullopt)); };
+        const auto call = [&]() -> QCoro::Task<void> { answer.emplace(co_await ask()); };
         const ksbench::Watched watched = ksbench::runWatched(call, std::chrono::seconds(60));
         state.SetIterationTime(double(watched.callNs) / 1e9);
         maxGapNs = std::max(maxGapNs, watched.maxGapNs);
@@ -201,7 +203,12 @@ void BM_MergedArtists(benchmark::State& state) {
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
     state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
     state.counters["peak_mib"] = double(peakKib) / 1024.0;
-    state.counters["artists"] = double(items);
+    state.counters[countName] = double(items);
+}
+
+void BM_MergedArtists(benchmark::State& state) {
+    Library& lib = library();
+    timeMergedList(state, [&lib] { return lib.combined.artists(std::nullopt); }, "artists");
 }
 
 // Two servers listing `total` composers between them.
@@ -248,26 +255,7 @@ ComposersLibrary& composersLibrary(int total) {
 
 void BM_MergedComposers(benchmark::State& state) {
     ComposersLibrary& lib = composersLibrary(int(state.range(0)));
-    qint64 maxGapNs = 0;
-    qint64 maxBusyNs = 0;
-    qint64 peakKib = 0;
-    qsizetype items = 0;
-    for (auto _ : state) {
-        ksbench::resetPeak();
-        const qint64 before = ksbench::statusKib("VmRSS:");
-        std::optional<QList<ks::Artist>> answer;
-        const auto call = [&]() -> QCoro::Task<void> { answer.emplace(co_await lib.combined.composers(std::nullopt)); };
-        const ksbench::Watched watched = ksbench::runWatched(call, std::chrono::seconds(60));
-        state.SetIterationTime(double(watched.callNs) / 1e9);
-        maxGapNs = std::max(maxGapNs, watched.maxGapNs);
-        maxBusyNs = std::max(maxBusyNs, watched.maxBusyNs);
-        peakKib = std::max(peakKib, ksbench::statusKib("VmHWM:") - before);
-        if (answer) items = answer->size();
-    }
-    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
-    state.counters["max_busy_ms"] = double(maxBusyNs) / 1e6;
-    state.counters["peak_mib"] = double(peakKib) / 1024.0;
-    state.counters["composers"] = double(items);
+    timeMergedList(state, [&lib] { return lib.combined.composers(std::nullopt); }, "composers");
 }
 
 // The same ticker over an idle event loop for 2 s, to read the figures above against.

@@ -1,5 +1,6 @@
 #include "app/playback/cover_copy.h"
 
+#include "app/core/reply_finished.h"
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -17,21 +18,6 @@
 #include <exception>
 
 namespace app {
-
-namespace {
-
-// Resumes the awaiting coroutine once the reply has finished.
-struct ReplyFinished {
-    QNetworkReply* reply;
-    bool await_ready() const noexcept { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        QObject::connect(reply, &QNetworkReply::finished, reply, [waiting] { waiting.resume(); },
-                         Qt::SingleShotConnection);
-    }
-    void await_resume() const noexcept {}
-};
-
-} // namespace
 
 CoverCopy::CoverCopy(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {}
 

@@ -1,5 +1,6 @@
 #include "app/core/lyrics/lrclib.h"
 
+#include "app/core/reply_finished.h"
 #include "ks_core/base/log.h"
 
 #include <QCoreApplication>
@@ -27,17 +28,6 @@ constexpr qint64 serverErrorPauseSeconds = 30;
 constexpr qint64 serverErrorMemoryMs = 300'000;
 
 QString fold(const QString& text) { return text.simplified().toLower(); }
-
-// Resumes the awaiting coroutine once the reply has finished.
-struct ReplyFinished {
-    QNetworkReply* reply;
-    bool await_ready() const noexcept { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        QObject::connect(reply, &QNetworkReply::finished, reply, [waiting] { waiting.resume(); },
-                         Qt::SingleShotConnection);
-    }
-    void await_resume() const noexcept {}
-};
 
 // The moment an HTTP date names, in any of the three forms of HTTP/1.1.
 std::optional<qint64> httpDateMs(const QString& text) {
