@@ -2,13 +2,13 @@
 
 #include "app/backends/jellyfin/jellyfin_socket.h"
 #include "app/core/server_socket_changes.h"
+#include "app/core/transport_failure.h"
 #include "ks_core/base/log.h"
 #include "ks_core/shares/lan_host.h"
 #include "ks_core/slices.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
-#include <QMetaEnum>
 #include <QMetaMethod>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -80,15 +80,9 @@ QCoro::Task<Answer> exchange(QNetworkAccessManager& http, QByteArray method, QUr
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         http.sendCustomRequest(request, method, body), [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-            throw ks::Error(QStringLiteral("No answer from %1 in time.").arg(hostOf(url)));
-        const char* reason = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
-        throw ks::Error(QStringLiteral("Could not reach %1 (%2).")
-                            .arg(hostOf(url), reason ? QLatin1String(reason) : QLatin1String("network error")));
-    }
-    co_return Answer{status.toInt(), reply->readAll(), reply->rawHeader("Location")};
+    ensureAnswered(*reply, hostOf(url));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    co_return Answer{status, reply->readAll(), reply->rawHeader("Location")};
 }
 
 QString deviceName() {

@@ -94,8 +94,9 @@ struct Answer {
     QByteArray location;
 };
 
-// One request, its whole answer, any status. No answer at all fails with a ks::Error that names
-// only the host. Redirects are never followed.
+// One request, its whole answer, any status. No whole answer fails as ensureAnswered says (a
+// server that cannot be reached with a NetworkFailure), naming only the host. Redirects are never
+// followed.
 QCoro::Task<Answer> exchange(QNetworkAccessManager& http, QByteArray method, QUrl url, Headers headers,
                              QByteArray body = {}, int timeoutMs = requestTimeoutMs);
 

@@ -1,9 +1,8 @@
 #include "app/backends/plex/plex_http.h"
 
-#include "ks_core/base/error.h"
+#include "app/core/transport_failure.h"
 
 #include <QCoroNetworkReply>
-#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,16 +28,8 @@ QCoro::Task<Answer> send(QNetworkAccessManager& network, QByteArray method, QUrl
         network.sendCustomRequest(request, method, body), [](QNetworkReply* r) { r->deleteLater(); });
     if (started) started(reply.get());
     co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const char* reason = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
-        if (reply->error() == QNetworkReply::OperationCanceledError ||
-            reply->error() == QNetworkReply::TimeoutError)
-            throw ks::Error(QStringLiteral("No answer from %1 in time.").arg(hostOf(url)));
-        throw ks::Error(QStringLiteral("Could not reach %1 (%2).")
-                            .arg(hostOf(url), reason ? QLatin1String(reason) : QLatin1String("network error")));
-    }
-    co_return Answer{status.toInt(), reply->readAll()};
+    ensureAnswered(*reply, hostOf(url));
+    co_return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
 }
 
 } // namespace app::plex

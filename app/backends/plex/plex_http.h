@@ -27,8 +27,9 @@ struct Answer {
 inline constexpr int requestTimeoutMs = 30'000;
 
 // Sends one request and reads its answer whole. An answer with any HTTP status is returned; no
-// answer at all (refused, unreachable, timed out, cancelled) fails with a ks::Error that names
-// the host only, never the address's query or the headers, where tokens travel. `started` is
+// whole answer fails as ensureAnswered says (refused, reset, timed out or cancelled with a
+// NetworkFailure), naming the host only, never the address's query or the headers, where tokens
+// travel. `started` is
 // given the reply as soon as it exists, so that a caller can cancel it.
 QCoro::Task<Answer> send(QNetworkAccessManager& network, QByteArray method, QUrl url, Headers headers,
                          QByteArray body = {}, int timeoutMs = requestTimeoutMs,

@@ -2,6 +2,7 @@
 
 #include "app/backends/subsonic/subsonic_errors.h"
 #include "app/core/json_answer.h"
+#include "app/core/transport_failure.h"
 #include "ks_core/base/taken_from_thread.h"
 #include "ks_core/models/json_format_error.h"
 
@@ -10,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <functional>
@@ -40,12 +40,6 @@ QString bodyText(const QByteArray& body, const QByteArray& contentType) {
     QString text = decoder(body);
     if (decoder.hasError()) throw ks::JsonFormatError(QStringLiteral("The Subsonic answer is not valid text."));
     return text;
-}
-
-// A transport failure without the address: Qt's texts name the whole URL, token included.
-QString withoutAddresses(QString text) {
-    static const QRegularExpression address(QStringLiteral("[a-zA-Z][a-zA-Z0-9+.-]*://\\S*"));
-    return text.replace(address, QStringLiteral("the server")).trimmed();
 }
 
 } // namespace
@@ -98,11 +92,8 @@ QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl addre
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(http.get(request),
                                                                    [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
+    ensureAnswered(*reply, address.host(), method);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throw ks::Error(QStringLiteral("%1 could not reach %2: %3")
-                            .arg(method, address.host(), withoutAddresses(reply->errorString())));
-    }
     if (status.toInt() != 200) throw SubsonicHttpException(method, status.toInt());
 
     const QByteArray body = reply->readAll();

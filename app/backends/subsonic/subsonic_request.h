@@ -45,8 +45,8 @@ enum class ParseOn { uiThread, thisThread };
 
 // Sends the GET and returns the envelope ("subsonic-response") of an "ok" answer. Fails with
 // SubsonicHttpException on a status other than 200, with SubsonicException on an error envelope,
-// and with a sentence naming the method and host (never the address, which carries the token) when
-// the server cannot be reached. Every request gives up after `timeoutMs`.
+// and with a NetworkFailure naming the method and host (never the address, which carries the
+// token) when the server cannot be reached. Every request gives up after `timeoutMs`.
 QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl address, QString method,
                                          ParseOn parseOn = ParseOn::uiThread, int timeoutMs = 60'000);
 

@@ -1,8 +1,16 @@
+#include "app/backends/jellyfin/jellyfin_backend.h"
+#include "app/backends/plex/plex_backend.h"
+#include "app/backends/subsonic/subsonic_backend.h"
 #include "app/core/combined_backend.h"
 
 #include "tests/app/core/combined_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/test_http_server.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +51,46 @@ class MergedLists : public testing::Test, public ThreeSources {};
 
 std::exception_ptr networkFailure(const QString& message) {
     return std::make_exception_ptr(app::NetworkFailure(message));
+}
+
+// A port on 127.0.0.1 that nothing listens on: it was free a moment ago.
+quint16 closedPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost)) return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+QUrl onLoopback(const QString& scheme, quint16 port) {
+    QUrl address;
+    address.setScheme(scheme);
+    address.setHost(QStringLiteral("127.0.0.1"));
+    address.setPort(port);
+    address.setPath(QStringLiteral("/"));
+    return address;
+}
+
+// The server sources as the app makes them, each pointed at the given address.
+using MakeSource = std::function<std::unique_ptr<ks::MusicBackend>(const QUrl&)>;
+
+std::unique_ptr<ks::MusicBackend> subsonicAt(const QUrl& address) {
+    app::SubsonicTiming timing;
+    timing.requestTimeoutMs = 300; // the server that never answers gives up soon
+    return std::make_unique<app::SubsonicBackend>(QStringLiteral("s3cret"), std::nullopt, address, QStringLiteral("ann"),
+                                                  ks::Clock::system(), timing);
+}
+
+std::unique_ptr<ks::MusicBackend> jellyfinAt(const QUrl& address) {
+    return std::make_unique<app::JellyfinBackend>(QStringLiteral("1"), QStringLiteral("device"), app::JellyfinFlavor::jellyfin,
+                                                  address, QStringLiteral("token"), QStringLiteral("u1"));
+}
+
+std::unique_ptr<ks::MusicBackend> plexAt(const QUrl& address) {
+    const app::PlexIdentity identity(QStringLiteral("0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0"),
+                                     app::PlexDevice{QStringLiteral("Linux"), QStringLiteral("6.1.0"), QStringLiteral("Linux"),
+                                                     QStringLiteral("testhost")});
+    return std::make_unique<app::PlexBackend>(address, identity, true, false, QStringLiteral("Den"), QStringLiteral("token"));
 }
 
 } // namespace
@@ -103,6 +151,85 @@ TEST_F(MergedLists, theFanOutsFailureMatrix) {
             EXPECT_EQ(failures.size(), 3);
         }
         EXPECT_EQ(t.unreachable, c.unreachable);
+    }
+}
+
+// The same matrix against the real server sources: a server that cannot be reached (nothing on
+// the port, the connection dropped, no TLS where it is asked for, no answer in time) is told to
+// the app state and fails as "Can't reach"; a server that answers with an HTTP error is not.
+TEST(MergedListsOfServerSources, theFanOutsFailureMatrix) {
+    kstest::TestHttpServer http;
+    http.route("*", QStringLiteral("/rest/getPlaylists"), kstest::TestHttpServer::Reply::withStatus(500));
+    http.route("*", QStringLiteral("/Items"), kstest::TestHttpServer::Reply::withStatus(500));
+    http.route("*", QStringLiteral("/playlists"), kstest::TestHttpServer::Reply::withStatus(500));
+    kstest::TestHttpServer::Reply cutShort =
+        kstest::TestHttpServer::Reply::json(R"({"subsonic-response": {"status": "ok", "playlists": {}}})");
+    cutShort.cutAfterBytes = 10;
+    http.route("*", QStringLiteral("/cut/rest/getPlaylists"), cutShort);
+    kstest::TestHttpServer dropping;
+    dropping.routeUnder("*", QStringLiteral("/"),
+                        [](const kstest::TestHttpServer::Request&) { return kstest::TestHttpServer::Reply::dropped(); });
+    QTcpServer plain; // answers a TLS handshake with plain text
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+        while (QTcpSocket* socket = plain.nextPendingConnection()) socket->write("HTTP/1.1 400 Bad Request\r\n\r\n");
+    });
+    QTcpServer silent; // takes the connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const quint16 closed = closedPort();
+    ASSERT_NE(closed, 0);
+
+    struct Case {
+        const char* name;
+        MakeSource make;
+        QUrl address;
+        bool unreachable;
+        QString reason; // how the source's own message ends
+    };
+    const QUrl refused = onLoopback(QStringLiteral("http"), closed);
+    const QUrl answers500 = onLoopback(QStringLiteral("http"), http.port());
+    const QUrl drops = onLoopback(QStringLiteral("http"), dropping.port());
+    const QUrl noTls = onLoopback(QStringLiteral("https"), plain.serverPort());
+    QUrl cut = answers500;
+    cut.setPath(QStringLiteral("/cut"));
+    const QUrl neverAnswers = onLoopback(QStringLiteral("http"), silent.serverPort());
+    const QString refusedReason = QStringLiteral(": the connection was refused.");
+    const QString closedReason = QStringLiteral(": the server closed the connection.");
+    const QString tlsReason = QStringLiteral(": a secure connection could not be set up.");
+    const std::vector<Case> cases{
+        {"Subsonic on a closed port", subsonicAt, refused, true, refusedReason},
+        {"Jellyfin on a closed port", jellyfinAt, refused, true, refusedReason},
+        {"Plex on a closed port", plexAt, refused, true, refusedReason},
+        {"Subsonic whose server drops the connection", subsonicAt, drops, true, closedReason},
+        {"Jellyfin whose server drops the connection", jellyfinAt, drops, true, closedReason},
+        {"Plex whose server drops the connection", plexAt, drops, true, closedReason},
+        {"Subsonic over TLS to a server without it", subsonicAt, noTls, true, tlsReason},
+        {"Subsonic whose server never answers", subsonicAt, neverAnswers, true, QStringLiteral(": it did not answer in time.")},
+        {"Subsonic whose answer is cut short", subsonicAt, cut, true, closedReason},
+        {"Subsonic answering 500", subsonicAt, answers500, false, QStringLiteral("getPlaylists failed (500)")},
+        {"Jellyfin answering 500", jellyfinAt, answers500, false, QStringLiteral("with status 500.")},
+        {"Plex answering 500", plexAt, answers500, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ks::MusicBackend> source = c.make(c.address);
+        CombinedBackend combined;
+        combined.setSources(nullptr, {{QStringLiteral("s"), source.get()}});
+        QList<ks::MusicBackend*> told;
+        combined.setOnUnreachable([&](ks::MusicBackend* unreachable) { told.append(unreachable); });
+        QStringList thrown;
+        const auto onFailure = [&](const std::exception_ptr& failure) { thrown.append(ks::messageOf(failure)); };
+        const auto playlists = [](ks::MusicBackend& s, ks::LibraryFilter) { return s.playlists(); };
+        const QString failure = failureOf(combined.each(std::nullopt, playlists, false, onFailure));
+        ASSERT_EQ(thrown.size(), 1);
+        EXPECT_TRUE(thrown[0].endsWith(c.reason)) << thrown[0].toStdString();
+        if (c.unreachable) {
+            EXPECT_EQ(told, QList<ks::MusicBackend*>{source.get()});
+            EXPECT_EQ(failure, QStringLiteral("Can't reach ") + source->displayName());
+        } else {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_EQ(failure, thrown[0]);
+        }
     }
 }
 
