@@ -1,6 +1,6 @@
 #include "app/books/bookshelf.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/queue_persistence.h"
 #include "app/state/preferences.h"
 #include "ks_core/base/error.h"

@@ -3,7 +3,7 @@
 
 #include "app/books/bookshelf.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
 #include "ks_core/base/error.h"
