@@ -5,8 +5,8 @@
 // peak beyond what the source holds already ("peak_mib", from the process's high-water mark), and
 // the processor time of all its threads ("cpu_ms"), which a loaded machine does not stretch as
 // it does the wall time. The idle loop's largest gap is the floor the gaps are read against.
-#include "app/core/artists_index.h"
-#include "app/core/artists_index_store.h"
+#include "app/core/artists/artists_index.h"
+#include "app/core/artists/artists_index_store.h"
 #include "bench/bench_watch.h"
 #include "tests/support/fake_backend.h"
 

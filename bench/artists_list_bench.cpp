@@ -10,11 +10,11 @@
 // The merged composers list has a case of its own: two servers that list 10,000 or 40,000
 // composers between them, in no order, with a fifth of the names shared and written in another
 // case on the second server. It reports the same figures for `composers`.
-#include "app/core/artists_indexing.h"
-#include "app/core/combined_artist_lists.h"
-#include "app/core/combined_backend.h"
-#include "app/core/kept_following.h"
-#include "app/core/tag_store.h"
+#include "app/core/artists/artists_indexing.h"
+#include "app/core/combined/combined_artist_lists.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/kept/kept_following.h"
+#include "app/core/kept/tag_store.h"
 #include "bench/bench_tasks.h"
 #include "bench/bench_watch.h"
 #include "tests/support/fake_backend.h"

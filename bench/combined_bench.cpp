@@ -2,7 +2,7 @@
 // shared between sources): wall time of the merged calls, the largest gap a 1 ms timer on the UI
 // thread sees during each ("max_gap_ms"), and the memory the call needs at its peak beyond what
 // the sources hold already ("peak_mib", from the process's high-water mark).
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "bench/bench_watch.h"
 #include "tests/support/fake_backend.h"
 

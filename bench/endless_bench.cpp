@@ -5,8 +5,8 @@
 // service's, the combined library's and the radio mix's own. "rss_mib" is the resident memory
 // after the last round.
 #include "app/backends/local/local_backend.h"
-#include "app/core/combined_backend.h"
-#include "app/core/combined_parts.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/combined/combined_parts.h"
 #include "app/playback/player_service.h"
 #include "bench/bench_watch.h"
 #include "bench/ready_player.h"

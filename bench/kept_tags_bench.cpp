@@ -2,9 +2,9 @@
 // two) over a source of 200,000 tracks: opening the store (reading every row into memory), laying
 // the kept values over all tracks, and one sliced update of 10,000 tracks. Where the work runs in
 // the event loop, the largest gap a 1 ms timer on the UI thread sees is reported ("max_gap_ms").
-#include "app/core/combined_backend.h"
-#include "app/core/kept_rewrite.h"
-#include "app/core/tag_store.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/kept/kept_rewrite.h"
+#include "app/core/kept/tag_store.h"
 #include "bench/bench_watch.h"
 #include "ks_core/db/sqlite_database.h"
 #include "ks_core/db/sqlite_transaction.h"

@@ -3,7 +3,7 @@
 // cache), and, in a watched library of 2,000 folders, from copying an album in until its tracks
 // can be read (the 3 s settle of file events plus the partial scan).
 #include "app/backends/local/local_backend.h"
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "bench/bench_watch.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "tests/ks_core/library_db/local_db_rows.h"

@@ -4,7 +4,7 @@
 // and over a player that takes its list at once ("Service" below), which shows the service's own
 // share of the stall. "QueueSave" is the stored queue written once for that queue, and
 // "IdleLoopBaseline" the gaps the machine's load alone makes.
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/playback/queue_persistence.h"
 #include "app/state/preferences.h"

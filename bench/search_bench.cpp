@@ -5,12 +5,12 @@
 // the first search and one right after a change (both read the local search text), the largest
 // stall of the event loop, and that of an idle event loop: what the machine's load alone adds.
 #include "app/backends/local/local_backend.h"
-#include "app/core/combined_artist_views.h"
-#include "app/core/combined_backend.h"
-#include "app/core/combined_search.h"
+#include "app/core/combined/combined_artist_views.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/combined/combined_search.h"
 #include "bench/bench_watch.h"
 #include "ks_core/db/sqlite_transaction.h"
-#include "tests/app/core/combined_fixture.h"
+#include "tests/app/core/combined/combined_fixture.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/task_runner.h"

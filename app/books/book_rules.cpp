@@ -1,6 +1,6 @@
 #include "app/books/book_rules.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
 #include "app/books/bookshelf.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/queue_persistence.h"
 #include "app/state/preferences.h"
 #include "ks_core/base/error.h"
@@ -45,20 +45,14 @@ public:
 } // namespace
 
 Bookshelf::Bookshelf(Preferences* preferences, ks::Clock& clock, QObject* parent)
-    : QObject(parent), preferences_(preferences), clock_(clock), saveTimer_(clock.makeTimer()),
-      keepTimer_(clock.makeTimer()) {
+    : QObject(parent), preferences_(preferences), clock_(clock), saveTimer_(clock.makeTimer()) {
     saveTimer_->onTimeout = [this] { app::detach(save()); };
-    keepTimer_->setRepeating(true);
-    keepTimer_->onTimeout = [this] { onKeepTick(); };
     read();
 }
 
 Bookshelf::~Bookshelf() { dispose(); }
 
-void Bookshelf::dispose() {
-    detach();
-    saveTimer_->stop();
-}
+void Bookshelf::dispose() { saveTimer_->stop(); }
 
 ks::TimePoint Bookshelf::now() const { return ks::TimePoint{std::chrono::milliseconds(clock_.nowMs())}; }
 
@@ -244,6 +238,15 @@ QCoro::Task<void> Bookshelf::save() {
     }
 }
 
+QCoro::Task<void> Bookshelf::saveNow() {
+    saveTimer_->stop();
+    co_await save();
+}
+
+void Bookshelf::saveAgain() {
+    if (unsaved() && !saveTimer_->isActive()) app::detach(save());
+}
+
 // ---- the shelf
 
 int Bookshelf::indexOf(const QString& bookId) const {
@@ -320,6 +323,28 @@ std::shared_ptr<Bookshelf::Flight> Bookshelf::toSource(ks::MusicBackend* backend
     inFlight_.insert(book.id, flight);
     app::detach(drain(book.id, flight, std::move(send)));
     return flight;
+}
+
+void Bookshelf::holding(const std::optional<QString>& bookId) {
+    if (bookId != removedBook_) removedBook_.reset();
+}
+
+void Bookshelf::setSlot(const std::optional<QString>& bookId) {
+    if (bookId == slot_) return;
+    slot_ = bookId;
+    touch(shelfEntry);
+    scheduleSave();
+}
+
+QCoro::Task<void> Bookshelf::keepPlaying(ks::MusicBackend* backend, Book book, BookPlace place, bool now) {
+    if (!keepHere(backend, book, place)) co_return;
+    if (!now) {
+        const auto sent = sentAt_.constFind(book.id);
+        if (sent != sentAt_.cend() && this->now() - *sent < std::chrono::seconds(30)) co_return;
+    }
+    const std::shared_ptr<Flight> flight = toSource(backend, book, place);
+    auto done = flight->done.wait(); // named: GCC 12 destroys awaited temporaries twice
+    co_await done;
 }
 
 QCoro::Task<void> Bookshelf::drain(QString bookId, std::shared_ptr<Flight> flight, Waiting first) {
@@ -473,7 +498,7 @@ void Bookshelf::placeBefore(const QString& bookId, const std::optional<QString>&
 void Bookshelf::remove(const QString& bookId) {
     const qsizetype removed = entries_.removeIf([&bookId](const ShelfBook& s) { return s.book.id == bookId; });
     if (removed == 0) return;
-    if (heldBook() == bookId) removedBook_ = bookId;
+    if (heldBook && heldBook() == bookId) removedBook_ = bookId;
     touch(shelfEntry);
     touch(placesEntry);
     scheduleSave();

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,6 @@ class MusicBackend;
 
 namespace app {
 
-class BookPlayer;
 class CombinedBackend;
 class Preferences;
 
@@ -46,6 +46,7 @@ struct ShelfBook {
 // preference entries ("books.shelf", "books.places", "books.marks", "books.heard",
 // "books.parts"), read at construction and written 800 ms after a change; places also go to the
 // book's source, one send per book at a time. UI thread only; every change emits `changed`.
+// BookshelfPlayer ties the shelf to a player.
 class Bookshelf : public QObject {
     Q_OBJECT
 
@@ -53,7 +54,6 @@ public:
     static constexpr qint64 saveDelayMs = 800;
     static constexpr qint64 sendTimeoutMs = 10'000;
     static constexpr qint64 placeTimeoutMs = 2'000;
-    static constexpr qint64 keepIntervalMs = 5'000;
 
     // The preferences must outlive the shelf.
     explicit Bookshelf(Preferences* preferences, ks::Clock& clock = ks::Clock::system(), QObject* parent = nullptr);
@@ -99,17 +99,22 @@ public:
     // How far a book steps back when resumed after a pause of that length: 0, 5 s or 15 s.
     static ks::Duration resumeRewind(ks::Duration pause);
 
-    // Puts the book the player held last back into it, paused; true when it did.
-    QCoro::Task<bool> restoreFor(BookPlayer& player, CombinedBackend* combined);
-
-    // Installs the shelf's hooks on the player, follows the book in it and records the playing
-    // book's place every 5 s (handing it to the source at most every 30 s). Both must outlive
-    // the attachment; detach ends it and saves nothing.
-    void attach(BookPlayer& player);
-    void detach();
+    // The book the player holds, for a removed book not to come back with the player's next
+    // place; absent when no player is tied to the shelf.
+    std::function<std::optional<QString>()> heldBook;
+    // Told which book the player holds once it is loaded: a removed book stays off the shelf
+    // only while it is held.
+    void holding(const std::optional<QString>& bookId);
+    // The book the player held last, put back at the next start.
+    void setSlot(const std::optional<QString>& bookId);
+    // Records the playing book's place and hands it to its source, unless it went there less
+    // than 30 s ago and not `now`; ends when the source has it.
+    QCoro::Task<void> keepPlaying(ks::MusicBackend* backend, Book book, BookPlace place, bool now);
+    // Writes again the entries whose write failed, unless a write is due anyway.
+    void saveAgain();
     void dispose();
 
-    // Writes what changed at once, with the playing book's place (the quit handler calls it).
+    // Writes what changed at once.
     QCoro::Task<void> saveNow();
     // Whether a preference entry waits to be written.
     bool unsaved() const;
@@ -133,10 +138,6 @@ private:
     void readParts();
     void readMarks();
     void readShelf();
-    std::optional<QString> heldBook() const;
-    void onPlayer();
-    void onKeepTick();
-    QCoro::Task<void> keepPlaying(bool now);
 
     int indexOf(const QString& bookId) const;
     void touch(Entry entry);
@@ -166,10 +167,6 @@ private:
     std::array<bool, entryCount> dirty_{};
     std::array<quint64, entryCount> versions_{};
     std::unique_ptr<ks::ClockTimer> saveTimer_;
-    std::unique_ptr<ks::ClockTimer> keepTimer_;
-    BookPlayer* player_ = nullptr;
-    std::optional<QString> lastSeenBook_;
-    QMetaObject::Connection following_;
 };
 
 } // namespace app

@@ -1,9 +1,8 @@
-// The shelf's side of the player: following the book in it, the five-second keeper and putting
-// the last book back at start.
+#include "app/books/bookshelf_player.h"
 
 #include "app/books/bookshelf.h"
-
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/lyrics/shared_task.h"
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
 #include "ks_core/base/error.h"
@@ -20,26 +19,39 @@ public:
 
 } // namespace
 
-void Bookshelf::attach(BookPlayer& player) {
+BookshelfPlayer::BookshelfPlayer(Bookshelf& shelf, ks::Clock& clock, QObject* parent)
+    : QObject(parent), shelf_(shelf), clock_(clock), keepTimer_(clock.makeTimer()) {
+    keepTimer_->setRepeating(true);
+    keepTimer_->onTimeout = [this] { onKeepTick(); };
+}
+
+BookshelfPlayer::~BookshelfPlayer() { detach(); }
+
+void BookshelfPlayer::attach(BookPlayer& player) {
     detach();
     player_ = &player;
     lastSeenBook_ = player.book() ? std::optional<QString>(player.book()->id) : std::nullopt;
+    Bookshelf& shelf = shelf_;
     player.hooksOwner = this;
-    player.keepPlace = [this](ks::MusicBackend* backend, const Book& book, const BookPlace& place) { keep(backend, book, place); };
-    player.markHeard = [this](const Book& book, const Chapter& chapter) { markHeard(book.id, chapter); };
-    player.keepPart = [this](const Book& book, int file, ks::Duration position) { keepPart(book, file, position); };
-    player.partStart = [this](const Book& book, int file) { return partPlace(book.id, file); };
-    player.placeToStart = [this](ks::MusicBackend* library, Book book, BookPlace place) {
-        return placeToStart(library, std::move(book), std::move(place));
+    player.keepPlace = [&shelf](ks::MusicBackend* backend, const Book& book, const BookPlace& place) {
+        shelf.keep(backend, book, place);
     };
-    following_ = connect(&player.service(), &PlayerService::changed, this, &Bookshelf::onPlayer);
+    player.markHeard = [&shelf](const Book& book, const Chapter& chapter) { shelf.markHeard(book.id, chapter); };
+    player.keepPart = [&shelf](const Book& book, int file, ks::Duration position) { shelf.keepPart(book, file, position); };
+    player.partStart = [&shelf](const Book& book, int file) { return shelf.partPlace(book.id, file); };
+    player.placeToStart = [&shelf](ks::MusicBackend* library, Book book, BookPlace place) {
+        return shelf.placeToStart(library, std::move(book), std::move(place));
+    };
+    shelf_.heldBook = [this] { return heldBook(); };
+    following_ = connect(&player.service(), &PlayerService::changed, this, &BookshelfPlayer::onPlayer);
     keepTimer_->start(keepIntervalMs);
 }
 
-void Bookshelf::detach() {
+void BookshelfPlayer::detach() {
     keepTimer_->stop();
     if (!player_) return;
     disconnect(following_);
+    shelf_.heldBook = nullptr;
     if (player_->hooksOwner == this) {
         player_->keepPlace = nullptr;
         player_->markHeard = nullptr;
@@ -51,50 +63,41 @@ void Bookshelf::detach() {
     player_ = nullptr;
 }
 
-std::optional<QString> Bookshelf::heldBook() const {
+std::optional<QString> BookshelfPlayer::heldBook() const {
     if (!player_ || !player_->book()) return std::nullopt;
     return player_->book()->id;
 }
 
-void Bookshelf::onPlayer() {
+void BookshelfPlayer::onPlayer() {
     if (!player_ || player_->loading()) return;
     const std::optional<QString> id = heldBook();
-    if (id != removedBook_) removedBook_.reset();
+    shelf_.holding(id);
     if (id == lastSeenBook_) return;
     lastSeenBook_ = id;
-    if (id == slot_) return;
-    slot_ = id;
-    touch(shelfEntry);
-    scheduleSave();
+    shelf_.setSlot(id);
 }
 
 // Each round records the playing book's place; an entry whose write failed is written again.
-void Bookshelf::onKeepTick() {
+void BookshelfPlayer::onKeepTick() {
     if (player_ && player_->playing()) app::detach(keepPlaying(false));
-    if (unsaved() && !saveTimer_->isActive()) app::detach(save());
+    shelf_.saveAgain();
 }
 
-QCoro::Task<void> Bookshelf::keepPlaying(bool now) {
+QCoro::Task<void> BookshelfPlayer::keepPlaying(bool now) {
     if (!player_) co_return;
     const std::optional<Book> book = player_->book();
     const std::optional<BookPlace> place = player_->bookPlace();
     CombinedBackend* backend = player_->library();
     if (!book || !place || !backend) co_return;
-    if (!keepHere(backend, *book, *place)) co_return;
-    if (!now) {
-        const auto sent = sentAt_.constFind(book->id);
-        if (sent != sentAt_.cend() && this->now() - *sent < std::chrono::seconds(30)) co_return;
-    }
-    const std::shared_ptr<Flight> flight = toSource(backend, *book, *place);
-    auto done = flight->done.wait(); // named: GCC 12 destroys awaited temporaries twice
-    co_await done;
+    auto kept = shelf_.keepPlaying(backend, *book, *place, now); // named: GCC 12 destroys awaited temporaries twice
+    co_await kept;
 }
 
-QCoro::Task<void> Bookshelf::saveNow() {
+QCoro::Task<void> BookshelfPlayer::saveNow() {
     std::optional<SharedTask<void>> handOver;
     if (player_ && player_->playing()) handOver.emplace(keepPlaying(true));
-    saveTimer_->stop();
-    co_await save();
+    auto saved = shelf_.saveNow();
+    co_await saved;
     if (!handOver) co_return;
     const std::function<std::exception_ptr()> timedOut = [] { return std::make_exception_ptr(HandOverTimedOut()); };
     try {
@@ -104,11 +107,12 @@ QCoro::Task<void> Bookshelf::saveNow() {
     }
 }
 
-QCoro::Task<bool> Bookshelf::restoreFor(BookPlayer& player, CombinedBackend* combined) {
-    if (!slot_ || player.book() || !combined) co_return false;
+QCoro::Task<bool> BookshelfPlayer::restoreFor(BookPlayer& player, CombinedBackend* combined) {
+    const std::optional<QString> slot = shelf_.slot();
+    if (!slot || player.book() || !combined) co_return false;
     std::optional<ShelfBook> found;
-    for (const ShelfBook& shelved : booksFor(*combined))
-        if (shelved.book.id == *slot_) found = shelved;
+    for (const ShelfBook& shelved : shelf_.booksFor(*combined))
+        if (shelved.book.id == *slot) found = shelved;
     if (!found) co_return false;
     try {
         co_return co_await player.playBook(combined, found->book, found->place, true, false);

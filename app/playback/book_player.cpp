@@ -1,7 +1,7 @@
 #include "app/playback/book_player.h"
 
 #include "app/books/bookshelf.h"
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "ks_core/base/error.h"

@@ -1,6 +1,6 @@
 #include "app/playback/loudness_scan.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/loudness_measure.h"
 #include "app/playback/loudness_store.h"
 #include "app/playback/player_service.h"

@@ -1,6 +1,6 @@
 #include "app/playback/playback_failures.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/playback/source_probe.h"
 #include "ks_core/base/detached_task.h"

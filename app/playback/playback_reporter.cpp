@@ -1,6 +1,6 @@
 #include "app/playback/playback_reporter.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"

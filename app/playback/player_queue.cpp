@@ -2,7 +2,7 @@
 
 #include "app/playback/player_service.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "ks_core/base/log.h"
 #include "ks_core/slices.h"
 

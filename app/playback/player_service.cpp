@@ -1,6 +1,6 @@
 #include "app/playback/player_service.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/local_player.h"
 #include "app/state/app_settings.h"
 #include "aulo_mevik/aulo_mevik.h"

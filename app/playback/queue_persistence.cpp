@@ -1,6 +1,6 @@
 #include "app/playback/queue_persistence.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/state/preferences.h"
 #include "app/state/stored_value.h"

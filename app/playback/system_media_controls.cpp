@@ -1,6 +1,6 @@
 #include "app/playback/system_media_controls.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
 #include "ks_core/base/detached_task.h"

@@ -2,6 +2,7 @@
 #include "tests/playback/player_fixture.h"
 
 #include "app/books/bookshelf.h"
+#include "app/books/bookshelf_player.h"
 #include "app/playback/book_player.h"
 #include "app/state/preferences.h"
 #include "tests/support/log_capture.h"
@@ -25,9 +26,10 @@ protected:
         clock_ = &fake_;
         preferences_ = std::make_unique<app::Preferences>(QDir(dir_.path()).filePath("preferences.json"));
         shelf_ = std::make_unique<app::Bookshelf>(preferences_.get(), fake_);
+        shelfPlayer_ = std::make_unique<app::BookshelfPlayer>(*shelf_, fake_);
     }
     void TearDown() override {
-        if (shelf_) shelf_->detach();
+        if (shelfPlayer_) shelfPlayer_->detach();
         books_.reset();
         PlayerTest::TearDown();
     }
@@ -35,7 +37,7 @@ protected:
     app::BookPlayer& books() {
         if (!books_) {
             books_ = std::make_unique<app::BookPlayer>(service());
-            shelf_->attach(*books_);
+            shelfPlayer_->attach(*books_);
         }
         return *books_;
     }
@@ -85,6 +87,7 @@ protected:
     FakeClock fake_;
     std::unique_ptr<app::Preferences> preferences_;
     std::unique_ptr<app::Bookshelf> shelf_;
+    std::unique_ptr<app::BookshelfPlayer> shelfPlayer_;
     std::unique_ptr<app::BookPlayer> books_;
 };
 
@@ -376,12 +379,13 @@ TEST_F(BookTest, theKeeperRecordsThePlayingBookAndRetriesAFailedWrite) {
     run(books().backToQueue());
     ASSERT_TRUE(run(books().playBook(combined_.get(), b, BookPlace{}, false, false)));
     EXPECT_EQ(shelf_->slot(), b.id);
-    run(shelf_->saveNow());
-    shelf_->detach();
+    run(shelfPlayer_->saveNow());
+    shelfPlayer_->detach();
     run(books().backToQueue());
     app::Bookshelf restarted(preferences_.get(), fake_);
     EXPECT_EQ(restarted.slot(), b.id);
-    EXPECT_TRUE(run(restarted.restoreFor(books(), combined_.get())));
+    app::BookshelfPlayer restartedPlayer(restarted, fake_);
+    EXPECT_TRUE(run(restartedPlayer.restoreFor(books(), combined_.get())));
     ASSERT_TRUE(books().book().has_value());
     EXPECT_EQ(books().book()->id, b.id);
     EXPECT_FALSE(service().player().playing());

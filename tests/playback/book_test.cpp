@@ -1,6 +1,6 @@
 #include "app/books/book.h"
 #include "app/books/book_rules.h"
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "ks_core/models/json_format_error.h"
 
 #include "tests/support/fake_backend.h"

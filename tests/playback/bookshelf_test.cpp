@@ -1,5 +1,5 @@
 #include "app/books/bookshelf.h"
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/state/preferences.h"
 
 #include "tests/support/fake_backend.h"

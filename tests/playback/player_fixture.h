@@ -3,7 +3,7 @@
 // A player service over the real libmpv bridge (output "null"), playing short tone files through
 // the combined library with one folder source.
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/playback/local_player.h"
 #include "app/playback/player_service.h"
 

@@ -1,6 +1,6 @@
 #include "app/core/file_tags/file_tag_connection.h"
 
-#include "app/core/combined_backend.h"
+#include "app/core/combined/combined_backend.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/combined_ports.h"
+#include "app/core/combined/combined_ports.h"
 #include "app/core/file_tags/file_tag_layer.h"
 #include "app/core/file_tags/file_tag_progress.h"
 #include "app/core/file_tags/file_tag_runner.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/artists_indexing.h"
+#include "app/core/artists/artists_indexing.h"
 #include "app/core/file_tags/file_tag_reading.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "app/core/file_tags/file_tag_connection.h"
 
-#include "app/core/artists_index_store.h"
-#include "app/core/artists_indexing.h"
-#include "app/core/combined_backend.h"
+#include "app/core/artists/artists_index_store.h"
+#include "app/core/artists/artists_indexing.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/core/file_tags/file_tag_reading.h"
 #include "app/core/file_tags/file_tag_store.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
