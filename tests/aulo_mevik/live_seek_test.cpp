@@ -56,6 +56,9 @@ TEST_F(LiveSeekTest, ASeekAheadInAStreamWithoutRangesWidensTheReadAheadOnlyForTh
     ASSERT_FALSE(wav.isEmpty());
     auto reply = kstest::TestHttpServer::Reply::text(wav, "audio/wav");
     reply.acceptRanges = false;
+    // Thirty times as fast as it plays: on a quiet machine loopback would fill the cache before
+    // the widened read-ahead could be seen; this way the wait lasts about two seconds.
+    reply.bytesPerSecond = 8000 * 2 * 30;
     server_.route("GET", "/live.wav", reply);
 
     useProperties({{"demuxer-readahead-secs", "3"}, {"cache-secs", "3"}});

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QRegularExpression>
@@ -306,6 +307,14 @@ void TestHttpServer::send(QTcpSocket* socket, const Request& request, const Repl
         }
     });
     timer->start(50);
+}
+
+quint16 closedLoopbackPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost)) return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
 }
 
 } // namespace kstest

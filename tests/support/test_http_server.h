@@ -103,4 +103,7 @@ private:
     QList<Request> requests_;
 };
 
+// A port on 127.0.0.1 that nothing listens on: it was free a moment ago (0 when none could be had).
+quint16 closedLoopbackPort();
+
 } // namespace kstest

@@ -126,8 +126,6 @@ private:
     QCoro::Task<QList<ks::Album>> withIndexedAppearances(QString askedId, QList<ks::Album> albums, QString requestedId);
     QList<IndexedPair> indexedAlbums(const IndexedWho& who, const std::function<bool(const AlbumCredit&)>& test);
     QCoro::Task<QList<ks::Album>> withKeptAppearances(QString artistId, QList<ks::Album> albums);
-    QCoro::Task<QList<ks::Album>> albumsOfKept(QList<KeptTrack> tracks, std::function<bool(const KeptTrack&)> test,
-                                               QSet<QString>* present);
     QCoro::Task<ks::CreditedAlbums> withIndexedCredits(QString artistId, ks::CreditedAlbums credits);
     QCoro::Task<ks::CreditedAlbums> withKeptCredits(QString artistId, ks::CreditedAlbums credits);
     QCoro::Task<KeptById> keptById();

@@ -2,6 +2,7 @@
 
 #include "app/core/artists/artists_indexing.h"
 #include "app/core/combined/combined_backend.h"
+#include "app/core/kept/kept_track_albums.h"
 #include "app/core/kept/tag_store.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -351,31 +352,6 @@ QCoro::Task<QList<ks::Album>> CombinedArtistLists::withIndexedAppearances(QStrin
     co_return albums + found;
 }
 
-QCoro::Task<QList<ks::Album>> CombinedArtistLists::albumsOfKept(QList<KeptTrack> tracks,
-                                                                std::function<bool(const KeptTrack&)> test,
-                                                                QSet<QString>* present) {
-    QList<ks::Album> albums;
-    for (const KeptTrack& kept : std::as_const(tracks)) {
-        if (!kept.track.albumId || present->contains(*kept.track.albumId) || !test(kept)) continue;
-        const QString albumId = *kept.track.albumId;
-        present->insert(albumId);
-        std::optional<ks::Album> album;
-        std::exception_ptr failure;
-        try {
-            album = co_await combined_.album(albumId);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            ks::debugLog(QStringLiteral("the album ") + albumId +
-                         QStringLiteral(" of a track with kept tags could not be read: ") + ks::messageOf(failure));
-            continue;
-        }
-        if (album) albums.append(*album);
-    }
-    co_return albums;
-}
-
 QCoro::Task<QList<ks::Album>> CombinedArtistLists::withKeptAppearances(QString artistId, QList<ks::Album> albums) {
     if (!combined_.keeping() || !following_) co_return albums;
     const Shift shift = co_await keptShift(artistId);
@@ -394,7 +370,7 @@ QCoro::Task<QList<ks::Album>> CombinedArtistLists::withKeptAppearances(QString a
         return kept.kept.has(Field::artist) && kept.track.library.id == seen->libraryId && names(kept.track.credits());
     };
     const QList<KeptTrack> tracks = co_await following_->keptTracks();
-    const QList<ks::Album> gathered = co_await albumsOfKept(tracks, test, &present);
+    const QList<ks::Album> gathered = co_await albumsOfKeptTracks(combined_, tracks, test, &present);
     for (const ks::Album& album : gathered)
         if (!names(album.credits())) albums.append(album);
     co_return albums;
@@ -489,7 +465,7 @@ QCoro::Task<ks::CreditedAlbums> CombinedArtistLists::withKeptCredits(QString art
                 return credit.id == artistId || isName(credit.name, seen->name, artistId);
             });
         };
-        const QList<ks::Album> gathered = co_await albumsOfKept(tracks, test, &present);
+        const QList<ks::Album> gathered = co_await albumsOfKeptTracks(combined_, tracks, test, &present);
         if (!gathered.isEmpty()) credits[kind.role].append(gathered);
     }
     co_return credits;

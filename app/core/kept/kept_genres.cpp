@@ -2,6 +2,7 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/core/kept/kept_following.h"
+#include "app/core/kept/kept_track_albums.h"
 #include "ks_core/base/case_folding.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -82,26 +83,12 @@ QCoro::Task<QList<ks::Album>> KeptGenreLists::withKeptGenre(QString genre, QList
 
     // The albums of tracks whose kept genres hold the genre, each once.
     const QList<KeptTrack> keptTracks = co_await following_->keptTracks();
-    for (const KeptTrack& kept : keptTracks) {
-        if (!kept.kept.has(Field::genres) || !holds(kept.track.genres, genre)) continue;
-        if (!kept.track.albumId || !CombinedBackend::inScope(kept.track.library, scope)) continue;
-        const QString albumId = *kept.track.albumId;
-        if (listed.contains(albumId)) continue;
-        listed.insert(albumId);
-        std::optional<ks::Album> album;
-        std::exception_ptr failure;
-        try {
-            album = co_await combined_.album(albumId);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            ks::debugLog(QStringLiteral("the album ") + albumId +
-                         QStringLiteral(" of a track with kept tags could not be read: ") + ks::messageOf(failure));
-            continue;
-        }
-        if (album) shown.append(std::move(*album));
-    }
+    const auto holdsGenre = [&genre, &scope](const KeptTrack& kept) {
+        return kept.kept.has(Field::genres) && holds(kept.track.genres, genre) &&
+               CombinedBackend::inScope(kept.track.library, scope);
+    };
+    const std::function<bool(const KeptTrack&)> test = holdsGenre;
+    shown += co_await albumsOfKeptTracks(combined_, keptTracks, test, &listed);
     co_return shown;
 }
 

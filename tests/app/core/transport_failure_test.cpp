@@ -2,26 +2,16 @@
 
 #include "app/core/source_errors.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/test_http_server.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-// A port on 127.0.0.1 that nothing listens on: it was free a moment ago.
-quint16 closedPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost)) return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 struct Outcome {
     bool unreachable = false;
@@ -49,7 +39,7 @@ TEST(TransportFailure, aRequestWithoutAnAnswerIsUnreachableOnlyWhenTheServerCoul
         bool unreachable;
         QString message;
     };
-    const quint16 closed = closedPort();
+    const quint16 closed = kstest::closedLoopbackPort();
     ASSERT_NE(closed, 0);
     const QUrl server(QStringLiteral("http://127.0.0.1:%1/rest/ping?t=s3cret").arg(closed));
     const std::vector<Case> cases{

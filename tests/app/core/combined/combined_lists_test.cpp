@@ -53,15 +53,6 @@ std::exception_ptr networkFailure(const QString& message) {
     return std::make_exception_ptr(app::NetworkFailure(message));
 }
 
-// A port on 127.0.0.1 that nothing listens on: it was free a moment ago.
-quint16 closedPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost)) return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 QUrl onLoopback(const QString& scheme, quint16 port) {
     QUrl address;
     address.setScheme(scheme);
@@ -176,7 +167,7 @@ TEST(MergedListsOfServerSources, theFanOutsFailureMatrix) {
     });
     QTcpServer silent; // takes the connection and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const quint16 closed = closedPort();
+    const quint16 closed = kstest::closedLoopbackPort();
     ASSERT_NE(closed, 0);
 
     struct Case {
