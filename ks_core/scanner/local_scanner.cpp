@@ -36,9 +36,6 @@ QString extensionOf(const QString& path) {
 
 QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-// What a delete of the local folders source names a file while it can be undone.
-const QString heldSuffix = QStringLiteral(".ks-deleted");
-
 // The canonical form of a path that may not exist: the deepest part that exists with its links
 // and ".." resolved by the file system, then the rest cleaned as text.
 QString canonicalOf(const QString& path) {
@@ -267,7 +264,7 @@ bool LocalScanner::holdsAudio(const QString& folder) const {
         } else if (entry.kind == FolderLister::Kind::File && !entry.name.startsWith(QLatin1String("._"))) {
             // A file set aside by a delete that can still be undone is music that was there.
             QString name = entry.name;
-            if (name.endsWith(heldSuffix)) name.chop(heldSuffix.size());
+            if (name.endsWith(heldFileSuffix)) name.chop(heldFileSuffix.size());
             if (audioExtensions().contains(extensionOf(name))) return true;
         }
     }

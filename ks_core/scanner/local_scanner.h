@@ -28,6 +28,10 @@ namespace ks {
 
 class PathSet;
 
+// What a delete of the local folders source names a file while it can be undone: the scan counts
+// such a file as the music it was.
+inline const QString heldFileSuffix = QStringLiteral(".ks-deleted");
+
 // What a scan is given when it starts.
 struct ScanArgs {
     QString databasePath;

@@ -19,8 +19,6 @@
 namespace app {
 namespace {
 
-const QString heldSuffix = QStringLiteral(".ks-deleted");
-
 using ColumnValue = std::variant<std::nullopt_t, qint64, double, QString, QByteArray>;
 
 QString failureText(const platform::FileSystemFailure& failure) {
@@ -139,7 +137,7 @@ QCoro::Task<FilesDeleted> LocalBackend::deleteFiles(QStringList ids, qint64) {
             entries.bindAll(rowId);
             while (entries.step()) held->playlistEntries.emplace_back(entries.int64(0), entries.int64(1));
         }
-        held->heldPath = held->ownPath + heldSuffix;
+        held->heldPath = held->ownPath + ks::heldFileSuffix;
         if (exists(held->heldPath)) {
             setError(failureText(platform::FileSystemFailure(QStringLiteral("A file of that name is in the way"), held->heldPath)));
             held->finished->complete(std::nullopt);
@@ -414,11 +412,11 @@ QCoro::Task<void> LocalBackend::finishHeldFromLastTime() {
         const QFuture<std::vector<LeftOver>> found = ks::runOnNewThread<std::vector<LeftOver>>([roots] {
             std::vector<LeftOver> files;
             for (const QString& root : roots) {
-                QDirIterator walk(root, {QStringLiteral("*") + heldSuffix}, QDir::Files | QDir::Hidden,
+                QDirIterator walk(root, {QStringLiteral("*") + ks::heldFileSuffix}, QDir::Files | QDir::Hidden,
                                   QDirIterator::Subdirectories);
                 while (walk.hasNext()) {
                     const QString held = walk.next();
-                    files.push_back({held.left(held.size() - heldSuffix.size()), held});
+                    files.push_back({held.left(held.size() - ks::heldFileSuffix.size()), held});
                 }
             }
             return files;

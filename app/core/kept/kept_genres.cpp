@@ -4,15 +4,11 @@
 #include "app/core/kept/kept_following.h"
 #include "app/core/kept/kept_track_albums.h"
 #include "ks_core/base/case_folding.h"
-#include "ks_core/base/error.h"
-#include "ks_core/base/log.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <exception>
-#include <optional>
 
 namespace app {
 namespace {
