@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -108,6 +110,28 @@ struct LoudnessStore::Writes {
     std::atomic<qint64> started = 0; // the number of the newest save
     std::mutex mutex;
     qint64 written = 0; // the number of the save in the file
+
+    // The writing threads not yet done, so that the store's end can wait for them.
+    std::mutex runningMutex;
+    std::condition_variable allDone;
+    int running = 0;
+
+    void begin() {
+        const std::lock_guard lock(runningMutex);
+        ++running;
+    }
+    void end() {
+        {
+            const std::lock_guard lock(runningMutex);
+            --running;
+        }
+        allDone.notify_all();
+    }
+    // True when every write ended within the limit.
+    bool waitForAll(std::chrono::milliseconds limit) {
+        std::unique_lock lock(runningMutex);
+        return allDone.wait_for(lock, limit, [this] { return running == 0; });
+    }
 };
 
 namespace {
@@ -127,7 +151,12 @@ void writeFile(const QString& path, const Sections& rows, LoudnessStore::Writes&
 LoudnessStore::LoudnessStore(std::optional<QString> file, ks::Clock& clock)
     : file_(std::move(file)), clock_(clock), writes_(std::make_shared<Writes>()) {}
 
-LoudnessStore::~LoudnessStore() = default;
+// A save still writing is waited for, a while, so that quitting right after a result does not
+// leave the file without it.
+LoudnessStore::~LoudnessStore() {
+    if (!writes_->waitForAll(std::chrono::seconds(10)))
+        ks::debugLog(QStringLiteral("loudness store: a save was still writing when the store closed."));
+}
 
 QString LoudnessStore::keyOf(const ks::Track& track) {
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(track.duration).count();
@@ -175,7 +204,12 @@ QCoro::Task<void> LoudnessStore::save() {
     // written on a thread of its own, since it grows with the library.
     Sections rows{Rows(tracks_.begin(), tracks_.end()), Rows(albums_.begin(), albums_.end())};
     const qint64 number = ++writes_->started;
+    writes_->begin();
     std::function<void()> work = [path = *file_, rows = std::move(rows), writes = writes_, number] {
+        struct Ending {
+            LoudnessStore::Writes& writes;
+            ~Ending() { writes.end(); }
+        } ending{*writes};
         writeFile(path, rows, *writes, number);
     };
     QString failure;

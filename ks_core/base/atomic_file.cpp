@@ -30,9 +30,11 @@ QString reasonFromErrno() {
 // same ".tmp" sibling, and two at once would truncate each other's bytes.
 class TargetLocks {
 public:
+    // Never destroyed: a writer on a thread of its own may still hold a lock while the
+    // program's statics are torn down at exit.
     static TargetLocks& instance() {
-        static TargetLocks locks;
-        return locks;
+        static auto* locks = new TargetLocks;
+        return *locks;
     }
 
     void lock(const QString& key) {
