@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QUrl>
+#include "app/host_embedding.h"
 
-class QQmlApplicationEngine;
+#include <QUrl>
 
 namespace app {
 
 // The address of the main window's QML file in the Kestrand module.
 QUrl mainWindowUrl();
 
-// Loads the main window into the engine; throws ks::Error when it cannot be created.
-void startUi(QQmlApplicationEngine& engine);
+// Fills the host's view with the app's content; throws ks::Error when it cannot be created.
+void startUi(const HostEmbedding& host);
 
 } // namespace app

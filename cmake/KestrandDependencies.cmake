@@ -1,5 +1,5 @@
 # Every outside library the project links, found once here.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick Network WebSockets HttpServer DBus Concurrent)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick Network WebSockets HttpServer DBus Concurrent)
 qt_standard_project_setup()
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(nlohmann_json 3.10 REQUIRED)

@@ -1,13 +1,12 @@
 import QtQuick
-import QtQuick.Window
 
-Window {
-    id: mainWindow
-    width: 1280
-    height: 800
-    minimumWidth: 640
-    minimumHeight: 420
-    visible: true
-    title: "Kestrand"
-    color: "#141416"
+// The app's content, filling the view of the host's main window.
+Item {
+    id: root
+    anchors.fill: parent
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#141416"
+    }
 }

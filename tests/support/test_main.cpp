@@ -1,8 +1,12 @@
 // The main of every test executable: a Qt application (with a GUI when the executable needs
-// windows), so that event loops, timers and sockets work in tests.
+// windows, with widgets when it needs the system tray), so that event loops, timers and sockets
+// work in tests.
 #include <gtest/gtest.h>
 
-#ifdef KS_TEST_GUI
+#if defined(KS_TEST_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(KS_TEST_GUI)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else

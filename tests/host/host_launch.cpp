@@ -1,0 +1,62 @@
+#include "tests/host/host_launch.h"
+
+#include "tests/support/task_runner.h"
+
+#include <QDir>
+
+namespace kstest {
+
+HostLaunch::HostLaunch(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                       const QString& workingFolder) {
+    process_->setProcessEnvironment(environment);
+    if (!workingFolder.isEmpty()) process_->setWorkingDirectory(workingFolder);
+    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] { readLines(); });
+    QObject::connect(process_.get(), &QProcess::readyReadStandardError,
+                     [this] { errors_ += process_->readAllStandardError(); });
+    process_->start(program, arguments);
+    process_->waitForStarted(10'000);
+}
+
+HostLaunch::~HostLaunch() {
+    process_->disconnect();
+    if (process_->state() == QProcess::NotRunning) return;
+    process_->kill();
+    process_->waitForFinished(10'000);
+}
+
+void HostLaunch::readLines() {
+    pending_ += process_->readAllStandardOutput();
+    qsizetype end;
+    while ((end = pending_.indexOf('\n')) >= 0) {
+        lines_.append(QString::fromUtf8(pending_.left(end)));
+        pending_.remove(0, end + 1);
+    }
+}
+
+bool HostLaunch::waitForLine(const QString& line, std::chrono::milliseconds timeout) {
+    return runUntil([&] { return lines_.contains(line); }, timeout);
+}
+
+bool HostLaunch::hasLineStartingWith(const QString& start) const {
+    return std::any_of(lines_.cbegin(), lines_.cend(), [&](const QString& line) { return line.startsWith(start); });
+}
+
+void HostLaunch::write(const QString& line) {
+    process_->write((line + u'\n').toUtf8());
+    process_->waitForBytesWritten(5'000);
+}
+
+int HostLaunch::exitCode(std::chrono::milliseconds timeout) {
+    if (!runUntil([&] { return process_->state() == QProcess::NotRunning; }, timeout)) return -1;
+    readLines();
+    return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+}
+
+HostRuntime::HostRuntime() : environment_(QProcessEnvironment::systemEnvironment()) {
+    environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                        QStringLiteral("unix:path=") + QDir(dir_.path()).filePath(QStringLiteral("no-bus")));
+}
+
+} // namespace kstest
