@@ -1,5 +1,6 @@
 // Two and more real starts of the host program, meeting in a runtime folder of the test's own.
 #include "tests/host/host_launch.h"
+#include "tests/support/task_runner.h"
 #include "tests/support/temp_app_support.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +90,7 @@ TEST_F(SingleInstance, anInstanceThatQuitsIsNeverHandedALaunch) {
     ASSERT_TRUE(running->waitForLine(QStringLiteral("reply kestrand/links quitting [null]")));
 
     auto second = launch({QStringLiteral("song.flac")});
-    EXPECT_TRUE(second->waitForLine(QStringLiteral("started"))) << second->errors().toStdString();
-    EXPECT_TRUE(second->hasLine(QStringLiteral("arguments [[\"song.flac\"]]")));
+    EXPECT_TRUE(second->waitForLine(QStringLiteral("arguments [[\"song.flac\"]]"))) << second->errors().toStdString();
     EXPECT_TRUE(second->isRunning());
 }
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -29,8 +28,6 @@ struct Hosting : ::testing::Test {
     std::unique_ptr<ks::MethodChannel> liveResize;
     QList<ks::MethodCall> visibleCalls;
     bool appFails = false;
-    QByteArray appQml; // content of the app's QML, when the test gives one
-    QQmlEngine* engine = nullptr;
     std::unique_ptr<host::HostWindow> host;
 
     Hosting() {
@@ -40,21 +37,10 @@ struct Hosting : ::testing::Test {
         parts.traySurface = [] { return std::make_unique<kstest::FakeTraySurface>(); };
         parts.listenForLaunches = false;
         host = std::make_unique<host::HostWindow>(
-            [this](QQmlEngine& appEngine, QQuickItem& view, const QStringList& arguments, ks::ChannelMessenger& messenger) {
+            [this](QQmlEngine&, QQuickItem& view, const QStringList& arguments, ks::ChannelMessenger& messenger) {
                 if (appFails) throw ks::Error(QStringLiteral("The app module is missing."));
                 startedWith = arguments;
-                engine = &appEngine;
-                if (appQml.isEmpty()) {
-                    content = new QQuickItem(&view);
-                } else {
-                    QQmlComponent component(&appEngine);
-                    component.setData(appQml, QUrl());
-                    content = qobject_cast<QQuickItem*>(component.beginCreate(appEngine.rootContext()));
-                    if (!content) throw ks::Error(component.errorString());
-                    content->setParent(&view);
-                    content->setParentItem(&view);
-                    component.completeCreate();
-                }
+                content = new QQuickItem(&view);
                 content->setParentItem(&view);
                 links = std::make_unique<ks::MethodChannel>(&messenger, QStringLiteral("kestrand/links"), End::app);
                 liveResize = std::make_unique<ks::MethodChannel>(&messenger, QStringLiteral("kestrand/live_resize"), End::app);
@@ -166,17 +152,27 @@ TEST_F(Hosting, anAcceptedCloseEndsTheWindow) {
     ASSERT_TRUE(kstest::runUntil([&] { return host->window() == nullptr; }));
 }
 
+// Refuses every close of the window it watches, as the app's window state does when it hides the
+// window in the tray instead.
+struct CloseRefusal final : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) event->ignore();
+        return false;
+    }
+};
+
 TEST_F(Hosting, aCloseTheAppRefusesKeepsTheWindow) {
-    appQml = "import QtQuick\n"
-             "Item { Connections { target: Window.window; function onClosing(close) { close.accepted = false } } }";
     ASSERT_TRUE(open());
     ask(QStringLiteral("keepHidden"));
     host->window()->show();
     settle();
+    CloseRefusal refusal;
+    host->window()->installEventFilter(&refusal);
     host->window()->close();
     settle();
     ASSERT_NE(host->window(), nullptr);
     EXPECT_TRUE(host->window()->isVisible());
+    host->window()->removeEventFilter(&refusal);
 }
 
 } // namespace

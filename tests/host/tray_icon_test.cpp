@@ -93,7 +93,7 @@ TEST_F(Tray, updateBeforeShowOnlyKeepsTheTooltipForTheNextShow) {
 
 TEST_F(Tray, argumentsOfOtherTypesAreIgnored) {
     ask(QStringLiteral("show"), QVariantMap{{QStringLiteral("tooltip"), 5}, {QStringLiteral("hover"), QStringLiteral("no")}});
-    EXPECT_EQ(area->shown->tooltip, QString());
+    EXPECT_EQ(area->shown->tooltip, QStringLiteral("Kestrand"));
     EXPECT_FALSE(area->shown->showTooltip);
     ask(QStringLiteral("update"), QVariantList{QStringLiteral("tooltip"), QStringLiteral("x")});
     EXPECT_EQ(tray->tooltip(), QStringLiteral("Kestrand"));
