@@ -256,7 +256,8 @@ TEST(EqChainTest, EveryFilterOfTheChainIsOneThisBuildTakes) {
     request.limiterGain = 1;
     request.preampDb = -12;
     request.dynamics = true;
-    for (const auto& filter : app::buildEqChain(request).filters()) {
+    const EqChain chain = app::buildEqChain(request);
+    for (const auto& filter : chain.filters()) {
         SCOPED_TRACE(filter.spec().toStdString());
         EXPECT_EQ(app::EqFilterSupport::whyNot(filter), std::nullopt);
     }
@@ -315,20 +316,27 @@ double cookbookDb(EqShape shape, double f0, double gain, double q, double at, do
     return 20 * std::log10(std::abs(h));
 }
 
-// The gain in dB that the graph gives a sine of `at` Hz at 48 kHz: ffmpeg renders three seconds
-// in 64-bit floats and the second second, settled, is compared with the sine's own level.
-double measuredDb(const QString& graph, double at) {
-    const QString sine = QStringLiteral("aevalsrc=0.25*sin(2*PI*%1*t):s=48000:d=3").arg(at, 0, 'g', 12);
+// The gain in dB that the graph gives each of the sines (whole hertz) at 48 kHz: ffmpeg renders
+// three seconds of their sum in 64-bit floats, and in the second second, settled, each sine's
+// amplitude is taken apart from the others (whole periods in a second are orthogonal).
+std::vector<double> measuredDb(const QString& graph, const std::vector<double>& frequencies) {
+    constexpr double amplitude = 0.05;
+    QStringList terms;
+    for (double f : frequencies) terms << QStringLiteral("%1*sin(2*PI*%2*t)").arg(amplitude).arg(f, 0, 'g', 12);
+    const QString sines = QStringLiteral("aevalsrc=%1:s=48000:d=3").arg(terms.join('+'));
     const QByteArray out = kstest::runTool(QStringLiteral("ffmpeg"),
-                                           {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", sine, "-af", graph,
+                                           {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", sines, "-af", graph,
                                             "-f", "f64le", "-"});
     std::vector<double> samples(out.size() / sizeof(double));
     std::memcpy(samples.data(), out.constData(), samples.size() * sizeof(double));
     if (samples.size() < 96000) throw std::runtime_error("ffmpeg gave too little sound");
-    double sum = 0;
-    for (size_t i = 48000; i < 96000; ++i) sum += samples[i] * samples[i];
-    const double rms = std::sqrt(sum / 48000);
-    return 20 * std::log10(rms / (0.25 / std::sqrt(2.0)));
+    std::vector<double> gains;
+    for (double f : frequencies) {
+        std::complex<double> sum;
+        for (size_t i = 48000; i < 96000; ++i) sum += samples[i] * std::polar(1.0, -2 * std::numbers::pi * f * double(i) / 48000);
+        gains.push_back(20 * std::log10(2 * std::abs(sum) / 48000 / amplitude));
+    }
+    return gains;
 }
 
 QString graphOf(const EqChain& chain) {
@@ -355,8 +363,9 @@ TEST(EqChainSoundTest, TheFiltersMatchTheCookbookWithinAHundredthOfADecibel) {
     for (const auto& c : cases) {
         EqChainRequest request;
         request.bands = {c.band};
-        const QString graph = graphOf(app::buildEqChain(request));
-        for (double at : c.at) {
+        const std::vector<double> measured = measuredDb(graphOf(app::buildEqChain(request)), c.at);
+        for (size_t i = 0; i < c.at.size(); ++i) {
+            const double at = c.at[i];
             SCOPED_TRACE(testing::Message() << c.name << " at " << at << " Hz");
             double expected = 0;
             if (c.band.shape == EqShape::lowCut || c.band.shape == EqShape::highCut) {
@@ -364,7 +373,7 @@ TEST(EqChainSoundTest, TheFiltersMatchTheCookbookWithinAHundredthOfADecibel) {
             } else {
                 expected = cookbookDb(c.band.shape, c.band.freq, c.band.gain, c.band.q, at);
             }
-            EXPECT_NEAR(measuredDb(graph, at), expected, 0.01);
+            EXPECT_NEAR(measured[i], expected, 0.01);
         }
     }
     // The figures of the plain bell, as the cookbook gives them.
@@ -378,11 +387,13 @@ TEST(EqChainSoundTest, PreampTiltAndASwitchedOffBand) {
     request.bands = {shaped(EqShape::tilt, 1000, 6), bell(4000, 9)};
     request.bands[1].on = false;
     request.preampDb = -3;
-    const QString graph = graphOf(app::buildEqChain(request));
-    for (double at : {100.0, 1000.0, 10000.0}) {
-        SCOPED_TRACE(at);
-        const double tilt = cookbookDb(EqShape::lowShelf, 1000, -3, 0.5, at) + cookbookDb(EqShape::highShelf, 1000, 3, 0.5, at);
-        EXPECT_NEAR(measuredDb(graph, at), tilt - 3, 0.01);
+    const std::vector<double> at{100, 1000, 10000};
+    const std::vector<double> measured = measuredDb(graphOf(app::buildEqChain(request)), at);
+    for (size_t i = 0; i < at.size(); ++i) {
+        SCOPED_TRACE(at[i]);
+        const double tilt =
+            cookbookDb(EqShape::lowShelf, 1000, -3, 0.5, at[i]) + cookbookDb(EqShape::highShelf, 1000, 3, 0.5, at[i]);
+        EXPECT_NEAR(measured[i], tilt - 3, 0.01);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace {
@@ -50,14 +51,22 @@ app::EqChain twoBells(double lowGain) {
 
 // The level in dB, against `reference`, of the sine of `frequency` Hz in the left channel of one
 // second of 48 kHz stereo sound starting at frame `from` (a whole number of periods).
-double levelDb(const std::vector<qint16>& samples, size_t from, double frequency, double reference) {
+double levelDb(const std::vector<qint16>& samples, size_t from, int frequency, double reference) {
+    static std::map<int, std::pair<std::vector<double>, std::vector<double>>> tables;
+    auto& [sines, cosines] = tables[frequency];
+    if (sines.empty()) {
+        for (size_t i = 0; i < 48'000; ++i) {
+            const double phase = 2 * std::numbers::pi * frequency * double(i) / 48'000;
+            sines.push_back(std::sin(phase));
+            cosines.push_back(std::cos(phase));
+        }
+    }
     double sine = 0;
     double cosine = 0;
     for (size_t i = 0; i < 48'000; ++i) {
-        const double phase = 2 * std::numbers::pi * frequency * double(i) / 48'000;
         const double x = samples[2 * (from + i)];
-        sine += x * std::sin(phase);
-        cosine += x * std::cos(phase);
+        sine += x * sines[i];
+        cosine += x * cosines[i];
     }
     const double amplitude = 2 * std::hypot(sine, cosine) / 48'000;
     return 20 * std::log10(amplitude / reference);
@@ -69,7 +78,7 @@ TEST_F(EqLiveTest, ALiveGainChangeAltersOnlyItsBandAndPlaybackGoesOnWithoutAGap)
     const QString tone = QDir(folder()).filePath(QStringLiteral("two.wav"));
     kstest::runTool(QStringLiteral("ffmpeg"),
                     {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                     "aevalsrc=0.2*sin(2*PI*100*t)+0.2*sin(2*PI*5000*t):s=48000:d=8:c=stereo", "-c:a", "pcm_s16le", "-y", tone});
+                     "aevalsrc=0.2*sin(2*PI*100*t)+0.2*sin(2*PI*5000*t):s=48000:d=60:c=stereo", "-c:a", "pcm_s16le", "-y", tone});
     const QString output = QDir(folder()).filePath(QStringLiteral("out.pcm"));
     useProperties({{"ao", "pcm"}, {"ao-pcm-file", output}, {"ao-pcm-waveheader", "no"}, {"audio-format", "s16"}});
 
@@ -80,8 +89,9 @@ TEST_F(EqLiveTest, ALiveGainChangeAltersOnlyItsBandAndPlaybackGoesOnWithoutAGap)
     aulotest::EventLog events(player);
     load(player, {tone});
     kstest::runTask(player->play());
+    // With "pcm" libmpv plays as fast as it can: a minute of sound leaves time for a change while it plays.
     ASSERT_TRUE(kstest::runUntil(
-        [&] { return kstest::runTask(player->property(QStringLiteral("time-pos"))).toDouble() >= 2.5; },
+        [&] { return kstest::runTask(player->property(QStringLiteral("time-pos"))).toDouble() >= 3; },
         std::chrono::seconds(20)));
 
     engine.apply(twoBells(6));
@@ -94,11 +104,12 @@ TEST_F(EqLiveTest, ALiveGainChangeAltersOnlyItsBandAndPlaybackGoesOnWithoutAGap)
         << events.describe().toStdString();
     kstest::runTask(bridge_->disposePlayer(QStringLiteral("eq")));
 
+    constexpr size_t seconds = 60;
     const std::vector<qint16> out = aulotest::samplesOf(output);
     const size_t frames = out.size() / 2;
     // Every frame of the file came out: no gap, nothing lost.
-    EXPECT_NEAR(double(frames), 8 * 48'000.0, 48.0);
-    ASSERT_GE(frames, 8 * 48'000u - 48);
+    EXPECT_NEAR(double(frames), seconds * 48'000.0, 48.0);
+    ASSERT_GE(frames, seconds * 48'000u - 48);
     // No click: no step between neighbouring samples steeper than the louder signal can make.
     const double steepest = 2 * std::numbers::pi * (100 * 0.4 + 5000 * 0.2) / 48'000 * 32'767;
     int largestStep = 0;
@@ -109,7 +120,7 @@ TEST_F(EqLiveTest, ALiveGainChangeAltersOnlyItsBandAndPlaybackGoesOnWithoutAGap)
     const double reference = 0.2 * 32'767;
     QStringList levels;
     std::vector<double> low;
-    for (size_t second = 0; second < 8; ++second) {
+    for (size_t second = 0; second < seconds; ++second) {
         const double high = levelDb(out, second * 48'000, 5000, reference);
         low.push_back(levelDb(out, second * 48'000, 100, reference));
         levels << QStringLiteral("%1: %2 / %3").arg(second).arg(low.back(), 0, 'f', 3).arg(high, 0, 'f', 3);
@@ -118,7 +129,7 @@ TEST_F(EqLiveTest, ALiveGainChangeAltersOnlyItsBandAndPlaybackGoesOnWithoutAGap)
     SCOPED_TRACE(levels.join(QStringLiteral("; ")).toStdString());
     size_t changed = 0;
     while (changed < low.size() && std::abs(low[changed]) < 0.05) ++changed;
-    EXPECT_GE(changed, 2u) << "the change came after 2.5 s";
+    EXPECT_GE(changed, 3u) << "the change came after 3 s";
     size_t after = changed;
     if (after < low.size() && std::abs(low[after] - 6) >= 0.05) ++after; // the second that holds the change
     EXPECT_LT(after, low.size() - 1);
