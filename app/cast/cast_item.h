@@ -1,27 +1,12 @@
 #pragma once
 
-#include "ks_core/models/time_values.h"
+#include "ks_core/cast/cast_item.h"
 
 #include <QString>
-#include <QUrl>
-
-#include <optional>
 
 namespace app {
 
-// What a speaker is asked to play: one queue entry. Items are the same when their keys are.
-struct CastItem {
-    QString key; // the queue entry's id as decimal text
-    QUrl uri;
-    QString title;
-    QString artist;
-    QString album;
-    std::optional<ks::Duration> duration;
-    std::optional<QUrl> art;
-    std::optional<int> sampleRate;
-
-    bool sameAs(const CastItem& other) const { return key == other.key; }
-};
+using ks::CastItem;
 
 // Where a speaker session is with its loaded item.
 enum class CastPhase { idle, loading, ready, completed };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cast/cast_item.h"
+#include "ks_core/cast/cast_speaker.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -13,14 +14,7 @@ namespace app {
 
 class CastSession;
 
-// A network speaker as a session reaches it.
-class CastSpeaker {
-public:
-    virtual ~CastSpeaker() = default;
-    virtual QString name() const = 0;
-    // The speaker's volume, 0 to 100; fails when the speaker does not answer.
-    virtual QCoro::Task<int> volume() = 0;
-};
+using ks::CastSpeaker;
 
 // What a session calls back on the player that made it.
 struct CastHooks {

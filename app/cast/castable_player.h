@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 
-namespace app {
-
+namespace ks {
 class OneShot;
+}
+
+namespace app {
 
 // The one player the player service drives. It owns the player on this machine, which keeps the
 // queue, the current index, the loop mode and the speed at all times, and at most one speaker
@@ -111,7 +113,7 @@ private:
     std::unique_ptr<QueuePlayer> local_;
     std::shared_ptr<CastSession> session_;
     std::shared_ptr<CastSession> pending_;
-    std::shared_ptr<OneShot> handOverDone_;
+    std::shared_ptr<ks::OneShot> handOverDone_;
     QMetaObject::Connection sequenceWatch_;
     std::unique_ptr<ks::ClockTimer> ticks_;
     int following_ = 0;

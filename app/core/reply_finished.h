@@ -1,22 +1,9 @@
 #pragma once
 
-#include <QNetworkReply>
-#include <QObject>
-
-#include <coroutine>
+#include "ks_core/base/reply_finished.h"
 
 namespace app {
 
-// Awaits a network reply to its end: resumes the awaiting coroutine once the reply has finished
-// (at once when it already has). The reply's own time-out or abort is what bounds the wait.
-struct ReplyFinished {
-    QNetworkReply* reply;
-    bool await_ready() const noexcept { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        QObject::connect(reply, &QNetworkReply::finished, reply, [waiting] { waiting.resume(); },
-                         Qt::SingleShotConnection);
-    }
-    void await_resume() const noexcept {}
-};
+using ks::ReplyFinished;
 
 } // namespace app

@@ -21,6 +21,17 @@ public:
         if (refuses) throw ks::Error(QStringLiteral("The speaker did not answer."));
         co_return level;
     }
+    // The session stands between the player and the speaker; the player only reads the volume.
+    QCoro::Task<ks::CastReading> read() override { co_return ks::CastReading{}; }
+    QCoro::Task<void> setTrack(ks::CastLoad) override { co_return; }
+    QCoro::Task<void> setNext(std::optional<ks::CastLoad>) override { co_return; }
+    QCoro::Task<void> play() override { co_return; }
+    QCoro::Task<void> pause() override { co_return; }
+    QCoro::Task<void> stop() override { co_return; }
+    QCoro::Task<void> seek(ks::Duration) override { co_return; }
+    QCoro::Task<void> setVolume(int) override { co_return; }
+    QCoro::Task<void> release() override { co_return; }
+    void close() override {}
     int level = 40;
     bool refuses = false;
 };
