@@ -1,12 +1,15 @@
 #include "app/state/app_settings.h"
 
 #include "app/state/preferences.h"
+#include "app/state/stored_value.h"
+#include "ks_core/base/detached_task.h"
 #include "ks_core/base/log.h"
 #include "ks_core/music_backend.h"
 
-#include <QLocale>
-
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
 
 namespace app {
 namespace {
@@ -138,11 +141,33 @@ void AppSettings::setKeymapRules(KeymapRules rules) {
 }
 
 QString AppSettings::numberText(double value) {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    const bool whole = !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
-                       !text.contains(QLatin1String("inf")) && !text.contains(QLatin1String("nan"));
-    if (whole) text += QStringLiteral(".0");
-    return text;
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    // The shortest digits that read back as the same double, laid out as plain decimals from
+    // 1e-6 up to below 1e21 and with an exponent outside that; whole numbers keep ".0".
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string scientific(buffer, written.ptr);
+    const bool negative = scientific.front() == '-';
+    if (negative) scientific.erase(0, 1);
+    const auto e = scientific.find('e');
+    std::string digits = scientific.substr(0, e);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    const int exponent = std::stoi(scientific.substr(e + 1));
+    const int k = int(digits.size());
+    const int point = exponent + 1; // where the decimal point goes, counted from the first digit
+    std::string text;
+    if (k <= point && point <= 21) {
+        text = digits + std::string(std::size_t(point - k), '0') + ".0";
+    } else if (0 < point && point <= 21) {
+        text = digits.substr(0, std::size_t(point)) + "." + digits.substr(std::size_t(point));
+    } else if (-6 < point && point <= 0) {
+        text = "0." + std::string(std::size_t(-point), '0') + digits;
+    } else {
+        text = digits.substr(0, 1) + (k > 1 ? "." + digits.substr(1) : std::string()) + "e" +
+               (exponent >= 0 ? "+" : "-") + std::to_string(std::abs(exponent));
+    }
+    return QString::fromStdString((negative ? "-" : "") + text);
 }
 
 QString AppSettings::introTimeText(const QDateTime& localTime) {
@@ -164,7 +189,7 @@ void AppSettings::load(Preferences& preferences) {
     fileManagerEntry_ = readBool(p, "shell.openWith", true);
     startView_ = readEnum(p, "startup.view", StartView::home);
     lastView_ = p.getString(key("startup.lastView"));
-    introPlayed_ = p.contains(key("intro.played"));
+    introPlayed_ = p.getString(key("intro.played")).has_value();
     sourceMode_ = p.getString(key("source.mode")).value_or(QString());
 
     miniMode_ = readEnum(p, "mini.mode", MiniPlayerMode::off);
@@ -197,6 +222,7 @@ void AppSettings::load(Preferences& preferences) {
     formatColours_ = readBool(p, "format.colours", true);
     showFormatBitrate_ = readBool(p, "format.bitrate", true);
     showFormatSampleRate_ = readBool(p, "format.sampleRate", true);
+    loadTrackColumns();
 
     homeOrder_ = readOrder<HomeSection>(p, "home.order");
     homeHidden_ = readMembers<HomeSection>(p, "home.hidden");
@@ -278,7 +304,7 @@ void AppSettings::load(Preferences& preferences) {
 
 void AppSettings::loadServers() {
     savedServers_.clear();
-    unreadServers_.reset();
+    unreadServers_ = false;
     const Preferences& p = *preferences_;
     serversKnown_ = p.contains(key("servers"));
     if (serversKnown_) {
@@ -289,7 +315,7 @@ void AppSettings::loadServers() {
             decoded = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
         }
         if (!decoded.is_array()) {
-            unreadServers_ = stored ? *stored : QString::fromStdString(p.value(key("servers"))->dump());
+            unreadServers_ = true;
             ks::debugLog(QStringLiteral("saved servers unreadable: %1")
                              .arg(stored ? QStringLiteral("not a JSON list") : QStringLiteral("not a text")));
         } else {
@@ -315,6 +341,134 @@ void AppSettings::loadServers() {
         serverTags_[server.id] = server.tag;
         if (server.serverId) madeServerIds_[server.id] = *server.serverId;
     }
+}
+
+QList<TrackColumn> AppSettings::defaultTrackColumns() {
+    return {TrackColumn::title, TrackColumn::album, TrackColumn::format, TrackColumn::rating, TrackColumn::duration};
+}
+
+namespace {
+
+// Title first and nowhere else, every other column once in the given order.
+QList<TrackColumn> titleFirst(const QList<TrackColumn>& columns) {
+    QList<TrackColumn> cleaned{TrackColumn::title};
+    for (TrackColumn column : columns)
+        if (!cleaned.contains(column)) cleaned.append(column);
+    return cleaned;
+}
+
+} // namespace
+
+void AppSettings::loadTrackColumns() {
+    const Preferences& p = *preferences_;
+    const QString columnsKey = key("tracks.columns"), markerKey = key("tracks.columns.rating");
+    trackColumns_ = defaultTrackColumns();
+    if (const auto stored = p.getStringList(columnsKey)) {
+        QList<TrackColumn> columns;
+        for (const QString& name : *stored)
+            if (const auto column = enumFromString<TrackColumn>(name)) columns.append(*column);
+        columns = titleFirst(columns);
+        // Lists saved before the rating column existed get it once, where it goes by default.
+        if (p.getBool(markerKey) != true && !columns.contains(TrackColumn::rating)) {
+            const qsizetype duration = columns.indexOf(TrackColumn::duration);
+            columns.insert(duration < 0 ? columns.size() : duration, TrackColumn::rating);
+            ks::runDetached(preferences_->setStringList(columnsKey, namesOf(columns)),
+                            QStringLiteral("track columns save failed: "));
+        }
+        trackColumns_ = columns;
+    }
+    if (p.getBool(markerKey) != true)
+        ks::runDetached(preferences_->setBool(markerKey, true), QStringLiteral("track columns save failed: "));
+}
+
+QList<TrackColumn> AppSettings::visibleTrackColumns() const {
+    QList<TrackColumn> visible = trackColumns_;
+    if (!showFormat_) visible.removeAll(TrackColumn::format);
+    return visible;
+}
+
+QCoro::Task<void> AppSettings::setTrackColumns(QList<TrackColumn> columns) {
+    trackColumns_ = titleFirst(columns);
+    notify();
+    return writeList(key("tracks.columns"), namesOf(trackColumns_));
+}
+
+QCoro::Task<void> AppSettings::toggleTrackColumn(TrackColumn column) {
+    if (column == TrackColumn::title) co_return;
+    QList<TrackColumn> columns = trackColumns_;
+    if (columns.contains(column)) {
+        columns.removeAll(column);
+    } else {
+        const auto before = std::count_if(columns.cbegin(), columns.cend(), [column](TrackColumn shown) {
+            return static_cast<int>(shown) < static_cast<int>(column);
+        });
+        columns.insert(before, column);
+    }
+    co_await setTrackColumns(columns);
+}
+
+QCoro::Task<void> AppSettings::moveTrackColumn(TrackColumn column, int step, QList<TrackColumn> skipped) {
+    QList<TrackColumn> columns = trackColumns_;
+    const qsizetype from = columns.indexOf(column);
+    if (from <= 0 || (step != 1 && step != -1)) co_return;
+    const auto passedOver = [&](TrackColumn other) {
+        return skipped.contains(other) || (other == TrackColumn::format && !showFormat_);
+    };
+    qsizetype to = from + step;
+    while (to > 0 && to < columns.size() && passedOver(columns[to])) to += step;
+    if (to <= 0 || to >= columns.size()) co_return;
+    columns.move(from, to);
+    co_await setTrackColumns(columns);
+}
+
+namespace {
+
+// The parts of a stored sort: "<column>:asc" or "<column>:desc".
+struct StoredSort {
+    QString column;
+    bool ascending = true;
+};
+
+StoredSort storedSortOf(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    return {parts.first(), parts.last() != QStringLiteral("desc")};
+}
+
+QString storedSortText(const QString& column, bool ascending) {
+    return column + (ascending ? QStringLiteral(":asc") : QStringLiteral(":desc"));
+}
+
+} // namespace
+
+TrackSort AppSettings::trackSortFor(const QString& view, TrackSort fallback) const {
+    if (!preferences_) return fallback;
+    const auto stored = preferences_->getString(QStringLiteral("view.%1.sort").arg(view));
+    if (!stored) return fallback;
+    if (*stored == QStringLiteral("none")) return TrackSort::unsorted();
+    const StoredSort parts = storedSortOf(*stored);
+    const auto column = enumFromString<TrackColumn>(parts.column);
+    if (!column) return fallback;
+    return TrackSort::by(*column, parts.ascending);
+}
+
+QCoro::Task<void> AppSettings::setTrackSort(QString view, TrackSort sort) {
+    return writeString(QStringLiteral("view.%1.sort").arg(view),
+                       sort.column ? storedSortText(toString(*sort.column), sort.ascending) : QStringLiteral("none"));
+}
+
+AlbumSort AppSettings::albumSortFor() const {
+    const AlbumSort fallback{AlbumColumn::added, false};
+    if (!preferences_) return fallback;
+    const auto stored = preferences_->getString(key("view.albums.albumSort"));
+    if (!stored) return fallback;
+    const StoredSort parts = storedSortOf(*stored);
+    const auto column = enumFromString<AlbumColumn>(parts.column);
+    if (!column) return fallback;
+    return {*column, parts.ascending};
+}
+
+QCoro::Task<void> AppSettings::setAlbumSort(AlbumSort sort) {
+    return writeString(key("view.albums.albumSort"), storedSortText(toString(sort.column), sort.ascending));
 }
 
 // Writers of the stored forms; without a store they write nothing.
@@ -745,9 +899,9 @@ QCoro::Task<void> AppSettings::writeServers() {
     const QString tags = idMapText(serverTags_);
     const QString madeIds = madeServerIds_.empty() ? QString() : idMapText(madeServerIds_);
     if (unreadServers_) {
-        co_await writeString(key("servers.unread"), *unreadServers_);
-        unreadServers_.reset(); // only once it is safe elsewhere may "servers" be written
-        ks::debugLog(QStringLiteral("unreadable saved servers kept under servers.unread"));
+        // What could not be read moves to "servers.bad" before anything is written over it.
+        setAsideStored(*preferences_, key("servers"));
+        unreadServers_ = false;
     }
     co_await writeString(key("servers"), servers);
     co_await writeInt(key("servers.added"), added);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/playback/loudness_settings.h"
+#include "app/state/album_sort.h"
 #include "app/state/saved_server.h"
 #include "app/state/settings_enums.h"
+#include "app/state/track_column.h"
+#include "app/state/track_sort.h"
 #include "app/state/text_set.h"
 #include "ks_core/models/stream_codec.h"
 #include "ks_core/models/stream_quality.h"
@@ -88,7 +91,7 @@ public:
     QCoro::Task<void> setStartView(StartView view);
     QCoro::Task<void> setLastView(StartView view); // only when the name changes; never notifies
     QCoro::Task<void> markIntroPlayed();            // never notifies
-    QCoro::Task<void> setSourceMode(QString mode);
+    QCoro::Task<void> setSourceMode(QString mode = QString()); // the migration clears it
 
     // Mini player.
     MiniPlayerMode miniMode() const { return miniMode_; }
@@ -153,6 +156,26 @@ public:
     QCoro::Task<void> setAlbumsByArtist(bool on); // never notifies
     double cardSizeFor() const;
     QCoro::Task<void> setCardSize(double width); // never notifies
+
+    // Track columns, in order; title is always first.
+    QList<TrackColumn> trackColumns() const { return trackColumns_; }
+    // The columns without the format column while format badges are off.
+    QList<TrackColumn> visibleTrackColumns() const;
+    // Puts title first (and only there) and each column once, then stores, notifies and writes.
+    QCoro::Task<void> setTrackColumns(QList<TrackColumn> columns);
+    // Hides a shown column, or shows a hidden one after the shown columns declared before it;
+    // the title column stays.
+    QCoro::Task<void> toggleTrackColumn(TrackColumn column);
+    // Moves a column one place right (+1) or left (-1), past the columns the list does not show
+    // (`skipped`) and the hidden format column; never before the title column.
+    QCoro::Task<void> moveTrackColumn(TrackColumn column, int step, QList<TrackColumn> skipped);
+
+    // Sorts kept on demand: "view.<view>.sort" for track lists, "view.albums.albumSort" for the
+    // albums page (newest added first until one is chosen).
+    TrackSort trackSortFor(const QString& view, TrackSort fallback) const;
+    QCoro::Task<void> setTrackSort(QString view, TrackSort sort); // never notifies
+    AlbumSort albumSortFor() const;
+    QCoro::Task<void> setAlbumSort(AlbumSort sort); // never notifies
 
     // Home and navigation.
     QList<HomeSection> homeOrder() const { return homeOrder_; }
@@ -277,7 +300,7 @@ public:
     IdMap madeServerIds() const { return madeServerIds_; }
     // Replaces the list and writes "servers", "servers.added", "servers.tags" and, when not
     // empty, "servers.madeIds"; never notifies. A stored list that could not be read is first
-    // kept under "servers.unread", so no save ever writes over it.
+    // moved to "servers.bad", so no save ever writes over it.
     QCoro::Task<void> setServers(QList<SavedServer> servers, std::optional<qint64> added = std::nullopt);
 
     // Texts of the stored forms.
@@ -299,6 +322,8 @@ private:
     QCoro::Task<void> writeLoudness(LoudnessSettings settings);
     QCoro::Task<void> writeServers();
     void loadServers();
+    void loadTrackColumns();
+    static QList<TrackColumn> defaultTrackColumns();
 
     Preferences* preferences_ = nullptr;
     KeymapRules keymapRules_ = KeymapRules::withoutCommandTable();
@@ -342,6 +367,8 @@ private:
     bool formatColours_ = true;
     bool showFormatBitrate_ = true;
     bool showFormatSampleRate_ = true;
+
+    QList<TrackColumn> trackColumns_ = defaultTrackColumns();
 
     QList<HomeSection> homeOrder_ = allOf<HomeSection>();
     QList<HomeSection> homeHidden_;
@@ -401,7 +428,7 @@ private:
     qint64 serversAdded_ = 0;
     IdMap serverTags_;
     IdMap madeServerIds_;
-    std::optional<QString> unreadServers_; // the stored "servers" text that could not be read
+    bool unreadServers_ = false; // "servers" holds what could not be read
 };
 
 } // namespace app

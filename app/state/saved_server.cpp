@@ -97,7 +97,15 @@ std::pair<qint64, QString> SavedServer::tagForAdding(const QString& id, qint64 a
                                                      const InsertionMap<QString, QString>& tags,
                                                      const QSet<QString>& tagsInUse) {
     if (const auto it = tags.find(id); it != tags.end() && !tagsInUse.contains(it->second)) return {added, it->second};
-    return {added + 1, tagFor(added + 1)};
+    // The count can fall behind the tags handed out (a file of an older version keeps none and it
+    // then counts the entries left): a tag in use or remembered for another server is passed over,
+    // so that no tag ever names two servers.
+    QSet<QString> taken = tagsInUse;
+    for (const auto& [otherId, tag] : tags)
+        if (otherId != id) taken.insert(tag);
+    qint64 next = std::max<qint64>(added, 0) + 1;
+    while (taken.contains(tagFor(next))) ++next;
+    return {next, tagFor(next)};
 }
 
 } // namespace app

@@ -46,7 +46,8 @@ struct SavedServer {
     // The tag of the n-th server ever added: "s" up to 1, then "s" + n.
     static QString tagFor(qint64 n);
     // The tag for adding the server `id`: the one remembered for it when no current entry uses
-    // it (the count unchanged), else the next new one (the count plus one).
+    // it (the count unchanged), else the next new one (the count plus one, or past any tag that
+    // is in use or remembered for another server).
     static std::pair<qint64, QString> tagForAdding(const QString& id, qint64 added,
                                                    const InsertionMap<QString, QString>& tags,
                                                    const QSet<QString>& tagsInUse);

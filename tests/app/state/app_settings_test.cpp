@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -44,12 +46,30 @@ struct Fixture {
         QObject::connect(&settings, &AppSettings::changed, [this] { ++notified; });
     }
 
-    // What the file holds now, read back as another reader would.
+    // What the file holds now, read back as another reader would, without the mark that every
+    // load leaves ("tracks.columns.rating"): what the setters and the load rules wrote.
     ordered_json file() const {
+        ordered_json all = wholeFile();
+        all.erase("tracks.columns.rating");
+        return all;
+    }
+    ordered_json wholeFile() const {
+        EXPECT_TRUE(preferences->flush());
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return ordered_json::object();
         const QByteArray bytes = file.readAll();
         return ordered_json::parse(bytes.constBegin(), bytes.constEnd());
+    }
+    // Settings loaded afresh from what the file holds, as at the next start.
+    struct Restart {
+        std::unique_ptr<Preferences> preferences;
+        std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>();
+    };
+    Restart restarted() const {
+        EXPECT_TRUE(preferences->flush());
+        Restart restart{std::make_unique<Preferences>(path)};
+        restart.settings->load(*restart.preferences);
+        return restart;
     }
 };
 
@@ -486,7 +506,7 @@ TEST(AppSettingsLoad, storedValuesAreReadWithTheirRulesAndDefaults) {
         SCOPED_TRACE(c.name);
         Fixture f(c.stored);
         c.check(f.settings);
-        // The load changes nothing in the file: unreadable values stay until they are written.
+        // The load changes nothing else in the file: unreadable values stay until they are written.
         EXPECT_EQ(f.file(), c.stored.empty() ? ordered_json::object() : c.stored);
     }
 }
@@ -500,4 +520,158 @@ TEST(AppSettingsLoad, notifiesOnceAtTheEnd) {
     settings.load(preferences);
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(settings.preferences(), &preferences);
+}
+
+namespace {
+
+QList<TrackColumn> columnsOf(std::initializer_list<TrackColumn> columns) {
+    return QList<TrackColumn>(columns);
+}
+
+} // namespace
+
+TEST(AppSettingsTrackColumns, storedListsGetTitleFirstAndTheRatingColumnOnce) {
+    using C = TrackColumn;
+    struct Case {
+        const char* name;
+        ordered_json stored;
+        QList<TrackColumn> columns;
+        bool writtenBack;
+    };
+    const Case cases[] = {
+        {"an old list gains the rating before the duration", {{"tracks.columns", texts({"artist", "duration"})}},
+         columnsOf({C::title, C::artist, C::rating, C::duration}), true},
+        {"an empty list", {{"tracks.columns", ordered_json::array()}}, columnsOf({C::title, C::rating}), true},
+        {"no duration: the rating goes last", {{"tracks.columns", texts({"year"})}}, columnsOf({C::title, C::year, C::rating}),
+         true},
+        {"already fixed once", {{"tracks.columns", texts({"artist", "duration"})}, {"tracks.columns.rating", true}},
+         columnsOf({C::title, C::artist, C::duration}), false},
+        {"title moves first, unknown names drop",
+         {{"tracks.columns", texts({"duration", "title", "lyrics", "album", "title"})}, {"tracks.columns.rating", true}},
+         columnsOf({C::title, C::duration, C::album}), false},
+        {"a list with the rating needs nothing", {{"tracks.columns", texts({"rating", "album"})}},
+         columnsOf({C::title, C::rating, C::album}), false},
+        {"nothing stored", ordered_json::object(), columnsOf({C::title, C::album, C::format, C::rating, C::duration}), false},
+        {"not a list of texts", {{"tracks.columns", texts({"artist"})}, {"tracks.columns.rating", "yes"}},
+         columnsOf({C::title, C::artist, C::rating}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.stored);
+        EXPECT_EQ(f.settings.trackColumns(), c.columns);
+        const ordered_json file = f.wholeFile();
+        EXPECT_EQ(file["tracks.columns.rating"], true);
+        if (c.writtenBack) {
+            ordered_json names = ordered_json::array();
+            for (TrackColumn column : c.columns) names.push_back(toString(column).toStdString());
+            EXPECT_EQ(file["tracks.columns"], names);
+        } else {
+            EXPECT_EQ(file.value("tracks.columns", ordered_json()), c.stored.value("tracks.columns", ordered_json()));
+        }
+        // The next start finds the list as this one left it.
+        EXPECT_EQ(f.restarted().settings->trackColumns(), c.columns);
+    }
+}
+
+TEST(AppSettingsTrackColumns, togglingAndMovingKeepTitleFirstAndStepOverWhatIsNotShown) {
+    using C = TrackColumn;
+    struct Case {
+        const char* name;
+        QList<TrackColumn> start;
+        bool showFormat;
+        std::function<QCoro::Task<void>(AppSettings&)> act;
+        QList<TrackColumn> result;
+    };
+    const QList<TrackColumn> standard = columnsOf({C::title, C::album, C::format, C::rating, C::duration});
+    const Case cases[] = {
+        {"showing a column puts it after those declared before it", standard, true,
+         [](AppSettings& s) { return s.toggleTrackColumn(C::year); }, columnsOf({C::title, C::album, C::year, C::format, C::rating, C::duration})},
+        {"showing the first declared after title", standard, true, [](AppSettings& s) { return s.toggleTrackColumn(C::artist); },
+         columnsOf({C::title, C::artist, C::album, C::format, C::rating, C::duration})},
+        {"hiding a column", standard, true, [](AppSettings& s) { return s.toggleTrackColumn(C::album); },
+         columnsOf({C::title, C::format, C::rating, C::duration})},
+        {"the title stays", standard, true, [](AppSettings& s) { return s.toggleTrackColumn(C::title); }, standard},
+        {"the second column cannot go before the title", standard, true,
+         [](AppSettings& s) { return s.moveTrackColumn(C::album, -1, {}); }, standard},
+        {"the title does not move", standard, true, [](AppSettings& s) { return s.moveTrackColumn(C::title, 1, {}); }, standard},
+        {"the last column does not move past the end", standard, true,
+         [](AppSettings& s) { return s.moveTrackColumn(C::duration, 1, {}); }, standard},
+        {"a step right", standard, true, [](AppSettings& s) { return s.moveTrackColumn(C::album, 1, {}); },
+         columnsOf({C::title, C::format, C::album, C::rating, C::duration})},
+        {"a step over the hidden format column", standard, false,
+         [](AppSettings& s) { return s.moveTrackColumn(C::album, 1, {}); },
+         columnsOf({C::title, C::format, C::rating, C::album, C::duration})},
+        {"a step left over a column the list does not show",
+         columnsOf({C::title, C::artist, C::album, C::year, C::duration}), true,
+         [](AppSettings& s) { return s.moveTrackColumn(C::year, -1, {C::album}); },
+         columnsOf({C::title, C::year, C::artist, C::album, C::duration})},
+        {"skipping down to the title moves nothing", columnsOf({C::title, C::album, C::year}), true,
+         [](AppSettings& s) { return s.moveTrackColumn(C::year, -1, {C::album}); }, columnsOf({C::title, C::album, C::year})},
+        {"a list without title gets it first", standard, true,
+         [](AppSettings& s) { return s.setTrackColumns({C::year, C::title, C::year, C::album}); },
+         columnsOf({C::title, C::year, C::album})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        runTask(f.settings.setShowFormat(c.showFormat));
+        runTask(f.settings.setTrackColumns(c.start));
+        f.notified = 0;
+        runTask(c.act(f.settings));
+        EXPECT_EQ(f.settings.trackColumns(), c.result);
+        EXPECT_EQ(f.notified, c.result == c.start ? 0 : 1);
+        ordered_json names = ordered_json::array();
+        for (TrackColumn column : c.result) names.push_back(toString(column).toStdString());
+        EXPECT_EQ(f.file()["tracks.columns"], names);
+    }
+}
+
+TEST(AppSettingsTrackColumns, theFormatColumnIsLeftOutWhileBadgesAreOff) {
+    Fixture f;
+    EXPECT_EQ(f.settings.visibleTrackColumns(), f.settings.trackColumns());
+    runTask(f.settings.setShowFormat(false));
+    EXPECT_EQ(f.settings.visibleTrackColumns(),
+              columnsOf({TrackColumn::title, TrackColumn::album, TrackColumn::rating, TrackColumn::duration}));
+    EXPECT_TRUE(f.settings.trackColumns().contains(TrackColumn::format));
+}
+
+TEST(AppSettingsNumbers, positionsAreWrittenAsTheShortestTextThatReadsBackWholeNumbersWithAPoint) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {100.0, "100.0"},          {1920, "1920.0"},
+        {1e6, "1000000.0"},        {12.25, "12.25"},
+        {-0.5, "-0.5"},            {0.1 + 0.2, "0.30000000000000004"},
+        {1e20, "100000000000000000000.0"}, {1e21, "1e+21"},
+        {1.5e22, "1.5e+22"},       {0.000001, "0.000001"},
+        {1e-7, "1e-7"},            {1.5e-10, "1.5e-10"},
+        {-0.0, "-0.0"},            {0.0, "0.0"},
+        {123456789.5, "123456789.5"}, {-3840, "-3840.0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppSettings::numberText(c.value), QString::fromLatin1(c.text)) << c.text;
+        bool ok = false;
+        EXPECT_EQ(QString::fromLatin1(c.text).toDouble(&ok), c.value);
+        EXPECT_TRUE(ok);
+    }
+    // Any double reads back as itself.
+    std::uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2000; ++i) {
+        bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        bool ok = false;
+        ASSERT_EQ(AppSettings::numberText(value).toDouble(&ok), value) << AppSettings::numberText(value).toStdString();
+        ASSERT_TRUE(ok);
+    }
+}
+
+TEST(AppSettingsLoad, aStoredOffLastModeTurnsTheMiniPlayerBackOnAsAlways) {
+    Fixture f({{"mini.mode", "off"}, {"mini.lastMode", "off"}});
+    runTask(f.settings.toggleMini());
+    EXPECT_EQ(f.settings.miniMode(), MiniPlayerMode::always);
+    EXPECT_EQ(f.file()["mini.mode"], "always");
 }

@@ -122,7 +122,24 @@ TEST(SavedServerTags, tagsCountFromTheAddedServersAndAReturningServerGetsItsOldT
     using Result = std::pair<qint64, QString>;
     EXPECT_EQ(SavedServer::tagForAdding(QStringLiteral("jellyfin:j"), 3, tags, {QStringLiteral("s")}), (Result{3, "s3"}));
     EXPECT_EQ(SavedServer::tagForAdding(QStringLiteral("jellyfin:j"), 3, tags, {QStringLiteral("s3")}), (Result{4, "s4"}));
-    EXPECT_EQ(SavedServer::tagForAdding(QStringLiteral("new"), 0, tags, {}), (Result{1, "s"}));
+    EXPECT_EQ(SavedServer::tagForAdding(QStringLiteral("new"), 0, tags, {}), (Result{2, "s2"})); // "s" is plex:m1's
+}
+
+// A file without "servers.added" counts the entries left: with "s2" removed from "s", "s2", "s3"
+// the count said 2 and the next server was given "s3", the tag of a server still there.
+TEST(SavedServerTags, aTagIsNeverHandedToASecondServerEvenWhenTheCountFellBehind) {
+    app::InsertionMap<QString, QString> tags;
+    tags[QStringLiteral("a")] = QStringLiteral("s");
+    tags[QStringLiteral("b")] = QStringLiteral("s2");
+    tags[QStringLiteral("c")] = QStringLiteral("s3");
+    const QSet<QString> inUse{QStringLiteral("s"), QStringLiteral("s3")};
+    using Result = std::pair<qint64, QString>;
+    EXPECT_EQ(SavedServer::tagForAdding(QStringLiteral("d"), 2, tags, inUse), (Result{4, "s4"}));
+    EXPECT_EQ(SavedServer::tagForAdding(QStringLiteral("b"), 2, tags, inUse), (Result{2, "s2"})); // its own, back again
+    // Removing "s2" and adding another server gives the next count, never "s2".
+    EXPECT_EQ(SavedServer::tagForAdding(QStringLiteral("d"), 3, tags, inUse), (Result{4, "s4"}));
+    tags[QStringLiteral("d")] = QStringLiteral("s4");
+    EXPECT_EQ(SavedServer::tagForAdding(QStringLiteral("e"), 4, tags, {QStringLiteral("s"), QStringLiteral("s4")}), (Result{5, "s5"}));
 }
 
 TEST(SourceMoves, aSubsonicEntryOwesAMoveUntilItsSourceIdFollowsItsServerId) {
@@ -268,10 +285,18 @@ TEST(LoadServers, aListThatCannotBeReadIsKeptAsideBeforeAnySaveWritesOverIt) {
         EXPECT_TRUE(settings.serversKnown());
         EXPECT_TRUE(settings.savedServers().isEmpty());
 
+        // The load leaves the stored text where it is; the first save moves it aside first.
+        EXPECT_EQ(preferences.value(QStringLiteral("servers")), c.stored);
         runTask(settings.setServers({server("plex:m1", "plex", "s")}));
-        EXPECT_EQ(preferences.getString(QStringLiteral("servers.unread")), c.kept);
+        EXPECT_EQ(preferences.getString(QStringLiteral("servers.bad")), c.kept);
         EXPECT_EQ(storedJson(preferences, "servers").size(), 1u);
         runTask(settings.setServers({}));
-        EXPECT_EQ(preferences.getString(QStringLiteral("servers.unread")), c.kept); // set aside once, not replaced
+        EXPECT_EQ(preferences.getString(QStringLiteral("servers.bad")), c.kept); // set aside once, not replaced
+
+        // What the file holds says the same after a restart.
+        ASSERT_TRUE(preferences.flush());
+        Preferences reread(path);
+        EXPECT_EQ(reread.getString(QStringLiteral("servers.bad")), c.kept);
+        EXPECT_EQ(reread.getString(QStringLiteral("servers")), QStringLiteral("[]"));
     }
 }
