@@ -1,68 +1,21 @@
 #include "app/app_entry.h"
 
-#include "app/composition.h"
-#include "app/core/lyrics/support_folder.h"
-#include "app/state/app_state.h"
-#include "app/state/preferences.h"
-#include "app/store_tree.h"
-#include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 #include "ks_core/base/method_channel.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 
 namespace app {
-namespace {
-
-// The quit steps get this long before the program ends anyway.
-constexpr int quitLimitMs = 3000;
-
-void runQuitSteps(Composition& composition) {
-    bool done = false;
-    QEventLoop loop;
-    const auto steps = [](Composition& c, bool& flag, QEventLoop& l) -> QCoro::Task<void> {
-        try {
-            co_await c.quit();
-        } catch (...) {
-            ks::debugLog(QStringLiteral("quit steps failed: ") + ks::messageOf(std::current_exception()));
-        }
-        flag = true;
-        l.quit();
-    };
-    auto running = steps(composition, done, loop);
-    if (!done) {
-        QTimer::singleShot(quitLimitMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!done) ks::debugLog(QStringLiteral("quit steps cut off after %1 ms").arg(quitLimitMs));
-}
-
-} // namespace
 
 QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/Kestrand/ui/Main.qml")); }
 
 void startUi(const HostEmbedding& host) {
     if (!host.engine || !host.view || !host.view->window())
         throw ks::Error(QStringLiteral("The main window could not be created."));
-
-    // The composition root lives as long as the engine; the quit steps run before either goes.
-    StartInputs inputs;
-    inputs.arguments = host.arguments;
-    inputs.supportFolder = applicationSupportFolder();
-    inputs.preferencesFile = Preferences::defaultFilePath();
-    auto* composition = new Composition(std::move(inputs), host.engine);
-    composition->prepare();
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, composition, [composition] { runQuitSteps(*composition); });
-
     QQmlComponent component(host.engine, mainWindowUrl());
     auto* content = qobject_cast<QQuickItem*>(component.beginCreate(host.engine->rootContext()));
     if (!content) {
@@ -74,30 +27,13 @@ void startUi(const HostEmbedding& host) {
     component.completeCreate();
 
     QQuickWindow* window = host.view->window();
-    auto firstFrame = std::make_shared<bool>(false);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame] {
-        *firstFrame = true;
-        ks::debugLog(QStringLiteral("window: first frame drawn"));
-    }, Qt::SingleShotConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                     [] { ks::debugLog(QStringLiteral("window: first frame drawn")); }, Qt::SingleShotConnection);
     // The host keeps the window hidden until the app shows it. Until the window state takes this
     // over, the window shows at once and the host's fallback is stopped.
     window->show();
     ks::MethodChannel(host.messenger, QStringLiteral("kestrand/links"), ks::ChannelMessenger::End::app)
         .invokeMethod(QStringLiteral("keepHidden"));
-
-    // The app view: the screens reach the tree through "stores"; the app state starts loading
-    // once a frame is on screen.
-    QPointer<QQmlEngine> engine = host.engine;
-    QPointer<QQuickWindow> shown = window;
-    const auto runAppView = [composition, engine, shown, firstFrame](StoreTree& tree) {
-        if (engine) engine->rootContext()->setContextProperty(QStringLiteral("stores"), &tree);
-        const auto load = [composition] {
-            ks::runDetached(composition->ensureAppState().init(), QStringLiteral("app state: "));
-        };
-        if (*firstFrame || !shown) load();
-        else QObject::connect(shown.data(), &QQuickWindow::frameSwapped, composition, load, Qt::SingleShotConnection);
-    };
-    ks::runDetached(composition->start(runAppView), QStringLiteral("start failed: "));
 }
 
 } // namespace app

@@ -54,6 +54,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -151,12 +152,13 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     QDir().mkpath(support.path());
 
     // 1. The playback bridge.
-    if (inputs_.playback) aulo::AuloMevik::ensureInitialized();
+    aulo::AuloMevik::ensureInitialized();
     aulo::AuloMevik::Settings& bridge = aulo::AuloMevik::settings();
     bridge.title = QStringLiteral("Kestrand");
     bridge.pitch = false;
     bridge.prefetchPlaylist = true;
     bridge.mpvProperties = aulo::AuloMevik::startupProperties();
+    for (const auto& property : inputs_.playerProperties) bridge.mpvProperties.push_back(property);
     ran(1);
     waits(2);
     waits(3);
@@ -183,8 +185,9 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 8. The loudness store and scan, not waited for.
     loudnessStore_ = std::make_unique<LoudnessStore>(support.filePath(QStringLiteral("loudness.json")));
     player.setLoudnessStore(loudnessStore_.get());
-    const auto loadLoudness = [](Composition* self) -> QCoro::Task<void> {
+    const auto loadLoudness = [](QPointer<Composition> self) -> QCoro::Task<void> {
         co_await self->loudnessStore_->load();
+        if (!self) co_return;
         self->loudnessScan_ = std::make_unique<LoudnessScan>(*self->player_, *self->loudnessStore_);
         self->loudnessScan_->attach();
     };
@@ -392,9 +395,9 @@ void Composition::buildTree() {
 void Composition::restoreQueueOnce() {
     if (restoring_ || !appState_ || appState_->stage() != AppStage::ready || !queue_) return;
     restoring_ = true;
-    const auto restore = [](Composition* self) -> QCoro::Task<void> {
+    const auto restore = [](QPointer<Composition> self) -> QCoro::Task<void> {
         const bool restored = co_await self->queue_->restoreFor(self->combined_.get());
-        Q_EMIT self->queueRestored(restored);
+        if (self) Q_EMIT self->queueRestored(restored);
     };
     ks::runDetached(restore(this), QStringLiteral("queue restore failed: "));
 }

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace aulo {
 class ExclusiveOutput;
@@ -65,7 +67,8 @@ struct StartInputs {
     QStringList arguments;           // every command-line argument as the host passed it
     QString supportFolder;           // the application-support folder
     QString preferencesFile;         // the preferences file
-    bool playback = true;            // false leaves the playback bridge out (tests without libmpv)
+    // mpv properties that every player gets after the start's own, such as where tests send the sound.
+    std::vector<std::pair<QString, QString>> playerProperties;
 };
 
 // The composition root: makes every long-lived object of the process in the fixed order of the

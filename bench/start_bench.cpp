@@ -79,7 +79,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         {
             QQuickView view;
             view.resize(1280, 800);
-            app::Composition composition(app::StartInputs{{}, support, dir.filePath(QStringLiteral("preferences.json"))});
+            app::Composition composition(app::StartInputs{{}, support, dir.filePath(QStringLiteral("preferences.json")),
+                                                           {{QStringLiteral("ao"), QStringLiteral("null")}}});
             composition.prepare();
             QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/Kestrand/ui/Main.qml")));
             auto* content = qobject_cast<QQuickItem*>(component.create());

@@ -116,7 +116,6 @@ private:
     QCoro::Task<void> signInToShare(QString path);
     QCoro::Task<std::optional<QString>> connectAll();
     QCoro::Task<void> reconnectEach(QList<ServerSource*> list);
-    QCoro::Task<void> reconnectOne(ServerSource* source);
     QCoro::Task<void> reconnect(ServerSource* source);
     QCoro::Task<SecretRecord> secretOf(SavedServer saved);
     QCoro::Task<void> saveServers();

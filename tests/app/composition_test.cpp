@@ -23,7 +23,9 @@ namespace {
 struct FreshStart {
     QTemporaryDir dir;
     QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    Composition composition{app::StartInputs{{}, dir.filePath(QStringLiteral("support")), dir.filePath(QStringLiteral("preferences.json"))}};
+    // No sound leaves the test.
+    Composition composition{app::StartInputs{{}, dir.filePath(QStringLiteral("support")), dir.filePath(QStringLiteral("preferences.json")),
+                                             {{QStringLiteral("ao"), QStringLiteral("null")}}}};
     StoreTree* seen = nullptr;
 
     FreshStart() { qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")))); }

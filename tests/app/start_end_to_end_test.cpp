@@ -52,8 +52,12 @@ qint64 sizeOf(const QString& path) { return QFileInfo(path).size(); }
 // One run of the program over the profile: the real start, the app state loaded.
 struct ProgramRun {
     app::Composition composition;
-    explicit ProgramRun(const QString& root)
-        : composition(app::StartInputs{{}, root + QStringLiteral("/support"), root + QStringLiteral("/preferences.json")}) {
+    // Every player of the run writes its sound to the file `pcm`.
+    ProgramRun(const QString& root, const QString& pcm)
+        : composition(app::StartInputs{{}, root + QStringLiteral("/support"), root + QStringLiteral("/preferences.json"),
+                                       {{QStringLiteral("ao"), QStringLiteral("pcm")},
+                                        {QStringLiteral("ao-pcm-file"), pcm},
+                                        {QStringLiteral("ao-pcm-waveheader"), QStringLiteral("no")}}}) {
         runTask(composition.start([](app::StoreTree&) {}), 60s);
     }
     app::AppState& loaded() {
@@ -114,14 +118,7 @@ TEST(StartEndToEnd, bothSourcesAreListedTheirTracksPlayAndTheQueueComesBackAfter
     const QString pcm = profile.filePath(QStringLiteral("out.pcm"));
     QString playedId;
     {
-        ProgramRun run(profile.path());
-        // Every player made from here on writes its sound to the file.
-        auto& properties = aulo::AuloMevik::settings().mpvProperties;
-        const auto kept = properties;
-        const auto restoreProperties = qScopeGuard([kept] { aulo::AuloMevik::settings().mpvProperties = kept; });
-        properties.emplace_back(QStringLiteral("ao"), QStringLiteral("pcm"));
-        properties.emplace_back(QStringLiteral("ao-pcm-file"), pcm);
-        properties.emplace_back(QStringLiteral("ao-pcm-waveheader"), QStringLiteral("no"));
+        ProgramRun run(profile.path(), pcm);
 
         app::AppState& state = run.loaded();
         ASSERT_EQ(state.stage(), app::AppStage::ready) << state.error().value_or(QString()).toStdString();
@@ -155,7 +152,7 @@ TEST(StartEndToEnd, bothSourcesAreListedTheirTracksPlayAndTheQueueComesBackAfter
 
     // The next start puts the queue back at its place.
     {
-        ProgramRun again(profile.path());
+        ProgramRun again(profile.path(), profile.filePath(QStringLiteral("again.pcm")));
         QList<bool> restored;
         QObject::connect(&again.composition, &app::Composition::queueRestored, [&restored](bool back) { restored.append(back); });
         app::AppState& state = again.loaded();

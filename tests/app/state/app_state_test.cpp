@@ -247,8 +247,8 @@ TEST_F(AppStateTest, anOfflineServerIsProbedOnTheRetryScheduleUntilItIsBack) {
     // It answers again: reopened, announced, and no further probe is pending.
     answers = true;
     clock.advance(*clock.nextDueMs() - clock.nowMs());
-    ASSERT_TRUE(runUntil([&] { return entry->backend() != nullptr; }));
-    EXPECT_EQ(said.last(), QStringLiteral("Box s on 10.0.0.9 is back."));
+    ASSERT_TRUE(runUntil([&] { return said.last() == QStringLiteral("Box s on 10.0.0.9 is back."); }));
+    EXPECT_NE(entry->backend(), nullptr);
     EXPECT_EQ(s.stage(), AppStage::ready);
     EXPECT_FALSE(s.retryPending(*entry));
     EXPECT_EQ(entry->lastError(), std::nullopt);
@@ -317,7 +317,9 @@ TEST_F(AppStateTest, theSettingsOfEarlierVersionsBecomeOneSavedServer) {
         state.reset();
         writePreferences({{"source.mode", c.mode}});
         memory->values = c.secrets;
-        memory->values.insert(QStringLiteral("jellyfin.user"), QStringLiteral("left over"));
+        // A key of another form, left from an older version, goes too.
+        if (QByteArray(c.mode).isEmpty() || QByteArray(c.mode) == "subsonic")
+            memory->values.insert(QStringLiteral("jellyfin.token"), QStringLiteral("left over"));
         make();
         startInit();
         ASSERT_TRUE(runUntil([this] { return done; }));
