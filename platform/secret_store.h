@@ -46,6 +46,9 @@ public:
 Q_SIGNALS:
     // Said at most once per store, the first time sign-ins are kept without protection.
     void unprotected(const QString& notice);
+    // Said once when the file of secrets could not be read and was moved aside as "<file>.bad":
+    // the sign-ins it held are gone from the store, so the user has to sign in again.
+    void setAside(const QString& notice);
 };
 
 } // namespace platform

@@ -56,7 +56,15 @@ std::unique_ptr<SecretStore> SecretStore::forDesktop(const QString& supportFolde
 
 DesktopSecretStore::DesktopSecretStore(QString service, QString filePath, std::function<void(const QString&)> log,
                                        QObject* parent)
-    : SecretStore(parent), service_(std::move(service)), file_(std::move(filePath), log), log_(std::move(log)) {}
+    : SecretStore(parent), service_(std::move(service)),
+      file_(std::move(filePath), log, [this](const QString& name) { Q_EMIT setAside(setAsideNotice(name)); }),
+      log_(std::move(log)) {}
+
+QString DesktopSecretStore::setAsideNotice(const QString& fileName) {
+    return QStringLiteral("The saved sign-ins could not be read and were set aside as %1. Sign in to your "
+                          "servers again.")
+        .arg(fileName);
+}
 
 QString DesktopSecretStore::unprotectedNotice() {
     return QStringLiteral("No secret service is running, so sign-ins are stored unprotected, in a file only your "

@@ -35,6 +35,7 @@ public:
     // A locked keyring may ask the user for its password, so a job is given time for that.
     static constexpr std::chrono::milliseconds jobTimeout{60000};
     static QString unprotectedNotice();
+    static QString setAsideNotice(const QString& fileName);
 
 private:
     QCoro::Task<bool> secretServiceAnswers();

@@ -42,8 +42,9 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 } // namespace
 
-SecretsFile::SecretsFile(QString filePath, std::function<void(const QString&)> log)
-    : filePath_(std::move(filePath)), log_(std::move(log)) {}
+SecretsFile::SecretsFile(QString filePath, std::function<void(const QString&)> log,
+                         std::function<void(const QString&)> onSetAside)
+    : filePath_(std::move(filePath)), log_(std::move(log)), onSetAside_(std::move(onSetAside)) {}
 
 bool SecretsFile::exists() const {
     return QFileInfo::exists(filePath_);
@@ -87,9 +88,11 @@ void SecretsFile::ensureLoaded() {
         // The parser's message may quote the file's bytes, so the log gets no details.
         const QByteArray bad = QFile::encodeName(filePath_ + QStringLiteral(".bad"));
         ::unlink(bad.constData());
-        if (std::rename(path.constData(), bad.constData()) == 0)
-            log_(QStringLiteral("sign-ins file unreadable, moved to %1").arg(QFileInfo(filePath_).fileName() + QStringLiteral(".bad")));
-        else
+        if (std::rename(path.constData(), bad.constData()) == 0) {
+            const QString name = QFileInfo(filePath_).fileName() + QStringLiteral(".bad");
+            log_(QStringLiteral("sign-ins file unreadable, moved to %1").arg(name));
+            if (onSetAside_) onSetAside_(name);
+        } else
             log_(QStringLiteral("sign-ins file unreadable and not moved aside: %1").arg(reason()));
     }
     loaded_ = true;

@@ -16,7 +16,9 @@ namespace platform {
 // a JSON object of texts is moved to "<file>.bad" (keeping its mode) and the store starts empty.
 class SecretsFile {
 public:
-    SecretsFile(QString filePath, std::function<void(const QString&)> log);
+    // `onSetAside` is called once the unreadable file was moved aside, with the name it got.
+    SecretsFile(QString filePath, std::function<void(const QString&)> log,
+                std::function<void(const QString&)> onSetAside = {});
 
     QString filePath() const { return filePath_; }
     bool exists() const;
@@ -36,6 +38,7 @@ private:
 
     QString filePath_;
     std::function<void(const QString&)> log_;
+    std::function<void(const QString&)> onSetAside_;
     bool loaded_ = false;
     nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
 };

@@ -12,6 +12,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
 #include <sys/stat.h>
 
 using kstest::runTask;
@@ -273,4 +279,41 @@ TEST_F(SecretsInTheSecretService, aKeyOfTheFileReplacesTheServicesOlderCopyWhenI
     EXPECT_EQ(probe(bus_, folder, {"write", "server.s", "x", "read", "plex.token", "read", "remote.token"}),
               (QStringList{"ok", "value newer", "value r-1", "service yes"}));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(SecretsWithoutASecretService, aKillDuringWritesLeavesTheOldOrTheNewFileNeverNone) {
+    QTemporaryDir support;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + support.filePath(QStringLiteral("no-bus")));
+    const QString path = QDir(support.path()).filePath(QStringLiteral("secrets.json"));
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        {
+            QFile::remove(path);
+            SecretsFile seed(path, [](const QString&) {});
+            seed.write(QStringLiteral("server.s"), QStringLiteral("kept"));
+        }
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProgram(QStringLiteral(KS_SECRET_STORE_PROBE));
+        child.setArguments({support.path(), QStringLiteral("churn"), QStringLiteral("n"), QStringLiteral("1000000")});
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // Once it writes, kill it at a different moment of its writing each round.
+        QElapsedTimer waited;
+        waited.start();
+        while (!contentOf(path).contains("\"n\"") && waited.elapsed() < 60000) QThread::msleep(5);
+        ASSERT_TRUE(contentOf(path).contains("\"n\"")) << "the child never wrote";
+        QThread::msleep(3 + 11 * round);
+        ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
+        ASSERT_TRUE(child.waitForFinished(10000));
+
+        const QByteArray bytes = contentOf(path);
+        const nlohmann::json stored = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        ASSERT_TRUE(stored.is_object()) << bytes.toStdString();
+        EXPECT_EQ(stored.value("server.s", ""), "kept");
+        ASSERT_TRUE(stored.contains("n"));
+        EXPECT_GT(std::stoll(stored["n"].get<std::string>()), 0);
+        EXPECT_EQ(modeOf(path), mode_t(0600));
+    }
 }

@@ -1,6 +1,8 @@
 // A child process for the secret store tests: runs operations of the desktop secret store, in
 // order, in the environment it was given (a private session bus) and prints what happened:
-//   secret_store_probe <support folder> [read <key> | write <key> <value> | remove <key>]...
+//   secret_store_probe <support folder> [read <key> | write <key> <value> | remove <key> | churn <key> <count>]...
+// "churn" writes the key <count> times with the values "1", "2", ... and a line "ok" at the end
+// (a test kills it on the way).
 // Lines: "value <text>" or "none" for a read, "ok" for a write or removal, "notice <text>" when
 // the store says one, "error <message>" when an operation fails (the rest are not run), and
 // last "service yes|no".
@@ -45,6 +47,11 @@ QCoro::Task<int> run(platform::DesktopSecretStore& store, QStringList arguments)
                 at += 2;
             } else if (operation == QStringLiteral("write")) {
                 co_await store.write(key, arguments.value(at + 2));
+                out << "ok\n";
+                at += 3;
+            } else if (operation == QStringLiteral("churn")) {
+                const int count = arguments.value(at + 2).toInt();
+                for (int n = 1; n <= count; ++n) co_await store.write(key, QString::number(n));
                 out << "ok\n";
                 at += 3;
             } else if (operation == QStringLiteral("remove")) {

@@ -1,0 +1,425 @@
+#include "app/composition.h"
+
+#include "app/app_info.h"
+#include "app/backends/opened/opened_files.h"
+#include "app/books/book_rules.h"
+#include "app/books/bookshelf.h"
+#include "app/books/bookshelf_player.h"
+#include "app/core/artists/artist_photos.h"
+#include "app/core/artists/artists_index_store.h"
+#include "app/core/artists/artists_indexing.h"
+#include "app/core/artists/artists_pass.h"
+#include "app/core/combined/combined_artist_lists.h"
+#include "app/core/combined/combined_artist_views.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/combined/combined_search.h"
+#include "app/core/file_tags/file_tag_reading.h"
+#include "app/core/file_tags/file_tag_store.h"
+#include "app/core/file_tags/index_file_reading.h"
+#include "app/core/kept/kept_edits.h"
+#include "app/core/kept/kept_following.h"
+#include "app/core/kept/kept_genres.h"
+#include "app/core/kept/tag_store.h"
+#include "app/playback/book_player.h"
+#include "app/playback/loudness_scan.h"
+#include "app/playback/loudness_store.h"
+#include "app/playback/play_history.h"
+#include "app/playback/play_log.h"
+#include "app/playback/playback_failures.h"
+#include "app/playback/playback_reporter.h"
+#include "app/playback/player_service.h"
+#include "app/playback/preview_player.h"
+#include "app/playback/queue_persistence.h"
+#include "app/playback/saved_volume.h"
+#include "app/playback/system_media_controls.h"
+#include "app/playback/track_places.h"
+#include "app/state/app_settings.h"
+#include "app/state/app_state.h"
+#include "app/state/artist_splits.h"
+#include "app/state/library_filter.h"
+#include "app/state/notices.h"
+#include "app/state/preferences.h"
+#include "app/state/ratings_store.h"
+#include "app/state/secret_store.h"
+#include "app/state/turned_off.h"
+#include "app/store_tree.h"
+#include "app/visualizer/visualizer_feed.h"
+#include "aulo_mevik/aulo_mevik.h"
+#include "aulo_mevik/exclusive_output.h"
+#include "aulo_mevik/output_report.h"
+#include "ks_core/base/detached_task.h"
+#include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+namespace app {
+
+// The exclusive-output switch as the settings keep it.
+class ExclusiveSettingOf : public aulo::ExclusiveSetting {
+public:
+    explicit ExclusiveSettingOf(AppSettings& settings) : settings_(settings) {
+        connect(&settings, &AppSettings::changed, this, [this] {
+            if (settings_.exclusiveOutput() == last_) return;
+            last_ = settings_.exclusiveOutput();
+            Q_EMIT changed();
+        });
+    }
+    bool exclusiveOutput() const override { return settings_.exclusiveOutput(); }
+    void setExclusiveOutput(bool on) override {
+        ks::runDetached(settings_.setExclusiveOutput(on), QStringLiteral("exclusive output setting: "));
+    }
+
+private:
+    AppSettings& settings_;
+    bool last_ = settings_.exclusiveOutput();
+};
+
+namespace {
+
+const QStringList audioExtensions = {QStringLiteral(".flac"), QStringLiteral(".mp3"), QStringLiteral(".m4a"),
+                                     QStringLiteral(".mp4"),  QStringLiteral(".aac"), QStringLiteral(".ogg"),
+                                     QStringLiteral(".oga"),  QStringLiteral(".opus"), QStringLiteral(".wav"),
+                                     QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
+                                     QStringLiteral(".wma")};
+constexpr qsizetype mostFiles = 500;
+
+QSet<QString> setOf(const QStringList& items) { return QSet<QString>(items.begin(), items.end()); }
+
+} // namespace
+
+Composition::Composition(StartInputs inputs, QObject* parent) : QObject(parent), inputs_(std::move(inputs)) {}
+
+Composition::~Composition() {
+    // The tree first: what it made reads the objects below.
+    tree_.reset();
+    if (bookshelfPlayer_) bookshelfPlayer_->detach();
+    if (queue_) queue_->detach();
+    if (player_) player_->setAudiobook(nullptr);
+    if (mediaControls_) mediaControls_->setBooks(nullptr);
+    aulo::AuloMevik::settings().reportSink = {};
+}
+
+void Composition::ran(int step) { done_.append(StepDone{step, true}); }
+void Composition::waits(int step) { done_.append(StepDone{step, false}); }
+
+QStringList Composition::audioFilesFromArgs(const QStringList& arguments) {
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString& argument : arguments) {
+        if (files.size() >= mostFiles) break;
+        if (argument.startsWith(QLatin1Char('-'))) continue;
+        QString path = argument;
+        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) path = QUrl(argument).toLocalFile();
+        if (path.isEmpty()) continue;
+        const QString lower = path.toLower();
+        if (!std::any_of(audioExtensions.begin(), audioExtensions.end(), [&](const QString& e) { return lower.endsWith(e); }))
+            continue;
+        if (!QFileInfo(path).isFile() || seen.contains(lower)) continue;
+        seen.insert(lower);
+        files.append(path);
+    }
+    return files;
+}
+
+void Composition::prepare() {
+    QPixmapCache::setCacheLimit(int(imageCacheBytes / 1024));
+    preferences_ = std::make_unique<Preferences>(inputs_.preferencesFile);
+    settings_ = std::make_unique<AppSettings>();
+    settings_->load(*preferences_);
+    files_ = audioFilesFromArgs(inputs_.arguments);
+    filesGiven_ = !files_.isEmpty();
+}
+
+QCoro::Task<void> Composition::openFiles(QStringList paths) {
+    QList<ks::Track> tracks;
+    for (const QString& path : paths)
+        if (QFileInfo(path).isFile()) tracks.append(combined_->trackOf(opened_->read(path), openedTag));
+    if (tracks.isEmpty()) co_return;
+    co_await player_->openFiles(combined_.get(), tracks);
+}
+
+QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView) {
+    if (!settings_) prepare();
+    AppSettings& settings = *settings_;
+    Preferences& preferences = *preferences_;
+    const QDir support(inputs_.supportFolder);
+    QDir().mkpath(support.path());
+
+    // 1. The playback bridge.
+    aulo::AuloMevik::ensureInitialized();
+    aulo::AuloMevik::Settings& bridge = aulo::AuloMevik::settings();
+    bridge.title = QStringLiteral("Kestrand");
+    bridge.pitch = false;
+    bridge.prefetchPlaylist = true;
+    bridge.mpvProperties = aulo::AuloMevik::startupProperties();
+    for (const auto& property : inputs_.playerProperties) bridge.mpvProperties.push_back(property);
+    ran(1);
+    waits(2);
+    waits(3);
+
+    // 4, 5. The player and its levelling.
+    player_ = std::make_unique<PlayerService>();
+    PlayerService& player = *player_;
+    player.setPauseFade(std::chrono::milliseconds(180));
+    playLog_ = std::make_unique<PlayLog>(&preferences);
+    player.setPlayLog(playLog_.get());
+    savedVolume_ = std::make_unique<SavedVolume>(&preferences);
+    player.keepVolumeIn(savedVolume_.get());
+    player.qualityFor = [&settings](const ks::MusicBackend& source) -> std::optional<ks::StreamQuality> {
+        return settings.qualityFor(source);
+    };
+    player.codec = [&settings]() -> std::optional<ks::StreamCodec> { return settings.transcodeCodec(); };
+    player.setLoudness(settings.loudness());
+    ran(4);
+    connect(&settings, &AppSettings::changed, &player, [&settings, &player] { player.setLoudness(settings.loudness()); });
+    ran(5);
+    waits(6);
+    waits(7);
+
+    // 8. The loudness store and scan, not waited for.
+    loudnessStore_ = std::make_unique<LoudnessStore>(support.filePath(QStringLiteral("loudness.json")));
+    player.setLoudnessStore(loudnessStore_.get());
+    const auto loadLoudness = [](QPointer<Composition> self) -> QCoro::Task<void> {
+        co_await self->loudnessStore_->load();
+        if (!self) co_return;
+        self->loudnessScan_ = std::make_unique<LoudnessScan>(*self->player_, *self->loudnessStore_);
+        self->loudnessScan_->attach();
+    };
+    ks::runDetached(loadLoudness(this), QStringLiteral("loudness store: "));
+    ran(8);
+
+    // 9, 10. Media controls and the reporter.
+    SystemMediaControls::initialize();
+    mediaControls_ = std::make_unique<SystemMediaControls>(player);
+    mediaControls_->attachWindows();
+    ran(9);
+    reporter_ = std::make_unique<PlaybackReporter>(player);
+    reporter_->attach();
+    ran(10);
+
+    // 11. Secrets.
+    secrets_ = SecretStore::forDesktop(support.path());
+    ran(11);
+    for (int step = 12; step <= 16; ++step) waits(step);
+
+    // 17 to 19.
+    history_ = std::make_unique<PlayHistory>(preferences);
+    history_->follow(&player);
+    ran(17);
+    failures_ = std::make_unique<PlaybackFailures>(player);
+    failures_->attach();
+    ran(18);
+    notices_ = std::make_unique<Notices>();
+    Notices* notices = notices_.get();
+    secrets_->setNoticeSink([notices](const QString& text) { notices->say(text); });
+    ran(19);
+    waits(20);
+
+    // 21. Output reports and exclusive output.
+    outputEngine_ = std::make_unique<aulo::MevikOutputEngine>();
+    aulo::MevikOutputEngine* engine = outputEngine_.get();
+    bridge.reportSink = [engine](const aulo::OutputReport& report) { engine->publish(report); };
+    exclusiveSetting_ = std::make_unique<ExclusiveSettingOf>(settings);
+    exclusive_ = std::make_unique<aulo::ExclusiveOutput>(
+        exclusiveSetting_.get(), engine, [] { return QString(); },
+        [&player] { ks::runDetached(player.pause(), QStringLiteral("exclusive output pause: ")); },
+        [notices](const QString& text) { notices->say(text); });
+    ran(21);
+
+    // 22 to 24. Queue, bookshelf, places.
+    queue_ = std::make_unique<QueuePersistence>(player, preferences);
+    queue_->attach();
+    ran(22);
+    bookshelf_ = std::make_unique<Bookshelf>(&preferences);
+    bookPlayer_ = std::make_unique<BookPlayer>(player);
+    player.setAudiobook(bookPlayer_.get());
+    bookshelfPlayer_ = std::make_unique<BookshelfPlayer>(*bookshelf_);
+    bookshelfPlayer_->attach(*bookPlayer_);
+    mediaControls_->setBooks(bookPlayer_.get());
+    ran(23);
+    places_ = std::make_unique<TrackPlaces>(preferences);
+    places_->read();
+    player.setTrackPlaces(places_.get());
+    player.tracksFrom = [&settings] { return settings.tracksFrom(); };
+    player.booksFrom = [&settings] { return settings.booksFrom(); };
+    ran(24);
+
+    // 25, 26. Package information, opened files and the combined library.
+    co_await AppInfo::load();
+    ran(25);
+    opened_ = std::make_unique<OpenedFiles>(support.filePath(QStringLiteral("art")));
+    combined_ = std::make_unique<CombinedBackend>(opened_.get());
+    feed_ = std::make_unique<VisualizerFeed>(player);
+    feed_->attach();
+    ran(26);
+
+    // 27 to 29. Files of the command line, and how the window first shows.
+    if (filesGiven_) {
+        ks::runDetached(openFiles(files_), QStringLiteral("opening files failed: "));
+        ran(27);
+    } else {
+        ran(27);
+    }
+    const bool atLogin = inputs_.arguments.contains(QStringLiteral("--at-login")) ||
+                         qEnvironmentVariable("KESTRAND_AT_LOGIN") == QStringLiteral("1");
+    openInMini_ = filesGiven_ && (settings.openFileView() == OpenFileView::miniPlayer ||
+                                  (settings.openFileView() == OpenFileView::last && settings.openFileLastMini()));
+    startAway_ = atLogin && settings.startMinimised() && !filesGiven_;
+    ran(28);
+    ran(29); // the media controls were readied at once
+    for (int step = 30; step <= 34; ++step) waits(step);
+
+    // 35 to 37.
+    libraryFilter_ = std::make_unique<LibraryFilter>(&preferences);
+    connect(libraryFilter_.get(), &LibraryFilter::changed, &player, [this] {
+        const std::optional<TextSet> selected = libraryFilter_->selected();
+        ks::LibraryFilter libraries;
+        if (selected) libraries = setOf(selected->items());
+        ks::runDetached(player_->keepToLibraries(libraries), QStringLiteral("keeping to the libraries failed: "));
+    });
+    ran(35);
+    turnedOff_ = std::make_unique<TurnedOff>(&preferences);
+    turnedOff_->setPlayerHook([&player](const QList<OffKey>& keys) {
+        ks::runDetached(player.removeTurnedOff(QSet<OffKey>(keys.begin(), keys.end())), QStringLiteral("turned-off tracks: "));
+    });
+    TurnedOff* off = turnedOff_.get();
+    player.leavesOut = [off](const ks::Track& track, const QSet<QString>& picked) { return off->leavesOut(track, picked); };
+    player.creditedTo = [off](const ks::Track& track, const QSet<OffKey>& keys) { return off->creditedTo(track, keys); };
+    ran(36);
+    splits_ = std::make_unique<ArtistSplits>(&preferences);
+    ran(37);
+
+    // 38 to 41. The stores beside the combined library.
+    tagStore_ = openTagStore(support.path(), [](const std::exception_ptr& failure) {
+        ks::debugLog(QStringLiteral("tag store: ") + ks::messageOf(failure));
+    });
+    ran(38);
+    indexStore_ = std::make_unique<ArtistsIndexStore>(support.filePath(QStringLiteral("artists-index")));
+    ran(39);
+    const QString supportPath = support.path();
+    fileTagStore_ = co_await openFileTagStore([supportPath]() -> QCoro::Task<QString> { co_return supportPath; },
+                                              [](const QString& error) { ks::debugLog(QStringLiteral("file-tag store: ") + error); });
+    fileTags_ = std::make_unique<FileTagReading>(fileTagStore_);
+    ran(40);
+    photos_ = std::make_unique<ArtistPhotos>(support.filePath(QStringLiteral("artwork/artist-photos")));
+    co_await photos_->load();
+    ran(41);
+
+    CombinedBackend& combined = *combined_;
+    combined.setKeptTags(tagStore_.get());
+    combined.setArtistPhotos(photos_.get());
+    combined.setFileTagReading(fileTags_.get());
+    following_ = std::make_unique<KeptFollowing>(combined, tagStore_.get());
+    indexing_ = std::make_unique<ArtistsIndexing>(combined, indexStore_.get());
+    indexFileReading_ = std::make_unique<IndexFileReading>(*fileTags_);
+    indexing_->setFileReading(indexFileReading_.get());
+    combined.setArtistsIndex(indexing_.get());
+    auto edits = std::make_unique<KeptEdits>(combined, tagStore_.get());
+    KeptEdits* keptEdits = edits.get();
+    combined.setEditsPart(std::move(edits));
+    CombinedArtistLists& lists = CombinedArtistLists::install(combined, tagStore_.get(), following_.get(), indexing_.get(), keptEdits);
+    combined.setKeptGenres(std::make_unique<KeptGenreLists>(combined, following_.get()));
+    searchViews_ = std::make_unique<CombinedArtistViews>(combined, indexing_.get(), &lists, &lists);
+    combined.setSearchPart(std::make_unique<CombinedSearcher>(combined, *searchViews_, indexing_.get(), &lists, &lists,
+                                                              following_.get()));
+    artistsPass_ = std::make_unique<ArtistsPass>();
+    waits(42);
+
+    // 43. Audiobooks for the player.
+    player.bookLibraries = [&settings] { return setOf(settings.bookLibraries()); };
+    player.isBook = [&settings](const ks::Track& track) { return isBookTrack(track, setOf(settings.bookLibraries())); };
+    ran(43);
+    for (int step = 44; step <= 57; ++step) waits(step);
+
+    // 58, 59. The store tree and the app view.
+    buildTree();
+    ran(58);
+    if (runAppView) runAppView(*tree_);
+    ran(59);
+    for (int step = 60; step <= 64; ++step) waits(step);
+}
+
+AppState& Composition::ensureAppState() {
+    return *qobject_cast<AppState*>(tree_->reach(QStringLiteral("AppState")));
+}
+
+void Composition::buildTree() {
+    tree_ = std::make_unique<StoreTree>();
+    StoreTree& tree = *tree_;
+    tree.give(QStringLiteral("AppSettings"), settings_.get());
+    tree.create(QStringLiteral("AppState"), [this]() -> QObject* {
+        auto* state = new AppState(AppStateParts{*combined_, *settings_, *secrets_, *notices_, player_.get(), splits_.get(),
+                                                 tagStore_.get(), fileTags_.get(), inputs_.supportFolder});
+        appState_ = state;
+        connect(state, &AppState::changed, this, &Composition::restoreQueueOnce);
+        return state;
+    });
+    tree.give(QStringLiteral("PlayerService"), player_.get());
+    tree.awaitOwner(QStringLiteral("EqController"), QStringLiteral("the equalizer engine"));
+    tree.give(QStringLiteral("PlayHistory"), history_.get());
+    tree.awaitOwner(QStringLiteral("ListenBrainzScrobbler"), QStringLiteral("scrobbling"));
+    tree.awaitOwner(QStringLiteral("LastFmScrobbler"), QStringLiteral("scrobbling"));
+    tree.give(QStringLiteral("Bookshelf"), bookshelf_.get());
+    tree.give(QStringLiteral("PlaybackFailures"), failures_.get());
+    tree.give(QStringLiteral("Notices"), notices_.get());
+    tree.give(QStringLiteral("ExclusiveOutput"), exclusive_.get());
+    tree.awaitOwner(QStringLiteral("CastController"), QStringLiteral("casting"));
+    tree.awaitOwner(QStringLiteral("Updater"), QStringLiteral("the updater"));
+    tree.awaitOwner(QStringLiteral("LinkInbox"), QStringLiteral("the links inbox"));
+    tree.give(QStringLiteral("LibraryFilter"), libraryFilter_.get());
+    tree.give(QStringLiteral("TurnedOff"), turnedOff_.get());
+    tree.give(QStringLiteral("ArtistSplits"), splits_.get());
+    tree.awaitOwner(QStringLiteral("ArtistBackgrounds"), QStringLiteral("the artist backgrounds"));
+    tree.give(QStringLiteral("TagStore"), tagStore_.get());
+    tree.give(QStringLiteral("ArtistsPass"), artistsPass_.get());
+    tree.create(QStringLiteral("RatingsStore"), [] { return new RatingsStore; });
+    tree.awaitOwner(QStringLiteral("PlaylistsStore"), QStringLiteral("the playlists order"));
+    tree.awaitOwner(QStringLiteral("SmartPlaylists"), QStringLiteral("the smart playlists"));
+    tree.awaitOwner(QStringLiteral("SavedRadios"), QStringLiteral("the saved radios"));
+    tree.awaitOwner(QStringLiteral("ArtworkFinder"), QStringLiteral("artwork and suggestions"));
+    tree.awaitOwner(QStringLiteral("SuggestionFinder"), QStringLiteral("artwork and suggestions"));
+    tree.awaitOwner(QStringLiteral("ApplePreviews"), QStringLiteral("artwork and suggestions"));
+    tree.create(QStringLiteral("PreviewPlayer"), [this] { return new PreviewPlayer(*player_); });
+    tree.awaitOwner(QStringLiteral("MiniPlayer"), QStringLiteral("the now-playing views"));
+    tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
+    tree.awaitOwner(QStringLiteral("CommandRunner"), QStringLiteral("the command table"));
+    tree.awaitOwner(QStringLiteral("RemoteControl"), QStringLiteral("remote control"));
+}
+
+void Composition::restoreQueueOnce() {
+    if (restoring_ || !appState_ || appState_->stage() != AppStage::ready || !queue_) return;
+    restoring_ = true;
+    const auto restore = [](QPointer<Composition> self) -> QCoro::Task<void> {
+        const bool restored = co_await self->queue_->restoreFor(self->combined_.get());
+        if (self) Q_EMIT self->queueRestored(restored);
+    };
+    ks::runDetached(restore(this), QStringLiteral("queue restore failed: "));
+}
+
+QCoro::Task<void> Composition::quit() {
+    if (!player_) co_return;
+    queue_->detach();
+    QCoro::Task<void> queueSaved = queue_->saveNow();
+    QCoro::Task<void> shelfSaved = bookshelfPlayer_->saveNow();
+    bookshelfPlayer_->detach();
+    try {
+        co_await player_->fadeOutAndStop();
+    } catch (...) {
+        ks::debugLog(QStringLiteral("fade out failed: ") + ks::messageOf(std::current_exception()));
+    }
+    co_await queueSaved;
+    co_await shelfSaved;
+    places_->flush();
+    playLog_->flush();
+    history_->flush();
+    co_await player_->flushVolume();
+    preferences_->flush();
+}
+
+} // namespace app

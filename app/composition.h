@@ -1,0 +1,174 @@
+#pragma once
+
+#include "app/start_steps.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace aulo {
+class ExclusiveOutput;
+class MevikOutputEngine;
+}
+
+namespace ks {
+class Clock;
+}
+
+namespace app {
+
+class AppSettings;
+class AppState;
+class ArtistPhotos;
+class ArtistsIndexStore;
+class ArtistsIndexing;
+class ArtistsPass;
+class ArtistSplits;
+class BookPlayer;
+class Bookshelf;
+class BookshelfPlayer;
+class CombinedArtistViews;
+class CombinedBackend;
+class FileTagReading;
+class FileTagStore;
+class IndexFileReading;
+class KeptFollowing;
+class LibraryFilter;
+class LoudnessScan;
+class LoudnessStore;
+class Notices;
+class OpenedFiles;
+class PlaybackFailures;
+class PlaybackReporter;
+class PlayerService;
+class PlayHistory;
+class PlayLog;
+class Preferences;
+class QueuePersistence;
+class SavedVolume;
+class SecretStore;
+class StoreTree;
+class SystemMediaControls;
+class TagStore;
+class TrackPlaces;
+class TurnedOff;
+class VisualizerFeed;
+class ExclusiveSettingOf;
+
+// Where the start finds its files and what it was given.
+struct StartInputs {
+    QStringList arguments;           // every command-line argument as the host passed it
+    QString supportFolder;           // the application-support folder
+    QString preferencesFile;         // the preferences file
+    // mpv properties that every player gets after the start's own, such as where tests send the sound.
+    std::vector<std::pair<QString, QString>> playerProperties;
+};
+
+// The composition root: makes every long-lived object of the process in the fixed order of the
+// start, hands each what it needs of the others (as constructor arguments or hooks), and makes
+// them reachable by the screens through the store tree. It keeps every object for the life of
+// the process; the quit steps flush the ones that hold unsaved state. UI thread only.
+class Composition : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Composition(StartInputs inputs, QObject* parent = nullptr);
+    ~Composition() override;
+
+    // The main entry's preparation: the image cache limit and the settings (steps of `main`).
+    static constexpr qint64 imageCacheBytes = 50'331'648;
+    void prepare();
+    // Steps 1 to 64. `runAppView` is step 59: the app view starts reading the tree.
+    QCoro::Task<void> start(std::function<void(StoreTree&)> runAppView);
+    // The quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
+    // history and volume flushed.
+    QCoro::Task<void> quit();
+
+    // What the start did with each step, in order.
+    const QList<StepDone>& stepsDone() const { return done_; }
+    // The audio files among the arguments: at most 500 existing files with an audio extension,
+    // "file:" addresses as paths, arguments beginning with "-" skipped, repeats (in any case)
+    // dropped.
+    static QStringList audioFilesFromArgs(const QStringList& arguments);
+    // Opens the existing files among the paths as opened-files tracks and plays them.
+    QCoro::Task<void> openFiles(QStringList paths);
+
+    AppSettings& settings() const { return *settings_; }
+    StoreTree& storeTree() const { return *tree_; }
+    PlayerService* player() const { return player_.get(); }
+    CombinedBackend& combined() const { return *combined_; }
+    SecretStore& secrets() const { return *secrets_; }
+    Notices& notices() const { return *notices_; }
+    QueuePersistence* queuePersistence() const { return queue_.get(); }
+    // Made by the store tree on first read; none before.
+    AppState* appState() const { return appState_; }
+    // The app state, made now when nothing read it yet.
+    AppState& ensureAppState();
+
+Q_SIGNALS:
+    // The queue of the last run is back in the player (or there was none to bring back).
+    void queueRestored(bool restored);
+
+private:
+    void ran(int step);
+    void waits(int step);
+    void buildTree();
+    void restoreQueueOnce();
+
+    StartInputs inputs_;
+    QList<StepDone> done_;
+    bool restoring_ = false;
+
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<PlayerService> player_;
+    std::unique_ptr<PlayLog> playLog_;
+    std::unique_ptr<SavedVolume> savedVolume_;
+    std::unique_ptr<LoudnessStore> loudnessStore_;
+    std::unique_ptr<LoudnessScan> loudnessScan_;
+    std::unique_ptr<SystemMediaControls> mediaControls_;
+    std::unique_ptr<PlaybackReporter> reporter_;
+    std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<PlayHistory> history_;
+    std::unique_ptr<PlaybackFailures> failures_;
+    std::unique_ptr<Notices> notices_;
+    std::unique_ptr<aulo::MevikOutputEngine> outputEngine_;
+    std::unique_ptr<ExclusiveSettingOf> exclusiveSetting_;
+    std::unique_ptr<aulo::ExclusiveOutput> exclusive_;
+    std::unique_ptr<QueuePersistence> queue_;
+    std::unique_ptr<Bookshelf> bookshelf_;
+    std::unique_ptr<BookPlayer> bookPlayer_;
+    std::unique_ptr<BookshelfPlayer> bookshelfPlayer_;
+    std::unique_ptr<TrackPlaces> places_;
+    std::unique_ptr<OpenedFiles> opened_;
+    std::unique_ptr<CombinedBackend> combined_;
+    std::unique_ptr<KeptFollowing> following_;
+    std::unique_ptr<ArtistsIndexStore> indexStore_;
+    std::unique_ptr<ArtistsIndexing> indexing_;
+    std::unique_ptr<CombinedArtistViews> searchViews_;
+    std::unique_ptr<ArtistsPass> artistsPass_;
+    std::unique_ptr<LibraryFilter> libraryFilter_;
+    std::unique_ptr<TurnedOff> turnedOff_;
+    std::unique_ptr<ArtistSplits> splits_;
+    std::unique_ptr<TagStore> tagStore_;
+    std::shared_ptr<FileTagStore> fileTagStore_;
+    std::unique_ptr<FileTagReading> fileTags_;
+    std::unique_ptr<IndexFileReading> indexFileReading_;
+    std::unique_ptr<ArtistPhotos> photos_;
+    std::unique_ptr<VisualizerFeed> feed_;
+    std::unique_ptr<StoreTree> tree_;
+    AppState* appState_ = nullptr; // owned by the store tree
+    QStringList files_;
+    bool filesGiven_ = false;
+    bool startAway_ = false;
+    bool openInMini_ = false;
+};
+
+} // namespace app

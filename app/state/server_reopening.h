@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/state/server_source.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <optional>
+
+namespace app {
+
+class SecretStore;
+
+// A server's secret record: the texts of the JSON object under "server.<tag>".
+using SecretRecord = QHash<QString, QString>;
+
+// What reopening a saved server gave: a loaded backend, or the failure text for its entry.
+struct Reopened {
+    OwnedBackend backend;
+    std::optional<QString> failure;
+    bool signedOut = false; // the server refused the saved sign-in
+};
+
+// Opens one saved server again from its entry and its secret record. The app state calls it at
+// start and on every retry; tests give the app state their own.
+class ServerReopening {
+public:
+    virtual ~ServerReopening() = default;
+    virtual QCoro::Task<Reopened> reopen(const ServerSource& source, SecretRecord secret) = 0;
+    // Where an open backend of this kind lives, for probing it when it stops answering.
+    virtual std::optional<QUrl> addressOf(ks::MusicBackend& backend) const;
+};
+
+// Jellyfin, Emby and Subsonic servers, opened as the saved entry and its record say.
+class BackendReopening : public ServerReopening {
+public:
+    explicit BackendReopening(SecretStore& secrets) : secrets_(secrets) {}
+    QCoro::Task<Reopened> reopen(const ServerSource& source, SecretRecord secret) override;
+    std::optional<QUrl> addressOf(ks::MusicBackend& backend) const override;
+
+    QCoro::Task<Reopened> reopenSubsonic(SavedServer saved, SecretRecord secret);
+    QCoro::Task<Reopened> reopenJellyfin(SavedServer saved, SecretRecord secret);
+    // The device id that every Jellyfin and Emby server gets, made and kept on first use.
+    QCoro::Task<QString> jellyfinDevice();
+
+    // The version sent with sign-ins: the build's, or "0.1.0" when that is unknown.
+    static QString clientVersion();
+
+private:
+    SecretStore& secrets_;
+};
+
+// The address a typed text names: as it stands when it holds "://"; else with "http://" for a
+// host on the local network and `away` + "://" for any other.
+QUrl serverAddress(const QString& text, const QString& away = QStringLiteral("http"));
+// A Subsonic server's address, or none when the text names no host.
+std::optional<QUrl> subsonicUri(const QString& text);
+// "subsonic:" + host in lower case + ":" + port (the scheme's when none) + the path without
+// trailing "/".
+QString subsonicKey(const QUrl& address);
+std::optional<QString> subsonicId(const QString& text);
+QString ksServerKey(const QUrl& address);
+// "Can't reach <host>" for a failure of reaching the server, else "Could not connect: " and the
+// failure's sentence.
+QString couldNot(const std::exception_ptr& failure, const QUrl& address);
+
+} // namespace app

@@ -1,0 +1,112 @@
+// The start on a fresh profile: from the composition root's first step until the main window has
+// drawn its first frame, with no sources and with a scanned local library of 100,000 tracks, and
+// then until the app state has settled on its first screen (the library opened and composed).
+#include "app/composition.h"
+#include "app/state/app_state.h"
+#include "app/store_tree.h"
+#include "ks_core/db/sqlite_transaction.h"
+#include "ks_core/library_db/local_db.h"
+#include "tests/ks_core/library_db/local_db_rows.h"
+#include "tests/support/task_runner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <chrono>
+
+Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QGuiApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_start";
+    static char* argv[] = {name, nullptr};
+    static const bool prepared = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }();
+    Q_UNUSED(prepared);
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+// A scanned folder library of `tracks` rows in the profile's library.db.
+void writeLibrary(const QString& dbPath, const QString& folder, int tracks) {
+    auto local = ks::LocalDb::open(dbPath);
+    const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
+    ks::SqliteTransaction transaction(local.db());
+    int i = 0;
+    for (kstest::TrackRow row : kstest::randomLibrary(library, tracks, 7)) {
+        row.path = folder + QStringLiteral("/F%1/%2.flac").arg(i % 2000).arg(i);
+        ++i;
+        kstest::insertTrack(local.db(), row);
+    }
+    local.db().run(QStringLiteral("UPDATE tracks SET reader_version = ?"), qint64(ks::LocalDb::readerVersion));
+    local.markScanned(library);
+    transaction.commit();
+    local.rebuildIndex(library);
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    application();
+    const int tracks = int(state.range(0));
+    QTemporaryDir dir;
+    const QString support = dir.filePath(QStringLiteral("support"));
+    QDir().mkpath(support);
+    QDir().mkpath(dir.filePath(QStringLiteral("Music")));
+    if (tracks > 0) writeLibrary(QDir(support).filePath(QStringLiteral("library.db")), dir.filePath(QStringLiteral("Music")), tracks);
+    // No session bus: the start does not wait on the desktop's services.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"))));
+    double settledMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QQuickView view;
+            view.resize(1280, 800);
+            app::Composition composition(app::StartInputs{{}, support, dir.filePath(QStringLiteral("preferences.json")),
+                                                           {{QStringLiteral("ao"), QStringLiteral("null")}}});
+            composition.prepare();
+            QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/Kestrand/ui/Main.qml")));
+            auto* content = qobject_cast<QQuickItem*>(component.create());
+            if (!content) {
+                state.SkipWithError("the main view could not be made");
+                break;
+            }
+            content->setParentItem(view.contentItem());
+            bool drawn = false;
+            QObject::connect(&view, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+            view.show();
+            kstest::runTask(composition.start([](app::StoreTree&) {}), 60s);
+            kstest::runUntil([&drawn] { return drawn; }, 30s);
+            state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+            if (!drawn) state.SkipWithError("no frame was drawn");
+            app::AppState& appState = composition.ensureAppState();
+            kstest::runTask(appState.init(), 60s);
+            settledMs = double(timer.nsecsElapsed()) / 1e6;
+            delete content;
+        }
+        QFile::remove(dir.filePath(QStringLiteral("preferences.json")));
+    }
+    state.counters["tracks"] = tracks;
+    state.counters["settled_ms"] = settledMs;
+}
+
+} // namespace
+
+BENCHMARK(BM_StartToFirstFrame)->Arg(0)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,130 @@
+#include "app/composition.h"
+
+#include "app/playback/player_service.h"
+#include "app/state/app_settings.h"
+#include "app/state/app_state.h"
+#include "app/store_tree.h"
+#include "tests/support/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using app::Composition;
+using app::StoreTree;
+using kstest::runTask;
+
+namespace {
+
+// A start on a fresh profile in a temporary folder, with no session bus, so that nothing of the
+// test reaches the desktop's secret service or media controls.
+struct FreshStart {
+    QTemporaryDir dir;
+    QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No sound leaves the test.
+    Composition composition{app::StartInputs{{}, dir.filePath(QStringLiteral("support")), dir.filePath(QStringLiteral("preferences.json")),
+                                             {{QStringLiteral("ao"), QStringLiteral("null")}}}};
+    StoreTree* seen = nullptr;
+
+    FreshStart() { qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")))); }
+    ~FreshStart() { qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus); }
+
+    void start() {
+        runTask(composition.start([this](StoreTree& tree) { seen = &tree; }), std::chrono::seconds(60));
+    }
+};
+
+} // namespace
+
+TEST(Composition, theStartRunsItsStepsInTheirOrderAndNamesTheOwnerOfEveryStepItCannotRun) {
+    FreshStart s;
+    s.start();
+    const QList<app::StepDone>& done = s.composition.stepsDone();
+    ASSERT_EQ(done.size(), 64);
+    QList<int> order;
+    QList<int> waiting;
+    for (const app::StepDone& step : done) {
+        order.append(step.number);
+        if (!step.ran) waiting.append(step.number);
+    }
+    QList<int> expected;
+    for (int n = 1; n <= 64; ++n) expected.append(n);
+    EXPECT_EQ(order, expected);
+
+    // What this version runs, and what waits for the parts that will make it.
+    EXPECT_EQ(waiting, (QList<int>{2, 3, 6, 7, 12, 13, 14, 15, 16, 20, 30, 31, 32, 33, 34, 42, 44, 45, 46, 47, 48, 49, 50,
+                                   51, 52, 53, 54, 55, 56, 57, 60, 61, 62, 63, 64}));
+    const QList<app::StartStep>& table = app::startSteps();
+    ASSERT_EQ(table.size(), 64);
+    for (const app::StepDone& step : done) {
+        const app::StartStep& planned = table.at(step.number - 1);
+        EXPECT_EQ(planned.number, step.number);
+        if (!step.ran) EXPECT_FALSE(planned.owner.isEmpty()) << step.number;
+    }
+    EXPECT_EQ(s.seen, &s.composition.storeTree()); // the app view got the tree
+}
+
+TEST(Composition, theStoreTreeHasItsThirtyTwoEntriesAndMakesTheCreatedOnesWhenFirstRead) {
+    FreshStart s;
+    s.start();
+    StoreTree& tree = s.composition.storeTree();
+    EXPECT_EQ(StoreTree::types().size(), 32);
+    EXPECT_EQ(tree.observedCount(), 24);
+    EXPECT_EQ(StoreTree::types().first(), QStringLiteral("AppSettings"));
+    EXPECT_EQ(StoreTree::types().at(19), QStringLiteral("ArtistsPass"));
+    EXPECT_EQ(StoreTree::types().last(), QStringLiteral("RemoteControl"));
+
+    const QStringList plain = {"PlaybackFailures", "Notices", "ArtworkFinder", "SuggestionFinder",
+                               "ApplePreviews", "MiniPlayer", "Tray", "CommandRunner"};
+    const QStringList created = {"AppState", "RatingsStore", "SmartPlaylists", "ApplePreviews", "PreviewPlayer"};
+    for (int i = 0; i < StoreTree::size; ++i) {
+        const StoreTree::Entry& entry = tree.entry(i);
+        SCOPED_TRACE(entry.type.toStdString());
+        EXPECT_EQ(entry.watch == StoreTree::Watch::plain, plain.contains(entry.type));
+        // Each entry holds its object, makes it on demand, or names the part that will make it.
+        const bool filled = entry.object || entry.created;
+        EXPECT_NE(filled, !entry.owner.isEmpty());
+        if (entry.created) EXPECT_TRUE(created.contains(entry.type));
+    }
+
+    // The app state is made by the first reader, once, and fills the composition's slot.
+    EXPECT_EQ(s.composition.appState(), nullptr);
+    EXPECT_EQ(tree.entry(1).object, nullptr);
+    QObject* state = tree.reach(QStringLiteral("AppState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state, s.composition.appState());
+    EXPECT_EQ(tree.reach(QStringLiteral("AppState")), state);
+    EXPECT_EQ(s.composition.appState()->stage(), app::AppStage::loading);
+    EXPECT_EQ(tree.reach(QStringLiteral("PlayerService")), s.composition.player());
+    EXPECT_EQ(tree.reach(QStringLiteral("EqController")), nullptr);
+
+    // An observed entry tells its readers to rebuild when its object changes; a plain one does not.
+    QStringList rebuilt;
+    QObject::connect(&tree, &StoreTree::rebuild, [&rebuilt](int, const QString& type) { rebuilt.append(type); });
+    runTask(s.composition.settings().setSidebarCollapsed(true));
+    EXPECT_EQ(rebuilt.value(0), QStringLiteral("AppSettings"));
+}
+
+TEST(Composition, onlyExistingAudioFilesAmongTheArgumentsAreOpenedOnceEach) {
+    QTemporaryDir dir;
+    const auto touch = [&dir](const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return file.fileName();
+    };
+    const QString a = touch(QStringLiteral("a.flac"));
+    const QString b = touch(QStringLiteral("B.MP3"));
+    const QString text = touch(QStringLiteral("notes.txt"));
+    const QString upper = dir.filePath(QStringLiteral("A.FLAC")); // another spelling of a.flac
+    const QStringList arguments = {QStringLiteral("--at-login"), a, QUrl::fromLocalFile(b).toString(), text,
+                                   dir.filePath(QStringLiteral("gone.ogg")), a, upper, QStringLiteral("-x.mp3")};
+    EXPECT_EQ(Composition::audioFilesFromArgs(arguments), (QStringList{a, b}));
+
+    QStringList many;
+    for (int i = 0; i < 510; ++i) many.append(touch(QStringLiteral("%1.opus").arg(i)));
+    const QStringList kept = Composition::audioFilesFromArgs(many);
+    ASSERT_EQ(kept.size(), 500);
+    EXPECT_EQ(kept.last(), many.at(499));
+}
