@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 namespace {
 
