@@ -7,7 +7,7 @@ import Kestrand
 Rectangle {
     id: gallery
     width: 1180
-    height: 820
+    height: 1000
     color: Fx.base
     Material.theme: Material.Dark
     Material.accent: Fx.material.primary
@@ -198,7 +198,7 @@ Rectangle {
 
     Row {
         x: 24
-        y: 700
+        y: 880
         spacing: 16
         ShellCard {
             width: 300

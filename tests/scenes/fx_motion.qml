@@ -12,9 +12,18 @@ Rectangle {
         spacing: 18
         Row {
             spacing: 24
-            Column { spacing: 6; FxLabel { label: "Pin" }
-                Row { spacing: 12; AnimatedPin { pinned: false }; AnimatedPin { pinned: true } } }
-            Column { spacing: 6; FxLabel { label: "Now playing" }
+            Column {
+                spacing: 6
+                FxLabel { label: "Pin" }
+                Row {
+                    spacing: 12
+                    AnimatedPin { pinned: false }
+                    AnimatedPin { pinned: true }
+                }
+            }
+            Column {
+                spacing: 6
+                FxLabel { label: "Now playing" }
                 Row {
                     spacing: 12
                     NowPlayingBars { glyphHeight: 10; barWidth: 2 }
@@ -26,7 +35,9 @@ Rectangle {
                     }
                 }
             }
-            Column { spacing: 6; FxLabel { label: "Dashed" }
+            Column {
+                spacing: 6
+                FxLabel { label: "Dashed" }
                 Row {
                     spacing: 12
                     Item { width: 110; height: 30; DashedBorder { anchors.fill: parent; color: Fx.line; radius: 999 } }

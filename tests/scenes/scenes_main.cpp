@@ -21,7 +21,10 @@ namespace {
 int warnings = 0;
 QtMessageHandler previous = nullptr;
 void countWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) ++warnings;
+    // The software renderer's note that it has no GL context is no fault of a scene.
+    const bool note = message.contains(QLatin1String("failed to acquire GL context")) ||
+                      message.contains(QLatin1String("XDG_RUNTIME_DIR"));
+    if (!note && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)) ++warnings;
     previous(type, context, message);
 }
 } // namespace

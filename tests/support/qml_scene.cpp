@@ -30,6 +30,8 @@ QString screenshotDir() {
 
 QmlScene::QmlScene(const QString& qml, QSize size)
     : engine_(std::make_unique<QQmlEngine>()), window_(std::make_unique<QQuickWindow>()) {
+    // The app module's qmldir sits at qrc:/Kestrand/qmldir.
+    engine_->addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(engine_.get());
     component.setData(qml.toUtf8(), QUrl(QStringLiteral("file:///kstest/scene.qml")));
     QObject* made = component.create();

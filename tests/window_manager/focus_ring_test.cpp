@@ -28,7 +28,7 @@ bool xdotool(const QStringList& arguments) {
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool ringShown(QmlScene& scene, QQuickItem* control) {
+bool ringShown(QmlScene&, QQuickItem* control) {
     for (QQuickItem* child : control->childItems()) {
         if (child->objectName() == QLatin1String("fxFocusRing")) return child->isVisible();
     }

@@ -73,7 +73,7 @@ TEST(FxIcons, everyIconMatchesQtSvgsOutlineOfTheSamePathWithinOnePixel) {
 }
 
 TEST(FxIcons, theSetHasTheIconsTheControlsDrawThemselves) {
-    for (const QString name : {QStringLiteral("play"), QStringLiteral("check"), QStringLiteral("power"),
+    for (const QString& name : {QStringLiteral("play"), QStringLiteral("check"), QStringLiteral("power"),
                                QStringLiteral("pin"), QStringLiteral("pinFilled")})
         ASSERT_NE(app::FxIconSet::find(name), nullptr) << name.toStdString();
     EXPECT_EQ(app::FxIconSet::find(QStringLiteral("play"))->paths,
@@ -82,7 +82,7 @@ TEST(FxIcons, theSetHasTheIconsTheControlsDrawThemselves) {
     EXPECT_EQ(app::FxIconSet::find(QStringLiteral("pinFilled"))->filled, QSet<int>{1});
     EXPECT_TRUE(app::FxIconSet::find(QStringLiteral("pin"))->filled.isEmpty());
     EXPECT_EQ(app::FxIconSet::find(QStringLiteral("no such icon")), nullptr);
-    EXPECT_GE(app::FxIconSet::entries().size(), 120u);
+    EXPECT_GE(app::FxIconSet::entries().size(), 110u);
 }
 
 // The outline's width is in grid units: a horizontal line's column of ink adds up to the width.

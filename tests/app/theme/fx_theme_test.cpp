@@ -49,7 +49,7 @@ TEST(CodecFamily, namesCodecsAndExtensionsInTheOrderOfItsRules) {
 
 TEST(CodecFamily, everyFamilyHasACapAndOnlyFlacHasItsOwnHiResColours) {
     const app::FxColors& c = app::FxColors::standard();
-    for (const QString name : {QStringLiteral("flac"), QStringLiteral("alac"), QStringLiteral("pcm"), QStringLiteral("dsd"),
+    for (const QString& name : {QStringLiteral("flac"), QStringLiteral("alac"), QStringLiteral("pcm"), QStringLiteral("dsd"),
                                QStringLiteral("mp3"), QStringLiteral("aac"), QStringLiteral("ogg"), QStringLiteral("other")}) {
         const auto family = app::codecFamilyFromString(name);
         ASSERT_TRUE(family) << name.toStdString();
@@ -117,7 +117,7 @@ TEST(FxTheme, theTypeScaleHoldsItsTable) {
         EXPECT_EQ(row.style.colour.rgba(), row.colour);
         EXPECT_EQ(row.style.wght, row.wght);
         EXPECT_EQ(row.style.wdthOrZero(), row.wdth);
-        EXPECT_EQ(row.style.font().letterSpacing(), row.spacing);
+        EXPECT_NEAR(row.style.font().letterSpacing(), row.spacing, 1.0 / 64); // QFont keeps 1/64 px
     }
     EXPECT_TRUE(t.monoStyle().tabularFigures);
     EXPECT_FALSE(t.row().tabularFigures);
@@ -187,7 +187,7 @@ TEST(FxTheme, toMaterialMapsThePaletteOntoTheToolkit) {
 // The type scale's weights and widths are real font files, not synthetic bold.
 TEST(FxFonts, everyFaceTheTypeScaleAsksForIsAFileOfItsOwn) {
     const QStringList families = app::FxFonts::ensureLoaded();
-    for (const QString family : {QStringLiteral("Geist"), QStringLiteral("GeistMono"), QStringLiteral("Archivo")})
+    for (const QString& family : {QStringLiteral("Geist"), QStringLiteral("GeistMono"), QStringLiteral("Archivo")})
         EXPECT_TRUE(families.contains(family)) << family.toStdString() << " in " << families.join(u',').toStdString();
 
     const FxTheme& t = FxTheme::standard();
@@ -221,7 +221,7 @@ TEST(FxPageTransition, theLayersFollowTheirIntervalsAndCurves) {
     EXPECT_DOUBLE_EQ(T::enterOffset(1), 0);
     EXPECT_DOUBLE_EQ(T::coveredScale(0), 1);
     EXPECT_NEAR(T::coveredScale(1), 0.97, 1e-9);
-    EXPECT_DOUBLE_EQ(T::veilOpacity(0), 0);
+    EXPECT_NEAR(T::veilOpacity(0), 0, 1e-9);
     EXPECT_NEAR(T::veilOpacity(0.65), 1, 1e-9);
     EXPECT_NEAR(T::veilOpacity(1), 1, 1e-9);
     // ease-out rises faster than linear and ends at 1

@@ -224,7 +224,10 @@ TEST(BalancedText, aOneLineTextIsItsWidthPlusOneAndAWrappedOneHasEvenLines) {
 
 TEST(NowPlayingBarsMotion, standStillWhenPausedAndFollowTheTriangleWaveWhilePlaying) {
     using M = app::NowPlayingBarsMotion;
-    EXPECT_EQ(M::heights(0.4, 10, false), (std::array<double, 3>{10, 5.7, 7.8}));
+    const auto still = M::heights(0.4, 10, false);
+    EXPECT_DOUBLE_EQ(still[0], 10);
+    EXPECT_DOUBLE_EQ(still[1], 5.7);
+    EXPECT_DOUBLE_EQ(still[2], 7.8);
     EXPECT_DOUBLE_EQ(M::wave(0), 0);
     EXPECT_DOUBLE_EQ(M::wave(0.25), 0.5);
     EXPECT_DOUBLE_EQ(M::wave(0.5), 1);
