@@ -151,6 +151,8 @@ QCoro::Task<void> AuloMevik::setAudioFilters(QString graph) {
         if (MevikPlayer* player = self->player(id)) co_await player->setProperty(QStringLiteral("af"), graph);
 }
 
+void AuloMevik::keepAudioFilters(QString graph) { settings().audioFilters = std::move(graph); }
+
 QCoro::Task<bool> AuloMevik::audioFilterCommand(QString label, QString command, QString argument) {
     AuloMevik* self = registered();
     if (!self) co_return true;

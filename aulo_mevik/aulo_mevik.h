@@ -63,6 +63,8 @@ public:
 
     // Keeps the graph for players made later and sets it as "af" on every live player.
     static QCoro::Task<void> setAudioFilters(QString graph);
+    // Keeps the graph for players made later only; the live players keep theirs.
+    static void keepAudioFilters(QString graph);
     // Sends the command to the labelled filter of every live player; false when a playing player
     // refused it. libmpv reaches every filter under the label that knows the command, so a filter
     // that must be addressed alone needs a label of its own.

@@ -22,6 +22,11 @@ TEST_F(BridgeFiltersTest, TheGraphReachesLivePlayersAndPlayersMadeLater) {
     kstest::runTask(aulo::AuloMevik::setAudioFilters(QString()));
     EXPECT_TRUE(kstest::runTask(early->property(QStringLiteral("af"))).isEmpty());
     EXPECT_TRUE(kstest::runTask(later->property(QStringLiteral("af"))).isEmpty());
+    // A kept graph reaches only the players made after it.
+    aulo::AuloMevik::keepAudioFilters(graph);
+    EXPECT_TRUE(kstest::runTask(early->property(QStringLiteral("af"))).isEmpty());
+    auto* kept = makePlayer(QStringLiteral("kept"));
+    EXPECT_FALSE(kstest::runTask(kept->property(QStringLiteral("af"))).isEmpty());
 }
 
 // libmpv sends a command to every filter under its label that knows it: a filter that must be
