@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Shapes
+import Kestrand
+
+// An indeterminate circular progress indicator in a square of `size`.
+Item {
+    id: spinner
+    property real size: 16
+    property real stroke: 1.5
+    property color color: Fx.accentSoft
+    implicitWidth: size
+    implicitHeight: size
+
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeColor: spinner.color
+            strokeWidth: spinner.stroke
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            PathAngleArc {
+                centerX: spinner.size / 2
+                centerY: spinner.size / 2
+                radiusX: (spinner.size - spinner.stroke) / 2
+                radiusY: radiusX
+                startAngle: 0
+                sweepAngle: 270
+            }
+        }
+        RotationAnimator on rotation {
+            from: 0
+            to: 360
+            duration: 1000
+            loops: Animation.Infinite
+            running: spinner.visible
+        }
+    }
+}
