@@ -210,7 +210,9 @@ TEST_F(CombinedArtistViewsTest, ManyComposersAreSortedByLowerCaseSortNameWithout
         ASSERT_LE(order, 0) << "at " << i;
         if (order == 0) ASSERT_TRUE(found[i].id.startsWith(QStringLiteral("s~"))) << "the server first at " << i;
     }
-    EXPECT_LT(longestNs, 200'000'000) << "the loop was held for " << longestNs / 1'000'000 << " ms";
+    // One sort of all 40,001 names at once holds a sanitizer build's loop for several seconds; the
+    // slices stay far below a second even when other processes share the core's caches.
+    EXPECT_LT(longestNs, 1'000'000'000) << "the loop was held for " << longestNs / 1'000'000 << " ms";
 }
 
 TEST_F(CombinedArtistViewsTest, FavouriteArtistsAddRatedMadeUpArtistsInScope) {
