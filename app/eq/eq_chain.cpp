@@ -137,7 +137,7 @@ void addBand(Lists& lists, const EqBand& band, const QString& label, const EqCha
 
 } // namespace
 
-QString EqFilter::spec() const {
+QString EqFilter::lavfiText() const {
     QString options = joined(fixed);
     const QString liveText = joined(live);
     if (!options.isEmpty() && !liveText.isEmpty()) options += QLatin1Char(':');
@@ -149,7 +149,7 @@ EqChain::EqChain(std::vector<EqFilter> filters) : filters_(std::move(filters)) {
     QStringList entries;
     for (const EqFilter& filter : filters_) {
         structure << filter.name() + QLatin1Char('(') + joined(filter.fixed) + QLatin1Char(')');
-        entries << QLatin1Char('@') + filter.label + QStringLiteral(":lavfi=[") + filter.spec() +
+        entries << QLatin1Char('@') + filter.label + QStringLiteral(":lavfi=[") + filter.lavfiText() +
                        QStringLiteral("]:o=[threads=1]");
     }
     structure_ = structure.join(QLatin1Char(','));

@@ -34,7 +34,7 @@ struct EqFilter {
 
     QString name() const { return filter + QLatin1Char('@') + label; }
     // name=fixed…:live…
-    QString spec() const;
+    QString lavfiText() const;
 
     bool operator==(const EqFilter&) const = default;
 };

@@ -106,13 +106,13 @@ TEST(EqChainTest, ShapesBecomeTheirFilters) {
                                           "highshelf@b2", "lowshelf@b3l", "highshelf@b3h", "highpass@b4s0", "highpass@b4s1",
                                           "highpass@b4s2", "highpass@b4s3", "bandpass@b5", "bandreject@b6", "volume@limin",
                                           "alimiter@lim", "volume@limout"}));
-    EXPECT_EQ(filterNamed(chain, "equalizer@b0").spec(), "equalizer@b0=t=q:r=f64:f=1000:w=1.41:g=6:m=1");
-    EXPECT_EQ(filterNamed(chain, "lowpass@c0s0").spec(), "lowpass@c0s0=t=q:r=f64:p=2:w=0.7071:f=15000:m=1");
-    EXPECT_EQ(filterNamed(chain, "lowshelf@b3l").spec(), "lowshelf@b3l=t=q:r=f64:f=1000:w=0.5:g=-2:m=1");
-    EXPECT_EQ(filterNamed(chain, "highshelf@b3h").spec(), "highshelf@b3h=t=q:r=f64:f=1000:w=0.5:g=2:m=1");
-    EXPECT_EQ(filterNamed(chain, "highpass@b4s3").spec(), "highpass@b4s3=t=q:r=f64:p=2:w=2.5629:f=30:m=1");
-    EXPECT_EQ(filterNamed(chain, "bandpass@b5").spec(), "bandpass@b5=t=q:r=f64:f=500:w=1:m=1");
-    EXPECT_EQ(filterNamed(chain, "bandreject@b6").spec(), "bandreject@b6=t=q:r=f64:f=60:w=1:m=1");
+    EXPECT_EQ(filterNamed(chain, "equalizer@b0").lavfiText(), "equalizer@b0=t=q:r=f64:f=1000:w=1.41:g=6:m=1");
+    EXPECT_EQ(filterNamed(chain, "lowpass@c0s0").lavfiText(), "lowpass@c0s0=t=q:r=f64:p=2:w=0.7071:f=15000:m=1");
+    EXPECT_EQ(filterNamed(chain, "lowshelf@b3l").lavfiText(), "lowshelf@b3l=t=q:r=f64:f=1000:w=0.5:g=-2:m=1");
+    EXPECT_EQ(filterNamed(chain, "highshelf@b3h").lavfiText(), "highshelf@b3h=t=q:r=f64:f=1000:w=0.5:g=2:m=1");
+    EXPECT_EQ(filterNamed(chain, "highpass@b4s3").lavfiText(), "highpass@b4s3=t=q:r=f64:p=2:w=2.5629:f=30:m=1");
+    EXPECT_EQ(filterNamed(chain, "bandpass@b5").lavfiText(), "bandpass@b5=t=q:r=f64:f=500:w=1:m=1");
+    EXPECT_EQ(filterNamed(chain, "bandreject@b6").lavfiText(), "bandreject@b6=t=q:r=f64:f=60:w=1:m=1");
     EXPECT_EQ(liveOf(filterNamed(chain, "volume@pre"), "volume"), "0.501187");
     EXPECT_EQ(liveOf(filterNamed(chain, "volume@limin"), "volume"), "0.5");
     EXPECT_EQ(liveOf(filterNamed(chain, "volume@limout"), "volume"), "2");
@@ -130,10 +130,10 @@ TEST(EqChainTest, MidAndSideBandsWorkBetweenTheStereoConversions) {
     EXPECT_EQ(namesOf(chain), (QStringList{"aformat@rates", "volume@pre", "equalizer@b1", "stereotools@msin", "equalizer@b0",
                                           "equalizer@b2", "stereotools@msout", "volume@limin", "alimiter@lim",
                                           "volume@limout"}));
-    EXPECT_EQ(filterNamed(chain, "equalizer@b0").spec(), "equalizer@b0=t=q:r=f64:c=FL:f=100:w=1.41:g=3:m=1");
-    EXPECT_EQ(filterNamed(chain, "equalizer@b1").spec(), "equalizer@b1=t=q:r=f64:c=FL:f=1000:w=1.41:g=2:m=1");
-    EXPECT_EQ(filterNamed(chain, "equalizer@b2").spec(), "equalizer@b2=t=q:r=f64:c=FR:f=5000:w=1.41:g=1:m=1");
-    EXPECT_EQ(filterNamed(chain, "stereotools@msin").spec(), "stereotools@msin=mode=lr>ms");
+    EXPECT_EQ(filterNamed(chain, "equalizer@b0").lavfiText(), "equalizer@b0=t=q:r=f64:c=FL:f=100:w=1.41:g=3:m=1");
+    EXPECT_EQ(filterNamed(chain, "equalizer@b1").lavfiText(), "equalizer@b1=t=q:r=f64:c=FL:f=1000:w=1.41:g=2:m=1");
+    EXPECT_EQ(filterNamed(chain, "equalizer@b2").lavfiText(), "equalizer@b2=t=q:r=f64:c=FR:f=5000:w=1.41:g=1:m=1");
+    EXPECT_EQ(filterNamed(chain, "stereotools@msin").lavfiText(), "stereotools@msin=mode=lr>ms");
     request.bands[0].place = EqPlace::right;
     request.bands[2].place = EqPlace::both;
     EXPECT_FALSE(namesOf(app::buildEqChain(request)).join(',').contains("stereotools"));
@@ -148,7 +148,7 @@ TEST(EqChainTest, SoloAndBypass) {
               "@rates:lavfi=[aformat@rates=sample_rates=44100|48000|88200|96000|176400|192000|352800|384000]:o=[threads=1],"
               "@solo:lavfi=[bandpass@solo=t=q:r=f64:f=80:w=0.7]:o=[threads=1]");
     request.solo = 0;
-    EXPECT_EQ(filterNamed(app::buildEqChain(request), "bandpass@solo").spec(), "bandpass@solo=t=q:r=f64:f=1000:w=2");
+    EXPECT_EQ(filterNamed(app::buildEqChain(request), "bandpass@solo").lavfiText(), "bandpass@solo=t=q:r=f64:f=1000:w=2");
     for (int outside : {-1, 2}) {
         SCOPED_TRACE(outside);
         request.solo = outside;
@@ -234,7 +234,7 @@ TEST(EqChainTest, DynamicBandsBecomeDynamicFiltersOnlyWhereTheBuildCanRunThem) {
         EXPECT_TRUE(reason->contains("adynamicequalizer")) << reason->toStdString();
         EXPECT_TRUE(reason->endsWith(QStringLiteral("so a band can’t be dynamic here."))) << reason->toStdString();
     } else {
-        EXPECT_EQ(filterNamed(chain, "adynamicequalizer@b0d").spec(),
+        EXPECT_EQ(filterNamed(chain, "adynamicequalizer@b0d").lavfiText(),
                   "adynamicequalizer@b0d=ratio=0.5:auto=disabled:tftype=bell:dftype=bandpass:threshold=0.1:"
                   "dfrequency=2000:tfrequency=2000:dqfactor=2:tqfactor=2:range=3:attack=20:release=200:mode=cutabove");
     }
@@ -258,7 +258,7 @@ TEST(EqChainTest, EveryFilterOfTheChainIsOneThisBuildTakes) {
     request.dynamics = true;
     const EqChain chain = app::buildEqChain(request);
     for (const auto& filter : chain.filters()) {
-        SCOPED_TRACE(filter.spec().toStdString());
+        SCOPED_TRACE(filter.lavfiText().toStdString());
         EXPECT_EQ(app::EqFilterSupport::whyNot(filter), std::nullopt);
     }
     const app::EqFilter unknown{"equalizer", "x", {{"loudness", "1"}}, {}};
@@ -340,9 +340,9 @@ std::vector<double> measuredDb(const QString& graph, const std::vector<double>& 
 }
 
 QString graphOf(const EqChain& chain) {
-    QStringList specs;
-    for (const auto& filter : chain.filters()) specs << filter.spec();
-    return specs.join(',');
+    QStringList texts;
+    for (const auto& filter : chain.filters()) texts << filter.lavfiText();
+    return texts.join(',');
 }
 
 TEST(EqChainSoundTest, TheFiltersMatchTheCookbookWithinAHundredthOfADecibel) {
