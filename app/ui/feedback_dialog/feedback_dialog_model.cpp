@@ -1,5 +1,7 @@
 #include "app/ui/feedback_dialog/feedback_dialog_model.h"
 
+#include "app/telemetry.h"
+
 #include "ks_core/base/detached_task.h"
 #include "platform/url_opener.h"
 
@@ -15,6 +17,12 @@ void FeedbackDialogModel::setSendFunction(SendFunction send, bool available) {
     send_ = std::move(send);
     available_ = available && static_cast<bool>(send_);
     Q_EMIT changed();
+}
+
+void FeedbackDialogModel::sendThrough(Telemetry& telemetry) {
+    setSendFunction([&telemetry](QString message, std::optional<QString> email) {
+        return telemetry.sendFeedback(std::move(message), std::move(email));
+    }, telemetry.canSendFeedback());
 }
 
 void FeedbackDialogModel::setSupportEmail(const QString& address) {

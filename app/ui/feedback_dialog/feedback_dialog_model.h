@@ -16,6 +16,8 @@ class UrlOpener;
 
 namespace app {
 
+class Telemetry;
+
 // The feedback dialog's state and rules: the message and e-mail fields, one send at a time, its
 // outcome, and the texts the dialog shows for each state. The QML only draws them.
 class FeedbackDialogModel : public QObject {
@@ -44,6 +46,8 @@ public:
     // The send function, and whether this build can send at all (without a service address it
     // cannot, and the dialog says so in place of the send button's use).
     void setSendFunction(SendFunction send, bool available);
+    // Sends through the program's telemetry, which must outlive the dialog.
+    void sendThrough(Telemetry& telemetry);
     void setSupportEmail(const QString& address);
     // Where the support link opens a new mail; the system's opener unless set.
     void setUrlOpener(platform::UrlOpener* opener) { opener_ = opener; }

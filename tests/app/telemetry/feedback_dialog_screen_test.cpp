@@ -1,11 +1,13 @@
 // The feedback dialog's screens: real QML over its model in an offscreen window, asserted from
 // the item tree, each state saved under build/screenshots/.
+#include "app/telemetry.h"
 #include "app/ui/feedback_dialog/feedback_dialog_model.h"
 
 #include "platform/url_opener.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/test_http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,31 @@ TEST_F(FeedbackDialogScreen, serverErrorsAThrowingSendAndClosing) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->sent());
     EXPECT_TRUE(model->sending());
+}
+
+TEST(FeedbackDialogModel, sendsThroughTelemetryWithCrashReportsOff) {
+    kstest::TestHttpServer server;
+    server.route("POST", QStringLiteral("/api/42/envelope/"), kstest::TestHttpServer::Reply::json("{}"));
+    app::TelemetryConfig config;
+    config.dsn = QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(server.port());
+    app::Telemetry telemetry(config);
+    kstest::runTask(telemetry.run(false, []() -> QCoro::Task<void> { co_return; }));
+
+    app::FeedbackDialogModel model;
+    model.sendThrough(telemetry);
+    EXPECT_TRUE(model.available());
+    model.setMessage(QStringLiteral("Lovely, but see /home/ana/notes.txt"));
+    model.setEmail(QStringLiteral("   "));
+    kstest::runTask(model.sendAndWait());
+    EXPECT_TRUE(model.sent());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests()[0].body.contains("\"message\":\"Lovely, but see [path]\""));
+    EXPECT_FALSE(server.requests()[0].body.contains("contact_email"));
+
+    app::Telemetry unaddressed(app::TelemetryConfig{});
+    app::FeedbackDialogModel cannot;
+    cannot.sendThrough(unaddressed);
+    EXPECT_FALSE(cannot.available());
 }
 
 TEST(FeedbackDialogModel, cancelClosesAndTheMessageIsCapped) {
