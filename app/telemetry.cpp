@@ -51,7 +51,11 @@ QString Telemetry::releaseOf(const std::optional<PackageInfo>& package) {
     return release;
 }
 
-QString Telemetry::release() const { return releaseOf(config_.package ? config_.package : AppInfo::info()); }
+QString Telemetry::release() const {
+    if (config_.package) return releaseOf(config_.package);
+    // Before AppInfo has loaded, what the build wrote into the program.
+    return releaseOf(AppInfo::info() ? AppInfo::info() : AppInfo::ofThisBuild());
+}
 
 QCoro::Task<void> Telemetry::run(const AppSettings& settings, std::function<QCoro::Task<void>()> body) {
     co_await run(settings.crashReports(), std::move(body));

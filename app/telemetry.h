@@ -30,7 +30,7 @@ struct TelemetryConfig {
     QString markerPath;
     ks::Clock* clock = &ks::Clock::system();
     OsInfo os = OsInfo::ofThisMachine();
-    // The package information for the release; none: AppInfo's.
+    // The package information for the release; none: AppInfo's, or the build's before it has loaded.
     std::optional<PackageInfo> package;
 };
 

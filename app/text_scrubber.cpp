@@ -1,5 +1,7 @@
 #include "app/text_scrubber.h"
 
+#include "app/core/lyrics/lrclib.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -94,7 +96,7 @@ QString TextScrubber::scrub(QString text) const {
 }
 
 const TextScrubber& TextScrubber::standard() {
-    static const TextScrubber scrubber(QStringLiteral("lrclib.net"), QDir::homePath());
+    static const TextScrubber scrubber(LrclibSettings().host.host(), QDir::homePath());
     return scrubber;
 }
 

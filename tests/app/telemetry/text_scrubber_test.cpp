@@ -110,7 +110,9 @@ TEST(TextScrubber, aHomeOfTheRootFolderTakesOutNothingMore) {
     EXPECT_EQ(none.scrub(QStringLiteral("/usr/lib")), QStringLiteral("/usr/lib"));
 }
 
-TEST(TextScrubber, theStandardScrubberTakesOutThisUsersHome) {
+TEST(TextScrubber, theStandardScrubberKnowsTheLyricsServiceAndThisUsersHome) {
+    EXPECT_EQ(app::scrub(QStringLiteral("GET https://lrclib.net/api/get?artist_name=A&track_name=B")),
+              QStringLiteral("GET [host]/api/get"));
     const QString home = QDir::homePath();
     if (home == QStringLiteral("/")) GTEST_SKIP() << "the home folder is the root";
     EXPECT_EQ(app::scrub(QStringLiteral("open ") + home + QStringLiteral("/Music/a b.flac")), QStringLiteral("open [path]"));
