@@ -1,5 +1,7 @@
 #include "app/crash_marker.h"
 
+#include "app/text_scrubber.h"
+
 #include "ks_core/base/log.h"
 
 #include <QFile>
@@ -119,6 +121,12 @@ void onTerminate() {
         } catch (...) {
             text = "An exception that is not a std::exception was not caught.";
         }
+        // Scrubbed before it is written, so that the marker keeps no secret on disk.
+        try {
+            text = scrub(QString::fromStdString(text)).toStdString();
+        } catch (...) {
+            text = "The text of the uncaught exception could not be kept.";
+        }
         copyLine(exceptionText, reasonSize, text);
         copyLine(exceptionType, reasonSize, typeName);
     }
@@ -145,6 +153,8 @@ void CrashMarker::install(const QString& path) {
     copyLine(markerPath, pathSize, target.toStdString());
     copyLine(temporaryPath, sizeof temporaryPath, (target + ".tmp").toStdString());
     if (installed.exchange(true)) return;
+    // The uncaught-exception handler scrubs with it: built now, not while the program fails.
+    TextScrubber::standard();
     // The first backtrace loads what it needs; in the handler it must not have to.
     void* warmUp[4];
     ::backtrace(warmUp, 4);

@@ -11,8 +11,8 @@ namespace app {
 
 // What a crash leaves behind for the next start: when a fatal signal arrives (an abort, a bad
 // memory access, an uncaught exception), a marker file is written with the signal, the uncaught
-// exception's type and text, the stack and the last snapshot of the crash-report scope. The next
-// start takes it (reading it and removing it, so that it is sent once).
+// exception's type and its text (scrubbed), the stack and the last snapshot of the crash-report
+// scope (whose breadcrumbs were scrubbed as they came). The next start takes it (reading it and removing it, so that it is sent once).
 class CrashMarker {
 public:
     // The marker's file in a folder.

@@ -250,6 +250,11 @@ TEST(CrashMarkerAtNextStart, aCrashIsSentOnceScrubbedWithNoPlantedSecret) {
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
     const QString marker = app::CrashMarker::fileIn(dir.path());
     ASSERT_TRUE(QFile::exists(marker)) << child.readAll().toStdString();
+    QFile left(marker);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = left.readAll();
+    left.close();
+    EXPECT_FALSE(onDisk.contains("PLANTED")) << "the marker keeps no secret on disk";
 
     TestHttpServer server;
     server.route("POST", envelopePath, TestHttpServer::Reply::json("{}"));
