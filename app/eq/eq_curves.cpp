@@ -69,7 +69,14 @@ Groups groupsOf(const QList<EqBand>& bands, const QList<EqBand>& correction) {
 
 double peakOver(const Groups& groups, const std::vector<double>& frequencies) {
     const std::vector<double> shared = bandsResponse(groups.shared, frequencies);
-    const std::vector<double> split = bandsResponse(groups.split, frequencies);
+    // Each band on one channel (or on mid or side) counts only where it boosts: a cut on the
+    // left does not take back a boost on the right at the same frequency.
+    std::vector<double> split(frequencies.size(), 0.0);
+    for (const EqBand& band : groups.split) {
+        const std::vector<double> response =
+            &frequencies == &curveGrid() ? *bandResponseOnGrid(band) : bandResponse(band, frequencies);
+        for (size_t i = 0; i < split.size(); ++i) split[i] += std::max(response[i], 0.0);
+    }
     double peak = 0;
     for (size_t i = 0; i < frequencies.size(); ++i) peak = std::max(peak, shared[i] + std::max(split[i], 0.0));
     return peak;

@@ -68,7 +68,7 @@ TEST(EqCorrectionFile, FilterValuesBecomeBands) {
     // A shelf given by its slope: Q from the 6 dB slope and the 4 dB gain.
     const EqBand shelf = bandOf("Filter 2: ON LSC 6 dB Fc 105 Hz Gain 4.0 dB");
     EXPECT_EQ(shelf.shape, EqShape::lowShelf);
-    EXPECT_NEAR(shelf.q, 0.4993, 0.001);
+    EXPECT_NEAR(shelf.q, 0.4967, 0.0005);
     EXPECT_NEAR(bandOf("Filter: ON HSC 12 dB Fc 8000 Hz Gain -2 dB").q, 1 / std::sqrt(2.0), 1e-9);
     EXPECT_EQ(bandOf("Filter: ON LS Fc 105 Hz Gain 4 dB").q, 0.71);
 
