@@ -5,6 +5,7 @@
 #include "app/eq/eq_chain.h"
 #include "app/eq/eq_correction.h"
 #include "app/eq/eq_output.h"
+#include "app/eq/eq_output_watcher.h"
 #include "app/eq/eq_profile.h"
 #include "app/state/insertion_map.h"
 #include "ks_core/base/clock.h"
@@ -14,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <QStringList>
 
@@ -26,7 +28,6 @@
 namespace app {
 
 class EqEngine;
-class EqOutputWatcher;
 class Preferences;
 
 enum class EqView { parametric, graphic };
@@ -64,7 +65,7 @@ public:
     nlohmann::ordered_json toJson() const;
     // Writes "eq.v1" now, in place of a pending delayed save.
     QCoro::Task<void> save();
-    // Stops following the outputs and writes "eq.v1". For the end of the program.
+    // Stops following the outputs, stops the watcher and writes "eq.v1". For the end of the program.
     QCoro::Task<void> close();
 
     const EqCapabilities& capabilities() const { return capabilities_; }
@@ -202,7 +203,7 @@ private:
     Preferences& preferences_;
     EqCapabilities capabilities_;
     EqEngine& engine_;
-    EqOutputWatcher* watcher_;
+    QPointer<EqOutputWatcher> watcher_; // owned by the caller, which may let it go first
     ks::Clock& clock_;
     std::unique_ptr<ks::ClockTimer> saveTimer_;
     QMetaObject::Connection watching_;

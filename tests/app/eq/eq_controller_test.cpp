@@ -459,3 +459,17 @@ TEST_F(EqControllerTest, ALongCorrectionKeepsEveryBandWhenEdited) {
     controller.reset();
     EXPECT_EQ(make().profileFor(speakers.id).correction()->bands.size(), 39);
 }
+
+TEST_F(EqControllerTest, ClosingStopsTheWatcherAndSurvivesOneAlreadyGone) {
+    EqController& eq = make();
+    eq.setOn(true);
+    kstest::runTask(eq.close());
+    EXPECT_TRUE(stored());
+    // The watcher stopped: a later switch of output reaches nobody.
+    switchTo(headphones);
+    EXPECT_EQ(eq.inUse(), speakers);
+    watcher.reset();
+    eq.setOn(false);
+    kstest::runTask(eq.close());
+    EXPECT_EQ(Json::parse(stored()->toStdString())["on"], false);
+}
