@@ -58,6 +58,8 @@ QmlScene::~QmlScene() {
     window_->hide();
     delete root_;
     root_ = nullptr;
+    // Items made in the overlay (menus, dialogs, pictures' textures) go with deferred deletes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QQuickItem* QmlScene::item(const QString& objectName) const {

@@ -23,6 +23,7 @@ QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const Q
     component.setInitialProperties(item, initial);
     component.completeCreate();
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    item->setParent(context->window()); // goes with its window at the latest
     connect(item, SIGNAL(finished()), item, SLOT(deleteLater()));
     return item;
 }

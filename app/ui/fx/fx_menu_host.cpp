@@ -110,6 +110,7 @@ QQuickItem* FxMenuHost::show(QQuickItem* context, QPointF windowPoint, const QJS
     if (const QVariant listenable = options.value(QStringLiteral("listenable")); listenable.isValid())
         scripted.setProperty(QStringLiteral("listenable"), engine->toScriptValue(listenable));
     QQmlEngine::setObjectOwnership(menu, QQmlEngine::CppOwnership);
+    menu->setParent(context->window()); // goes with its window at the latest
     connect(menu, SIGNAL(finished()), menu, SLOT(deleteLater()));
     setOpen(menu);
     QMetaObject::invokeMethod(menu, "report");

@@ -394,6 +394,9 @@ Rectangle {
     EXPECT_TRUE(badArt->property("failedNow").toBool());
     EXPECT_EQ(images.loadsStarted(), 2);
     scene.save(QStringLiteral("fx_art"));
+    // The picture's texture is released while the window still draws (a hidden window keeps it).
+    goodArt->setProperty("address", QString());
+    EXPECT_TRUE(scene.waitForFrame());
 }
 
 } // namespace
