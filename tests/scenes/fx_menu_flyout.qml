@@ -62,7 +62,7 @@ Rectangle {
         interval: 20
         running: true
         onTriggered: {
-            const menu = FxMenuHost.show(anchor, Qt.point(200, 112), scene.entries())
+            const menu = FxMenuHost.show(anchor, Qt.point(60, 112), scene.entries())
             flyoutTimer.menu = menu
             flyoutTimer.start()
         }

@@ -110,6 +110,7 @@ Item {
                 glyphHeight: 14
                 barWidth: 3
                 playing: trackRow.playing
+                solidColor: Fx.accentSoft
             }
             Item {
                 visible: !(trackRow.playing || trackRow.current) && trackRow.hovered
@@ -188,37 +189,39 @@ Item {
 
     Component {
         id: titleCell
-        Column {
-            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            readonly property string subtitle: trackRow.subtitleOverride !== undefined ? String(trackRow.subtitleOverride)
-                                               : trackRow.showsArtistColumn ? "" : (trackRow.track.artistName || "")
-            Row {
-                width: parent.width
-                spacing: 8
+        Item {
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property string subtitle: trackRow.subtitleOverride !== undefined ? String(trackRow.subtitleOverride)
+                                                   : trackRow.showsArtistColumn ? "" : (trackRow.track.artistName || "")
+                Row {
+                    width: parent.width
+                    spacing: 8
+                    FxText {
+                        objectName: "rowTitle"
+                        width: Math.min(implicitWidth, parent.width - (offBadge.visible ? offBadge.width + 8 : 0))
+                        style: Fx.derive(Fx.rowTitle, 13.5, trackRow.titleColour, trackRow.playing || trackRow.current ? 600 : 500)
+                        text: trackRow.titleOverride !== undefined ? String(trackRow.titleOverride) : (trackRow.track.title || "")
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    OffBadge {
+                        id: offBadge
+                        visible: trackRow.off
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
                 FxText {
-                    objectName: "rowTitle"
-                    width: Math.min(implicitWidth, parent.width - (offBadge.visible ? offBadge.width + 8 : 0))
-                    style: Fx.derive(Fx.rowTitle, 13.5, trackRow.titleColour, trackRow.playing || trackRow.current ? 600 : 500)
-                    text: trackRow.titleOverride !== undefined ? String(trackRow.titleOverride) : (trackRow.track.title || "")
+                    objectName: "rowSubtitle"
+                    visible: text !== ""
+                    width: parent.width
+                    style: Fx.derive(Fx.rowSub, 12, trackRow.off ? Fx.dim : Fx.sub)
+                    text: parent.subtitle
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                OffBadge {
-                    id: offBadge
-                    visible: trackRow.off
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-            FxText {
-                objectName: "rowSubtitle"
-                visible: text !== ""
                 width: parent.width
-                style: Fx.derive(Fx.rowSub, 12, trackRow.off ? Fx.dim : Fx.sub)
-                text: parent.subtitle
-                elide: Text.ElideRight
-                maximumLineCount: 1
             }
-            width: parent ? parent.width : 0
         }
     }
 
