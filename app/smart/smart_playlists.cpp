@@ -98,14 +98,15 @@ QCoro::Task<QList<ks::Track>> SmartPlaylists::pickInSlices(const CombinedBackend
     const auto reading = readingOf(albums, bookLibraries_ ? bookLibraries_() : QSet<QString>());
     const std::optional<QString> tag = homeTagOf(backend, home);
     const ks::TimePoint now{std::chrono::milliseconds(clock_.nowMs())};
-    // Named before they are awaited: GCC 12 destroys a temporary inside a co_await twice.
-    const auto music = [tag, reading](const ks::Track& track) { return ownedBy(track, tag) && !reading->isBook(track); };
-    QCoro::Task<QList<ks::Track>> filtering = ks::whereInSlices(std::move(tracks), music, clock_);
-    QList<ks::Track> own = co_await std::move(filtering);
+    // Only the home's tracks, and no audiobook, are candidates. Named before they are awaited:
+    // GCC 12 destroys a temporary inside a co_await twice.
+    const SmartRules::Keep music = [tag, reading](const ks::Track& track) {
+        return ownedBy(track, tag) && !reading->isBook(track);
+    };
     const SmartRules::AlbumOf albumOf = [reading](const ks::Track& track) { return reading->albumOf(track); };
     const SmartRules::GenresOf genresOf = [reading](const ks::Track& track) { return reading->genresOf(track); };
     QCoro::Task<QList<ks::Track>> picking =
-        rules.pickInSlices(std::move(own), albumOf, std::move(current), genresOf, random_, now, clock_);
+        rules.pickInSlices(std::move(tracks), albumOf, std::move(current), genresOf, random_, now, clock_, music);
     QList<ks::Track> picked = co_await std::move(picking);
     co_return picked;
 }

@@ -478,39 +478,69 @@ QList<ks::Track> SmartRules::pick(const QList<ks::Track>& tracks, const AlbumOf&
 
 QCoro::Task<QList<ks::Track>> SmartRules::pickInSlices(QList<ks::Track> tracks, AlbumOf albumOf, QList<ks::Track> current,
                                                        GenresOf genresOf, std::mt19937& random, ks::TimePoint now,
-                                                       const ks::Clock& clock) const {
+                                                       const ks::Clock& clock, Keep keep) const {
     const SmartRules rules = *this; // the caller's rules may go while this waits
-    // The test and the task are named before they are awaited: GCC 12 destroys a temporary
-    // inside a co_await expression twice.
+    const QList<ks::Track>& all = tracks; // read only: a write access would copy a shared list at once
+    // The work is done on positions in `tracks`: a growing list of whole tracks would copy them
+    // all at once each time it grows.
+    ks::Slicer slicer(clock);
+    // Sized at once: growing would rehash a large set without giving way.
     QSet<QString> seen;
-    const auto fresh = [&rules, &albumOf, &genresOf, &seen, now](const ks::Track& track) {
-        if (seen.contains(track.id)) return false;
-        seen.insert(track.id);
-        return rules.matches(track, SmartContext{genresOf(track), now, albumOf(track)});
-    };
-    QCoro::Task<QList<ks::Track>> filtering = ks::whereInSlices(std::move(tracks), fresh, clock);
-    QList<ks::Track> matched = co_await std::move(filtering);
+    seen.reserve(all.size());
+    QList<qint32> matched;
+    for (qint32 i = 0; i < qint32(all.size()); ++i) {
+        const ks::Track& track = all[i];
+        if (!seen.contains(track.id)) {
+            seen.insert(track.id);
+            if ((!keep || keep(track)) && rules.matches(track, SmartContext{genresOf(track), now, albumOf(track)}))
+                matched.append(i);
+        }
+        if (slicer.isDue()) co_await slicer.pause();
+    }
     if (rules.sort == SmartSort::random) {
-        QHash<QString, qsizetype> at;
-        for (qsizetype i = 0; i < matched.size(); ++i) at.insert(matched[i].id, i);
-        QList<ks::Track> kept;
-        QSet<QString> keptIds;
-        for (const ks::Track& track : current)
-            if (at.contains(track.id) && !keptIds.contains(track.id)) {
-                keptIds.insert(track.id);
-                kept.append(matched[at.value(track.id)]);
+        QHash<QString, qint32> at;
+        at.reserve(matched.size());
+        for (const qint32 i : std::as_const(matched)) {
+            at.insert(all[i].id, i);
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+        QList<qint32> kept, others;
+        QSet<qint32> keptAt;
+        for (const ks::Track& track : current) {
+            const auto found = at.constFind(track.id);
+            if (found != at.constEnd() && !keptAt.contains(*found)) {
+                keptAt.insert(*found);
+                kept.append(*found);
             }
-        QList<ks::Track> fresh;
-        for (const ks::Track& track : std::as_const(matched))
-            if (!keptIds.contains(track.id)) fresh.append(track);
-        std::shuffle(fresh.begin(), fresh.end(), random);
-        matched = kept + fresh;
+        }
+        for (const qint32 i : std::as_const(matched))
+            if (!keptAt.contains(i)) others.append(i);
+        std::shuffle(others.begin(), others.end(), random);
+        matched = kept + others;
+        for (auto it = at.begin(); it != at.end();) {
+            it = at.erase(it);
+            if (slicer.isDue()) co_await slicer.pause();
+        }
     } else {
-        QCoro::Task<QList<ks::Track>> ordering = rules.orderInSlices(std::move(matched), clock);
-        matched = co_await std::move(ordering);
+        const SmartSort by = rules.sort;
+        const auto compare = [&all, by](qint32 a, qint32 b) { return compareBy(by, all[a], all[b]); };
+        // Named before it is awaited: GCC 12 destroys a temporary inside a co_await twice.
+        QCoro::Task<QList<qint32>> sorting = ks::sortedByInSlices(matched, compare, clock);
+        matched = co_await std::move(sorting);
     }
     if (rules.limit && *rules.limit < matched.size()) matched.resize(*rules.limit);
-    co_return matched;
+    QList<ks::Track> picked;
+    picked.reserve(matched.size());
+    for (const qint32 i : std::as_const(matched)) {
+        picked.append(all[i]);
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    // Emptied in slices: letting go of a large set at once would hold the loop.
+    for (auto it = seen.begin(); it != seen.end();) {
+        it = seen.erase(it);
+        if (slicer.isDue()) co_await slicer.pause();
+    }
+    co_return picked;
 }
 
 SmartChange SmartRules::planChange(const QList<ks::PlaylistItem>& items, const QList<ks::Track>& picked) {

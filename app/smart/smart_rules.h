@@ -137,9 +137,11 @@ struct SmartRules {
                           std::mt19937& random, ks::TimePoint now) const;
     // The same in time slices; a random sort keeps the tracks of `current` that still match, in
     // their order, and appends the other matches shuffled.
+    // `keep`, when given, first chooses the candidates among the tracks.
+    using Keep = std::function<bool(const ks::Track&)>;
     QCoro::Task<QList<ks::Track>> pickInSlices(QList<ks::Track> tracks, AlbumOf albumOf, QList<ks::Track> current,
                                                GenresOf genresOf, std::mt19937& random, ks::TimePoint now,
-                                               const ks::Clock& clock = ks::Clock::system()) const;
+                                               const ks::Clock& clock = ks::Clock::system(), Keep keep = {}) const;
 
     // Entries whose track is not picked, and repeats, go; picked tracks not held are added.
     static SmartChange planChange(const QList<ks::PlaylistItem>& items, const QList<ks::Track>& picked);
