@@ -1,6 +1,8 @@
 #include "app/state/artist_splits.h"
 
+#include "app/core/combined/combined_ids.h"
 #include "app/state/preferences.h"
+#include "app/state/stored_value.h"
 #include "ks_core/base/log.h"
 
 namespace app {
@@ -76,13 +78,18 @@ void ArtistSplits::useSources(const SourceIds& sourceIds) {
                 for (const auto& [artistId, value] : decoded.items())
                     if (auto split = fromJson(tag, QString::fromStdString(artistId), value)) splits_[split->id] = *split;
         }
-        if (!failure.isEmpty())
+        if (!failure.isEmpty()) {
+            // Kept aside so that the next decision of this source does not write over it.
             ks::debugLog(QStringLiteral("artist splits for %1 unreadable: %2").arg(sourceId, failure));
+            setAsideStored(*preferences_, prefKey(sourceId));
+        }
     }
 }
 
 QCoro::Task<void> ArtistSplits::set(ArtistSplit split) {
     const QString tag = splitId(split.id).first;
+    if (const auto held = splits_.find(split.id); held != splits_.end() && !split.names.isEmpty() && held->second == split)
+        return saveAll({});
     if (split.names.isEmpty()) splits_.erase(split.id);
     else splits_[split.id] = split;
     Q_EMIT changed();
@@ -93,6 +100,60 @@ QCoro::Task<void> ArtistSplits::remove(QString artistId) {
     ArtistSplit none;
     none.id = artistId;
     return set(none);
+}
+
+QCoro::Task<void> ArtistSplits::undo(QStringList artistIds) {
+    QStringList tags;
+    for (const QString& id : artistIds) {
+        if (!splits_.contains(id)) continue;
+        splits_.erase(id);
+        if (const QString tag = splitId(id).first; !tags.contains(tag)) tags.append(tag);
+    }
+    if (!tags.isEmpty()) Q_EMIT changed();
+    return saveAll(tags);
+}
+
+QStringList ArtistSplits::partIds(const ArtistSplit& split) {
+    QStringList ids;
+    for (const SplitName& part : split.names) ids.append(part.id.value_or(ids::madeUpArtistId(split.library, part.name)));
+    return ids;
+}
+
+QList<ArtistSplit> ArtistSplits::naming(const QString& artistId) const {
+    QList<ArtistSplit> found;
+    for (const auto& [id, split] : splits_)
+        if (partIds(split).contains(artistId)) found.append(split);
+    return found;
+}
+
+QCoro::Task<void> ArtistSplits::moveArtist(QString oldId, QString newId, QString newName) {
+    QStringList tags;
+    const auto mark = [&tags](const QString& id) {
+        if (const QString tag = splitId(id).first; !tags.contains(tag)) tags.append(tag);
+    };
+    if (oldId != newId) {
+        const std::vector<std::pair<QString, ArtistSplit>> snapshot(splits_.begin(), splits_.end());
+        for (const auto& [id, split] : snapshot) {
+            ArtistSplit moved = split;
+            for (SplitName& part : moved.names)
+                if (!part.id && ids::madeUpArtistId(split.library, part.name) == oldId) part.name = newName;
+            if (moved.id == oldId) {
+                moved.id = newId;
+                moved.name = newName;
+            }
+            if (moved == split) continue;
+            splits_.erase(id);
+            if (moved.id == id || !splits_.contains(moved.id)) splits_[moved.id] = moved;
+            mark(id);
+            mark(moved.id);
+        }
+    }
+    if (!tags.isEmpty()) Q_EMIT changed();
+    return saveAll(tags);
+}
+
+QCoro::Task<void> ArtistSplits::saveAll(QStringList tags) {
+    for (const QString& tag : tags) co_await save(tag);
 }
 
 QCoro::Task<void> ArtistSplits::save(QString tag) {

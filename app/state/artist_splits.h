@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -52,6 +53,18 @@ public:
     // notifies. A failed write fails the task; memory keeps the change.
     QCoro::Task<void> set(ArtistSplit split);
     QCoro::Task<void> remove(QString artistId);
+    // Drops the decisions of these artists; writes and notifies only when one was there.
+    QCoro::Task<void> undo(QStringList artistIds);
+    // Follows an artist whose id or name changed: a decision about it moves to the new id, and a
+    // made-up part that was that artist takes the new name. A decision moved onto an id that
+    // already has one is dropped.
+    QCoro::Task<void> moveArtist(QString oldId, QString newId, QString newName);
+
+    bool isSplit(const QString& artistId) const { return splits_.contains(artistId); }
+    // The decisions one of whose parts is this artist (an existing one, or one made up from it).
+    QList<ArtistSplit> naming(const QString& artistId) const;
+    // The artist id of each part: its own, or the one made up for its name in the library.
+    static QStringList partIds(const ArtistSplit& split);
 
     // A decision from its stored value, or nothing when it is not one.
     static std::optional<ArtistSplit> fromJson(const QString& tag, const QString& artistId,
@@ -62,6 +75,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> save(QString tag);
+    QCoro::Task<void> saveAll(QStringList tags);
 
     Preferences* preferences_;
     SourceIds sourceIds_;

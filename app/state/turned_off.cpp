@@ -1,6 +1,7 @@
 #include "app/state/turned_off.h"
 
 #include "app/state/preferences.h"
+#include "app/state/stored_value.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
@@ -63,6 +64,21 @@ OffItem OffItem::track(const ks::Track& track) {
     if (!track.albumTitle.trimmed().isEmpty()) detail += QStringLiteral(" · ") + track.albumTitle;
     item.detail = detail;
     return item;
+}
+
+OffItem OffItem::album(const ks::Album& album) {
+    OffItem item;
+    item.kind = ks::ItemKind::album;
+    item.id = album.id;
+    item.name = album.name();
+    item.detail = album.artistName;
+    return item;
+}
+
+QSet<QString> albumPick(const ks::Album& album) {
+    QSet<QString> ids{album.id};
+    if (album.artistId) ids.insert(*album.artistId);
+    return ids;
 }
 
 ordered_json OffItem::toJson(const QString& storedId, const std::function<QString(const QString&)>& untag) const {
@@ -141,7 +157,9 @@ void TurnedOff::useBackend(const SourceIds& sourceIds, bool notify) {
                 for (const ordered_json& element : list)
                     if (auto item = OffItem::fromJson(element, tagged)) put({item->kind, item->id}, *item);
             } catch (const std::exception& failure) {
+                // Kept aside so that the next save of this source does not write over it.
                 ks::debugLog(QStringLiteral("turned-off list for %1 unreadable: %2").arg(sourceId, ks::messageOf(failure)));
+                setAsideStored(*preferences_, prefKey(sourceId));
             }
         }
     }
@@ -263,6 +281,47 @@ std::optional<QString> TurnedOff::artistOffFor(const ks::Track& track, const QSe
     return offAmong(track.albumArtists, library, except, only, track.artistId);
 }
 
+bool TurnedOff::albumOff(const ks::Album& album) const {
+    if (isOff(ks::ItemKind::album, album.id)) return true;
+    if (artistCount_ == 0) return false;
+    if (album.artistId && artistIds_.contains(*album.artistId)) return true;
+    for (const ks::ArtistRef& ref : album.artists) {
+        if (ref.id ? artistIds_.contains(*ref.id) : offByName(album.library.id, ref.name).has_value()) return true;
+    }
+    return false;
+}
+
+std::optional<ks::ItemKind> TurnedOff::offBy(const ks::Track& track) const {
+    if (isOff(ks::ItemKind::track, track.id)) return ks::ItemKind::track;
+    if (track.albumId && isOff(ks::ItemKind::album, *track.albumId)) return ks::ItemKind::album;
+    if (artistOffFor(track, {})) return ks::ItemKind::artist;
+    return std::nullopt;
+}
+
+void TurnedOff::moveArtist(const QString& oldId, const QString& newId, const QString& newName, bool intoExisting) {
+    const OffKey oldKey{ks::ItemKind::artist, oldId};
+    const auto found = items_.constFind(oldKey);
+    if (found == items_.constEnd()) return;
+    const OffItem old = *found;
+    drop(oldKey);
+    QList<QString> tags{storeTagOf(oldId)};
+    QList<std::pair<OffItem, bool>> told{{old, false}};
+    if (!intoExisting || oldId == newId) {
+        OffItem moved;
+        moved.kind = ks::ItemKind::artist;
+        moved.id = newId;
+        moved.name = newName;
+        moved.library = old.library;
+        put({ks::ItemKind::artist, newId}, moved);
+        if (const QString tag = storeTagOf(newId); !tags.contains(tag)) tags.append(tag);
+        told.append({moved, true});
+    }
+    reindex();
+    save(tags);
+    Q_EMIT changed();
+    tell(told);
+}
+
 bool TurnedOff::leavesOut(const ks::Track& track, const QSet<QString>& picked) const {
     if (items_.isEmpty()) return false;
     if (picked.contains(track.id)) return false;
@@ -357,6 +416,7 @@ void TurnedOff::applyRemote(const QList<TurnedOffChange>& changes) {
                     if (element.is_object()) list.push_back(element);
             } catch (const std::exception& failure) {
                 ks::debugLog(QStringLiteral("turned-off list for %1 unreadable: %2").arg(source, ks::messageOf(failure)));
+                setAsideStored(*preferences_, prefKey(source));
                 list = ordered_json::array();
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/source_ids.h"
+#include "ks_core/models/album.h"
 #include "ks_core/models/item_kind.h"
 #include "ks_core/models/track.h"
 
@@ -30,6 +31,8 @@ struct OffItem {
 
     // A track: its title, and as detail its artist with " · " and the album title when it has one.
     static OffItem track(const ks::Track& track);
+    // An album: its title ("Unknown album" when blank), and as detail its artist line.
+    static OffItem album(const ks::Album& album);
 
     // The stored form: "k", "i" (the given id), "n", then "d" and "l" (through `untag`) when set.
     nlohmann::ordered_json toJson(const QString& storedId, const std::function<QString(const QString&)>& untag) const;
@@ -70,6 +73,15 @@ public:
     void useBackend(const SourceIds& sourceIds, bool notify = true);
 
     bool isOff(ks::ItemKind kind, const QString& id) const;
+    // Whether the album is off itself or through one of its artists (by id, or by name within the
+    // album's library for a credit without id).
+    bool albumOff(const ks::Album& album) const;
+    // What turns the track off: the track itself, else its album, else one of its artists.
+    std::optional<ks::ItemKind> offBy(const ks::Track& track) const;
+    // Follows an artist whose id changed: the item moves to the new id with the new name, unless
+    // the artist was merged into one that already existed, whose own state then stays as it is.
+    void moveArtist(const QString& oldId, const QString& newId, const QString& newName, bool intoExisting);
+
     // Whether playback leaves the track out; `picked` holds the ids the user chose explicitly.
     bool leavesOut(const ks::Track& track, const QSet<QString>& picked) const;
     // The first turned-off artist credited on the track, not in `except` and, when `only` is
@@ -139,5 +151,8 @@ private:
     mutable QHash<QString, QHash<QString, QString>> lookupsByLibrary_; // library key: name as asked to id or ""
     QHash<QString, QString> namesWithoutLibrary_;
 };
+
+// The ids an explicit play of the album keeps despite turned-off state: the album and its artist.
+QSet<QString> albumPick(const ks::Album& album);
 
 } // namespace app

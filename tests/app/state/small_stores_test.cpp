@@ -205,3 +205,153 @@ TEST(TrackSelection, onlySelectsOneTrackAndAnchorsThere) {
     EXPECT_EQ(selection.ids, QSet<QString>{QStringLiteral("c")});
     EXPECT_EQ(selection.anchor, QStringLiteral("c"));
 }
+
+namespace {
+
+ks::Track trackWithId(const QString& id) {
+    ks::Track t;
+    t.id = id;
+    return t;
+}
+
+QList<ks::Track> tracksNumbered(int count) {
+    QList<ks::Track> tracks;
+    for (int i = 1; i <= count; ++i) tracks.append(trackWithId(QString::number(i)));
+    return tracks;
+}
+
+QSet<QString> numbered(int from, int to) {
+    QSet<QString> ids;
+    for (int i = from; i <= to; ++i) ids.insert(QString::number(i));
+    return ids;
+}
+
+} // namespace
+
+TEST(TrackSelection, clicksSelectRangesTogglesAndSingleTracks) {
+    const QList<ks::Track> shown = tracksNumbered(10);
+    app::TrackSelection selection;
+    selection.click(shown, shown[2]);
+    selection.click(shown, shown[6], false, true);
+    EXPECT_EQ(selection.ids, numbered(3, 7));
+    EXPECT_EQ(selection.anchor, QStringLiteral("3"));
+    selection.click(shown, shown[8], true, true);
+    EXPECT_EQ(selection.ids, numbered(3, 9));
+    selection.click(shown, shown[4]);
+    EXPECT_EQ(selection.ids, numbered(5, 5));
+    selection.click(shown, shown[5], true);
+    selection.click(shown, shown[4], true);
+    EXPECT_EQ(selection.ids, numbered(6, 6));
+    EXPECT_EQ(selection.anchor, QStringLiteral("5"));
+    EXPECT_EQ(selection.of(shown).size(), 1);
+
+    selection.clear();
+    selection.click(shown, shown[3], false, true); // no anchor: a plain click
+    EXPECT_EQ(selection.ids, numbered(4, 4));
+    selection.click(shown, trackWithId(QStringLiteral("gone")), false, true); // not shown: selected alone
+    EXPECT_EQ(selection.ids, QSet<QString>{QStringLiteral("gone")});
+    selection.selectAll(shown);
+    EXPECT_EQ(selection.ids.size(), 11);
+}
+
+TEST(LibraryFilter, choosingAndTogglingLibrariesKeepsTheSortedSelectionOrNone) {
+    kstest::TempAppSupport support;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    Preferences preferences(path);
+    app::LibraryFilter filter(&preferences);
+    filter.useSource(QStringLiteral("folders"));
+    int notified = 0;
+    QObject::connect(&filter, &app::LibraryFilter::changed, [&] { ++notified; });
+    const ks::Library a{QStringLiteral("f~b"), QStringLiteral("A")}, b{QStringLiteral("f~a"), QStringLiteral("B")},
+        c{QStringLiteral("f~c"), QStringLiteral("C")};
+    const QList<ks::Library> all{a, b, c};
+    const QString key = QStringLiteral("libraries.selected.folders");
+
+    filter.only({a, b, ks::Library{QStringLiteral("f~gone"), {}}}, all);
+    EXPECT_EQ(preferences.getStringList(key), (QStringList{"f~a", "f~b"}));
+    EXPECT_FALSE(filter.isSelected(c));
+    filter.toggle(c, all);
+    EXPECT_FALSE(preferences.contains(key));
+    EXPECT_TRUE(filter.isSelected(c));
+    filter.only({ks::Library{QStringLiteral("f~gone"), {}}}, all); // nothing among all: no change
+    EXPECT_EQ(notified, 2);
+
+    filter.toggle(a, all);
+    filter.toggle(b, all);
+    EXPECT_EQ(preferences.getStringList(key), QStringList{"f~c"});
+    filter.toggle(c, all); // the last shown library stays
+    EXPECT_EQ(preferences.getStringList(key), QStringList{"f~c"});
+    EXPECT_EQ(notified, 4);
+    filter.selectAll();
+    EXPECT_FALSE(preferences.contains(key));
+    EXPECT_EQ(notified, 5);
+    filter.selectAll();
+    EXPECT_EQ(notified, 5);
+}
+
+TEST(LibraryFilter, reconcileShowsTheLibrariesOfASourceThatCameBack) {
+    kstest::TempAppSupport support;
+    Preferences preferences(support.filePath(QStringLiteral("preferences.json")));
+    app::LibraryFilter filter(&preferences);
+    filter.useSource(QStringLiteral("folders"));
+    const ks::Library local{QStringLiteral("f~1"), {}}, other{QStringLiteral("f~2"), {}}, s1{QStringLiteral("s~1"), {}},
+        s2{QStringLiteral("s~2"), {}};
+    filter.only({local}, {local, other});
+    int notified = 0;
+    QObject::connect(&filter, &app::LibraryFilter::changed, [&] { ++notified; });
+
+    filter.reconcile({local, other}, {QStringLiteral("f")});
+    filter.reconcile({local, other, s1, s2}, {QStringLiteral("f"), QStringLiteral("s")});
+    ASSERT_TRUE(filter.selected());
+    EXPECT_EQ(filter.selected()->size(), 3);
+    EXPECT_TRUE(filter.isSelected(s1) && filter.isSelected(s2));
+    EXPECT_EQ(notified, 0);
+
+    // A selection that shows nothing while none of its sources is reachable becomes every library.
+    filter.only({s1}, {local, other, s1, s2});
+    filter.reconcile({local, other}, {QStringLiteral("f")});
+    EXPECT_EQ(filter.selected(), std::nullopt);
+    EXPECT_FALSE(preferences.contains(QStringLiteral("libraries.selected.folders")));
+}
+
+TEST(ArtistSplitsChange, undoMovesAndNamingKeepTheStoredDecisionsInStep) {
+    kstest::TempAppSupport support;
+    kstest::LogCapture log;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    writePreferences(path, {{"artists.split.plex:m1", "[oops"}});
+    Preferences preferences(path);
+    ArtistSplits splits(&preferences);
+    splits.useSources(sources());
+    EXPECT_EQ(preferences.getString(QStringLiteral("artists.split.plex:m1.bad")), QStringLiteral("[oops"));
+    int notified = 0;
+    QObject::connect(&splits, &ArtistSplits::changed, [&] { ++notified; });
+
+    const ArtistSplit first{"s~x", "A & B", "s~lib", {SplitName{"A", QStringLiteral("s~a1")}, SplitName{"B", std::nullopt}}};
+    const ArtistSplit second{"s~y", "B & C", "s~lib", {SplitName{"b", std::nullopt}, SplitName{"C", std::nullopt}}};
+    runTask(splits.set(first));
+    runTask(splits.set(second));
+    runTask(splits.set(first)); // equal: nothing
+    EXPECT_EQ(notified, 2);
+    const QString madeUpB = QStringLiteral("s~@split:lib:b");
+    EXPECT_EQ(splits.naming(madeUpB).size(), 2);
+    EXPECT_EQ(splits.naming(QStringLiteral("s~a1")).size(), 1);
+    EXPECT_TRUE(splits.isSplit(QStringLiteral("s~x")));
+
+    // Renaming the made-up B renames that part in both decisions.
+    runTask(splits.moveArtist(madeUpB, QStringLiteral("s~@split:lib:bee"), QStringLiteral("Bee")));
+    EXPECT_EQ(splits.all().at(QStringLiteral("s~x")).names[1].name, QStringLiteral("Bee"));
+    EXPECT_EQ(splits.all().at(QStringLiteral("s~y")).names[0].name, QStringLiteral("Bee"));
+    EXPECT_EQ(notified, 3);
+
+    // Moving x onto y, which has a decision: y's stays and x's goes.
+    runTask(splits.moveArtist(QStringLiteral("s~x"), QStringLiteral("s~y"), QStringLiteral("Y")));
+    EXPECT_EQ(splits.all().size(), 1u);
+    EXPECT_EQ(splits.all().at(QStringLiteral("s~y")).name, QStringLiteral("B & C"));
+
+    runTask(splits.undo({QStringLiteral("s~nope")}));
+    EXPECT_EQ(notified, 4);
+    runTask(splits.undo({QStringLiteral("s~y")}));
+    EXPECT_EQ(notified, 5);
+    EXPECT_FALSE(preferences.contains(QStringLiteral("artists.split.plex:m1")));
+    EXPECT_EQ(preferences.getString(QStringLiteral("artists.split.plex:m1.bad")), QStringLiteral("[oops"));
+}

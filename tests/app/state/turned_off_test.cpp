@@ -348,3 +348,127 @@ TEST(TurnedOffMadeUp, aMadeUpArtistIsAlsoOffUnderTheNameItWasMadeFrom) {
     t.library.id = QStringLiteral("s~lib2");
     EXPECT_FALSE(f.store->leavesOut(t, {}));
 }
+
+TEST(TurnedOffStoredForm, itemsRoundTripThroughTheirStoredForm) {
+    const auto untag = [](const QString& id) { return id.mid(id.indexOf(QLatin1Char('~')) + 1); };
+    const auto tagged = [](const QString& raw) { return QStringLiteral("s~") + raw; };
+    OffItem withAll = item(ItemKind::artist, QStringLiteral("s~a1"), QStringLiteral("Alice"), QStringLiteral("s~lib"));
+    withAll.detail = QStringLiteral("detail");
+    struct Case {
+        const char* name;
+        OffItem item;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"a bare track", item(ItemKind::track, QStringLiteral("s~t1"), QStringLiteral("One")), R"({"k":"track","i":"t1","n":"One"})"},
+        {"every key", withAll, R"({"k":"artist","i":"a1","n":"Alice","d":"detail","l":"lib"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ordered_json json = c.item.toJson(untag(c.item.id), untag);
+        EXPECT_EQ(json.dump(), c.stored);
+        EXPECT_EQ(OffItem::fromJson(json, tagged), c.item);
+    }
+}
+
+TEST(TurnedOffQuestions, albumOffAndOffByFollowTheirPrecedence) {
+    Fixture f;
+    f.store->set({item(ItemKind::track, QStringLiteral("s~t1"), QStringLiteral("One")),
+                  item(ItemKind::album, QStringLiteral("s~al1"), QStringLiteral("Album")),
+                  item(ItemKind::artist, QStringLiteral("s~ar1"), QStringLiteral("Alice")),
+                  item(ItemKind::artist, QStringLiteral("s~ar2"), QStringLiteral("Bob"), QStringLiteral("s~lib1"))},
+                 true);
+
+    ks::Album offItself;
+    offItself.id = QStringLiteral("s~al1");
+    ks::Album byArtistId;
+    byArtistId.id = QStringLiteral("s~al2");
+    byArtistId.artistId = QStringLiteral("s~ar1");
+    ks::Album byNameInLibrary;
+    byNameInLibrary.id = QStringLiteral("s~al3");
+    byNameInLibrary.library.id = QStringLiteral("s~lib1");
+    byNameInLibrary.artists = {ref(QStringLiteral("Carol"), QStringLiteral("s~c")), ref(QStringLiteral(" bob "))};
+    ks::Album byNameElsewhere = byNameInLibrary;
+    byNameElsewhere.library.id = QStringLiteral("s~lib2");
+    ks::Album byRefId;
+    byRefId.id = QStringLiteral("s~al4");
+    byRefId.artists = {ref(QStringLiteral("Someone"), QStringLiteral("s~ar1"))};
+    const std::pair<const ks::Album*, bool> albums[] = {
+        {&offItself, true}, {&byArtistId, true}, {&byNameInLibrary, true}, {&byNameElsewhere, false}, {&byRefId, true}};
+    for (const auto& [album, off] : albums) EXPECT_EQ(f.store->albumOff(*album), off) << album->id.toStdString();
+
+    ks::Track all = track(QStringLiteral("s~t1"));
+    all.albumId = QStringLiteral("s~al1");
+    all.artistId = QStringLiteral("s~ar1");
+    ks::Track albumAndArtist = all;
+    albumAndArtist.id = QStringLiteral("s~t2");
+    ks::Track artistOnly = albumAndArtist;
+    artistOnly.albumId = QStringLiteral("s~al9");
+    ks::Track none = track(QStringLiteral("s~t3"));
+    none.artistName = QStringLiteral("Dave");
+    EXPECT_EQ(f.store->offBy(all), ItemKind::track);
+    EXPECT_EQ(f.store->offBy(albumAndArtist), ItemKind::album);
+    EXPECT_EQ(f.store->offBy(artistOnly), ItemKind::artist);
+    EXPECT_EQ(f.store->offBy(none), std::nullopt);
+
+    ks::Album blank;
+    blank.id = QStringLiteral("s~al5");
+    blank.title = QStringLiteral("  ");
+    blank.artistName = QStringLiteral("Alice");
+    blank.artistId = QStringLiteral("s~ar1");
+    EXPECT_EQ(OffItem::album(blank).name, QStringLiteral("Unknown album"));
+    EXPECT_EQ(OffItem::album(blank).detail, QStringLiteral("Alice"));
+    EXPECT_EQ(app::albumPick(blank), (QSet<QString>{QStringLiteral("s~al5"), QStringLiteral("s~ar1")}));
+}
+
+TEST(TurnedOffMoves, aMovedArtistStaysOffUnderItsNewIdAndAMergedOneLosesIt) {
+    Fixture f;
+    f.store->set({item(ItemKind::artist, QStringLiteral("s~a1"), QStringLiteral("Old"), QStringLiteral("s~lib")),
+                  item(ItemKind::artist, QStringLiteral("s~a2"), QStringLiteral("Other"))},
+                 true);
+    f.told.clear();
+    f.notified = 0;
+
+    f.store->moveArtist(QStringLiteral("s~a1"), QStringLiteral("s~n1"), QStringLiteral("New"), false);
+    EXPECT_FALSE(f.store->isOff(ItemKind::artist, QStringLiteral("s~a1")));
+    ASSERT_TRUE(f.store->isOff(ItemKind::artist, QStringLiteral("s~n1")));
+    EXPECT_EQ(f.store->items().last().name, QStringLiteral("New"));
+    EXPECT_EQ(f.store->items().last().library, QStringLiteral("s~lib"));
+    ASSERT_EQ(f.told.size(), 1);
+    ASSERT_EQ(f.told[0].size(), 2);
+    EXPECT_FALSE(f.told[0][0].value.has_value());
+    EXPECT_EQ(f.told[0][1].id, QStringLiteral("n1"));
+    EXPECT_EQ(f.stored(QStringLiteral("plex:m1")).dump(),
+              R"([{"k":"artist","i":"a2","n":"Other"},{"k":"artist","i":"n1","n":"New","l":"lib"}])");
+
+    f.store->moveArtist(QStringLiteral("s~a2"), QStringLiteral("s~n1"), QStringLiteral("New"), true);
+    EXPECT_FALSE(f.store->isOff(ItemKind::artist, QStringLiteral("s~a2")));
+    EXPECT_EQ(f.store->count(), 1);
+    EXPECT_EQ(f.told.size(), 2);
+    EXPECT_EQ(f.told[1].size(), 1);
+
+    // An artist that is not off moves nothing.
+    f.store->moveArtist(QStringLiteral("s~zz"), QStringLiteral("s~yy"), QStringLiteral("Z"), false);
+    EXPECT_EQ(f.notified, 2);
+}
+
+TEST(TurnedOffLoad, anUnreadableListIsKeptAsideOnceAndNotWrittenOver) {
+    kstest::TempAppSupport support;
+    kstest::LogCapture log;
+    const QString path = support.filePath(QStringLiteral("preferences.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(ordered_json{{"playback.off.plex:m1", "{not json"}}.dump()));
+    }
+    Preferences preferences(path);
+    TurnedOff store(&preferences);
+    store.useBackend(twoSources(), false);
+    store.useBackend(twoSources(), false);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("unreadable")).size(), 1);
+    store.set({item(ItemKind::track, QStringLiteral("s~t1"), QStringLiteral("One"))}, true);
+    preferences.flush();
+    Preferences reread(path);
+    EXPECT_EQ(reread.getString(QStringLiteral("playback.off.plex:m1.bad")), QStringLiteral("{not json"));
+    EXPECT_EQ(reread.getString(QStringLiteral("playback.off.plex:m1")), QStringLiteral(R"([{"k":"track","i":"t1","n":"One"}])"));
+}
