@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +58,9 @@ struct ProgramRun {
         : composition(app::StartInputs{{}, root + QStringLiteral("/support"), root + QStringLiteral("/preferences.json"),
                                        {{QStringLiteral("ao"), QStringLiteral("pcm")},
                                         {QStringLiteral("ao-pcm-file"), pcm},
-                                        {QStringLiteral("ao-pcm-waveheader"), QStringLiteral("no")}}}) {
+                                        {QStringLiteral("ao-pcm-waveheader"), QStringLiteral("no")},
+                                        // A track of another format reopens the output, which must not start the file anew.
+                                        {QStringLiteral("ao-pcm-append"), QStringLiteral("yes")}}}) {
         runTask(composition.start([](app::StoreTree&) {}), 60s);
     }
     app::AppState& loaded() {
@@ -164,4 +167,6 @@ TEST(StartEndToEnd, bothSourcesAreListedTheirTracksPlayAndTheQueueComesBackAfter
         EXPECT_EQ(player.currentIndex(), 1);
         EXPECT_EQ(player.currentEntry()->track.id, playedId);
     }
+    // What the run let go of on its way out goes now, before the test ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

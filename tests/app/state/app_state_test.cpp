@@ -189,7 +189,8 @@ TEST_F(AppStateTest, aServerThatAnswersAfterTheCapTurnsTheStageReadyWhenItAnswer
     EXPECT_EQ(entry->saved.sourceId, QStringLiteral("fake:s"));
     EXPECT_EQ(combined.byTag(QStringLiteral("s")), entry->backend());
     // The late answer is saved.
-    ASSERT_TRUE(runUntil([this] { return preferences->getString(QStringLiteral("servers")).value_or(QString()).contains(QStringLiteral("fake:s")); }));
+    ASSERT_TRUE(runUntil([&s] { return !s.savingServers(); }));
+    EXPECT_TRUE(preferences->getString(QStringLiteral("servers")).value_or(QString()).contains(QStringLiteral("fake:s")));
 }
 
 TEST_F(AppStateTest, serversThatFailLeaveTheFirstFailureAsTheErrorAndStayListed) {
