@@ -1,0 +1,63 @@
+#include "app/crash_scrubbing.h"
+
+#include "app/text_scrubber.h"
+
+namespace app {
+namespace {
+
+void scrubTexts(nlohmann::ordered_json& value) {
+    if (value.is_string()) {
+        value = utf8(scrub(fromUtf8(value.get<std::string>())));
+    } else if (value.is_structured()) {
+        for (auto& inner : value) scrubTexts(inner);
+    }
+}
+
+} // namespace
+
+CrashBreadcrumb scrubBreadcrumb(CrashBreadcrumb breadcrumb) {
+    breadcrumb.message = scrub(breadcrumb.message);
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : breadcrumb.data.items()) {
+        data[key] = value.is_string() ? nlohmann::ordered_json(utf8(scrub(fromUtf8(value.get<std::string>())))) : value;
+    }
+    breadcrumb.data = std::move(data);
+    return breadcrumb;
+}
+
+CrashEvent scrubEvent(CrashEvent event) {
+    event.message = scrub(event.message);
+    for (CrashException& exception : event.exceptions) {
+        exception.value = scrub(exception.value);
+        for (QString& frame : exception.frames) frame = scrub(frame);
+    }
+    for (CrashBreadcrumb& breadcrumb : event.breadcrumbs) breadcrumb = scrubBreadcrumb(std::move(breadcrumb));
+    if (event.request) {
+        event.request->url = scrub(event.request->url);
+        // Scrubbed behind a "?" so that the first parameter is caught like the others.
+        if (!event.request->query.isEmpty()) event.request->query = scrub(QLatin1Char('?') + event.request->query).mid(1);
+        event.request->fragment = scrub(event.request->fragment);
+    }
+    scrubTexts(event.extra);
+    scrubTexts(event.contexts);
+    return event;
+}
+
+bool isImageIndexBusy(const CrashEvent& event) {
+    const auto details = event.contexts.find(errorDetailsContext);
+    if (details == event.contexts.end() || !details->is_object()) return false;
+    const auto library = details->find("library");
+    if (library == details->end() || !library->is_string() || library->get<std::string>() != imageCacheFileStore)
+        return false;
+    const auto context = details->find("context");
+    if (context == details->end()) return false;
+    const std::string contextText = context->is_string() ? context->get<std::string>() : context->dump();
+    if (contextText.find("when writing the file") == std::string::npos) return false;
+    if (event.exceptions.empty()) return false;
+    const CrashException& thrown = event.exceptions.front();
+    if (thrown.type != QLatin1String(fileSystemExceptionType) || !thrown.osErrorCode) return false;
+    return *thrown.osErrorCode == fileInUseCode ||
+           (*thrown.osErrorCode == accessDeniedCode && thrown.value.startsWith(QLatin1String("Cannot rename")));
+}
+
+} // namespace app
