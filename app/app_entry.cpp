@@ -2,6 +2,8 @@
 
 #include "app/composition.h"
 #include "app/core/lyrics/support_folder.h"
+#include "app/crash_marker.h"
+#include "app/crash_service_address.h"
 #include "app/quit_steps.h"
 #include "app/state/app_state.h"
 #include "app/state/preferences.h"
@@ -35,6 +37,8 @@ void startUi(const HostEmbedding& host) {
     inputs.arguments = host.arguments;
     inputs.supportFolder = applicationSupportFolder();
     inputs.preferencesFile = Preferences::defaultFilePath();
+    inputs.telemetry.dsn = CrashServiceAddress::ofThisBuild();
+    if (!inputs.supportFolder.isEmpty()) inputs.telemetry.markerPath = CrashMarker::fileIn(inputs.supportFolder);
     auto* composition = new Composition(std::move(inputs), host.engine);
     composition->prepare();
     auto* quitSteps = new QuitSteps(*composition, composition);
@@ -73,7 +77,7 @@ void startUi(const HostEmbedding& host) {
         if (*firstFrame || !shown) load();
         else QObject::connect(shown.data(), &QQuickWindow::frameSwapped, composition, load, Qt::SingleShotConnection);
     };
-    ks::runDetached(composition->start(runAppView), QStringLiteral("start failed: "));
+    ks::runDetached(composition->run(runAppView), QStringLiteral("start failed: "));
 }
 
 } // namespace app

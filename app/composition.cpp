@@ -157,6 +157,7 @@ void Composition::prepare() {
     preferences_ = std::make_unique<Preferences>(inputs_.preferencesFile);
     settings_ = std::make_unique<AppSettings>();
     settings_->load(*preferences_);
+    telemetry_ = std::make_unique<Telemetry>(inputs_.telemetry);
     files_ = audioFilesFromArgs(inputs_.arguments);
     filesGiven_ = !files_.isEmpty();
 }
@@ -168,6 +169,12 @@ QCoro::Task<void> Composition::openFiles(QStringList paths) {
     if (tracks.isEmpty()) co_return;
     QCoro::Task<void> opening = player_->openFiles(combined_.get(), tracks);
     co_await std::move(opening);
+}
+
+QCoro::Task<void> Composition::run(std::function<void(StoreTree&)> runAppView) {
+    if (!settings_) prepare();
+    QCoro::Task<void> running = telemetry_->run(*settings_, [this, runAppView] { return start(runAppView); });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView) {
@@ -322,8 +329,10 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     ran(37);
 
     // 38 to 41. The stores beside the combined library.
-    tagStore_ = openTagStore(support.path(), [](const std::exception_ptr& failure) {
+    Telemetry* telemetry = telemetry_.get();
+    tagStore_ = openTagStore(support.path(), [telemetry](const std::exception_ptr& failure) {
         ks::debugLog(QStringLiteral("tag store: ") + ks::messageOf(failure));
+        telemetry->reportOnce(QStringLiteral("tag-store"), failure);
     });
     ran(38);
     indexStore_ = std::make_unique<ArtistsIndexStore>(support.filePath(QStringLiteral("artists-index")));
@@ -333,7 +342,10 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // statement that awaits twice.
     QCoro::Task<std::shared_ptr<FileTagStore>> opening = openFileTagStore(
         [supportPath]() -> QCoro::Task<QString> { co_return supportPath; },
-        [](const QString& error) { ks::debugLog(QStringLiteral("file-tag store: ") + error); });
+        [telemetry](const QString& error) {
+            ks::debugLog(QStringLiteral("file-tag store: ") + error);
+            telemetry->reportOnce(QStringLiteral("file-tag-store"), error);
+        });
     fileTagStore_ = co_await std::move(opening);
     fileTags_ = std::make_unique<FileTagReading>(fileTagStore_);
     ran(40);

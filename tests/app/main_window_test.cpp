@@ -34,6 +34,12 @@ TEST(MainWindow, fillsTheHostsViewDarkShowsTheWindowInPlaceOfTheHostsTimerAndFlu
     const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + profile.root() + QStringLiteral("/no-bus")));
     const auto restoreBus = qScopeGuard([&oldBus] { qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus); });
+    // Crash reports off: the test process keeps its own handlers of fatal signals.
+    {
+        QFile preferences(QDir(profile.configDir()).filePath(QStringLiteral("preferences.json")));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write(R"({"telemetry.crashReports": false})");
+    }
     kstest::LogCapture log;
     QQuickWindow window;
     window.resize(640, 400);
