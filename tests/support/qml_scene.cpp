@@ -28,10 +28,13 @@ QString screenshotDir() {
     return dir;
 }
 
-QmlScene::QmlScene(const QString& qml, QSize size)
+QmlScene::QmlScene(const QString& qml, QSize size) : QmlScene(qml, size, {}) {}
+
+QmlScene::QmlScene(const QString& qml, QSize size, const std::function<void(QQmlEngine&)>& setup)
     : engine_(std::make_unique<QQmlEngine>()), window_(std::make_unique<QQuickWindow>()) {
     // The app module's qmldir sits at qrc:/Kestrand/qmldir.
     engine_->addImportPath(QStringLiteral("qrc:/"));
+    if (setup) setup(*engine_);
     QQmlComponent component(engine_.get());
     component.setData(qml.toUtf8(), QUrl(QStringLiteral("file:///kstest/scene.qml")));
     QObject* made = component.create();
@@ -55,6 +58,8 @@ QmlScene::~QmlScene() {
     window_->hide();
     delete root_;
     root_ = nullptr;
+    // Items made in the overlay (menus, dialogs, pictures' textures) go with deferred deletes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QQuickItem* QmlScene::item(const QString& objectName) const {

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace kstest {
@@ -23,6 +24,8 @@ class QmlScene {
 public:
     // Throws std::runtime_error with QML's messages when the text does not make an item.
     explicit QmlScene(const QString& qml, QSize size = QSize(640, 400));
+    // `setup` prepares the engine before the QML is made (image providers, for instance).
+    QmlScene(const QString& qml, QSize size, const std::function<void(QQmlEngine&)>& setup);
     ~QmlScene();
 
     QQuickWindow& window() { return *window_; }

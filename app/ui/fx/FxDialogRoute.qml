@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrand
+
+// A modal dialog over a frosted backdrop, made by FxDialogHost.showDialog: the backdrop and the
+// dialog fade in and out over 150 ms; a tap on the backdrop dismisses it when allowed. `close`
+// ends it with a value; `closedWith` reports it once.
+Item {
+    id: route
+
+    property Item context: null
+    property Component content: null
+    property bool barrierDismissible: true
+    property bool done: false
+    property real shown: 0
+    signal closedWith(var value)
+    signal finished()
+
+    parent: context && context.Overlay.overlay ? context.Overlay.overlay : null
+    anchors.fill: parent
+    z: 9000
+
+    NumberAnimation on shown { id: fadeIn; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
+    NumberAnimation {
+        id: fadeOut
+        target: route
+        property: "shown"
+        to: 0
+        duration: 150
+        easing.type: Easing.OutCubic
+        onFinished: route.finished()
+    }
+
+    function close(value) {
+        if (done) return
+        done = true
+        fadeIn.stop()
+        fadeOut.start()
+        closedWith(value)
+    }
+
+    FxFrostedBarrier {
+        objectName: "frostedBarrier"
+        anchors.fill: parent
+        behind: route.context && route.context.Window.window ? route.context.Window.window.contentItem : null
+        opacity: route.shown
+    }
+
+    // The route's own barrier: transparent, it takes every press behind the dialog.
+    MouseArea {
+        objectName: "dialogBarrier"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onClicked: if (route.barrierDismissible) route.close(undefined)
+        onWheel: (wheel) => wheel.accepted = true
+    }
+
+    Loader {
+        id: dialog
+        objectName: "dialogContent"
+        anchors.centerIn: parent
+        opacity: route.shown
+        sourceComponent: route.content
+        readonly property Item route: route
+        focus: true
+    }
+
+    Keys.onEscapePressed: if (route.barrierDismissible) route.close(undefined)
+    Component.onCompleted: forceActiveFocus()
+}

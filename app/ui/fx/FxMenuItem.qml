@@ -1,0 +1,157 @@
+import QtQuick
+import Kestrand
+
+// One line of a menu: a divider, a section heading or a choosable item with its icon (or leading
+// component), label, key caps, trailing component and flyout chevron. A line without a flyout
+// or an action is drawn faded and ignores the pointer.
+Item {
+    id: line
+
+    property var entry: ({})
+    property bool flyoutOpen: false
+    signal chosen()
+    signal pointerEntered()
+    signal pointerLeft()
+
+    readonly property bool isDivider: entry.divider === true
+    readonly property bool isHeader: !isDivider && entry.header === true
+    readonly property bool hasSubmenu: !isDivider && !isHeader && entry.submenu !== undefined && entry.submenu !== null
+    readonly property bool enabledLine: !isDivider && !isHeader && (hasSubmenu || typeof entry.onTap === "function")
+    readonly property color ink: entry.destructive ? Fx.danger : entry.checked ? Fx.accentSoft
+                                 : entry.muted ? Fx.dim : Fx.text
+    readonly property string label: entry.label !== undefined ? String(entry.label) : ""
+    readonly property string shortcut: entry.shortcut !== undefined ? String(entry.shortcut) : ""
+    readonly property bool hasLeading: entry.leading !== undefined && entry.leading !== null
+    readonly property bool hasIcon: !hasLeading && entry.icon !== undefined && entry.icon !== ""
+    readonly property bool lit: enabledLine && (hover.hovered || flyoutOpen)
+
+    // The width the line needs, for the menu box to take its widest line.
+    readonly property real needed: isDivider ? 0
+                                   : isHeader ? 20 + (hasLeading || hasIcon ? lead.width + 10 : 0) + headerText.implicitWidth
+                                   : 20 + (hasLeading || hasIcon ? lead.width + 10 : 0) + itemText.implicitWidth
+                                     + (shortcut !== "" ? 16 + keys.implicitWidth : 0)
+                                     + (trailing.item ? 10 + trailing.item.implicitWidth : 0)
+                                     + (hasSubmenu ? 20 : 0)
+
+    implicitHeight: isDivider ? 11 : isHeader ? 28 : 32
+    opacity: isDivider || isHeader || enabledLine ? 1 : 0.45
+    Accessible.role: isDivider ? Accessible.Separator : isHeader ? Accessible.Heading : Accessible.MenuItem
+    Accessible.name: label
+
+    Rectangle {
+        visible: line.isDivider
+        x: 4
+        width: parent.width - 8
+        y: 5
+        height: 1
+        color: Fx.line
+    }
+
+    Rectangle {
+        objectName: "menuLineFill"
+        visible: !line.isDivider && !line.isHeader
+        anchors.fill: parent
+        radius: 7
+        color: line.lit ? Fx.raisedHigh : "transparent"
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
+    }
+
+    Item {
+        id: lead
+        visible: line.hasLeading || line.hasIcon
+        x: 10
+        width: Math.max(16, leading.item ? leading.item.implicitWidth : 16)
+        height: parent.height
+        y: line.isHeader ? 2 : 0
+        Loader {
+            id: leading
+            anchors.centerIn: parent
+            active: line.hasLeading
+            sourceComponent: line.hasLeading ? line.entry.leading : null
+        }
+        FxIcon {
+            visible: line.hasIcon
+            anchors.centerIn: parent
+            width: line.isHeader ? 14 : 16
+            height: width
+            size: width
+            icon: line.hasIcon ? line.entry.icon : ""
+            color: line.isHeader ? Fx.dim : line.ink
+            strokeWidth: 1.75
+        }
+    }
+
+    FxText {
+        id: headerText
+        visible: line.isHeader
+        x: lead.visible ? lead.x + lead.width + 10 : 10
+        y: 4
+        width: parent.width - x - 10
+        height: parent.height - 4
+        style: Fx.derive(Fx.row, 11.5, Fx.dim, 600)
+        text: line.label
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+
+    Row {
+        id: itemRow
+        visible: !line.isDivider && !line.isHeader
+        x: lead.visible ? lead.x + lead.width + 10 : 10
+        height: parent.height
+        width: parent.width - x - 10
+        spacing: 0
+        FxText {
+            id: itemText
+            objectName: "menuLineLabel"
+            width: Math.max(0, itemRow.width - (keys.visible ? 16 + keys.implicitWidth : 0)
+                            - (trailing.item ? 10 + trailing.item.implicitWidth : 0)
+                            - (chevron.visible ? 20 : 0))
+            height: parent.height
+            style: Fx.derive(Fx.row, 13, line.ink)
+            text: line.label
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Item { width: keys.visible ? 16 : 0; height: 1 }
+        FxKbd {
+            id: keys
+            objectName: "menuLineKeys"
+            visible: line.shortcut !== ""
+            keys: line.shortcut
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Item { width: trailing.item ? 10 : 0; height: 1 }
+        Loader {
+            id: trailing
+            anchors.verticalCenter: parent.verticalCenter
+            active: line.entry.trailing !== undefined && line.entry.trailing !== null && !line.isDivider
+            sourceComponent: active ? line.entry.trailing : null
+        }
+        Item { width: chevron.visible ? 6 : 0; height: 1 }
+        FxIcon {
+            id: chevron
+            visible: line.hasSubmenu
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 14
+            size: 14
+            icon: "chevronRight"
+            color: Fx.dim
+            strokeWidth: 1.75
+        }
+    }
+
+    HoverHandler {
+        id: hover
+        enabled: !line.isDivider && !line.isHeader
+        cursorShape: line.enabledLine ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onHoveredChanged: hovered ? line.pointerEntered() : line.pointerLeft()
+    }
+
+    TapHandler {
+        enabled: line.enabledLine
+        gesturePolicy: TapHandler.WithinBounds
+        onTapped: line.chosen()
+    }
+}

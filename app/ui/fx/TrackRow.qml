@@ -1,0 +1,346 @@
+import QtQuick
+import Kestrand
+
+// One line of a track list: the number (a play button on hover, the playing bars for the current
+// track), one cell per visible column and a menu button that shows on hover. The row knows
+// nothing of the list or of playback: the list hands it the track's row data (FxViews' map),
+// its flags and its actions. With a select action a press selects at once (Shift extends,
+// Ctrl or Meta toggles) and a second press on the same track within 350 ms plays it; without
+// one a click plays.
+Item {
+    id: trackRow
+
+    property var track: ({})
+    property var columns: ["title", "artist", "album", "duration"]
+    property int number: 0
+    property real rowHeight: 48
+    property bool compact: false
+    property bool playing: false
+    property bool current: false
+    property bool selected: false
+    property bool stripe: false
+    property bool off: false
+    property var titleOverride: undefined
+    property var subtitleOverride: undefined
+    property bool composers: true
+    property color libraryColour: "transparent"
+    property string albumArt: ""
+    property real rating: 0
+    property var play: null
+    property var select: null          // (extend, toggle)
+    property var composerAction: null  // (credit)
+    property var rate: null            // (rating)
+    property var contextMenu: null     // (global point)
+    property Component menuButton: null
+    // The gallery's way to show the hovered look without a pointer.
+    property bool previewHover: false
+
+    readonly property bool hovered: hover.hovered || previewHover
+    readonly property bool hasTrailing: !(compact && menuButton === null)
+    readonly property real leadingWidth: compact ? 28 : 44
+    readonly property real innerWidth: Math.max(0, width - 16 - leadingWidth - (hasTrailing ? 36 : 0))
+    readonly property var widths: FxViews.trackColumnWidths(columns, innerWidth)
+    readonly property color titleColour: FxViews.trackTitleColour(playing || current, off)
+    readonly property bool showsArtistColumn: columns.indexOf("artist") >= 0
+
+    implicitHeight: rowHeight
+    height: rowHeight
+    Behavior on height { NumberAnimation { duration: 120 } }
+
+    Rectangle {
+        objectName: "rowFill"
+        anchors.fill: parent
+        radius: 8
+        color: trackRow.hovered || trackRow.selected ? Fx.raised
+               : trackRow.stripe ? Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.5) : "transparent"
+        border.width: trackRow.selected ? 1 : 0
+        border.color: Fx.line
+        Behavior on color { ColorAnimation { duration: 120 } }
+    }
+
+    HoverHandler {
+        id: hover
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        pressAndHoldInterval: 500
+        onPressed: (mouse) => {
+            if (mouse.button === Qt.RightButton) {
+                if (typeof trackRow.select === "function" && !trackRow.selected) trackRow.select(false, false)
+                if (typeof trackRow.contextMenu === "function") trackRow.contextMenu(trackRow.mapToGlobal(mouse.x, mouse.y))
+                return
+            }
+            if (typeof trackRow.select !== "function") return
+            if (FxViews.trackPressed(String(trackRow.track.id))) {
+                if (typeof trackRow.play === "function") trackRow.play()
+                return
+            }
+            const toggle = (mouse.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0
+            trackRow.select((mouse.modifiers & Qt.ShiftModifier) !== 0, toggle)
+        }
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton && typeof trackRow.select !== "function" && typeof trackRow.play === "function")
+                trackRow.play()
+        }
+        onPressAndHold: (mouse) => {
+            if (typeof trackRow.contextMenu === "function") trackRow.contextMenu(trackRow.mapToGlobal(mouse.x, mouse.y))
+        }
+    }
+
+    Row {
+        id: cells
+        x: 8
+        width: trackRow.width - 16
+        height: trackRow.height
+
+        Item {
+            id: leading
+            objectName: "leadingCell"
+            width: trackRow.leadingWidth
+            height: parent.height
+            NowPlayingBars {
+                visible: trackRow.playing || trackRow.current
+                anchors.right: parent.right
+                anchors.rightMargin: trackRow.compact ? 10 : 12
+                anchors.verticalCenter: parent.verticalCenter
+                glyphHeight: 14
+                barWidth: 3
+                playing: trackRow.playing
+                solidColor: Fx.accentSoft
+            }
+            Item {
+                visible: !(trackRow.playing || trackRow.current) && trackRow.hovered
+                anchors.right: parent.right
+                anchors.rightMargin: trackRow.compact ? 10 : 14
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
+                FxIcon {
+                    objectName: "rowPlay"
+                    anchors.fill: parent
+                    size: 16
+                    icon: "play"
+                    color: Fx.text
+                }
+                Tap { action: typeof trackRow.play === "function" ? trackRow.play : null }
+            }
+            Mono {
+                objectName: "rowNumber"
+                visible: !(trackRow.playing || trackRow.current) && !trackRow.hovered
+                anchors.right: parent.right
+                anchors.rightMargin: trackRow.compact ? 10 : 14
+                anchors.verticalCenter: parent.verticalCenter
+                size: 11
+                tint: Fx.dim
+                text: String(trackRow.number)
+                horizontalAlignment: Text.AlignRight
+            }
+        }
+
+        Repeater {
+            model: trackRow.columns
+            Item {
+                id: cell
+                objectName: "cell_" + modelData
+                readonly property string column: modelData
+                readonly property bool fixed: FxViews.trackColumnFixed(modelData)
+                width: trackRow.widths[index] !== undefined ? trackRow.widths[index] : 0
+                height: cells.height
+                clip: true
+                opacity: trackRow.off && column !== "title" ? 0.5 : 1
+                Loader {
+                    x: 0
+                    width: cell.fixed ? cell.width : Math.max(0, cell.width - 12)
+                    height: cell.height
+                    sourceComponent: {
+                        switch (cell.column) {
+                        case "title": return titleCell
+                        case "format": return formatCell
+                        case "rating": return ratingCell
+                        case "library": return libraryCell
+                        case "album": return albumCell
+                        case "composer": return composerCell
+                        case "duration": return durationCell
+                        case "year": case "bpm": return monoCell
+                        default: return textCell
+                        }
+                    }
+                    readonly property string column: cell.column
+                }
+            }
+        }
+
+        Item {
+            visible: trackRow.hasTrailing
+            width: trackRow.hasTrailing ? 36 : 0
+            height: parent.height
+            Loader {
+                anchors.centerIn: parent
+                sourceComponent: trackRow.menuButton
+                opacity: trackRow.hovered ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 120 } }
+            }
+        }
+    }
+
+    Component {
+        id: titleCell
+        Item {
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property string subtitle: trackRow.subtitleOverride !== undefined ? String(trackRow.subtitleOverride)
+                                                   : trackRow.showsArtistColumn ? "" : (trackRow.track.artistName || "")
+                Row {
+                    width: parent.width
+                    spacing: 8
+                    FxText {
+                        objectName: "rowTitle"
+                        width: Math.min(implicitWidth, parent.width - (offBadge.visible ? offBadge.width + 8 : 0))
+                        style: Fx.derive(Fx.rowTitle, 13.5, trackRow.titleColour, trackRow.playing || trackRow.current ? 600 : 500)
+                        text: trackRow.titleOverride !== undefined ? String(trackRow.titleOverride) : (trackRow.track.title || "")
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    OffBadge {
+                        id: offBadge
+                        visible: trackRow.off
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                FxText {
+                    objectName: "rowSubtitle"
+                    visible: text !== ""
+                    width: parent.width
+                    style: Fx.derive(Fx.rowSub, 12, trackRow.off ? Fx.dim : Fx.sub)
+                    text: parent.subtitle
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                width: parent.width
+            }
+        }
+    }
+
+    Component {
+        id: textCell
+        FxText {
+            style: Fx.derive(Fx.row, 13, Fx.sub)
+            text: {
+                switch (parent ? parent.column : "") {
+                case "artist": return trackRow.track.artistName || ""
+                case "mood": return trackRow.track.mood || ""
+                case "grouping": return trackRow.track.grouping || ""
+                default: return ""
+                }
+            }
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+
+    Component {
+        id: composerCell
+        FxText {
+            style: Fx.derive(Fx.row, 13, Fx.sub)
+            text: trackRow.composers ? (trackRow.track.composerText || "") : ""
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            TapHandler {
+                enabled: trackRow.composers && typeof trackRow.composerAction === "function" && trackRow.track.composers
+                         && trackRow.track.composers.length === 1
+                onTapped: trackRow.composerAction(trackRow.track.composers[0])
+            }
+        }
+    }
+
+    Component {
+        id: albumCell
+        ArtPeek {
+            address: trackRow.albumArt
+            FxText {
+                width: parent ? parent.width : 0
+                height: parent ? parent.height : 0
+                style: Fx.derive(Fx.row, 13, trackRow.track.albumBlank ? Fx.dim : Fx.sub)
+                text: trackRow.track.albumBlank ? "Unknown album" : (trackRow.track.albumTitle || "")
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+    }
+
+    Component {
+        id: monoCell
+        Mono {
+            size: 11
+            tint: Fx.sub
+            text: parent && parent.column === "year" ? (trackRow.track.year || "") : (trackRow.track.bpm || "")
+        }
+    }
+
+    Component {
+        id: durationCell
+        Mono {
+            size: 11
+            tint: Fx.sub
+            text: trackRow.track.duration || ""
+            horizontalAlignment: Text.AlignRight
+        }
+    }
+
+    Component {
+        id: formatCell
+        Item {
+            FormatBadge {
+                objectName: "rowFormat"
+                anchors.verticalCenter: parent.verticalCenter
+                track: trackRow.track
+                size: 10
+            }
+        }
+    }
+
+    Component {
+        id: libraryCell
+        Row {
+            spacing: 6
+            LibraryDot {
+                visible: trackRow.libraryColour.a > 0
+                anchors.verticalCenter: parent.verticalCenter
+                size: 6
+                on: true
+                dotColor: trackRow.libraryColour
+            }
+            FxText {
+                width: parent.width - (trackRow.libraryColour.a > 0 ? 12 : 0)
+                height: parent.height
+                style: Fx.derive(Fx.row, 13, Fx.sub)
+                text: trackRow.track.libraryName || ""
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+    }
+
+    Component {
+        id: ratingCell
+        Item {
+            StarRating {
+                objectName: "rowStars"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 5 * 13 + 4 * 1.5
+                height: 13
+                value: trackRow.rating
+                size: 13
+                gap: 1.5
+                alignLeft: true
+                pickerSize: 26
+                showEmpty: trackRow.hovered
+                rate: typeof trackRow.rate === "function" ? trackRow.rate : null
+            }
+        }
+    }
+}

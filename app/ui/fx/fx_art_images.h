@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ks_core/base/clock.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QQuickAsyncImageProvider>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QQmlEngine;
+
+namespace app {
+
+// The width in physical pixels a picture of `logicalWidth` decodes to at that device pixel
+// ratio, in steps of 64 so that cards of nearly equal size share cache entries; none for a
+// width that is not finite and above 0.
+std::optional<int> fxDecodeWidthFor(double logicalWidth, double devicePixelRatio);
+
+// The image source of an address at a decode width (0: full size): every component that shows
+// the same address at the same width gets the same cache entry.
+QString fxArtSource(const QUrl& address, std::optional<int> decodeWidth);
+
+// The one loader of cover pictures: files on this computer and network addresses (through a
+// disk cache), decoded on worker threads to their decode width and kept in a byte-capped
+// in-memory LRU. Requests for the same picture while it loads share one load. A picture that
+// fails is never cached; asking for it again within its back-off fails at once without a new
+// load, and after the back-off (1 s, doubling up to 5 min) it is tried again, so a broken
+// address is never fetched in a loop. Lives on the UI thread.
+class FxArtImages : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 defaultCapBytes = 50'331'648; // 48 MiB
+    static constexpr qint64 firstBackOffMs = 1000;
+    static constexpr qint64 longestBackOffMs = 300'000;
+    static constexpr int transferTimeoutMs = 30'000;
+
+    struct Key {
+        QUrl address;
+        int decodeWidth = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    // `diskCacheFolder` empty: network pictures are not kept on disk.
+    explicit FxArtImages(const QString& diskCacheFolder = {}, ks::Clock& clock = ks::Clock::system(),
+                         QObject* parent = nullptr);
+    ~FxArtImages() override;
+
+    void setCapBytes(qint64 bytes);
+    qint64 capBytes() const;
+    qint64 cachedBytes() const;
+    int cachedCount() const;
+    bool isCached(const Key& key) const;
+    // Drops a cached picture, so the next request loads it again.
+    void evict(const Key& key);
+
+    using Done = std::function<void(const QImage& image, const QString& error)>;
+    // Loads (or finds) a picture; `done` runs on the UI thread with the image or an error sentence.
+    void load(const Key& key, Done done);
+    // How many loads actually started (cache hits, shared loads and back-offs do not count).
+    int loadsStarted() const { return loadsStarted_; }
+
+    // Registers the provider "fxart" with the engine; the images outlive it.
+    void install(QQmlEngine& engine);
+
+    // The loader the program's screens use; made on first use.
+    static FxArtImages& shared();
+    static void setShared(FxArtImages* images);
+
+private:
+    struct Failure {
+        int count = 0;
+        qint64 retryAtMs = 0;
+    };
+    void finish(const Key& key, const QImage& image, const QString& error);
+    void decodeInBackground(const Key& key, QByteArray bytes, QString path);
+
+    ks::Clock& clock_;
+    QNetworkAccessManager* network_;
+    mutable QMutex mutex_; // the cache is read from the image loader's threads too
+    QCache<QString, QImage> cache_;
+    QHash<QString, QList<Done>> waiting_;
+    QHash<QString, Failure> failures_;
+    int loadsStarted_ = 0;
+};
+
+// The QML image provider over FxArtImages: "image://fxart/<decode width>/<address>".
+class FxArtImageProvider : public QQuickAsyncImageProvider {
+public:
+    explicit FxArtImageProvider(FxArtImages& images) : images_(&images) {}
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
+
+    // The key an id names, or none for a malformed id.
+    static std::optional<FxArtImages::Key> keyOf(const QString& id);
+
+private:
+    QPointer<FxArtImages> images_;
+};
+
+} // namespace app

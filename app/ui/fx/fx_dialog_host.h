@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace app {
+
+// Modal dialogs and top toasts, as QML sees them (the singleton `FxDialogHost`).
+// `showDialog` opens the dialog a component makes over a frosted, blurred backdrop in the window
+// of `context` and returns its route, which emits `closedWith(value)` once (undefined when the
+// backdrop dismissed it); the dialog's content closes it through `route.close(value)`.
+// `showToast` shows a transient message card 58 px from the window's top (or `top`) for
+// `durationMs`; a message given as text is plain text.
+class FxDialogHost : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit FxDialogHost(QObject* parent = nullptr) : QObject(parent) {}
+
+    // options: barrierDismissible (default true).
+    Q_INVOKABLE QQuickItem* showDialog(QQuickItem* context, QQmlComponent* content, const QVariantMap& options = {});
+    // options: durationMs (default 4000), top (default 58), busy (a spinner before the text).
+    Q_INVOKABLE QQuickItem* showToast(QQuickItem* context, const QString& text, const QVariantMap& options = {});
+
+private:
+    QQuickItem* make(QQuickItem* context, const QString& file, const QVariantMap& properties);
+};
+
+} // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <Qt>
+
+#include <functional>
+#include <optional>
+
+namespace app {
+
+// One line of a menu: a divider, a section heading, or an item that runs an action or opens a
+// flyout of further entries. Menus are plain functions that return lists of these.
+struct FxMenuEntry {
+    bool divider = false;
+    bool header = false;
+    std::function<QList<FxMenuEntry>()> submenu; // the flyout's entries, built when needed
+    QString label; // unique among the submenu lines of one menu: it names the open flyout
+    QString icon;  // a name of the icon set, or empty
+    QString shortcut;
+    std::function<void()> onTap;
+    bool destructive = false;
+    bool checked = false;
+    bool keepOpen = false;
+    bool muted = false;
+
+    // A line can be chosen when it opens a flyout or runs an action.
+    bool enabled() const { return !divider && !header && (submenu || onTap); }
+
+    static FxMenuEntry dividerLine() { return FxMenuEntry{.divider = true}; }
+    static FxMenuEntry heading(const QString& text) { return FxMenuEntry{.header = true, .label = text}; }
+};
+
+// The first entry whose shortcut accepts the key press: the top-level entries first, then the
+// entries of every flyout (one level). Dividers and headings never match.
+std::optional<FxMenuEntry> fxMenuLineFor(const QList<FxMenuEntry>& entries, int key, Qt::KeyboardModifiers held);
+
+// The first entry whose shortcut label is exactly `label`, searched the same way.
+std::optional<FxMenuEntry> fxMenuLineWith(const QList<FxMenuEntry>& entries, const QString& label);
+
+} // namespace app
