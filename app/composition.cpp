@@ -447,6 +447,8 @@ void Composition::restoreQueueOnce() {
 QCoro::Task<void> Composition::quit() {
     // Steps 1 to 24 run before the start first waits, so a quit finds either all of them or none.
     if (!player_ || !queue_ || !bookshelfPlayer_ || !places_) co_return;
+    // The visualizer's analysis of coming tracks stops: its decoding would only hold the way out.
+    if (feed_) feed_->dispose();
     // 1, 2. The slow saves start first.
     queue_->detach();
     QCoro::Task<void> queueSaved = queue_->saveNow();
