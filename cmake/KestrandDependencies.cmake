@@ -15,3 +15,5 @@ find_package(ICU REQUIRED COMPONENTS uc)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv>=2.0)
 # What the playback bridge reads of libmpv's filters (their options), which libmpv does not tell.
 pkg_check_modules(AVFILTER REQUIRED IMPORTED_TARGET libavfilter libavutil)
+# Which output device the sound goes to, for the equalizer's per-output profiles.
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)

@@ -40,16 +40,6 @@ EqFilter volumeFilter(QString label, double gain) {
                     {{QStringLiteral("precision"), QStringLiteral("double")}});
 }
 
-// The band-pass band heard while a band is listened to alone.
-EqBand soloBandOf(const EqBand& band) {
-    EqBand solo;
-    solo.shape = EqShape::bandPass;
-    solo.freq = band.freq;
-    const bool keepsQ = band.shape == EqShape::bell || band.shape == EqShape::bandPass || band.shape == EqShape::notch;
-    solo.q = keepsQ ? band.q : 0.7;
-    return solo;
-}
-
 struct Lists {
     std::vector<EqFilter> main;
     std::vector<EqFilter> midSide;
@@ -197,6 +187,15 @@ QString eqNumber(double value, int digits) {
     return text;
 }
 
+EqBand eqSoloBand(const EqBand& band) {
+    EqBand solo;
+    solo.shape = EqShape::bandPass;
+    solo.freq = band.freq;
+    const bool keepsQ = band.shape == EqShape::bell || band.shape == EqShape::bandPass || band.shape == EqShape::notch;
+    solo.q = keepsQ ? band.q : 0.7;
+    return solo;
+}
+
 std::vector<double> eqCutSectionQs(qint64 slope) {
     switch (slope) {
     case 12: return {0.7071};
@@ -211,7 +210,7 @@ double eqLimiterCeiling() { return std::pow(10.0, -0.025); }
 
 EqChain buildEqChain(const EqChainRequest& request) {
     if (request.solo && *request.solo >= 0 && *request.solo < request.bands.size()) {
-        const EqBand solo = soloBandOf(request.bands[*request.solo]);
+        const EqBand solo = eqSoloBand(request.bands[*request.solo]);
         return EqChain({rateFilter(),
                         filterOf(QStringLiteral("bandpass"), QStringLiteral("solo"),
                                  {{QStringLiteral("f"), eqNumber(solo.freq, 2)}, {QStringLiteral("w"), eqNumber(solo.q)}},

@@ -94,6 +94,9 @@ QString eqNumber(double value, int digits = 4);
 // per octave), in order; empty for any other slope.
 std::vector<double> eqCutSectionQs(qint64 slope);
 
+// The band-pass band heard while a band is listened to alone.
+EqBand eqSoloBand(const EqBand& band);
+
 // The limiter's ceiling, -0.5 dB, linear.
 double eqLimiterCeiling();
 

@@ -1,5 +1,6 @@
 #include "app/eq/eq_profile.h"
 
+#include "app/eq/eq_curves.h"
 #include "ks_core/models/json_fields.h"
 
 #include <algorithm>
@@ -109,6 +110,18 @@ bool EqProfile::isFlat() const {
         derived_->flat = flat;
     }
     return *derived_->flat;
+}
+
+double EqProfile::autoDb() const {
+    if (!derived_->autoDb) derived_->autoDb = autoPreampDb(bands_, activeCorrectionBands());
+    return *derived_->autoDb;
+}
+
+double EqProfile::liftDb() const {
+    if (!derived_->liftDb)
+        derived_->liftDb = std::max(0.0, -loudnessChangeDb(bands_)) +
+                           std::max(0.0, -loudnessChangeDb({}, activeCorrectionBands()));
+    return *derived_->liftDb;
 }
 
 EqProfile EqProfile::fromJson(const nlohmann::json& value) { return profileFrom(value); }

@@ -48,6 +48,10 @@ public:
     const QString& curveKey() const;
     // Every preset band and active correction band is off, or a bell or shelf under 0.05 dB.
     bool isFlat() const;
+    // The automatic preamp of the curve, in dB (zero or negative).
+    double autoDb() const;
+    // How much quieter the equalizer makes music, in dB (zero or more).
+    double liftDb() const;
 
     // Fails with ks::JsonFormatError when a key holds a value of the wrong type.
     static EqProfile fromJson(const nlohmann::json& value);
@@ -60,6 +64,8 @@ private:
     struct Derived {
         std::optional<QString> curveKey;
         std::optional<bool> flat;
+        std::optional<double> autoDb;
+        std::optional<double> liftDb;
     };
 
     QString preset_;

@@ -24,12 +24,14 @@ QByteArray reasonOf(int status) {
     case 201: return "Created";
     case 202: return "Accepted";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 409: return "Conflict";
     case 410: return "Gone";
+    case 416: return "Range Not Satisfiable";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -140,7 +142,8 @@ void TestTlsServer::answer(QSslSocket* socket, const Request& request) {
     head += "Connection: close\r\n";
     for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
     head += "\r\n";
-    socket->write(head + reply.body);
+    // A HEAD answer tells the length of the body it leaves out.
+    socket->write(request.method == "HEAD" ? head : head + reply.body);
     socket->disconnectFromHost();
 }
 

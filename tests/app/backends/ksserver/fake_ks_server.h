@@ -8,9 +8,14 @@
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_tls_server.h"
 
+#include "ks_core/models/album.h"
+#include "ks_core/models/artist.h"
+#include "ks_core/models/track.h"
+
 #include <QHash>
 #include <QMap>
 #include <QStringList>
+#include <QUrlQuery>
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -133,10 +138,146 @@ public:
         return tls_.requestsFor(QString::fromLatin1(path));
     }
 
+    // Serves `bytes` as the file of the track, for GET and HEAD with the token in the query, with
+    // byte ranges as a real server answers them.
+    void serveFile(const QString& trackId, QByteArray bytes) {
+        const QString path = QStringLiteral("/v1/tracks/%1/file").arg(trackId);
+        const auto handler = [this, bytes](const TestTlsServer::Request& request) { return fileReply(request, bytes); };
+        tls_.route("GET", path, handler);
+        tls_.route("HEAD", path, handler);
+    }
+
+    // The signed-in part of the API over the library below: the account, libraries, paged tracks,
+    // albums and artists, search, tag edits, file deletion, lyrics files and scans. Every route
+    // asks for the current token; add the library before calling this.
+    void serveLibrary() {
+        tls_.route("GET", "/v1/me", [this](const auto& request) { return signedInOnly(request, [this] { return reply(me()); }); });
+        tls_.route("DELETE", "/v1/devices/d7", [this](const auto& request) {
+            return signedInOnly(request, [] { return TestTlsServer::Reply{204, {}, "application/json", {}}; });
+        });
+        tls_.route("GET", "/v1/libraries", [this](const auto& request) {
+            return signedInOnly(request, [this] {
+                TestTlsServer::Reply answer = reply(Json{{"items", libraries}});
+                if (renewTo) {
+                    answer.headers.append({"ks-token", renewTo->toUtf8()});
+                    token = *renewTo;
+                    renewTo.reset();
+                }
+                return answer;
+            });
+        });
+        tls_.route("GET", "/v1/tracks", [this](const auto& request) {
+            return signedInOnly(request, [this, request] { return tracksPage(request); });
+        });
+        tls_.route("GET", "/v1/albums", [this](const auto& request) {
+            return signedInOnly(request, [this, request] { return page(request, albumJson, "albums"); });
+        });
+        tls_.route("GET", "/v1/artists", [this](const auto& request) {
+            return signedInOnly(request, [this, request] { return page(request, artistJson, "artists"); });
+        });
+        tls_.route("GET", "/v1/search", [this](const auto& request) {
+            return signedInOnly(request, [this] { return reply(searchAnswer); });
+        });
+        tls_.route("POST", "/v1/tags", [this](const auto& request) {
+            return signedInOnly(request, [this, request] {
+                const Json edits = bodyOf(request)["edits"];
+                Json failed = Json::array();
+                for (const Json& edit : edits) {
+                    const QString id = QString::fromStdString(edit["track"].get<std::string>());
+                    if (tagFailures.contains(id)) failed.push_back(Json{{"track", id.toStdString()}, {"code", tagFailures[id].toStdString()}});
+                }
+                return reply(Json{{"failed", failed}});
+            });
+        });
+        for (const Json& track : trackJson) {
+            const QString id = QString::fromStdString(track["id"].get<std::string>());
+            const QString file = QStringLiteral("/v1/tracks/%1/file").arg(id);
+            tls_.route("DELETE", file, [this, id](const auto& request) {
+                return signedInOnly(request, [this, id] {
+                    if (refusedFiles.contains(id)) return refusal(409, "file.in-use");
+                    deletedFiles.insert(id);
+                    return TestTlsServer::Reply{204, {}, "application/json", {}};
+                });
+            });
+            tls_.route("POST", file + QStringLiteral("/restore"), [this, id](const auto& request) {
+                return signedInOnly(request, [this, id] {
+                    if (!deletedFiles.remove(id)) return refusal(409, "deleted.missing");
+                    return TestTlsServer::Reply{204, {}, "application/json", {}};
+                });
+            });
+            tls_.route("PUT", QStringLiteral("/v1/tracks/%1/srt").arg(id), [this, id](const auto& request) {
+                return signedInOnly(request, [this, id, request] {
+                    if (srtFiles.contains(id)) return reply(Json{{"code", "srt.exists"}, {"detail", srtFiles[id].toStdString()}}, 409);
+                    srtFiles.insert(id, id + QStringLiteral(".srt"));
+                    return reply(Json{{"name", (id + QStringLiteral(".srt")).toStdString()}}, 201);
+                });
+            });
+        }
+        for (const Json& library : libraries) {
+            tls_.route("POST", QStringLiteral("/v1/libraries/%1/scan").arg(QString::fromStdString(library["id"].get<std::string>())),
+                       [this](const auto& request) {
+                           return signedInOnly(request, [] { return TestTlsServer::Reply{202, {}, "application/json", {}}; });
+                       });
+        }
+    }
+
+    // `count` tracks in library "lib1", ids "t1"... with an album per ten tracks and an artist per album.
+    void makeLibrary(int count) {
+        libraries = Json::array({Json{{"id", "lib1"}, {"name", "Music"}, {"trackCount", count}}});
+        const ks::Library library{QStringLiteral("lib1"), QStringLiteral("Music")};
+        trackJson.clear();
+        albumJson.clear();
+        artistJson.clear();
+        trackJson.reserve(count);
+        for (int i = 1; i <= count; ++i) {
+            const int albumNumber = (i - 1) / 10 + 1;
+            ks::Track track;
+            track.id = QStringLiteral("t%1").arg(i);
+            track.title = QStringLiteral("Song %1").arg(i);
+            track.sortTitle = track.title;
+            track.artistName = QStringLiteral("Artist %1").arg(albumNumber);
+            track.albumTitle = QStringLiteral("Album %1").arg(albumNumber);
+            track.albumId = QStringLiteral("al%1").arg(albumNumber);
+            track.albumArtist = track.artistName;
+            track.mediaKey = track.id;
+            track.file = QStringLiteral("Album %1/%2.flac").arg(albumNumber).arg(i);
+            track.library = library;
+            track.index = (i - 1) % 10 + 1;
+            trackJson.push_back(track.toJson());
+            if ((i - 1) % 10 == 0) {
+                ks::Album album;
+                album.id = *track.albumId;
+                album.title = track.albumTitle;
+                album.library = library;
+                albumJson.push_back(album.toJson());
+                ks::Artist artist;
+                artist.id = QStringLiteral("ar%1").arg(albumNumber);
+                artist.name = track.artistName;
+                artist.sortName = artist.name;
+                artist.library = library;
+                artistJson.push_back(artist.toJson());
+            }
+        }
+    }
+
     void setFeatures(const QStringList& features) {
         capabilities["features"] = Json::array();
         for (const QString& feature : features) capabilities["features"].push_back(feature.toStdString());
     }
+
+    Json libraries = Json::array();
+    std::vector<Json> trackJson;
+    std::vector<Json> albumJson;
+    std::vector<Json> artistJson;
+    Json searchAnswer = Json{{"artists", Json::array()}, {"albums", Json::array()}, {"tracks", Json::array()}};
+    // The next libraries answer hands out this token, which replaces the old one at once.
+    std::optional<QString> renewTo;
+    QHash<QString, QString> tagFailures; // track id → the code its edit fails with
+    QSet<QString> refusedFiles;          // files the server will not delete
+    QSet<QString> deletedFiles;
+    QHash<QString, QString> srtFiles;
+    QString role = QStringLiteral("owner");
+    std::optional<Json> access; // the account's access, when the account carries one
 
     // The codes the server knows, as it compares them, with what a check says of each.
     QMap<QString, Json> codes;
@@ -149,8 +290,10 @@ public:
     int forgetProofs = 0;
 
     Json me() const {
-        return Json{{"user", {{"id", "u1"}, {"name", userName.toStdString()}, {"role", "owner"}}},
-                    {"device", {{"id", "d7"}}}};
+        Json made{{"user", {{"id", "u1"}, {"name", userName.toStdString()}, {"role", role.toStdString()}}},
+                  {"device", {{"id", "d7"}}}};
+        if (access) made["access"] = *access;
+        return made;
     }
 
 private:
@@ -168,6 +311,75 @@ private:
     }
     static std::string b64(const QByteArray& bytes) {
         return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
+    }
+
+    template <typename Answer>
+    TestTlsServer::Reply signedInOnly(const TestTlsServer::Request& request, Answer answer) {
+        if (request.header("authorization") != "Bearer " + token.toUtf8()) return refusal(401, "auth.token");
+        return answer();
+    }
+
+    static QString queryValue(const TestTlsServer::Request& request, const char* name) {
+        return QUrlQuery(request.query).queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+    }
+
+    // One page of `items` from the "cursor" (an offset) on, "limit" long.
+    static TestTlsServer::Reply page(const TestTlsServer::Request& request, const std::vector<Json>& items, const char*) {
+        const qsizetype from = queryValue(request, "cursor").toLongLong();
+        const qsizetype limit = queryValue(request, "limit").isEmpty() ? 1000 : queryValue(request, "limit").toLongLong();
+        Json list = Json::array();
+        for (qsizetype i = from; i < qMin<qsizetype>(from + limit, static_cast<qsizetype>(items.size())); ++i)
+            list.push_back(items[i]);
+        Json answer{{"items", std::move(list)}};
+        if (from + limit < static_cast<qsizetype>(items.size())) answer["next"] = std::to_string(from + limit);
+        else answer["next"] = nullptr;
+        return reply(answer);
+    }
+
+    TestTlsServer::Reply tracksPage(const TestTlsServer::Request& request) const {
+        const QString ids = queryValue(request, "ids");
+        if (!ids.isEmpty()) {
+            Json list = Json::array();
+            const QStringList asked = ids.split(u',');
+            for (const Json& track : trackJson)
+                if (asked.contains(QString::fromStdString(track["id"].get<std::string>()))) list.push_back(track);
+            return reply(Json{{"items", list}});
+        }
+        const QString artist = queryValue(request, "artist");
+        if (!artist.isEmpty()) {
+            std::vector<Json> own;
+            for (const Json& track : trackJson)
+                if (QStringLiteral("ar") + QString::fromStdString(track["albumId"].get<std::string>()).mid(2) == artist)
+                    own.push_back(track);
+            return page(request, own, "tracks");
+        }
+        return page(request, trackJson, "tracks");
+    }
+
+    TestTlsServer::Reply fileReply(const TestTlsServer::Request& request, const QByteArray& bytes) const {
+        if (!request.query.split(QLatin1Char('&')).contains(QStringLiteral("token=") + token))
+            return refusal(401, "auth.token");
+        TestTlsServer::Reply reply;
+        reply.contentType = "audio/flac";
+        reply.headers = {{"Accept-Ranges", "bytes"}, {"ETag", "\"f1\""}};
+        const QByteArray range = request.header("range");
+        if (!range.startsWith("bytes=")) {
+            reply.body = bytes;
+            return reply;
+        }
+        const QList<QByteArray> ends = range.mid(6).split('-');
+        const qint64 first = ends.value(0).toLongLong();
+        const qint64 last = ends.value(1).isEmpty() ? bytes.size() - 1 : qMin<qint64>(ends[1].toLongLong(), bytes.size() - 1);
+        if (first >= bytes.size() || last < first) {
+            reply.status = 416;
+            reply.headers.append({"Content-Range", "bytes */" + QByteArray::number(bytes.size())});
+            return reply;
+        }
+        reply.status = 206;
+        reply.body = bytes.mid(first, last - first + 1);
+        reply.headers.append({"Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
+                                                   QByteArray::number(bytes.size())});
+        return reply;
     }
 
     TestTlsServer::Reply signedIn() const { return reply(Json{{"token", token.toStdString()}, {"me", me()}}); }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/eq/eq_band.h"
+#include "app/eq/eq_correction.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace app {
+
+// What a parametric equalizer text gave: its bands in file order and how many lines could not be read.
+struct EqImport {
+    QList<EqBand> bands;
+    int unreadLines = 0;
+};
+
+// An imported correction file: its name as shown (without folders) and what it gave.
+struct EqFileRead {
+    QString fileName;
+    EqImport read;
+
+    // None when no band was read.
+    std::optional<EqCorrection> correction() const;
+    // What to tell the user after the import.
+    QString message() const;
+};
+
+// Reads the parametric equalizer text of correction files ("Filter 1: ON PK Fc 105 Hz Gain 4.0
+// dB Q 0.7", preamp lines, comments). Never fails: unreadable lines are counted.
+EqImport parseEqFile(const QString& text);
+// The band of one filter of such a file; none for a type it does not know or a gain it lacks.
+std::optional<EqBand> eqFileBand(const QString& type, std::optional<double> gain, std::optional<double> q,
+                                 double frequency, std::optional<double> shelfSlope = std::nullopt);
+// The model and source of a correction read from a file of that name.
+std::pair<QString, QString> correctionNames(const QString& fileName);
+
+// Reads the file at the path; throws ks::Error when it cannot be read or is not UTF-8 text.
+EqFileRead readCorrectionFile(const QString& path);
+// The text that gives these bands back: a preamp line, then one filter line per section.
+QString exportParametricEq(const QList<EqBand>& bands);
+// Writes the correction's bands to the path (through a ".tmp" sibling); throws ks::Error when
+// it cannot be written.
+void writeCorrectionFile(const QString& path, const EqCorrection& correction);
+// The name the save dialog suggests for the correction.
+QString exportFileName(const EqCorrection& correction);
+
+} // namespace app
