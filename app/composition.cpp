@@ -47,10 +47,12 @@
 #include "aulo_mevik/aulo_mevik.h"
 #include "aulo_mevik/exclusive_output.h"
 #include "aulo_mevik/output_report.h"
+#include "ks_core/base/clock_wait.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmapCache>
@@ -90,6 +92,29 @@ const QStringList audioExtensions = {QStringLiteral(".flac"), QStringLiteral(".m
 constexpr qsizetype mostFiles = 500;
 
 QSet<QString> setOf(const QStringList& items) { return QSet<QString>(items.begin(), items.end()); }
+
+// How long the quit steps give the fade-out before they go on without it.
+constexpr std::chrono::milliseconds fadeLimit{1300};
+
+// Waits for the task at most `limit`; a task cut off goes on by itself.
+QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit) {
+    struct Wait {
+        bool done = false;
+        ks::ClockWake wake;
+    };
+    auto wait = std::make_shared<Wait>();
+    const auto body = [](QCoro::Task<void> inner, std::shared_ptr<Wait> wait) -> QCoro::Task<void> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            ks::debugLog(QStringLiteral("quit step failed: ") + ks::messageOf(std::current_exception()));
+        }
+        wait->done = true;
+        wait->wake.poke();
+    };
+    body(std::move(task), wait);
+    if (!wait->done) co_await qCoro(&wait->wake, &ks::ClockWake::woke, limit);
+}
 
 } // namespace
 
@@ -132,6 +157,7 @@ void Composition::prepare() {
     preferences_ = std::make_unique<Preferences>(inputs_.preferencesFile);
     settings_ = std::make_unique<AppSettings>();
     settings_->load(*preferences_);
+    telemetry_ = std::make_unique<Telemetry>(inputs_.telemetry);
     files_ = audioFilesFromArgs(inputs_.arguments);
     filesGiven_ = !files_.isEmpty();
 }
@@ -141,7 +167,14 @@ QCoro::Task<void> Composition::openFiles(QStringList paths) {
     for (const QString& path : paths)
         if (QFileInfo(path).isFile()) tracks.append(combined_->trackOf(opened_->read(path), openedTag));
     if (tracks.isEmpty()) co_return;
-    co_await player_->openFiles(combined_.get(), tracks);
+    QCoro::Task<void> opening = player_->openFiles(combined_.get(), tracks);
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> Composition::run(std::function<void(StoreTree&)> runAppView) {
+    if (!settings_) prepare();
+    QCoro::Task<void> running = telemetry_->run(*settings_, [this, runAppView] { return start(runAppView); });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView) {
@@ -296,15 +329,24 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     ran(37);
 
     // 38 to 41. The stores beside the combined library.
-    tagStore_ = openTagStore(support.path(), [](const std::exception_ptr& failure) {
+    Telemetry* telemetry = telemetry_.get();
+    tagStore_ = openTagStore(support.path(), [telemetry](const std::exception_ptr& failure) {
         ks::debugLog(QStringLiteral("tag store: ") + ks::messageOf(failure));
+        telemetry->reportOnce(QStringLiteral("tag-store"), failure);
     });
     ran(38);
     indexStore_ = std::make_unique<ArtistsIndexStore>(support.filePath(QStringLiteral("artists-index")));
     ran(39);
     const QString supportPath = support.path();
-    fileTagStore_ = co_await openFileTagStore([supportPath]() -> QCoro::Task<QString> { co_return supportPath; },
-                                              [](const QString& error) { ks::debugLog(QStringLiteral("file-tag store: ") + error); });
+    // The task is made in a statement of its own: the compiler destroys the temporaries of a
+    // statement that awaits twice.
+    QCoro::Task<std::shared_ptr<FileTagStore>> opening = openFileTagStore(
+        [supportPath]() -> QCoro::Task<QString> { co_return supportPath; },
+        [telemetry](const QString& error) {
+            ks::debugLog(QStringLiteral("file-tag store: ") + error);
+            telemetry->reportOnce(QStringLiteral("file-tag-store"), error);
+        });
+    fileTagStore_ = co_await std::move(opening);
     fileTags_ = std::make_unique<FileTagReading>(fileTagStore_);
     ran(40);
     photos_ = std::make_unique<ArtistPhotos>(support.filePath(QStringLiteral("artwork/artist-photos")));
@@ -403,21 +445,27 @@ void Composition::restoreQueueOnce() {
 }
 
 QCoro::Task<void> Composition::quit() {
-    if (!player_) co_return;
+    // Steps 1 to 24 run before the start first waits, so a quit finds either all of them or none.
+    if (!player_ || !queue_ || !bookshelfPlayer_ || !places_) co_return;
+    // The visualizer's analysis of coming tracks stops: its decoding would only hold the way out.
+    if (feed_) feed_->dispose();
+    // 1, 2. The slow saves start first.
     queue_->detach();
     QCoro::Task<void> queueSaved = queue_->saveNow();
     QCoro::Task<void> shelfSaved = bookshelfPlayer_->saveNow();
     bookshelfPlayer_->detach();
-    try {
-        co_await player_->fadeOutAndStop();
-    } catch (...) {
-        ks::debugLog(QStringLiteral("fade out failed: ") + ks::messageOf(std::current_exception()));
-    }
+    // 3 to 5 (the equalizer, the mini-player setting, the artwork finder) wait for their owners.
+    // 6. Fade out and stop, given at most 1.3 s.
+    QCoro::Task<void> fading = atMost(player_->fadeOutAndStop(), fadeLimit);
+    co_await std::move(fading);
+    // 7 (the second windows) waits for its owner. 8, 9.
     co_await queueSaved;
     co_await shelfSaved;
     places_->flush();
+    // 10 (the playlist deletes) waits for its owner. 11.
     playLog_->flush();
     history_->flush();
+    // 12 (the scrobblers' queues) waits for its owner. 13.
     co_await player_->flushVolume();
     preferences_->flush();
 }

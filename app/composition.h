@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/start_steps.h"
+#include "app/telemetry.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -69,6 +70,8 @@ struct StartInputs {
     QString preferencesFile;         // the preferences file
     // mpv properties that every player gets after the start's own, such as where tests send the sound.
     std::vector<std::pair<QString, QString>> playerProperties;
+    // Where crash reports go and where a crash leaves its marker; by default nothing is sent.
+    TelemetryConfig telemetry;
 };
 
 // The composition root: makes every long-lived object of the process in the fixed order of the
@@ -85,6 +88,9 @@ public:
     // The main entry's preparation: the image cache limit and the settings (steps of `main`).
     static constexpr qint64 imageCacheBytes = 50'331'648;
     void prepare();
+    // The rest of the main entry: the start inside the crash reports' wrapper, which reports a
+    // failure that ends it when the setting "telemetry.crashReports" is on.
+    QCoro::Task<void> run(std::function<void(StoreTree&)> runAppView);
     // Steps 1 to 64. `runAppView` is step 59: the app view starts reading the tree.
     QCoro::Task<void> start(std::function<void(StoreTree&)> runAppView);
     // The quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
@@ -101,6 +107,7 @@ public:
     QCoro::Task<void> openFiles(QStringList paths);
 
     AppSettings& settings() const { return *settings_; }
+    Telemetry& telemetry() const { return *telemetry_; }
     StoreTree& storeTree() const { return *tree_; }
     PlayerService* player() const { return player_.get(); }
     CombinedBackend& combined() const { return *combined_; }
@@ -128,6 +135,7 @@ private:
 
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<Telemetry> telemetry_;
     std::unique_ptr<PlayerService> player_;
     std::unique_ptr<PlayLog> playLog_;
     std::unique_ptr<SavedVolume> savedVolume_;

@@ -1,6 +1,7 @@
 // The start on a fresh profile: from the composition root's first step until the main window has
 // drawn its first frame, with no sources and with a scanned local library of 100,000 tracks, and
 // then until the app state has settled on its first screen (the library opened and composed).
+#include "app/backends/local/local_backend.h"
 #include "app/composition.h"
 #include "app/state/app_state.h"
 #include "app/store_tree.h"
@@ -32,19 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_start";
-    static char* argv[] = {name, nullptr};
-    static const bool prepared = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return true;
-    }();
-    Q_UNUSED(prepared);
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
 // A scanned folder library of `tracks` rows in the profile's library.db.
 void writeLibrary(const QString& dbPath, const QString& folder, int tracks) {
     auto local = ks::LocalDb::open(dbPath);
@@ -63,7 +51,6 @@ void writeLibrary(const QString& dbPath, const QString& folder, int tracks) {
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-    application();
     const int tracks = int(state.range(0));
     QTemporaryDir dir;
     const QString support = dir.filePath(QStringLiteral("support"));
@@ -99,6 +86,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             app::AppState& appState = composition.ensureAppState();
             kstest::runTask(appState.init(), 60s);
             settledMs = double(timer.nsecsElapsed()) / 1e6;
+            // The folder library's own reading of what changed runs on; it ends before the start goes.
+            kstest::runUntil([&appState] { return appState.local() && !appState.local()->isDraining(); }, 120s);
             delete content;
         }
         QFile::remove(dir.filePath(QStringLiteral("preferences.json")));
@@ -110,3 +99,12 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StartToFirstFrame)->Arg(0)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -14,6 +14,7 @@
 #include "app/state/artist_splits.h"
 #include "app/state/notices.h"
 #include "app/state/secret_store.h"
+#include "ks_core/base/clock_wait.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -61,13 +62,13 @@ struct CappedWait {
     int left = 0;
     bool over = false;  // the waiter went on (all done or the cap passed)
     bool capped = false; // the cap passed first
-    QPointer<QObject> gate = new QObject;
+    ks::ClockWake wake; // says once the waiter may go on
     std::unique_ptr<ks::ClockTimer> cap;
     void open() {
         if (over) return;
         over = true;
         if (cap) cap->stop();
-        delete gate.data();
+        wake.poke();
     }
 };
 
@@ -344,7 +345,7 @@ QCoro::Task<std::optional<QString>> AppState::connectAll() {
         if (late && !self->disposed_) self->serversAnswered();
     };
     ks::runDetached(run(this, alive_, wait, all), QStringLiteral("connecting the servers failed: "));
-    if (!wait->over) co_await qCoro(wait->gate.data(), &QObject::destroyed);
+    if (!wait->over) co_await qCoro(&wait->wake, &ks::ClockWake::woke);
     if (!*alive) co_return std::nullopt;
     co_await saveServers();
     for (const auto& entry : servers_)
@@ -358,10 +359,14 @@ QCoro::Task<void> AppState::reconnectEach(QList<ServerSource*> list) {
         entry->setError(std::nullopt);
     }
     // Every attempt runs at the same time; this completes when the last has.
-    auto left = std::make_shared<int>(int(list.size()));
-    auto gate = std::make_shared<QPointer<QObject>>(new QObject);
-    const auto one = [](AppState* self, std::shared_ptr<bool> alive, ServerSource* entry, std::shared_ptr<int> left,
-                        std::shared_ptr<QPointer<QObject>> gate) -> QCoro::Task<void> {
+    struct Attempts {
+        int left = 0;
+        ks::ClockWake wake; // says once the last attempt ended
+    };
+    auto attempts = std::make_shared<Attempts>();
+    attempts->left = int(list.size());
+    const auto one = [](AppState* self, std::shared_ptr<bool> alive, ServerSource* entry,
+                        std::shared_ptr<Attempts> attempts) -> QCoro::Task<void> {
         try {
             QCoro::Task<void> attempt = self->reconnect(entry);
             co_await attempt;
@@ -369,11 +374,10 @@ QCoro::Task<void> AppState::reconnectEach(QList<ServerSource*> list) {
             if (*alive) ks::debugLog(QStringLiteral("reconnecting a server failed: ") + ks::messageOf(std::current_exception()));
         }
         if (*alive) entry->connecting = false;
-        if (--*left == 0) delete gate->data();
+        if (--attempts->left == 0) attempts->wake.poke();
     };
-    for (ServerSource* entry : list) ks::runDetached(one(this, alive_, entry, left, gate), QString());
-    if (*left > 0) co_await qCoro(gate->data(), &QObject::destroyed);
-    else delete gate->data();
+    for (ServerSource* entry : list) ks::runDetached(one(this, alive_, entry, attempts), QString());
+    if (attempts->left > 0) co_await qCoro(&attempts->wake, &ks::ClockWake::woke);
 }
 
 QCoro::Task<void> AppState::reconnect(ServerSource* source) {
@@ -408,11 +412,14 @@ QCoro::Task<SecretRecord> AppState::secretOf(SavedServer saved) {
 QCoro::Task<void> AppState::saveServers() {
     QList<SavedServer> list;
     for (const auto& entry : servers_) list.append(entry->saved);
+    ++serverSaves_;
     try {
-        co_await parts_.settings.setServers(list);
+        QCoro::Task<void> saving = parts_.settings.setServers(list);
+        co_await std::move(saving);
     } catch (...) {
         ks::debugLog(QStringLiteral("servers save failed: ") + ks::messageOf(std::current_exception()));
     }
+    --serverSaves_;
 }
 
 void AppState::serversAnswered() {
@@ -602,12 +609,12 @@ void AppState::watchServers() {
         made = true;
     }
     // Coming back to the program looks at every server again (a check within 30 s of the last is skipped).
-    if (made && qobject_cast<QGuiApplication*>(qApp))
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (made && !activeWatch_ && qobject_cast<QGuiApplication*>(qApp))
+        activeWatch_ = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive || disposed_) return;
             for (const auto& entry : servers_)
                 if (entry->watcher) ks::runDetached(entry->watcher->check(), QStringLiteral("server check failed: "));
-        }, Qt::UniqueConnection);
+        });
 }
 
 // --- offline servers ---------------------------------------------------------------------

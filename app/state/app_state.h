@@ -97,6 +97,8 @@ public:
     bool readsFileTags(const ServerSource& source) const;
     // Whether the offline server has its next probe pending.
     bool retryPending(const ServerSource& source) const { return retryTimers_.contains(&source); }
+    // Whether the saved list of servers is being written (a late answer saves it on its own).
+    bool savingServers() const { return serverSaves_ > 0; }
 
     // Announcements of changed library content.
     void libraryChanged();
@@ -154,6 +156,8 @@ private:
     bool shellReady_ = false;
     bool disposed_ = false;
     bool started_ = false;
+    int serverSaves_ = 0;
+    QMetaObject::Connection activeWatch_; // coming back to the program checks the servers
     QSet<const ServerSource*> probing_;
     QHash<const ServerSource*, std::shared_ptr<ks::ClockTimer>> retryTimers_;
     // Set to false when the state goes, for work that finishes after it.

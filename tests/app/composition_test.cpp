@@ -61,7 +61,9 @@ TEST(Composition, theStartRunsItsStepsInTheirOrderAndNamesTheOwnerOfEveryStepItC
     for (const app::StepDone& step : done) {
         const app::StartStep& planned = table.at(step.number - 1);
         EXPECT_EQ(planned.number, step.number);
-        if (!step.ran) EXPECT_FALSE(planned.owner.isEmpty()) << step.number;
+        if (!step.ran) {
+            EXPECT_FALSE(planned.owner.isEmpty()) << step.number;
+        }
     }
     EXPECT_EQ(s.seen, &s.composition.storeTree()); // the app view got the tree
 }
@@ -86,7 +88,9 @@ TEST(Composition, theStoreTreeHasItsThirtyTwoEntriesAndMakesTheCreatedOnesWhenFi
         // Each entry holds its object, makes it on demand, or names the part that will make it.
         const bool filled = entry.object || entry.created;
         EXPECT_NE(filled, !entry.owner.isEmpty());
-        if (entry.created) EXPECT_TRUE(created.contains(entry.type));
+        if (entry.created) {
+            EXPECT_TRUE(created.contains(entry.type));
+        }
     }
 
     // The app state is made by the first reader, once, and fills the composition's slot.

@@ -1,22 +1,45 @@
 #include "app/app_entry.h"
+#include "app/playback/player_service.h"
+#include "app/state/app_state.h"
+#include "app/store_tree.h"
 #include "ks_core/base/channel_messenger.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/temp_app_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <nlohmann/json.hpp>
+
 Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 // The host's part, played by the test: a hidden window with a view for the app, and the host's
-// end of the links channel.
-TEST(MainWindow, fillsTheHostsViewDarkAndShowsTheWindowInPlaceOfTheHostsTimer) {
+// end of the links channel. The app starts on a fresh profile in a temporary folder, with no
+// session bus, so that nothing of the test reaches the desktop's secret service or media controls.
+TEST(MainWindow, fillsTheHostsViewDarkShowsTheWindowInPlaceOfTheHostsTimerAndFlushesOnClose) {
+    kstest::TempAppSupport profile;
+    const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + profile.root() + QStringLiteral("/no-bus")));
+    const auto restoreBus = qScopeGuard([&oldBus] { qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus); });
+    // Crash reports off: the test process keeps its own handlers of fatal signals.
+    {
+        QFile preferences(QDir(profile.configDir()).filePath(QStringLiteral("preferences.json")));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write(R"({"telemetry.crashReports": false})");
+    }
     kstest::LogCapture log;
     QQuickWindow window;
     window.resize(640, 400);
@@ -51,4 +74,30 @@ TEST(MainWindow, fillsTheHostsViewDarkAndShowsTheWindowInPlaceOfTheHostsTimer) {
         EXPECT_LT(colour.lightness(), 40) << "a light pixel at " << at.x() << "," << at.y();
         EXPECT_EQ(colour.alpha(), 255);
     }
+
+    // The start made the engine's objects, handed the screens the store tree, and the app state
+    // loaded once a frame was drawn: a fresh profile has no source yet.
+    auto* tree = qobject_cast<app::StoreTree*>(engine.rootContext()->contextProperty(QStringLiteral("stores")).value<QObject*>());
+    ASSERT_TRUE(kstest::runUntil([&] {
+        tree = qobject_cast<app::StoreTree*>(engine.rootContext()->contextProperty(QStringLiteral("stores")).value<QObject*>());
+        return tree != nullptr;
+    }, std::chrono::seconds(60)));
+    auto* state = qobject_cast<app::AppState*>(tree->reach(QStringLiteral("AppState")));
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(kstest::runUntil([&] { return state->stage() == app::AppStage::chooseSource; }, std::chrono::seconds(60)));
+
+    // Closing the window runs the quit steps before the close goes on: a volume change, which is
+    // saved only 600 ms after it, is in the preferences file by then.
+    auto* player = qobject_cast<app::PlayerService*>(tree->reach(QStringLiteral("PlayerService")));
+    ASSERT_NE(player, nullptr);
+    kstest::runTask(player->setVolume(0.37));
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    const QString preferences = QDir(profile.configDir()).filePath(QStringLiteral("preferences.json"));
+    QFile written(preferences);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << preferences.toStdString();
+    const auto values = nlohmann::ordered_json::parse(written.readAll().toStdString(), nullptr, false);
+    ASSERT_TRUE(values.is_object());
+    EXPECT_TRUE(values.contains("servers"));
+    EXPECT_DOUBLE_EQ(values.value("playback.volume", 0.0), 0.37);
 }

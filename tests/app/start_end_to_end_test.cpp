@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +58,9 @@ struct ProgramRun {
         : composition(app::StartInputs{{}, root + QStringLiteral("/support"), root + QStringLiteral("/preferences.json"),
                                        {{QStringLiteral("ao"), QStringLiteral("pcm")},
                                         {QStringLiteral("ao-pcm-file"), pcm},
-                                        {QStringLiteral("ao-pcm-waveheader"), QStringLiteral("no")}}}) {
+                                        {QStringLiteral("ao-pcm-waveheader"), QStringLiteral("no")},
+                                        // A track of another format reopens the output, which must not start the file anew.
+                                        {QStringLiteral("ao-pcm-append"), QStringLiteral("yes")}}}) {
         runTask(composition.start([](app::StoreTree&) {}), 60s);
     }
     app::AppState& loaded() {
@@ -136,12 +139,14 @@ TEST(StartEndToEnd, bothSourcesAreListedTheirTracksPlayAndTheQueueComesBackAfter
         for (const ks::Track& track : tracks)
             if (track.title == QStringLiteral("Open Field") || track.title == QStringLiteral("Far Shore")) picked.append(track);
         ASSERT_EQ(picked.size(), 2);
-        runTask(player.playContext(&combined, picked, QStringLiteral("Start test"), {}), 30s);
+        // The size is taken before each track starts, so a short track that has played through
+        // by the time the test looks still counts on a slow machine.
         for (int index = 0; index < 2; ++index) {
             SCOPED_TRACE(index);
-            if (index == 1) runTask(player.next(), 30s);
-            ASSERT_TRUE(runUntil([&] { return player.currentIndex() == index; }, 30s));
             const qint64 before = sizeOf(pcm);
+            if (index == 0) runTask(player.playContext(&combined, picked, QStringLiteral("Start test"), {}), 30s);
+            else runTask(player.next(), 30s);
+            ASSERT_TRUE(runUntil([&] { return player.currentIndex() == index; }, 30s));
             EXPECT_TRUE(runUntil([&] { return sizeOf(pcm) > before + 16'000; }, 30s)) << "no samples reached the file";
         }
         playedId = player.currentEntry()->track.id;
@@ -163,5 +168,8 @@ TEST(StartEndToEnd, bothSourcesAreListedTheirTracksPlayAndTheQueueComesBackAfter
         ASSERT_EQ(player.entries().size(), 2);
         EXPECT_EQ(player.currentIndex(), 1);
         EXPECT_EQ(player.currentEntry()->track.id, playedId);
+        runTask(again.composition.quit(), 30s);
     }
+    // What the run let go of on its way out goes now, before the test ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -95,6 +95,7 @@ LocalBackend::LocalBackend(ks::LocalDb db, QString dbPath, QString artDir, Optio
 }
 
 LocalBackend::~LocalBackend() {
+    *alive_ = false;
     for (auto& [id, watch] : watches_) watch->disconnect(this);
 }
 
@@ -131,8 +132,9 @@ QCoro::Task<void> LocalBackend::resume() {
         }
         return stale;
     };
+    const auto alive = alive_;
     const QSet<qint64> stale = co_await read(std::move(countStale));
-    if (closed_) co_return;
+    if (!*alive || closed_) co_return;
     for (const ks::Library& library : QList<ks::Library>(libraries_)) {
         auto scanned = db_.db().prepare(QStringLiteral("SELECT scanned FROM libraries WHERE id = ?"));
         scanned.bindAll(num(library.id));

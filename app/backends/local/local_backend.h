@@ -394,6 +394,8 @@ private:
     std::shared_ptr<SharedTask<void>> rebuilds_;
     int rebuildsPending_ = 0;
     bool closed_ = false;
+    // Set to false when the source goes, for a resume whose read ends after it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     qint64 indexGeneration_ = 0;
     ks::FileReplacer replacer_;
     std::shared_ptr<SharedTask<void>> writes_;

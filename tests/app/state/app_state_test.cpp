@@ -88,6 +88,10 @@ app::SavedServer saved(const char* tag, const char* kind = "subsonic") {
 class AppStateTest : public ::testing::Test {
 protected:
     void SetUp() override { preferences = std::make_unique<app::Preferences>(dir.filePath(QStringLiteral("preferences.json"))); }
+    // A save of the servers that a late answer started ends before the settings under it go.
+    void TearDown() override {
+        if (state) EXPECT_TRUE(runUntil([this] { return !state->savingServers(); }));
+    }
 
     void writePreferences(const ordered_json& values) {
         QFile file(dir.filePath(QStringLiteral("preferences.json")));
@@ -189,7 +193,8 @@ TEST_F(AppStateTest, aServerThatAnswersAfterTheCapTurnsTheStageReadyWhenItAnswer
     EXPECT_EQ(entry->saved.sourceId, QStringLiteral("fake:s"));
     EXPECT_EQ(combined.byTag(QStringLiteral("s")), entry->backend());
     // The late answer is saved.
-    ASSERT_TRUE(runUntil([this] { return preferences->getString(QStringLiteral("servers")).value_or(QString()).contains(QStringLiteral("fake:s")); }));
+    ASSERT_TRUE(runUntil([&s] { return !s.savingServers(); }));
+    EXPECT_TRUE(preferences->getString(QStringLiteral("servers")).value_or(QString()).contains(QStringLiteral("fake:s")));
 }
 
 TEST_F(AppStateTest, serversThatFailLeaveTheFirstFailureAsTheErrorAndStayListed) {
@@ -314,6 +319,7 @@ TEST_F(AppStateTest, theSettingsOfEarlierVersionsBecomeOneSavedServer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
+        if (state) ASSERT_TRUE(runUntil([this] { return !state->savingServers(); }));
         state.reset();
         writePreferences({{"source.mode", c.mode}});
         memory->values = c.secrets;
