@@ -35,11 +35,15 @@
 #include "app/playback/track_places.h"
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
+#include "app/smart/smart_playlists.h"
+#include "app/state/artist_backgrounds.h"
 #include "app/state/artist_splits.h"
 #include "app/state/library_filter.h"
 #include "app/state/notices.h"
+#include "app/state/playlists_store.h"
 #include "app/state/preferences.h"
 #include "app/state/ratings_store.h"
+#include "app/state/saved_radios.h"
 #include "app/state/secret_store.h"
 #include "app/state/turned_off.h"
 #include "app/store_tree.h"
@@ -95,6 +99,12 @@ QSet<QString> setOf(const QStringList& items) { return QSet<QString>(items.begin
 
 // How long the quit steps give the fade-out before they go on without it.
 constexpr std::chrono::milliseconds fadeLimit{1300};
+// How long the quit steps give the playlist deletes still waiting.
+constexpr std::chrono::milliseconds deleteLimit{2000};
+// How long the quit steps give the visualizer's analysis to stop.
+constexpr std::chrono::milliseconds analysisStopLimit{1000};
+
+QCoro::Task<void> flushedDeletes(PlaylistsStore& playlists) { co_await playlists.flushDeletes(); }
 
 // Waits for the task at most `limit`; a task cut off goes on by itself.
 QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit) {
@@ -316,6 +326,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
         if (selected) libraries = setOf(selected->items());
         ks::runDetached(player_->keepToLibraries(libraries), QStringLiteral("keeping to the libraries failed: "));
     });
+    playlists_ = std::make_unique<PlaylistsStore>(&preferences);
     ran(35);
     turnedOff_ = std::make_unique<TurnedOff>(&preferences);
     turnedOff_->setPlayerHook([&player](const QList<OffKey>& keys) {
@@ -326,6 +337,8 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     player.creditedTo = [off](const ks::Track& track, const QSet<OffKey>& keys) { return off->creditedTo(track, keys); };
     ran(36);
     splits_ = std::make_unique<ArtistSplits>(&preferences);
+    const QString backgroundsFolder = support.path();
+    backgrounds_ = std::make_unique<ArtistBackgrounds>([backgroundsFolder] { return backgroundsFolder; });
     ran(37);
 
     // 38 to 41. The stores beside the combined library.
@@ -377,7 +390,12 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     player.bookLibraries = [&settings] { return setOf(settings.bookLibraries()); };
     player.isBook = [&settings](const ks::Track& track) { return isBookTrack(track, setOf(settings.bookLibraries())); };
     ran(43);
-    for (int step = 44; step <= 57; ++step) waits(step);
+    waits(44);
+    waits(45);
+    // 46. Saved radios.
+    savedRadios_ = std::make_unique<SavedRadios>(&preferences);
+    ran(46);
+    for (int step = 47; step <= 57; ++step) waits(step);
 
     // 58, 59. The store tree and the app view.
     buildTree();
@@ -417,13 +435,18 @@ void Composition::buildTree() {
     tree.give(QStringLiteral("LibraryFilter"), libraryFilter_.get());
     tree.give(QStringLiteral("TurnedOff"), turnedOff_.get());
     tree.give(QStringLiteral("ArtistSplits"), splits_.get());
-    tree.awaitOwner(QStringLiteral("ArtistBackgrounds"), QStringLiteral("the artist backgrounds"));
+    tree.give(QStringLiteral("ArtistBackgrounds"), backgrounds_.get());
     tree.give(QStringLiteral("TagStore"), tagStore_.get());
     tree.give(QStringLiteral("ArtistsPass"), artistsPass_.get());
     tree.create(QStringLiteral("RatingsStore"), [] { return new RatingsStore; });
-    tree.awaitOwner(QStringLiteral("PlaylistsStore"), QStringLiteral("the playlists order"));
-    tree.awaitOwner(QStringLiteral("SmartPlaylists"), QStringLiteral("the smart playlists"));
-    tree.awaitOwner(QStringLiteral("SavedRadios"), QStringLiteral("the saved radios"));
+    tree.give(QStringLiteral("PlaylistsStore"), playlists_.get());
+    tree.create(QStringLiteral("SmartPlaylists"), [this]() -> QObject* {
+        auto* smart = new SmartPlaylists(preferences_.get());
+        AppSettings* settings = settings_.get();
+        smart->setBookLibraries([settings] { return setOf(settings->bookLibraries()); });
+        return smart;
+    });
+    tree.give(QStringLiteral("SavedRadios"), savedRadios_.get());
     tree.awaitOwner(QStringLiteral("ArtworkFinder"), QStringLiteral("artwork and suggestions"));
     tree.awaitOwner(QStringLiteral("SuggestionFinder"), QStringLiteral("artwork and suggestions"));
     tree.awaitOwner(QStringLiteral("ApplePreviews"), QStringLiteral("artwork and suggestions"));
@@ -462,12 +485,22 @@ QCoro::Task<void> Composition::quit() {
     co_await queueSaved;
     co_await shelfSaved;
     places_->flush();
-    // 10 (the playlist deletes) waits for its owner. 11.
+    // 10. The playlist deletes still waiting are sent, given at most 2 s.
+    if (playlists_) {
+        QCoro::Task<void> deletes = atMost(flushedDeletes(*playlists_), deleteLimit);
+        co_await std::move(deletes);
+    }
+    // 11.
     playLog_->flush();
     history_->flush();
     // 12 (the scrobblers' queues) waits for its owner. 13.
     co_await player_->flushVolume();
     preferences_->flush();
+    // The analysis stopped at the start ends before the objects go, so nothing waits on one that is gone.
+    if (feed_) {
+        QCoro::Task<void> settling = atMost(feed_->settled(), analysisStopLimit);
+        co_await std::move(settling);
+    }
 }
 
 } // namespace app

@@ -27,6 +27,7 @@ namespace app {
 
 class AppSettings;
 class AppState;
+class ArtistBackgrounds;
 class ArtistPhotos;
 class ArtistsIndexStore;
 class ArtistsIndexing;
@@ -51,6 +52,8 @@ class PlaybackReporter;
 class PlayerService;
 class PlayHistory;
 class PlayLog;
+class PlaylistsStore;
+class SavedRadios;
 class Preferences;
 class QueuePersistence;
 class SavedVolume;
@@ -163,6 +166,9 @@ private:
     std::unique_ptr<CombinedArtistViews> searchViews_;
     std::unique_ptr<ArtistsPass> artistsPass_;
     std::unique_ptr<LibraryFilter> libraryFilter_;
+    std::unique_ptr<PlaylistsStore> playlists_;
+    std::unique_ptr<ArtistBackgrounds> backgrounds_;
+    std::unique_ptr<SavedRadios> savedRadios_;
     std::unique_ptr<TurnedOff> turnedOff_;
     std::unique_ptr<ArtistSplits> splits_;
     std::unique_ptr<TagStore> tagStore_;

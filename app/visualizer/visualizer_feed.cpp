@@ -7,6 +7,7 @@
 #include "ks_core/base/worker_thread.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -62,6 +63,12 @@ void VisualizerFeed::dispose() {
     if (std::exchange(disposed_, true)) return;
     if (users_ > 0) disconnect(listening_);
     if (analysis_) analysis_->cancel();
+}
+
+QCoro::Task<void> VisualizerFeed::settled() {
+    const QPointer<VisualizerFeed> self(this);
+    // The load that waits for the analysis lets go of it, and says so, once the analysis ends.
+    while (self && analysis_) co_await qCoro(this, &VisualizerFeed::changed, std::chrono::milliseconds(100));
 }
 
 std::shared_ptr<TrackFeatures> VisualizerFeed::find(const QString& id) const {

@@ -40,6 +40,8 @@ public:
     // The features of the track, possibly still growing, or null.
     std::shared_ptr<TrackFeatures> featuresFor(const std::optional<ks::Track>& track) const;
     void dispose();
+    // Ends once no analysis runs: after `dispose`, the one that was running has stopped.
+    QCoro::Task<void> settled();
 
     // The cache file of a track: the SHA-1 of "<id>|<duration in ms>" in the cache folder.
     QString fileFor(const ks::Track& track) const;
