@@ -1,4 +1,5 @@
 #include "app/composition.h"
+#include "platform/audio_outputs.h"
 
 #include "app/app_info.h"
 #include "app/backends/opened/opened_files.h"
@@ -20,6 +21,11 @@
 #include "app/core/kept/kept_following.h"
 #include "app/core/kept/kept_genres.h"
 #include "app/core/kept/tag_store.h"
+#include "app/eq/eq_capabilities.h"
+#include "app/eq/eq_controller.h"
+#include "app/eq/eq_engine.h"
+#include "app/eq/eq_output_watcher.h"
+#include "app/eq/mevik_eq_sink.h"
 #include "app/playback/book_player.h"
 #include "app/playback/loudness_scan.h"
 #include "app/playback/loudness_store.h"
@@ -38,6 +44,7 @@
 #include "app/smart/smart_playlists.h"
 #include "app/state/artist_backgrounds.h"
 #include "app/state/artist_splits.h"
+#include "app/state/composer_check.h"
 #include "app/state/library_filter.h"
 #include "app/state/notices.h"
 #include "app/state/playlists_store.h"
@@ -138,6 +145,7 @@ Composition::~Composition() {
     if (player_) player_->setAudiobook(nullptr);
     if (mediaControls_) mediaControls_->setBooks(nullptr);
     aulo::AuloMevik::settings().reportSink = {};
+    aulo::AuloMevik::settings().rebuiltHook = {};
 }
 
 void Composition::ran(int step) { done_.append(StepDone{step, true}); }
@@ -203,8 +211,17 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     bridge.mpvProperties = aulo::AuloMevik::startupProperties();
     for (const auto& property : inputs_.playerProperties) bridge.mpvProperties.push_back(property);
     ran(1);
-    waits(2);
-    waits(3);
+
+    // 2, 3. The equalizer over the bridge, following the output in use.
+    eqSink_ = std::make_unique<MevikEqSink>();
+    eqEngine_ = std::make_unique<EqEngine>(*eqSink_);
+    EqEngine* equalizer = eqEngine_.get();
+    bridge.rebuiltHook = [equalizer] { equalizer->rebuilt(); };
+    ran(2);
+    eqWatcher_ = EqOutputWatcher::platform(
+        EqOutputWatcher::systemReader(std::shared_ptr<platform::AudioOutputs>(platform::AudioOutputs::system())));
+    eqController_ = std::make_unique<EqController>(preferences, EqCapabilities::probe(), *eqEngine_, *eqWatcher_);
+    ran(3);
 
     // 4, 5. The player and its levelling.
     player_ = std::make_unique<PlayerService>();
@@ -218,6 +235,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
         return settings.qualityFor(source);
     };
     player.codec = [&settings]() -> std::optional<ks::StreamCodec> { return settings.transcodeCodec(); };
+    player.clearOnPlay = [&settings] { return settings.clearQueueOnPlay(); };
     player.setLoudness(settings.loudness());
     ran(4);
     connect(&settings, &AppSettings::changed, &player, [&settings, &player] { player.setLoudness(settings.loudness()); });
@@ -320,6 +338,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
 
     // 35 to 37.
     libraryFilter_ = std::make_unique<LibraryFilter>(&preferences);
+    composerCheck_ = std::make_unique<ComposerCheck>();
     connect(libraryFilter_.get(), &LibraryFilter::changed, &player, [this] {
         const std::optional<TextSet> selected = libraryFilter_->selected();
         ks::LibraryFilter libraries;
@@ -384,7 +403,21 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     combined.setSearchPart(std::make_unique<CombinedSearcher>(combined, *searchViews_, indexing_.get(), &lists, &lists,
                                                               following_.get()));
     artistsPass_ = std::make_unique<ArtistsPass>();
-    waits(42);
+    // 42. The stores follow an artist that took another id or name.
+    TurnedOff* offItems = turnedOff_.get();
+    ArtistSplits* splits = splits_.get();
+    ArtistBackgrounds* backgrounds = backgrounds_.get();
+    CombinedBackend* library = &combined;
+    combined.onArtistMoved = [offItems, splits, backgrounds, library](const QString& from, const QString& to,
+                                                                     const QString& name, bool intoExisting) {
+        offItems->moveArtist(from, to, name, intoExisting);
+        ks::runDetached(splits->moveArtist(from, to, name),
+                        QStringLiteral("the split of %1 could not follow it to %2: ").arg(from, to));
+        if (from != to)
+            ks::runDetached(backgrounds->move(from, to, *library),
+                            QStringLiteral("the background of %1 could not follow it to %2: ").arg(from, to));
+    };
+    ran(42);
 
     // 43. Audiobooks for the player.
     player.bookLibraries = [&settings] { return setOf(settings.bookLibraries()); };
@@ -418,10 +451,12 @@ void Composition::buildTree() {
                                                  tagStore_.get(), fileTags_.get(), inputs_.supportFolder});
         appState_ = state;
         connect(state, &AppState::changed, this, &Composition::restoreQueueOnce);
+        connect(state, &AppState::changed, this, &Composition::checkComposers);
+        connect(libraryFilter_.get(), &LibraryFilter::changed, this, &Composition::checkComposers);
         return state;
     });
     tree.give(QStringLiteral("PlayerService"), player_.get());
-    tree.awaitOwner(QStringLiteral("EqController"), QStringLiteral("the equalizer engine"));
+    tree.give(QStringLiteral("EqController"), eqController_.get());
     tree.give(QStringLiteral("PlayHistory"), history_.get());
     tree.awaitOwner(QStringLiteral("ListenBrainzScrobbler"), QStringLiteral("scrobbling"));
     tree.awaitOwner(QStringLiteral("LastFmScrobbler"), QStringLiteral("scrobbling"));
@@ -457,6 +492,11 @@ void Composition::buildTree() {
     tree.awaitOwner(QStringLiteral("RemoteControl"), QStringLiteral("remote control"));
 }
 
+void Composition::checkComposers() {
+    if (!appState_) return;
+    ks::runDetached(composerCheck_->run(*appState_, *libraryFilter_, *settings_), QStringLiteral("composers not read: "));
+}
+
 void Composition::restoreQueueOnce() {
     if (restoring_ || !appState_ || appState_->stage() != AppStage::ready || !queue_) return;
     restoring_ = true;
@@ -469,7 +509,7 @@ void Composition::restoreQueueOnce() {
 
 QCoro::Task<void> Composition::quit() {
     // Steps 1 to 24 run before the start first waits, so a quit finds either all of them or none.
-    if (!player_ || !queue_ || !bookshelfPlayer_ || !places_) co_return;
+    if (!eqController_ || !player_ || !queue_ || !bookshelfPlayer_ || !places_) co_return;
     // The visualizer's analysis of coming tracks stops: its decoding would only hold the way out.
     if (feed_) feed_->dispose();
     // 1, 2. The slow saves start first.
@@ -477,7 +517,9 @@ QCoro::Task<void> Composition::quit() {
     QCoro::Task<void> queueSaved = queue_->saveNow();
     QCoro::Task<void> shelfSaved = bookshelfPlayer_->saveNow();
     bookshelfPlayer_->detach();
-    // 3 to 5 (the equalizer, the mini-player setting, the artwork finder) wait for their owners.
+    // 3. The equalizer stops watching and saves.
+    QCoro::Task<void> equalizerClosed = eqController_->close();
+    // 4, 5 (the mini-player setting, the artwork finder) wait for their owners.
     // 6. Fade out and stop, given at most 1.3 s.
     QCoro::Task<void> fading = atMost(player_->fadeOutAndStop(), fadeLimit);
     co_await std::move(fading);
@@ -495,6 +537,8 @@ QCoro::Task<void> Composition::quit() {
     history_->flush();
     // 12 (the scrobblers' queues) waits for its owner. 13.
     co_await player_->flushVolume();
+    // 14.
+    co_await std::move(equalizerClosed);
     preferences_->flush();
     // The analysis stopped at the start ends before the objects go, so nothing waits on one that is gone.
     if (feed_) {

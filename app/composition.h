@@ -26,6 +26,10 @@ class Clock;
 namespace app {
 
 class AppSettings;
+class EqController;
+class EqEngine;
+class EqOutputWatcher;
+class MevikEqSink;
 class AppState;
 class ArtistBackgrounds;
 class ArtistPhotos;
@@ -43,6 +47,7 @@ class FileTagStore;
 class IndexFileReading;
 class KeptFollowing;
 class LibraryFilter;
+class ComposerCheck;
 class LoudnessScan;
 class LoudnessStore;
 class Notices;
@@ -131,6 +136,7 @@ private:
     void waits(int step);
     void buildTree();
     void restoreQueueOnce();
+    void checkComposers();
 
     StartInputs inputs_;
     QList<StepDone> done_;
@@ -139,6 +145,10 @@ private:
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<Telemetry> telemetry_;
+    std::unique_ptr<MevikEqSink> eqSink_;
+    std::unique_ptr<EqEngine> eqEngine_;
+    std::unique_ptr<EqOutputWatcher> eqWatcher_;
+    std::unique_ptr<EqController> eqController_;
     std::unique_ptr<PlayerService> player_;
     std::unique_ptr<PlayLog> playLog_;
     std::unique_ptr<SavedVolume> savedVolume_;
@@ -166,6 +176,7 @@ private:
     std::unique_ptr<CombinedArtistViews> searchViews_;
     std::unique_ptr<ArtistsPass> artistsPass_;
     std::unique_ptr<LibraryFilter> libraryFilter_;
+    std::unique_ptr<ComposerCheck> composerCheck_;
     std::unique_ptr<PlaylistsStore> playlists_;
     std::unique_ptr<ArtistBackgrounds> backgrounds_;
     std::unique_ptr<SavedRadios> savedRadios_;

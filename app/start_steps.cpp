@@ -15,8 +15,8 @@ const QString nowPlaying = QStringLiteral("the now-playing views");
 const QList<StartStep>& startSteps() {
     static const QList<StartStep> steps{
         {1, QStringLiteral("playback bridge and its libmpv properties"), {}},
-        {2, QStringLiteral("equalizer engine over the bridge"), equalizer},
-        {3, QStringLiteral("output watcher, capabilities and equalizer controller"), equalizer},
+        {2, QStringLiteral("equalizer engine over the bridge"), {}},
+        {3, QStringLiteral("output watcher, capabilities and equalizer controller"), {}},
         {4, QStringLiteral("player service with play log, saved volume, quality and levelling"), {}},
         {5, QStringLiteral("levelling follows the settings"), {}},
         {6, QStringLiteral("equalizer headroom follows the player"), equalizer},
@@ -55,7 +55,7 @@ const QList<StartStep>& startSteps() {
         {39, QStringLiteral("artists index store"), {}},
         {40, QStringLiteral("file-tags store and file-tag reading"), {}},
         {41, QStringLiteral("artist photos"), {}},
-        {42, QStringLiteral("artist moves followed by the stores"), QStringLiteral("the artist moves of the turned-off items and splits")},
+        {42, QStringLiteral("artist moves followed by the stores"), {}},
         {43, QStringLiteral("audiobook libraries for the player"), {}},
         {44, QStringLiteral("updater"), desktop},
         {45, QStringLiteral("links inbox and the file-batch chain"), desktop},

@@ -215,6 +215,7 @@ QCoro::Task<void> ArtistsIndexing::runBuild(QPointer<ks::MusicBackend> source, S
             }
             if (changed && !state->forgotten) {
                 ++revision_;
+                combined_.raiseArtistsVersion();
                 if (combined_.onArtistsIndexChanged) combined_.onArtistsIndexChanged();
             }
             if (filePass && source && readsFilesOf(*source)) co_await readFiles(source, filePass);

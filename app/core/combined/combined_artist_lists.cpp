@@ -403,6 +403,7 @@ QCoro::Task<void> CombinedArtistLists::updateMadeUpArtists(ks::MetadataEdit edit
             }
         }
         co_await keep(source->sourceId(), ids::raw(id), QList<Field>(), values);
+        if (title) combined_.raiseArtistsVersion();
         if (title && combined_.onArtistMoved) combined_.onArtistMoved(id, id, *title, false);
     }
 }
@@ -518,6 +519,7 @@ QCoro::Task<void> CombinedArtistLists::moveArtist(QString id, QString newName, k
             ks::debugLog(QStringLiteral("the picture of ") + id + QStringLiteral(" could not follow it to ") + newId +
                          QStringLiteral(": ") + ks::messageOf(failure));
     }
+    combined_.raiseArtistsVersion();
     if (combined_.onArtistMoved) combined_.onArtistMoved(id, newId, newName, before.has_value());
 }
 

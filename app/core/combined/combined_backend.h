@@ -142,12 +142,19 @@ public:
     // The user's name for a tagged library id, or empty text.
     QString libraryNameOf(const QString& taggedId) const { return libraryNames_.value(taggedId); }
     // The user's artist splits; every item and list handed out after this shows them.
-    void setSplits(ArtistSplitMap splits) { splits_ = std::move(splits); }
+    void setSplits(ArtistSplitMap splits) {
+        splits_ = std::move(splits);
+        raiseArtistsVersion();
+    }
     const ArtistSplitMap& splits() const { return splits_; }
 
     // The callbacks the app state sets once.
     void setOnUnreachable(std::function<void(ks::MusicBackend*)> onUnreachable) { onUnreachable_ = std::move(onUnreachable); }
     void setOnFileTagsChanged(std::function<void()> onFileTagsChanged) { onFileTagsChanged_ = std::move(onFileTagsChanged); }
+    // Raised whenever the artists change (an index built anew, an artist moved, new splits), so
+    // that lists of artists read before can be told from fresh ones.
+    qint64 artistsVersion() const { return artistsVersion_; }
+    void raiseArtistsVersion() { ++artistsVersion_; }
     // Called by the artists index when a source's index changed.
     std::function<void()> onArtistsIndexChanged;
     // Called when an artist took another id or a new name: (old id, new id, new name, whether the
@@ -383,6 +390,7 @@ private:
     QSet<QString> signedOutTags_;
     std::optional<QString> filterKey_;
     ArtistSplitMap splits_;
+    qint64 artistsVersion_ = 0;
     std::function<void(ks::MusicBackend*)> onUnreachable_;
     std::function<void()> onFileTagsChanged_;
 

@@ -2,12 +2,15 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
+#include "app/state/composer_check.h"
+#include "app/state/library_filter.h"
 #include "app/state/notices.h"
 #include "app/state/preferences.h"
 #include "app/state/secret_store.h"
 #include "platform/secret_store.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -343,4 +346,33 @@ TEST_F(AppStateTest, theSettingsOfEarlierVersionsBecomeOneSavedServer) {
         for (const QString& key : app::secret_keys::earlierForm) EXPECT_FALSE(memory->values.contains(key)) << key.toStdString();
         EXPECT_EQ(preferences->getString(QStringLiteral("source.mode")).value_or(QString()), QString());
     }
+}
+
+TEST_F(AppStateTest, theComposerCheckKeepsItsAnswerForTheFilterKeyAndReadsOncePerChange) {
+    saveServers({saved("s")});
+    AppState& s = make();
+    reopening->answers.insert(QStringLiteral("s"), {0, std::nullopt});
+    startInit();
+    ASSERT_TRUE(runUntil([&] { return s.stage() == AppStage::ready; }));
+    const QString scope = s.filterKey();
+    const QString music = combined.libraries().at(0).id;
+    app::LibraryFilter filter(preferences.get());
+    filter.useSource(scope);
+    app::ComposerCheck check;
+    kstest::LogCapture log;
+
+    // With only audiobook libraries chosen there is nothing to read: no composers.
+    kstest::runTask(settings.setHasComposers(scope, true));
+    kstest::runTask(settings.setBookLibrary(music, true));
+    kstest::runTask(check.run(s, filter, settings));
+    EXPECT_FALSE(settings.hasComposersFor(scope));
+    EXPECT_FALSE(log.contains(QStringLiteral("composers not read")));
+
+    // Music chosen again: the composers are read (this combined library has no artist lists, so
+    // the read fails, is logged and changes nothing); the same run again reads nothing.
+    kstest::runTask(settings.setBookLibrary(music, false));
+    kstest::runTask(check.run(s, filter, settings));
+    kstest::runTask(check.run(s, filter, settings));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("composers not read: ")).size(), 1);
+    EXPECT_FALSE(settings.hasComposersFor(scope));
 }

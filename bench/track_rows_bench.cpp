@@ -1,0 +1,148 @@
+// Scrolling a track table of 1,000 rows (format badges, ratings, a playing row, a selected range):
+// the time from moving the list until the window has drawn the frame, one frame per step of a
+// steady scroll down and back up. Run under X (scripts/with-window-manager) for a real GL window;
+// the offscreen platform measures the software renderer instead.
+#include "tests/support/qml_scene.h"
+#include "tests/support/task_runner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+
+namespace {
+
+const char* tableQml = R"(
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrand
+
+Rectangle {
+    id: table
+    width: 1180
+    height: 860
+    color: Fx.base
+    Material.theme: Material.Dark
+    readonly property var columns: ["title", "artist", "album", "format", "rating", "duration"]
+    readonly property var formats: [
+        { codec: "flac", bitDepth: 24, sampleRate: 96000, bitrate: 2304 },
+        { codec: "flac", bitDepth: 16, sampleRate: 44100, bitrate: 912 },
+        { codec: "mp3", bitDepth: 16, sampleRate: 44100, bitrate: 320 },
+        { codec: "aac", sampleRate: 44100, bitrate: 256 },
+        { codec: "opus", sampleRate: 48000, bitrate: 160 }
+    ]
+    readonly property var titles: ["Harbour Lights", "A Long Way Down to the River Where the Willows Lean",
+        "Small Hours", "Glass", "Northern Line", "Paper Moons", "Velvet Static"]
+    readonly property var artists: ["Maren Holt", "The Quiet Engines", "Ola & Ines", "Juniper Vale"]
+    readonly property var albums: ["Tidewater", "Field Recordings, Vol. 2", "Night Bus"]
+    function track(i) {
+        const f = formats[i % formats.length]
+        const seconds = 125 + (i * 37) % 400
+        return {
+            id: "t" + i, title: titles[i % titles.length], artistName: artists[i % artists.length],
+            albumTitle: albums[i % albums.length], albumBlank: false, codec: f.codec, bitDepth: f.bitDepth,
+            sampleRate: f.sampleRate, bitrate: f.bitrate,
+            duration: Math.floor(seconds / 60) + ":" + String(seconds % 60).padStart(2, "0")
+        }
+    }
+    TrackHeader {
+        id: header
+        x: 16
+        width: parent.width - 32
+        columns: table.columns
+        sortColumn: "duration"
+        ascending: true
+        sort: (c) => {}
+        menu: (p, c) => {}
+    }
+    ListView {
+        objectName: "rows"
+        x: 16
+        y: header.height
+        width: parent.width - 32
+        height: parent.height - header.height
+        clip: true
+        model: 1000
+        delegate: TrackRow {
+            width: ListView.view.width
+            number: index + 1
+            track: table.track(index)
+            columns: table.columns
+            stripe: index % 2 === 0
+            playing: index === 3
+            selected: index >= 8 && index <= 40
+            rating: [0, 10, 7, 4, 0, 3, 8, 1, 6, 9][index % 10]
+            play: () => {}
+            select: (e, t) => {}
+            rate: (r) => {}
+            menuButton: Component { FxMenuButton { entries: () => [] } }
+        }
+    }
+}
+)";
+
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+}
+
+void BM_ScrollTrackTable(benchmark::State& state) {
+    kstest::QmlScene scene(QString::fromUtf8(tableQml), QSize(1180, 860));
+    QQuickItem* rows = scene.item(QStringLiteral("rows"));
+    if (!rows) {
+        state.SkipWithError("the table could not be made");
+        return;
+    }
+    scene.window().resize(1180, 860);
+    scene.waitForFrame();
+    const double step = double(state.range(0));
+    const double end = rows->property("contentHeight").toDouble() - rows->height();
+    double y = 0, direction = 1;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        y += direction * step;
+        if (y >= end || y <= 0) {
+            y = std::clamp(y, 0.0, end);
+            direction = -direction;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        rows->setProperty("contentY", y);
+        if (!scene.waitForFrame()) {
+            state.SkipWithError("the window drew no frame");
+            return;
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        frames.push_back(seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["median_ms"] = percentile(frames, 0.5);
+    state.counters["p95_ms"] = percentile(frames, 0.95);
+    state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
+}
+
+} // namespace
+
+// 40 px a frame is a brisk flick at 60 frames a second; 400 px a frame is a wheel that leaps.
+BENCHMARK(BM_ScrollTrackTable)->Arg(40)->Arg(400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
