@@ -7,10 +7,18 @@
 #include "tests/support/audio_fixtures.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <future>
 #include <map>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -72,6 +80,63 @@ double levelDb(const std::vector<qint16>& samples, size_t from, int frequency, d
     return 20 * std::log10(amplitude / reference);
 }
 
+// A named pipe that hands a file to the player in two parts: the first `leadBytes` at once, the
+// rest once `release` is called. The player cannot run ahead of what it was given, so a change
+// made between the two parts lands inside the file however fast the machine is.
+class HeldFeed {
+public:
+    HeldFeed(const QString& pipe, QByteArray bytes, qsizetype leadBytes) {
+        if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        writer_ = std::thread([this, pipe, bytes = std::move(bytes), leadBytes] { done_ = feed(pipe, bytes, leadBytes); });
+    }
+    ~HeldFeed() { allWritten(); }
+    void release() {
+        if (!released_) gate_.set_value();
+        released_ = true;
+    }
+    // Whether every byte went out; the writer gives up after 30 seconds.
+    bool allWritten() {
+        release();
+        if (writer_.joinable()) writer_.join();
+        return done_;
+    }
+
+private:
+    bool feed(const QString& pipe, const QByteArray& bytes, qsizetype leadBytes) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int fd = -1;
+        // Opening for writing without blocking fails until the player opens the pipe for reading.
+        while ((fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) < 0) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const bool ok = write(fd, bytes.constData(), leadBytes, deadline) &&
+                        gate_.get_future().wait_until(deadline) == std::future_status::ready &&
+                        write(fd, bytes.constData() + leadBytes, bytes.size() - leadBytes, deadline);
+        ::close(fd);
+        return ok;
+    }
+    static bool write(int fd, const char* data, qsizetype size, std::chrono::steady_clock::time_point deadline) {
+        while (size > 0) {
+            pollfd ready{fd, POLLOUT, 0};
+            if (std::chrono::steady_clock::now() > deadline || ::poll(&ready, 1, 100) < 0) return false;
+            if (!(ready.revents & POLLOUT)) continue;
+            const ssize_t written = ::write(fd, data, size_t(size));
+            if (written < 0 && errno != EAGAIN) return false;
+            if (written > 0) {
+                data += written;
+                size -= written;
+            }
+        }
+        return true;
+    }
+
+    std::promise<void> gate_;
+    bool released_ = false;
+    bool done_ = false;
+    std::thread writer_;
+};
+
 class EqLiveTest : public aulotest::BridgeTest {};
 
 TEST_F(EqLiveTest, ALiveGainChangeAltersOnlyItsBandAndPlaybackGoesOnWithoutAGap) {
@@ -87,25 +152,28 @@ TEST_F(EqLiveTest, ALiveGainChangeAltersOnlyItsBandAndPlaybackGoesOnWithoutAGap)
     engine.apply(twoBells(0));
     auto* player = makePlayer(QStringLiteral("eq"));
     aulotest::EventLog events(player);
-    load(player, {tone});
+    // The tone reaches the player through a pipe: three seconds first, the rest after the change.
+    QFile file(tone);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString pipe = QDir(folder()).filePath(QStringLiteral("two-piped.wav"));
+    HeldFeed feed(pipe, bytes, 44 + 3 * 48'000 * 4);
+    load(player, {pipe});
     kstest::runTask(player->play());
-    // With "pcm" libmpv plays as fast as it can, so fast on a quick machine that the whole minute can be
-    // through the graph before a command arrives. The player holds still for the change and then goes on:
-    // the graph keeps running, and the output shows whether anything was lost at the seam.
     ASSERT_TRUE(kstest::runUntil(
         [&] { return kstest::runTask(player->property(QStringLiteral("time-pos"))).toDouble() >= 1; },
         std::chrono::seconds(20)));
-    kstest::runTask(player->pause());
 
     engine.apply(twoBells(6));
     ASSERT_TRUE(kstest::runUntil([&] { return !sink.answers.isEmpty(); }));
-    kstest::runTask(player->play());
+    feed.release();
     EXPECT_EQ(sink.commands, QStringList{"g=6 equalizer@b0"});
     EXPECT_EQ(sink.answers, QList<bool>{true});
     EXPECT_EQ(sink.sets, 1) << "the graph was not built again";
     ASSERT_TRUE(kstest::runUntil([&] { return events.last().state == ks::ProcessingState::Completed; },
                                  std::chrono::seconds(20)))
         << events.describe().toStdString();
+    EXPECT_TRUE(feed.allWritten());
     kstest::runTask(bridge_->disposePlayer(QStringLiteral("eq")));
 
     constexpr size_t seconds = 60;
