@@ -427,6 +427,16 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     waits(45);
     // 46. Saved radios.
     savedRadios_ = std::make_unique<SavedRadios>(&preferences);
+    SavedRadios* radios = savedRadios_.get();
+    connect(&player, &PlayerService::changed, radios, [radios, &player] {
+        // The queue is walked only while some radio still lacks covers.
+        const QList<SavedRadio>& saved = radios->radios();
+        if (std::none_of(saved.begin(), saved.end(), [](const SavedRadio& r) { return r.covers.size() < SavedRadios::maxCovers; }))
+            return;
+        QList<std::pair<QString, ks::Track>> entries;
+        for (const QueueEntryPtr& entry : player.entries()) entries.append({entry->from.value_or(QString()), entry->track});
+        radios->takeCovers(entries);
+    });
     ran(46);
     for (int step = 47; step <= 57; ++step) waits(step);
 

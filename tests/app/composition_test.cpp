@@ -3,7 +3,10 @@
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
+#include "app/state/saved_radios.h"
+#include "app/state/source_ids.h"
 #include "app/store_tree.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -131,4 +134,38 @@ TEST(Composition, onlyExistingAudioFilesAmongTheArgumentsAreOpenedOnceEach) {
     const QStringList kept = Composition::audioFilesFromArgs(many);
     ASSERT_EQ(kept.size(), 500);
     EXPECT_EQ(kept.last(), many.at(499));
+}
+
+TEST(Composition, aSavedRadioTakesCoversFromTheTracksQueuedUnderItsName) {
+    FreshStart s;
+    s.start();
+    ASSERT_NE(s.seen, nullptr);
+    auto* radios = qobject_cast<app::SavedRadios*>(s.seen->reach(QStringLiteral("SavedRadios")));
+    ASSERT_NE(radios, nullptr);
+    const auto [radio, added] = radios->keep(app::SourceIds{}, std::nullopt, ks::RadioSeed::genre(QStringLiteral("Ambient")));
+    ASSERT_TRUE(added);
+
+    // Four short files, opened as the program opens files it is handed, then given covers of their own.
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.append(s.dir.filePath(QStringLiteral("%1.wav").arg(i)));
+        kstest::runTool(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                   "sine=frequency=440:duration=1", "-y", paths.last()});
+    }
+    app::PlayerService* player = s.composition.player();
+    runTask(s.composition.openFiles(paths));
+    QList<ks::Track> tracks;
+    for (const app::QueueEntryPtr& entry : player->entries()) {
+        ks::Track track = entry->track;
+        track.albumId = QStringLiteral("al-") + track.id;
+        track.thumb = QStringLiteral("cover-") + track.id;
+        tracks.append(track);
+    }
+    ASSERT_EQ(tracks.size(), 4);
+    EXPECT_TRUE(radios->radios().at(0).covers.isEmpty()) << "the opened files were not queued under the radio's name";
+
+    runTask(player->playContext(&s.composition.combined(), tracks, radio.name, {}, false));
+    const QStringList covers = radios->radios().at(0).covers;
+    EXPECT_EQ(covers.size(), app::SavedRadios::maxCovers);
+    for (const QString& cover : covers) EXPECT_TRUE(cover.startsWith(QStringLiteral("cover-"))) << cover.toStdString();
 }
