@@ -168,4 +168,6 @@ TEST(Composition, aSavedRadioTakesCoversFromTheTracksQueuedUnderItsName) {
     const QStringList covers = radios->radios().at(0).covers;
     EXPECT_EQ(covers.size(), app::SavedRadios::maxCovers);
     for (const QString& cover : covers) EXPECT_TRUE(cover.startsWith(QStringLiteral("cover-"))) << cover.toStdString();
+    // The queue plays: the quit steps end it and the analysis of what plays, as the program does.
+    runTask(s.composition.quit(), std::chrono::seconds(30));
 }
