@@ -4,15 +4,21 @@
 #include "app/core/lyrics/support_folder.h"
 #include "app/crash_marker.h"
 #include "app/crash_service_address.h"
-#include "app/quit_steps.h"
+#include "app/live_resize.h"
+#include "app/quick_window_management.h"
 #include "app/state/app_state.h"
 #include "app/state/preferences.h"
 #include "app/store_tree.h"
+#include "app/ui/launch/launch_model.h"
+#include "app/ui/launch/screen_components.h"
+#include "app/window_state.h"
+#include "ks_core/base/clock_wait.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
-#include "ks_core/base/method_channel.h"
 
+#include <QCoreApplication>
+#include <QCoroSignal>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -26,26 +32,76 @@ namespace app {
 
 QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/Kestrand/ui/Main.qml")); }
 
+namespace {
+
+// Makes the launch of the app view once the store tree is there, and hands it to the content.
+void runLaunch(Composition& composition, QQmlEngine& engine, QQuickWindow* window, ScreenComponents& screens) {
+    AppState& state = composition.ensureAppState();
+    WindowState& windowState = *composition.windowState();
+    LaunchInputs inputs;
+    inputs.openedWithFiles = composition.openedWithFiles();
+    // The desktop's request for reduced motion is not read on this platform yet.
+    inputs.animationsDisabled = false;
+    inputs.splashAvailable = screens.has(QStringLiteral("Splash"));
+    inputs.introAvailable = screens.has(QStringLiteral("IntroReveal"));
+    auto* launch = new LaunchModel(composition.settings(), windowState, inputs, ks::Clock::system(), &composition);
+    Composition* owner = &composition;
+    launch->startLoading = [owner] {
+        ks::runDetached(owner->ensureAppState().init(), QStringLiteral("app state: "));
+    };
+    // The mini player and the tray start here once they exist; a start away starts them itself.
+    QObject::connect(&state, &AppState::changed, launch, [launch, &state] { launch->setStage(state.stage()); });
+    bool framesNow = false;
+    if (window) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, launch, &LaunchModel::frameDrawn);
+        // A window that is hidden or minimised draws no frames: the loading does not wait for a
+        // splash that cannot be drawn.
+        QObject::connect(window, &QWindow::visibilityChanged, launch, [launch](QWindow::Visibility visibility) {
+            if (visibility == QWindow::Hidden || visibility == QWindow::Minimized) launch->framesStopped();
+        });
+        framesNow = window->isVisible() || windowState.showPending();
+    }
+    launch->begin(state.stage(), framesNow);
+    engine.rootContext()->setContextProperty(QStringLiteral("launch"), launch);
+}
+
+} // namespace
+
 void startUi(const HostEmbedding& host) {
     if (!host.engine || !host.view || !host.view->window())
         throw ks::Error(QStringLiteral("The main window could not be created."));
     QQuickWindow* window = host.view->window();
 
-    // The composition root lives as long as the engine; the quit steps run before either goes,
-    // when the window closes or the program is asked to end.
+    // The composition root lives as long as the engine. The window state runs the quit steps when
+    // the window closes, or before the program ends when the system asks it to.
     StartInputs inputs;
     inputs.arguments = host.arguments;
     inputs.supportFolder = applicationSupportFolder();
     inputs.preferencesFile = Preferences::defaultFilePath();
     inputs.telemetry.dsn = CrashServiceAddress::ofThisBuild();
     if (!inputs.supportFolder.isEmpty()) inputs.telemetry.markerPath = CrashMarker::fileIn(inputs.supportFolder);
+    inputs.messenger = host.messenger;
+    auto contentMade = std::make_shared<ks::OneShot>();
+    // The window draws no frame while hidden: its first frame can be drawn once its content is made.
+    inputs.firstDrawn = [contentMade]() -> QCoro::Task<void> {
+        if (!contentMade->signalled()) co_await qCoro(contentMade.get(), &ks::OneShot::fired);
+    };
+    inputs.window = new QuickWindowManagement(window, host.engine);
     auto* composition = new Composition(std::move(inputs), host.engine);
     composition->prepare();
-    auto* quitSteps = new QuitSteps(*composition, composition);
-    quitSteps->watch(window);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, composition, [composition] {
+        if (WindowState* windowState = composition->windowState()) windowState->quitBeforeTheLoopEnds();
+    });
+
+    QQmlContext* context = host.engine->rootContext();
+    auto* screens = new ScreenComponents(*host.engine, composition);
+    context->setContextProperty(QStringLiteral("launch"), QVariant::fromValue<QObject*>(nullptr));
+    context->setContextProperty(QStringLiteral("windowState"), QVariant::fromValue<QObject*>(nullptr));
+    context->setContextProperty(QStringLiteral("liveResize"), QVariant::fromValue<QObject*>(nullptr));
+    context->setContextProperty(QStringLiteral("screens"), screens);
 
     QQmlComponent component(host.engine, mainWindowUrl());
-    auto* content = qobject_cast<QQuickItem*>(component.beginCreate(host.engine->rootContext()));
+    auto* content = qobject_cast<QQuickItem*>(component.beginCreate(context));
     if (!content) {
         ks::debugLog(QStringLiteral("main window: ") + component.errorString().trimmed());
         throw ks::Error(QStringLiteral("The main window could not be created."));
@@ -53,29 +109,23 @@ void startUi(const HostEmbedding& host) {
     content->setParent(host.view);
     content->setParentItem(host.view);
     component.completeCreate();
+    contentMade->signal();
 
-    auto firstFrame = std::make_shared<bool>(false);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame] {
-        *firstFrame = true;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
         ks::debugLog(QStringLiteral("window: first frame drawn"));
     }, Qt::SingleShotConnection);
-    // The host keeps the window hidden until the app shows it. Until the window state takes this
-    // over, the window shows at once and the host's fallback is stopped.
-    window->show();
-    ks::MethodChannel(host.messenger, QStringLiteral("kestrand/links"), ks::ChannelMessenger::End::app)
-        .invokeMethod(QStringLiteral("keepHidden"));
 
-    // The app view: the screens reach the tree through "stores"; the app state starts loading
-    // once a frame is on screen.
+    // The app view: the screens reach the tree through "stores", and the launch decides the
+    // splash, the loading and the first screen.
     QPointer<QQmlEngine> engine = host.engine;
     QPointer<QQuickWindow> shown = window;
-    const auto runAppView = [composition, engine, shown, firstFrame](StoreTree& tree) {
-        if (engine) engine->rootContext()->setContextProperty(QStringLiteral("stores"), &tree);
-        const auto load = [composition] {
-            ks::runDetached(composition->ensureAppState().init(), QStringLiteral("app state: "));
-        };
-        if (*firstFrame || !shown) load();
-        else QObject::connect(shown.data(), &QQuickWindow::frameSwapped, composition, load, Qt::SingleShotConnection);
+    const auto runAppView = [composition, engine, shown, screens](StoreTree& tree) {
+        if (!engine) return;
+        QQmlContext* root = engine->rootContext();
+        root->setContextProperty(QStringLiteral("stores"), &tree);
+        root->setContextProperty(QStringLiteral("windowState"), composition->windowState());
+        root->setContextProperty(QStringLiteral("liveResize"), composition->liveResize());
+        runLaunch(*composition, *engine, shown.data(), *screens);
     };
     ks::runDetached(composition->run(runAppView), QStringLiteral("start failed: "));
 }

@@ -53,7 +53,10 @@
 #include "app/state/saved_radios.h"
 #include "app/state/secret_store.h"
 #include "app/state/turned_off.h"
+#include "app/live_resize.h"
+#include "app/quit_steps.h"
 #include "app/store_tree.h"
+#include "app/window_state.h"
 #include "app/visualizer/visualizer_feed.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "aulo_mevik/exclusive_output.h"
@@ -332,9 +335,34 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     openInMini_ = filesGiven_ && (settings.openFileView() == OpenFileView::miniPlayer ||
                                   (settings.openFileView() == OpenFileView::last && settings.openFileLastMini()));
     startAway_ = atLogin && settings.startMinimised() && !filesGiven_;
+    const bool showOnFirstFrame = !openInMini_ && !startAway_;
     ran(28);
     ran(29); // the media controls were readied at once
-    for (int step = 30; step <= 34; ++step) waits(step);
+
+    // 30 to 34. The window state, and how the window first shows.
+    windowState_ = std::make_unique<WindowState>(inputs_.messenger,
+                                                 inputs_.windowClock ? *inputs_.windowClock : ks::Clock::system());
+    WindowState& windowState = *windowState_;
+    windowState.firstDrawn = inputs_.firstDrawn;
+    if (inputs_.window)
+        co_await windowState.initialize(preferences, *inputs_.window, settings.windowCollapsed(), showOnFirstFrame);
+    ran(30);
+    if (atLogin) windowState.keepHidden();
+    ran(31);
+    waits(32);
+    // Until the second windows exist there is no mini player to show the files: the main window
+    // plays them.
+    const bool secondWindowsEnabled = false;
+    if (openInMini_ && !secondWindowsEnabled) {
+        try {
+            co_await windowState.bringForward();
+        } catch (...) {
+        }
+        openInMini_ = false;
+    }
+    ran(33);
+    if (openInMini_) windowState.keepHidden();
+    ran(34);
 
     // 35 to 37.
     libraryFilter_ = std::make_unique<LibraryFilter>(&preferences);
@@ -438,14 +466,31 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
         radios->takeCovers(entries);
     });
     ran(46);
-    for (int step = 47; step <= 57; ++step) waits(step);
+    for (int step = 47; step <= 55; ++step) waits(step);
+
+    // 56, 57. The quit hooks (the tray's and the updater's come with them) and live resize.
+    windowState.quitHandler = [this] { return quit(); };
+    windowState.lastWritesHook = [this] { lastWrites(); };
+    ran(56);
+    liveResize_ = std::make_unique<LiveResize>(inputs_.messenger);
+    liveResize_->start();
+    ran(57);
 
     // 58, 59. The store tree and the app view.
     buildTree();
     ran(58);
     if (runAppView) runAppView(*tree_);
     ran(59);
-    for (int step = 60; step <= 64; ++step) waits(step);
+
+    // 60 to 64.
+    ks::runDetached(windowState.showWhenDrawn(), QStringLiteral("showing the window failed: "));
+    ran(60);
+    waits(61);
+    // There is no tray yet to put the window in: it is minimised.
+    if (startAway_) ks::runDetached(windowState.startAway(false), QStringLiteral("starting away failed: "));
+    ran(62);
+    waits(63);
+    waits(64);
 }
 
 AppState& Composition::ensureAppState() {
@@ -520,34 +565,54 @@ void Composition::restoreQueueOnce() {
 QCoro::Task<void> Composition::quit() {
     // Steps 1 to 24 run before the start first waits, so a quit finds either all of them or none.
     if (!eqController_ || !player_ || !queue_ || !bookshelfPlayer_ || !places_) co_return;
+    quitDone_.clear();
+    const auto step = [this](int number) { quitDone_.append(StepDone{number, quitSteps().at(number - 1).owner.isEmpty()}); };
     // The visualizer's analysis of coming tracks stops: its decoding would only hold the way out.
     if (feed_) feed_->dispose();
     // 1, 2. The slow saves start first.
+    step(1);
     queue_->detach();
     QCoro::Task<void> queueSaved = queue_->saveNow();
+    step(2);
     QCoro::Task<void> shelfSaved = bookshelfPlayer_->saveNow();
     bookshelfPlayer_->detach();
     // 3. The equalizer stops watching and saves.
+    step(3);
     QCoro::Task<void> equalizerClosed = eqController_->close();
-    // 4, 5 (the mini-player setting, the artwork finder) wait for their owners.
+    // 4. Whether this run ended in the mini player, for the next files opened.
+    step(4);
+    if (windowState_)
+        ks::runDetached(settings_->setOpenFileLastMini(windowState_->miniOnly()), QStringLiteral("open-file setting: "));
+    // 5 (the artwork finder) waits for its owner.
+    step(5);
     // 6. Fade out and stop, given at most 1.3 s.
+    step(6);
     QCoro::Task<void> fading = atMost(player_->fadeOutAndStop(), fadeLimit);
     co_await std::move(fading);
-    // 7 (the second windows) waits for its owner. 8, 9.
+    // 7 (the second windows) waits for its owner.
+    step(7);
+    // 8, 9.
+    step(8);
     co_await queueSaved;
     co_await shelfSaved;
+    step(9);
     places_->flush();
     // 10. The playlist deletes still waiting are sent, given at most 2 s.
+    step(10);
     if (playlists_) {
         QCoro::Task<void> deletes = atMost(flushedDeletes(*playlists_), deleteLimit);
         co_await std::move(deletes);
     }
     // 11.
+    step(11);
     playLog_->flush();
     history_->flush();
     // 12 (the scrobblers' queues) waits for its owner. 13.
+    step(12);
+    step(13);
     co_await player_->flushVolume();
     // 14.
+    step(14);
     co_await std::move(equalizerClosed);
     preferences_->flush();
     // The analysis stopped at the start ends before the objects go, so nothing waits on one that is gone.
@@ -555,6 +620,21 @@ QCoro::Task<void> Composition::quit() {
         QCoro::Task<void> settling = atMost(feed_->settled(), analysisStopLimit);
         co_await std::move(settling);
     }
+}
+
+void Composition::lastWrites() {
+    // What a step cut off by the quit's limit did not write yet is written now; the stores that
+    // wrote already have nothing pending.
+    if (places_) places_->flush();
+    if (history_) history_->flush();
+    if (playLog_) playLog_->flush();
+    if (player_) ks::runDetached(player_->flushVolume(), QStringLiteral("volume save failed: "));
+    // Written on a thread of its own; the store waits for it when it goes.
+    if (loudnessStore_ && loudnessStore_->savePending())
+        ks::runDetached(loudnessStore_->save(), QStringLiteral("loudness store: "));
+    // A write in flight finishes; one that cannot leaves the file as it was before it.
+    if (preferences_ && !preferences_->flush())
+        ks::debugLog(QStringLiteral("preferences: the last writes did not finish in time"));
 }
 
 } // namespace app

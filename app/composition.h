@@ -20,8 +20,9 @@ class MevikOutputEngine;
 }
 
 namespace ks {
+class ChannelMessenger;
 class Clock;
-}
+} // namespace ks
 
 namespace app {
 
@@ -70,6 +71,9 @@ class TrackPlaces;
 class TurnedOff;
 class VisualizerFeed;
 class ExclusiveSettingOf;
+class LiveResize;
+class WindowManagement;
+class WindowState;
 
 // Where the start finds its files and what it was given.
 struct StartInputs {
@@ -80,6 +84,13 @@ struct StartInputs {
     std::vector<std::pair<QString, QString>> playerProperties;
     // Where crash reports go and where a crash leaves its marker; by default nothing is sent.
     TelemetryConfig telemetry;
+    // The main window and the host's channels; without them the start runs with no window.
+    WindowManagement* window = nullptr;
+    ks::ChannelMessenger* messenger = nullptr;
+    // Completes once the window's content is made and can be drawn.
+    std::function<QCoro::Task<void>()> firstDrawn;
+    // The clock of the window's waits (its saves and the quit's limits); the system's when none.
+    ks::Clock* windowClock = nullptr;
 };
 
 // The composition root: makes every long-lived object of the process in the fixed order of the
@@ -101,9 +112,14 @@ public:
     QCoro::Task<void> run(std::function<void(StoreTree&)> runAppView);
     // Steps 1 to 64. `runAppView` is step 59: the app view starts reading the tree.
     QCoro::Task<void> start(std::function<void(StoreTree&)> runAppView);
-    // The quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
+    // The 14 quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
     // history and volume flushed.
     QCoro::Task<void> quit();
+    // What the quit did with each of its steps, in the order they started.
+    const QList<StepDone>& quitStepsDone() const { return quitDone_; }
+    // After the quit steps, also when they were cut off: writes every store's pending change and
+    // waits (a few seconds at most) until the preferences file holds what was written.
+    void lastWrites();
 
     // What the start did with each step, in order.
     const QList<StepDone>& stepsDone() const { return done_; }
@@ -122,6 +138,12 @@ public:
     SecretStore& secrets() const { return *secrets_; }
     Notices& notices() const { return *notices_; }
     QueuePersistence* queuePersistence() const { return queue_.get(); }
+    TrackPlaces* trackPlaces() const { return places_.get(); }
+    WindowState* windowState() const { return windowState_.get(); }
+    LiveResize* liveResize() const { return liveResize_.get(); }
+    // The start's flags: started with audio files, and the window put away at login.
+    bool openedWithFiles() const { return filesGiven_; }
+    bool startsAway() const { return startAway_; }
     // Made by the store tree on first read; none before.
     AppState* appState() const { return appState_; }
     // The app state, made now when nothing read it yet.
@@ -140,6 +162,7 @@ private:
 
     StartInputs inputs_;
     QList<StepDone> done_;
+    QList<StepDone> quitDone_;
     bool restoring_ = false;
 
     std::unique_ptr<Preferences> preferences_;
@@ -188,6 +211,8 @@ private:
     std::unique_ptr<IndexFileReading> indexFileReading_;
     std::unique_ptr<ArtistPhotos> photos_;
     std::unique_ptr<VisualizerFeed> feed_;
+    std::unique_ptr<WindowState> windowState_;
+    std::unique_ptr<LiveResize> liveResize_;
     std::unique_ptr<StoreTree> tree_;
     AppState* appState_ = nullptr; // owned by the store tree
     QStringList files_;

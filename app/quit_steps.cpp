@@ -1,61 +1,25 @@
 #include "app/quit_steps.h"
 
-#include "app/composition.h"
-#include "ks_core/base/error.h"
-#include "ks_core/base/log.h"
-
-#include <QCoreApplication>
-#include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
-#include <QWindow>
-
-#include <memory>
-
 namespace app {
 
-QuitSteps::QuitSteps(Steps steps, int limit, QObject* parent)
-    : QObject(parent), steps_(std::move(steps)), limitMs_(limit) {}
-
-QuitSteps::QuitSteps(Composition& composition, QObject* parent)
-    : QuitSteps([&composition] { return composition.quit(); }, limitMs, parent) {}
-
-void QuitSteps::watch(QWindow* window) {
-    if (window) window->installEventFilter(this);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { runOnce(); });
-}
-
-bool QuitSteps::eventFilter(QObject* watched, QEvent* event) {
-    // Every close of the main window ends the program until the window state can keep it in the tray.
-    if (event->type() == QEvent::Close) runOnce();
-    return QObject::eventFilter(watched, event);
-}
-
-bool QuitSteps::runOnce() {
-    if (started_) return false;
-    started_ = true;
-    // Shared with the steps' own task, which may outlive this wait when it is cut off.
-    struct Run {
-        bool done = false;
-        QEventLoop loop;
+const QList<StartStep>& quitSteps() {
+    static const QList<StartStep> steps{
+        {1, QStringLiteral("queue persistence detached and its last save started"), {}},
+        {2, QStringLiteral("bookshelf's last save started and the shelf detached"), {}},
+        {3, QStringLiteral("equalizer closing started"), {}},
+        {4, QStringLiteral("whether the run ended in the mini player remembered"), {}},
+        {5, QStringLiteral("artwork finder closed"), QStringLiteral("artwork and suggestions")},
+        {6, QStringLiteral("playback faded out and stopped, at most 1.3 s"), {}},
+        {7, QStringLiteral("second windows closed, at most 0.5 s"), QStringLiteral("the second windows")},
+        {8, QStringLiteral("queue and bookshelf saves waited for"), {}},
+        {9, QStringLiteral("resume places written"), {}},
+        {10, QStringLiteral("playlist deletes committed, at most 2 s"), {}},
+        {11, QStringLiteral("play log and play history written"), {}},
+        {12, QStringLiteral("scrobblers' last queue writes waited for"), QStringLiteral("desktop integration and scrobbling")},
+        {13, QStringLiteral("saved volume written"), {}},
+        {14, QStringLiteral("equalizer close waited for"), {}},
     };
-    auto run = std::make_shared<Run>();
-    const auto body = [](Steps steps, std::shared_ptr<Run> run) -> QCoro::Task<void> {
-        try {
-            co_await steps();
-        } catch (...) {
-            ks::debugLog(QStringLiteral("quit steps failed: ") + ks::messageOf(std::current_exception()));
-        }
-        run->done = true;
-        run->loop.quit();
-    };
-    body(steps_, run);
-    if (!run->done) {
-        QTimer::singleShot(limitMs_, &run->loop, &QEventLoop::quit);
-        run->loop.exec();
-    }
-    if (!run->done) ks::debugLog(QStringLiteral("quit steps cut off after %1 ms").arg(limitMs_));
-    return run->done;
+    return steps;
 }
 
 } // namespace app

@@ -5,7 +5,6 @@ namespace {
 
 const QString equalizer = QStringLiteral("the equalizer engine");
 const QString desktop = QStringLiteral("desktop integration and scrobbling");
-const QString windows = QStringLiteral("the window state");
 const QString shell = QStringLiteral("shell, navigation and windows");
 const QString artwork = QStringLiteral("artwork and suggestions");
 const QString nowPlaying = QStringLiteral("the now-playing views");
@@ -43,11 +42,11 @@ const QList<StartStep>& startSteps() {
         {27, QStringLiteral("files of the command line opened"), {}},
         {28, QStringLiteral("how the window first shows"), {}},
         {29, QStringLiteral("media controls ready"), {}},
-        {30, QStringLiteral("window state"), windows},
-        {31, QStringLiteral("kept hidden at login"), windows},
+        {30, QStringLiteral("window state"), {}},
+        {31, QStringLiteral("kept hidden at login"), {}},
         {32, QStringLiteral("second windows"), shell},
-        {33, QStringLiteral("main window instead of the mini player"), shell},
-        {34, QStringLiteral("kept hidden for the mini player"), windows},
+        {33, QStringLiteral("main window instead of the mini player"), {}},
+        {34, QStringLiteral("kept hidden for the mini player"), {}},
         {35, QStringLiteral("library filter and playlists order"), {}},
         {36, QStringLiteral("turned-off items"), {}},
         {37, QStringLiteral("artist splits and artist backgrounds"), {}},
@@ -69,13 +68,13 @@ const QList<StartStep>& startSteps() {
         {53, QStringLiteral("files handed over later"), desktop},
         {54, QStringLiteral("tray"), desktop},
         {55, QStringLiteral("taskbar preview"), desktop},
-        {56, QStringLiteral("close, tray and quit hooks"), windows},
-        {57, QStringLiteral("live resize"), QStringLiteral("live resize")},
+        {56, QStringLiteral("close, tray and quit hooks"), {}},
+        {57, QStringLiteral("live resize"), {}},
         {58, QStringLiteral("store tree and app view"), {}},
         {59, QStringLiteral("app view runs"), {}},
-        {60, QStringLiteral("window shown on the first frame"), windows},
+        {60, QStringLiteral("window shown on the first frame"), {}},
         {61, QStringLiteral("now-playing art started"), nowPlaying},
-        {62, QStringLiteral("start away at login"), windows},
+        {62, QStringLiteral("start away at login"), {}},
         {63, QStringLiteral("Explorer and login entries"), desktop},
         {64, QStringLiteral("taskbar preview started"), desktop},
     };

@@ -1,12 +1,32 @@
 import QtQuick
+import Kestrand
 
-// The app's content, filling the view of the host's main window.
+// The app's content, filling the view of the host's main window: the theme's base colour, and
+// the app frame once the start has made the launch.
 Item {
     id: root
     anchors.fill: parent
 
     Rectangle {
         anchors.fill: parent
-        color: "#141416"
+        color: Fx.base
     }
+
+    Loader {
+        objectName: "appFrame"
+        anchors.fill: parent
+        active: launch !== null
+        sourceComponent: KestrandApp {
+            launch: root.launchModel
+            windowState: root.windowStateModel
+            liveResize: root.liveResizeModel
+            screens: root.screenComponents
+        }
+    }
+
+    // The start's objects, as the entry hands them over.
+    readonly property var launchModel: launch
+    readonly property var windowStateModel: windowState
+    readonly property var liveResizeModel: liveResize
+    readonly property var screenComponents: screens
 }

@@ -2,6 +2,7 @@
 #include "app/playback/player_service.h"
 #include "app/state/app_state.h"
 #include "app/store_tree.h"
+#include "app/window_state.h"
 #include "ks_core/base/channel_messenger.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
@@ -46,6 +47,9 @@ TEST(MainWindow, fillsTheHostsViewDarkShowsTheWindowInPlaceOfTheHostsTimerAndFlu
     QQmlEngine engine;
     auto* view = new QQuickItem(window.contentItem());
     view->setSize(window.size());
+    // Like the host's, the view follows the window's size.
+    QObject::connect(&window, &QWindow::widthChanged, view, [&] { view->setSize(window.size()); });
+    QObject::connect(&window, &QWindow::heightChanged, view, [&] { view->setSize(window.size()); });
     ks::ChannelMessenger messenger;
     QStringList hostCalls;
     messenger.setHandler(QStringLiteral("kestrand/links"), ks::ChannelMessenger::End::host,
@@ -57,11 +61,16 @@ TEST(MainWindow, fillsTheHostsViewDarkShowsTheWindowInPlaceOfTheHostsTimerAndFlu
     app::startUi(app::HostEmbedding{&engine, view, {}, &messenger});
     ASSERT_EQ(view->childItems().size(), 1);
     EXPECT_EQ(view->childItems().first()->size(), view->size());
-    EXPECT_TRUE(window.isVisible());
+    // Hidden until the start has prepared it in its first size, then shown by the app.
+    EXPECT_FALSE(window.isVisible());
 
     ASSERT_TRUE(kstest::runUntil([&] {
         return log.contains(QStringLiteral("window: first frame drawn")) && hostCalls.contains(QStringLiteral("keepHidden"));
-    }));
+    }, std::chrono::seconds(60)));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.title(), QStringLiteral("Kestrand"));
+    EXPECT_TRUE(window.flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window.minimumSize(), QSize(640, 560));
     const QImage picture = window.grabWindow();
     ASSERT_FALSE(picture.isNull());
     const QString shot = QDir(QStringLiteral(KS_BINARY_DIR)).filePath(QStringLiteral("main_window.png"));
@@ -86,13 +95,25 @@ TEST(MainWindow, fillsTheHostsViewDarkShowsTheWindowInPlaceOfTheHostsTimerAndFlu
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(kstest::runUntil([&] { return state->stage() == app::AppStage::chooseSource; }, std::chrono::seconds(60)));
 
-    // Closing the window runs the quit steps before the close goes on: a volume change, which is
-    // saved only 600 ms after it, is in the preferences file by then.
+    // The launch shows the screen of the stage: the sign-in screen of the stage chooseSource.
+    auto* launch = engine.rootContext()->contextProperty(QStringLiteral("launch")).value<QObject*>();
+    ASSERT_NE(launch, nullptr);
+    EXPECT_TRUE(kstest::runUntil([&] { return launch->property("rootScreen").toString() == QStringLiteral("SignInScreen"); }));
+
+    // Closing the window is held back until the quit steps ran: a volume change, which is saved
+    // only 600 ms after it, is in the preferences file by then.
     auto* player = qobject_cast<app::PlayerService*>(tree->reach(QStringLiteral("PlayerService")));
     ASSERT_NE(player, nullptr);
+    auto* windowState = qobject_cast<app::WindowState*>(
+        engine.rootContext()->contextProperty(QStringLiteral("windowState")).value<QObject*>());
+    ASSERT_NE(windowState, nullptr);
     kstest::runTask(player->setVolume(0.37));
     QCloseEvent close;
     QCoreApplication::sendEvent(&window, &close);
+    EXPECT_FALSE(close.isAccepted());
+    ASSERT_TRUE(kstest::runUntil([&] { return windowState->hasEnded(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(hostCalls.contains(QStringLiteral("quitting")));
+    EXPECT_FALSE(window.isVisible());
     const QString preferences = QDir(profile.configDir()).filePath(QStringLiteral("preferences.json"));
     QFile written(preferences);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << preferences.toStdString();

@@ -1,0 +1,42 @@
+import QtQuick
+import Kestrand
+
+// The home of the app frame: the root view, the update toast at the bottom right, and over them
+// the splash and the intro while the launch model shows them.
+Item {
+    id: launch
+    objectName: "launch"
+    required property var model
+    required property var screens
+
+    Root {
+        anchors.fill: parent
+        model: launch.model
+        screens: launch.screens
+    }
+
+    Loader {
+        objectName: "updateToast"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: launch.model.toastRight
+        anchors.bottomMargin: launch.model.toastBottom
+        sourceComponent: launch.screens.of("UpdateToast")
+    }
+
+    Loader {
+        objectName: "splash"
+        anchors.fill: parent
+        active: launch.model.splash
+        sourceComponent: launch.screens.of("Splash")
+        onLoaded: item.launch = launch.model
+    }
+
+    Loader {
+        objectName: "intro"
+        anchors.fill: parent
+        active: launch.model.intro
+        sourceComponent: launch.screens.of("IntroReveal")
+        onLoaded: item.launch = launch.model
+    }
+}
