@@ -52,6 +52,7 @@
 #include "app/state/ratings_store.h"
 #include "app/state/saved_radios.h"
 #include "app/state/secret_store.h"
+#include "app/state/source_moves.h"
 #include "app/state/turned_off.h"
 #include "app/live_resize.h"
 #include "app/quit_steps.h"
@@ -192,6 +193,23 @@ QCoro::Task<void> Composition::openFiles(QStringList paths) {
     co_await std::move(opening);
 }
 
+QCoro::Task<void> Composition::moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
+                                                 Telemetry& telemetry) {
+    try {
+        source_moves::Moves moves = co_await source_moves::settleSubsonicIds(settings);
+        const source_moves::Moves ks =
+            co_await source_moves::settleKsServerIds(settings, [&secrets](QString key) { return secrets.read(std::move(key)); });
+        for (const auto& [from, to] : ks)
+            if (!moves.contains(from)) moves[from] = to;
+        QCoro::Task<void> moving = source_moves::moveSources(std::move(moves), settings, std::move(folder));
+        co_await std::move(moving);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        ks::debugLog(QStringLiteral("source moves failed: ") + ks::messageOf(failure));
+        telemetry.reportOnce(QStringLiteral("source-moves"), failure);
+    }
+}
+
 QCoro::Task<void> Composition::run(std::function<void(StoreTree&)> runAppView) {
     if (!settings_) prepare();
     QCoro::Task<void> running = telemetry_->run(*settings_, [this, runAppView] { return start(runAppView); });
@@ -270,7 +288,15 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 11. Secrets.
     secrets_ = SecretStore::forDesktop(support.path());
     ran(11);
-    for (int step = 12; step <= 16; ++step) waits(step);
+    for (int step = 12; step <= 15; ++step) waits(step);
+
+    // 16. Source ids of older forms carry their data over; a failure is reported and the start
+    // goes on (the same moves are worked out again at the next start).
+    {
+        QCoro::Task<void> moving = moveSourcesAtStart(settings, *secrets_, support.path(), *telemetry_);
+        co_await std::move(moving);
+    }
+    ran(16);
 
     // 17 to 19.
     history_ = std::make_unique<PlayHistory>(preferences);
@@ -503,7 +529,8 @@ void Composition::buildTree() {
     tree.give(QStringLiteral("AppSettings"), settings_.get());
     tree.create(QStringLiteral("AppState"), [this]() -> QObject* {
         auto* state = new AppState(AppStateParts{*combined_, *settings_, *secrets_, *notices_, player_.get(), splits_.get(),
-                                                 tagStore_.get(), fileTags_.get(), inputs_.supportFolder});
+                                                 tagStore_.get(), fileTags_.get(), inputs_.supportFolder,
+                                                 indexing_.get()});
         appState_ = state;
         connect(state, &AppState::changed, this, &Composition::restoreQueueOnce);
         connect(state, &AppState::changed, this, &Composition::checkComposers);

@@ -112,6 +112,9 @@ public:
     QCoro::Task<void> run(std::function<void(StoreTree&)> runAppView);
     // Steps 1 to 64. `runAppView` is step 59: the app view starts reading the tree.
     QCoro::Task<void> start(std::function<void(StoreTree&)> runAppView);
+    // Step 16: the source moves, any failure reported once as "source-moves".
+    static QCoro::Task<void> moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
+                                                Telemetry& telemetry);
     // The 14 quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
     // history and volume flushed.
     QCoro::Task<void> quit();

@@ -28,7 +28,7 @@ const QList<StartStep>& startSteps() {
         {13, QStringLiteral("ListenBrainz and Last.fm scrobblers"), desktop},
         {14, QStringLiteral("play counter"), desktop},
         {15, QStringLiteral("scrobbler queues read"), desktop},
-        {16, QStringLiteral("source moves"), QStringLiteral("the source moves")},
+        {16, QStringLiteral("source moves"), {}},
         {17, QStringLiteral("play history"), {}},
         {18, QStringLiteral("playback failures"), {}},
         {19, QStringLiteral("notices"), {}},

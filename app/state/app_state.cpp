@@ -1,9 +1,11 @@
 #include "app/state/app_state.h"
 
 #include "app/backends/jellyfin/jellyfin_backend.h"
+#include "app/backends/ksserver/ks_server_backend.h"
 #include "app/backends/local/local_backend.h"
 #include "app/backends/plex/plex_backend.h"
 #include "app/backends/subsonic/subsonic_backend.h"
+#include "app/core/artists/artists_indexing.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/core/file_tags/file_tag_reading.h"
 #include "app/core/kept/tag_store.h"
@@ -81,7 +83,8 @@ qint64 AppState::retryDelayMs(int attempt) {
 
 AppState::AppState(AppStateParts parts, AppStateOptions options, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), clock_(options.clock ? *options.clock : ks::Clock::system()),
-      reopening_(std::move(options.reopening)), probe_(std::move(options.probe)), openLocal_(std::move(options.openLocal)) {
+      reopening_(std::move(options.reopening)), probe_(std::move(options.probe)), openLocal_(std::move(options.openLocal)),
+      plexSites_(std::move(options.plexSites)), browser_(options.browser), pathExists_(std::move(options.pathExists)) {
     if (!reopening_) reopening_ = std::make_unique<BackendReopening>(parts_.secrets);
     if (!probe_) {
         ks::Clock* clock = &clock_;
@@ -103,6 +106,12 @@ AppState::AppState(AppStateParts parts, AppStateOptions options, QObject* parent
             libraryChanged();
         });
     if (parts_.tagStore) connect(parts_.tagStore, &TagStore::changed, this, [this] { fileTagsChanged(); });
+    // The reading of server files' tags gives way while the player loads a track.
+    if (parts_.player && parts_.fileTags)
+        connect(parts_.player, &PlayerService::changed, this, [this] {
+            const ks::ProcessingState state = parts_.player->castable().processingState();
+            parts_.fileTags->setPaused(state == ks::ProcessingState::Loading || state == ks::ProcessingState::Buffering);
+        });
 }
 
 AppState::~AppState() {
@@ -124,8 +133,16 @@ void AppState::dispose() {
         entry->watched = nullptr;
     }
     retryTimers_.clear();
+    polling_ = false;
     if (qApp) disconnect(qApp, nullptr, this, nullptr);
+    if (parts_.splits) disconnect(parts_.splits, nullptr, this, nullptr);
+    if (parts_.tagStore) disconnect(parts_.tagStore, nullptr, this, nullptr);
+    if (parts_.player) disconnect(parts_.player, nullptr, this, nullptr);
+    if (parts_.indexing) parts_.indexing->stopIndexing();
+    if (parts_.fileTags) ks::runDetached(parts_.fileTags->close(), QStringLiteral("file-tag reading: "));
 }
+
+LocalBackend* AppState::local() const { return local_ && !local_->libraries().isEmpty() ? local_.get() : nullptr; }
 
 QList<ServerSource*> AppState::servers() const {
     QList<ServerSource*> list;
@@ -206,6 +223,9 @@ QCoro::Task<void> AppState::init() {
 QCoro::Task<void> AppState::start() {
     auto alive = alive_;
     ks::runDetached(ks::ThisComputer::load(), QStringLiteral("this computer's addresses: "));
+    QCoro::Task<void> plexOpening = openPlexClients();
+    co_await std::move(plexOpening);
+    if (!*alive) co_return;
     plexToken_ = co_await parts_.secrets.read(secret_keys::plexToken);
     plexAccount_ = co_await parts_.secrets.read(secret_keys::plexAccount);
     try {
@@ -227,8 +247,14 @@ QCoro::Task<void> AppState::start() {
         co_return;
     }
     if (failure) error_ = failure;
-    // The Plex server picker needs the account's server list, which the Plex sign-in fetches.
+    const bool plexSaved = std::any_of(servers_.begin(), servers_.end(),
+                                       [](const auto& entry) { return entry->saved.kind == QStringLiteral("plex"); });
+    if (failure && hasPlexToken() && !plexServers_.isEmpty() && plexSaved) {
+        set(AppStage::pickServer);
+        co_return;
+    }
     set(AppStage::chooseSource);
+    if (hasPlexToken() && !plexAccount_) ks::runDetached(refreshPlexAccount(), QStringLiteral("plex account: "));
 }
 
 QCoro::Task<void> AppState::migrate() {
@@ -247,10 +273,10 @@ QCoro::Task<void> AppState::migrate() {
         const std::optional<QString> user = co_await secret("subsonic.user");
         const std::optional<QString> pass = co_await secret("subsonic.pass");
         if (url && user && pass) {
-            SavedServer saved{subsonicId(*url).value_or(QStringLiteral("subsonic:") + *url), mode, QStringLiteral("s"), {}};
+            SavedServer saved{subsonicId(*url, QStringLiteral("http")).value_or(QStringLiteral("subsonic:") + *url), mode, QStringLiteral("s"), {}};
             saved.url = url;
             saved.user = user;
-            if (const auto address = subsonicUri(*url)) {
+            if (const auto address = subsonicUri(*url, QStringLiteral("http"))) {
                 const int port = address->port() >= 0 ? address->port() : (address->scheme() == QStringLiteral("https") ? 443 : 80);
                 saved.sourceId = QStringLiteral("subsonic:%1:%2%3").arg(address->host()).arg(port).arg(*user);
             }
@@ -376,12 +402,39 @@ QCoro::Task<void> AppState::reconnectEach(QList<ServerSource*> list) {
         if (*alive) entry->connecting = false;
         if (--attempts->left == 0) attempts->wake.poke();
     };
-    for (ServerSource* entry : list) ks::runDetached(one(this, alive_, entry, attempts), QString());
+    QList<ServerSource*> plex;
+    for (ServerSource* entry : list)
+        if (entry->saved.kind == QStringLiteral("plex")) plex.append(entry);
+    attempts->left = int(list.size() - plex.size()) + (plex.isEmpty() ? 0 : 1);
+    if (attempts->left == 0) co_return;
+    for (ServerSource* entry : list)
+        if (entry->saved.kind != QStringLiteral("plex")) ks::runDetached(one(this, alive_, entry, attempts), QString());
+    if (!plex.isEmpty()) {
+        // The Plex servers share one token check and one listing of the account's servers.
+        const auto together = [](AppState* self, std::shared_ptr<bool> alive, QList<ServerSource*> entries,
+                                 std::shared_ptr<Attempts> attempts) -> QCoro::Task<void> {
+            try {
+                QCoro::Task<void> attempt = self->reconnectPlex(entries);
+                co_await attempt;
+            } catch (...) {
+                if (*alive) ks::debugLog(QStringLiteral("reconnecting a server failed: ") + ks::messageOf(std::current_exception()));
+            }
+            if (*alive)
+                for (ServerSource* entry : entries) entry->connecting = false;
+            if (--attempts->left == 0) attempts->wake.poke();
+        };
+        ks::runDetached(together(this, alive_, plex, attempts), QString());
+    }
     if (attempts->left > 0) co_await qCoro(&attempts->wake, &ks::ClockWake::woke);
 }
 
 QCoro::Task<void> AppState::reconnect(ServerSource* source) {
     auto alive = alive_;
+    if (source->saved.kind == QStringLiteral("plex")) {
+        QCoro::Task<void> plex = reconnectPlex({source});
+        co_await std::move(plex);
+        co_return;
+    }
     const SecretRecord secret = co_await secretOf(source->saved);
     if (!*alive) co_return;
     QCoro::Task<Reopened> reopening = reopening_->reopen(*source, secret);
@@ -459,7 +512,7 @@ QCoro::Task<void> AppState::retryServer(ServerSource* source) {
 
 void AppState::connected(ServerSource& source, Reopened result) {
     const bool opened = bool(result.backend);
-    source.setBackend(std::move(result.backend), QDateTime::fromMSecsSinceEpoch(clock_.nowMs()));
+    bind(source, std::move(result.backend));
     source.setError(opened ? std::nullopt : result.failure);
     if (!opened) {
         if (result.signedOut) source.signedOut = true;
@@ -468,11 +521,34 @@ void AppState::connected(ServerSource& source, Reopened result) {
     ks::MusicBackend* backend = source.backend();
     SavedServer& saved = source.saved;
     saved.name = backend->displayName();
-    if (auto* subsonic = qobject_cast<SubsonicBackend*>(backend)) subsonic->setLabel(saved.label);
+    if (auto* subsonic = qobject_cast<SubsonicBackend*>(backend)) {
+        subsonic->setLabel(saved.label);
+        if (subsonic->serverId()) saved.serverId = subsonic->serverId();
+    }
     if (auto* jellyfin = qobject_cast<JellyfinBackend*>(backend)) jellyfin->setLabel(saved.label);
+    if (auto* ks = qobject_cast<KsServerBackend*>(backend)) {
+        ks->setLabel(saved.label);
+        if (ks->serverId()) saved.serverId = ks->serverId();
+        if (ks->me()) saved.user = ks->me()->name;
+        ServerSource* kept = &source;
+        ks->setOnNewToken([this, kept](QString token) { keepKsToken(kept, std::move(token)); });
+    }
     saved.sourceId = backend->sourceId();
     const std::optional<QString> id = idOf(backend);
     if (id && *id != saved.id && !twin(*id, &source)) saved.id = *id;
+}
+
+void AppState::bind(ServerSource& source, OwnedBackend backend) {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock_.nowMs());
+    if (source.backend() && source.backend() != backend.get()) retire(source.takeBackend(now));
+    source.setBackend(std::move(backend), now);
+}
+
+std::shared_ptr<ks::MusicBackend> AppState::retire(OwnedBackend backend) {
+    if (!backend) return {};
+    std::shared_ptr<ks::MusicBackend> held(backend.release(), LaterDelete{});
+    retired_.push_back(held);
+    return held;
 }
 
 ServerSource* AppState::twin(const QString& id, const ServerSource* except) const {
@@ -483,6 +559,7 @@ ServerSource* AppState::twin(const QString& id, const ServerSource* except) cons
 
 std::optional<QString> AppState::idOf(ks::MusicBackend* backend) {
     if (auto* subsonic = qobject_cast<SubsonicBackend*>(backend)) return subsonicKey(subsonic->baseAddress());
+    if (auto* ks = qobject_cast<KsServerBackend*>(backend)) return ksServerKey(ks->address());
     if (auto* jellyfin = qobject_cast<JellyfinBackend*>(backend)) {
         // Its source id is the flavor, the server's own id and the user id, joined by ":".
         const QString sourceId = jellyfin->sourceId();
@@ -521,6 +598,7 @@ void AppState::compose() {
         for (const QString& library : entry->saved.librariesOff) off.insert(tag + QLatin1Char('~') + library);
     }
     combined.setSources(localSource, pairs);
+    retired_.clear(); // the combined library holds them no more
     combined.setFilterKey(filterKey());
     combined.setOfflineNames(std::move(offline));
     combined.setSignedOutTags(std::move(signedOut));
@@ -591,6 +669,8 @@ void AppState::watchServers() {
             plex->onNoConnection = [this, backend] { ks::runDetached(unreachable(backend), QStringLiteral("server check failed: ")); };
         if (auto* jellyfin = qobject_cast<JellyfinBackend*>(backend))
             jellyfin->onNoConnection = [this, backend] { ks::runDetached(unreachable(backend), QStringLiteral("server check failed: ")); };
+        if (auto* ks = qobject_cast<KsServerBackend*>(backend))
+            ks->setOnNoConnection([this, backend] { ks::runDetached(unreachable(backend), QStringLiteral("server check failed: ")); });
         if (!qobject_cast<PlexBackend*>(backend) && !qobject_cast<JellyfinBackend*>(backend) &&
             !qobject_cast<SubsonicBackend*>(backend))
             continue;
@@ -640,7 +720,7 @@ QCoro::Task<void> AppState::unreachable(ks::MusicBackend* backend) {
     if (!*alive) co_return;
     probing_.remove(entry);
     if (answers || disposed_ || entry->backend() != backend || !holds(entry)) co_return;
-    entry->setBackend({}, QDateTime::fromMSecsSinceEpoch(clock_.nowMs()));
+    bind(*entry, {});
     entry->setError(QStringLiteral("Can't reach ") + address->host());
     lookFor(entry, *address, 0);
     sourcesChanged();

@@ -2,6 +2,8 @@
 
 #include "app/app_info.h"
 #include "app/backends/jellyfin/jellyfin_backend.h"
+#include "app/backends/ksserver/ks_server_backend.h"
+#include "app/backends/ksserver/ks_server_exception.h"
 #include "app/backends/plex/plex_backend.h"
 #include "app/backends/subsonic/subsonic_backend.h"
 #include "app/core/source_errors.h"
@@ -11,6 +13,8 @@
 #include "ks_core/shares/lan_host.h"
 
 #include <QUuid>
+
+#include <nlohmann/json.hpp>
 
 namespace app {
 namespace {
@@ -32,8 +36,8 @@ QUrl serverAddress(const QString& text, const QString& away) {
     return QUrl((ks::isLanHost(host) ? QStringLiteral("http") : away) + QStringLiteral("://") + text);
 }
 
-std::optional<QUrl> subsonicUri(const QString& text) {
-    const QUrl address = serverAddress(text);
+std::optional<QUrl> subsonicUri(const QString& text, const QString& away) {
+    const QUrl address = serverAddress(text, away);
     if (!address.isValid() || address.host().isEmpty()) return std::nullopt;
     return address;
 }
@@ -44,14 +48,23 @@ QString subsonicKey(const QUrl& address) {
     return QStringLiteral("subsonic:%1:%2%3").arg(address.host().toLower()).arg(portOf(address)).arg(path);
 }
 
-std::optional<QString> subsonicId(const QString& text) {
-    const auto address = subsonicUri(text);
+std::optional<QString> subsonicId(const QString& text, const QString& away) {
+    const auto address = subsonicUri(text, away);
     if (!address) return std::nullopt;
     return subsonicKey(*address);
 }
 
 QString ksServerKey(const QUrl& address) {
     return QStringLiteral("ksserver:%1:%2").arg(address.host().toLower()).arg(portOf(address));
+}
+
+std::optional<QUrl> ksServerUri(const QString& text) {
+    QUrl address = serverAddress(text);
+    if (!address.isValid() || address.host().isEmpty()) return std::nullopt;
+    const bool portNamed = address.port() >= 0;
+    address.setScheme(QStringLiteral("https"));
+    if (!portNamed) address.setPort(3650);
+    return address;
 }
 
 QString couldNot(const std::exception_ptr& failure, const QUrl& address) {
@@ -65,6 +78,7 @@ std::optional<QUrl> BackendReopening::addressOf(ks::MusicBackend& backend) const
     if (auto* subsonic = qobject_cast<SubsonicBackend*>(&backend)) return subsonic->baseAddress();
     if (auto* jellyfin = qobject_cast<JellyfinBackend*>(&backend)) return jellyfin->baseAddress();
     if (auto* plex = qobject_cast<PlexBackend*>(&backend)) return plex->uri(QString());
+    if (auto* ks = qobject_cast<KsServerBackend*>(&backend)) return ks->address();
     return std::nullopt;
 }
 
@@ -78,27 +92,75 @@ QCoro::Task<Reopened> BackendReopening::reopen(const ServerSource& source, Secre
     if (kind == QStringLiteral("subsonic")) co_return co_await reopenSubsonic(source.saved, std::move(secret));
     if (kind == QStringLiteral("jellyfin") || kind == QStringLiteral("emby"))
         co_return co_await reopenJellyfin(source.saved, std::move(secret));
-    // Plex servers and KS Servers are reopened by their own sign-in flows, which are not part of
-    // this version yet.
+    if (kind == QStringLiteral("ksserver")) co_return co_await reopenKsServer(source.saved, std::move(secret));
+    // Plex servers share the account's sign-in: the app state reopens them together.
     co_return Reopened{{}, QStringLiteral("This version of Kestrand can't open this kind of server."), false};
+}
+
+QCoro::Task<SubsonicOpened> openSubsonic(QString address, QString user, QString password, std::optional<QString> serverId) {
+    const std::optional<QUrl> uri = subsonicUri(address);
+    if (!uri) co_return SubsonicOpened{{}, QStringLiteral("That does not look like a server address.")};
+    auto backend = std::make_unique<SubsonicBackend>(password, serverId, *uri, user);
+    std::exception_ptr failure;
+    try {
+        co_await backend->load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return SubsonicOpened{{}, couldNot(failure, *uri)};
+    co_return SubsonicOpened{std::move(backend), std::nullopt};
+}
+
+QCoro::Task<KsServerOpened> openKsServer(QString address, QString token, std::optional<QString> key,
+                                         std::optional<QString> serverId, bool byKey) {
+    const std::optional<QUrl> uri = ksServerUri(address);
+    if (!uri) co_return KsServerOpened{{}, QStringLiteral("That does not look like a server address."), false};
+    auto backend = std::make_unique<KsServerBackend>(std::move(key), std::move(serverId), *uri, byKey, token.trimmed());
+    std::exception_ptr failure;
+    try {
+        co_await backend->load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return KsServerOpened{std::move(backend), std::nullopt, false};
+    backend->close();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KsServerException& refused) {
+        co_return KsServerOpened{{}, refused.message(), refused.signedOut()};
+    } catch (...) {
+    }
+    co_return KsServerOpened{{}, couldNot(failure, *uri), false};
 }
 
 QCoro::Task<Reopened> BackendReopening::reopenSubsonic(SavedServer saved, SecretRecord secret) {
     if (!saved.url || !saved.user || !secret.contains(QStringLiteral("password")))
         co_return Reopened{{}, QStringLiteral("Navidrome is not set up"), false};
     const std::optional<QString> serverId = source_moves::owesMove(saved) ? std::nullopt : saved.serverId;
-    const QUrl address = serverAddress(*saved.url);
-    if (!address.isValid() || address.host().isEmpty())
-        co_return Reopened{{}, QStringLiteral("That does not look like a server address."), false};
-    OwnedBackend backend(new SubsonicBackend(secret.value(QStringLiteral("password")), serverId, address, *saved.user));
-    std::exception_ptr failure;
-    try {
-        co_await static_cast<SubsonicBackend&>(*backend).load();
-    } catch (...) {
-        failure = std::current_exception();
+    SubsonicOpened opened = co_await openSubsonic(*saved.url, *saved.user, secret.value(QStringLiteral("password")), serverId);
+    if (!opened.backend) co_return Reopened{{}, opened.failure, false};
+    co_return Reopened{OwnedBackend(opened.backend.release()), std::nullopt, false};
+}
+
+QCoro::Task<Reopened> BackendReopening::reopenKsServer(SavedServer saved, SecretRecord secret) {
+    if (!saved.url) co_return Reopened{{}, QStringLiteral("KS Server is not set up"), false};
+    // An entry stored before the token existed holds its setup code in its place.
+    QString token = secret.value(QStringLiteral("token"));
+    if (token.isEmpty()) token = secret.value(QStringLiteral("setupCode"));
+    if (token.isEmpty()) co_return Reopened{{}, QStringLiteral("Signed out."), true};
+    std::optional<QString> key;
+    if (secret.contains(QStringLiteral("key"))) key = secret.value(QStringLiteral("key"));
+    KsServerOpened opened =
+        co_await openKsServer(*saved.url, token, key, saved.serverId, KsServerBackend::byKey(saved.sourceId));
+    if (!opened.backend) co_return Reopened{{}, opened.failure, opened.signedOut};
+    // The key is pinned on first use and sent back at every later opening.
+    if (!key && opened.backend->key()) {
+        nlohmann::ordered_json record = nlohmann::ordered_json::object();
+        for (auto it = secret.cbegin(); it != secret.cend(); ++it) record[it.key().toStdString()] = it.value().toStdString();
+        record["key"] = opened.backend->key()->toStdString();
+        co_await secrets_.set(saved.secretKey(), QString::fromStdString(record.dump()));
     }
-    if (failure) co_return Reopened{{}, couldNot(failure, address), false};
-    co_return Reopened{std::move(backend), std::nullopt, false};
+    co_return Reopened{OwnedBackend(opened.backend.release()), std::nullopt, false};
 }
 
 QCoro::Task<QString> BackendReopening::jellyfinDevice() {

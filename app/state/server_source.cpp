@@ -19,6 +19,12 @@ void ServerSource::setBackend(OwnedBackend backend, const QDateTime& now) {
     }
 }
 
+OwnedBackend ServerSource::takeBackend(const QDateTime& now) {
+    OwnedBackend taken = std::move(backend_);
+    if (!offlineSince_) offlineSince_ = now;
+    return taken;
+}
+
 void ServerSource::setError(std::optional<QString> error) {
     error_ = std::move(error);
     if (error_) lastError_ = error_;

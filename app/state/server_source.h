@@ -37,6 +37,8 @@ public:
     // A backend clears the offline time and the last failure and the signed-out mark; none
     // stamps the offline time unless it is already set.
     void setBackend(OwnedBackend backend, const QDateTime& now = QDateTime::currentDateTime());
+    // Lets go of the backend (stamping the offline time as setBackend does) and hands it over.
+    OwnedBackend takeBackend(const QDateTime& now = QDateTime::currentDateTime());
     std::optional<QDateTime> offlineSince() const { return offlineSince_; }
 
     std::optional<QString> error() const { return error_; }

@@ -195,6 +195,10 @@ public:
     QUrl baseAddress() const { return base_; }
     QString userName() const { return userName_; }
     QString serverName() const { return serverName_; }
+    // The sign-in's access token: a secret, for the secret store only.
+    QString accessToken() const { return token_; }
+    QString userId() const { return userId_; }
+    QString serverId() const { return serverId_; }
     bool isAdministrator() const { return administrator_; }
     Headers headers() const;
 

@@ -79,6 +79,7 @@ public:
 
     QUrl address() const { return uri_; }
     QString token() const { return token_; }
+    std::optional<QString> serverId() const { return serverId_; }
     std::optional<QString> key() const { return key_->pinned(); }
     QMap<QString, QString> socketHeaders();
     QString serverName() const { return name_; }

@@ -52,6 +52,7 @@ public:
     bool isNavidrome() const { return navidrome_; }
     bool isOpenSubsonic() const { return openSubsonic_; }
     QUrl baseAddress() const { return base_; }
+    std::optional<QString> serverId() const { return serverId_; }
 
     // The envelope of a successful answer to the method.
     QCoro::Task<Json> get(QString method, Params params = {});

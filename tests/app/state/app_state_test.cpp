@@ -165,7 +165,8 @@ TEST_F(AppStateTest, withoutSourcesTheStartEndsInChooseSource) {
     EXPECT_EQ(s.library(), nullptr);
     EXPECT_EQ(s.filterKey(), QStringLiteral("folders"));
     EXPECT_EQ(s.sourceText(), QStringLiteral("local"));
-    ASSERT_NE(s.local(), nullptr);
+    ASSERT_NE(s.folders(), nullptr);
+    EXPECT_EQ(s.local(), nullptr); // no folder yet
     // The start ran the migration: the saved list now exists, empty.
     EXPECT_TRUE(settings.serversKnown());
     EXPECT_EQ(preferences->getString(QStringLiteral("servers")), QStringLiteral("[]"));
@@ -204,14 +205,14 @@ TEST_F(AppStateTest, serversThatFailLeaveTheFirstFailureAsTheErrorAndStayListed)
     saveServers({saved("s"), saved("s2", "plex"), saved("s3")});
     AppState& s = make();
     reopening->answers.insert(QStringLiteral("s"), {100, QStringLiteral("Can't reach 10.0.0.9")});
-    reopening->answers.insert(QStringLiteral("s2"), {0, QStringLiteral("Your Plex sign-in expired. Sign in again.")});
     startInit();
     clock.advance(100);
     ASSERT_TRUE(runUntil([this] { return done; }));
     EXPECT_EQ(s.stage(), AppStage::chooseSource);
     EXPECT_EQ(s.error(), QStringLiteral("Can't reach 10.0.0.9"));
     ASSERT_EQ(s.servers().size(), 3);
-    EXPECT_EQ(s.servers()[1]->error(), QStringLiteral("Your Plex sign-in expired. Sign in again."));
+    // Plex servers are reopened through the account, which no one signed in to.
+    EXPECT_EQ(s.servers()[1]->error(), QStringLiteral("Not signed in to Plex. Sign in again to reach it."));
     EXPECT_TRUE(s.servers()[2]->offlineSince().has_value());
     EXPECT_EQ(combined.offlineNameOf(QStringLiteral("s3")), QStringLiteral("Navidrome on 10.0.0.9"));
     EXPECT_EQ(s.sourceText(), QStringLiteral("plex+subsonic"));
