@@ -10,7 +10,7 @@ Rectangle {
     color: Fx.base
     Material.theme: Material.Dark
 
-    function album(id, title, artist, year, artists) {
+    function makeAlbum(id, title, artist, year, artists) {
         const a = { id: id, title: title, artistName: artist, library: { id: "f~1", name: "Main" } }
         if (year > 0) a.year = year
         if (artists) a.artists = artists
@@ -22,13 +22,13 @@ Rectangle {
         spacing: 22
         AlbumCardFor {
             width: 168; height: 220
-            album: album("a1", "Tidewater", "Maren Holt", 2014, null)
+            album: makeAlbum("a1", "Tidewater", "Maren Holt", 2014, null)
             showArtist: true
             openAlbum: (a) => {}
         }
         AlbumCardFor {
             width: 168; height: 220
-            album: album("a2", "Field Recordings, Vol. 2 and Other Long Titles", "Ola & Ines", 2019,
+            album: makeAlbum("a2", "Field Recordings, Vol. 2 and Other Long Titles", "Ola & Ines", 2019,
                          [{ name: "Ola", id: "f~o" }, { name: "Ines", id: "f~i" }])
             showArtist: true
             previewHover: true
@@ -36,7 +36,7 @@ Rectangle {
         }
         AlbumCardFor {
             width: 168; height: 220
-            album: album("a3", "   ", "<b>Not bold</b>", 0, null)
+            album: makeAlbum("a3", "   ", "<b>Not bold</b>", 0, null)
             showArtist: true
             off: true
             previewHover: true

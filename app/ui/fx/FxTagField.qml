@@ -170,20 +170,24 @@ FocusScope {
             required property int index
             objectName: "tagChip"
             property string text: modelData
+            readonly property real leftPad: field.cell || field.dense ? 8 : 10
+            readonly property real closeWidth: (field.cell ? 11 : 12) + 6
+            readonly property real textRoom: (field.cell ? 160 : 240) - leftPad - 2 - closeWidth - 3
             height: field.chipHeight
-            width: Math.min(field.cell ? 160 : 240, chipRow.implicitWidth + (field.cell || field.dense ? 8 : 10) + 3)
+            width: leftPad + chipText.width + 2 + closeWidth + 3
             radius: field.dense ? 5 : height / 2
             color: field.dense ? Fx.raisedHigh : Fx.raised
             border.width: field.dense ? 0 : 1
             border.color: Fx.line
             Row {
                 id: chipRow
-                x: field.cell || field.dense ? 8 : 10
+                x: chip.leftPad
                 height: parent.height
                 spacing: 2
                 FxText {
+                    id: chipText
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, chip.width - chipRow.x - 3 - 2 - closeBox.width)
+                    width: Math.min(implicitWidth, chip.textRoom)
                     style: Fx.derive(Fx.body, field.cell ? 12 : 12.5, Fx.text, 400)
                     text: chip.modelData
                     elide: Text.ElideRight
@@ -193,7 +197,7 @@ FocusScope {
                     id: closeBox
                     objectName: "tagChipRemove"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: (field.cell ? 11 : 12) + 6
+                    width: chip.closeWidth
                     height: width
                     FxIcon {
                         anchors.centerIn: parent
