@@ -21,7 +21,8 @@ Item {
                                  : entry.muted ? Fx.dim : Fx.text
     readonly property string label: entry.label !== undefined ? String(entry.label) : ""
     readonly property string shortcut: entry.shortcut !== undefined ? String(entry.shortcut) : ""
-    readonly property bool hasLeading: entry.leading !== undefined && entry.leading !== null
+    readonly property bool hasLed: entry.led !== undefined && entry.led !== null
+    readonly property bool hasLeading: (entry.leading !== undefined && entry.leading !== null) || hasLed
     readonly property bool hasIcon: !hasLeading && entry.icon !== undefined && entry.icon !== ""
     readonly property bool lit: enabledLine && (hover.hovered || flyoutOpen)
 
@@ -67,7 +68,16 @@ Item {
             id: leading
             anchors.centerIn: parent
             active: line.hasLeading
-            sourceComponent: line.hasLeading ? line.entry.leading : null
+            sourceComponent: line.hasLed ? ledLeading : line.hasLeading ? line.entry.leading : null
+        }
+        Component {
+            id: ledLeading
+            LibraryLed {
+                objectName: "menuLineLed"
+                ledColor: line.entry.led.colour
+                on: line.entry.led.lit === true
+                size: line.entry.led.size
+            }
         }
         FxIcon {
             visible: line.hasIcon

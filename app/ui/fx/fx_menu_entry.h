@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <Qt>
@@ -23,6 +24,13 @@ struct FxMenuEntry {
     bool checked = false;
     bool keepOpen = false;
     bool muted = false;
+    // A library LED drawn where the icon goes (lit for what is on).
+    struct Led {
+        QColor colour;
+        double size = 8;
+        bool lit = false;
+    };
+    std::optional<Led> led;
 
     // A line can be chosen when it opens a flyout or runs an action.
     bool enabled() const { return !divider && !header && (submenu || onTap); }

@@ -1,0 +1,49 @@
+import QtQuick
+import Kestrand
+
+// Square picture cards laid out in as many columns as fit the width at the wanted card width
+// (22 px between columns, 28 between rows, 52 px of text under each picture), built lazily by
+// index. It scrolls by itself with smooth wheel steps, or, as a section of a page that scrolls
+// several sections together, it is as tall as its rows and leaves the scrolling to the page.
+Item {
+    id: grid
+
+    property var model: 0
+    property Component delegate: null // gets `index` and `modelData`; sized by `cells`
+    property real cardWidth: 168
+    property real padLeft: 32
+    property real padTop: 24
+    property real padRight: 32
+    property real padBottom: 40
+    property bool section: false
+    readonly property alias view: cards
+    readonly property var cells: FxCards.cellsOf(Math.max(0, width - padLeft - padRight), cardWidth)
+    readonly property bool mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+
+    implicitHeight: section ? padTop + cards.contentHeight + padBottom : 0
+
+    GridView {
+        id: cards
+        objectName: "cardGridView"
+        // The view is one gap wider than the room, so that exactly `count` cells of width + gap fit.
+        x: grid.mirrored ? grid.padLeft - 22 : grid.padLeft
+        width: Math.max(0, grid.width - grid.padLeft - grid.padRight) + 22 + 0.01
+        y: grid.section ? grid.padTop : 0
+        height: grid.section ? contentHeight : grid.height
+        topMargin: grid.section ? 0 : grid.padTop
+        bottomMargin: grid.section ? 0 : grid.padBottom
+        interactive: !grid.section
+        clip: !grid.section
+        boundsBehavior: Flickable.StopAtBounds
+        layoutDirection: grid.mirrored ? Qt.RightToLeft : Qt.LeftToRight
+        cellWidth: grid.cells.cellWidth + 22
+        cellHeight: grid.cells.cellHeight + 28
+        cacheBuffer: 400
+        model: grid.model
+        delegate: grid.delegate
+    }
+
+    SmoothWheel {
+        flickable: grid.section ? null : cards
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace app {
+
+// The rules of the card grids, letter rail, album cards, credit lines and library colours as
+// QML sees them, as the singleton `FxCards`. Records come as their JSON maps (record_maps.h).
+class FxCards : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit FxCards(QObject* parent = nullptr) : QObject(parent) {}
+    static FxCards* create(QQmlEngine*, QJSEngine*) { return new FxCards; }
+
+    // count, cellWidth and cellHeight.
+    Q_INVOKABLE QVariantMap cellsOf(double width, double cardWidth) const;
+    Q_INVOKABLE double offsetOf(int index, double viewportWidth) const;
+    Q_INVOKABLE QStringList alphaKeys() const;
+    // Letter to position of its first name.
+    Q_INVOKABLE QVariantMap alphaIndex(const QStringList& names) const;
+
+    // title, subtitle, hasCredits, credits (styled text), creditsPlain and refs of an album's card.
+    Q_INVOKABLE QVariantMap albumCard(const QVariantMap& album, bool showArtist) const;
+    // The grouped grid: count, cellWidth, cellHeight, rows ({heading, group, first, cards,
+    // height}) and groups ({albums, count, unknown, tappable, text, plain, refs, standing}).
+    Q_INVOKABLE QVariantMap artistAlbumRows(const QVariantList& albums, double width, double cardWidth) const;
+
+    // text (styled), plain and refs ({name, id}) of a credit line.
+    Q_INVOKABLE QVariantMap creditLine(const QString& displayLine, const QVariantList& refs) const;
+    Q_INVOKABLE QVariantMap trackCredits(const QVariantMap& track, const QString& trailing, bool trailingLink) const;
+    // Also plainOnly (the album lists no artists) and artistId.
+    Q_INVOKABLE QVariantMap albumCredits(const QVariantMap& album, const QString& prefix, const QString& suffix) const;
+    // The position of a tapped link among the refs, -1 for the trailing text or no link.
+    Q_INVOKABLE int linkIndex(const QString& link) const;
+
+    Q_INVOKABLE QColor libraryColor(const QString& name, int index) const;
+    Q_INVOKABLE QString formatDuration(double milliseconds) const;
+    Q_INVOKABLE QString formatLength(double milliseconds) const;
+    // The summary to show, or undefined.
+    Q_INVOKABLE QVariant displaySummary(const QVariant& text) const;
+};
+
+} // namespace app

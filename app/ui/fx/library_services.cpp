@@ -1,0 +1,50 @@
+#include "app/ui/fx/library_services.h"
+
+namespace app {
+
+QString UnavailableEditors::metadataEditorMissing() {
+    return QStringLiteral("The metadata editor isn’t available in this version yet, so nothing was changed.");
+}
+
+QString UnavailableEditors::fixMatchMissing() {
+    return QStringLiteral("Fixing a match isn’t available in this version yet, so nothing was changed.");
+}
+
+QString UnavailableEditors::separationMissing() {
+    return QStringLiteral("Separating artists isn’t available in this version yet, so nothing was changed.");
+}
+
+QString UnavailableEditors::smartEditorMissing() {
+    return QStringLiteral("The smart-playlist editor isn’t available in this version yet, so nothing was changed.");
+}
+
+void UnavailableEditors::editMetadata(const QString&, ks::ItemKind, const QList<EditTarget>&) {
+    say(metadataEditorMissing());
+}
+
+void UnavailableEditors::editAlbum(const ks::Album&) {
+    say(metadataEditorMissing());
+}
+
+void UnavailableEditors::editAlbumTracks(const ks::Album&) {
+    say(metadataEditorMissing());
+}
+
+void UnavailableEditors::fixMatch(const ks::Album&) {
+    say(fixMatchMissing());
+}
+
+QList<FxMenuEntry> UnavailableEditors::separateArtistEntries(const ks::Artist& artist) {
+    if (!isSplit) return {};
+    FxMenuEntry entry;
+    entry.icon = QStringLiteral("people");
+    entry.label = isSplit(artist.id) ? QStringLiteral("Undo separation") : QStringLiteral("Separate artists…");
+    entry.onTap = [this] { say(separationMissing()); };
+    return {entry};
+}
+
+void UnavailableEditors::editSmartRules(const ks::Playlist&, const SmartRules&) {
+    say(smartEditorMissing());
+}
+
+} // namespace app
