@@ -207,6 +207,22 @@ void FxArtImages::load(const Key& key, Done done) {
     });
 }
 
+void FxArtImages::fetchBytes(const QUrl& address, std::function<void(const QByteArray& bytes)> done) {
+    if (address.isLocalFile()) {
+        QFile file(address.toLocalFile());
+        done(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        return;
+    }
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = network_->get(request);
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        done(reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray());
+    });
+}
+
 void FxArtImages::decodeInBackground(const Key& key, QByteArray bytes, QString path) {
     decoders().start([this, key, bytes = std::move(bytes), path = std::move(path)]() mutable {
         QString error;

@@ -71,6 +71,11 @@ public:
     // How many loads actually started (cache hits, shared loads and back-offs do not count).
     int loadsStarted() const { return loadsStarted_; }
 
+    // The encoded bytes of a picture: a file read whole, or a network address through the same
+    // disk cache as the pictures (downloaded into it when missing). Empty bytes when it cannot be
+    // read; `done` runs on the UI thread.
+    void fetchBytes(const QUrl& address, std::function<void(const QByteArray& bytes)> done);
+
     // Registers the provider "fxart" with the engine; the images outlive it.
     void install(QQmlEngine& engine);
 
