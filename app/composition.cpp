@@ -49,6 +49,7 @@
 #include "app/state/notices.h"
 #include "app/state/playlists_store.h"
 #include "app/state/preferences.h"
+#include "app/backends/ksserver/ks_home.h"
 #include "app/state/ratings_store.h"
 #include "app/state/saved_radios.h"
 #include "app/state/secret_store.h"
@@ -138,7 +139,9 @@ QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit
 Composition::Composition(StartInputs inputs, QObject* parent) : QObject(parent), inputs_(std::move(inputs)) {}
 
 Composition::~Composition() {
-    // The tree first: what it made reads the objects below.
+    // The tree first: what it made reads the objects below. The home server's sync follows the
+    // app state the tree made, so it goes before it.
+    ksHome_.reset();
     tree_.reset();
     if (bookshelfPlayer_) bookshelfPlayer_->detach();
     if (queue_) queue_->detach();
@@ -460,6 +463,8 @@ void Composition::buildTree() {
         auto* state = new AppState(AppStateParts{*combined_, *settings_, *secrets_, *notices_, player_.get(), splits_.get(),
                                                  tagStore_.get(), fileTags_.get(), inputs_.supportFolder});
         appState_ = state;
+        // Beside the state: the home KS Server through which turned-off items follow the user.
+        ksHome_ = std::make_unique<KsHome>(*state, *turnedOff_, *preferences_);
         connect(state, &AppState::changed, this, &Composition::restoreQueueOnce);
         connect(state, &AppState::changed, this, &Composition::checkComposers);
         connect(libraryFilter_.get(), &LibraryFilter::changed, this, &Composition::checkComposers);

@@ -68,6 +68,7 @@ class SystemMediaControls;
 class TagStore;
 class TrackPlaces;
 class TurnedOff;
+class KsHome;
 class VisualizerFeed;
 class ExclusiveSettingOf;
 
@@ -189,6 +190,7 @@ private:
     std::unique_ptr<ArtistPhotos> photos_;
     std::unique_ptr<VisualizerFeed> feed_;
     std::unique_ptr<StoreTree> tree_;
+    std::unique_ptr<KsHome> ksHome_; // made beside the app state
     AppState* appState_ = nullptr; // owned by the store tree
     QStringList files_;
     bool filesGiven_ = false;
