@@ -49,6 +49,7 @@
 #include "app/state/notices.h"
 #include "app/state/playlists_store.h"
 #include "app/state/preferences.h"
+#include "app/backends/ksserver/ks_home.h"
 #include "app/state/ratings_store.h"
 #include "app/state/saved_radios.h"
 #include "app/state/secret_store.h"
@@ -142,7 +143,9 @@ QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit
 Composition::Composition(StartInputs inputs, QObject* parent) : QObject(parent), inputs_(std::move(inputs)) {}
 
 Composition::~Composition() {
-    // The tree first: what it made reads the objects below.
+    // The tree first: what it made reads the objects below. The home server's sync follows the
+    // app state the tree made, so it goes before it.
+    ksHome_.reset();
     tree_.reset();
     if (bookshelfPlayer_) bookshelfPlayer_->detach();
     if (queue_) queue_->detach();
@@ -532,6 +535,8 @@ void Composition::buildTree() {
                                                  tagStore_.get(), fileTags_.get(), inputs_.supportFolder,
                                                  indexing_.get()});
         appState_ = state;
+        // Beside the state: the home KS Server through which turned-off items follow the user.
+        ksHome_ = std::make_unique<KsHome>(*state, *turnedOff_, *preferences_);
         connect(state, &AppState::changed, this, &Composition::restoreQueueOnce);
         connect(state, &AppState::changed, this, &Composition::checkComposers);
         connect(libraryFilter_.get(), &LibraryFilter::changed, this, &Composition::checkComposers);

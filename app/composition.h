@@ -69,6 +69,7 @@ class SystemMediaControls;
 class TagStore;
 class TrackPlaces;
 class TurnedOff;
+class KsHome;
 class VisualizerFeed;
 class ExclusiveSettingOf;
 class LiveResize;
@@ -217,6 +218,7 @@ private:
     std::unique_ptr<WindowState> windowState_;
     std::unique_ptr<LiveResize> liveResize_;
     std::unique_ptr<StoreTree> tree_;
+    std::unique_ptr<KsHome> ksHome_; // made beside the app state
     AppState* appState_ = nullptr; // owned by the store tree
     QStringList files_;
     bool filesGiven_ = false;

@@ -32,6 +32,11 @@ int u16At(const QByteArray& packet, int offset) { return byteAt(packet, offset) 
 } // namespace
 
 std::pair<QString, int> dnsName(const QByteArray& packet, int offset) {
+    auto [labels, end] = dnsLabels(packet, offset);
+    return {labels.join(QLatin1Char('.')), end};
+}
+
+std::pair<QStringList, int> dnsLabels(const QByteArray& packet, int offset) {
     QStringList labels;
     int position = offset;
     int end = -1;
@@ -55,7 +60,7 @@ std::pair<QString, int> dnsName(const QByteArray& packet, int offset) {
         labels.append(QString::fromUtf8(packet.mid(position + 1, lead)));
         position += 1 + lead;
     }
-    return {labels.join(QLatin1Char('.')), end};
+    return {labels, end};
 }
 
 QByteArray googleCastQuery() {

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -56,6 +57,8 @@ std::optional<GoogleCastTarget> googleCastFrom(const QByteArray& packet, const Q
 // most `dnsNameMaxPointers` times and the name may hold at most 255 bytes; a name beyond either,
 // or one that runs past the packet, is malformed and fails.
 std::pair<QString, int> dnsName(const QByteArray& packet, int offset);
+// The same name as its labels, for names whose labels may hold dots themselves (DNS-SD instances).
+std::pair<QStringList, int> dnsLabels(const QByteArray& packet, int offset);
 constexpr int dnsNameMaxPointers = 32;
 
 // The devices that answer the query on every sending address, each once, sorted by lower-cased name.

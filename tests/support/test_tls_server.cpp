@@ -1,5 +1,6 @@
 #include "tests/support/test_tls_server.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -129,8 +130,57 @@ void TestTlsServer::readFrom(QSslSocket* socket) {
     answer(socket, request);
 }
 
+void TestTlsServer::routeSocket(const QString& path, Refuse refuse) { socketRoutes_[path] = std::move(refuse); }
+
+void TestTlsServer::sendText(const QByteArray& text) {
+    QByteArray frame(1, static_cast<char>(0x81)); // the last fragment of a text message, unmasked
+    const qsizetype size = text.size();
+    if (size < 126) {
+        frame.append(static_cast<char>(size));
+    } else if (size < 65536) {
+        frame.append(static_cast<char>(126));
+        frame.append(static_cast<char>(size >> 8));
+        frame.append(static_cast<char>(size & 0xff));
+    } else {
+        frame.append(static_cast<char>(127));
+        for (int shift = 56; shift >= 0; shift -= 8) frame.append(static_cast<char>((quint64(size) >> shift) & 0xff));
+    }
+    frame.append(text);
+    for (QSslSocket* socket : std::as_const(webSockets_)) socket->write(frame);
+}
+
+void TestTlsServer::dropSockets() {
+    const QList<QSslSocket*> sockets = std::exchange(webSockets_, {});
+    for (QSslSocket* socket : sockets) socket->abort();
+}
+
 void TestTlsServer::answer(QSslSocket* socket, const Request& request) {
     requests_.append(request);
+    if (const auto socketRoute = socketRoutes_.find(request.path);
+        socketRoute != socketRoutes_.end() && request.method == "GET" &&
+        request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        std::optional<Reply> refused = socketRoute->second ? socketRoute->second(request) : std::nullopt;
+        if (!refused) {
+            const QByteArray accept =
+                QCryptographicHash::hash(request.header("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                         QCryptographicHash::Sha1)
+                    .toBase64();
+            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+            webSockets_.append(socket);
+            // What the client sends from now on (pings, a closing frame) is read and left unanswered.
+            disconnect(socket, &QSslSocket::readyRead, this, nullptr);
+            connect(socket, &QSslSocket::readyRead, socket, [socket] { socket->readAll(); });
+            connect(socket, &QSslSocket::disconnected, this, [this, socket] { webSockets_.removeAll(socket); });
+            return;
+        }
+        Reply reply = *refused;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(head + reply.body);
+        socket->disconnectFromHost();
+        return;
+    }
     Reply reply;
     if (const auto route = routes_.find({request.method, request.path}); route != routes_.end())
         reply = route->second(request);

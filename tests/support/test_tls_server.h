@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class QSslSocket;
 
@@ -58,6 +59,16 @@ public:
     void route(const QByteArray& method, const QString& path, Handler handler);
     void route(const QByteArray& method, const QString& path, Reply reply);
 
+    // Web socket upgrades of GET requests to `path` are taken (answered 101) unless `refuse`
+    // gives an answer for the request; taken sockets stay open until dropped.
+    using Refuse = std::function<std::optional<Reply>(const Request&)>;
+    void routeSocket(const QString& path, Refuse refuse = {});
+    // Sends a text message to every open web socket.
+    void sendText(const QByteArray& text);
+    // Ends every open web socket without a closing handshake, as a lost connection does.
+    void dropSockets();
+    int openSockets() const { return static_cast<int>(webSockets_.size()); }
+
     QList<Request> requests() const { return requests_; }
     QList<Request> requestsFor(const QString& path) const;
     // TLS handshakes that completed.
@@ -71,6 +82,8 @@ private:
     QSslServer server_;
     quint16 port_ = 0;
     std::map<std::pair<QByteArray, QString>, Handler> routes_;
+    std::map<QString, Refuse> socketRoutes_;
+    QList<QSslSocket*> webSockets_;
     QHash<QSslSocket*, QByteArray> pending_;
     QList<Request> requests_;
     int handshakes_ = 0;

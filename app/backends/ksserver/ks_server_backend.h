@@ -3,6 +3,7 @@
 #include "app/backends/ksserver/ks_account_records.h"
 #include "app/backends/ksserver/ks_http_client.h"
 #include "app/backends/ksserver/ks_loopback.h"
+#include "app/backends/ksserver/ks_rule_choice.h"
 #include "app/backends/ksserver/ks_server_key.h"
 #include "app/core/deletes_files.h"
 #include "ks_core/music_backend.h"
@@ -23,6 +24,7 @@ namespace app {
 
 class KsPinnedClient;
 class KsServerBackend;
+class ServerSocketChanges;
 
 // The client of every request of a KS Server backend: the pinned client, which also takes on a
 // token the server hands out in "ks-token" and tells the backend when the server was not reached.
@@ -68,6 +70,39 @@ public:
     QCoro::Task<void> signOut();
     QCoro::Task<void> rename(QString name);
     QCoro::Task<KsRights> rights();
+
+    // People, invites, access and pairing: the owner's calls, refused by the server for others.
+    QCoro::Task<QList<KsUser>> users();
+    QCoro::Task<QList<KsInvite>> invites();
+    // `forName` is sent trimmed when not empty; the access only to a server with "access".
+    QCoro::Task<KsInvite> makeInvite(KsAccess access, QString forName, KsCodeLasts lasts, qint64 rightsVersion);
+    QCoro::Task<KsResetCode> makeResetCode(QString userId);
+    QCoro::Task<void> deleteInvite(QString inviteId);
+    QCoro::Task<KsAccess> setInviteAccess(QString inviteId, KsAccess access);
+    QCoro::Task<void> removeUser(QString userId);
+    QCoro::Task<KsAccess> setUserAccess(QString userId, KsAccess access);
+    QCoro::Task<QList<KsAccessTemplate>> accessTemplates();
+    QCoro::Task<KsAccessTemplate> makeAccessTemplate(QString name, KsAccess access);
+    QCoro::Task<KsAccessTemplate> updateAccessTemplate(QString templateId, KsAccess access);
+    QCoro::Task<void> deleteAccessTemplate(QString templateId);
+    QCoro::Task<KsPairingOffer> offerPairing();
+    // Items a rule can name: genres and playlists from the server's whole lists, filtered by the
+    // query; artists, albums and tracks from its search (nothing is asked for an empty query).
+    QCoro::Task<QList<KsRuleChoice>> ruleChoices(KsRuleKind kind, QString query);
+    // Whether this device can pair others: signed in, and the server pairs.
+    bool pairs() const;
+
+    // The change feed: the event socket (wss, pinned to the key, with the current token) and a
+    // cheap mark of the libraries. `pushedChanges` follows the socket while it has listeners.
+    QUrl eventsUri() const;
+    // A feed of the event socket that signals the messages `isChange` accepts, and every reopening
+    // after the first. Ends with the backend at the latest.
+    ServerSocketChanges* eventFeed(std::function<bool(const std::optional<nlohmann::ordered_json>&)> isChange);
+    QCoro::Task<std::optional<QString>> changeMark() override;
+    ks::Duration changeCheckInterval() const override { return std::chrono::seconds(600); }
+    // The turned-off state: the items since a revision, and a batch of operations (answering the new revision).
+    QCoro::Task<KsStatePage> stateSince(qint64 rev);
+    QCoro::Task<qint64> stateBatch(std::vector<Json> operations);
 
     static QString sourceIdOf(const QString& key) { return QStringLiteral("ksserver:") + key; }
     // Whether a saved source id is to be formed from the key: none, or "ksserver:" and the key.
@@ -188,6 +223,10 @@ public:
     QCoro::Task<void> reportPlayback(ks::Track track, ks::PlaybackState state, ks::Duration position) override;
     QCoro::Task<void> keepBookPlace(QList<ks::Track> bookTracks, qint64 index, ks::Duration position) override;
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
     KsRequest requestOf(QByteArray method, QUrl url) const;
     QString filesName() const;
@@ -218,6 +257,7 @@ private:
     QList<ks::Library> libraries_;
     QHash<QString, qint64> trackCounts_;
     std::optional<QString> label_;
+    ServerSocketChanges* changes_ = nullptr; // while pushedChanges has listeners
     // Ends with the backend; coroutines that resume after it check it first.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
