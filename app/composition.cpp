@@ -4,6 +4,7 @@
 #include "app/app_info.h"
 #include "app/backends/opened/opened_files.h"
 #include "app/books/book_rules.h"
+#include "app/cast/cast_controller.h"
 #include "app/books/bookshelf.h"
 #include "app/books/bookshelf_player.h"
 #include "app/core/artists/artist_photos.h"
@@ -312,7 +313,11 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     Notices* notices = notices_.get();
     secrets_->setNoticeSink([notices](const QString& text) { notices->say(text); });
     ran(19);
-    waits(20);
+    // 20. The cast controller.
+    cast_ = std::make_unique<CastController>(
+        player, preferences, [notices](const QString& text) { notices->say(text); }, settings,
+        [notices](const std::optional<QString>& text) { notices->working(text); });
+    ran(20);
 
     // 21. Output reports and exclusive output.
     outputEngine_ = std::make_unique<aulo::MevikOutputEngine>();
@@ -332,6 +337,8 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     bookshelf_ = std::make_unique<Bookshelf>(&preferences);
     bookPlayer_ = std::make_unique<BookPlayer>(player);
     player.setAudiobook(bookPlayer_.get());
+    CastController* cast = cast_.get();
+    bookPlayer_->castHook = [cast] { cast->bookPlays(); };
     bookshelfPlayer_ = std::make_unique<BookshelfPlayer>(*bookshelf_);
     bookshelfPlayer_->attach(*bookPlayer_);
     mediaControls_->setBooks(bookPlayer_.get());
@@ -551,7 +558,7 @@ void Composition::buildTree() {
     tree.give(QStringLiteral("PlaybackFailures"), failures_.get());
     tree.give(QStringLiteral("Notices"), notices_.get());
     tree.give(QStringLiteral("ExclusiveOutput"), exclusive_.get());
-    tree.awaitOwner(QStringLiteral("CastController"), QStringLiteral("casting"));
+    tree.give(QStringLiteral("CastController"), cast_.get());
     tree.awaitOwner(QStringLiteral("Updater"), QStringLiteral("the updater"));
     tree.awaitOwner(QStringLiteral("LinkInbox"), QStringLiteral("the links inbox"));
     tree.give(QStringLiteral("LibraryFilter"), libraryFilter_.get());
@@ -643,6 +650,8 @@ QCoro::Task<void> Composition::quit() {
     step(12);
     step(13);
     co_await player_->flushVolume();
+    // The computer may sleep again.
+    if (cast_) cast_->dispose();
     // 14.
     step(14);
     co_await std::move(equalizerClosed);

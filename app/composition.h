@@ -39,6 +39,7 @@ class ArtistsIndexing;
 class ArtistsPass;
 class ArtistSplits;
 class BookPlayer;
+class CastController;
 class Bookshelf;
 class BookshelfPlayer;
 class CombinedArtistViews;
@@ -141,6 +142,7 @@ public:
     CombinedBackend& combined() const { return *combined_; }
     SecretStore& secrets() const { return *secrets_; }
     Notices& notices() const { return *notices_; }
+    CastController* cast() const { return cast_.get(); }
     QueuePersistence* queuePersistence() const { return queue_.get(); }
     TrackPlaces* trackPlaces() const { return places_.get(); }
     WindowState* windowState() const { return windowState_.get(); }
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<PlayHistory> history_;
     std::unique_ptr<PlaybackFailures> failures_;
     std::unique_ptr<Notices> notices_;
+    std::unique_ptr<CastController> cast_;
     std::unique_ptr<aulo::MevikOutputEngine> outputEngine_;
     std::unique_ptr<ExclusiveSettingOf> exclusiveSetting_;
     std::unique_ptr<aulo::ExclusiveOutput> exclusive_;

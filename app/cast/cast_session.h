@@ -1,72 +1,123 @@
 #pragma once
 
-#include "app/cast/cast_item.h"
+#include "app/cast/cast_file_host_port.h"
+#include "app/cast/cast_session_port.h"
+#include "ks_core/base/clock.h"
 #include "ks_core/cast/cast_speaker.h"
 
-#include <QCoroTask>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+namespace ks {
+class OneShot;
+}
+
 namespace app {
 
-class CastSession;
+// Why a session ended by itself: the speaker stopped answering, it plays a stream this session
+// did not give it, or it never fetched a file from this computer.
+enum class CastEnd { unreachable, takenOver, blocked };
 
-using ks::CastSpeaker;
+QString toString(CastEnd end); // "unreachable", "takenOver", "blocked"
 
-// What a session calls back on the player that made it.
-struct CastHooks {
-    // The item after the current one, to line up on the speaker; none when nothing follows.
-    std::function<std::optional<CastItem>()> following;
-    // The speaker moved on to this item by itself.
-    std::function<QCoro::Task<void>(CastItem item)> advanced;
-    // Anything of the session changed (item, phase, play wish, position).
-    std::function<void(CastSession* session)> changed;
-};
-
-// Where a load starts: evaluated when the speaker starts the track.
-using CastStartAt = std::function<ks::Duration()>;
-
-// One speaker playing one item with the next one lined up. The speaker protocols and the file
-// host that serves the items belong to the casting subsystem; the castable player relies only on
-// this. UI thread only.
-class CastSession {
+// The queue playing on one network speaker. It has the file host publish the current and the
+// next track, tells the speaker to play them, keeps a running position of its own between
+// readings, reads the speaker every 2 s (every 300 ms while a track loads) to follow what it
+// really does, and recognises its three endings. The castable player owns it and drives it.
+//
+// Everything runs on the UI thread. Three guards stand in for locks: the command chain (one
+// request in flight on the speaker, in call order), the load counter (every asynchronous step
+// drops its continuation when a newer load, stop, end or close happened meanwhile) and the
+// reading and volume flags (at most one read and one volume request in flight).
+class CastSession final : public CastSessionPort, public std::enable_shared_from_this<CastSession> {
 public:
-    virtual ~CastSession() = default;
+    using Ended = std::function<void(CastEnd reason)>;
+    using Failed = std::function<void(const CastItem& item)>;
 
-    virtual CastSpeaker& speaker() = 0;
-    // The item loaded last, or none.
-    virtual std::optional<CastItem> item() const = 0;
-    // Whether a track is set on the speaker now.
-    virtual bool hasTrack() const = 0;
-    // Whether the speaker is meant to play.
-    virtual bool playWish() const = 0;
-    virtual CastPhase phase() const = 0;
-    // The loaded item's position: the last reading plus the time since, while meant to play and
-    // ready, capped at the item's duration when known.
-    virtual ks::Duration position() const = 0;
+    static constexpr qint64 pollMs = 2'000;
 
-    // Starts the periodic reading of the speaker.
-    virtual void start() = 0;
-    // Sets the item on the speaker and starts it at the position; a newer load or a stop cancels
-    // an older one.
-    virtual QCoro::Task<void> load(CastItem item, bool play, CastStartAt at) = 0;
-    virtual QCoro::Task<void> play() = 0;
-    virtual QCoro::Task<void> pause() = 0;
-    virtual QCoro::Task<void> seek(ks::Duration position) = 0;
-    // Keeps the position, clears the loaded and next items, phase idle.
-    virtual QCoro::Task<void> stop() = 0;
-    // Lines up the item of the next-item hook when it is not lined up already.
-    virtual QCoro::Task<void> lineUp() = 0;
-    // 0 to 100; calls made while one is in flight fold into the last.
-    virtual void setVolume(int volume) = 0;
-    // Once: ends the session on the speaker and closes it.
-    virtual QCoro::Task<void> end() = 0;
+    // Sends nothing to the speaker.
+    static std::shared_ptr<CastSession> make(std::unique_ptr<ks::CastSpeaker> speaker,
+                                             std::unique_ptr<CastFileHostPort> files, CastHooks hooks, Ended ended,
+                                             Failed failed, ks::Clock& clock = ks::Clock::system());
+    ~CastSession() override;
+
+    ks::CastSpeaker& speaker() override { return *speaker_; }
+    std::optional<CastItem> item() const override { return item_; }
+    bool hasTrack() const override { return loaded_.has_value(); }
+    bool playWish() const override { return playing_; }
+    CastPhase phase() const override { return phase_; }
+    ks::Duration position() const override;
+    // The load the speaker holds as its current track.
+    const std::optional<CastLoad>& loaded() const { return loaded_; }
+    bool closed() const { return closed_; }
+
+    void start() override;
+    QCoro::Task<void> load(CastItem item, bool play, CastStartAt at) override;
+    QCoro::Task<void> play() override;
+    QCoro::Task<void> pause() override;
+    QCoro::Task<void> seek(ks::Duration position) override;
+    QCoro::Task<void> stop() override;
+    QCoro::Task<void> lineUp() override;
+    void setVolume(int volume) override;
+    QCoro::Task<void> end() override;
+    // One reading of the speaker.
+    QCoro::Task<void> read();
+
+private:
+    CastSession(std::unique_ptr<ks::CastSpeaker> speaker, std::unique_ptr<CastFileHostPort> files, CastHooks hooks,
+                Ended ended, Failed failed, ks::Clock& clock);
+
+    void setPosition(ks::Duration at);
+    qint64 loadClockMs() const;
+    void tell();
+    void fail(const CastItem& item);
+
+    template <typename T>
+    QCoro::Task<T> command(std::function<QCoro::Task<T>()> request);
+    QCoro::Task<void> tryCommand(std::function<QCoro::Task<void>()> request);
+    QCoro::Task<void> tryPause();
+    QCoro::Task<CastLoad> prepare(CastItem item);
+    QCoro::Task<void> setTrackAndBegin(quint64 n, CastLoad load, CastStartAt at);
+    QCoro::Task<void> begin(CastStartAt at);
+    QCoro::Task<void> follow(ks::CastReading reading);
+    QCoro::Task<void> stopped();
+    QCoro::Task<void> sendVolumes();
+    void readSoon();
+    void cancelTimers();
+    QCoro::Task<void> closeNow();
+    QCoro::Task<void> endBy(CastEnd reason);
+    QCoro::Task<void> handBack();
+
+    std::unique_ptr<ks::CastSpeaker> speaker_;
+    std::unique_ptr<CastFileHostPort> files_;
+    CastHooks hooks_;
+    Ended ended_;
+    Failed failed_;
+    ks::Clock& clock_;
+    bool replayed_ = false;
+    qint64 loadClockStartMs_ = 0;
+    std::optional<CastLoad> loaded_;
+    std::optional<CastLoad> next_;
+    std::optional<QString> preparing_;
+    std::optional<CastItem> item_;
+    std::unique_ptr<ks::ClockTimer> poll_;
+    std::unique_ptr<ks::ClockTimer> readSoon_;
+    bool closed_ = false;
+    bool ending_ = false;
+    bool reading_ = false;
+    int failedReads_ = 0;
+    quint64 loads_ = 0; // the load counter
+    std::shared_ptr<ks::OneShot> chain_; // the end of the last command queued
+    CastPhase phase_ = CastPhase::idle;
+    bool playing_ = false;
+    ks::Duration mark_{0};
+    qint64 markAtUs_ = 0;
+    std::optional<int> pendingVolume_;
+    bool sendingVolume_ = false;
 };
-
-// Makes a session for a speaker with the player's hooks.
-using CastConnect = std::function<std::shared_ptr<CastSession>(CastHooks hooks)>;
 
 } // namespace app

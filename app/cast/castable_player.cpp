@@ -124,7 +124,7 @@ QCoro::Task<void> CastablePlayer::play() {
         co_await local_->play();
         co_return;
     }
-    const std::shared_ptr<CastSession> session = session_;
+    const std::shared_ptr<CastSessionPort> session = session_;
     const std::optional<CastItem> item = currentItem();
     if (!item) co_return;
     const std::optional<CastItem> there = session->item();
@@ -142,7 +142,7 @@ QCoro::Task<void> CastablePlayer::play() {
 
 QCoro::Task<void> CastablePlayer::pause() {
     if (session_) {
-        const std::shared_ptr<CastSession> session = session_;
+        const std::shared_ptr<CastSessionPort> session = session_;
         co_await session->pause();
         co_return;
     }
@@ -151,7 +151,7 @@ QCoro::Task<void> CastablePlayer::pause() {
 
 QCoro::Task<void> CastablePlayer::stop() {
     if (session_) {
-        const std::shared_ptr<CastSession> session = session_;
+        const std::shared_ptr<CastSessionPort> session = session_;
         co_await session->stop();
     }
     co_await local_->stop();
@@ -168,7 +168,7 @@ QCoro::Task<void> CastablePlayer::cue(int index, qint64 positionUs) {
 QCoro::Task<void> CastablePlayer::seek(qint64 positionUs, std::optional<int> index) {
     co_await local_->seek(positionUs, index);
     if (!session_) co_return;
-    const std::shared_ptr<CastSession> session = session_;
+    const std::shared_ptr<CastSessionPort> session = session_;
     const std::optional<CastItem> item = currentItem();
     const std::optional<CastItem> there = session->item();
     // Another item reaches the speaker through the queue following.
@@ -218,7 +218,7 @@ CastHooks CastablePlayer::hooks() {
         return self->followingItem();
     };
     made.advanced = [self](CastItem item) { return followSpeaker(self, std::move(item)); };
-    made.changed = [self](CastSession* session) {
+    made.changed = [self](CastSessionPort* session) {
         if (self) self->speakerChanged(session);
     };
     return made;
@@ -230,7 +230,7 @@ QCoro::Task<void> CastablePlayer::cast(CastConnect connect) {
     QPointer<CastablePlayer> self(this);
     if (session_) co_await endCast(false);
     if (!self) co_return;
-    const std::shared_ptr<CastSession> session = connect(hooks());
+    const std::shared_ptr<CastSessionPort> session = connect(hooks());
     if (!session) throw ks::Error(QStringLiteral("The speaker could not be reached."));
     const std::optional<CastItem> item = currentItem();
     session->start();
@@ -254,7 +254,7 @@ QCoro::Task<void> CastablePlayer::cast(CastConnect connect) {
     co_await session->load(*item, wasPlaying, startAt);
 }
 
-void CastablePlayer::speakerChanged(CastSession* session) {
+void CastablePlayer::speakerChanged(CastSessionPort* session) {
     if (!pending_ || session != pending_.get()) {
         Q_EMIT castChanged();
         return;
@@ -263,7 +263,7 @@ void CastablePlayer::speakerChanged(CastSession* session) {
         ks::runDetached(handOver(pending_), QStringLiteral("cast: the hand-over failed: "));
 }
 
-QCoro::Task<void> CastablePlayer::handOver(std::shared_ptr<CastSession> session) {
+QCoro::Task<void> CastablePlayer::handOver(std::shared_ptr<CastSessionPort> session) {
     pending_.reset();
     const bool wasPlaying = local_->playing();
     const ks::Duration here{local_->positionUs()};
@@ -312,7 +312,7 @@ void CastablePlayer::endHandOver() {
     handOverDone_.reset();
 }
 
-void CastablePlayer::attach(std::shared_ptr<CastSession> session) {
+void CastablePlayer::attach(std::shared_ptr<CastSessionPort> session) {
     session_ = std::move(session);
     Q_EMIT sessionChanged();
     detachSequence();
@@ -342,7 +342,7 @@ void CastablePlayer::scheduleQueueMoved() {
 
 QCoro::Task<void> CastablePlayer::queueMoved() {
     if (!session_ || following_ >= 1) co_return;
-    const std::shared_ptr<CastSession> session = session_;
+    const std::shared_ptr<CastSessionPort> session = session_;
     const std::optional<CastItem> item = currentItem();
     if (item) {
         const std::optional<CastItem> there = session->item();
@@ -361,7 +361,7 @@ QCoro::Task<void> CastablePlayer::queueMoved() {
 
 QCoro::Task<void> CastablePlayer::endCast(bool resume, bool ended) {
     if (pending_) {
-        const std::shared_ptr<CastSession> session = std::exchange(pending_, {});
+        const std::shared_ptr<CastSessionPort> session = std::exchange(pending_, {});
         QPointer<CastablePlayer> self(this);
         if (!ended) co_await session->end();
         if (!self) co_return;
@@ -370,7 +370,7 @@ QCoro::Task<void> CastablePlayer::endCast(bool resume, bool ended) {
         co_return;
     }
     if (!session_) co_return;
-    const std::shared_ptr<CastSession> session = std::exchange(session_, {});
+    const std::shared_ptr<CastSessionPort> session = std::exchange(session_, {});
     const ks::Duration at = session->position();
     const bool wasPlaying = session->playWish() && session->phase() != CastPhase::completed;
     detachSequence();

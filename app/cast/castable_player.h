@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/cast/cast_session.h"
+#include "app/cast/cast_session_port.h"
 #include "app/playback/queue_player.h"
 #include "ks_core/base/clock.h"
 
@@ -39,8 +39,8 @@ public:
     // Makes the speaker's item for a source of the queue; the player service sets it.
     std::function<std::optional<CastItem>(const ks::AudioSource& source)> castItemOf;
 
-    CastSession* session() const { return session_.get(); }
-    CastSession* pendingSession() const { return pending_.get(); }
+    CastSessionPort* session() const { return session_.get(); }
+    CastSessionPort* pendingSession() const { return pending_.get(); }
     bool casting() const override { return session_ != nullptr; }
     bool castConnecting() const { return pending_ != nullptr; }
     // Above zero while the local index is being moved after the speaker's own move.
@@ -99,10 +99,10 @@ private:
     std::optional<CastItem> itemAt(std::optional<int> index) const;
     std::optional<CastItem> currentItem() const { return itemAt(local_->currentIndex()); }
     CastHooks hooks();
-    void speakerChanged(CastSession* session);
-    QCoro::Task<void> handOver(std::shared_ptr<CastSession> session);
+    void speakerChanged(CastSessionPort* session);
+    QCoro::Task<void> handOver(std::shared_ptr<CastSessionPort> session);
     QCoro::Task<void> fadeOutHere();
-    void attach(std::shared_ptr<CastSession> session);
+    void attach(std::shared_ptr<CastSessionPort> session);
     void detachSequence();
     void scheduleQueueMoved();
     QCoro::Task<void> queueMoved();
@@ -111,8 +111,8 @@ private:
 
     ks::Clock& clock_;
     std::unique_ptr<QueuePlayer> local_;
-    std::shared_ptr<CastSession> session_;
-    std::shared_ptr<CastSession> pending_;
+    std::shared_ptr<CastSessionPort> session_;
+    std::shared_ptr<CastSessionPort> pending_;
     std::shared_ptr<ks::OneShot> handOverDone_;
     QMetaObject::Connection sequenceWatch_;
     std::unique_ptr<ks::ClockTimer> ticks_;

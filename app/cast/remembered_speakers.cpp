@@ -37,19 +37,25 @@ QString RememberedSpeakers::toJsonText() const {
 }
 
 RememberedSpeakers RememberedSpeakers::fromJsonText(const QString& text) {
+    RememberedSpeakers speakers;
+    readInto(text, speakers);
+    return speakers;
+}
+
+void RememberedSpeakers::readInto(const QString& text, RememberedSpeakers& into) {
     const nlohmann::json document = nlohmann::json::parse(text.toStdString(), nullptr, false);
     if (!document.is_array())
         throw ks::JsonFormatError(QStringLiteral("The remembered speakers are not a list of lists."));
-    RememberedSpeakers speakers;
-    const std::array<Targets*, 3> lists{&speakers.sonos, &speakers.cast, &speakers.upnp};
+    const std::array<Targets*, 3> lists{&into.sonos, &into.cast, &into.upnp};
     for (std::size_t index = 0; index < lists.size() && index < document.size(); ++index) {
         const nlohmann::json& array = document[index];
         if (!array.is_array())
             throw ks::JsonFormatError(QStringLiteral("The remembered speakers are not a list of lists."));
+        Targets read;
         for (const nlohmann::json& object : array)
-            if (std::shared_ptr<const ks::CastTarget> target = targetOf(object)) lists[index]->append(target);
+            if (std::shared_ptr<const ks::CastTarget> target = targetOf(object)) read.append(target);
+        *lists[index] = read;
     }
-    return speakers;
 }
 
 } // namespace app

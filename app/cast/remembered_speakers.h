@@ -25,6 +25,8 @@ struct RememberedSpeakers {
     // third ignored. Fails (ks::JsonFormatError) on text that is not such a document or on an
     // object its reader refuses.
     static RememberedSpeakers fromJsonText(const QString& text);
+    // The same, list by list into `into`: the lists read before a failure stay there.
+    static void readInto(const QString& text, RememberedSpeakers& into);
 };
 
 } // namespace app

@@ -345,7 +345,7 @@ QCoro::Task<void> PlayerService::stopCasting(bool ended, bool resume) {
 }
 
 QCoro::Task<void> PlayerService::refreshCastVolume() {
-    CastSession* session = player_->session();
+    CastSessionPort* session = player_->session();
     if (!session) co_return;
     QPointer<PlayerService> self(this);
     bool failed = false;

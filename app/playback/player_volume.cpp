@@ -31,7 +31,7 @@ QCoro::Task<void> PlayerService::setVolume(double volume) {
         // A speaker's volume is its own: the local volume and its saved value stay as they were.
         castVolume_ = v;
         Q_EMIT changed();
-        if (CastSession* session = player_->session()) session->setVolume(static_cast<int>(std::lround(v * 100.0)));
+        if (CastSessionPort* session = player_->session()) session->setVolume(static_cast<int>(std::lround(v * 100.0)));
         co_return;
     }
     volume_ = v;

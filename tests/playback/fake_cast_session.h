@@ -3,7 +3,7 @@
 // A speaker session that answers on a fake clock: a load becomes ready `readyAfterMs` later, at
 // the place its start function gives then, and the place runs on with the clock while it plays.
 
-#include "app/cast/cast_session.h"
+#include "app/cast/cast_session_port.h"
 #include "ks_core/base/error.h"
 #include "tests/support/fake_clock.h"
 
@@ -36,7 +36,7 @@ public:
     bool refuses = false;
 };
 
-class FakeCastSession final : public app::CastSession {
+class FakeCastSession final : public app::CastSessionPort {
 public:
     struct Load {
         QString key;
