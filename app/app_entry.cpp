@@ -93,6 +93,8 @@ void startUi(const HostEmbedding& host) {
         if (WindowState* windowState = composition->windowState()) windowState->quitBeforeTheLoopEnds();
     });
 
+    // The app's QML module lies in the resources under its name.
+    host.engine->addImportPath(QStringLiteral("qrc:/"));
     QQmlContext* context = host.engine->rootContext();
     auto* screens = new ScreenComponents(*host.engine, composition);
     context->setContextProperty(QStringLiteral("launch"), QVariant::fromValue<QObject*>(nullptr));

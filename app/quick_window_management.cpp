@@ -6,13 +6,31 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindowStateChangeEvent>
 
 namespace app {
 
 QuickWindowManagement::QuickWindowManagement(QWindow* window, QObject* parent)
     : WindowManagement(parent), window_(window) {
-    if (window) window->installEventFilter(this);
+    if (!window) return;
+    lastStates_ = window->windowStates();
+    window->installEventFilter(this);
+    connect(window, &QWindow::windowStateChanged, this, &QuickWindowManagement::statesChanged);
+}
+
+void QuickWindowManagement::statesChanged() {
+    if (!window_) return;
+    const Qt::WindowStates was = lastStates_;
+    const Qt::WindowStates now = window_->windowStates();
+    lastStates_ = now;
+    const auto changed = [&](Qt::WindowState state) { return was.testFlag(state) != now.testFlag(state); };
+    if (changed(Qt::WindowMaximized)) {
+        if (now.testFlag(Qt::WindowMaximized)) Q_EMIT maximised();
+        else Q_EMIT unmaximised();
+    }
+    if (changed(Qt::WindowFullScreen)) {
+        if (now.testFlag(Qt::WindowFullScreen)) Q_EMIT enteredFullScreen();
+        else Q_EMIT leftFullScreen();
+    }
 }
 
 QWindow& QuickWindowManagement::window() const {
@@ -126,20 +144,9 @@ bool QuickWindowManagement::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Move:
         Q_EMIT moved();
         break;
-    case QEvent::WindowStateChange: {
-        const Qt::WindowStates was = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-        const Qt::WindowStates now = window_->windowStates();
-        const auto changed = [&](Qt::WindowState state) { return was.testFlag(state) != now.testFlag(state); };
-        if (changed(Qt::WindowMaximized)) {
-            if (now.testFlag(Qt::WindowMaximized)) Q_EMIT maximised();
-            else Q_EMIT unmaximised();
-        }
-        if (changed(Qt::WindowFullScreen)) {
-            if (now.testFlag(Qt::WindowFullScreen)) Q_EMIT enteredFullScreen();
-            else Q_EMIT leftFullScreen();
-        }
+    case QEvent::WindowStateChange:
+        statesChanged();
         break;
-    }
     default:
         break;
     }

@@ -49,9 +49,13 @@ protected:
 private:
     QWindow& window() const;
     void setStates(Qt::WindowStates states);
+    // Tells the changes since the states last seen: a change asked of the window manager shows
+    // in the window's states before its event comes, so the event's old states cannot be trusted.
+    void statesChanged();
 
     QPointer<QWindow> window_;
     bool preventClose_ = false;
+    Qt::WindowStates lastStates_;
 };
 
 } // namespace app

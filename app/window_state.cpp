@@ -203,7 +203,8 @@ QCoro::Task<void> WindowState::initialize(Preferences& preferences, WindowManage
     window.setTitle(QStringLiteral("Kestrand"));
     window.hideTitleBar();
     if (apply) window.setBounds(*apply);
-    if (collapsed) setMaximizable(false);
+    // The full window can be maximised, the compact one cannot (the desktop offers it only when told).
+    setMaximizable(!collapsed);
     if (showOnFirstFrame) pendingShow_ = PendingShow{maximised};
     else pendingShow_.reset();
 

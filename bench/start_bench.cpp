@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -69,6 +70,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             app::Composition composition(app::StartInputs{{}, support, dir.filePath(QStringLiteral("preferences.json")),
                                                            {{QStringLiteral("ao"), QStringLiteral("null")}}});
             composition.prepare();
+            // The content as the entry makes it: the app's module in the resources, and no launch yet.
+            view.engine()->addImportPath(QStringLiteral("qrc:/"));
+            for (const char* name : {"launch", "windowState", "liveResize", "screens"})
+                view.engine()->rootContext()->setContextProperty(QString::fromLatin1(name), QVariant::fromValue<QObject*>(nullptr));
             QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/Kestrand/ui/Main.qml")));
             auto* content = qobject_cast<QQuickItem*>(component.create());
             if (!content) {

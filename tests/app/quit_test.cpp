@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A start on a fresh profile with a window on a fake desktop and no session bus.
-struct Run {
+struct StartedRun {
     QTemporaryDir dir;
     QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     ks::ChannelMessenger messenger;
@@ -40,7 +41,7 @@ struct Run {
     kstest::FakeClock windowClock;
     std::unique_ptr<Composition> composition;
 
-    Run() {
+    StartedRun() {
         qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"))));
         app::StartInputs inputs{{}, dir.filePath(QStringLiteral("support")), preferencesFile(),
                                 {{QStringLiteral("ao"), QStringLiteral("null")}}};
@@ -51,7 +52,7 @@ struct Run {
         composition->prepare();
         runTask(composition->start({}), 60s);
     }
-    ~Run() {
+    ~StartedRun() {
         composition.reset();
         qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
     }
@@ -75,7 +76,7 @@ ks::Track trackNumbered(int i) {
 } // namespace
 
 TEST(Quit, theCloseOfTheWindowRunsTheFourteenQuitStepsInTheirOrder) {
-    Run run;
+    StartedRun run;
     ASSERT_TRUE(run.window.visible);
     run.window.userCloses();
     ASSERT_TRUE(runUntil([&] { return run.windowState().hasEnded(); }, 30s));
@@ -101,7 +102,7 @@ TEST(Quit, nothingWrittenBeforeTheQuitIsLostAlsoWhenAStepNeverAnswers) {
     for (const bool stuck : {false, true}) {
         SCOPED_TRACE(stuck ? "a store that never answers" : "steps that end");
         kstest::LogCapture log;
-        Run run;
+        StartedRun run;
         ks::OneShot never;
         if (stuck) {
             // A store whose save never completes holds the quit steps at their first wait.
@@ -140,5 +141,8 @@ TEST(Quit, nothingWrittenBeforeTheQuitIsLostAlsoWhenAStepNeverAnswers) {
         EXPECT_DOUBLE_EQ(values.value("playback.volume", 0.0), 0.37);
         // The file is whole: the window's last place is in it beside them.
         EXPECT_TRUE(values.contains("window.bounds"));
+        // The stuck store answers at last.
+        never.signal();
+        QCoreApplication::processEvents();
     }
 }

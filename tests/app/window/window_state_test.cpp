@@ -469,6 +469,9 @@ TEST(WindowClose, theCloseRunsTheQuitStepsOnceWithinThreeSecondsThenTheLastWrite
         EXPECT_TRUE(d.state.hasEnded());
         d.window.userCloses();
         EXPECT_EQ(order.count(QStringLiteral("steps")), 1);
+        // The stuck step ends at last, by itself.
+        never.signal();
+        d.settle();
     }
 }
 
@@ -484,6 +487,8 @@ TEST(WindowClose, anInstallerLaunchThatHangsIsGivenTwoSeconds) {
     EXPECT_FALSE(d.window.destroyed);
     d.clock.advance(1);
     EXPECT_TRUE(runUntil([&] { return d.window.destroyed; }));
+    never.signal();
+    d.settle();
 }
 
 TEST(WindowClose, aQuitWithoutAWindowRunsTheStepsAndTheExitAndPassesOnTheirFailure) {
