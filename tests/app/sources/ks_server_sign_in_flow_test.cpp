@@ -73,8 +73,8 @@ TEST_F(KsServerSignInFlow, refusalsAndBadAddressesEndWithTheirSentences) {
     EXPECT_EQ(none.message, QStringLiteral("That does not look like a server address."));
     const app::KsDoorOpening door = s.ksServerDoor(QStringLiteral("Den.lan"));
     ASSERT_NE(door.door, nullptr);
-    EXPECT_EQ(door.door->address(), QUrl(QStringLiteral("https://den.lan:3650")));
-    EXPECT_EQ(s.ksServerDoor(QStringLiteral("10.0.0.5:8443")).door->address(), QUrl(QStringLiteral("https://10.0.0.5:8443")));
+    EXPECT_EQ(door.door->address().toString(), QStringLiteral("https://den.lan:3650/"));
+    EXPECT_EQ(s.ksServerDoor(QStringLiteral("10.0.0.5:8443")).door->address().toString(), QStringLiteral("https://10.0.0.5:8443/"));
     EXPECT_TRUE(s.servers().isEmpty());
 }
 

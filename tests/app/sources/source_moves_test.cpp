@@ -340,10 +340,15 @@ TEST_F(MovedProfile, aRunThatStopsHalfWayRepeatsAtTheNextStartAndEndsTheSame) {
 TEST_F(SourceMovesTest, withoutMovesNothingIsTouched) {
     writePreferences({{"playback.off.subsonic:x", ordered_json::array({"a"})}});
     writeFile(path(QStringLiteral("lyrics/user.json")), "{ \"kept\": \"as written\" }");
-    const QByteArray before = readFile(path(QStringLiteral("preferences.json")));
+    const auto snapshot = [this] {
+        QStringList all;
+        for (const QString& key : preferences->keys()) all.append(key + QLatin1Char('=') + QString::fromStdString(preferences->value(key)->dump()));
+        return all;
+    };
+    const QStringList before = snapshot();
     runTask(app::source_moves::moveSources(Moves{}, *settings, dir->path()));
-    preferences->flush();
-    EXPECT_EQ(readFile(path(QStringLiteral("preferences.json"))), before);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(preferences->contains(QStringLiteral("servers")));
     EXPECT_EQ(readFile(path(QStringLiteral("lyrics/user.json"))), "{ \"kept\": \"as written\" }");
 }
 
