@@ -153,7 +153,9 @@ TEST_F(KsServerSignInFlow, signingOutEndsThisDeviceAndSignsOutHereWhateverTheSer
         const qint64 generation = s.serverGeneration();
         if (c.serverGone) fresh.reset();
         EXPECT_EQ(runTask(s.signOutKsServer(source), std::chrono::seconds(60)), std::nullopt);
-        if (fresh) EXPECT_EQ(fresh->requestsFor("/v1/devices/d7").size(), 1);
+        if (fresh) {
+            EXPECT_EQ(fresh->requestsFor("/v1/devices/d7").size(), 1);
+        }
         EXPECT_TRUE(source->signedOut);
         EXPECT_EQ(source->backend(), nullptr);
         EXPECT_EQ(source->error(), QStringLiteral("Signed out."));

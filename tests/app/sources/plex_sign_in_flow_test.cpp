@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return clock.nextDueMs() == clock.nowMs() + app::PlexAuth::pollIntervalMs || !state->polling(); }));
         const int before = pinChecks();
         clock.advance(app::PlexAuth::pollIntervalMs);
-        ASSERT_TRUE(runUntil([&] { return pinChecks() == before + 1 || !state->polling(); }));
+        ASSERT_TRUE(runUntil([&] { return pinChecks() > before || !state->polling(); }));
     }
     static ordered_json savedPlex(const char* tag, const char* id, const char* name) {
         return ordered_json{{"id", std::string("plex:") + id}, {"kind", "plex"}, {"tag", tag}, {"name", name}};

@@ -131,7 +131,9 @@ TEST_F(SourceMovesTest, ksServerEntriesMoveToTheirKeyWhenTheSecretKnowsIt) {
         if (c.secret) secrets.insert(QStringLiteral("server.s2"), *c.secret);
         const Moves moves = runTask(app::source_moves::settleKsServerIds(*settings, secretsOf(secrets)));
         EXPECT_EQ(moves.size(), c.moves ? 1u : 0u);
-        if (c.moves) EXPECT_EQ(moves.at(oldKs), newKs);
+        if (c.moves) {
+            EXPECT_EQ(moves.at(oldKs), newKs);
+        }
         // The turned-off sync of a moved server starts over; another server's mark stays.
         EXPECT_EQ(preferences->contains(QStringLiteral("ksserver.state.given.turned-off.") + oldKs), !c.moves);
         EXPECT_TRUE(preferences->contains(QStringLiteral("ksserver.state.given.turned-off.ksserver:other:3650")));

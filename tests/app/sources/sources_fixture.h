@@ -61,8 +61,9 @@ protected:
         if (state) {
             EXPECT_TRUE(kstest::runUntil([this] { return !state->savingServers(); }));
             // A folder scan still running would outlive the folder library.
-            if (app::LocalBackend* folders = state->folders())
+            if (app::LocalBackend* folders = state->folders()) {
                 EXPECT_TRUE(kstest::runUntil([folders] { return !folders->scanning() && !folders->isDraining(); }, std::chrono::seconds(30)));
+            }
         }
         state.reset();
         if (preferences) preferences->flush();
