@@ -73,8 +73,8 @@ TEST_F(KsServerSignInFlow, refusalsAndBadAddressesEndWithTheirSentences) {
     EXPECT_EQ(none.message, QStringLiteral("That does not look like a server address."));
     const app::KsDoorOpening door = s.ksServerDoor(QStringLiteral("Den.lan"));
     ASSERT_NE(door.door, nullptr);
-    EXPECT_EQ(door.door->address(), QUrl(QStringLiteral("https://den.lan:3650")));
-    EXPECT_EQ(s.ksServerDoor(QStringLiteral("10.0.0.5:8443")).door->address(), QUrl(QStringLiteral("https://10.0.0.5:8443")));
+    EXPECT_EQ(door.door->address().toString(), QStringLiteral("https://den.lan:3650/"));
+    EXPECT_EQ(s.ksServerDoor(QStringLiteral("10.0.0.5:8443")).door->address().toString(), QStringLiteral("https://10.0.0.5:8443/"));
     EXPECT_TRUE(s.servers().isEmpty());
 }
 
@@ -153,7 +153,9 @@ TEST_F(KsServerSignInFlow, signingOutEndsThisDeviceAndSignsOutHereWhateverTheSer
         const qint64 generation = s.serverGeneration();
         if (c.serverGone) fresh.reset();
         EXPECT_EQ(runTask(s.signOutKsServer(source), std::chrono::seconds(60)), std::nullopt);
-        if (fresh) EXPECT_EQ(fresh->requestsFor("/v1/devices/d7").size(), 1);
+        if (fresh) {
+            EXPECT_EQ(fresh->requestsFor("/v1/devices/d7").size(), 1);
+        }
         EXPECT_TRUE(source->signedOut);
         EXPECT_EQ(source->backend(), nullptr);
         EXPECT_EQ(source->error(), QStringLiteral("Signed out."));

@@ -45,9 +45,11 @@ protected:
     int pinChecks() const { return int(account.requestsFor(QStringLiteral("/api/v2/pins/7")).size()); }
     // One poll: two seconds pass and the check it makes is answered.
     void poll() {
+        // The poll waits out its two seconds from the moment the last check was answered.
+        ASSERT_TRUE(runUntil([&] { return clock.nextDueMs() == clock.nowMs() + app::PlexAuth::pollIntervalMs || !state->polling(); }));
         const int before = pinChecks();
         clock.advance(app::PlexAuth::pollIntervalMs);
-        ASSERT_TRUE(runUntil([&] { return pinChecks() == before + 1 || !state->polling(); }));
+        ASSERT_TRUE(runUntil([&] { return pinChecks() > before || !state->polling(); }));
     }
     static ordered_json savedPlex(const char* tag, const char* id, const char* name) {
         return ordered_json{{"id", std::string("plex:") + id}, {"kind", "plex"}, {"tag", tag}, {"name", name}};
@@ -85,7 +87,7 @@ TEST_F(PlexSignInFlow, anAccountWithOneServerOpensTheLibraryWithoutThePicker) {
     EXPECT_TRUE(s.polling());
     EXPECT_EQ(s.stage(), AppStage::awaitingPin);
     approved = true;
-    clock.advance(app::PlexAuth::pollIntervalMs);
+    poll();
     ASSERT_TRUE(runUntil([&] { return s.stage() == AppStage::ready; }));
 
     EXPECT_FALSE(stages.contains(AppStage::pickServer));

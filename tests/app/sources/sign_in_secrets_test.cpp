@@ -72,6 +72,7 @@ TEST_F(SignInSecrets, noSecretOfAnyKindLeavesTheSecretStore) {
     runTask(s.connectKsServer(ks.address().toString(), ks.token));
     ASSERT_EQ(s.servers().size(), 3) << s.addError().value_or(QString()).toStdString();
     runTask(s.startSignIn());
+    ASSERT_TRUE(runUntil([&] { return clock.nextDueMs().has_value(); }));
     clock.advance(app::PlexAuth::pollIntervalMs);
     ASSERT_TRUE(runUntil([&] { return s.servers().size() == 4 && s.stage() == AppStage::ready; }));
     ASSERT_TRUE(runUntil([&] { return s.plexAccount().has_value(); }));

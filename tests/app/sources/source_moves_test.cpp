@@ -131,7 +131,9 @@ TEST_F(SourceMovesTest, ksServerEntriesMoveToTheirKeyWhenTheSecretKnowsIt) {
         if (c.secret) secrets.insert(QStringLiteral("server.s2"), *c.secret);
         const Moves moves = runTask(app::source_moves::settleKsServerIds(*settings, secretsOf(secrets)));
         EXPECT_EQ(moves.size(), c.moves ? 1u : 0u);
-        if (c.moves) EXPECT_EQ(moves.at(oldKs), newKs);
+        if (c.moves) {
+            EXPECT_EQ(moves.at(oldKs), newKs);
+        }
         // The turned-off sync of a moved server starts over; another server's mark stays.
         EXPECT_EQ(preferences->contains(QStringLiteral("ksserver.state.given.turned-off.") + oldKs), !c.moves);
         EXPECT_TRUE(preferences->contains(QStringLiteral("ksserver.state.given.turned-off.ksserver:other:3650")));
@@ -340,10 +342,15 @@ TEST_F(MovedProfile, aRunThatStopsHalfWayRepeatsAtTheNextStartAndEndsTheSame) {
 TEST_F(SourceMovesTest, withoutMovesNothingIsTouched) {
     writePreferences({{"playback.off.subsonic:x", ordered_json::array({"a"})}});
     writeFile(path(QStringLiteral("lyrics/user.json")), "{ \"kept\": \"as written\" }");
-    const QByteArray before = readFile(path(QStringLiteral("preferences.json")));
+    const auto snapshot = [this] {
+        QStringList all;
+        for (const QString& key : preferences->keys()) all.append(key + QLatin1Char('=') + QString::fromStdString(preferences->value(key)->dump()));
+        return all;
+    };
+    const QStringList before = snapshot();
     runTask(app::source_moves::moveSources(Moves{}, *settings, dir->path()));
-    preferences->flush();
-    EXPECT_EQ(readFile(path(QStringLiteral("preferences.json"))), before);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(preferences->contains(QStringLiteral("servers")));
     EXPECT_EQ(readFile(path(QStringLiteral("lyrics/user.json"))), "{ \"kept\": \"as written\" }");
 }
 

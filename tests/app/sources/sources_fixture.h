@@ -4,6 +4,7 @@
 // secrets in memory, for the tests of adding, reopening and keeping sources against servers on
 // 127.0.0.1.
 
+#include "app/backends/local/local_backend.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
@@ -57,7 +58,13 @@ public:
 class SourcesTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (state) EXPECT_TRUE(kstest::runUntil([this] { return !state->savingServers(); }));
+        if (state) {
+            EXPECT_TRUE(kstest::runUntil([this] { return !state->savingServers(); }));
+            // A folder scan still running would outlive the folder library.
+            if (app::LocalBackend* folders = state->folders()) {
+                EXPECT_TRUE(kstest::runUntil([folders] { return !folders->scanning() && !folders->isDraining(); }, std::chrono::seconds(30)));
+            }
+        }
         state.reset();
         if (preferences) preferences->flush();
     }
