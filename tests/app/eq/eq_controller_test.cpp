@@ -223,7 +223,9 @@ TEST_F(EqControllerTest, TheSoundFollowsTheOutputInUse) {
     ASSERT_TRUE(eq.chainRequest());
     EXPECT_EQ(eq.chainRequest()->bands[3].gain, 6);
     EXPECT_EQ(engine.current(), eq.chain());
-    // Auto preamp from the curve alone: the 6 dB boost less half a decibel.
+    // Auto preamp from the curve alone, once it has glided there: the 6 dB boost less half a decibel.
+    clock.advance(1000);
+    EXPECT_FALSE(eq.gliding());
     EXPECT_NEAR(eq.chainRequest()->preampDb, -6.5, 0.05);
 
     switchTo(headphones);
