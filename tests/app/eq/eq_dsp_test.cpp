@@ -55,7 +55,8 @@ std::vector<float> testSignal(size_t frames = rate) {
 // The chain's filters as ffmpeg's -af text, without the limiter and its two scaling volumes.
 QString ffmpegGraph(const EqChainRequest& request) {
     QStringList filters;
-    for (const app::EqFilter& filter : app::buildEqChain(request).filters()) {
+    const app::EqChain chain = app::buildEqChain(request);
+    for (const app::EqFilter& filter : chain.filters()) {
         if (filter.label == QLatin1String("limin") || filter.label == QLatin1String("lim") ||
             filter.label == QLatin1String("limout"))
             continue;

@@ -89,7 +89,7 @@ TEST_F(EqPreampTest, AutoFromTheCurveAndTheTracksHeadroom) {
     EXPECT_NEAR(settledPreamp(), boost + 3 - 0.5, 1e-9);
 
     // A profile that only cuts is lifted by what it takes away, as far as the headroom allows.
-    useBands({bell(1000, -6, 0.5), bell(100, -4, 0.7)});
+    useBands({bell(1000, -9, 0.5), bell(100, -6, 0.7)});
     const double lift = inUse().liftDb();
     ASSERT_GT(lift, 2.5);
     EXPECT_EQ(inUse().autoDb(), 0);
@@ -123,7 +123,7 @@ TEST_F(EqPreampTest, AutoFromTheMeasuredPeaks) {
     EXPECT_NEAR(eq->preampFor(boosting, headphones.id), boosting.autoDb() - 0.5, 1e-9);
 
     // Quiet after the equalizer, with a levelling cut of 2 dB and a lift of more than 3 dB.
-    useBands({bell(1000, -6, 0.5), bell(100, -4, 0.7)});
+    useBands({bell(1000, -9, 0.5), bell(100, -6, 0.7)});
     ASSERT_GT(inUse().liftDb(), 3);
     eq->setHeadroom(trackA, 1, -2);
     eq->setScanned(trackA, inUse(), -1, -1.2, -3);

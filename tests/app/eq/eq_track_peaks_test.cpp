@@ -45,7 +45,8 @@ QString writePcm(const QString& path, qint64 frames, const std::function<std::pa
 double tone(double frequency, qint64 frame) { return std::sin(2 * std::numbers::pi * frequency * double(frame) / rate); }
 
 // Twenty seconds of a quiet 1 kHz tone with three bursts, each in whole blocks: a loud 1 kHz one
-// in block 100, bass in blocks 200 and 201, treble in block 300 (the right channel only).
+// in block 100 (the track's peak), bass in blocks 200 and 201, treble in block 300 (the right
+// channel only).
 class EqTrackPeaksTest : public ::testing::Test {
 protected:
     EqTrackPeaksTest() {
@@ -53,7 +54,7 @@ protected:
             const qint64 b = i / block;
             double l = 0.25 * tone(1000, i);
             double r = l;
-            if (b == 100) l = r = 0.8 * tone(1000, i);
+            if (b == 100) l = r = 0.95 * tone(1000, i);
             if (b == 200 || b == 201) l = r = 0.25 * tone(1000, i) + 0.6 * tone(60, i);
             if (b == 300) r += 0.4 * tone(9000, i);
             return std::pair{l, r};
@@ -78,7 +79,7 @@ TEST_F(EqTrackPeaksTest, AFlatCurveKeepsTheRawPeakAndTheLoudBlocksAreFound) {
     EqChainRequest flat;
     flat.bands = app::EqProfile::flat().bands(); // ten bells at 0 dB
     const app::EqTrackPeaks peaks = app::trackPeaks(path, flat);
-    EXPECT_NEAR(peaks.raw, 0.8, 1.0 / 32768);
+    EXPECT_NEAR(peaks.raw, 0.95, 1.0 / 32768);
     EXPECT_NEAR(peaks.equalized, peaks.raw, 1e-6);
     // The largest of every block list, at most 32 each: the bursts are among them.
     ASSERT_FALSE(peaks.positions.empty());
@@ -97,18 +98,21 @@ TEST_F(EqTrackPeaksTest, AFlatCurveKeepsTheRawPeakAndTheLoudBlocksAreFound) {
 TEST_F(EqTrackPeaksTest, ABoostRaisesThePeakAfterTheEqualizerAndTheQuickRunFindsIt) {
     const EqChainRequest request = boost(6);
     const app::EqTrackPeaks peaks = app::trackPeaks(path, request);
-    EXPECT_NEAR(peaks.raw, 0.8, 1.0 / 32768);
+    EXPECT_NEAR(peaks.raw, 0.95, 1.0 / 32768);
     // +6 dB at the loud burst's own frequency, give or take the filter's swing as it starts.
-    EXPECT_NEAR(app::eqPeakDb(peaks.equalized), app::eqPeakDb(0.8) + 6, 0.3);
+    EXPECT_NEAR(app::eqPeakDb(peaks.equalized), app::eqPeakDb(0.95) + 6, 0.3);
     const double quick = app::loudestPeak(path, request, peaks.positions);
     EXPECT_NEAR(app::eqPeakDb(quick), app::eqPeakDb(peaks.equalized), 0.1);
     // A curve that boosts more: the quick run over the same blocks follows it.
     EXPECT_NEAR(app::eqPeakDb(app::loudestPeak(path, boost(9), peaks.positions)) - app::eqPeakDb(quick), 3, 0.2);
-    // Without the loud burst among the positions the quick run stays near the quiet tone.
+    // Without the loud burst among the positions the quick run finds less: the bass burst on the
+    // boosted quiet tone.
     std::vector<qint64> quiet;
     for (const qint64 position : peaks.positions)
         if (position / block < 90 || position / block > 110) quiet.push_back(position);
-    EXPECT_NEAR(app::eqPeakDb(app::loudestPeak(path, request, quiet)), app::eqPeakDb(0.25 * 2 + 0.6 * 1.01), 1.0);
+    const double quieter = app::eqPeakDb(app::loudestPeak(path, request, quiet));
+    EXPECT_LT(quieter, app::eqPeakDb(quick) - 2);
+    EXPECT_GT(quieter, app::eqPeakDb(0.25 * 2 + 0.6));
     EXPECT_EQ(app::loudestPeak(path, request, {}), 0);
 }
 

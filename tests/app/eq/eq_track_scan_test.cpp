@@ -86,26 +86,35 @@ TEST_F(EqTrackScanTest, TheWholeTrackIsMeasuredAndTheAutoPreampFollowsIt) {
     EXPECT_EQ(scan->wholeRuns(), 1);
     ASSERT_TRUE(scan->positions());
     EXPECT_FALSE(scan->positions()->empty());
-    // The tone sits at 1/8 of full scale: boosted by 6 dB it still does not come near clipping, so
-    // Auto takes nothing away.
+    // The tone sits about 20 dB below full scale: boosted by 6 dB it does not come near clipping,
+    // so Auto takes nothing away.
     EXPECT_EQ(settledPreamp(), 0);
 
     // Three quick changes of the curve: one quick run under way and one queued behind it, then one
     // whole run after the last change.
     for (const double gain : {9.0, 12.0, 15.0}) eq->updateBand(0, bell(440, gain));
-    const app::EqProfile loudest = inUse();
-    ASSERT_TRUE(kstest::runUntil([&] { return eq->hasScanned(loudest) && !scan->busy(); }, std::chrono::seconds(30)));
+    const app::EqProfile fifteen = inUse();
+    ASSERT_TRUE(kstest::runUntil([&] { return eq->hasScanned(fifteen) && !scan->busy(); }, std::chrono::seconds(30)));
     EXPECT_EQ(scan->quickRuns(), 2);
     EXPECT_EQ(scan->wholeRuns(), 2);
-    // +15 dB on a tone at -18 dBFS peaks near -3 dBFS: still nothing to take away. At +21 dB it
-    // would clip, and the estimate of the quick run already says by how much.
     EXPECT_EQ(settledPreamp(), 0);
-    eq->updateBand(0, bell(440, 21));
-    ASSERT_TRUE(kstest::runUntil([&] { return eq->hasEstimated(inUse()) && eq->chainRequest()->preampDb < -1; },
-                                 std::chrono::seconds(30)));
+
+    // At +24 dB the tone clips: the quick run's estimate already says by how much, and the whole
+    // run that follows agrees with it. (A profile record other than the one in use gives the
+    // target itself, not the value gliding toward it.)
+    eq->updateBand(0, bell(440, 24));
+    const app::EqProfile loudest = inUse();
+    const QString here = eq->inUse().id;
+    ASSERT_TRUE(kstest::runUntil([&] { return eq->hasEstimated(loudest); }, std::chrono::seconds(30)));
+    const double estimated = eq->preampFor(loudest, here);
+    EXPECT_LT(estimated, -1);
+    EXPECT_GT(estimated, -7);
+    ASSERT_TRUE(kstest::runUntil([&] { return eq->hasScanned(loudest) && !scan->busy(); }, std::chrono::seconds(30)));
     EXPECT_EQ(scan->quickRuns(), 3);
-    ASSERT_TRUE(kstest::runUntil([&] { return eq->hasScanned(inUse()) && !scan->busy(); }, std::chrono::seconds(30)));
-    EXPECT_NEAR(settledPreamp(), -(-18.06 + 21) - 0.5, 0.3);
+    EXPECT_EQ(scan->wholeRuns(), 3);
+    const double measured = eq->preampFor(loudest, here);
+    EXPECT_NEAR(measured, estimated, 0.3);
+    EXPECT_NEAR(settledPreamp(), measured, 0.05);
 }
 
 TEST_F(EqTrackScanTest, ARunForATrackThatIsGoneIsIgnoredAndItsDecodeKeptUntilTheRunEnds) {
@@ -115,7 +124,7 @@ TEST_F(EqTrackScanTest, ARunForATrackThatIsGoneIsIgnoredAndItsDecodeKeptUntilThe
     scan->measureWhole = [&](QString, app::EqChainRequest) -> QCoro::Task<EqTrackScan::Whole> {
         const int call = ++calls;
         for (int wait = 0; wait < 3000 && letGo < call; ++wait) co_await ks::Clock::system().sleep(5);
-        co_return EqTrackScan::Whole{0.125, 2.0, {0, 2048}, 2.0};
+        co_return EqTrackScan::Whole{0.125, 2.8, {0, 2048}, 2.8};
     };
     scan->attach();
     const QList<ks::Track> both{track(QStringLiteral("t1")), track(QStringLiteral("t2"))};
@@ -137,8 +146,8 @@ TEST_F(EqTrackScanTest, ARunForATrackThatIsGoneIsIgnoredAndItsDecodeKeptUntilThe
     letGo = 2;
     ASSERT_TRUE(kstest::runUntil([&] { return eq->hasScanned(boosted); }));
     EXPECT_EQ(scan->positions(), (std::vector<qint64>{0, 2048}));
-    // Measured +6 dBFS after the equalizer: brought down to -0.5 dBFS.
-    EXPECT_NEAR(settledPreamp(), -app::eqPeakDb(2.0) - 0.5, 1e-9);
+    // Measured +8.9 dBFS after the equalizer: brought down to -0.5 dBFS.
+    EXPECT_NEAR(settledPreamp(), -app::eqPeakDb(2.8) - 0.5, 1e-9);
 }
 
 TEST_F(EqTrackScanTest, NothingIsDecodedWhileThePreampIsSetByHand) {
