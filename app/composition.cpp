@@ -26,6 +26,7 @@
 #include "app/eq/eq_controller.h"
 #include "app/eq/eq_engine.h"
 #include "app/eq/eq_output_watcher.h"
+#include "app/eq/eq_track_scan.h"
 #include "app/eq/mevik_eq_sink.h"
 #include "app/playback/book_player.h"
 #include "app/playback/loudness_scan.h"
@@ -265,8 +266,25 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     ran(4);
     connect(&settings, &AppSettings::changed, &player, [&settings, &player] { player.setLoudness(settings.loudness()); });
     ran(5);
-    waits(6);
-    waits(7);
+
+    // 6, 7. The equalizer's headroom follows the current track, and its scan measures the track.
+    EqController* eq = eqController_.get();
+    const auto headroom = [&player, eq] {
+        const QueueEntryPtr entry = player.currentEntry();
+        if (!entry) {
+            eq->setHeadroom(std::nullopt, 0, 0);
+            return;
+        }
+        const ks::Track track = player.levelTrack(entry->track);
+        const LoudnessSettings loudness = player.loudness();
+        eq->setHeadroom(track.id, loudness.headroomDbFor(track), loudness.levelDbFor(track).value_or(0));
+    };
+    connect(&player, &PlayerService::changed, eq, headroom);
+    headroom();
+    ran(6);
+    eqScan_ = std::make_unique<EqTrackScan>(player, *eq);
+    eqScan_->attach();
+    ran(7);
 
     // 8. The loudness store and scan, not waited for.
     loudnessStore_ = std::make_unique<LoudnessStore>(support.filePath(QStringLiteral("loudness.json")));

@@ -30,6 +30,7 @@ class AppSettings;
 class EqController;
 class EqEngine;
 class EqOutputWatcher;
+class EqTrackScan;
 class MevikEqSink;
 class AppState;
 class ArtistBackgrounds;
@@ -179,6 +180,7 @@ private:
     std::unique_ptr<EqOutputWatcher> eqWatcher_;
     std::unique_ptr<EqController> eqController_;
     std::unique_ptr<PlayerService> player_;
+    std::unique_ptr<EqTrackScan> eqScan_; // made after the player and the controller, so it goes first
     std::unique_ptr<PlayLog> playLog_;
     std::unique_ptr<SavedVolume> savedVolume_;
     std::unique_ptr<LoudnessStore> loudnessStore_;

@@ -3,7 +3,6 @@
 namespace app {
 namespace {
 
-const QString equalizer = QStringLiteral("the equalizer engine");
 const QString desktop = QStringLiteral("desktop integration and scrobbling");
 const QString shell = QStringLiteral("shell, navigation and windows");
 const QString artwork = QStringLiteral("artwork and suggestions");
@@ -18,8 +17,8 @@ const QList<StartStep>& startSteps() {
         {3, QStringLiteral("output watcher, capabilities and equalizer controller"), {}},
         {4, QStringLiteral("player service with play log, saved volume, quality and levelling"), {}},
         {5, QStringLiteral("levelling follows the settings"), {}},
-        {6, QStringLiteral("equalizer headroom follows the player"), equalizer},
-        {7, QStringLiteral("equalizer track scan"), equalizer},
+        {6, QStringLiteral("equalizer headroom follows the player"), {}},
+        {7, QStringLiteral("equalizer track scan"), {}},
         {8, QStringLiteral("loudness store and loudness scan, not waited for"), {}},
         {9, QStringLiteral("system media controls"), {}},
         {10, QStringLiteral("playback reporter every 10 s"), {}},

@@ -57,16 +57,20 @@ QString toString(EqView view) { return view == EqView::graphic ? QStringLiteral(
 EqController::EqController(Preferences& preferences, EqCapabilities capabilities, EqEngine& engine,
                            EqOutputWatcher& watcher, ks::Clock& clock)
     : preferences_(preferences), capabilities_(std::move(capabilities)), engine_(engine), watcher_(&watcher),
-      clock_(clock), saveTimer_(clock.makeTimer()) {
+      clock_(clock), saveTimer_(clock.makeTimer()), glideTimer_(clock.makeTimer()) {
     saveTimer_->onTimeout = [this] { ks::runDetached(save(), QStringLiteral("the equalizer settings could not be saved: ")); };
+    glideTimer_->setRepeating(true);
+    glideTimer_->onTimeout = [this] { glideStep(); };
     load();
     inUse_ = watcher.current();
     rememberOutput(inUse_);
     watching_ = connect(&watcher, &EqOutputWatcher::changed, this, &EqController::outputChanged);
+    follow();
     apply();
 }
 
 EqController::~EqController() {
+    glideTimer_->stop();
     disconnect(watching_);
     if (saveTimer_->isActive()) ks::runDetached(save(), QStringLiteral("the equalizer settings could not be saved: "));
 }
@@ -248,6 +252,7 @@ void EqController::apply() {
 }
 
 void EqController::changedStep(bool save) {
+    follow();
     apply();
     if (save) scheduleSave();
     Q_EMIT changed();
@@ -672,24 +677,150 @@ void EqController::redo() { travel(false); }
 
 // Sound ----------------------------------------------------------------------------------------
 
+namespace {
+
+// To the nearest 1 / stepsPerUnit, halves away from zero.
+double roundTo(double value, double stepsPerUnit) { return std::round(value * stepsPerUnit) / stepsPerUnit; }
+
+double manualPreamp(double db) { return std::clamp(roundTo(db, 2), -12.0, 12.0); }
+
+} // namespace
+
+double EqController::preampDb() const { return preampFor(editedProfile(), editing().id); }
+
+void EqController::setPreampDb(double db) {
+    setProfile(editedProfile().withPreampAuto(false).withPreampDb(manualPreamp(db)), QStringLiteral("preamp"));
+}
+
+void EqController::setPreampAuto(bool automatic) {
+    const EqProfile& profile = editedProfile();
+    if (profile.preampAuto() == automatic) return;
+    // Taking the value that plays now as the manual one keeps the sound from jumping.
+    if (automatic) setProfile(profile.withPreampAuto(true));
+    else setProfile(profile.withPreampAuto(false).withPreampDb(manualPreamp(preampDb())));
+}
+
 double EqController::preampFor(const EqProfile& profile, const QString& outputId) const {
-    Q_UNUSED(outputId)
     if (!profile.preampAuto()) return profile.preampDb();
-    // The curve alone decides until the track's headroom and measured peaks come in.
-    double value = std::min(profile.liftDb(), profile.autoDb() - 0.5);
-    if (profile.autoDb() >= -0.05) value = std::max(value, 0.0);
+    if (outputId == inUse_.id && preampGlide_ && &profile == &inUseProfile()) return *preampGlide_;
+    return autoFor(profile, outputId);
+}
+
+std::optional<double> EqController::peakFor(const EqProfile& profile) const {
+    if (!trackPeak_) return std::nullopt;
+    if (profile.isFlat()) return trackPeak_;
+    const QString& key = profile.curveKey();
+    if (const auto found = scanned_.constFind(key); found != scanned_.constEnd()) return *found;
+    if (const auto found = estimated_.constFind(key); found != estimated_.constEnd()) return *found;
+    return peakNow_;
+}
+
+double EqController::autoFor(const EqProfile& profile, const QString& outputId) const {
+    const bool here = outputId == inUse_.id;
+    const double lift = profile.liftDb();
+    const std::optional<double> peak = here ? peakFor(profile) : std::nullopt;
+    double value = 0;
+    if (!peak) {
+        // The curve alone: its highest boost, less what the track leaves below full scale.
+        value = std::min(lift, profile.autoDb() + (here ? room_ : 0) - 0.5);
+        if (profile.autoDb() >= -0.05) value = std::max(value, 0.0);
+    } else {
+        // The measured peak after the equalizer, lowered by the levelling cut, to -0.5 dBFS.
+        value = std::min(lift, -(std::min(level_, 0.0) + *peak) - 0.5);
+        if (trackPeak_ && *peak <= *trackPeak_ + 0.05) value = std::max(value, 0.0);
+    }
     return std::clamp(value, -12.0, 12.0);
+}
+
+void EqController::setHeadroom(const std::optional<QString>& trackId, double headroomDb, double levelDb) {
+    const double room = std::max(roundTo(headroomDb, 10), 0.0);
+    if (room == room_ && levelDb == level_ && trackId == trackId_) return;
+    room_ = room;
+    level_ = levelDb;
+    if (trackId != trackId_) {
+        trackId_ = trackId;
+        trackPeak_.reset();
+        scanned_.clear();
+        estimated_.clear();
+        peakNow_.reset();
+        scanOffset_ = 0;
+    }
+    changedStep(false);
+}
+
+bool EqController::scanWanted() const { return on_ && inUseProfile().preampAuto(); }
+
+std::optional<EqProfile> EqController::scanProfile() const {
+    if (!scanWanted()) return std::nullopt;
+    return inUseProfile();
+}
+
+bool EqController::hasScanned(const EqProfile& profile) const { return scanned_.contains(profile.curveKey()); }
+
+bool EqController::hasEstimated(const EqProfile& profile) const {
+    return estimated_.contains(profile.curveKey()) || hasScanned(profile);
+}
+
+void EqController::setScanned(const QString& trackId, const EqProfile& profile, double wholePeakDb, double quickPeakDb,
+                              double trackPeakDb) {
+    if (trackId != trackId_) return;
+    scanOffset_ = std::max(0.0, wholePeakDb - quickPeakDb);
+    trackPeak_ = trackPeakDb;
+    scanned_.insert(profile.curveKey(), wholePeakDb);
+    peakNow_ = wholePeakDb;
+    changedStep(false);
+}
+
+void EqController::setEstimated(const QString& trackId, const EqProfile& profile, double quickPeakDb) {
+    if (trackId != trackId_ || !trackPeak_ || hasScanned(profile)) return;
+    const double estimate = quickPeakDb + scanOffset_;
+    estimated_.insert(profile.curveKey(), estimate);
+    peakNow_ = estimate;
+    changedStep(false);
+}
+
+bool EqController::settled() const {
+    if (!levelGlide_ || *levelGlide_ != std::min(level_, 0.0)) return false;
+    return !preampGlide_ || std::abs(*preampGlide_ - autoFor(inUseProfile(), inUse_.id)) < 0.05;
+}
+
+void EqController::follow() {
+    if (!levelGlide_) levelGlide_ = std::min(level_, 0.0);
+    const EqProfile& profile = inUseProfile();
+    if (!profile.preampAuto()) {
+        preampGlide_.reset();
+        lastManual_ = profile.preampDb();
+    } else if (!preampGlide_) {
+        // From a manual value the Auto preamp glides; at the start it begins at its target.
+        preampGlide_ = lastManual_ ? *lastManual_ : autoFor(profile, inUse_.id);
+    }
+    if (settled()) glideTimer_->stop();
+    else if (!glideTimer_->isActive()) glideTimer_->start(glideTickMs);
+}
+
+void EqController::glideStep() {
+    const double target = std::min(level_, 0.0);
+    const double current = levelGlide_.value_or(target);
+    levelGlide_ = std::abs(target - current) > 0.5 ? current + (target > current ? 0.5 : -0.5) : target;
+    if (inUseProfile().preampAuto() && preampGlide_) {
+        const double wanted = autoFor(inUseProfile(), inUse_.id);
+        const double next = *preampGlide_ + (wanted - *preampGlide_) * 0.18;
+        preampGlide_ = std::abs(next - wanted) < 0.05 ? wanted : next;
+    }
+    if (settled()) glideTimer_->stop();
+    apply();
+    Q_EMIT changed();
 }
 
 std::optional<EqChainRequest> EqController::chainRequest() const {
     if (!on_) return std::nullopt;
-    const EqProfile& profile = profileFor(inUse_.id);
+    const EqProfile& profile = inUseProfile();
     const bool here = !editingAnother();
     EqChainRequest request;
     request.bands = here && solo_ && layer() == EqLayer::correction ? profile.correction()->bands : profile.bands();
     request.corrections = profile.activeCorrectionBands();
     request.preampDb = preampFor(profile, inUse_.id);
-    request.limiterGain = 1.0;
+    request.limiterGain = std::pow(10.0, levelGlide_.value_or(std::min(level_, 0.0)) / 20);
     request.solo = here ? solo_ : std::nullopt;
     request.bypass = here && bypassHeld_;
     request.dynamics = true; // the chain keeps a band static where this build has no dynamic filter

@@ -156,11 +156,38 @@ public:
     void undo();
     void redo();
 
+    // Preamp of the edited profile: by hand in 0.5 dB steps within ±12 dB, or Auto.
+    double preampDb() const;
+    void setPreampDb(double db);
+    void setPreampAuto(bool automatic);
+    // The preamp the profile plays with on that output: its own when by hand; when Auto, the
+    // value now gliding for the profile in use, else the automatic target.
+    double preampFor(const EqProfile& profile, const QString& outputId) const;
+
+    // Levelling of the current track and the peaks measured of it. Nothing here is saved.
+    static constexpr qint64 glideTickMs = 20;
+    // From the player on each of its changes: the current track (none when nothing plays), how
+    // far its levelled peak stays below full scale, and its levelling gain.
+    void setHeadroom(const std::optional<QString>& trackId, double headroomDb, double levelDb);
+    // The track scan measures only while the equalizer is on and the profile in use is on Auto.
+    bool scanWanted() const;
+    std::optional<EqProfile> scanProfile() const;
+    bool hasScanned(const EqProfile& profile) const;
+    bool hasEstimated(const EqProfile& profile) const;
+    // Results of the track scan, in dBFS; ignored for a track that is not the current one.
+    void setScanned(const QString& trackId, const EqProfile& profile, double wholePeakDb, double quickPeakDb,
+                    double trackPeakDb);
+    void setEstimated(const QString& trackId, const EqProfile& profile, double quickPeakDb);
+    const std::optional<QString>& headroomTrack() const { return trackId_; }
+    double room() const { return room_; }
+    // The levelling cut the sound uses now, and the Auto preamp gliding for the profile in use.
+    std::optional<double> levelGlide() const { return levelGlide_; }
+    std::optional<double> preampGlide() const { return preampGlide_; }
+    bool gliding() const { return glideTimer_->isActive(); }
+
     // What the sound plays with: none while the equalizer is off.
     std::optional<EqChainRequest> chainRequest() const;
     EqChain chain() const;
-    // The preamp the profile plays with on that output.
-    double preampFor(const EqProfile& profile, const QString& outputId) const;
 
 Q_SIGNALS:
     void changed();
@@ -186,6 +213,12 @@ private:
     void outputChanged(const EqOutput& output);
 
     void changedStep(bool save = true);
+    void follow();
+    void glideStep();
+    bool settled() const;
+    double autoFor(const EqProfile& profile, const QString& outputId) const;
+    std::optional<double> peakFor(const EqProfile& profile) const;
+    const EqProfile& inUseProfile() const { return profileFor(inUse_.id); }
     void scheduleSave();
     void apply();
     void setBands(QList<EqBand> bands, const std::optional<QString>& merge = std::nullopt,
@@ -236,6 +269,19 @@ private:
     QHash<QString, std::vector<Step>> redo_;
     std::optional<quint64> lastStep_; // the serial of the step later edits may merge into
     quint64 nextSerial_ = 0;
+
+    std::unique_ptr<ks::ClockTimer> glideTimer_;
+    std::optional<QString> trackId_;
+    double room_ = 0;  // dB below full scale of the levelled track peak, in 0.1 dB steps
+    double level_ = 0; // the levelling gain of the track; only a cut counts here
+    std::optional<double> levelGlide_;
+    std::optional<double> preampGlide_;
+    std::optional<double> lastManual_;
+    std::optional<double> trackPeak_;      // dBFS of the track without the equalizer
+    QHash<QString, double> scanned_;       // whole-track peaks after the equalizer, by curve key
+    QHash<QString, double> estimated_;     // quick estimates, by curve key
+    std::optional<double> peakNow_;
+    double scanOffset_ = 0; // how far the whole-track peak exceeded the quick measure
 };
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "app/visualizer/sidebar_analyzer.h"
 
+#include "app/eq/eq_controller.h"
+#include "app/eq/eq_tap.h"
 #include "app/playback/player_service.h"
 #include "app/visualizer/track_pcm.h"
 #include "ks_core/base/log.h"
@@ -65,13 +67,13 @@ QColor AnalyzerColorsLook::highlightOn(AnalyzerColors colors) {
     return QColor(255, 255, 255, colors == AnalyzerColors::stealth ? 0x14 : 0x59);
 }
 
-SpectrumAnalyzer::SpectrumAnalyzer(PlayerService& player, EqTapSource* eq, AnalyzerParams params, QObject* parent)
+SpectrumAnalyzer::SpectrumAnalyzer(PlayerService& player, EqController* eq, AnalyzerParams params, QObject* parent)
     : QObject(parent), player_(player), eq_(eq), params_(params), spectrum_(std::make_unique<Spectrum>(params.bands)) {
     ticker_.setInterval(16);
     ticker_.setTimerType(Qt::PreciseTimer);
     connect(&ticker_, &QTimer::timeout, this, [this] { tick(clock_.elapsed()); });
     connect(&player_, &PlayerService::changed, this, &SpectrumAnalyzer::wake);
-    if (eq_) connect(eq_, &EqTapSource::changed, this, [this] { eqDirty_ = true; });
+    if (eq_) connect(eq_, &EqController::changed, this, [this] { eqDirty_ = true; });
     wake();
 }
 
@@ -100,18 +102,18 @@ void SpectrumAnalyzer::releasePcm() {
 SampleReader SpectrumAnalyzer::reader() {
     TrackPcm* pcm = pcm_.get();
     SampleReader own = [pcm](double from, double to) { return pcm->read(from, to); };
-    if (params_.postEq && eq_ && eq_->on()) {
-        if (!tap_) {
-            tap_ = eq_->tap(own);
-        } else if (eqDirty_) {
-            tap_->retune();
-        }
-        eqDirty_ = false;
-        if (tap_) return [tap = tap_.get()](double from, double to) { return tap->read(from, to); };
+    const std::optional<EqChainRequest> request = params_.postEq && eq_ ? eq_->chainRequest() : std::nullopt;
+    if (!request) {
+        tap_.reset();
         return own;
     }
-    tap_.reset();
-    return own;
+    if (!tap_) {
+        tap_ = std::make_unique<EqTap>(own, EqDsp(*request, EqTap::rate));
+    } else if (eqDirty_) {
+        tap_->retune(*request);
+    }
+    eqDirty_ = false;
+    return [tap = tap_.get()](double from, double to) { return tap->read(from, to); };
 }
 
 void SpectrumAnalyzer::tick(qint64 elapsedMs) {

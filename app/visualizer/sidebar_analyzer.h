@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/state/settings_enums.h"
-#include "app/visualizer/eq_tap.h"
+#include "app/visualizer/sample_reader.h"
 #include "app/visualizer/meter_bars.h"
 #include "app/visualizer/stereo_meters.h"
 
@@ -17,6 +17,8 @@
 
 namespace app {
 
+class EqController;
+class EqTap;
 class PlayerService;
 class TrackPcm;
 
@@ -50,7 +52,7 @@ class SpectrumAnalyzer final : public QObject {
 
 public:
     // The player (and the equalizer, when there is one) must outlive the analyzer.
-    SpectrumAnalyzer(PlayerService& player, EqTapSource* eq, AnalyzerParams params, QObject* parent = nullptr);
+    SpectrumAnalyzer(PlayerService& player, EqController* eq, AnalyzerParams params, QObject* parent = nullptr);
     ~SpectrumAnalyzer() override;
 
     const AnalyzerParams& params() const { return params_; }
@@ -76,7 +78,7 @@ private:
     void releasePcm();
 
     PlayerService& player_;
-    EqTapSource* eq_;
+    EqController* eq_;
     AnalyzerParams params_;
     QTimer ticker_;
     QElapsedTimer clock_;

@@ -191,9 +191,10 @@ TEST_F(EqControllerTest, ABurstOfEditsIsSavedOnce400msAfterTheLast) {
     int notified = 0;
     QObject::connect(&eq, &EqController::changed, [&] { ++notified; });
     eq.setOn(true);
+    // Cuts, which leave the Auto preamp at 0 dB: no glide adds its own notifications.
     for (int i = 1; i <= 5; ++i) {
         clock.advance(100);
-        eq.updateBand(0, bell(31.5, i, 1.41));
+        eq.updateBand(0, bell(31.5, -i, 1.41));
     }
     EXPECT_EQ(notified, 6);
     clock.advance(399);
@@ -202,7 +203,7 @@ TEST_F(EqControllerTest, ABurstOfEditsIsSavedOnce400msAfterTheLast) {
     ASSERT_TRUE(stored());
     const Json saved = Json::parse(stored()->toStdString());
     EXPECT_EQ(saved["on"], true);
-    EXPECT_EQ(saved["outputs"][0]["profile"]["bands"][0]["g"], 5.0);
+    EXPECT_EQ(saved["outputs"][0]["profile"]["bands"][0]["g"], -5.0);
 
     // Changes that only show do not save.
     store(QStringLiteral("marker"));
@@ -223,7 +224,9 @@ TEST_F(EqControllerTest, TheSoundFollowsTheOutputInUse) {
     ASSERT_TRUE(eq.chainRequest());
     EXPECT_EQ(eq.chainRequest()->bands[3].gain, 6);
     EXPECT_EQ(engine.current(), eq.chain());
-    // Auto preamp from the curve alone: the 6 dB boost less half a decibel.
+    // Auto preamp from the curve alone, once it has glided there: the 6 dB boost less half a decibel.
+    clock.advance(1000);
+    EXPECT_FALSE(eq.gliding());
     EXPECT_NEAR(eq.chainRequest()->preampDb, -6.5, 0.05);
 
     switchTo(headphones);

@@ -2,6 +2,10 @@
 // meter read the track's private decode, fall after a pause, and are drawn in an offscreen window.
 
 #include "app/visualizer/sidebar_analyzer.h"
+#include "app/eq/eq_controller.h"
+#include "app/eq/eq_engine.h"
+#include "app/eq/eq_output_watcher.h"
+#include "app/state/preferences.h"
 #include "app/visualizer/sidebar_analyzer_item.h"
 
 #include "tests/playback/player_fixture.h"
@@ -13,25 +17,33 @@
 
 namespace {
 
-// An equalizer that is on or off, whose copy silences the sound.
-class MutingEq final : public app::EqTapSource {
+class TakingSink final : public app::EqSink {
 public:
-    bool on() const override { return on_; }
-    std::unique_ptr<app::EqTap> tap(app::SampleReader source) override {
-        struct Muted final : app::EqTap {
-            app::SampleReader source;
-            std::vector<float> read(double from, double to) override {
-                std::vector<float> samples = source(from, to);
-                std::fill(samples.begin(), samples.end(), 0.0f);
-                return samples;
-            }
-            void retune() override {}
-        };
-        auto made = std::make_unique<Muted>();
-        made->source = std::move(source);
-        return made;
+    QCoro::Task<void> setFilterString(QString) override { co_return; }
+    QCoro::Task<bool> sendCommand(QString, QString, QString) override { co_return true; }
+    void keepFilterString(QString) override {}
+    bool anyPlaying() const override { return false; }
+};
+
+// The equalizer of the program, off, with a cut so steep above 20 Hz that it silences the tone.
+struct SilencingEq {
+    explicit SilencingEq(const QString& folder)
+        : preferences(QDir(folder).filePath(QStringLiteral("preferences.json"))),
+          watcher([] { return output; }, output), controller(preferences, app::EqCapabilities::probe(), engine, watcher) {
+        while (controller.editedBands().size() > 0) controller.removeBand(0);
+        app::EqBand cut;
+        cut.shape = app::EqShape::highCut;
+        cut.freq = 20;
+        cut.slope = 96;
+        controller.addBand(cut);
     }
-    bool on_ = false;
+    static inline const app::EqOutput output{QStringLiteral("speakers"), QStringLiteral("Speakers"),
+                                             app::EqOutputKind::speakers};
+    app::Preferences preferences;
+    TakingSink sink;
+    app::EqEngine engine{sink};
+    app::EqOutputWatcher watcher;
+    app::EqController controller;
 };
 
 class SpectrumAnalyzerTest : public kstest::PlayerTest {
@@ -42,16 +54,24 @@ protected:
         ASSERT_TRUE(kstest::runUntil([&] { return service().playing(); }));
     }
     static double loudest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
-    MutingEq eq_;
+    app::EqController& eq() {
+        if (!eq_) eq_ = std::make_unique<SilencingEq>(dir_.path());
+        return eq_->controller;
+    }
+    void TearDown() override {
+        PlayerTest::TearDown();
+        eq_.reset();
+    }
+    std::unique_ptr<SilencingEq> eq_;
 };
 
 TEST_F(SpectrumAnalyzerTest, BarsAndLedsFollowAPlayingSineAndAreDrawn) {
     play();
     app::AnalyzerParams full;
-    app::SpectrumAnalyzer bars(service(), &eq_, full);
+    app::SpectrumAnalyzer bars(service(), &eq(), full);
     app::AnalyzerParams collapsed;
     collapsed.collapsed = true;
-    app::SpectrumAnalyzer leds(service(), &eq_, collapsed);
+    app::SpectrumAnalyzer leds(service(), &eq(), collapsed);
     ASSERT_TRUE(bars.ticking());
     ASSERT_TRUE(kstest::runUntil([&] { return loudest(bars.spectrum().levels) > 0.5 && loudest(leds.levelBars().levels) > 0.3; },
                                  std::chrono::seconds(15)));
@@ -130,11 +150,10 @@ TEST_F(SpectrumAnalyzerTest, PausingLetsTheBarsFallAndStopsTheTicker) {
 TEST_F(SpectrumAnalyzerTest, PostEqReadsThroughTheEqualizerOnlyWhileItIsOn) {
     play();
     app::AnalyzerParams params;
-    app::SpectrumAnalyzer analyzer(service(), &eq_, params);
+    app::SpectrumAnalyzer analyzer(service(), &eq(), params);
     ASSERT_TRUE(kstest::runUntil([&] { return loudest(analyzer.spectrum().targets) > 0.5; }, std::chrono::seconds(15)));
     EXPECT_FALSE(analyzer.hasTap());
-    eq_.on_ = true;
-    Q_EMIT eq_.changed();
+    eq().setOn(true);
     ASSERT_TRUE(kstest::runUntil([&] { return analyzer.hasTap() && loudest(analyzer.spectrum().levels) == 0.0; }));
     params.postEq = false;
     analyzer.setParams(params);
