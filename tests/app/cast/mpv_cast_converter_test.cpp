@@ -75,7 +75,7 @@ WavHeader headerOf(const QByteArray& bytes) {
 
 } // namespace
 
-TEST_F(MpvCastConverterTest, HighRateAndMonoFlacReachTheSpeakerAsStereo24BitWavAtARateItTakes) {
+TEST_F(MpvCastConverterTest, HighRateFlacAndMonoWavReachTheSpeakerAsStereo24BitWavAtARateItTakes) {
     QTcpServer speaker;
     ASSERT_TRUE(speaker.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
     const ks::CastAbility ability{QStringLiteral("audio/flac"), QStringLiteral("audio/mpeg"), QStringLiteral("audio/wav"),
