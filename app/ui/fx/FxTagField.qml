@@ -39,7 +39,11 @@ FocusScope {
         suggestions: field.suggestions
         startText: field.startText !== undefined ? String(field.startText) : ""
         hasStartText: field.startText !== undefined
-        onStateChanged: if (input.text !== typed) input.text = typed
+        onStateChanged: {
+            if (input.text !== typed) input.text = typed
+            // In a sheet cell the row keeps its end, where the typing goes, in view.
+            if (field.cell) Qt.callLater(() => scroller.contentX = Math.max(0, scroller.contentWidth - scroller.width))
+        }
     }
 
     Rectangle {

@@ -27,9 +27,25 @@ QVariantMap lineOf(const QList<CreditSpan>& spans, const QString& extraStyled = 
             {QStringLiteral("refs"), refsOf(spans)}};
 }
 
+// The fields a card and a credit line show, read straight from the album's map: cards are made
+// while a grid scrolls, so this skips the round trip through JSON text.
 ks::Album lenientAlbum(const QVariantMap& map) {
-    if (std::optional<ks::Album> album = albumFrom(map)) return *album;
-    return ks::Album{};
+    ks::Album album;
+    album.id = map.value(QStringLiteral("id")).toString();
+    album.title = map.value(QStringLiteral("title")).toString();
+    album.artistName = map.value(QStringLiteral("artistName")).toString();
+    if (const QVariant id = map.value(QStringLiteral("artistId")); id.isValid() && !id.isNull()) album.artistId = id.toString();
+    for (const QVariant& value : map.value(QStringLiteral("artists")).toList()) {
+        const QVariantMap ref = value.toMap();
+        ks::ArtistRef artist{ref.value(QStringLiteral("name")).toString(), std::nullopt};
+        if (const QVariant id = ref.value(QStringLiteral("id")); id.isValid() && !id.isNull()) artist.id = id.toString();
+        album.artists.append(artist);
+    }
+    if (const QVariant year = map.value(QStringLiteral("year")); year.isValid() && !year.isNull()) album.year = year.toLongLong();
+    const QVariantMap library = map.value(QStringLiteral("library")).toMap();
+    album.library = ks::Library{library.value(QStringLiteral("id")).toString(), library.value(QStringLiteral("name")).toString()};
+    if (const QVariant thumb = map.value(QStringLiteral("thumb")); thumb.isValid() && !thumb.isNull()) album.thumb = thumb.toString();
+    return album;
 }
 
 } // namespace
@@ -95,7 +111,14 @@ QVariantMap FxCards::artistAlbumRows(const QVariantList& albums, double width, d
         entry.insert(QStringLiteral("plainOnly"), heading.standing.artists.isEmpty());
         entry.insert(QStringLiteral("count"), heading.count);
         entry.insert(QStringLiteral("albums"), albums.mid(start, group.size()));
-        entry.insert(QStringLiteral("standing"), albumMap(heading.standing));
+        qsizetype standing = 0;
+        for (qsizetype k = 0; k < group.size(); ++k) {
+            if (group[k].artistId) {
+                standing = k;
+                break;
+            }
+        }
+        entry.insert(QStringLiteral("standing"), albums.value(start + standing));
         groups.append(entry);
         start += int(group.size());
     }

@@ -25,6 +25,14 @@ ks::ArtistRef refFrom(const QVariantMap& map) {
 
 } // namespace
 
+FxItemMenus::FxItemMenus(MenuContext context, QObject* parent) : QObject(parent), context_(std::move(context)) {
+    if (context_.turnedOff)
+        connect(context_.turnedOff, &TurnedOff::changed, this, [this] {
+            ++offVersion_;
+            Q_EMIT offChanged();
+        });
+}
+
 QJSValue FxItemMenus::script(const QList<FxMenuEntry>& entries) const {
     QJSEngine* engine = qjsEngine(this);
     return engine ? FxMenuScript::toScript(*engine, entries) : QJSValue();

@@ -13,9 +13,13 @@ namespace app {
 // maps) and shows the entries with FxMenuHost.
 class FxItemMenus : public QObject {
     Q_OBJECT
+    // Moves on whenever the turned-off items change, so that cards bound to it ask albumOff again.
+    Q_PROPERTY(int offVersion READ offVersion NOTIFY offChanged)
 
 public:
-    explicit FxItemMenus(MenuContext context, QObject* parent = nullptr) : QObject(parent), context_(std::move(context)) {}
+    explicit FxItemMenus(MenuContext context, QObject* parent = nullptr);
+
+    int offVersion() const { return offVersion_; }
 
     const MenuContext& context() const { return context_; }
 
@@ -36,10 +40,14 @@ public:
     Q_INVOKABLE void openAlbumArtist(const QVariantMap& album, const QVariantMap& ref) const;
     Q_INVOKABLE void openTrackArtist(const QVariantMap& track, const QVariantMap& ref) const;
 
+Q_SIGNALS:
+    void offChanged();
+
 private:
     QJSValue script(const QList<FxMenuEntry>& entries) const;
 
     MenuContext context_;
+    int offVersion_ = 0;
 };
 
 } // namespace app

@@ -2,6 +2,11 @@
 // the library screens' services: which entries show for which item, and what choosing them does.
 #include "app/ui/fx/item_menus.h"
 
+#include "app/ui/fx/fx_item_menus.h"
+#include "app/ui/fx/record_maps.h"
+
+#include <QJSEngine>
+
 #include "app/core/combined/combined_artist_lists.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/smart/smart_playlists.h"
@@ -444,4 +449,36 @@ TEST_F(MenusFixture, artistAndComposerMenus) {
     choose(artistMenu(context, artist), QStringLiteral("Turn off"));
     ASSERT_EQ(turnedOff.items().size(), 1);
     EXPECT_EQ(turnedOff.items().first().library, QStringLiteral("s~srv-lib"));
+}
+
+TEST_F(MenusFixture, qmlViewsReachTheMenusAndCardActionsThroughTheRecordsTheyHold) {
+    QJSEngine engine;
+    auto* menus = new FxItemMenus(context);
+    QJSValue wrapped = engine.newQObject(menus); // the engine owns it from here
+    const ks::Album album = albumOf("f~a1", "Tidewater", "f~fold-lib");
+    const QVariantMap record = albumMap(album);
+
+    const QJSValue entries = menus->albumMenu(record);
+    ASSERT_TRUE(entries.isArray());
+    EXPECT_EQ(entries.property(0).property("label").toString(), QStringLiteral("Play"));
+    EXPECT_EQ(entries.property(0).property("shortcut").toString(), QStringLiteral("↵"));
+    services.calls.clear();
+    entries.property(0).property("onTap").call();
+    EXPECT_EQ(services.calls, (QStringList{"run 0 Tidewater [f~a1,f~maren] pic"}));
+    // A record that is not an album gives no menu.
+    EXPECT_EQ(menus->albumMenu({{"id", 3}}).property("length").toInt(), 0);
+
+    // The card's play: a book plays as a book.
+    services.books = {QStringLiteral("f~a1")};
+    menus->playAlbum(record);
+    EXPECT_EQ(services.calls.last(), QStringLiteral("book f~a1"));
+
+    // The off flag follows the store, and the version tells bound cards to ask again.
+    int changed = 0;
+    QObject::connect(menus, &FxItemMenus::offChanged, [&] { ++changed; });
+    EXPECT_FALSE(menus->albumOff(record));
+    turnedOff.set({OffItem{ks::ItemKind::artist, QStringLiteral("f~maren"), QStringLiteral("Maren Holt"), std::nullopt, std::nullopt}}, true);
+    EXPECT_TRUE(menus->albumOff(record));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(menus->offVersion(), 1);
 }
