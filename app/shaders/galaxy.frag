@@ -73,7 +73,9 @@ void main() {
         float twinkle = 0.75 + 0.25 * sin(time * (1.0 + h * 3.0) + h * 40.0);
         float core = starSize * 60.0 / (dist * dist * scale * scale + starSize * 60.0 * 0.02);
         float halo = glow / (dist + glow);
-        float light = (core * 0.02 + halo * 0.3) * twinkle * f;
+        // A star's light ends inside its own cell, so that no cell edge shows.
+        float edge = 1.0 - smoothstep(0.3, 0.5, max(abs(local.x), abs(local.y)));
+        float light = (core * 0.02 + halo * 0.3) * twinkle * f * edge;
         vec3 tint = starColour(fract(h * 13.7 + hueShift * float(layer)));
         sky += tint * light * (1.0 + energy * 0.6);
     }

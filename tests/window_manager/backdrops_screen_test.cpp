@@ -115,7 +115,7 @@ Rectangle {
     FxArt { x: 32; y: 44; width: 232; height: 232; radius: 8; shadow: true; address: "%2"; decodeWidth: 256 }
     FxText { x: 296; y: 150; style: Fx.pageHero; text: "%3" }
 }
-)").arg(backdrop.arg(cover), cover, coverName);
+)").arg(backdrop.contains(QLatin1String("%1")) ? backdrop.arg(cover) : backdrop, cover, coverName);
             QmlScene scene(qml, QSize(720, 320), withPictures());
             QQuickItem* item = scene.item(QStringLiteral("backdrop"));
             ASSERT_TRUE(item);

@@ -21,7 +21,10 @@ Item {
     }
     readonly property bool settled: !followed || followed.fxEnter >= 1
     readonly property real covering: followed && followed.fxCover !== undefined ? followed.fxCover : 0
-    readonly property bool drawing: settled && palette.hasPalette && effect.status === ShaderEffect.Compiled
+    // The shader compiles once it is in the scene; it draws nothing until then.
+    readonly property bool showing: settled && palette.hasPalette
+    readonly property bool loaded: effect.status === ShaderEffect.Compiled || FxBackdrops.loadedPrograms.indexOf("grainient") >= 0
+    readonly property bool drawing: showing && loaded
     property real shown: 0 // rises to 1 once, when the drawing first shows
 
     ArtBackdropState {
@@ -30,6 +33,8 @@ Item {
     }
 
     onDrawingChanged: if (drawing && shown === 0) rise.start()
+    Component.onCompleted: if (drawing && shown === 0) rise.start()
+
     NumberAnimation { id: rise; target: backdrop; property: "shown"; from: 0; to: 1; duration: 600 }
 
     FrameAnimation {
@@ -40,8 +45,9 @@ Item {
     ShaderEffect {
         id: effect
         objectName: "artBackdropShader"
+        onStatusChanged: if (status === ShaderEffect.Compiled) FxBackdrops.programLoaded("grainient")
         anchors.fill: parent
-        visible: backdrop.drawing && width > 0 && height > 0
+        visible: backdrop.showing && width > 0 && height > 0
         fragmentShader: "qrc:/shaders/grainient.frag.qsb"
         readonly property var u: palette.uniforms(width, height, ticker.elapsedTime * backdrop.speed,
                                                   backdrop.strength * backdrop.shown * FxBackdrops.uncovered(backdrop.covering))

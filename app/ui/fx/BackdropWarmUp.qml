@@ -7,14 +7,16 @@ import Kestrand
 // to log). Place it anywhere in the window.
 Item {
     id: warm
-    width: 0
-    height: 0
-    clip: true
+    // Out of sight: the frames are drawn only into their offscreen pictures.
+    width: 64
+    height: 64
+    opacity: 0
+    enabled: false
 
-    function art(done) { run(artFrame, done) }
-    function galaxy(done) { run(skyFrame, done) }
+    function art(done) { run(artFrame, "grainient", done) }
+    function galaxy(done) { run(skyFrame, "galaxy", done) }
 
-    function run(component, done) {
+    function run(component, program, done) {
         const frame = component.createObject(warm)
         if (!frame) {
             done("the warm-up frame could not be made")
@@ -29,13 +31,15 @@ Item {
                 finish(frame.log || "the shader could not be loaded")
                 return
             }
-            if (frame.status !== ShaderEffect.Compiled) return
+            if (frame.status === ShaderEffect.Compiled) FxBackdrops.programLoaded(program)
+            else if (FxBackdrops.loadedPrograms.indexOf(program) < 0) return
             frame.statusChanged.disconnect(grab)
             if (!frame.grabToImage(result => finish(result.image ? "" : "the warm-up frame gave no image"), Qt.size(64, 64)))
                 finish("the warm-up frame could not be drawn offscreen")
         }
         frame.statusChanged.connect(grab)
-        grab()
+        // After the frame is in the scene, so that its program loads when it is new.
+        Qt.callLater(grab)
     }
 
     Component {

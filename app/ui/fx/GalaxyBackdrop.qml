@@ -28,7 +28,7 @@ Item {
 
     GalaxyBackdropState {
         id: sky
-        programReady: effect.status === ShaderEffect.Compiled
+        programReady: effect.status === ShaderEffect.Compiled || FxBackdrops.loadedPrograms.indexOf("galaxy") >= 0
         reducedMotion: backdrop.reducedMotion
         onStage: backdrop.onStage
         settled: backdrop.settled
@@ -49,6 +49,7 @@ Item {
         target: effect
         function onStatusChanged() {
             if (effect.status === ShaderEffect.Error) sky.programFailed(effect.log)
+            else if (effect.status === ShaderEffect.Compiled) FxBackdrops.programLoaded("galaxy")
         }
     }
 

@@ -1,7 +1,7 @@
 import QtQuick
 import Kestrand
 
-// The last piece of a detail page's scroll content: just enough room for the hero to fold to its
+// The last item of a detail page's scroll content: just enough room for the hero to fold to its
 // bar on a page a little longer than the view, none on a page that fits. Place it where the
 // page's content ends (its y is the content above it, the hero's space included).
 Item {

@@ -13,8 +13,8 @@ Item {
     readonly property url photo: link ? link.photo : ""
     readonly property real offset: flickable ? Math.max(0, flickable.contentY - flickable.originY) : 0
     readonly property real t: extent <= 80 ? 1 : Math.min(1, Math.max(0, offset / (extent - 80)))
-    readonly property real bottom: extent - offset + 180
-    readonly property bool drawn: photo.toString() !== "" && extent > 0 && bottom > 0 && t < 1
+    readonly property real bandBottom: extent - offset + 180
+    readonly property bool drawn: photo.toString() !== "" && extent > 0 && bandBottom > 0 && t < 1
     readonly property real seamAt: FxHero.seam(extent - offset, Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1)
 
     Item {
@@ -24,7 +24,7 @@ Item {
         opacity: FxHero.photoAt(spill.t)
         y: spill.seamAt
         width: spill.width
-        height: Math.max(0, spill.bottom - spill.seamAt)
+        height: Math.max(0, spill.bandBottom - spill.seamAt)
         clip: true
         Loader {
             active: spill.drawn

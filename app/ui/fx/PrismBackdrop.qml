@@ -12,7 +12,7 @@ Item {
     property real age: 0
     property bool stopped: false
 
-    readonly property bool loaded: effect.status === ShaderEffect.Compiled
+    readonly property bool loaded: effect.status === ShaderEffect.Compiled || FxBackdrops.loadedPrograms.indexOf("prism") >= 0
 
     function stopForGood() {
         age = 1.4
@@ -34,6 +34,7 @@ Item {
     ShaderEffect {
         id: effect
         objectName: "prismBackdropShader"
+        onStatusChanged: if (status === ShaderEffect.Compiled) FxBackdrops.programLoaded("prism")
         anchors.fill: parent
         visible: width > 0 && height > 0
         layer.enabled: false

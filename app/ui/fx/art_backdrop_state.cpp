@@ -55,6 +55,21 @@ QVariantList ArtBackdropState::uniforms(double width, double height, double time
     return listOf(grainientUniforms(width, height, time, strength, palette_));
 }
 
+namespace {
+QStringList& programs() {
+    static QStringList loaded; // UI thread only, for the process
+    return loaded;
+}
+} // namespace
+
+QStringList FxBackdrops::loadedPrograms() const { return programs(); }
+
+void FxBackdrops::programLoaded(const QString& name) {
+    if (programs().contains(name)) return;
+    programs() << name;
+    emit loadedProgramsChanged();
+}
+
 QVariantList FxBackdrops::prismUniforms(double width, double height, double time, double age) const {
     return listOf(app::prismUniforms(width, height, time, age));
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -44,9 +45,16 @@ class FxBackdrops : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The shader programs ("grainient", "prism", "galaxy") loaded so far in this process: each is
+    // loaded once, and a later effect of the same program counts as loaded at once (an effect
+    // made from a program the engine already holds does not always report its own compile).
+    Q_PROPERTY(QStringList loadedPrograms READ loadedPrograms NOTIFY loadedProgramsChanged)
 
 public:
     explicit FxBackdrops(QObject* parent = nullptr) : QObject(parent) {}
+
+    QStringList loadedPrograms() const;
+    Q_INVOKABLE void programLoaded(const QString& name);
 
     Q_INVOKABLE QVariantList prismUniforms(double width, double height, double time, double age) const;
     // The prism's frame step: the seconds since the last tick, clamped to 0.001..0.05.
@@ -57,6 +65,9 @@ public:
     Q_INVOKABLE QVariantList warmSkyUniforms(double width, double height) const;
     // The uniforms of the artwork backdrop's warm-up frame.
     Q_INVOKABLE QVariantList warmArtUniforms(double width, double height) const;
+
+signals:
+    void loadedProgramsChanged();
 };
 
 } // namespace app

@@ -297,6 +297,7 @@ TEST(Backdrops, galaxyFrameStepsAreClamped) {
 
 TEST(Backdrops, galaxyUnderReducedMotionShowsOneStillAndIgnoresPulses) {
     GalaxyRig rig;
+    rig.clock.advance(300); // the first size's debounce passes before the sky can rest
     rig.state.setReducedMotion(true);
     rig.state.setProgramReady(true);
     EXPECT_FALSE(rig.state.live());
