@@ -378,7 +378,7 @@ TEST_F(KsTurnedOffSyncTest, TheHomeIsTheOwnersServerAndChangesWaitForIt) {
     app::OffItem track{ks::ItemKind::track, QStringLiteral("ks~t1"), QStringLiteral("Song 1"), std::nullopt, std::nullopt};
     app::OffItem local{ks::ItemKind::track, QStringLiteral("lo~f1"), QStringLiteral("File"), std::nullopt, std::nullopt};
     store.set({track, local}, true);
-    ASSERT_TRUE(runUntil([this] { return state.accepted.size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return state.accepted.size() == 1 && home.sync()->queued().empty(); }));
     EXPECT_EQ(state.batches.back()[0]["key"], (KsTurnedOffSync::encoded(source) + QStringLiteral("~track~t1")).toStdString());
 
     // Without a connected home the change waits in the last home's queue.
@@ -418,6 +418,7 @@ TEST(KsTurnedOffQueueChild, DISABLED_SavesUntilKilled) {
 TEST(KsTurnedOffQueue, AKillDuringASaveLeavesTheLastWholeQueue) {
     kstest::TempAppSupport support;
     const QString path = support.filePath(QStringLiteral("preferences.json"));
+    int queuesRead = 0;
     for (int run = 0; run < 3; ++run) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -439,6 +440,7 @@ TEST(KsTurnedOffQueue, AKillDuringASaveLeavesTheLastWholeQueue) {
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bad")));
         const auto text = after.getString(KsTurnedOffSync::queueKeyOf(QStringLiteral("ksserver:child")));
         if (!text) continue; // killed just as a new queue began: the empty queue, whole too
+        ++queuesRead;
         const Json queue = Json::parse(text->toStdString(), nullptr, false);
         ASSERT_TRUE(queue.is_array());
         EXPECT_EQ(queue.size() % 50, 0u);
@@ -446,6 +448,7 @@ TEST(KsTurnedOffQueue, AKillDuringASaveLeavesTheLastWholeQueue) {
             EXPECT_EQ(queue[i]["key"], "ksserver%3Achild~track~r" + std::to_string(i / 50) + "-" + std::to_string(i % 50))
                 << "after run " << run;
     }
+    EXPECT_GT(queuesRead, 0);
 }
 
 } // namespace
