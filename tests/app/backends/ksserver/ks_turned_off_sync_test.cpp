@@ -12,9 +12,11 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <csignal>
+#include <set>
 #include <cstdio>
 #include <memory>
 
@@ -47,7 +49,7 @@ struct FakeState {
             if (unavailable) return json(Json{{"code", "server.busy"}, {"title", "Busy."}}, 503);
             for (size_t i = 0; i < operations.size(); ++i) {
                 const QString id = QString::fromStdString(operations[i]["id"].get<std::string>());
-                if (!refused.contains(id)) continue;
+                if (!refused.contains(id) && !refusedKeys.contains(operations[i]["key"].get<std::string>())) continue;
                 const std::string title = namePlace ? "Operation " + std::to_string(i) + " has no valid key." : "An operation has no valid key.";
                 return json(Json{{"code", "state.invalid"}, {"title", title}}, 400);
             }
@@ -79,7 +81,8 @@ struct FakeState {
     std::vector<Json> batches;
     std::vector<Json> log;
     QStringList accepted;
-    QSet<QString> refused;
+    QSet<QString> refused;               // by operation id
+    std::set<std::string> refusedKeys;  // by item key
     bool namePlace = true;
     bool unavailable = false;
     int pageSize = 100;
@@ -251,6 +254,7 @@ TEST_F(KsTurnedOffSyncTest, ARefusedOperationIsDroppedAloneWhetherOrNotTheRefusa
     state.accepted.clear();
     state.batches.clear();
     state.namePlace = false;
+    state.refusedKeys = {(KsTurnedOffSync::encoded(source) + QStringLiteral("~track~m2")).toStdString()};
     QList<TurnedOffChange> more;
     for (int i = 0; i < 6; ++i) more.append(trackChange(source, QStringLiteral("m%1").arg(i)));
     sync->changed(more);
@@ -258,6 +262,8 @@ TEST_F(KsTurnedOffSyncTest, ARefusedOperationIsDroppedAloneWhetherOrNotTheRefusa
     ASSERT_EQ(state.batches.size(), 7u);
     EXPECT_EQ(state.batches[0].size(), 6u);
     for (size_t i = 1; i < 7; ++i) EXPECT_EQ(state.batches[i].size(), 1u);
+    EXPECT_FALSE(state.accepted.contains(QString::fromStdString(state.batches[3][0]["id"].get<std::string>())));
+    EXPECT_TRUE(log.contains(QStringLiteral("turned off, an operation the home server refuses, dropped: An operation has no valid key.")));
 }
 
 TEST_F(KsTurnedOffSyncTest, OtherFailuresKeepEveryOperationForTheNextRun) {
@@ -372,7 +378,7 @@ TEST_F(KsTurnedOffSyncTest, TheHomeIsTheOwnersServerAndChangesWaitForIt) {
     app::OffItem track{ks::ItemKind::track, QStringLiteral("ks~t1"), QStringLiteral("Song 1"), std::nullopt, std::nullopt};
     app::OffItem local{ks::ItemKind::track, QStringLiteral("lo~f1"), QStringLiteral("File"), std::nullopt, std::nullopt};
     store.set({track, local}, true);
-    ASSERT_TRUE(runUntil([this] { return state.accepted.size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return state.accepted.size() == 1 && home.sync()->queued().empty(); }));
     EXPECT_EQ(state.batches.back()[0]["key"], (KsTurnedOffSync::encoded(source) + QStringLiteral("~track~t1")).toStdString());
 
     // Without a connected home the change waits in the last home's queue.
@@ -412,6 +418,7 @@ TEST(KsTurnedOffQueueChild, DISABLED_SavesUntilKilled) {
 TEST(KsTurnedOffQueue, AKillDuringASaveLeavesTheLastWholeQueue) {
     kstest::TempAppSupport support;
     const QString path = support.filePath(QStringLiteral("preferences.json"));
+    int queuesRead = 0;
     for (int run = 0; run < 3; ++run) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -433,6 +440,7 @@ TEST(KsTurnedOffQueue, AKillDuringASaveLeavesTheLastWholeQueue) {
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bad")));
         const auto text = after.getString(KsTurnedOffSync::queueKeyOf(QStringLiteral("ksserver:child")));
         if (!text) continue; // killed just as a new queue began: the empty queue, whole too
+        ++queuesRead;
         const Json queue = Json::parse(text->toStdString(), nullptr, false);
         ASSERT_TRUE(queue.is_array());
         EXPECT_EQ(queue.size() % 50, 0u);
@@ -440,6 +448,7 @@ TEST(KsTurnedOffQueue, AKillDuringASaveLeavesTheLastWholeQueue) {
             EXPECT_EQ(queue[i]["key"], "ksserver%3Achild~track~r" + std::to_string(i / 50) + "-" + std::to_string(i % 50))
                 << "after run " << run;
     }
+    EXPECT_GT(queuesRead, 0);
 }
 
 } // namespace

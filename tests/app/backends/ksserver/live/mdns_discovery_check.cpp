@@ -30,8 +30,13 @@ protected:
         announcer.setProcessChannelMode(QProcess::MergedChannels);
         announcer.startCommand(qEnvironmentVariable("KS_ANNOUNCER_COMMAND"));
         ASSERT_TRUE(announcer.waitForStarted(10'000));
-        ASSERT_TRUE(kstest::runUntil([this] { return announcer.readAll().contains("announced") || announcer.state() == QProcess::NotRunning; }, 30s));
-        ASSERT_EQ(announcer.state(), QProcess::Running) << announcer.readAll().toStdString();
+        const bool said = kstest::runUntil(
+            [this] {
+                said_ += announcer.readAll();
+                return said_.contains("announced") || announcer.state() == QProcess::NotRunning;
+            },
+            30s);
+        ASSERT_TRUE(said && announcer.state() == QProcess::Running) << "the announcer said: " << said_.toStdString();
     }
     void stopAnnouncing() {
         if (announcer.state() == QProcess::NotRunning) return;
@@ -51,6 +56,7 @@ protected:
 
     QString stopFile;
     QProcess announcer;
+    QByteArray said_;
 };
 
 const app::KsFound den{QStringLiteral("Den"), QStringLiteral("10.81.0.2:3650"),
