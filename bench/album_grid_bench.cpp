@@ -2,6 +2,7 @@
 // hover layer on one card): the time from moving the grid until the window has drawn the frame,
 // one frame per step of a steady scroll down and back up. Run under X (scripts/with-window-manager)
 // for a real GL window; the offscreen platform measures the software renderer instead.
+#include "bench/frame_times.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
@@ -61,44 +62,10 @@ Rectangle {
 }
 )";
 
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
-}
-
 void BM_ScrollAlbumGrid(benchmark::State& state) {
     kstest::QmlScene scene(QString::fromUtf8(gridQml), QSize(1180, 860));
-    QQuickItem* rows = scene.item(QStringLiteral("cardGridView"));
-    if (!rows) {
-        state.SkipWithError("the grid could not be made");
-        return;
-    }
     scene.window().resize(1180, 860);
-    scene.waitForFrame();
-    const double step = double(state.range(0));
-    const double end = rows->property("contentHeight").toDouble() - rows->height();
-    double y = 0, direction = 1;
-    std::vector<double> frames;
-    for (auto _ : state) {
-        y += direction * step;
-        if (y >= end || y <= 0) {
-            y = std::clamp(y, 0.0, end);
-            direction = -direction;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        rows->setProperty("contentY", y);
-        if (!scene.waitForFrame()) {
-            state.SkipWithError("the window drew no frame");
-            return;
-        }
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        frames.push_back(seconds * 1000);
-        state.SetIterationTime(seconds);
-    }
-    state.counters["median_ms"] = percentile(frames, 0.5);
-    state.counters["p95_ms"] = percentile(frames, 0.95);
-    state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
+    ksbench::scrollFrameByFrame(state, scene, QStringLiteral("cardGridView"));
 }
 
 } // namespace
@@ -106,13 +73,4 @@ void BM_ScrollAlbumGrid(benchmark::State& state) {
 // 40 px a frame is a brisk flick at 60 frames a second; 400 px a frame is a wheel that leaps.
 BENCHMARK(BM_ScrollAlbumGrid)->Arg(40)->Arg(400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return ksbench::runWindowBenchmarks(argc, argv); }

@@ -3,6 +3,7 @@
 // and the time to render one still offscreen. Run under X (scripts/with-window-manager) for a
 // real GL window (llvmpipe under Xvfb); the offscreen platform draws no shaders.
 #include "app/ui/fx/galaxy_backdrop_state.h"
+#include "bench/frame_times.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
@@ -38,11 +39,6 @@ Rectangle {
 }
 )";
 
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
-}
-
 struct Galaxy {
     kstest::QmlScene scene{QString::fromUtf8(galaxyQml), QSize(1440, 900)};
     QQuickItem* item = scene.item(QStringLiteral("galaxy"));
@@ -54,13 +50,6 @@ struct Galaxy {
         return item && warp && sky && kstest::runUntil([&] { return sky->programReady(); }, 30s);
     }
 };
-
-void report(benchmark::State& state, const std::vector<double>& frames) {
-    if (frames.empty()) return;
-    state.counters["median_ms"] = percentile(frames, 0.5);
-    state.counters["p95_ms"] = percentile(frames, 0.95);
-    state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
-}
 
 void BM_GalaxyLiveFrame(benchmark::State& state) {
     Galaxy galaxy;
@@ -83,7 +72,7 @@ void BM_GalaxyLiveFrame(benchmark::State& state) {
         frames.push_back(seconds * 1000);
         state.SetIterationTime(seconds);
     }
-    report(state, frames);
+    ksbench::reportFrameTimes(state, frames);
 }
 
 void BM_GalaxyRestingFrame(benchmark::State& state) {
@@ -109,7 +98,7 @@ void BM_GalaxyRestingFrame(benchmark::State& state) {
         frames.push_back(seconds * 1000);
         state.SetIterationTime(seconds);
     }
-    report(state, frames);
+    ksbench::reportFrameTimes(state, frames);
 }
 
 void BM_GalaxyStill(benchmark::State& state) {
@@ -132,7 +121,7 @@ void BM_GalaxyStill(benchmark::State& state) {
         stills.push_back(seconds * 1000);
         state.SetIterationTime(seconds);
     }
-    report(state, stills);
+    ksbench::reportFrameTimes(state, stills);
 }
 
 } // namespace
@@ -141,13 +130,4 @@ BENCHMARK(BM_GalaxyLiveFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_GalaxyRestingFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_GalaxyStill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return ksbench::runWindowBenchmarks(argc, argv); }

@@ -1,0 +1,77 @@
+// What the window benchmarks share: frame-time figures, a steady scroll of a list measured frame by
+// frame, and the main that runs them on a window of their own.
+#pragma once
+
+#include "tests/support/qml_scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+
+#include <algorithm>
+#include <vector>
+
+namespace ksbench {
+
+inline double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+}
+
+// The median, 95th percentile and longest of the frame times, in milliseconds.
+inline void reportFrameTimes(benchmark::State& state, const std::vector<double>& frames) {
+    if (frames.empty()) return;
+    state.counters["median_ms"] = percentile(frames, 0.5);
+    state.counters["p95_ms"] = percentile(frames, 0.95);
+    state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
+}
+
+// Scrolls the list named `listName` down and back up by the benchmark's argument in pixels, one
+// step per iteration, timing each step until the window has drawn its frame.
+inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene, const QString& listName) {
+    QQuickItem* list = scene.item(listName);
+    if (!list) {
+        state.SkipWithError("the list could not be made");
+        return;
+    }
+    scene.waitForFrame();
+    const double step = double(state.range(0));
+    const double end = list->property("contentHeight").toDouble() - list->height();
+    double y = 0, direction = 1;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        y += direction * step;
+        if (y >= end || y <= 0) {
+            y = std::clamp(y, 0.0, end);
+            direction = -direction;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        list->setProperty("contentY", y);
+        if (!scene.waitForFrame()) {
+            state.SkipWithError("the window drew no frame");
+            return;
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        frames.push_back(seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    reportFrameTimes(state, frames);
+}
+
+// Runs the benchmarks on X when there is a display (scripts/with-window-manager), else offscreen,
+// with the basic render loop so that a frame is drawn on the thread that waits for it.
+inline int runWindowBenchmarks(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace ksbench
