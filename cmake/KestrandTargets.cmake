@@ -6,10 +6,26 @@ set(KS_PCH_HEADERS
     <QtCore/QStringList> <QtCore/QVariant>
     <nlohmann/json.hpp>)
 
-# Warnings on, C++20, and the shared precompiled header.
+# A precompiled header embeds the path of its build tree, so the trees of several work trees can
+# share the compiler cache only when the same headers are included plainly instead.
+option(KS_PCH "Precompile the shared headers" ON)
+if(NOT KS_PCH)
+    set(KS_SHARED_HEADER ${PROJECT_BINARY_DIR}/ks_shared_headers.h)
+    set(text "#pragma once\n")
+    foreach(header ${KS_PCH_HEADERS})
+        string(APPEND text "#include ${header}\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${KS_SHARED_HEADER} CONTENT "${text}")
+endif()
+
+# Warnings on, C++20, and the shared headers.
 function(ks_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
-    target_precompile_headers(${target} PRIVATE ${KS_PCH_HEADERS})
+    if(KS_PCH)
+        target_precompile_headers(${target} PRIVATE ${KS_PCH_HEADERS})
+    else()
+        target_compile_options(${target} PRIVATE -include ${KS_SHARED_HEADER})
+    endif()
 endfunction()
 
 # One static library of ours: ks_add_library(name SOURCES ... LINKS ...)
