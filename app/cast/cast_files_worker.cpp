@@ -1,6 +1,7 @@
 #include "app/cast/cast_files_worker.h"
 
 #include "app/cast/cast_byte_range.h"
+#include "app/core/http_request_head.h"
 
 #include <QFile>
 #include <QHostInfo>
@@ -20,7 +21,6 @@ namespace app {
 
 namespace {
 
-constexpr qsizetype longestHead = 16 * 1024;
 constexpr qint64 socketBacklog = 256 * 1024;
 constexpr qint64 chunk = 64 * 1024;
 constexpr int headWaitMs = 30'000;
@@ -31,49 +31,11 @@ const QByteArray dlnaHeaders = "transfermode.dlna.org: Streaming\r\n"
                                "contentfeatures.dlna.org: "
                                "DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000\r\n";
 
-QByteArray reasonFor(int status) {
-    switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 431: return "Request Header Fields Too Large";
-    case 502: return "Bad Gateway";
-    default: return "Status";
-    }
-}
-
 QByteArray pictureTypeOf(const QString& path) {
     const QString lower = path.toLower();
     if (lower.endsWith(QLatin1String(".png"))) return "image/png";
     if (lower.endsWith(QLatin1String(".webp"))) return "image/webp";
     return "image/jpeg";
-}
-
-struct Incoming {
-    QByteArray method;
-    QByteArray target;
-    QByteArray range;
-    bool hasRange = false;
-};
-
-std::optional<Incoming> parseHead(const QByteArray& head) {
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) return std::nullopt;
-    Incoming request{first[0], first[1], {}, false};
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        if (line.isEmpty()) continue;
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) return std::nullopt;
-        if (line.left(colon).trimmed().toLower() == "range") {
-            request.range = line.mid(colon + 1).trimmed();
-            request.hasRange = true;
-        }
-    }
-    return request;
 }
 
 // The token of a request target: its first path segment.
@@ -102,17 +64,13 @@ public:
 
 private:
     void readHead() {
-        if (headRead_) return;
-        buffer_ += socket_->readAll();
-        const qsizetype end = buffer_.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (buffer_.size() > longestHead) answerEmpty(431);
-            return;
-        }
-        headRead_ = true;
+        if (reader_.state() != HttpHeadReader::State::waiting) return;
+        const HttpHeadReader::State state = reader_.add(socket_->readAll());
+        if (state == HttpHeadReader::State::waiting) return;
+        if (state == HttpHeadReader::State::tooLarge) return answerEmpty(431);
         headTimer_.stop();
-        const std::optional<Incoming> request = parseHead(buffer_.left(end));
-        buffer_.clear();
+        const std::optional<HttpRequestHead> request =
+            state == HttpHeadReader::State::read ? std::optional(reader_.head()) : std::nullopt;
         const QHostAddress peer = socket_->peerAddress();
         worker_.noteRequest(peer);
         if (!request) return answerEmpty(400);
@@ -126,11 +84,11 @@ private:
         sendFile(*request, entry->pathOrUrl, entry->contentType);
     }
 
-    void sendFile(const Incoming& request, const QString& path, const std::optional<QString>& contentType) {
+    void sendFile(const HttpRequestHead& request, const QString& path, const std::optional<QString>& contentType) {
         file_ = std::make_unique<QFile>(path);
         if (!file_->open(QIODevice::ReadOnly)) return answerEmpty(404);
         const qint64 size = file_->size();
-        const std::optional<CastByteRange> range = request.hasRange ? castByteRangeOf(request.range, size) : std::nullopt;
+        const std::optional<CastByteRange> range = request.has("range") ? castByteRangeOf(request.header("range"), size) : std::nullopt;
         const qint64 start = range ? range->start : 0;
         const qint64 end = range ? range->end : size - 1;
         if (start > end || start >= size) {
@@ -154,12 +112,12 @@ private:
         pump();
     }
 
-    void relay(const Incoming& request, const QUrl& url, const std::optional<QString>& contentType) {
+    void relay(const HttpRequestHead& request, const QUrl& url, const std::optional<QString>& contentType) {
         contentType_ = contentType;
         QNetworkRequest upstream(url);
         upstream.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         upstream.setTransferTimeout(upstreamIdleMs);
-        if (request.hasRange) upstream.setRawHeader("range", request.range);
+        if (request.has("range")) upstream.setRawHeader("range", request.header("range"));
         upstream.setRawHeader("accept-encoding", "identity");
         reply_ = head_ ? worker_.client().head(upstream) : worker_.client().get(upstream);
         reply_->setReadBufferSize(socketBacklog);
@@ -174,7 +132,7 @@ private:
         if (!status.isValid()) return;
         headSent_ = true;
         const int code = status.toInt();
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(code) + ' ' + reasonFor(code) + "\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(code) + ' ' + httpReasonFor(code) + "\r\n";
         QByteArray type = contentType_ ? contentType_->toUtf8() : reply_->rawHeader("content-type");
         if (type.isEmpty()) type = "application/octet-stream";
         head += "content-type: " + type + "\r\n";
@@ -242,7 +200,7 @@ private:
 
     void answerEmpty(int status, const QByteArray& headers = {}) {
         headSent_ = true;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonFor(status) + "\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonFor(status) + "\r\n";
         head += headers;
         head += "content-length: 0\r\nconnection: close\r\n\r\n";
         socket_->write(head);
@@ -273,13 +231,12 @@ private:
 
     QTcpSocket* socket_;
     CastFilesWorker& worker_;
-    QByteArray buffer_;
+    HttpHeadReader reader_;
     QTimer headTimer_;
     std::unique_ptr<QFile> file_;
     qint64 left_ = 0;
     QPointer<QNetworkReply> reply_;
     std::optional<QString> contentType_;
-    bool headRead_ = false;
     bool head_ = false;
     bool headSent_ = false;
     bool upstreamFinished_ = false;

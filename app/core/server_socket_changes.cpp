@@ -73,6 +73,18 @@ void ServerSocketChanges::cancel() {
     dropSocket();
 }
 
+void ServerSocketChanges::dropWhenUnheard(QObject* owner, ServerSocketChanges*& feed, std::function<bool()> heard) {
+    if (!feed) return;
+    QMetaObject::invokeMethod(
+        owner,
+        [&feed, heard = std::move(heard)] {
+            if (!feed || heard()) return;
+            feed->cancel();
+            std::exchange(feed, nullptr)->deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
 void ServerSocketChanges::dropSocket() {
     if (!socket_) return;
     QWebSocket* socket = std::exchange(socket_, nullptr);

@@ -61,6 +61,11 @@ public:
     void cancel();
     bool isClosed() const { return closed_; }
 
+    // Ends `feed` and clears it once `heard` says nobody listens to its owner's change signal any
+    // more. Called from the owner's disconnectNotify, where Qt holds its connection lock, so the
+    // question is asked once the event loop is back.
+    static void dropWhenUnheard(QObject* owner, ServerSocketChanges*& feed, std::function<bool()> heard);
+
     // The JSON of a text message; nothing when it is not valid JSON.
     static std::optional<nlohmann::ordered_json> decode(const QString& text);
 

@@ -3,6 +3,9 @@
 // work in tests.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #if defined(KS_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
@@ -14,10 +17,26 @@ using TestApplication = QGuiApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+// Objects handed to deleteLater go when the event loop next runs; a test that ends without one
+// would leave them to the leak checker, so every test ends by deleting them.
+class DeferredDeletes final : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { flush(); }
+
+public:
+    static void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication application(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("Kestrand"));
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes);
+    const int failed = RUN_ALL_TESTS();
+    DeferredDeletes::flush();
+    return failed;
 }

@@ -638,17 +638,9 @@ void JellyfinBackend::connectNotify(const QMetaMethod& signal) {
 }
 
 void JellyfinBackend::disconnectNotify(const QMetaMethod& signal) {
-    if (signal != QMetaMethod::fromSignal(&ks::MusicBackend::pushedChanges) || !changes_) return;
-    // Qt holds its connection lock here, so whether listeners are left is asked afterwards.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!changes_ || isSignalConnected(QMetaMethod::fromSignal(&ks::MusicBackend::pushedChanges))) return;
-            changes_->cancel();
-            changes_->deleteLater();
-            changes_ = nullptr;
-        },
-        Qt::QueuedConnection);
+    const QMetaMethod pushed = QMetaMethod::fromSignal(&ks::MusicBackend::pushedChanges);
+    if (signal != pushed) return;
+    ServerSocketChanges::dropWhenUnheard(this, changes_, [this, pushed] { return isSignalConnected(pushed); });
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/backends/ksserver/ks_loopback_worker.h"
 
 #include "app/backends/ksserver/ks_pinned_client.h"
+#include "app/core/http_request_head.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -18,7 +19,6 @@ namespace app {
 
 namespace {
 
-constexpr qsizetype longestHead = 16 * 1024;
 constexpr qint64 socketBacklog = 256 * 1024; // bytes waiting for the player before the relay reads on
 constexpr qint64 chunk = 64 * 1024;
 constexpr int headWaitMs = 30'000;       // a client that sends no whole request head in this time is dropped
@@ -27,51 +27,6 @@ constexpr int closeWaitMs = 5'000;
 
 const QByteArrayList passedRequestHeaders = {"range", "if-range", "if-none-match", "if-modified-since", "accept"};
 const QByteArrayList droppedAnswerHeaders = {"connection", "keep-alive", "transfer-encoding", "content-length"};
-
-QByteArray reasonFor(int status) {
-    switch (status) {
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 431: return "Request Header Fields Too Large";
-    case 502: return "Bad Gateway";
-    default: return "Status";
-    }
-}
-
-struct IncomingRequest {
-    QByteArray method;
-    QByteArray target;
-    QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
-
-    QByteArray header(const QByteArray& name) const {
-        for (const auto& [key, value] : headers)
-            if (key == name) return value;
-        return {};
-    }
-    bool has(const QByteArray& name) const {
-        for (const auto& pair : headers)
-            if (pair.first == name) return true;
-        return false;
-    }
-};
-
-std::optional<IncomingRequest> parseHead(const QByteArray& head) {
-    const QList<QByteArray> lines = head.split('\n');
-    if (lines.isEmpty()) return std::nullopt;
-    const QList<QByteArray> first = lines.first().trimmed().split(' ');
-    if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) return std::nullopt;
-    IncomingRequest request{first[0], first[1], {}};
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        if (line.isEmpty()) continue;
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) return std::nullopt;
-        request.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
-    }
-    return request;
-}
 
 // One connection from the player: one request, one answer, then the connection closes.
 class RelayExchange : public QObject {
@@ -96,22 +51,16 @@ public:
 
 private:
     void readHead() {
-        if (headRead_) return;
-        buffer_ += socket_->readAll();
-        const qsizetype end = buffer_.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (buffer_.size() > longestHead) refuse(431);
-            return;
+        if (reader_.state() != HttpHeadReader::State::waiting) return;
+        switch (reader_.add(socket_->readAll())) {
+        case HttpHeadReader::State::waiting: return;
+        case HttpHeadReader::State::tooLarge: return refuse(431);
+        case HttpHeadReader::State::malformed: headTimer_.stop(); return refuse(400);
+        case HttpHeadReader::State::read: headTimer_.stop(); return serve(reader_.head());
         }
-        headRead_ = true;
-        headTimer_.stop();
-        const auto request = parseHead(buffer_.left(end));
-        buffer_.clear();
-        if (!request) return refuse(400);
-        serve(*request);
     }
 
-    void serve(const IncomingRequest& request) {
+    void serve(const HttpRequestHead& request) {
         // A page that has a name of its own resolve to 127.0.0.1 must not reach the relay.
         const QByteArray host = request.header("host").toLower();
         if (host != "127.0.0.1:" + QByteArray::number(worker_.port())) return refuse(403);
@@ -139,7 +88,7 @@ private:
         forward(request, url);
     }
 
-    void forward(const IncomingRequest& request, const QUrl& url) {
+    void forward(const HttpRequestHead& request, const QUrl& url) {
         head_ = request.method == "HEAD";
         QNetworkRequest upstream(url);
         upstream.setSslConfiguration(KsPinnedClient::pinnedConfiguration());
@@ -163,7 +112,7 @@ private:
         if (!status.isValid()) return;
         headSent_ = true;
         QByteArray reason = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-        if (reason.isEmpty()) reason = reasonFor(status.toInt());
+        if (reason.isEmpty()) reason = httpReasonFor(status.toInt());
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status.toInt()) + ' ' + reason + "\r\n";
         for (const auto& [name, value] : reply_->rawHeaderPairs())
             if (!droppedAnswerHeaders.contains(name.toLower())) head += name + ": " + value + "\r\n";
@@ -219,7 +168,7 @@ private:
 
     void refuse(int status, QList<QPair<QByteArray, QByteArray>> headers = {}) {
         headSent_ = true;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonFor(status) + "\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonFor(status) + "\r\n";
         for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
         head += "content-length: 0\r\nconnection: close\r\n\r\n";
         socket_->write(head);
@@ -242,9 +191,8 @@ private:
     KsLoopbackWorker& worker_;
     std::shared_ptr<KsRelayTarget> target_;
     QPointer<QNetworkReply> reply_;
-    QByteArray buffer_;
+    HttpHeadReader reader_;
     QTimer headTimer_;
-    bool headRead_ = false;
     bool head_ = false;
     bool headSent_ = false;
     bool upstreamFinished_ = false;

@@ -20,6 +20,13 @@ Item {
     // The settings store (showFormat, showFormatBitrate, showFormatSampleRate, formatColours);
     // without one every setting counts as on.
     property QtObject settings: null
+    // The caller's change animation: a component with the properties `rollKey` (a text made from
+    // the piece's content) and `piece` (a component drawing it), which shows the piece in its
+    // place. Each piece of the badge that can change (the cap, the numbers, the dot, the bit
+    // rate) goes through it. A piece keeps the content it was made with, so a roll makes a new
+    // one from `piece` when the key changes and may animate the old one out: only the pieces
+    // whose content changed move.
+    property Component roll: null
 
     readonly property var look: FxViews.formatBadge(track ? track.codec : codec, track ? track.bitrate : bitrate,
                                                     track ? track.sampleRate : sampleRate,
@@ -50,6 +57,14 @@ Item {
                                                                       || measured[formIndex].height > height + 0.01)
     readonly property string numbersText: form && form.hasNumbers ? form.text : ""
     readonly property string capText: look.empty ? "" : look.cap
+    // The pieces a roll is given: the depth and rate, the dot between, the bit rate.
+    readonly property string numbersPart: form && form.hasNumbers ? form.numbers : ""
+    readonly property string extraPart: form && form.hasNumbers && form.extra !== undefined && form.extra !== null
+                                        ? form.extra : ""
+    readonly property bool dotShown: numbersPart !== "" && extraPart !== ""
+    readonly property bool rolling: roll !== null
+    readonly property real padLeft: look.padLeft !== undefined ? look.padLeft : 0
+    readonly property real padRight: look.padRight !== undefined ? look.padRight : 0
 
     implicitWidth: look.empty ? 0 : content.implicitWidth
     implicitHeight: look.empty ? 0 : content.implicitHeight
@@ -88,8 +103,8 @@ Item {
         Item {
             id: cap
             objectName: "formatCap"
-            implicitWidth: capLabel.implicitWidth + 8
-            implicitHeight: Math.max(capLabel.implicitHeight, numbers.visible ? numbersLabel.implicitHeight : 0) + 6
+            implicitWidth: capShown.implicitWidth + 8
+            implicitHeight: metrics.height + 6
             width: implicitWidth
             height: implicitHeight
             Rectangle {
@@ -105,14 +120,13 @@ Item {
                 height: parent.height
                 color: badge.look.capFill !== undefined ? badge.look.capFill : "transparent"
             }
-            Text {
-                id: capLabel
-                objectName: "formatCapText"
+            RolledPiece {
+                id: capShown
+                objectName: "formatCapPiece"
                 anchors.centerIn: parent
                 text: badge.capText
-                textFormat: Text.PlainText
-                font: badge.monoFont
-                color: badge.look.capInk !== undefined ? badge.look.capInk : "black"
+                textName: "formatCapText"
+                ink: badge.look.capInk !== undefined ? badge.look.capInk : "black"
             }
         }
 
@@ -120,7 +134,8 @@ Item {
             id: numbers
             objectName: "formatNumbers"
             visible: badge.numbersText !== ""
-            implicitWidth: numbersLabel.implicitWidth + badge.look.padLeft + badge.look.padRight
+            implicitWidth: (badge.rolling ? numbersRow.implicitWidth : numbersLabel.implicitWidth)
+                           + badge.shownPadLeft + badge.shownPadRight
             implicitHeight: cap.height
             width: visible ? implicitWidth : 0
             height: cap.height
@@ -128,13 +143,13 @@ Item {
                 visible: badge.look.hasWash === true
                 anchors.fill: parent
                 radius: 4
-                color: badge.look.wash !== undefined ? badge.look.wash : "transparent"
+                color: badge.shownWash
             }
             Rectangle {
                 visible: badge.look.hasWash === true
                 width: 4
                 height: parent.height
-                color: badge.look.wash !== undefined ? badge.look.wash : "transparent"
+                color: badge.shownWash
             }
             TagBorder {
                 objectName: "formatFrame"
@@ -146,12 +161,89 @@ Item {
             Text {
                 id: numbersLabel
                 objectName: "formatNumbersText"
-                x: badge.look.padLeft
+                visible: !badge.rolling
+                x: badge.shownPadLeft
                 anchors.verticalCenter: parent.verticalCenter
                 text: badge.numbersText
                 textFormat: Text.PlainText
                 font: badge.monoFont
-                color: badge.look.numbersColour !== undefined ? badge.look.numbersColour : Fx.sub
+                color: badge.numbersInk
+            }
+            Row {
+                id: numbersRow
+                objectName: "formatNumbersRow"
+                visible: badge.rolling
+                x: badge.shownPadLeft
+                anchors.verticalCenter: parent.verticalCenter
+                RolledPiece {
+                    objectName: "formatNumbersPart"
+                    text: badge.numbersPart
+                    ink: badge.numbersInk
+                }
+                RolledPiece {
+                    objectName: "formatDot"
+                    text: badge.dotShown ? "·" : ""
+                    ink: badge.numbersInk
+                }
+                RolledPiece {
+                    objectName: "formatExtra"
+                    text: badge.extraPart
+                    ink: badge.numbersInk
+                }
+            }
+        }
+    }
+
+    readonly property color numbersInk: look.numbersColour !== undefined ? look.numbersColour : Fx.sub
+    // With a roll the numbers' padding and background follow a change over 300 ms.
+    property real shownPadLeft: padLeft
+    property real shownPadRight: padRight
+    property color shownWash: look.wash !== undefined ? look.wash : "transparent"
+    Behavior on shownPadLeft { enabled: badge.rolling; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    Behavior on shownPadRight { enabled: badge.rolling; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    Behavior on shownWash { enabled: badge.rolling; ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
+
+    // One piece of the badge: its text in the badge's mono type, or an empty box when it has none;
+    // with a roll, whatever the roll makes of it under its key.
+    component RolledPiece: Item {
+        id: rolled
+        property string text
+        // The key is the content itself (the dot's is whether it shows), and follows it, so a
+        // piece made when the key changes holds the new content.
+        readonly property string rollKey: text
+        property string textName
+        property color ink
+        implicitWidth: badge.rolling ? (rolledIn.item ? rolledIn.item.implicitWidth : 0) : plain.implicitWidth
+        implicitHeight: metrics.height
+        width: implicitWidth
+        height: implicitHeight
+
+        Text {
+            id: plain
+            objectName: rolled.textName
+            visible: !badge.rolling
+            anchors.centerIn: parent
+            text: rolled.text
+            textFormat: Text.PlainText
+            font: badge.monoFont
+            color: rolled.ink
+        }
+        readonly property Component piece: Component {
+            Text {
+                textFormat: Text.PlainText
+                font: badge.monoFont
+                color: rolled.ink
+                Component.onCompleted: text = rolled.text
+            }
+        }
+        Loader {
+            id: rolledIn
+            anchors.centerIn: parent
+            active: badge.rolling
+            sourceComponent: badge.roll
+            onLoaded: {
+                item.rollKey = Qt.binding(() => rolled.rollKey)
+                item.piece = rolled.piece
             }
         }
     }

@@ -162,11 +162,18 @@ TEST_F(RendererSessionTest, TheQueuePlaysOnTheRendererAndComesBackHereAtItsPlace
     EXPECT_EQ(controller.playingOn(), renderer);
     EXPECT_FALSE(service().castable().local().playing());
 
-    // Playing there for a while, then back here.
-    runUntil([] { return false; }, 4s);
+    // Playing there for a while by the renderer's own account (a loaded machine can keep it at the
+    // start for seconds), then back here.
     app::CastSessionPort* session = service().castable().session();
     ASSERT_NE(session, nullptr);
-    const ks::CastReading reading = runTask(session->speaker().read());
+    ks::CastReading reading;
+    QElapsedTimer playingThere;
+    playingThere.start();
+    do {
+        runUntil([] { return false; }, 500ms);
+        reading = runTask(session->speaker().read());
+    } while (reading.position < 3s && playingThere.elapsed() < 30'000);
+    ASSERT_GE(reading.position, 3s) << "the renderer never got past the start";
     QElapsedTimer since;
     since.start();
     ASSERT_EQ(reading.state, ks::CastState::playing);

@@ -226,6 +226,98 @@ TEST(FormatBadgeScreen, numbersColoursAndFramesFollowTheTier) {
     scene.save(QStringLiteral("fx_format_badges"));
 }
 
+// A roll that counts, by piece, how often it was given a new key, and swaps the piece it made
+// before for a new one.
+const QString rolledBadges = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    width: 320; height: 120
+    color: Fx.base
+    property var rolls: ({})
+    Component {
+        id: swap
+        Item {
+            id: slot
+            property string rollKey
+            property Component piece: null
+            property Item shown: null
+            implicitWidth: shown ? shown.implicitWidth : 0
+            implicitHeight: shown ? shown.implicitHeight : 0
+            function renew() {
+                if (!piece) return
+                const name = slot.parent ? slot.parent.parent.objectName : ""
+                const counts = badgeRoot.rolls
+                counts[name] = (counts[name] || 0) + 1
+                badgeRoot.rolls = counts
+                if (shown) shown.destroy()
+                shown = piece.createObject(slot, { objectName: "rolled:" + name })
+            }
+            onRollKeyChanged: if (piece) renew()
+            onPieceChanged: renew()
+        }
+    }
+    id: badgeRoot
+    FormatBadge {
+        objectName: "rolled"
+        x: 20; y: 20
+        roll: swap
+        outline: false
+        codec: "flac"; bitDepth: 24; sampleRate: 96000; bitrate: 2304
+    }
+}
+)");
+
+TEST(FormatBadgeScreen, aRollIsGivenEveryPieceAndOnlyTheChangedOnesAgain) {
+    QmlScene scene(rolledBadges, QSize(320, 120));
+    QQuickItem* badge = scene.item(QStringLiteral("rolled"));
+    ASSERT_TRUE(badge);
+    const auto rolls = [&] { return scene.root()->property("rolls").toMap(); };
+    const auto shownText = [&](const char* piece) {
+        const QList<QQuickItem*> made = scene.items(QStringLiteral("rolled:") + QLatin1String(piece));
+        return made.isEmpty() ? QString() : made.last()->property("text").toString();
+    };
+    ASSERT_TRUE(kstest::runUntil([&] { return rolls().size() == 4; }, 5s)) << rolls().size();
+    for (const char* piece : {"formatCapPiece", "formatNumbersPart", "formatDot", "formatExtra"})
+        EXPECT_EQ(rolls().value(QLatin1String(piece)).toInt(), 1) << piece;
+    EXPECT_EQ(shownText("formatCapPiece"), "FLAC");
+    EXPECT_EQ(shownText("formatNumbersPart"), "24/96");
+    EXPECT_EQ(shownText("formatDot"), QStringLiteral("·"));
+    EXPECT_EQ(shownText("formatExtra"), "2304");
+    // The plain texts give way to the rolled pieces.
+    EXPECT_FALSE(scene.item(QStringLiteral("formatNumbersText"))->isVisible());
+
+    // A new bit rate rolls the bit rate alone; losing it rolls the dot too.
+    badge->setProperty("bitrate", 2116);
+    ASSERT_TRUE(kstest::runUntil([&] { return rolls().value("formatExtra").toInt() == 2; }, 5s));
+    EXPECT_EQ(rolls().value("formatNumbersPart").toInt(), 1);
+    EXPECT_EQ(rolls().value("formatDot").toInt(), 1);
+    EXPECT_EQ(rolls().value("formatCapPiece").toInt(), 1);
+    badge->setProperty("bitrate", QVariant());
+    ASSERT_TRUE(kstest::runUntil([&] { return rolls().value("formatDot").toInt() == 2; }, 5s));
+    EXPECT_EQ(rolls().value("formatNumbersPart").toInt(), 1);
+
+    // A lossy codec changes the tier: without an outline the numbers lose their right padding and
+    // their wash, and both glide over 300 ms instead of jumping.
+    ASSERT_DOUBLE_EQ(badge->property("shownPadRight").toDouble(), 5);
+    ASSERT_GT(badge->property("shownWash").value<QColor>().alpha(), 0);
+    badge->setProperty("codec", "mp3");
+    badge->setProperty("bitDepth", 16);
+    badge->setProperty("sampleRate", 44100);
+    badge->setProperty("bitrate", 320);
+    ASSERT_EQ(badge->property("look").toMap().value("tier").toString(), "lossy");
+    EXPECT_DOUBLE_EQ(badge->property("padRight").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(badge->property("shownPadRight").toDouble(), 5);
+    EXPECT_TRUE(kstest::runUntil([&] { return badge->property("shownPadRight").toDouble() == 0; }, 2s));
+    EXPECT_TRUE(kstest::runUntil([&] { return badge->property("shownWash").value<QColor>().alpha() == 0; }, 2s));
+    EXPECT_TRUE(kstest::runUntil([&] { return rolls().value("formatCapPiece").toInt() == 2; }, 5s));
+    // The pieces made on a change hold the new content, whatever order the properties changed in.
+    EXPECT_EQ(shownText("formatCapPiece"), "MP3");
+    EXPECT_EQ(shownText("formatNumbersPart"), "44.1");
+    EXPECT_EQ(shownText("formatExtra"), "320");
+    scene.save(QStringLiteral("fx_format_badge_rolled"));
+}
+
 const QString rows = QStringLiteral(R"(
 import QtQuick
 import Kestrand
