@@ -102,31 +102,37 @@ Item {
             objectName: "leadingCell"
             width: trackRow.leadingWidth
             height: parent.height
-            NowPlayingBars {
-                visible: trackRow.playing || trackRow.current
+            // The bars, the hover play button and the menu button are made only when shown: a
+            // long list makes a row for every line that scrolls into view.
+            Loader {
+                active: trackRow.playing || trackRow.current
                 anchors.right: parent.right
                 anchors.rightMargin: trackRow.compact ? 10 : 12
                 anchors.verticalCenter: parent.verticalCenter
-                glyphHeight: 14
-                barWidth: 3
-                playing: trackRow.playing
-                solidColor: Fx.accentSoft
+                sourceComponent: NowPlayingBars {
+                    glyphHeight: 14
+                    barWidth: 3
+                    playing: trackRow.playing
+                    solidColor: Fx.accentSoft
+                }
             }
-            Item {
-                visible: !(trackRow.playing || trackRow.current) && trackRow.hovered
+            Loader {
+                active: !(trackRow.playing || trackRow.current) && trackRow.hovered
                 anchors.right: parent.right
                 anchors.rightMargin: trackRow.compact ? 10 : 14
                 anchors.verticalCenter: parent.verticalCenter
                 width: 16
                 height: 16
-                FxIcon {
-                    objectName: "rowPlay"
-                    anchors.fill: parent
-                    size: 16
-                    icon: "play"
-                    color: Fx.text
+                sourceComponent: Item {
+                    FxIcon {
+                        objectName: "rowPlay"
+                        anchors.fill: parent
+                        size: 16
+                        icon: "play"
+                        color: Fx.text
+                    }
+                    Tap { action: typeof trackRow.play === "function" ? trackRow.play : null }
                 }
-                Tap { action: typeof trackRow.play === "function" ? trackRow.play : null }
             }
             Mono {
                 objectName: "rowNumber"
@@ -179,6 +185,14 @@ Item {
             width: trackRow.hasTrailing ? 36 : 0
             height: parent.height
             Loader {
+                id: menuSlot
+                // Kept once made, so that it fades out when the pointer leaves.
+                property bool wanted: trackRow.previewHover
+                active: wanted
+                Connections {
+                    target: trackRow
+                    function onHoveredChanged() { if (trackRow.hovered) menuSlot.wanted = true }
+                }
                 anchors.centerIn: parent
                 sourceComponent: trackRow.menuButton
                 opacity: trackRow.hovered ? 1 : 0

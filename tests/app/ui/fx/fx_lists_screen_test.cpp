@@ -341,7 +341,8 @@ Rectangle {
                    columns: table.tableColumns
                    play: () => table.plays++
                    select: (extend, toggle) => table.picks = table.picks.concat([["a", extend, toggle]])
-                   rating: 7; rate: (r) => table.rated = r }
+                   rating: 7; rate: (r) => table.rated = r
+                   menuButton: Component { Rectangle { objectName: "rowMenu"; implicitWidth: 20; implicitHeight: 20 } } }
         TrackRow { objectName: "rowB"; width: parent.width; number: 2; track: table.makeTrack("b", "Second")
                    columns: table.tableColumns
                    play: () => table.plays++
@@ -383,6 +384,25 @@ TEST(TrackRowScreen, aSecondPressWithin350MsPlaysAndOtherwiseSelects) {
     EXPECT_EQ(root->property("plays").toInt(), 1);
     const QVariantList picks = root->property("picks").toList();
     EXPECT_EQ(picks.last().toList().first().toString(), "b");
+}
+
+TEST(TrackRowScreen, thePlayAndMenuButtonsAreMadeWhenTheRowIsHovered) {
+    QmlScene scene(rows, QSize(900, 260));
+    QQuickItem* rowA = scene.item(QStringLiteral("rowA"));
+    ASSERT_TRUE(rowA);
+    EXPECT_EQ(scene.item(QStringLiteral("rowPlay")), nullptr);
+    EXPECT_EQ(scene.item(QStringLiteral("rowMenu")), nullptr);
+    scene.mouseMove(scene.pointOf(rowA, QPointF(300, rowA->height() / 2)));
+    ASSERT_TRUE(kstest::runUntil([&] { return scene.item(QStringLiteral("rowMenu")) != nullptr; }, 2s));
+    QQuickItem* play = scene.item(QStringLiteral("rowPlay"));
+    ASSERT_TRUE(play);
+    EXPECT_TRUE(play->isVisible());
+    EXPECT_TRUE(kstest::runUntil([&] { return scene.item(QStringLiteral("rowMenu"))->parentItem()->opacity() == 1; }, 2s));
+    // Leaving: the play button goes, the menu button stays made and fades out.
+    scene.mouseMove(QPointF(450, 250));
+    EXPECT_TRUE(kstest::runUntil([&] { return scene.item(QStringLiteral("rowPlay")) == nullptr; }, 2s));
+    ASSERT_TRUE(scene.item(QStringLiteral("rowMenu")));
+    EXPECT_TRUE(kstest::runUntil([&] { return scene.item(QStringLiteral("rowMenu"))->parentItem()->opacity() == 0; }, 2s));
 }
 
 TEST(TrackRowScreen, cellsShowTheTrackAndTheHeaderMarksTheSort) {
