@@ -101,6 +101,10 @@ protected:
         context_.menu.toast = [this](const QString& text) { toasts_ << text; };
         context_.menu.shown = [this] { return shown_; };
         context_.player = &service();
+        // What start-up binds: the player leaves out what is turned off, unless it was picked.
+        service().leavesOut = [this](const ks::Track& t, const QSet<QString>& picked) {
+            return turnedOff_.leavesOut(t, picked);
+        };
         context_.radios = &radios_;
         context_.shelf = &shelf_;
         context_.dialogs = &dialogs_;

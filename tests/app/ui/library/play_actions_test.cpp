@@ -168,8 +168,10 @@ TEST_F(PlayActionsTest, aRadioIsSavedWhenItPlaysAndAFreshOneIsForgottenWhenNothi
     EXPECT_EQ(toasts_.value(0), QStringLiteral("Starting Track t1 radio…"));
     EXPECT_EQ(service().contextLabel(), QStringLiteral("Track t1 radio"));
 
-    // A genre nobody plays: the radio made for it goes again; the one saved before stays.
+    // A library with nothing left to play: the radio made for it goes again; the one saved
+    // before stays.
     toasts_.clear();
+    source_.allTracks.clear();
     ks::RadioSeed nothing;
     nothing.kind = ks::RadioKind::genre;
     nothing.id = QStringLiteral("Polka");
