@@ -35,7 +35,7 @@ QtObject {
                     label: launcher.label
                     text: launcher.initial
                     onSubmitted: (text) => launcher.route.close(text)
-                    Component.onCompleted: focusField()
+                    Component.onCompleted: Qt.callLater(focusField)
                 }
                 Row {
                     anchors.right: parent.right

@@ -31,7 +31,7 @@ QtObject {
                     width: 360
                     label: "Name"
                     onSubmitted: (text) => launcher.answer(text)
-                    Component.onCompleted: focusField()
+                    Component.onCompleted: Qt.callLater(focusField)
                 }
                 Column {
                     visible: launcher.homes.length >= 2

@@ -1,5 +1,6 @@
 #include "app/ui/library/quick_library_dialogs.h"
 
+#include "app/ui/fx/fx_dialog_host.h"
 #include "app/ui/library/found_in_model.h"
 #include "app/ui/library/track_credits.h"
 #include "ks_core/works.h"
@@ -36,6 +37,15 @@ std::optional<QString> textOf(const QVariant& value) {
 }
 
 } // namespace
+
+std::function<void(const QString&, int)> QuickLibraryDialogs::toastsIn(QQuickItem* anchor) {
+    QPointer<QQuickItem> view = anchor;
+    return [view](const QString& text, int durationMs) {
+        if (!view) return;
+        FxDialogHost host;
+        host.showToast(view, text, {{QStringLiteral("durationMs"), durationMs}});
+    };
+}
 
 QuickLibraryDialogs::QuickLibraryDialogs(QQuickItem* anchor, QObject* parent) : QObject(parent), anchor_(anchor) {}
 

@@ -26,6 +26,9 @@ public:
     void showFoundIn(FoundInModel* model) override;
     void showCredits(ks::Track track, std::function<void(const ks::ArtistRef&)> open) override;
 
+    // A toast host for a context: the view's window shows the text for that long.
+    static std::function<void(const QString&, int)> toastsIn(QQuickItem* anchor);
+
     // Opens the dialog of the file with those properties; answers the value it closed with
     // (invalid when dismissed).
     QCoro::Task<QVariant> show(QString file, QVariantMap properties);
