@@ -100,6 +100,15 @@ protected:
             QCoreApplication::sendEvent(&view_->window(), &release);
         }
     }
+    // Saves the window once the dialog on top has faded in.
+    void saveDialog(const QString& name) {
+        kstest::runUntil([&] {
+            const QList<QQuickItem*> shown = view_->items(QStringLiteral("dialogContent"));
+            return !shown.isEmpty() && shown.last()->opacity() >= 1;
+        });
+        view_->waitForFrame();
+        view_->save(name);
+    }
     QStringList texts(const QString& name) {
         QStringList out;
         for (QQuickItem* item : view_->items(name))
@@ -139,8 +148,7 @@ TEST_F(LibraryScreensTest, thePickerOffersNoSmartPlaylistAndANameTypedWithEnterM
               (QStringList{"New playlist…", "<b>Not bold</b>",
                            "A playlist with a name far too long to fit on one line of the picker", "Morning run"}));
     EXPECT_EQ(texts(QStringLiteral("pickerLabel")), QStringList{"Coast — Maren Holt"});
-    view_->waitForFrame();
-    view_->save(QStringLiteral("library_playlist_picker"));
+    saveDialog(QStringLiteral("library_playlist_picker"));
 
     view_->click(view_->centreOf(view_->item(QStringLiteral("pickerNew"))));
     QQuickItem* input = waitFor(QStringLiteral("nameInput"));
@@ -149,8 +157,7 @@ TEST_F(LibraryScreensTest, thePickerOffersNoSmartPlaylistAndANameTypedWithEnterM
     EXPECT_EQ(input->property("text").toString(), QStringLiteral("Coast — Maren Holt"));
     input->setProperty("text", QString());
     type(QStringLiteral("Road trip"));
-    view_->waitForFrame();
-    view_->save(QStringLiteral("library_name_prompt"));
+    saveDialog(QStringLiteral("library_name_prompt"));
     view_->keyClick(Qt::Key_Return);
     ASSERT_TRUE(kstest::runUntil([&] { return done; }));
     EXPECT_EQ(source_.allPlaylists.last().title, QStringLiteral("Road trip"));
@@ -199,8 +206,7 @@ TEST_F(LibraryScreensTest, twentySixTracksAskFirstWithTheCountOnTheButton) {
     EXPECT_EQ(texts(QStringLiteral("alertMessage")),
               QStringList{"That is every track of Maren Holt not already in \"Morning run\"."});
     EXPECT_EQ(confirm->property("label").toString(), QStringLiteral("Add 26"));
-    view_->waitForFrame();
-    view_->save(QStringLiteral("library_add_many"));
+    saveDialog(QStringLiteral("library_add_many"));
     view_->click(view_->centreOf(confirm));
     ASSERT_TRUE(kstest::runUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
