@@ -60,6 +60,7 @@ Item {
             style: Fx.derive(Fx.row, 13.5, Fx.text, 500)
             lineHeight: 18
             text: option.name
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             maximumLineCount: 1
         }
