@@ -1,0 +1,16 @@
+import QtQuick
+import Kestrand
+
+// Shows its content as unavailable, greyed, while the library waits on sources.
+Unavailable {
+    property var appState: null
+    property var filter: null
+    unavailable: waitingOn.waiting
+    desaturate: true
+
+    WaitingOn {
+        id: waitingOn
+        appState: parent.appState
+        filter: parent.filter
+    }
+}
