@@ -12,18 +12,28 @@ Item {
     readonly property alias waitingOn: waitingOn
     signal signInRequested(string tag)
 
+    property bool shown: false
     WaitingOn {
         id: waitingOn
         appState: cover.appState
         filter: cover.filter
         onSignInRequested: tag => cover.signInRequested(tag)
+        onChanged: cover.follow()
     }
+    Component.onCompleted: follow()
+    function follow() {
+        if (waitingOn.waiting === shown) return
+        shown = waitingOn.waiting
+        if (shown) {
+            fadeIn.restart()
+        } else {
+            fadeIn.stop()
+            opacity = 0
+        }
+    }
+    NumberAnimation { id: fadeIn; target: cover; property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
 
-    opacity: waitingOn.waiting ? 1 : 0
-    Behavior on opacity {
-        enabled: waitingOn.waiting
-        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
-    }
+    opacity: 0
     enabled: waitingOn.waiting
 
     // Takes the pointer from the pages below while shown.

@@ -13,8 +13,8 @@ SourceLine {
     objectName: "footer:" + stopKey
     accessibleName: label
     enabledLine: live
-    onClick: live ? (alt => entry.action()) : null
-    onPress: live ? (() => entry.action()) : null
+    clickAction: live ? (alt => entry.action()) : null
+    pressAction: live ? (() => entry.action()) : null
     opacity: live ? 1 : 0.45
     Accessible.role: Accessible.Button
 

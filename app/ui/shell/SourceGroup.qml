@@ -28,11 +28,11 @@ Column {
         accessibleName: groupView.group.accessibleName
         expandable: groupView.isLong
         expanded: groupView.group.expanded
-        onClick: groupView.group.foldable ? (alt => groupView.scope.toggleOpen(groupView.group.tag)) : null
-        onPress: groupView.group.foldable ? (() => groupView.scope.toggleOpen(groupView.group.tag)) : null
-        onRight: groupView.group.foldable ? (() => groupView.scope.setOpen(groupView.group.tag, true)) : null
-        onLeft: groupView.group.foldable ? (() => groupView.scope.setOpen(groupView.group.tag, false)) : null
-        onOnly: groupView.group.total > 0 ? (() => groupView.scope.onlyGroup(groupView.group.tag)) : null
+        clickAction: groupView.group.foldable ? (alt => groupView.scope.toggleOpen(groupView.group.tag)) : null
+        pressAction: groupView.group.foldable ? (() => groupView.scope.toggleOpen(groupView.group.tag)) : null
+        rightAction: groupView.group.foldable ? (() => groupView.scope.setOpen(groupView.group.tag, true)) : null
+        leftAction: groupView.group.foldable ? (() => groupView.scope.setOpen(groupView.group.tag, false)) : null
+        onlyAction: groupView.group.total > 0 ? (() => groupView.scope.onlyGroup(groupView.group.tag)) : null
         onlyLabel: "Only " + groupView.group.name
 
         Row {
@@ -116,14 +116,14 @@ Column {
                 width: parent.width - 20 - action.width - 8
                 spacing: 2
                 FxText {
-                    objectName: "issueTitle"
+                    objectName: "issueTitle:" + groupView.group.tag
                     width: parent.width
                     style: SourceTokens.issueTitleStyle
                     text: groupView.group.issueTitle
                     elide: Text.ElideRight
                 }
                 FxText {
-                    objectName: "issueReason"
+                    objectName: "issueReason:" + groupView.group.tag
                     width: parent.width
                     style: SourceTokens.issueReasonStyle
                     text: groupView.group.issue
@@ -133,7 +133,7 @@ Column {
                 }
                 FxText {
                     id: pathLine
-                    objectName: "issuePath"
+                    objectName: "issuePath:" + groupView.group.tag
                     visible: groupView.group.address !== ""
                     width: parent.width
                     style: SourceTokens.issuePathStyle
@@ -173,9 +173,9 @@ Column {
                 accessibleName: signIn ? "Sign in to " + groupView.group.name + " again in Manage sources"
                                        : "Retry " + groupView.group.name
                 enabledLine: signIn || !retrying
-                onClick: signIn ? (alt => groupView.menu.manage())
+                clickAction: signIn ? (alt => groupView.menu.manage())
                          : retrying ? null : (alt => groupView.scope.retry(groupView.group.tag))
-                onPress: signIn ? (() => groupView.menu.manage())
+                pressAction: signIn ? (() => groupView.menu.manage())
                          : retrying ? null : (() => groupView.scope.retry(groupView.group.tag))
                 FxIcon {
                     visible: action.signIn || !action.retrying
@@ -211,9 +211,9 @@ Column {
             accessibleName: modelData.name
             checkable: true
             checked: modelData.on
-            onClick: alt => alt ? groupView.scope.only(row.modelData.id) : groupView.scope.toggle(row.modelData.id)
-            onPress: () => groupView.scope.toggle(row.modelData.id)
-            onOnly: () => groupView.scope.only(row.modelData.id)
+            clickAction: alt => alt ? groupView.scope.only(row.modelData.id) : groupView.scope.toggle(row.modelData.id)
+            pressAction: () => groupView.scope.toggle(row.modelData.id)
+            onlyAction: () => groupView.scope.only(row.modelData.id)
             onlyLabel: "Only " + modelData.name
 
             Item {

@@ -9,11 +9,11 @@ FocusScope {
     required property var menu
     required property string stopKey
     property string accessibleName: ""
-    property var onClick: null   // a click (with the Alt flag)
-    property var onPress: null   // Enter, Numpad Enter or Space
-    property var onOnly: null
-    property var onLeft: null
-    property var onRight: null
+    property var clickAction: null   // a click (with the Alt flag)
+    property var pressAction: null   // Enter, Numpad Enter or Space
+    property var onlyAction: null
+    property var leftAction: null
+    property var rightAction: null
     property string onlyLabel: ""
     property bool enabledLine: true
     property bool checkable: false
@@ -35,7 +35,7 @@ FocusScope {
     Accessible.name: accessibleName
     Accessible.checkable: checkable
     Accessible.checked: checked
-    Accessible.onPressAction: if (typeof onPress === "function") onPress()
+    Accessible.onPressAction: if (typeof pressAction === "function") pressAction()
 
     Component.onCompleted: menu.registerStop(stopKey, line)
     Component.onDestruction: menu.forgetStop(stopKey, line)
@@ -58,19 +58,19 @@ FocusScope {
         anchors.rightMargin: chip.visible && line.lit ? chip.width + 10 : 0
     }
 
-    HoverHandler { id: hover; cursorShape: line.enabledLine && line.onClick ? Qt.PointingHandCursor : Qt.ArrowCursor }
+    HoverHandler { id: hover; cursorShape: line.enabledLine && line.clickAction ? Qt.PointingHandCursor : Qt.ArrowCursor }
 
     MouseArea {
         anchors.fill: parent
-        enabled: line.enabledLine && typeof line.onClick === "function"
+        enabled: line.enabledLine && typeof line.clickAction === "function"
         onPressed: line.menu.keyboardMode = false
-        onClicked: mouse => line.onClick((mouse.modifiers & Qt.AltModifier) !== 0)
+        onClicked: mouse => line.clickAction((mouse.modifiers & Qt.AltModifier) !== 0)
     }
 
     Rectangle {
         id: chip
         objectName: "onlyChip"
-        visible: typeof line.onOnly === "function"
+        visible: typeof line.onlyAction === "function"
         opacity: line.lit ? 1 : 0
         enabled: line.lit
         anchors.right: parent.right
@@ -90,7 +90,7 @@ FocusScope {
         MouseArea {
             anchors.fill: parent
             enabled: chip.enabled
-            onClicked: line.onOnly()
+            onClicked: line.onlyAction()
         }
         Accessible.role: Accessible.Button
         Accessible.name: line.onlyLabel
@@ -105,18 +105,18 @@ FocusScope {
             line.menu.move(line.stopKey, event.key === Qt.Key_Down ? 1 : -1)
             event.accepted = true
         } else if (enter && alt) {
-            if (typeof line.onOnly !== "function") { event.accepted = false; return }
-            if (!event.isAutoRepeat) line.onOnly()
+            if (typeof line.onlyAction !== "function") { event.accepted = false; return }
+            if (!event.isAutoRepeat) line.onlyAction()
             event.accepted = true
         } else if (enter || event.key === Qt.Key_Space) {
-            if (typeof line.onPress !== "function") { event.accepted = false; return }
-            if (!event.isAutoRepeat) line.onPress()
+            if (typeof line.pressAction !== "function") { event.accepted = false; return }
+            if (!event.isAutoRepeat) line.pressAction()
             event.accepted = true
-        } else if (event.key === Qt.Key_Right && typeof line.onRight === "function") {
-            line.onRight()
+        } else if (event.key === Qt.Key_Right && typeof line.rightAction === "function") {
+            line.rightAction()
             event.accepted = true
-        } else if (event.key === Qt.Key_Left && typeof line.onLeft === "function") {
-            line.onLeft()
+        } else if (event.key === Qt.Key_Left && typeof line.leftAction === "function") {
+            line.leftAction()
             event.accepted = true
         } else {
             event.accepted = false

@@ -6,9 +6,9 @@ import Kestrand
 // The panel that drops down from the source switcher: every source as a group with its libraries,
 // the issue of an offline server with its retry, and the footer. Every line is a focus stop; more
 // than six libraries add a filter field and groups that fold. Made by SourceSwitcher.open(); it
-// calls `onEnded(byEscape)` once when it has closed, and then goes.
+// calls `whenEnded(byEscape)` once when it has closed; its owner then lets it go.
 FocusScope {
-    id: menu
+    id: popover
     objectName: "sourceMenu"
 
     property Item anchorItem: null
@@ -17,7 +17,7 @@ FocusScope {
     property var settings: null
     property var artistsPass: null
     property bool keyboard: false
-    property var onEnded: null
+    property var whenEnded: null
     signal manageRequested()
 
     property bool keyboardMode: keyboard
@@ -28,25 +28,28 @@ FocusScope {
     property var stopItems: ({})
     property rect anchorRect: Qt.rect(0, 0, 0, 0)
     property real fade: 0
-    readonly property var closer: function() { menu.close(true) }
+    readonly property var closer: function() { popover.close(true) }
     readonly property alias scope: scope
     readonly property alias filterField: filterInput
 
-    parent: anchorItem && anchorItem.Overlay.overlay ? anchorItem.Overlay.overlay : null
+    // Its owner puts it in the window's overlay, which it fills.
     anchors.fill: parent
     z: 9000
     focus: true
 
     SourceScope {
         id: scope
-        appState: menu.appState
-        filter: menu.filter
-        settings: menu.settings
-        artistsPass: menu.artistsPass
+        appState: popover.appState
+        filter: popover.filter
+        settings: popover.settings
+        artistsPass: popover.artistsPass
         query: filterInput.text
+        // The combined library going away closes the menu at once.
+        property bool wasReady: false
         onChanged: {
-            if (!ready) menu.close(true)
-            else Qt.callLater(menu.keepFocus)
+            if (ready) wasReady = true
+            else if (wasReady) popover.close(true)
+            if (ready) Qt.callLater(popover.keepFocus)
         }
     }
 
@@ -89,13 +92,14 @@ FocusScope {
         FxMenuHost.closeCurrent()
         FxMenuHost.registerPopover(closer)
         fadeIn.start()
-        followAnchor()
+        // The owner places the menu once it is made.
+        Qt.callLater(followAnchor)
         Qt.callLater(takeFocus)
     }
     function takeFocus() {
         const first = scope.firstStop()
         if (keyboard && first !== "") focusStop(first, true)
-        else menu.forceActiveFocus()
+        else popover.forceActiveFocus()
     }
     function close(immediate) {
         if (closing) return
@@ -109,8 +113,7 @@ FocusScope {
         if (ended) return
         ended = true
         visible = false
-        if (typeof onEnded === "function") onEnded(closedByKeyboard)
-        menu.destroy()
+        if (typeof whenEnded === "function") whenEnded(closedByKeyboard)
     }
     function manage() {
         close(false)
@@ -127,25 +130,25 @@ FocusScope {
             anchorRect = r
     }
     Connections {
-        target: menu.Window.window
-        function onFrameSwapped() { menu.followAnchor() }
+        target: popover.Window.window
+        function onFrameSwapped() { popover.followAnchor() }
     }
     Connections {
-        target: menu.anchorItem
-        function onVisibleChanged() { menu.followAnchor() }
+        target: popover.anchorItem
+        function onVisibleChanged() { popover.followAnchor() }
     }
 
-    NumberAnimation { id: fadeIn; target: menu; property: "fade"; from: 0; to: 1; duration: 90; easing.type: Easing.OutCubic }
+    NumberAnimation { id: fadeIn; target: popover; property: "fade"; from: 0; to: 1; duration: 90; easing.type: Easing.OutCubic }
     NumberAnimation {
-        id: fadeOut; target: menu; property: "fade"; to: 0; duration: 70; easing.type: Easing.InCubic
-        onFinished: menu.finish()
+        id: fadeOut; target: popover; property: "fade"; to: 0; duration: 70; easing.type: Easing.InCubic
+        onFinished: popover.finish()
     }
     NumberAnimation { id: scrollTo; target: list; property: "contentY"; duration: 90; easing.type: Easing.OutCubic }
 
     FxPressOutside {
         target: panel
-        enabled: !menu.closing
-        onPressedOutside: menu.close(false)
+        enabled: !popover.closing
+        onPressedOutside: popover.close(false)
     }
 
     // --- Keys that no stop took: Escape closes, the arrows enter the list, letters filter.
@@ -185,16 +188,16 @@ FocusScope {
     Rectangle {
         id: panel
         objectName: "sourceMenuPanel"
-        x: menu.place.x
-        y: menu.place.y
-        width: menu.place.width
-        height: Math.min(menu.place.height, content.implicitHeight + 12)
+        x: popover.place.x
+        y: popover.place.y
+        width: popover.place.width
+        height: Math.min(popover.place.height, content.implicitHeight + 12)
         radius: 12
         color: Fx.raised
         border.width: 1
         border.color: Fx.line
-        opacity: menu.fade
-        visible: menu.anchorRect.width > 0
+        opacity: popover.fade
+        visible: popover.anchorRect.width > 0
         clip: true
 
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true; onWheel: wheel => wheel.accepted = false }
@@ -218,7 +221,7 @@ FocusScope {
                     radius: 8
                     color: Fx.panel
                     border.width: filterInput.activeFocus ? 2 : 1
-                    border.color: filterInput.activeFocus && menu.keyboardMode ? Fx.accent : Fx.line
+                    border.color: filterInput.activeFocus && popover.keyboardMode ? Fx.accent : Fx.line
                     FxIcon {
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
@@ -239,7 +242,7 @@ FocusScope {
                         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                         Accessible.role: Accessible.EditableText
                         Accessible.name: "Filter sources"
-                        onActiveFocusChanged: if (activeFocus) menu.focusedKey = "filter"
+                        onActiveFocusChanged: if (activeFocus) popover.focusedKey = "filter"
                         Text {
                             visible: filterInput.text === ""
                             anchors.verticalCenter: parent.verticalCenter
@@ -250,8 +253,8 @@ FocusScope {
                         Keys.onPressed: event => {
                             if (FxMenuHost.menuOpen) { event.accepted = true; return }
                             if (event.key === Qt.Key_Down || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                                menu.keyboardMode = true
-                                menu.move("filter", 1)
+                                popover.keyboardMode = true
+                                popover.move("filter", 1)
                                 event.accepted = true
                             } else if (event.key === Qt.Key_Up) {
                                 event.accepted = true
@@ -269,7 +272,7 @@ FocusScope {
                 width: parent.width
                 height: Math.min(groupsColumn.implicitHeight,
                                  scope.isLong ? 380 : 100000,
-                                 Math.max(0, menu.place.height - 12 - (scope.isLong ? 40 : 0) - footer.implicitHeight))
+                                 Math.max(0, popover.place.height - 12 - (scope.isLong ? 40 : 0) - footer.implicitHeight))
                 contentWidth: width
                 contentHeight: groupsColumn.implicitHeight
                 clip: true
@@ -298,7 +301,7 @@ FocusScope {
                             required property int index
                             group: modelData
                             first: index === 0
-                            menu: menu
+                            menu: popover
                             width: groupsColumn.width
                         }
                     }
@@ -312,7 +315,7 @@ FocusScope {
                 id: footer
                 width: parent.width
                 SourceFooterLine {
-                    menu: menu
+                    menu: popover
                     stopKey: "f:all"
                     icon: "listChecks"
                     label: "Select all"
@@ -320,18 +323,18 @@ FocusScope {
                 }
                 SourceFooterLine {
                     visible: scope.hasFolders
-                    menu: menu
+                    menu: popover
                     stopKey: "f:rescan"
                     icon: "refresh"
                     label: "Rescan folders"
-                    action: scope.folderScan ? null : (() => { menu.close(false); scope.rescan() })
+                    action: scope.folderScan ? null : (() => { popover.close(false); scope.rescan() })
                 }
                 SourceFooterLine {
-                    menu: menu
+                    menu: popover
                     stopKey: "f:manage"
                     icon: "slidersHorizontal"
                     label: "Manage sources\u2026"
-                    action: () => menu.manage()
+                    action: () => popover.manage()
                 }
             }
         }

@@ -20,7 +20,7 @@ Item {
     signal manageSources()
 
     property bool menuOpen: false
-    property var menu: null
+    readonly property var menu: menuLoader.item
     property bool cardShown: false
     readonly property alias scope: scope
     readonly property alias box: box
@@ -40,31 +40,38 @@ Item {
     height: implicitHeight
     width: parent ? parent.width : 0
 
+    property bool menuKeyboard: false
     function open(keyboard) {
         if (menuOpen || !visible || !scope.ready) return
         hideCard()
+        menuKeyboard = keyboard === true
         menuOpen = true
-        menu = menuComponent.createObject(switcher.Overlay.overlay, {
-            anchorItem: box, appState: appState, filter: filter, settings: settings,
-            artistsPass: artistsPass, keyboard: keyboard === true,
-            onEnded: byEscape => {
-                switcher.menu = null
-                switcher.menuOpen = false
-                if (byEscape && switcher.visible) focusNode.forceActiveFocus(Qt.TabFocusReason)
-            }
-        })
-        if (menu) menu.manageRequested.connect(switcher.manageSources)
-        else menuOpen = false
+    }
+    function menuEnded(byEscape) {
+        // Let go of the menu once its own call has returned.
+        Qt.callLater(() => { switcher.menuOpen = false })
+        if (byEscape && switcher.visible) focusNode.forceActiveFocus(Qt.TabFocusReason)
     }
     function hideCard() {
         hoverTimer.stop()
         cardShown = false
     }
-    Component.onDestruction: if (menu) menu.close(true)
-
-    Component {
-        id: menuComponent
-        SourceMenu {}
+    Loader {
+        id: menuLoader
+        parent: switcher.Overlay.overlay
+        anchors.fill: parent
+        z: 9000
+        active: switcher.menuOpen && parent !== null
+        sourceComponent: SourceMenu {
+            anchorItem: box
+            appState: switcher.appState
+            filter: switcher.filter
+            settings: switcher.settings
+            artistsPass: switcher.artistsPass
+            keyboard: switcher.menuKeyboard
+            whenEnded: byEscape => switcher.menuEnded(byEscape)
+            onManageRequested: switcher.manageSources()
+        }
     }
 
     Timer {

@@ -3,6 +3,7 @@ import Kestrand
 
 // Shows its content as unavailable, greyed, while the library waits on sources.
 Unavailable {
+    id: whileWaiting
     property var appState: null
     property var filter: null
     unavailable: waitingOn.waiting
@@ -10,7 +11,7 @@ Unavailable {
 
     WaitingOn {
         id: waitingOn
-        appState: parent.appState
-        filter: parent.filter
+        appState: whileWaiting.appState
+        filter: whileWaiting.filter
     }
 }

@@ -1,5 +1,6 @@
 // The picture of the source scope: groups and rows made from the saved servers and the combined
 // library, the groups the menu shows, the switcher's summary, and what the library waits on.
+#include "app/ui/fx/album_cards.h"
 #include "app/ui/shell/scope_model.h"
 #include "app/ui/shell/scope_texts.h"
 #include "tests/app/ui/shell/scope/scope_fixture.h"
@@ -103,7 +104,7 @@ TEST(ScopeSummary, offlineServersThatMatterTakeTheSecondLineAndKeepTheirSuffix) 
     EXPECT_FALSE(starting.offline());
     summary = app::summarizeScope({server("s", "Home"), starting}, rows, false);
     EXPECT_FALSE(summary.hasOffline);
-    EXPECT_EQ(summary.line2, "Music, Rips");
+    EXPECT_EQ(summary.line2, "Plex"); // every library on: the kinds
     // Retrying after it was down once: offline.
     starting.downSince = QDateTime::currentDateTime();
     EXPECT_TRUE(starting.offline());

@@ -48,13 +48,7 @@ public:
             saved.url = server.url;
             list.push_back(saved.toJson());
         }
-        nlohmann::ordered_json values = {{"servers", list.dump()}};
-        if (!selected.isEmpty() && !servers.isEmpty()) {
-            const std::string key = "libraries.selected." + (servers.front().kind + QStringLiteral(":") + servers.front().tag).toStdString();
-            nlohmann::ordered_json ids = nlohmann::ordered_json::array();
-            for (const QString& id : selected) ids.push_back(id.toStdString());
-            values[key] = ids;
-        }
+        const nlohmann::ordered_json values = {{"servers", list.dump()}};
         QFile file(dir.filePath(QStringLiteral("preferences.json")));
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(QByteArray::fromStdString(values.dump()));
@@ -77,6 +71,9 @@ public:
         };
         run(*state, done);
         runUntil([&] { return done; });
+        // A selection saved for the scope, as a narrowing from an earlier run.
+        if (!selected.isEmpty())
+            runTask(preferences->setStringList(QStringLiteral("libraries.selected.") + state->filterKey(), selected));
         filter->useSource(state->filterKey());
     }
     ~ScopeState() {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimeZone>
+
 
 namespace {
 
@@ -54,9 +54,9 @@ TEST(ScopeTexts, describeIssueTurnsRecordedFailuresIntoOneSentence) {
 TEST(ScopeTexts, issueTitleGivesTheTimeSinceWhenTheServerIsDown) {
     EXPECT_EQ(app::issueTitle(std::nullopt), "Not reachable");
     const QDate day(2026, 12, 17);
-    EXPECT_EQ(app::clockTime(QDateTime(day, QTime(9, 5), QTimeZone::LocalTime)), "09:05");
-    EXPECT_EQ(app::clockTime(QDateTime(day, QTime(19, 3), QTimeZone::LocalTime)), "19:03");
-    EXPECT_EQ(app::issueTitle(QDateTime(day, QTime(0, 0), QTimeZone::LocalTime)), "Not reachable since 00:00");
+    EXPECT_EQ(app::clockTime(QDateTime(day, QTime(9, 5), Qt::LocalTime)), "09:05");
+    EXPECT_EQ(app::clockTime(QDateTime(day, QTime(19, 3), Qt::LocalTime)), "19:03");
+    EXPECT_EQ(app::issueTitle(QDateTime(day, QTime(0, 0), Qt::LocalTime)), "Not reachable since 00:00");
 }
 
 TEST(ScopeTexts, shownAddressDropsTheSignInOfTheHostAndMasksQueryValues) {

@@ -50,10 +50,17 @@ std::function<void(QQmlEngine&)> expose(ScopeState& s) {
 QQuickItem* menuOf(QmlScene& scene) { return scene.item(QStringLiteral("sourceMenu")); }
 
 bool menuShown(QmlScene& scene) {
-    return runUntil([&] {
+    const bool shown = runUntil([&] {
         QQuickItem* menu = menuOf(scene);
         return menu && menu->property("fade").toDouble() >= 1.0;
     }, 3s);
+    if (!shown) {
+        QQuickItem* menu = menuOf(scene);
+        QQuickItem* sw = scene.item(QStringLiteral("switcher"));
+        qWarning() << "menu" << menu << (menu ? menu->property("fade") : QVariant()) << (menu ? menu->property("closing") : QVariant())
+                   << "open" << sw->property("menuOpen");
+    }
+    return shown;
 }
 
 QString focusedKey(QmlScene& scene) {
@@ -110,9 +117,9 @@ TEST(SourceScopeScreen, theKeyboardOpensTheMenuMovesThroughItAndEscapeComesBack)
     EXPECT_FALSE(scene.item(QStringLiteral("groupChevron"))->isVisible());
 
     // The issue block of the offline server: its sentence and its address without sign-in data.
-    EXPECT_EQ(scene.property(QStringLiteral("issueReason"), "text").toString(), "The server refused the connection.");
-    EXPECT_EQ(scene.property(QStringLiteral("issuePath"), "text").toString(), "cabin.example:8096/emby?api_key=\u2022\u2022\u2022");
-    EXPECT_TRUE(scene.property(QStringLiteral("issueTitle"), "text").toString().startsWith("Not reachable since "));
+    EXPECT_EQ(scene.property(QStringLiteral("issueReason:s3"), "text").toString(), "The server refused the connection.");
+    EXPECT_EQ(scene.property(QStringLiteral("issuePath:s3"), "text").toString(), "cabin.example:8096/emby?api_key=\u2022\u2022\u2022");
+    EXPECT_TRUE(scene.property(QStringLiteral("issueTitle:s3"), "text").toString().startsWith("Not reachable since "));
     scene.save(QStringLiteral("source_menu_short"));
 
     // ArrowDown twice moves two stops; ArrowUp at the top stays there.
@@ -147,9 +154,9 @@ TEST(SourceScopeScreen, theOnlyLitLibraryStaysOnAndOnlyKeepsOneSource) {
     QQuickItem* row = scene.item(QStringLiteral("row:s2~1"));
     ASSERT_TRUE(row);
     const QPointF at = scene.centreOf(row);
-    QMouseEvent press(QEvent::MouseButtonPress, row->mapFromScene(at), at, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
     QCoreApplication::sendEvent(&scene.window(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, row->mapFromScene(at), at, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
     QCoreApplication::sendEvent(&scene.window(), &release);
     ASSERT_TRUE(runUntil([&] { return s.filter->selected().has_value(); }, 2s));
     EXPECT_EQ(s.filter->selected()->items(), QStringList{"s2~1"});
@@ -200,7 +207,7 @@ TEST(SourceScopeScreen, aLongListFiltersAndFoldsWithTheOfflineIssueOpen) {
     // The groups open by default: those with a library on and the offline one, whose issue shows.
     EXPECT_EQ(stopsOf(scene).mid(0, 3), (QStringList{"filter", "h:s", "r:s~1"}));
     EXPECT_TRUE(stopsOf(scene).contains("x:s3"));
-    EXPECT_EQ(scene.property(QStringLiteral("issueReason"), "text").toString(), "Timed out. The server did not respond.");
+    EXPECT_EQ(scene.property(QStringLiteral("issueReason:s3"), "text").toString(), "Timed out. The server did not respond.");
     QString counts;
     for (QQuickItem* count : scene.items(QStringLiteral("groupCount"))) counts += count->property("text").toString() + " ";
     EXPECT_EQ(counts, "4/4 3/3  ");
@@ -249,7 +256,7 @@ TEST(SourceScopeScreen, theWaitingPanelNamesEverySourceItWaitsOnAndRetriesThem) 
         {
             {.tag = "s", .kind = "jellyfin", .label = "Home", .libraries = {"Music"}},
             {.tag = "s2", .kind = "jellyfin", .label = "A", .url = QStringLiteral("https://anna:pw@a.example/jf"),
-             .failure = QStringLiteral("Could not connect: timed out")},
+             .libraries = {"Music"}, .failure = QStringLiteral("Could not connect: timed out")},
             {.tag = "s3", .kind = "subsonic", .label = "B", .url = QStringLiteral("http://b.example:4533"),
              .failure = QStringLiteral("Could not connect: refused")},
             {.tag = "s4", .kind = "emby", .label = "C", .failure = QStringLiteral("Could not connect: refused")},
