@@ -54,7 +54,11 @@ FocusScope {
     }
 
     // --- Focus stops.
-    function registerStop(key, item) { stopItems[key] = item }
+    function registerStop(key, item) {
+        stopItems[key] = item
+        // A rebuild makes the lines anew: the one of the stop that had the focus takes it again.
+        if (key === focusedKey && !closing) item.forceActiveFocus(Qt.TabFocusReason)
+    }
     function forgetStop(key, item) { if (stopItems[key] === item) delete stopItems[key] }
     function stopItem(key) { return key === "filter" ? filterInput : (stopItems[key] || null) }
     function focusStop(key, down) {
@@ -67,7 +71,7 @@ FocusScope {
         const next = scope.stepFrom(fromKey, step)
         if (next !== fromKey) focusStop(next, step > 0)
     }
-    // A rebuild makes the lines anew: the stop that had the focus takes it again.
+    // In case the focused line went without a new one of its stop (it was filtered away).
     function keepFocus() {
         if (closing || focusedKey === "") return
         const item = stopItem(focusedKey)

@@ -11,7 +11,7 @@
 #include "ks_core/base/detached_task.h"
 
 #include <QClipboard>
-#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QGuiApplication>
 
 namespace app {
@@ -28,6 +28,21 @@ QString headerName(const ScopeServer& server) {
     if (const auto label = sourceKindLabel(server.kind); label && *label != server.name) parts.append(*label);
     if (server.offline()) parts.append(QStringLiteral("offline"));
     return parts.join(QStringLiteral(", "));
+}
+
+// The width of one line of text as Qt Quick lays it out.
+double lineWidth(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e7);
+    const double width = line.isValid() ? line.naturalTextWidth() : 0;
+    layout.endLayout();
+    return width;
 }
 
 } // namespace
@@ -263,14 +278,12 @@ QString SourceScopeView::lastStop() const {
 }
 
 QString SourceScopeView::cutLine2(const QFont& font, double width) const {
-    const QFontMetricsF metrics(font);
     return app::cutLine2(summary_.line2, summary_.offlineSuffix,
-                         [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; });
+                         [&](const QString& text) { return lineWidth(text, font) <= width; });
 }
 
 QString SourceScopeView::fitPath(const QString& address, const QFont& font, double width) const {
-    const QFontMetricsF metrics(font);
-    return middleTruncatePath(address, [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; });
+    return middleTruncatePath(address, [&](const QString& text) { return lineWidth(text, font) <= width; });
 }
 
 QRectF SourceScopeView::cardPlace(const QRectF& switcher, const QSizeF& card, const QSizeF& overlay, bool collapsed) const {

@@ -25,7 +25,7 @@ const QString sidebar = QStringLiteral(R"(
 import QtQuick
 import Kestrand
 Rectangle {
-    width: 640; height: 620
+    width: 640; height: 760
     color: Fx.base
     Rectangle { x: 0; y: 0; width: 264; height: parent.height; color: Fx.surface }
     SourceSwitcher {
@@ -54,12 +54,6 @@ bool menuShown(QmlScene& scene) {
         QQuickItem* menu = menuOf(scene);
         return menu && menu->property("fade").toDouble() >= 1.0;
     }, 3s);
-    if (!shown) {
-        QQuickItem* menu = menuOf(scene);
-        QQuickItem* sw = scene.item(QStringLiteral("switcher"));
-        qWarning() << "menu" << menu << (menu ? menu->property("fade") : QVariant()) << (menu ? menu->property("closing") : QVariant())
-                   << "open" << sw->property("menuOpen");
-    }
     return shown;
 }
 
@@ -92,7 +86,7 @@ QList<ScopeState::Server> shortList() {
 TEST(SourceScopeScreen, theKeyboardOpensTheMenuMovesThroughItAndEscapeComesBack) {
     ScopeState s(shortList());
     ASSERT_TRUE(s.state->library());
-    QmlScene scene(sidebar, QSize(640, 620), expose(s));
+    QmlScene scene(sidebar, QSize(640, 760), expose(s));
     QQuickItem* switcher = scene.item(QStringLiteral("switcher"));
     ASSERT_TRUE(switcher);
     EXPECT_EQ(switcher->height(), 56);
@@ -147,7 +141,7 @@ TEST(SourceScopeScreen, theKeyboardOpensTheMenuMovesThroughItAndEscapeComesBack)
 
 TEST(SourceScopeScreen, theOnlyLitLibraryStaysOnAndOnlyKeepsOneSource) {
     ScopeState s(shortList());
-    QmlScene scene(sidebar, QSize(640, 620), expose(s));
+    QmlScene scene(sidebar, QSize(640, 760), expose(s));
     scene.click(scene.centreOf(scene.item(QStringLiteral("switcher"))));
     ASSERT_TRUE(menuShown(scene));
     // Alt+click keeps only that library.
@@ -198,7 +192,7 @@ TEST(SourceScopeScreen, aLongListFiltersAndFoldsWithTheOfflineIssueOpen) {
          .url = QStringLiteral("https://anna:secret@cabin.example:4533/share/music/lossless/albums?u=anna&t=0f2&s=9a"),
          .failure = QStringLiteral("Could not connect: Connection timed out")},
     });
-    QmlScene scene(sidebar, QSize(640, 620), expose(s));
+    QmlScene scene(sidebar, QSize(640, 760), expose(s));
     scene.keyClick(Qt::Key_Tab);
     scene.keyClick(Qt::Key_Down);
     ASSERT_TRUE(menuShown(scene));
@@ -239,6 +233,7 @@ TEST(SourceScopeScreen, aLongListFiltersAndFoldsWithTheOfflineIssueOpen) {
     typeText(scene, Qt::Key_S, QStringLiteral("s"));
     typeText(scene, Qt::Key_T, QStringLiteral("t"));
     typeText(scene, Qt::Key_E, QStringLiteral("e"));
+    typeText(scene, Qt::Key_M, QStringLiteral("m"));
     ASSERT_TRUE(runUntil([&] { return stopsOf(scene).contains("r:s2~2"); }, 2s));
     EXPECT_EQ(stopsOf(scene), (QStringList{"filter", "h:s2", "r:s2~2", "f:all", "f:manage"}));
     scene.keyClick(Qt::Key_Up);
