@@ -48,10 +48,11 @@ Rectangle {
             Item { width: 1; height: 28 }
             Flow {
                 objectName: "waitingButtons"
-                width: Math.min(parent.width, implicitWidth)
+                width: Math.min(parent.width, first.implicitWidth + spacing + showAll.implicitWidth)
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 12
                 FxPill {
+                    id: first
                     objectName: panel.waitingOn.signedOut ? "signInButton" : "retryButton"
                     primary: true
                     label: panel.waitingOn.signedOut ? "Sign in" : "Retry"
@@ -60,6 +61,7 @@ Rectangle {
                             : panel.waitingOn.retrying ? null : (() => panel.waitingOn.retry())
                 }
                 FxPill {
+                    id: showAll
                     objectName: "showAllButton"
                     label: "Show all sources"
                     action: () => panel.waitingOn.showAll()

@@ -186,35 +186,34 @@ TEST(SourceScopeScreen, theOnlyLitLibraryStaysOnAndOnlyKeepsOneSource) {
 
 TEST(SourceScopeScreen, aLongListFiltersAndFoldsWithTheOfflineIssueOpen) {
     ScopeState s({
-        {.tag = "s", .kind = "jellyfin", .label = "Living room", .libraries = {"Music", "Live sets", "Soundtracks", "Kids"}},
-        {.tag = "s2", .kind = "ksserver", .label = "Studio", .libraries = {"Masters", "Stems", "Demos"}},
         {.tag = "s3", .kind = "subsonic", .label = "Cabin by the lake with a very long name",
          .url = QStringLiteral("https://anna:secret@cabin.example:4533/share/music/lossless/albums?u=anna&t=0f2&s=9a"),
          .failure = QStringLiteral("Could not connect: Connection timed out")},
+        {.tag = "s", .kind = "jellyfin", .label = "Living room", .libraries = {"Music", "Live sets", "Soundtracks", "Kids"}},
+        {.tag = "s2", .kind = "ksserver", .label = "Studio", .libraries = {"Masters", "Stems", "Demos"}},
     });
     QmlScene scene(sidebar, QSize(640, 760), expose(s));
     scene.keyClick(Qt::Key_Tab);
     scene.keyClick(Qt::Key_Down);
     ASSERT_TRUE(menuShown(scene));
     EXPECT_TRUE(scene.item(QStringLiteral("sourceFilter"))->isVisible());
-    ASSERT_TRUE(runUntil([&] { return focusedKey(scene) == "h:s"; }, 2s));
-    // The groups open by default: those with a library on and the offline one, whose issue shows.
-    EXPECT_EQ(stopsOf(scene).mid(0, 3), (QStringList{"filter", "h:s", "r:s~1"}));
-    EXPECT_TRUE(stopsOf(scene).contains("x:s3"));
+    ASSERT_TRUE(runUntil([&] { return focusedKey(scene) == "h:s3"; }, 2s));
+    // The groups open by default: the offline one, whose issue shows, and those with a library on.
+    EXPECT_EQ(stopsOf(scene).mid(0, 5), (QStringList{"filter", "h:s3", "x:s3", "h:s", "r:s~1"}));
     EXPECT_EQ(scene.property(QStringLiteral("issueReason:s3"), "text").toString(), "Timed out. The server did not respond.");
     QString counts;
     for (QQuickItem* count : scene.items(QStringLiteral("groupCount"))) counts += count->property("text").toString() + " ";
-    EXPECT_EQ(counts, "4/4 3/3  ");
-    ASSERT_TRUE(runUntil([&] { return scene.waitForFrame(); }, 2s));
+    EXPECT_EQ(counts, " 4/4 3/3 ");
+    scene.waitForFrame();
     scene.save(QStringLiteral("source_menu_long_offline"));
 
-    // ArrowLeft folds the focused group; the fold is saved.
+    // ArrowLeft folds the focused group and the fold is saved; ArrowRight opens it again.
     scene.keyClick(Qt::Key_Left);
-    ASSERT_TRUE(runUntil([&] { return !stopsOf(scene).contains("r:s~1"); }, 2s));
-    EXPECT_TRUE(s.settings.openSourceGroups().has_value());
-    EXPECT_FALSE(s.settings.openSourceGroups()->contains(QStringLiteral("s")));
+    ASSERT_TRUE(runUntil([&] { return !stopsOf(scene).contains("x:s3"); }, 2s));
+    ASSERT_TRUE(s.settings.openSourceGroups().has_value());
+    EXPECT_EQ(*s.settings.openSourceGroups(), (QStringList{"s", "s2"}));
     scene.keyClick(Qt::Key_Right);
-    ASSERT_TRUE(runUntil([&] { return stopsOf(scene).contains("r:s~1"); }, 2s));
+    ASSERT_TRUE(runUntil([&] { return stopsOf(scene).contains("x:s3"); }, 2s));
 
     // A letter typed on a line goes to the filter field; Ctrl+letter does not.
     scene.keyClick(Qt::Key_Down);
