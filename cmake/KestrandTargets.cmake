@@ -24,7 +24,7 @@ function(ks_target_defaults target)
     if(KS_PCH)
         target_precompile_headers(${target} PRIVATE ${KS_PCH_HEADERS})
     else()
-        target_compile_options(${target} PRIVATE -include ${KS_SHARED_HEADER})
+        target_compile_options(${target} PRIVATE "SHELL:-include ${KS_SHARED_HEADER}")
     endif()
 endfunction()
 
