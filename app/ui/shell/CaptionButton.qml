@@ -51,7 +51,10 @@ Item {
         id: hover
         cursorShape: Qt.PointingHandCursor
     }
-    TapHandler {
-        onTapped: if (typeof button.action === "function") button.action()
+    // Takes the press, so that a double-click here never reaches the header's background.
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: if (typeof button.action === "function") button.action()
     }
 }

@@ -32,8 +32,10 @@ Row {
                 id: hover
                 cursorShape: Qt.PointingHandCursor
             }
-            TapHandler {
-                onTapped: small.modelData.name === "Close" ? caption.close() : caption.minimise()
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: small.modelData.name === "Close" ? caption.close() : caption.minimise()
             }
             FxTip {
                 message: small.modelData.name
