@@ -1,10 +1,10 @@
 import QtQuick
 import Kestrand
 
-// Makes its area move the window: a drag that starts anywhere in it (also on a control that only
-// takes taps) hands the pointer to the window manager's native move. With doubleClickMaximizes,
-// a layer under the content takes double-clicks on the empty background and maximizes or restores
-// the window; double-clicks on controls never reach it.
+// Makes its area move the window: a drag that starts on its background hands the pointer to the
+// window manager's native move. With doubleClickMaximizes, a double-click on the background
+// maximizes or restores the window. The content lies above the background, so presses and
+// double-clicks on its controls never reach it.
 Item {
     id: area
     default property alias content: holder.data
@@ -21,35 +21,31 @@ Item {
         objectName: "dragBackground"
         anchors.fill: parent
         color: area.background
-        TapHandler {
-            enabled: area.doubleClickMaximizes
+
+        MouseArea {
+            id: mover
+            anchors.fill: parent
             acceptedButtons: Qt.LeftButton
-            onDoubleTapped: caption.toggleMaximised()
+            property point pressedAt
+            onPressed: (mouse) => pressedAt = Qt.point(mouse.x, mouse.y)
+            onPositionChanged: (mouse) => {
+                if (!pressed)
+                    return
+                const moved = Math.abs(mouse.x - pressedAt.x) + Math.abs(mouse.y - pressedAt.y)
+                if (moved < Qt.styleHints.startDragDistance)
+                    return
+                caption.startMove()
+                // The native move swallows the release: letting go of the pointer here leaves
+                // nothing pressed as if the button were still down.
+                mover.enabled = false
+                mover.enabled = true
+            }
+            onDoubleClicked: if (area.doubleClickMaximizes) caption.toggleMaximised()
         }
     }
 
     Item {
         id: holder
         anchors.fill: parent
-    }
-
-    // Above the content so that it sees every press; it only takes the pointer once a drag starts.
-    Item {
-        anchors.fill: parent
-        DragHandler {
-            id: drag
-            target: null
-            acceptedButtons: Qt.LeftButton
-            grabPermissions: PointerHandler.CanTakeOverFromAnything
-            onActiveChanged: {
-                if (!active)
-                    return
-                caption.startMove()
-                // The native move swallows the release: ending the gesture here leaves no control
-                // pressed as if the button were still down.
-                drag.enabled = false
-                drag.enabled = true
-            }
-        }
     }
 }

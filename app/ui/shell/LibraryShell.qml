@@ -145,7 +145,7 @@ Item {
         objectName: "shellToasts"
         anchors.fill: parent
         host: model.toasts
-        top: 58
+        topInset: 58
     }
 
     // The start-up work waits for the shell's first frame.

@@ -1,13 +1,13 @@
 import QtQuick
 import Kestrand
 
-// Where the toast host's current toast shows: a raised card centred at the top, `top` px down,
+// Where the toast host's current toast shows: a raised card centred at the top, `topInset` px down,
 // sliding 14 px into place; it fades out while the host lets it leave. A plain message wraps to
 // four lines; the busy, undo and pass toasts keep to one line, cut with an ellipsis.
 Item {
     id: area
     property var host: null
-    property real top: 58
+    property real topInset: 58
     readonly property var toast: host ? host.current : null
 
     Item {
@@ -35,8 +35,8 @@ Item {
             width: Math.min(420, area.width - 30)
             height: content.implicitHeight + 28
             x: (area.width - width) / 2
-            y: area.top - 14 * (1 - slot.entered)
-            opacity: visible && slot.shown.leaving ? 0 : slot.entered
+            y: area.topInset - 14 * (1 - slot.entered)
+            opacity: slot.shown && slot.shown.leaving ? 0 : slot.entered
             Behavior on opacity { NumberAnimation { duration: 180 } }
             radius: 12
             color: Fx.raisedHigh

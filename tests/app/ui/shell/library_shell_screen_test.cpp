@@ -130,7 +130,9 @@ TEST(LibraryShellScreen, aSmallWindowNarrowsTheSidebarAndAWideOnePinsThePanel) {
     EXPECT_EQ(s.model().leadWidth(), 72);
     // The lead is at least as wide as the narrow sidebar; here the brand row with its gap is wider.
     const double brand = s.width(QStringLiteral("headerBrand"));
-    EXPECT_NEAR(s.scene->pointOf(s.scene->item(QStringLiteral("backButton")), {0, 0}).x(), 20 + std::max(52.0, brand + 20), 0.5);
+    ASSERT_TRUE(runUntil([&] {
+        return std::abs(s.scene->pointOf(s.scene->item(QStringLiteral("backButton")), {0, 0}).x() - (20 + std::max(52.0, brand + 20))) < 0.5;
+    }));
     EXPECT_NE(s.shown(QStringLiteral("wordmark")), nullptr); // 800 px is still wide enough for it
     s.scene->waitForFrame();
     s.scene->save(QStringLiteral("shell_albums_album_800x600"));
@@ -141,7 +143,8 @@ TEST(LibraryShellScreen, aSmallWindowNarrowsTheSidebarAndAWideOnePinsThePanel) {
     s.scene->root()->setSize(QSizeF(1223, 800));
     ASSERT_TRUE(runUntil([&] { return s.width(QStringLiteral("sidebarCard")) == 244; }));
     EXPECT_FALSE(s.model().panelPinned());
-    EXPECT_NEAR(s.scene->pointOf(s.scene->item(QStringLiteral("backButton")), {0, 0}).x(), 248, 0.5);
+    // Resized across the breakpoint, the back button moves at once to just right of the sidebar.
+    ASSERT_TRUE(runUntil([&] { return std::abs(s.scene->pointOf(s.scene->item(QStringLiteral("backButton")), {0, 0}).x() - 248) < 0.5; }));
     s.scene->root()->setSize(QSizeF(1224, 800));
     ASSERT_TRUE(runUntil([&] { return s.model().panelPinned(); }));
     EXPECT_TRUE(s.scene->item(QStringLiteral("pinnedPanelCard"))->isVisible());

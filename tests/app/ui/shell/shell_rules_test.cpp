@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 
 using app::NavSection;
 using app::ShellLayout;
@@ -66,8 +65,10 @@ TEST(ShellLayout, followsTheWidthAtEachBreakpoint) {
 
 TEST(ShellNavigator, backKeepsThePageForForwardWhichMakesItAgain) {
     ShellNavigator navigator;
-    QSignalSpy pushes(&navigator, &ShellNavigator::pushRequested);
-    QSignalSpy pops(&navigator, &ShellNavigator::popRequested);
+    QList<QVariantMap> pushes;
+    int pops = 0;
+    QObject::connect(&navigator, &ShellNavigator::pushRequested, [&](const QVariantMap& page) { pushes.append(page); });
+    QObject::connect(&navigator, &ShellNavigator::popRequested, [&] { ++pops; });
     navigator.start(NavSection::albums);
     EXPECT_EQ(topType(navigator), QStringLiteral("AllAlbumsScreen"));
     EXPECT_FALSE(navigator.canGoBack());
@@ -78,14 +79,14 @@ TEST(ShellNavigator, backKeepsThePageForForwardWhichMakesItAgain) {
     EXPECT_FALSE(navigator.canGoForward());
 
     navigator.back();
-    EXPECT_EQ(pops.count(), 1);
+    EXPECT_EQ(pops, 1);
     EXPECT_EQ(navigator.depth(), 1);
     EXPECT_FALSE(navigator.canGoBack());
     EXPECT_TRUE(navigator.canGoForward());
 
     navigator.forward();
-    ASSERT_EQ(pushes.count(), 2);
-    EXPECT_EQ(pushes.last().at(0).toMap(), albumPage(QStringLiteral("a1"))); // made again from its description
+    ASSERT_EQ(pushes.size(), 2);
+    EXPECT_EQ(pushes.last(), albumPage(QStringLiteral("a1"))); // made again from its description
     EXPECT_EQ(navigator.depth(), 2);
     EXPECT_TRUE(navigator.canGoBack());
     EXPECT_FALSE(navigator.canGoForward());
@@ -104,9 +105,9 @@ TEST(ShellNavigator, backKeepsThePageForForwardWhichMakesItAgain) {
 
     // Back on the root page alone does nothing.
     navigator.select(NavSection::albums);
-    const int before = pops.count();
+    const int before = pops;
     navigator.back();
-    EXPECT_EQ(pops.count(), before);
+    EXPECT_EQ(pops, before);
     EXPECT_FALSE(navigator.canGoForward());
 }
 
@@ -114,7 +115,8 @@ TEST(ShellNavigator, choosingASectionOrPlaylistStartsAFreshRoot) {
     ShellNavigator navigator;
     QList<NavSection> chosen;
     navigator.onSectionChosen = [&](NavSection section) { chosen.append(section); };
-    QSignalSpy roots(&navigator, &ShellNavigator::rootRequested);
+    int roots = 0;
+    QObject::connect(&navigator, &ShellNavigator::rootRequested, [&] { ++roots; });
     navigator.start(NavSection::home);
     EXPECT_TRUE(chosen.isEmpty()); // the start is not a choice
 
@@ -126,7 +128,7 @@ TEST(ShellNavigator, choosingASectionOrPlaylistStartsAFreshRoot) {
     EXPECT_EQ(navigator.depth(), 1);
     EXPECT_FALSE(navigator.canGoBack());
     EXPECT_FALSE(navigator.canGoForward());
-    EXPECT_EQ(roots.count(), 2);
+    EXPECT_EQ(roots, 2);
     EXPECT_EQ(chosen, QList<NavSection>{NavSection::home});
 
     // A playlist as the root: no section, and no last view stored.
