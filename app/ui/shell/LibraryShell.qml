@@ -85,6 +85,12 @@ Item {
                     if (item.hasOwnProperty("onOpenPlaylist")) item.onOpenPlaylist = (playlist) => shell.navigator.openPlaylist(playlist)
                 }
             }
+            FxEmpty {
+                objectName: "sidebarNotHereYet"
+                anchors.fill: parent
+                visible: sidebar.status !== Loader.Ready && !model.sidebarCollapsed
+                hint: "The sections will show here in a later version."
+            }
         }
 
         ShellCard {

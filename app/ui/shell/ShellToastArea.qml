@@ -36,8 +36,10 @@ Item {
             height: content.implicitHeight + 28
             x: (area.width - width) / 2
             y: area.topInset - 14 * (1 - slot.entered)
-            opacity: slot.shown && slot.shown.leaving ? 0 : slot.entered
-            Behavior on opacity { NumberAnimation { duration: 180 } }
+            // Leaving fades the card out while the host waits for it.
+            property real fade: slot.shown && slot.shown.leaving ? 0 : 1
+            Behavior on fade { NumberAnimation { duration: 180 } }
+            opacity: slot.entered * fade
             radius: 12
             color: Fx.raisedHigh
             border.width: 1

@@ -77,6 +77,12 @@ LibraryShell {}
         return {};
     }
     double width(const QString& name) const { return scene->item(name)->width(); }
+    // The page stack has ended its transition, and the window has drawn it.
+    void settled() const {
+        ASSERT_TRUE(runUntil([&] { return !scene->item(QStringLiteral("pageStack"))->property("busy").toBool(); }));
+        scene->waitForFrame();
+        scene->waitForFrame();
+    }
 };
 
 } // namespace
@@ -98,7 +104,7 @@ TEST(LibraryShellScreen, albumsThenAnAlbumThenBackAndForwardMakesTheAlbumPageAga
     EXPECT_FALSE(s.enabled(QStringLiteral("forwardButton")));
     QQuickItem* first = s.topPage();
     ASSERT_TRUE(runUntil([&] { return s.topHint() == QStringLiteral("The album “Tidewater” will show here in a later version."); }));
-    s.scene->waitForFrame();
+    s.settled();
     s.scene->save(QStringLiteral("shell_albums_album_1440x900"));
 
     // The back button takes the album off; forward makes a new album page from its description.
@@ -134,7 +140,7 @@ TEST(LibraryShellScreen, aSmallWindowNarrowsTheSidebarAndAWideOnePinsThePanel) {
         return std::abs(s.scene->pointOf(s.scene->item(QStringLiteral("backButton")), {0, 0}).x() - (20 + std::max(52.0, brand + 20))) < 0.5;
     }));
     EXPECT_NE(s.shown(QStringLiteral("wordmark")), nullptr); // 800 px is still wide enough for it
-    s.scene->waitForFrame();
+    s.settled();
     s.scene->save(QStringLiteral("shell_albums_album_800x600"));
 
     // Wider, with the pin setting on: the full sidebar, then the pinned panel at 1224 px.
@@ -157,7 +163,7 @@ TEST(LibraryShellScreen, toastsShowAtTheTopOfTheWindowAsPlainText) {
                                          "explanation follows so that the toast has to wrap its text over lines."));
     ASSERT_TRUE(runUntil([&] { return s.shown(QStringLiteral("toastCard")) != nullptr; }));
     QQuickItem* card = s.shown(QStringLiteral("toastCard"));
-    ASSERT_TRUE(runUntil([&] { return std::abs(s.scene->pointOf(card, {0, 0}).y() - 58) < 0.5; }));
+    ASSERT_TRUE(runUntil([&] { return std::abs(s.scene->pointOf(card, {0, 0}).y() - 58) < 0.5 && card->opacity() == 1; }));
     EXPECT_LE(card->width(), 420);
     EXPECT_EQ(s.scene->property(QStringLiteral("toastText"), "textFormat").toInt(), int(Qt::PlainText));
     s.scene->waitForFrame();
@@ -169,6 +175,7 @@ TEST(LibraryShellScreen, toastsShowAtTheTopOfTheWindowAsPlainText) {
                             s.scene->engine().evaluate(QStringLiteral("(function() {})")));
     ASSERT_TRUE(runUntil([&] { return s.shown(QStringLiteral("undoButton")) != nullptr; }));
     EXPECT_EQ(s.scene->property(QStringLiteral("undoSeconds"), "text").toString(), QStringLiteral("8"));
+    ASSERT_TRUE(runUntil([&] { return s.shown(QStringLiteral("toastCard"))->opacity() == 1; }));
     s.scene->waitForFrame();
     s.scene->save(QStringLiteral("shell_undo_toast"));
     s.scene->click(s.scene->centreOf(s.shown(QStringLiteral("undoButton"))));
