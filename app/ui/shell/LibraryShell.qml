@@ -137,6 +137,7 @@ Item {
         ShellPage {
             screens: shell.screenSet
             navigator: shell.navigator
+            shellModel: model
         }
     }
 

@@ -52,6 +52,27 @@ QVariantMap ShellNavigator::playlistPage(const QVariantMap& playlist) {
     return made;
 }
 
+ShellNavigator::SearchScope ShellNavigator::searchScope() const {
+    SearchScope found;
+    found.here = top().value(QStringLiteral("playlistPage")).toBool();
+    if (!section_) {
+        found.scope = QStringLiteral("playlists");
+        return found;
+    }
+    switch (*section_) {
+    case NavSection::albums:
+    case NavSection::artists:
+    case NavSection::composers:
+    case NavSection::tracks:
+    case NavSection::radios:
+    case NavSection::books: found.scope = toString(*section_); break;
+    case NavSection::home:
+    case NavSection::genres:
+    case NavSection::favorites: found.scope = QStringLiteral("all"); break;
+    }
+    return found;
+}
+
 void ShellNavigator::start(NavSection section) {
     section_ = section;
     playlistId_.reset();

@@ -41,6 +41,15 @@ public:
     // What a section is called in the sidebar.
     static QString titleOf(NavSection section);
 
+    // The scope the search palette opens with for what is shown: the section's own list, the
+    // playlists while a playlist is the root, else everything. `here` is true when the top page
+    // is a playlist page, which the palette then searches.
+    struct SearchScope {
+        QString scope;
+        bool here = false;
+    };
+    SearchScope searchScope() const;
+
     // Called when a section is chosen (not at the start, not for a playlist): the last view.
     std::function<void(NavSection)> onSectionChosen;
 

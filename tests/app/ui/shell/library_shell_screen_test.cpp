@@ -191,8 +191,9 @@ Column {
     AppHeader { objectName: "narrow"; width: 719; onSearch: () => {}; onSettings: () => {}; onCollapse: () => {} }
     AppHeader { objectName: "wide"; width: 720; onFeedback: () => {} }
     AppHeader { objectName: "nav"; width: 900; leadWidth: 248; onBack: () => {}; canGoBack: false; onForward: () => {} }
+    CompactHeader { objectName: "compact"; width: 360; title: "Kestrand — a title long enough to be cut at the end" }
 }
-)"), QSize(900, 150));
+)"), QSize(900, 200));
     const auto child = [&](const QString& header, const QString& name) -> QQuickItem* {
         for (QQuickItem* item : scene.item(header)->findChildren<QQuickItem*>())
             if (item->objectName() == name) return item;
@@ -213,6 +214,10 @@ Column {
     ASSERT_TRUE(runUntil([&] { return std::abs(scene.pointOf(back, {0, 0}).x() - 248) < 0.5; }));
     EXPECT_FALSE(back->property("actionable").toBool());
     EXPECT_TRUE(child(QStringLiteral("nav"), QStringLiteral("forwardButton"))->property("actionable").toBool() == false);
+    // The compact header: its title cut with an ellipsis, and no maximize button.
+    EXPECT_TRUE(child(QStringLiteral("compact"), QStringLiteral("compactTitle"))->property("truncated").toBool());
+    EXPECT_FALSE(child(QStringLiteral("compact"), QStringLiteral("maximizeButton"))->isVisible());
+    EXPECT_TRUE(child(QStringLiteral("compact"), QStringLiteral("closeButton"))->isVisible());
     scene.waitForFrame();
     scene.save(QStringLiteral("shell_headers"));
 }

@@ -165,6 +165,30 @@ TEST(ShellNavigator, backWithTheVisualizerShownOnlyClosesIt) {
     EXPECT_FALSE(navigator.visualizerShown());
 }
 
+TEST(ShellNavigator, theSearchScopeFollowsWhatIsShown) {
+    ShellNavigator navigator;
+    const struct {
+        NavSection section;
+        const char* scope;
+    } sections[] = {{NavSection::albums, "albums"},     {NavSection::artists, "artists"}, {NavSection::composers, "composers"},
+                    {NavSection::tracks, "tracks"},     {NavSection::radios, "radios"},   {NavSection::books, "books"},
+                    {NavSection::home, "all"},          {NavSection::genres, "all"},      {NavSection::favorites, "all"}};
+    for (const auto& c : sections) {
+        navigator.select(c.section);
+        EXPECT_EQ(navigator.searchScope().scope, QString::fromLatin1(c.scope)) << c.scope;
+        EXPECT_FALSE(navigator.searchScope().here);
+    }
+    const QVariantMap playlist{{QStringLiteral("id"), QStringLiteral("f~p1")}, {QStringLiteral("name"), QStringLiteral("Road")}};
+    navigator.openPlaylist(playlist);
+    EXPECT_EQ(navigator.searchScope().scope, QStringLiteral("playlists"));
+    EXPECT_TRUE(navigator.searchScope().here);
+    // A playlist page opened above a section is searched there too.
+    navigator.select(NavSection::albums);
+    navigator.push(ShellNavigator::playlistPage(playlist));
+    EXPECT_EQ(navigator.searchScope().scope, QStringLiteral("albums"));
+    EXPECT_TRUE(navigator.searchScope().here);
+}
+
 TEST(GoneServers, takesOutOnlyTheTracksOfRemovedServers) {
     const auto track = [](const QString& id) {
         ks::Track made;
