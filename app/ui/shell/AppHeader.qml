@@ -60,24 +60,20 @@ DragToMove {
                 width: header.showMark ? implicitWidth : 0
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
-                Image {
+                BrandPicture {
                     objectName: "brandMark"
                     anchors.verticalCenter: parent.verticalCenter
-                    source: "qrc:/Kestrand/assets/brand/mark-dark.svg"
-                    sourceSize.height: 15 * 2
+                    part: "mark"
                     height: 15
-                    width: 15 * 117 / 45
-                    smooth: true
+                    width: implicitWidth
                 }
-                Image {
+                BrandPicture {
                     objectName: "wordmark"
                     visible: header.wordmark
                     anchors.verticalCenter: parent.verticalCenter
-                    source: "qrc:/Kestrand/assets/brand/wordmark-dark.svg"
-                    sourceSize.height: 19
+                    part: "wordmark"
                     height: 9.5
-                    width: 9.5 * 240.7 / 19
-                    smooth: true
+                    width: implicitWidth
                     Accessible.role: Accessible.Graphic
                     Accessible.name: "Kestrand"
                 }
