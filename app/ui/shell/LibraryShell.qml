@@ -5,7 +5,7 @@ import Kestrand
 // The content of the main window once the library is ready: the header across the top, the
 // sidebar, the library pages in the shell's own navigator and the pinned side panel in a row of
 // cards, the player bar along the bottom, and the toasts 58 px from the top. The arrangement
-// follows the window's width. A piece this build does not have yet leaves its slot showing that.
+// follows the window's width. A screen this build does not have yet leaves its slot saying so.
 Item {
     id: shell
     objectName: "libraryShell"
@@ -106,7 +106,7 @@ Item {
                 objectName: "pageStack"
                 anchors.fill: parent
                 visible: !shell.navigator.visualizerShown
-                Component.onCompleted: stack.push(pageMaker, { spec: shell.navigator.top }, StackView.Immediate)
+                Component.onCompleted: stack.push(pageMaker, { description: shell.navigator.top }, StackView.Immediate)
             }
 
             Loader {
@@ -143,9 +143,9 @@ Item {
 
     Connections {
         target: shell.navigator
-        function onPushRequested(page) { stack.push(pageMaker, { spec: page }) }
+        function onPushRequested(page) { stack.push(pageMaker, { description: page }) }
         function onPopRequested() { if (stack.depth > 1) stack.pop() }
-        function onRootRequested(page) { stack.replace(null, pageMaker, { spec: page }, StackView.Immediate) }
+        function onRootRequested(page) { stack.replace(null, pageMaker, { description: page }, StackView.Immediate) }
     }
 
     ShellToastArea {

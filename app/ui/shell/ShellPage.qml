@@ -8,12 +8,12 @@ import Kestrand
 // view-model.
 Item {
     id: page
-    required property var spec
+    required property var description
     property var screens: null
     property var navigator: null
     // The shell's view-model, for the page's toasts (`showFailure`, `showUndoToast`).
     property var shellModel: null
-    readonly property string type: spec && spec.type ? spec.type : ""
+    readonly property string type: description && description.type ? description.type : ""
     readonly property var component: screens && type !== "" ? screens.of(type) : null
 
     Loader {
@@ -23,7 +23,7 @@ Item {
         active: page.component !== null
         sourceComponent: page.component
         onLoaded: {
-            const properties = page.spec.properties || {}
+            const properties = page.description.properties || {}
             for (const name in properties) {
                 if (item.hasOwnProperty(name)) item[name] = properties[name]
             }
@@ -37,6 +37,6 @@ Item {
         anchors.fill: parent
         visible: !screen.active
         title: "Not here yet"
-        hint: (page.spec && page.spec.title ? page.spec.title : "This page") + " will show here in a later version."
+        hint: (page.description && page.description.title ? page.description.title : "This page") + " will show here in a later version."
     }
 }
