@@ -397,3 +397,76 @@ TEST_F(LibraryScreensTest, foundInFillsInAsPlaylistsAreLookedThroughAndOpensTheC
     view_->click(view_->centreOf(view_->items(QStringLiteral("foundInRow")).value(1)));
     EXPECT_EQ(opened, QStringList{"List 2 with f~t1"});
 }
+
+TEST_F(LibraryScreensTest, theNewPlaylistPromptOffersItsSourcesAsChipsWhenThereAreTwo) {
+    context_.serverLabel = [](const QString& tag) -> std::optional<QString> {
+        if (tag == QStringLiteral("s")) return QStringLiteral("Attic server");
+        return std::nullopt;
+    };
+    actions_ = std::make_unique<LibraryActions>(context_);
+    std::optional<std::optional<std::pair<QString, QString>>> answer;
+    const auto ask = [](LibraryContext context, std::optional<std::optional<std::pair<QString, QString>>>* out) -> QCoro::Task<void> {
+        *out = co_await PlayActions::promptForNewPlaylist(context);
+    };
+    ask(context(), &answer);
+    ASSERT_TRUE(waitFor(QStringLiteral("newPlaylistPrompt")));
+    EXPECT_TRUE(view_->item(QStringLiteral("saveIn"))->isVisible());
+    const QList<QQuickItem*> chips = view_->items(QStringLiteral("homeChip"));
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0]->property("label").toString(), QStringLiteral("Attic server"));
+    EXPECT_TRUE(chips[0]->property("selected").toBool());
+    EXPECT_EQ(chips[1]->property("label").toString(), QStringLiteral("Folders"));
+    view_->click(view_->centreOf(chips[1]));
+    ASSERT_TRUE(kstest::runUntil([&] { return chips[1]->property("selected").toBool(); }));
+    QQuickItem* input = view_->item(QStringLiteral("nameInput"));
+    ASSERT_TRUE(kstest::runUntil([&] { return input->hasActiveFocus(); }));
+    type(QStringLiteral(" Late night "));
+    saveDialog(QStringLiteral("library_new_playlist"));
+    view_->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(kstest::runUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, (std::optional<std::pair<QString, QString>>(std::pair{QStringLiteral(" Late night "), QStringLiteral("f")})));
+
+    // With the folders alone there is nothing to choose.
+    combined_->setSources(&source_, {});
+    answer.reset();
+    ask(context(), &answer);
+    // Once the first prompt has faded out, only the new one is left.
+    ASSERT_TRUE(kstest::runUntil([&] { return view_->items(QStringLiteral("newPlaylistPrompt")).size() == 1; }));
+    EXPECT_FALSE(view_->items(QStringLiteral("saveIn")).last()->isVisible());
+    view_->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(kstest::runUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
+}
+
+TEST_F(LibraryScreensTest, creditsListEveryRoleAndANameOpensItsArtistUnlessTheFileWasOpened) {
+    ks::Track track = folderTrack(QStringLiteral("t1"));
+    track.artists = {ks::ArtistRef{QStringLiteral("Maren Holt"), QStringLiteral("f~maren")}};
+    track.work = QStringLiteral("Sea Pictures");
+    track.contributors = {
+        ks::Credit{ks::CreditRole::composer, QStringLiteral("Ida Brenn"), QStringLiteral("f~ida"), std::nullopt},
+        ks::Credit{ks::CreditRole::performer, QStringLiteral("Cy Moss"), QStringLiteral("f~cy"), QStringLiteral("violin")},
+        ks::Credit{ks::CreditRole::performer, QStringLiteral("<i>Ola</i>"), QStringLiteral("f~ola"), std::nullopt}};
+    QStringList opened;
+    context_.openArtist = [&](const ks::Artist& artist, const PageNavigator&) { opened << artist.id; };
+    actions_ = std::make_unique<LibraryActions>(context_);
+    const std::optional<FxMenuEntry> entry = actions_->creditsEntry(track, [&](const ks::Artist& a) { opened << a.id; });
+    ASSERT_TRUE(entry);
+    entry->onTap();
+    ASSERT_TRUE(waitFor(QStringLiteral("trackCredits")));
+    EXPECT_EQ(texts(QStringLiteral("creditName")),
+              (QStringList{"Maren Holt", "Ida Brenn", "Cy Moss (violin), ", "<i>Ola</i>"}));
+    saveDialog(QStringLiteral("library_track_credits"));
+    view_->click(view_->centreOf(view_->items(QStringLiteral("creditName")).value(1)));
+    ASSERT_TRUE(kstest::runUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{"f~ida"});
+
+    // Names of an opened file are plain text.
+    ks::Track loose = track;
+    loose.id = QStringLiteral("o~x1");
+    actions_->creditsEntry(loose, [&](const ks::Artist& a) { opened << a.id; })->onTap();
+    kstest::runUntil([&] { return view_->items(QStringLiteral("trackCredits")).size() == 1; });
+    ASSERT_TRUE(waitFor(QStringLiteral("creditName")));
+    view_->click(view_->centreOf(view_->items(QStringLiteral("creditName")).value(1)));
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(opened.size(), 1);
+}
