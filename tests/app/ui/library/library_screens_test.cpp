@@ -1,6 +1,8 @@
 // The play actions' dialogs, the drag onto a playlist and the menus' keys in a real window over
 // the real library: asserted from the item tree, each saved under build/screenshots/.
 #include "app/ui/fx/fx_menu_host.h"
+#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/library/rating_actions.h"
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/library/library_view.h"
 #include "app/ui/library/play_actions.h"
@@ -40,6 +42,7 @@ Rectangle {
     property int ownPlays: 0
     property bool ownPlay: false
     Item { id: anchor; objectName: "anchor"; anchors.fill: parent }
+    function openEntries(entries) { return FxMenuHost.show(anchor, Qt.point(300, 200), entries) }
     function openTrackMenu(track) { return FxMenuHost.show(anchor, Qt.point(300, 200), view.trackMenu(track)) }
     Column {
         x: 16; y: 90; width: 220; spacing: 4
@@ -469,4 +472,26 @@ TEST_F(LibraryScreensTest, creditsListEveryRoleAndANameOpensItsArtistUnlessTheFi
     view_->click(view_->centreOf(view_->items(QStringLiteral("creditName")).value(1)));
     kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(LibraryScreensTest, theRateEntryShowsItsFigureAndItsStepsShowTheirStars) {
+    const QList<FxMenuEntry> entries{rateMenuEntry(context(), {QStringLiteral("f~t1")}, {7}, QStringLiteral("L"))};
+    QVariant menu;
+    QMetaObject::invokeMethod(view_->root(), "openEntries", Q_RETURN_ARG(QVariant, menu),
+                              Q_ARG(QVariant, QVariant::fromValue(FxMenuScript::toScript(view_->engine(), entries))));
+    ASSERT_TRUE(waitFor(QStringLiteral("fxMenu")));
+    QQuickItem* figure = waitFor(QStringLiteral("menuLineFigure"));
+    ASSERT_TRUE(figure);
+    EXPECT_EQ(figure->property("text").toString(), QStringLiteral("3½"));
+    QQuickItem* line = nullptr;
+    for (QQuickItem* candidate : view_->items(QStringLiteral("menuLine")))
+        if (candidate->property("label").toString() == QStringLiteral("Rate")) line = candidate;
+    ASSERT_TRUE(line);
+    view_->mouseMove(view_->centreOf(line));
+    ASSERT_TRUE(kstest::runUntil([&] { return view_->items(QStringLiteral("menuLineStars")).size() == 10; }));
+    kstest::runUntil([&] { return menu.value<QObject*>()->property("fade").toDouble() >= 1; });
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    view_->waitForFrame();
+    view_->save(QStringLiteral("library_rate_menu"));
+    EXPECT_EQ(view_->items(QStringLiteral("menuLineStars")).first()->property("value").toDouble(), 10);
 }
