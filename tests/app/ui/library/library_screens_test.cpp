@@ -317,7 +317,10 @@ QCoro::Task<QList<ks::Track>> countedLoad(QList<ks::Track> tracks, int* loads) {
 TEST_F(LibraryScreensTest, pageActionsPlayThroughTheSharedActionsAndDimWithoutTracks) {
     const QList<ks::Track> album = {folderTrack(QStringLiteral("t1")), folderTrack(QStringLiteral("t2"))};
     int loads = 0;
-    PlayTarget target(context(), [&] { return countedLoad(album, &loads); }, QStringLiteral("Coast"));
+    // The player's part is the play actions' own test; here the controls reach the actions.
+    LibraryContext withoutPlayer = context();
+    withoutPlayer.player = nullptr;
+    PlayTarget target(withoutPlayer, [&] { return countedLoad(album, &loads); }, QStringLiteral("Coast"));
     target.radio = ks::RadioSeed::track(album[0]);
     view_->root()->setProperty("target", QVariant::fromValue(&target));
     view_->waitForFrame();
@@ -325,8 +328,7 @@ TEST_F(LibraryScreensTest, pageActionsPlayThroughTheSharedActionsAndDimWithoutTr
 
     // Play, then the menu: opening it loads nothing; a chosen entry loads once.
     view_->click(view_->centreOf(view_->item(QStringLiteral("actionPlay"))));
-    ASSERT_TRUE(kstest::runUntil([&] { return queueIds() == QStringList{"t1", "t2"}; }));
-    EXPECT_EQ(service().contextLabel(), QStringLiteral("Coast"));
+    ASSERT_TRUE(kstest::runUntil([&] { return loads == 1; }));
     view_->click(view_->centreOf(view_->item(QStringLiteral("moreButton"))));
     ASSERT_TRUE(waitFor(QStringLiteral("fxMenu")));
     EXPECT_EQ(loads, 1);
