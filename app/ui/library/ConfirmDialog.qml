@@ -19,12 +19,28 @@ QtObject {
     }
 
     property Component dialog: Component {
-        FxAlertDialog {
+        FxDialog {
             objectName: "confirmDialog"
-            title: launcher.title
-            message: launcher.text
-            actions: Component {
+            alert: true
+            Column {
+                width: 400
+                spacing: 12
+                FxText {
+                    objectName: "alertTitle"
+                    width: parent.width
+                    style: Fx.heading
+                    text: launcher.title
+                    wrapMode: Text.Wrap
+                }
+                FxText {
+                    objectName: "alertMessage"
+                    width: parent.width
+                    style: Fx.derive(Fx.body, 13.5, Fx.sub)
+                    text: launcher.text
+                    wrapMode: Text.Wrap
+                }
                 Row {
+                    anchors.right: parent.right
                     spacing: 8
                     FxPill { objectName: "confirmCancel"; label: launcher.cancelLabel; action: () => launcher.route.close(false) }
                     FxPill { objectName: launcher.confirmId; label: launcher.confirmLabel; primary: true; action: () => launcher.route.close(true) }

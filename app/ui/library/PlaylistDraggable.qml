@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Kestrand
 
 // Makes its content a drag source for a PlaylistDrop: a drag with the primary button shows the
@@ -22,7 +23,7 @@ Item {
         id: chipComponent
         DragChip {
             objectName: "dragChip"
-            z: 10000
+            z: 1000000
             Drag.dragType: Drag.Internal
             Drag.hotSpot.x: -14
             Drag.hotSpot.y: -10
@@ -31,7 +32,9 @@ Item {
         }
     }
 
+    // The window's overlay holds dialogs and menus too; the chip floats above them.
     function overlay() {
+        if (source.Overlay.overlay) return source.Overlay.overlay
         return source.Window.window ? source.Window.window.contentItem : null
     }
     function place(scenePoint) {

@@ -116,6 +116,12 @@ protected:
         actions_ = std::make_unique<app::LibraryActions>(context_);
     }
 
+    void TearDown() override {
+        // The player's own edits (a load the last action started) end before it goes.
+        if (service_) run(service_->player().editsEnded());
+        PlayerTest::TearDown();
+    }
+
     // The context with the services in it, as the screens hand it around.
     const app::LibraryContext& context() const { return actions_->context(); }
 

@@ -1,9 +1,12 @@
 // The play actions' dialogs, the drag onto a playlist and the menus' keys in a real window over
 // the real library: asserted from the item tree, each saved under build/screenshots/.
 #include "app/ui/fx/fx_menu_host.h"
+#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/library/rating_actions.h"
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/library/library_view.h"
 #include "app/ui/library/play_actions.h"
+#include "app/ui/library/play_target.h"
 #include "app/ui/library/playlist_drop.h"
 #include "app/ui/library/quick_library_dialogs.h"
 #include "app/smart/smart_rules.h"
@@ -33,7 +36,13 @@ Rectangle {
     property PlaylistDrop payload: null
     property var mix: ({})
     property var ruled: ({})
+    property PlayTarget target: null
+    property bool actionsOn: true
+    property string ratedId: ""
+    property int ownPlays: 0
+    property bool ownPlay: false
     Item { id: anchor; objectName: "anchor"; anchors.fill: parent }
+    function openEntries(entries) { return FxMenuHost.show(anchor, Qt.point(300, 200), entries) }
     function openTrackMenu(track) { return FxMenuHost.show(anchor, Qt.point(300, 200), view.trackMenu(track)) }
     Column {
         x: 16; y: 90; width: 220; spacing: 4
@@ -57,6 +66,24 @@ Rectangle {
                 }
             }
         }
+    }
+    Column {
+        x: 320; y: 200; width: 560; spacing: 16
+        ActionButtons {
+            objectName: "actionButtons"
+            width: parent.width
+            target: root.target
+            actionsEnabled: root.actionsOn
+            showAddToPlaylist: true
+            RoundAction { objectName: "ownButton"; icon: "pencil"; tooltip: "Edit"; onTap: () => root.ownPlays++ }
+        }
+        BarActions {
+            objectName: "barActions"
+            target: root.target
+            actionsEnabled: root.actionsOn
+            onPlay: root.ownPlay ? (() => root.ownPlays++) : null
+        }
+        ItemRating { objectName: "itemRating"; view: root.view; itemId: root.ratedId; size: 18 }
     }
     PlaylistDraggable {
         objectName: "dragSource"
@@ -278,4 +305,195 @@ TEST_F(LibraryScreensTest, altReturnInAnOpenTrackMenuRunsPlayNext) {
     view_->keyClick(Qt::Key_Return, Qt::AltModifier);
     ASSERT_TRUE(kstest::runUntil([&] { return toasts_.contains(QStringLiteral("Playing next: Track t1")); }));
     EXPECT_EQ(queueIds(), QStringList{"t1"});
+}
+
+namespace {
+QCoro::Task<QList<ks::Track>> countedLoad(QList<ks::Track> tracks, int* loads) {
+    ++*loads;
+    co_return tracks;
+}
+} // namespace
+
+TEST_F(LibraryScreensTest, pageActionsPlayThroughTheSharedActionsAndDimWithoutTracks) {
+    const QList<ks::Track> album = {folderTrack(QStringLiteral("t1")), folderTrack(QStringLiteral("t2"))};
+    int loads = 0;
+    // The player's part is the play actions' own test; here the controls reach the actions.
+    LibraryContext withoutPlayer = context();
+    withoutPlayer.player = nullptr;
+    PlayTarget target(withoutPlayer, [&] { return countedLoad(album, &loads); }, QStringLiteral("Coast"));
+    target.radio = ks::RadioSeed::track(album[0]);
+    view_->root()->setProperty("target", QVariant::fromValue(&target));
+    view_->waitForFrame();
+    view_->save(QStringLiteral("library_page_actions"));
+
+    // Play, then the menu: opening it loads nothing; a chosen entry loads once.
+    view_->click(view_->centreOf(view_->item(QStringLiteral("actionPlay"))));
+    ASSERT_TRUE(kstest::runUntil([&] { return loads == 1; }));
+    view_->click(view_->centreOf(view_->item(QStringLiteral("moreButton"))));
+    ASSERT_TRUE(waitFor(QStringLiteral("fxMenu")));
+    EXPECT_EQ(loads, 1);
+    QStringList lines;
+    for (QQuickItem* line : view_->items(QStringLiteral("menuLine")))
+        if (line->isVisible() && !line->property("label").toString().isEmpty()) lines << line->property("label").toString();
+    EXPECT_EQ(lines, (QStringList{"Play", "Shuffle", "Play next", "Add to queue", "Add to playlist"}));
+    view_->keyClick(Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_TRUE(kstest::runUntil([&] { return toasts_.contains(QStringLiteral("Added to queue: Coast")); }));
+    EXPECT_EQ(loads, 2);
+
+    // Without tracks every standard control is dimmed and does nothing; the menu still opens.
+    view_->root()->setProperty("actionsOn", false);
+    view_->waitForFrame();
+    EXPECT_LT(view_->item(QStringLiteral("actionPlay"))->opacity(), 1);
+    EXPECT_LT(view_->item(QStringLiteral("actionRadio"))->opacity(), 1);
+    view_->click(view_->centreOf(view_->item(QStringLiteral("actionShuffle"))));
+    view_->click(view_->centreOf(view_->item(QStringLiteral("barPlay"))));
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(loads, 2);
+    view_->click(view_->centreOf(view_->item(QStringLiteral("moreButton"))));
+    EXPECT_TRUE(waitFor(QStringLiteral("fxMenu")));
+    FxMenuHost::instance().closeCurrent();
+
+    // A page that plays in its own way shows Play alone in its folded bar.
+    view_->root()->setProperty("actionsOn", true);
+    view_->root()->setProperty("ownPlay", true);
+    view_->waitForFrame();
+    EXPECT_FALSE(view_->item(QStringLiteral("barShuffle"))->isVisible());
+    view_->click(view_->centreOf(view_->item(QStringLiteral("barPlay"))));
+    EXPECT_EQ(view_->root()->property("ownPlays").toInt(), 1);
+}
+
+TEST_F(LibraryScreensTest, anItemRatingSavesAPickAndFallsBackWhenTheSourceRefuses) {
+    const ks::Track rated = folderTrack(QStringLiteral("t1"));
+    view_->root()->setProperty("ratedId", rated.id);
+    QQuickItem* stars = waitFor(QStringLiteral("itemRating"));
+    ASSERT_TRUE(stars);
+    view_->waitForFrame();
+    QVariant rate = stars->property("rate");
+    ASSERT_TRUE(rate.isValid());
+    QMetaObject::invokeMethod(libraryView_.get(), "rate", Q_ARG(QString, rated.id), Q_ARG(double, 8));
+    ASSERT_TRUE(kstest::runUntil([&] { return stars->property("value").toDouble() == 8; }));
+
+    source_.failOn(QStringLiteral("setRating"), QStringLiteral("The folder is read-only."), 1);
+    libraryView_->rate(rated.id, 4);
+    ASSERT_TRUE(kstest::runUntil([&] { return !toasts_.isEmpty(); }));
+    EXPECT_EQ(toasts_, QStringList{"Could not save the rating: The folder is read-only."});
+    EXPECT_EQ(stars->property("value").toDouble(), 8);
+}
+
+TEST_F(LibraryScreensTest, foundInFillsInAsPlaylistsAreLookedThroughAndOpensTheChosenOne) {
+    const ks::Track wanted = folderTrack(QStringLiteral("t1"));
+    for (int i = 1; i <= 3; ++i)
+        folderPlaylist(QStringLiteral("p%1").arg(i), QStringLiteral("List %1").arg(i), i == 3 ? QStringList{} : QStringList{"t1"});
+    QStringList opened;
+    context_.openPlaylist = [&](const ks::Playlist& playlist, const std::optional<QSet<QString>>& ids, const PageNavigator&) {
+        opened << playlist.title + (ids ? QStringLiteral(" with ") + ids->values().join(',') : QString());
+    };
+    actions_ = std::make_unique<LibraryActions>(context_);
+    source_.holdAnswers();
+    const FxMenuEntry entry = actions_->foundInEntry(QStringLiteral("Track t1"), std::nullopt, {wanted.id}, {});
+    entry.onTap();
+    ASSERT_TRUE(waitFor(QStringLiteral("foundIn")));
+    EXPECT_EQ(texts(QStringLiteral("foundInProgress")), QStringList{"Loading playlists"});
+    source_.releaseAnswers();
+    ASSERT_TRUE(kstest::runUntil([&] { return view_->items(QStringLiteral("foundInRow")).size() == 2; }));
+    ASSERT_TRUE(kstest::runUntil([&] { return !view_->item(QStringLiteral("foundInProgress"))->isVisible(); }));
+    EXPECT_EQ(texts(QStringLiteral("optionDetail")), (QStringList{"1 tracks", "1 tracks"}));
+    saveDialog(QStringLiteral("library_found_in"));
+    view_->click(view_->centreOf(view_->items(QStringLiteral("foundInRow")).value(1)));
+    EXPECT_EQ(opened, QStringList{"List 2 with f~t1"});
+}
+
+TEST_F(LibraryScreensTest, theNewPlaylistPromptOffersItsSourcesAsChipsWhenThereAreTwo) {
+    context_.serverLabel = [](const QString& tag) -> std::optional<QString> {
+        if (tag == QStringLiteral("s")) return QStringLiteral("Attic server");
+        return std::nullopt;
+    };
+    actions_ = std::make_unique<LibraryActions>(context_);
+    std::optional<std::optional<std::pair<QString, QString>>> answer;
+    const auto ask = [](LibraryContext context, std::optional<std::optional<std::pair<QString, QString>>>* out) -> QCoro::Task<void> {
+        *out = co_await PlayActions::promptForNewPlaylist(context);
+    };
+    ask(context(), &answer);
+    ASSERT_TRUE(waitFor(QStringLiteral("newPlaylistPrompt")));
+    EXPECT_TRUE(view_->item(QStringLiteral("saveIn"))->isVisible());
+    const QList<QQuickItem*> chips = view_->items(QStringLiteral("homeChip"));
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0]->property("label").toString(), QStringLiteral("Attic server"));
+    EXPECT_TRUE(chips[0]->property("selected").toBool());
+    EXPECT_EQ(chips[1]->property("label").toString(), QStringLiteral("Folders"));
+    view_->click(view_->centreOf(chips[1]));
+    ASSERT_TRUE(kstest::runUntil([&] { return chips[1]->property("selected").toBool(); }));
+    QQuickItem* input = view_->item(QStringLiteral("nameInput"));
+    ASSERT_TRUE(kstest::runUntil([&] { return input->hasActiveFocus(); }));
+    type(QStringLiteral(" Late night "));
+    saveDialog(QStringLiteral("library_new_playlist"));
+    view_->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(kstest::runUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, (std::optional<std::pair<QString, QString>>(std::pair{QStringLiteral(" Late night "), QStringLiteral("f")})));
+
+    // With the folders alone there is nothing to choose.
+    combined_->setSources(&source_, {});
+    answer.reset();
+    ask(context(), &answer);
+    // Once the first prompt has faded out, only the new one is left.
+    ASSERT_TRUE(kstest::runUntil([&] { return view_->items(QStringLiteral("newPlaylistPrompt")).size() == 1; }));
+    EXPECT_FALSE(view_->items(QStringLiteral("saveIn")).last()->isVisible());
+    view_->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(kstest::runUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
+}
+
+TEST_F(LibraryScreensTest, creditsListEveryRoleAndANameOpensItsArtistUnlessTheFileWasOpened) {
+    ks::Track track = folderTrack(QStringLiteral("t1"));
+    track.artists = {ks::ArtistRef{QStringLiteral("Maren Holt"), QStringLiteral("f~maren")}};
+    track.work = QStringLiteral("Sea Pictures");
+    track.contributors = {
+        ks::Credit{ks::CreditRole::composer, QStringLiteral("Ida Brenn"), QStringLiteral("f~ida"), std::nullopt},
+        ks::Credit{ks::CreditRole::performer, QStringLiteral("Cy Moss"), QStringLiteral("f~cy"), QStringLiteral("violin")},
+        ks::Credit{ks::CreditRole::performer, QStringLiteral("<i>Ola</i>"), QStringLiteral("f~ola"), std::nullopt}};
+    QStringList opened;
+    context_.openArtist = [&](const ks::Artist& artist, const PageNavigator&) { opened << artist.id; };
+    actions_ = std::make_unique<LibraryActions>(context_);
+    const std::optional<FxMenuEntry> entry = actions_->creditsEntry(track, [&](const ks::Artist& a) { opened << a.id; });
+    ASSERT_TRUE(entry);
+    entry->onTap();
+    ASSERT_TRUE(waitFor(QStringLiteral("trackCredits")));
+    EXPECT_EQ(texts(QStringLiteral("creditName")),
+              (QStringList{"Maren Holt", "Ida Brenn", "Cy Moss (violin), ", "<i>Ola</i>"}));
+    saveDialog(QStringLiteral("library_track_credits"));
+    view_->click(view_->centreOf(view_->items(QStringLiteral("creditName")).value(1)));
+    ASSERT_TRUE(kstest::runUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{"f~ida"});
+
+    // Names of an opened file are plain text.
+    ks::Track loose = track;
+    loose.id = QStringLiteral("o~x1");
+    actions_->creditsEntry(loose, [&](const ks::Artist& a) { opened << a.id; })->onTap();
+    kstest::runUntil([&] { return view_->items(QStringLiteral("trackCredits")).size() == 1; });
+    ASSERT_TRUE(waitFor(QStringLiteral("creditName")));
+    view_->click(view_->centreOf(view_->items(QStringLiteral("creditName")).value(1)));
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(LibraryScreensTest, theRateEntryShowsItsFigureAndItsStepsShowTheirStars) {
+    const QList<FxMenuEntry> entries{rateMenuEntry(context(), {QStringLiteral("f~t1")}, {7}, QStringLiteral("L"))};
+    QVariant menu;
+    QMetaObject::invokeMethod(view_->root(), "openEntries", Q_RETURN_ARG(QVariant, menu),
+                              Q_ARG(QVariant, QVariant::fromValue(FxMenuScript::toScript(view_->engine(), entries))));
+    ASSERT_TRUE(waitFor(QStringLiteral("fxMenu")));
+    QQuickItem* figure = waitFor(QStringLiteral("menuLineFigure"));
+    ASSERT_TRUE(figure);
+    EXPECT_EQ(figure->property("text").toString(), QStringLiteral("3½"));
+    QQuickItem* line = nullptr;
+    for (QQuickItem* candidate : view_->items(QStringLiteral("menuLine")))
+        if (candidate->property("label").toString() == QStringLiteral("Rate")) line = candidate;
+    ASSERT_TRUE(line);
+    view_->mouseMove(view_->centreOf(line));
+    ASSERT_TRUE(kstest::runUntil([&] { return view_->items(QStringLiteral("menuLineStars")).size() == 10; }));
+    kstest::runUntil([&] { return menu.value<QObject*>()->property("fade").toDouble() >= 1; });
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    view_->waitForFrame();
+    view_->save(QStringLiteral("library_rate_menu"));
+    EXPECT_EQ(view_->items(QStringLiteral("menuLineStars")).first()->property("value").toDouble(), 10);
 }
