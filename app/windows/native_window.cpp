@@ -18,6 +18,8 @@ constexpr const char* roundedCornersProperty = "roundedCorners";
 constexpr const char* shadowMarginProperty = "shadowMargin";
 // Whether the user may resize the window by its frame; absent means yes.
 constexpr const char* resizableProperty = "ksResizable";
+// Set while the app keeps the window hidden.
+constexpr const char* hiddenProperty = "ksHidden";
 
 // The decorations a window has by default, which the minimize and maximize choices start from.
 constexpr Qt::WindowFlags customizedDecorations = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -91,16 +93,27 @@ void NativeWindow::setContentSize(QSizeF size) {
     keepFixedSize();
 }
 
-void NativeWindow::show() { window().setVisible(true); }
+bool NativeWindow::isKeptHidden() const { return window().property(hiddenProperty).toBool(); }
+
+void NativeWindow::show() {
+    QWindow& w = window();
+    w.setProperty(hiddenProperty, QVariant());
+    w.setVisible(true);
+}
 
 void NativeWindow::showInactive() {
     QWindow& w = window();
+    w.setProperty(hiddenProperty, QVariant());
     w.setProperty(showWithoutActivating, true);
     w.setVisible(true);
     w.setProperty(showWithoutActivating, w.flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 }
 
-void NativeWindow::hide() { window().setVisible(false); }
+void NativeWindow::hide() {
+    QWindow& w = window();
+    w.setProperty(hiddenProperty, true);
+    w.setVisible(false);
+}
 
 void NativeWindow::setFlag(Qt::WindowType flag, bool on) {
     QWindow& w = window();

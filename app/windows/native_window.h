@@ -30,6 +30,8 @@ public:
     QString title() const;
     bool isMinimised() const;
     bool isVisible() const;
+    // Whether the app hid the window and has not shown it since.
+    bool isKeptHidden() const;
     bool hasFocus() const;
     QRectF bounds() const;
     QRectF contentBounds() const;

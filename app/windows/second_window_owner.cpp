@@ -27,12 +27,13 @@ public:
         connect(window, &QObject::destroyed, this, [weak] {
             if (const auto delegate = weak.lock()) delegate->windowDestroyed();
         });
-        // The window comes up once the caller has had its turn to style or park it, and without
-        // taking the activation when it has been made non-activating by then.
+        // The window comes up once the caller has had its turn to style or park it, without
+        // taking the activation when it has been made non-activating by then, and not at all
+        // when it has been hidden (or closed) by then.
         QTimer::singleShot(0, window, [window] {
-            const bool inactive = window->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
             NativeWindow native(window);
-            if (inactive) native.showInactive();
+            if (native.isKeptHidden()) return;
+            if (window->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) native.showInactive();
             else native.show();
         });
     }

@@ -278,3 +278,28 @@ TEST(SecondWindow, firstShownGivesUpOnAWindowThatNeverShows) {
     EXPECT_GE(clock.monotonicMs() - started, (SecondWindow::firstShownAttempts - 1) * SecondWindow::firstShownStepMs);
     EXPECT_LE(clock.monotonicMs() - started, SecondWindow::firstShownAttempts * SecondWindow::firstShownStepMs);
 }
+
+TEST(SecondWindow, aWindowClosedBeforeItCameUpNeverShows) {
+    SwitchVariable variable(std::nullopt);
+    SecondWindowsHostScene host;
+    ASSERT_TRUE(runTask(host.windows->enable()));
+    bool shown = false;
+    QPointer<QQuickWindow> view;
+    // Closed in the same turn as the open returns, before the window's first show.
+    auto openAndClose = [](SecondWindowsHostScene& h, QPointer<QQuickWindow>& made, bool& wasShown) -> QCoro::Task<void> {
+        app::SecondWindowOptions options;
+        options.title = QStringLiteral("Kestrand tray");
+        options.size = QSize(300, 220);
+        options.builder = h.content.get();
+        const std::shared_ptr<SecondWindow> window = co_await SecondWindow::open(*h.windows, std::move(options));
+        if (!window) co_return;
+        made = window->view();
+        QObject::connect(made.data(), &QWindow::visibleChanged, [&wasShown](bool visible) { wasShown = wasShown || visible; });
+        co_await window->close();
+    };
+    runTask(openAndClose(host, view, shown));
+    EXPECT_EQ(host.counts.made, 1);
+    EXPECT_EQ(host.counts.destroyed, 1);
+    EXPECT_TRUE(view.isNull());
+    EXPECT_FALSE(shown);
+}
