@@ -12,6 +12,7 @@
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/window_state.h"
+#include "app/windows/second_windows.h"
 #include "ks_core/base/clock_wait.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
@@ -87,6 +88,7 @@ void startUi(const HostEmbedding& host) {
         if (!contentMade->signalled()) co_await qCoro(contentMade.get(), &ks::OneShot::fired);
     };
     inputs.window = new QuickWindowManagement(window, host.engine);
+    inputs.engine = host.engine;
     auto* composition = new Composition(std::move(inputs), host.engine);
     composition->prepare();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, composition, [composition] {
@@ -101,6 +103,7 @@ void startUi(const HostEmbedding& host) {
     context->setContextProperty(QStringLiteral("windowState"), QVariant::fromValue<QObject*>(nullptr));
     context->setContextProperty(QStringLiteral("liveResize"), QVariant::fromValue<QObject*>(nullptr));
     context->setContextProperty(QStringLiteral("screens"), screens);
+    context->setContextProperty(QStringLiteral("secondWindows"), QVariant::fromValue<QObject*>(nullptr));
 
     QQmlComponent component(host.engine, mainWindowUrl());
     auto* content = qobject_cast<QQuickItem*>(component.beginCreate(context));
@@ -127,6 +130,7 @@ void startUi(const HostEmbedding& host) {
         root->setContextProperty(QStringLiteral("stores"), &tree);
         root->setContextProperty(QStringLiteral("windowState"), composition->windowState());
         root->setContextProperty(QStringLiteral("liveResize"), composition->liveResize());
+        root->setContextProperty(QStringLiteral("secondWindows"), static_cast<QObject*>(composition->secondWindows()));
         runLaunch(*composition, *engine, shown.data(), *screens);
     };
     ks::runDetached(composition->run(runAppView), QStringLiteral("start failed: "));

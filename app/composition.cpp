@@ -61,6 +61,7 @@
 #include "app/quit_steps.h"
 #include "app/store_tree.h"
 #include "app/window_state.h"
+#include "app/windows/second_windows.h"
 #include "app/visualizer/visualizer_feed.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "aulo_mevik/exclusive_output.h"
@@ -403,11 +404,18 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     ran(30);
     if (atLogin) windowState.keepHidden();
     ran(31);
-    waits(32);
-    // Until the second windows exist there is no mini player to show the files: the main window
-    // plays them.
-    const bool secondWindowsEnabled = false;
-    if (openInMini_ && !secondWindowsEnabled) {
+    // 32. The second windows, their failures reported once per step name.
+    secondWindows_ = std::make_unique<SecondWindows>(inputs_.engine);
+    Telemetry* reports = telemetry_.get();
+    secondWindows_->reporter = [reports](const QString& what, std::exception_ptr error, const QStringList& stack) {
+        reports->reportOnce(what, error, stack);
+    };
+    if (inputs_.engine) co_await secondWindows_->enable();
+    ran(32);
+    // 33. Only the mini player shows files opened in it, and it needs second windows; until the
+    // mini player is made (step 52) the main window plays them.
+    const bool miniPlayerMade = false;
+    if (openInMini_ && !(secondWindows_->enabled() && miniPlayerMade)) {
         try {
             co_await windowState.bringForward();
         } catch (...) {

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class QQmlEngine;
+
 namespace aulo {
 class ExclusiveOutput;
 class MevikOutputEngine;
@@ -75,6 +77,7 @@ class KsHome;
 class VisualizerFeed;
 class ExclusiveSettingOf;
 class LiveResize;
+class SecondWindows;
 class WindowManagement;
 class WindowState;
 
@@ -94,6 +97,8 @@ struct StartInputs {
     std::function<QCoro::Task<void>()> firstDrawn;
     // The clock of the window's waits (its saves and the quit's limits); the system's when none.
     ks::Clock* windowClock = nullptr;
+    // The engine the second windows are made in; without it there are none.
+    QQmlEngine* engine = nullptr;
 };
 
 // The composition root: makes every long-lived object of the process in the fixed order of the
@@ -148,6 +153,7 @@ public:
     TrackPlaces* trackPlaces() const { return places_.get(); }
     WindowState* windowState() const { return windowState_.get(); }
     LiveResize* liveResize() const { return liveResize_.get(); }
+    SecondWindows* secondWindows() const { return secondWindows_.get(); }
     // The start's flags: started with audio files, and the window put away at login.
     bool openedWithFiles() const { return filesGiven_; }
     bool startsAway() const { return startAway_; }
@@ -221,6 +227,7 @@ private:
     std::unique_ptr<ArtistPhotos> photos_;
     std::unique_ptr<VisualizerFeed> feed_;
     std::unique_ptr<WindowState> windowState_;
+    std::unique_ptr<SecondWindows> secondWindows_;
     std::unique_ptr<LiveResize> liveResize_;
     std::unique_ptr<StoreTree> tree_;
     std::unique_ptr<KsHome> ksHome_; // made beside the app state

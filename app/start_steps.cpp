@@ -43,7 +43,7 @@ const QList<StartStep>& startSteps() {
         {29, QStringLiteral("media controls ready"), {}},
         {30, QStringLiteral("window state"), {}},
         {31, QStringLiteral("kept hidden at login"), {}},
-        {32, QStringLiteral("second windows"), shell},
+        {32, QStringLiteral("second windows"), {}},
         {33, QStringLiteral("main window instead of the mini player"), {}},
         {34, QStringLiteral("kept hidden for the mini player"), {}},
         {35, QStringLiteral("library filter and playlists order"), {}},

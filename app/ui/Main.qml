@@ -2,7 +2,7 @@ import QtQuick
 import Kestrand
 
 // The app's content, filling the view of the host's main window: the theme's base colour, and
-// the app frame once the start has made the launch.
+// the app frame once the start has made the launch, inside the second windows' host.
 Item {
     id: root
     anchors.fill: parent
@@ -12,15 +12,22 @@ Item {
         color: Fx.base
     }
 
-    Loader {
-        objectName: "appFrame"
+    // The app frame lies inside the host of the second windows, which draws them beside it.
+    SecondWindowsHost {
+        objectName: "secondWindowsHost"
         anchors.fill: parent
-        active: launch !== null
-        sourceComponent: KestrandApp {
-            launch: root.launchModel
-            windowState: root.windowStateModel
-            liveResize: root.liveResizeModel
-            screens: root.screenComponents
+        windows: root.secondWindowsModel
+
+        Loader {
+            objectName: "appFrame"
+            anchors.fill: parent
+            active: launch !== null
+            sourceComponent: KestrandApp {
+                launch: root.launchModel
+                windowState: root.windowStateModel
+                liveResize: root.liveResizeModel
+                screens: root.screenComponents
+            }
         }
     }
 
@@ -29,4 +36,5 @@ Item {
     readonly property var windowStateModel: windowState
     readonly property var liveResizeModel: liveResize
     readonly property var screenComponents: screens
+    readonly property var secondWindowsModel: secondWindows
 }

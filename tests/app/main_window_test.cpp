@@ -100,6 +100,14 @@ TEST(MainWindow, fillsTheHostsViewDarkShowsTheWindowInPlaceOfTheHostsTimerAndFlu
     ASSERT_NE(launch, nullptr);
     EXPECT_TRUE(kstest::runUntil([&] { return launch->property("rootScreen").toString() == QStringLiteral("SignInScreen"); }));
 
+    // Second windows are on, made in the same engine, and the app frame lies inside their host.
+    auto* secondWindows = engine.rootContext()->contextProperty(QStringLiteral("secondWindows")).value<QObject*>();
+    ASSERT_NE(secondWindows, nullptr);
+    EXPECT_TRUE(secondWindows->property("enabled").toBool());
+    QQuickItem* frame = view->childItems().first()->findChild<QQuickItem*>(QStringLiteral("appFrame"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->parentItem()->parentItem()->objectName(), QStringLiteral("secondWindowsHost"));
+
     // Closing the window is held back until the quit steps ran: a volume change, which is saved
     // only 600 ms after it, is in the preferences file by then.
     auto* player = qobject_cast<app::PlayerService*>(tree->reach(QStringLiteral("PlayerService")));
