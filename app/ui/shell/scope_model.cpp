@@ -76,6 +76,8 @@ TriggerSummary ScopeModel::summary() const { return summarizeScope(servers, sour
 
 ScopeModel ScopeModel::of(const ScopeInput& input) {
     ScopeModel model;
+    model.sources.reserve(input.libraries.size());
+    model.servers.reserve(input.servers.size() + 2);
     QList<QString> tags; // of the libraries, computed once
     tags.reserve(input.libraries.size());
     QSet<QString> present;

@@ -303,3 +303,41 @@ TEST(ScopeWaiting, onlyASelectionOfUnreachableLibrariesWaits) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SourceKinds, savedKindsLabelsAndMarks) {
+    struct Case {
+        const char* saved;
+        SourceKind kind;
+        QString label;
+        QString mark;
+    };
+    const QList<Case> cases = {
+        {"plex", SourceKind::plex, "Plex", "plex"},
+        {"subsonic", SourceKind::navidrome, "Navidrome", "subsonic"},
+        {"jellyfin", SourceKind::jellyfin, "Jellyfin", "jellyfin"},
+        {"emby", SourceKind::emby, "Emby", "emby"},
+        {"ksserver", SourceKind::ksServer, "KS Server", "ksserver"},
+        {"Plex", SourceKind::other, "", ""},
+        {"", SourceKind::other, "", ""},
+    };
+    for (const Case& c : cases) {
+        const SourceKind kind = app::sourceKindOf(QString::fromUtf8(c.saved));
+        EXPECT_EQ(kind, c.kind) << c.saved;
+        EXPECT_EQ(app::sourceKindLabel(kind).value_or(QString()), c.label) << c.saved;
+        EXPECT_EQ(app::sourceKindMark(kind).value_or(QString()), c.mark) << c.saved;
+        EXPECT_EQ(app::sourceKindNamed(app::sourceKindName(kind)), kind) << c.saved;
+    }
+    EXPECT_EQ(app::sourceKindLabel(SourceKind::folders), "Folders");
+    EXPECT_FALSE(app::sourceKindMark(SourceKind::folders));
+
+    EXPECT_EQ(app::sourceMarkKindOf(QStringLiteral("jellyfin:abc:u1")), "jellyfin");
+    EXPECT_EQ(app::sourceMarkKindOf(QStringLiteral("ksserver:") + QString(64, QLatin1Char('a'))), "ksserver");
+    EXPECT_EQ(app::sourceMarkKindOf(QStringLiteral("folders")), "folders");
+    for (const char* key : {"plex", "subsonic", "jellyfin", "emby", "ksserver", "sonos"})
+        EXPECT_TRUE(app::sourceMarkHas(QString::fromUtf8(key))) << key;
+    EXPECT_FALSE(app::sourceMarkHas(QStringLiteral("navidrome")));
+}
+
+} // namespace

@@ -340,3 +340,119 @@ Rectangle {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SourceScopeScreen, theSwitcherTakesNoRoomBeforeThereIsALibrary) {
+    ScopeState s({});
+    ASSERT_EQ(s.state->library(), nullptr);
+    QmlScene scene(sidebar, QSize(640, 760), expose(s));
+    QQuickItem* switcher = scene.item(QStringLiteral("switcher"));
+    EXPECT_EQ(switcher->height(), 0);
+    EXPECT_FALSE(switcher->isVisible());
+}
+
+TEST(SourceScopeScreen, restingOnTheSwitcherShowsTheLibrariesInScope) {
+    QStringList names;
+    for (int i = 1; i <= 13; ++i) names.append(QStringLiteral("Shelf %1").arg(i));
+    ScopeState s({{.tag = "s", .kind = "emby", .label = "Den", .libraries = names}});
+    QmlScene scene(sidebar, QSize(640, 760), expose(s));
+    QQuickItem* switcher = scene.item(QStringLiteral("switcher"));
+    scene.mouseMove(scene.centreOf(switcher));
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("sourceHoverCard")) != nullptr; }, 3s));
+    QQuickItem* card = scene.item(QStringLiteral("sourceHoverCard"));
+    // Ten rows and how many more; the wide switcher's card lies 8 px below it.
+    EXPECT_EQ(scene.items(QStringLiteral("tipRow")).size(), 10);
+    EXPECT_EQ(scene.property(QStringLiteral("tipMore"), "text").toString(), "3 more");
+    EXPECT_EQ(card->width(), 208);
+    const QPointF cardAt = card->mapToScene(QPointF(0, 0));
+    EXPECT_EQ(cardAt, QPointF(16, 16 + 56 + 8));
+    scene.waitForFrame();
+    scene.save(QStringLiteral("source_switcher_hover_card"));
+
+    // Leaving hides it; a press opens the menu and no card.
+    scene.mouseMove(QPointF(500, 500));
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("sourceHoverCard")) == nullptr; }, 2s));
+    scene.click(scene.centreOf(switcher));
+    ASSERT_TRUE(menuShown(scene));
+    EXPECT_EQ(scene.item(QStringLiteral("sourceHoverCard")), nullptr);
+    // Thirteen libraries: the menu is long, with its filter field and counts.
+    EXPECT_TRUE(scene.item(QStringLiteral("sourceFilter"))->isVisible());
+    EXPECT_EQ(scene.property(QStringLiteral("groupCount"), "text").toString(), "13/13");
+    // A click on the switcher while its menu is open changes nothing.
+    QQuickItem* menu = menuOf(scene);
+    scene.click(scene.centreOf(switcher));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(switcher->property("menuOpen").toBool() || menuOf(scene) != menu);
+}
+
+const QString rail = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    width: 360; height: 240
+    color: Fx.base
+    Rectangle { width: 64; height: parent.height; color: Fx.surface }
+    SourceSwitcher {
+        objectName: "switcher"
+        x: 12; y: 12; width: 40
+        collapsed: true
+        appState: scopeState; filter: scopeFilter; settings: scopeSettings
+    }
+    Row {
+        x: 90; y: 30; spacing: 14
+        SourceMark { objectName: "mark-plex"; kind: "plex"; size: 22 }
+        SourceMark { objectName: "mark-subsonic"; kind: "subsonic"; size: 22 }
+        SourceMark { objectName: "mark-jellyfin"; kind: "jellyfin"; size: 22 }
+        SourceMark { objectName: "mark-ksserver"; kind: "ksserver"; size: 22 }
+        SourceMark { objectName: "mark-sonos"; kind: "sonos"; size: 22 }
+        SourceMark { objectName: "mark-unknown"; kind: "walkman"; size: 22 }
+    }
+    Row {
+        x: 90; y: 80; spacing: 14
+        KindTile { objectName: "tile-folders"; kind: "folders" }
+        KindTile { objectName: "tile-other"; kind: "other" }
+        KindTile { objectName: "tile-emby"; kind: "emby" }
+    }
+}
+)");
+
+TEST(SourceScopeScreen, theRailShowsOneMarkAndTheMarksOfTheKinds) {
+    ScopeState s({
+        {.tag = "s", .kind = "emby", .label = "Den", .libraries = {"Music"}},
+        {.tag = "s2", .kind = "emby", .label = "Loft", .failure = QStringLiteral("Could not connect: refused")},
+    });
+    QmlScene scene(rail, QSize(360, 240), expose(s));
+    QQuickItem* switcher = scene.item(QStringLiteral("switcher"));
+    EXPECT_EQ(switcher->height(), 40);
+    EXPECT_TRUE(switcher->property("scope").value<QObject*>()->property("hasOffline").toBool());
+
+    EXPECT_EQ(scene.item(QStringLiteral("mark-unknown"))->width(), 0);
+    EXPECT_FALSE(scene.item(QStringLiteral("mark-unknown"))->isVisible());
+    EXPECT_EQ(scene.item(QStringLiteral("mark-sonos"))->width(), 44);
+    EXPECT_EQ(scene.item(QStringLiteral("mark-subsonic"))->width(), 24);
+    EXPECT_EQ(scene.item(QStringLiteral("mark-plex"))->width(), 22);
+    // Each mark draws only its own kind: the chevron for Plex, the wave for the product's own server.
+    const auto shownIn = [&](const QString& part, const QString& mark) {
+        for (QQuickItem* each : scene.items(part))
+            if (each->parentItem() == scene.item(mark)) return each->isVisible();
+        return false;
+    };
+    EXPECT_TRUE(shownIn(QStringLiteral("plexChevron"), QStringLiteral("mark-plex")));
+    EXPECT_FALSE(shownIn(QStringLiteral("ownMark"), QStringLiteral("mark-plex")));
+    EXPECT_TRUE(shownIn(QStringLiteral("ownMark"), QStringLiteral("mark-ksserver")));
+    EXPECT_TRUE(shownIn(QStringLiteral("letterTile"), QStringLiteral("mark-jellyfin")));
+    EXPECT_EQ(scene.property(QStringLiteral("tile-folders"), "label").toString(), "Folders");
+    EXPECT_EQ(scene.property(QStringLiteral("tile-other"), "label").toString(), "");
+    EXPECT_EQ(scene.property(QStringLiteral("tile-emby"), "label").toString(), "Emby");
+    QStringList tips;
+    for (QQuickItem* tip : scene.items(QStringLiteral("kindTip"))) tips.append(tip->property("message").toString());
+    EXPECT_EQ(tips, (QStringList{"Folders", "", "Emby"}));
+    QStringList glyphs;
+    for (QQuickItem* glyph : scene.items(QStringLiteral("kindGlyph")))
+        if (glyph->isVisible()) glyphs.append(glyph->property("icon").toString());
+    EXPECT_EQ(glyphs, (QStringList{"folder", "cloud"}));
+    scene.save(QStringLiteral("source_switcher_rail_and_marks"));
+}
+
+} // namespace
