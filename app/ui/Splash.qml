@@ -202,13 +202,12 @@ Item {
     }
     Component {
         id: still
-        Image {
+        BrandPicture {
             id: stillImage
             objectName: "splashStillLockup"
             source: "qrc:/assets/brand/lockup-dark.svg"
             height: 84
-            sourceSize.height: 84
-            fillMode: Image.PreserveAspectFit
+            width: implicitWidth
             property bool told: false
             function drawnOnce() {
                 if (told) return
@@ -218,7 +217,7 @@ Item {
             // After its first frame: the frame that shows it has been drawn.
             Connections {
                 target: splash.Window.window
-                function onFrameSwapped() { if (stillImage.status === Image.Ready) stillImage.drawnOnce() }
+                function onFrameSwapped() { stillImage.drawnOnce() }
             }
         }
     }
@@ -233,7 +232,7 @@ Item {
         }
     }
 
-    Image {
+    BrandPicture {
         id: maker
         objectName: "makerMark"
         property bool armed: false
@@ -243,8 +242,7 @@ Item {
         anchors.bottomMargin: 22
         source: "qrc:/assets/brand/tarnwick-compact-red.svg"
         height: 18
-        sourceSize.height: 18
-        fillMode: Image.PreserveAspectFit
+        width: implicitWidth
         visible: armed
         opacity: 0
         Accessible.role: Accessible.Graphic

@@ -61,19 +61,17 @@ Item {
                 objectName: "brandRow"
                 spacing: 10
                 height: 20
-                Image {
+                BrandPicture {
                     anchors.verticalCenter: parent.verticalCenter
                     source: "qrc:/assets/brand/mark-dark.svg"
                     height: 20
-                    sourceSize.height: 20
-                    fillMode: Image.PreserveAspectFit
+                    width: implicitWidth
                 }
-                Image {
+                BrandPicture {
                     anchors.verticalCenter: parent.verticalCenter
                     source: "qrc:/assets/brand/wordmark-dark.svg"
                     height: 13
-                    sourceSize.height: 13
-                    fillMode: Image.PreserveAspectFit
+                    width: implicitWidth
                     Accessible.role: Accessible.Graphic
                     Accessible.name: "Kestrand"
                 }

@@ -278,7 +278,9 @@ TEST(SplashScreen, withAnimationsOffTheStillLockupAndTheMakerMarkShowAtOnce) {
     EXPECT_EQ(s.scene->property(QStringLiteral("splashStatus"), "opacity").toDouble(), 1.0);
     EXPECT_TRUE(s.scene->item(QStringLiteral("makerMark"))->isVisible());
     EXPECT_EQ(s.scene->property(QStringLiteral("makerMark"), "opacity").toDouble(), 1.0);
-    EXPECT_EQ(s.scene->property(QStringLiteral("makerMark"), "status").toInt(), 1); // Image.Ready
+    EXPECT_TRUE(s.scene->property(QStringLiteral("makerMark"), "ready").toBool());
+    EXPECT_TRUE(s.scene->property(QStringLiteral("splashStillLockup"), "ready").toBool());
+    EXPECT_NEAR(s.scene->item(QStringLiteral("splashStillLockup"))->width(), 84 * 393.931 / 54.6, 1);
     s.scene->save(QStringLiteral("splash_still"));
 }
 
