@@ -18,16 +18,18 @@ namespace app {
 namespace {
 
 // The sound on a second player of the bridge. libmpv cannot read the program's resources, so the
-// asset is copied into a folder of its own that goes with the sound.
+// asset is copied into a folder of its own that goes with the sound. The player and the folder
+// are shared with a start that is still running, which lets them go when it ends.
 class PlayerIntroSound final : public IntroSound {
 public:
-    PlayerIntroSound() {
+    PlayerIntroSound() : held_(std::make_shared<Held>()) {
         static std::atomic<int> count{0};
-        player_ = std::make_unique<LocalPlayer>(QStringLiteral("intro-%1").arg(++count));
-        connect(player_.get(), &QueuePlayer::playerStateChanged, this, [this] {
-            if (player_ && player_->processingState() == ks::ProcessingState::Completed) Q_EMIT completed();
+        held_->player = std::make_unique<LocalPlayer>(QStringLiteral("intro-%1").arg(++count));
+        LocalPlayer* player = held_->player.get();
+        connect(player, &QueuePlayer::playerStateChanged, this, [this, player] {
+            if (player->processingState() == ks::ProcessingState::Completed) Q_EMIT completed();
         });
-        connect(player_.get(), &QueuePlayer::positionChanged, this, [this](qint64 positionUs) {
+        connect(player, &QueuePlayer::positionChanged, this, [this](qint64 positionUs) {
             reportedUs_ = positionUs;
             sinceReport_.start();
         });
@@ -35,41 +37,70 @@ public:
     ~PlayerIntroSound() override { dispose(); }
 
     QCoro::Task<void> start(QString asset) override {
-        if (!folder_.isValid()) throw ks::Error(QStringLiteral("There is no room for the intro's sound."));
-        const QString file = folder_.filePath(QStringLiteral("intro") + asset.mid(asset.lastIndexOf(QLatin1Char('.'))));
+        const std::shared_ptr<Held> held = held_;
+        if (!held->player) throw ks::Error(QStringLiteral("The intro's sound was let go."));
+        if (!held->folder.isValid()) throw ks::Error(QStringLiteral("There is no room for the intro's sound."));
+        const QString file = held->folder.filePath(QStringLiteral("intro") + asset.mid(asset.lastIndexOf(QLatin1Char('.'))));
         QFile::remove(file);
         if (!QFile::copy(asset, file)) throw ks::Error(QStringLiteral("The intro's sound is missing."));
-        LocalPlayer* player = player_.get();
-        const QList<ks::AudioSource> sources{ks::AudioSource::fromUri(file)};
-        QCoro::Task<void> setting = player->setAudioSources(sources, 0, std::nullopt);
-        co_await std::move(setting);
-        ks::runDetached(player->play(), QStringLiteral("intro sound: "));
+        ++held->starting;
+        std::exception_ptr failure;
+        try {
+            const QList<ks::AudioSource> sources{ks::AudioSource::fromUri(file)};
+            QCoro::Task<void> setting = held->player->setAudioSources(sources, 0, std::nullopt);
+            co_await std::move(setting);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        --held->starting;
+        if (held->letGo) {
+            release(held);
+            co_return;
+        }
+        if (failure) std::rethrow_exception(failure);
+        ks::runDetached(held->player->play(), QStringLiteral("intro sound: "));
     }
 
-    bool playing() const override { return player_ && player_->playing(); }
+    bool playing() const override { return held_->player && held_->player->playing(); }
 
     qint64 positionUs() const override {
-        if (!player_ || reportedUs_ <= 0 || !sinceReport_.isValid()) return player_ ? player_->positionUs() : 0;
+        LocalPlayer* player = held_->player.get();
+        if (!player) return 0;
+        if (reportedUs_ <= 0 || !sinceReport_.isValid()) return player->positionUs();
         // Between the player's reports the sound goes on; a report that is long due is not trusted further.
         const qint64 sinceUs = std::min<qint64>(sinceReport_.nsecsElapsed() / 1000, 250'000);
-        return reportedUs_ + (player_->playing() ? sinceUs : 0);
+        return reportedUs_ + (player->playing() ? sinceUs : 0);
     }
 
     void dispose() override {
-        if (!player_) return;
-        disconnect(player_.get(), nullptr, this, nullptr);
-        // The player goes when its implementation has let it go; until then it lives on its own.
-        LocalPlayer* player = player_.release();
-        const auto release = [](LocalPlayer* going) -> QCoro::Task<void> {
-            std::unique_ptr<LocalPlayer> owned(going);
-            co_await owned->dispose();
-        };
-        ks::runDetached(release(player), QStringLiteral("intro sound: "));
+        if (held_->letGo) return;
+        held_->letGo = true;
+        if (held_->player) disconnect(held_->player.get(), nullptr, this, nullptr);
+        // A start that is still running lets the player go when it ends.
+        if (held_->starting == 0) release(held_);
     }
 
 private:
-    std::unique_ptr<LocalPlayer> player_;
-    QTemporaryDir folder_;
+    struct Held {
+        std::unique_ptr<LocalPlayer> player;
+        QTemporaryDir folder;
+        int starting = 0;
+        bool letGo = false;
+        bool released = false;
+    };
+
+    static void release(const std::shared_ptr<Held>& held) {
+        if (!held->player || held->released) return;
+        held->released = true;
+        const auto letGo = [](std::shared_ptr<Held> owner) -> QCoro::Task<void> {
+            LocalPlayer* player = owner->player.get();
+            co_await player->dispose();
+            owner->player.reset();
+        };
+        ks::runDetached(letGo(held), QStringLiteral("intro sound: "));
+    }
+
+    std::shared_ptr<Held> held_;
     qint64 reportedUs_ = 0;
     QElapsedTimer sinceReport_;
 };

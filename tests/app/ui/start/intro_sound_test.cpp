@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 using app::IntroRevealModel;
 
 namespace {
@@ -50,4 +52,18 @@ TEST_F(IntroSound, theFilmPlaysWithItsSoundUntilTheSoundEnds) {
     EXPECT_GT(model.current(), 200);
     EXPECT_FALSE(log.contains(QStringLiteral("intro sound:")));
     model.dispose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(IntroSound, anIntroTakenAwayWhileItsSoundStartsLetsItsPlayerGoOnceTheStartEnds) {
+    kstest::LogCapture log;
+    {
+        IntroRevealModel model(ks::Clock::system(), &IntroRevealModel::decodeFrame, &app::makePlayerIntroSound);
+        model.start();
+        model.dispose(); // libmpv is still starting the player
+    }
+    ASSERT_TRUE(kstest::runUntil([&] { return log.contains(QStringLiteral("instantiating new player intro-")); }));
+    EXPECT_TRUE(kstest::runUntil([&] { return bridge_->players().isEmpty(); }, std::chrono::seconds(20)));
+    // The model's timers let their Qt timers go later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
