@@ -11,6 +11,7 @@
 #include "app/store_tree.h"
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
+#include "app/ui/stale_presses.h"
 #include "app/window_state.h"
 #include "app/windows/second_windows.h"
 #include "ks_core/base/clock_wait.h"
@@ -72,6 +73,9 @@ void startUi(const HostEmbedding& host) {
     if (!host.engine || !host.view || !host.view->window())
         throw ks::Error(QStringLiteral("The main window could not be created."));
     QQuickWindow* window = host.view->window();
+    // Before the settings load: a press whose release the platform lost is cancelled when its
+    // device goes down again. It stays for the life of the process.
+    StalePresses::install(*QCoreApplication::instance());
 
     // The composition root lives as long as the engine. The window state runs the quit steps when
     // the window closes, or before the program ends when the system asks it to.

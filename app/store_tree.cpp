@@ -2,6 +2,8 @@
 
 #include "ks_core/base/error.h"
 
+#include <QQmlEngine>
+
 #include <algorithm>
 
 namespace app {
@@ -81,6 +83,9 @@ QObject* StoreTree::reach(const QString& type) {
         entry.object = entry.owned.get();
         watch(index);
     }
+    // A screen that reaches an object without a parent must not make the QML engine its owner,
+    // which would delete it with the screen's script objects: the composition root owns them all.
+    if (entry.object) QQmlEngine::setObjectOwnership(entry.object.data(), QQmlEngine::CppOwnership);
     return entry.object.data();
 }
 

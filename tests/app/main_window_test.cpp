@@ -35,11 +35,12 @@ TEST(MainWindow, fillsTheHostsViewDarkShowsTheWindowInPlaceOfTheHostsTimerAndFlu
     const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + profile.root() + QStringLiteral("/no-bus")));
     const auto restoreBus = qScopeGuard([&oldBus] { qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus); });
-    // Crash reports off: the test process keeps its own handlers of fatal signals.
+    // Crash reports off: the test process keeps its own handlers of fatal signals. The intro has
+    // played before, so that its sound does not play on this machine's speakers.
     {
         QFile preferences(QDir(profile.configDir()).filePath(QStringLiteral("preferences.json")));
         ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(R"({"telemetry.crashReports": false})");
+        preferences.write(R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000"})");
     }
     kstest::LogCapture log;
     QQuickWindow window;

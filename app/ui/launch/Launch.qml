@@ -27,16 +27,18 @@ Item {
     Loader {
         objectName: "splash"
         anchors.fill: parent
-        active: launch.model.splash
+        // Until the start hands over the launch model there is none: neither shows (a binding that
+        // fails would leave a Loader active).
+        active: !!launch.model && launch.model.splash
         sourceComponent: launch.screens.of("Splash")
-        onLoaded: item.launch = launch.model
+        onLoaded: item.launch = Qt.binding(() => launch.model)
     }
 
     Loader {
         objectName: "intro"
         anchors.fill: parent
-        active: launch.model.intro
+        active: !!launch.model && launch.model.intro
         sourceComponent: launch.screens.of("IntroReveal")
-        onLoaded: item.launch = launch.model
+        onLoaded: item.launch = Qt.binding(() => launch.model)
     }
 }

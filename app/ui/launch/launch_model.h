@@ -61,6 +61,8 @@ class LaunchModel : public QObject {
     Q_PROPERTY(bool introPlaying READ intro NOTIFY changed)
     Q_PROPERTY(bool introReached READ introReached NOTIFY changed)
     Q_PROPERTY(bool loadingStarted READ loadingStarted NOTIFY changed)
+    // The desktop asks programs not to animate: the splash shows its still pictures.
+    Q_PROPERTY(bool animationsDisabled READ animationsDisabled CONSTANT)
     Q_PROPERTY(bool compactLayout READ compactLayout NOTIFY changed)
     Q_PROPERTY(QString rootScreen READ rootScreenName NOTIFY changed)
     // Where the update toast sits: from the right and the bottom edge.
@@ -97,6 +99,7 @@ public:
     bool intro() const { return intro_; }
     bool introReached() const { return introReached_; }
     bool loadingStarted() const { return loadingStarted_; }
+    bool animationsDisabled() const { return inputs_.animationsDisabled; }
     bool compactLayout() const;
     AppStage stage() const { return stage_; }
     RootScreen rootScreen() const;
