@@ -11,6 +11,8 @@
 #include "app/state/library_filter.h"
 #include "app/state/ratings_store.h"
 #include "app/store_tree.h"
+#include "app/core/lyrics/lyrics_service.h"
+#include "app/ui/shell/shell_lyrics.h"
 #include "app/window_state.h"
 
 #include "ks_core/base/detached_task.h"
@@ -77,6 +79,9 @@ void ShellControls::setStores(QObject* stores) {
         Q_EMIT frameRequested();
     };
     handOver_->setup(settings_, panel_.get(), hooks);
+    lyrics_ = std::make_unique<ShellLyrics>(
+        qobject_cast<AppState*>(stores_->reach(QStringLiteral("AppState"))), settings_,
+        [this] { return panel_->lyricsShown() || (compactShown() && compactLyricsShown_); });
     bindCommands();
     Q_EMIT storesChanged();
     Q_EMIT keymapChanged();
@@ -142,6 +147,11 @@ void ShellControls::ended() {
         runner_->setBringForward({});
     }
     afterFrame_.clear();
+    lyrics_.reset();
+}
+
+QObject* ShellControls::lyricsService() {
+    return lyrics_ ? &lyrics_->service() : nullptr;
 }
 
 void ShellControls::frameDrawn() {

@@ -17,6 +17,7 @@ class AppSettings;
 class CommandRunner;
 class PlayerService;
 class ShellCommands;
+class ShellLyrics;
 class StoreTree;
 class WindowState;
 
@@ -37,6 +38,8 @@ class ShellControls : public QObject {
     // The search button's tip lines, from the keys the key map holds.
     Q_PROPERTY(QVariantList searchTipLines READ searchTipLines NOTIFY keymapChanged)
     Q_PROPERTY(QString collapseKey READ collapseKey NOTIFY keymapChanged)
+    // The compact player shows its lyrics pane (told by the compact player).
+    Q_PROPERTY(bool compactLyricsShown MEMBER compactLyricsShown_ NOTIFY compactLyricsShownChanged)
 
 public:
     explicit ShellControls(QObject* parent = nullptr);
@@ -60,6 +63,8 @@ public:
     // The shell's layout at its width.
     Q_INVOKABLE void setLayout(bool pins, bool fits) { panel_->setLayout(pins, fits); }
     Q_INVOKABLE void collapse(bool compact) { handOver_->collapse(compact); }
+    // The shell's lyrics service, made on first use; none before the stores are read.
+    Q_INVOKABLE QObject* lyricsService();
     // The shell is going: its commands leave the runner.
     Q_INVOKABLE void ended();
     // The window drew a frame: what waited for one runs.
@@ -71,6 +76,7 @@ Q_SIGNALS:
     void overlaidChanged();
     void compactShownChanged();
     void keymapChanged();
+    void compactLyricsShownChanged();
     void searchRequested();
     void newPlaylistRequested();
     void settingsRequested();
@@ -90,8 +96,10 @@ private:
     std::unique_ptr<SidePanelState> panel_;
     std::unique_ptr<CompactHandOver> handOver_;
     std::unique_ptr<ShellCommands> commands_;
+    std::unique_ptr<ShellLyrics> lyrics_;
     std::vector<std::function<void()>> afterFrame_;
     bool overlaid_ = false;
+    bool compactLyricsShown_ = false;
     bool live_ = true;
 };
 

@@ -43,6 +43,15 @@ void SidePanelState::setCompactShown(bool shown) {
     Q_EMIT stateChanged();
 }
 
+QString SidePanelState::slotName() const {
+    switch (slot_) {
+    case Slot::lyrics: return QStringLiteral("lyrics");
+    case Slot::history: return QStringLiteral("history");
+    case Slot::queue: break;
+    }
+    return QStringLiteral("queue");
+}
+
 double SidePanelState::eased() const {
     return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(slide_);
 }

@@ -18,6 +18,8 @@ class SidePanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Slot slot READ slot NOTIFY slotChanged)
+    // "queue", "lyrics" or "history".
+    Q_PROPERTY(QString slotName READ slotName NOTIFY slotChanged)
     Q_PROPERTY(double slide READ slide NOTIFY slideChanged)
     Q_PROPERTY(double eased READ eased NOTIFY slideChanged)
     Q_PROPERTY(double rightMargin READ rightMargin NOTIFY slideChanged)
@@ -45,6 +47,7 @@ public:
     void setCompactShown(bool shown);
 
     Slot slot() const { return slot_; }
+    QString slotName() const;
     double slide() const { return slide_; }
     // The slide through an ease-out curve; the floating card's opacity.
     double eased() const;
