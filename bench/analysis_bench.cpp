@@ -1,6 +1,6 @@
 // The visualizer's analysis of a 5-minute FLAC (a 120 BPM click track over pink noise): the
-// private decode by libmpv, the feature frames and then the tempo estimate on a worker, as a
-// multiple of real time ("x_real_time"), with the peak resident memory of the process while it
+// private decode by libmpv, the feature frames and then the tempo estimate on a worker, all on one
+// core, as a multiple of real time ("x_real_time"), with the peak resident memory of the process while it
 // runs ("peak_mb") and the longest stall of the event loop ("ui_stall_ms"). "tempo_ms" is the
 // estimate alone.
 #include "app/visualizer/tempo_grid.h"
@@ -36,6 +36,10 @@ void BM_AnalyseAndTempo(benchmark::State& state) {
     ksbench::application("bench_analysis");
     aulo::AuloMevik::ensureInitialized();
     const QString& file = fixture();
+    // The decoder's and the analysis's threads start on this one and stay on its core.
+    const ksbench::OneCore oneCore;
+    if (!oneCore.pinned()) state.SkipWithError("could not keep the analysis on one core");
+    ksbench::RunFigures figures;
     for (auto _ : state) {
         ksbench::resetPeak();
         const qint64 before = ksbench::statusKib("VmRSS:");
@@ -56,13 +60,14 @@ void BM_AnalyseAndTempo(benchmark::State& state) {
             state.SkipWithError("the analysis or the tempo gave nothing");
             return;
         }
-        state.counters["x_real_time"] = (lengthMs / 1000.0) / seconds;
-        state.counters["peak_mb"] = ksbench::statusKib("VmHWM:") / 1024.0;
-        state.counters["peak_over_start_mb"] = (ksbench::statusKib("VmHWM:") - before) / 1024.0;
-        state.counters["ui_stall_ms"] = watched.maxGapNs / 1e6;
-        state.counters["tempo_ms"] = tempoNs / 1e6;
-        state.counters["bpm"] = grid->bpm;
+        figures.mean("x_real_time", (lengthMs / 1000.0) / seconds);
+        figures.worst("peak_mb", ksbench::statusKib("VmHWM:") / 1024.0);
+        figures.worst("peak_over_start_mb", (ksbench::statusKib("VmHWM:") - before) / 1024.0);
+        figures.worst("ui_stall_ms", watched.maxGapNs / 1e6);
+        figures.mean("tempo_ms", tempoNs / 1e6);
+        figures.mean("bpm", grid->bpm);
     }
+    figures.report(state);
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -43,6 +46,53 @@ inline void resetPeak() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
+
+// Keeps the calling thread, and every thread it starts meanwhile, on one processor (the first this
+// process may use), for figures given "on one core"; the earlier set comes back when it goes.
+class OneCore {
+public:
+    OneCore() {
+        CPU_ZERO(&before_);
+        if (sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &before_)) continue;
+            CPU_SET(cpu, &one);
+            break;
+        }
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore() {
+        if (pinned_) sched_setaffinity(0, sizeof before_, &before_);
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+    bool pinned() const { return pinned_; }
+
+private:
+    cpu_set_t before_;
+    bool pinned_ = false;
+};
+
+// Figures gathered over every run of a benchmark and reported once they are over: the mean of each
+// run's figure, or the worst of them where the worst case is what counts.
+class RunFigures {
+public:
+    void mean(const std::string& name, double value) { sums_[name] += value; }
+    void worst(const std::string& name, double value) {
+        const auto [at, made] = worst_.try_emplace(name, value);
+        if (!made) at->second = std::max(at->second, value);
+    }
+    void report(benchmark::State& state) const {
+        for (const auto& [name, sum] : sums_) state.counters[name] = benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
+        for (const auto& [name, value] : worst_) state.counters[name] = value;
+    }
+
+private:
+    std::map<std::string, double> sums_;
+    std::map<std::string, double> worst_;
+};
 
 struct Watched {
     qint64 callNs = 0;   // from the call's start until its task completed

@@ -115,28 +115,40 @@ void settle(std::chrono::milliseconds length = 200ms) {
     loop.exec();
 }
 
-// Waits until no top-up runs and 25 context entries lie ahead (or 60 s passed).
-QCoro::Task<void> toppedUp(app::PlayerService& service) {
+// A radio starts with its seed playing and 24 picks after it; every later top-up fills up to 25.
+constexpr int aheadAfterStart = 24;
+constexpr int aheadAfterTopUp = 25;
+
+// Whether the last wait ended with the queue filled; a wait that ran out makes the run an error
+// rather than a figure.
+bool filled = false;
+
+// Waits until no top-up runs and `ahead` context entries lie ahead (or 60 s passed).
+QCoro::Task<void> toppedUp(app::PlayerService& service, int ahead) {
     QPointer<app::PlayerService> alive(&service);
+    filled = false;
     for (int waited = 0; waited < 60'000 && alive; ++waited) {
-        if (!service.toppingUp() && service.later().size() >= 25) co_return;
+        if (!service.toppingUp() && service.later().size() >= ahead) {
+            filled = true;
+            co_return;
+        }
         co_await QCoro::sleepFor(1ms);
     }
 }
 
 QCoro::Task<void> nextAndTopUp(app::PlayerService& service) {
     co_await service.next();
-    co_await toppedUp(service);
+    co_await toppedUp(service, aheadAfterTopUp);
 }
 
 QCoro::Task<void> startRadio(app::PlayerService& service) {
     co_await service.playRadio(&library().combined, library().artist);
-    co_await toppedUp(service);
+    co_await toppedUp(service, aheadAfterStart);
 }
 
 QCoro::Task<void> startEverything(app::PlayerService& service) {
     co_await service.playEverything(&library().combined, std::nullopt);
-    co_await toppedUp(service);
+    co_await toppedUp(service, aheadAfterTopUp);
 }
 
 enum class Step { everythingTopUp, radioTopUp, radioStart };
@@ -157,17 +169,19 @@ void runBenchmark(benchmark::State& state, Step step) {
         ksbench::Watched watched;
         if (step == Step::radioStart) {
             watched = ksbench::runWatched([&] { return startRadio(*service); });
+            watched.done = watched.done && filled;
         } else {
             // Several moves, so that the radio also grows from the tracks that play.
             for (int k = 0; k < 5; ++k) {
                 const ksbench::Watched one = ksbench::runWatched([&] { return nextAndTopUp(*service); });
                 watched.callNs += one.callNs;
                 watched.maxGapNs = std::max(watched.maxGapNs, one.maxGapNs);
-                watched.done = one.done;
+                watched.done = one.done && filled;
+                if (!watched.done) break;
             }
         }
         state.SetIterationTime(double(watched.callNs) / 1e9);
-        if (!watched.done) state.SkipWithError("the top-up did not end in time");
+        if (!watched.done) state.SkipWithError("the queue was not filled within 60 s");
         worst = std::max(worst, watched.maxGapNs);
         queued = service->entries().size();
         state.PauseTiming();
@@ -190,15 +204,17 @@ void BM_Lookups(benchmark::State& state) {
     const QString artist = lib.artist.id;
     const QString genre = lib.artist.genres.value(0, QStringLiteral("Rock"));
     const auto gapOf = [](auto call) { return double(ksbench::runWatched(call).maxGapNs) / 1e6; };
+    ksbench::RunFigures figures;
     for (auto _ : state) {
         // What the loop shows on this machine with nothing to do, for reading the other figures.
-        state.counters["idle_ms"] = gapOf([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(300ms); });
-        state.counters["random_ms"] = gapOf([&]() -> QCoro::Task<void> { co_await combined.randomTracks(std::nullopt, 200); });
-        state.counters["total_ms"] = gapOf([&]() -> QCoro::Task<void> { co_await combined.trackTotal(std::nullopt); });
-        state.counters["radio_ms"] = gapOf([&]() -> QCoro::Task<void> { co_await combined.radioTracks(lib.artist, std::nullopt, 100); });
-        state.counters["artist_tracks_ms"] = gapOf([&]() -> QCoro::Task<void> { co_await combined.tracksForArtist(artist); });
-        state.counters["genre_albums_ms"] = gapOf([&]() -> QCoro::Task<void> { co_await combined.albumsForGenre(genre, std::nullopt); });
+        figures.mean("idle_ms", gapOf([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(300ms); }));
+        figures.mean("random_ms", gapOf([&]() -> QCoro::Task<void> { co_await combined.randomTracks(std::nullopt, 200); }));
+        figures.mean("total_ms", gapOf([&]() -> QCoro::Task<void> { co_await combined.trackTotal(std::nullopt); }));
+        figures.mean("radio_ms", gapOf([&]() -> QCoro::Task<void> { co_await combined.radioTracks(lib.artist, std::nullopt, 100); }));
+        figures.mean("artist_tracks_ms", gapOf([&]() -> QCoro::Task<void> { co_await combined.tracksForArtist(artist); }));
+        figures.mean("genre_albums_ms", gapOf([&]() -> QCoro::Task<void> { co_await combined.albumsForGenre(genre, std::nullopt); }));
     }
+    figures.report(state);
 }
 
 void BM_EverythingTopUp(benchmark::State& state) { runBenchmark(state, Step::everythingTopUp); }

@@ -9,6 +9,7 @@
 #include "aulo_mevik/aulo_mevik.h"
 #include "aulo_mevik/mevik_player.h"
 #include "bench/bench_tasks.h"
+#include "bench/bench_watch.h"
 #include "ks_core/base/log.h"
 
 #include <benchmark/benchmark.h>
@@ -128,6 +129,7 @@ void ten_band_cpu(benchmark::State& state) {
     useBridge({{"ao", "null"}, {"ao-null-untimed", "yes"}});
     auto* bridge = aulo::AuloMevik::registerWith();
     const QString graph = graphic(2).af();
+    ksbench::RunFigures figures;
     for (auto _ : state) {
         double plain = 1e9;
         double equalized = 1e9;
@@ -140,10 +142,11 @@ void ten_band_cpu(benchmark::State& state) {
             state.SkipWithError(error.what());
             break;
         }
-        state.counters["plain_cpu_s"] = plain;
-        state.counters["equalized_cpu_s"] = equalized;
-        state.counters["core_percent"] = (equalized - plain) / seconds * 100;
+        figures.mean("plain_cpu_s", plain);
+        figures.mean("equalized_cpu_s", equalized);
+        figures.mean("core_percent", (equalized - plain) / seconds * 100);
     }
+    figures.report(state);
 }
 
 } // namespace

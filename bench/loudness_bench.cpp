@@ -82,6 +82,8 @@ void scan(benchmark::State& state, kstest::AudioFormat format) {
 void measureOnly(benchmark::State& state, kstest::AudioFormat format) {
     ksbench::application("bench_loudness");
     const Fixture& f = fixture(format);
+    const ksbench::OneCore oneCore;
+    if (!oneCore.pinned()) state.SkipWithError("could not keep the measurement on one core");
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();

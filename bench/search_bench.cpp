@@ -3,7 +3,8 @@
 // at once. 200 queries of 1 to 12 characters taken from the data (prefixes, middles, non-ASCII,
 // no match), limit 6. Reports the 50th and 95th percentile and the longest of the whole search,
 // the first search and one right after a change (both read the local search text), the largest
-// stall of the event loop, and that of an idle event loop: what the machine's load alone adds.
+// stall of the event loop, and that of an idle event loop: what the machine's load alone adds. The
+// servers answer with results found beforehand, so the figures are this machine's work alone.
 #include "app/backends/local/local_backend.h"
 #include "app/core/combined/combined_artist_views.h"
 #include "app/core/combined/combined_backend.h"
@@ -72,9 +73,26 @@ QStringList writeLibrary(const QString& dbPath, const QString& folder, int track
     return titles;
 }
 
-// A server of a few thousand items answering from memory.
-std::unique_ptr<kstest::FakeBackend> server(const QString& id, const QString& name, const QStringList& titles, int from) {
-    auto source = kstest::sourceWithLibrary(id, name);
+// A server of a few thousand items that answers each query with results it found beforehand, so
+// that a search costs it nothing: a real server's search runs on the server, not on this machine.
+class AnsweringServer final : public kstest::FakeBackend {
+public:
+    using FakeBackend::FakeBackend;
+    void prepare(const QStringList& queries) {
+        for (const QString& query : queries)
+            answers_.insert(query, kstest::runTask(FakeBackend::search(query, 6, std::nullopt)));
+    }
+    QCoro::Task<ks::SearchResults> search(QString query, int, ks::LibraryFilter) override {
+        co_return answers_.value(query);
+    }
+
+private:
+    QHash<QString, ks::SearchResults> answers_;
+};
+
+std::unique_ptr<AnsweringServer> server(const QString& id, const QString& name, const QStringList& titles, int from) {
+    auto source = std::make_unique<AnsweringServer>(id, name);
+    source->libraryList = {kstest::lib(id + QStringLiteral("-lib"))};
     const ks::Library library = source->libraryList[0];
     for (int i = 0; i < 3000; ++i) {
         const QString title = titles[(from + i * 7) % titles.size()];
@@ -120,6 +138,8 @@ void BM_CombinedSearch(benchmark::State& state) {
     app::CombinedArtistViews views(combined);
     app::CombinedSearcher searcher(combined, views);
     const QStringList queries = queriesFrom(titles);
+    one->prepare(queries);
+    two->prepare(queries);
 
     std::vector<double> ms;
     double maxGapMs = 0;

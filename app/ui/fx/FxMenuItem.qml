@@ -135,8 +135,24 @@ Item {
         Loader {
             id: trailing
             anchors.verticalCenter: parent.verticalCenter
-            active: line.entry.trailing !== undefined && line.entry.trailing !== null && !line.isDivider
-            sourceComponent: active ? line.entry.trailing : null
+            readonly property bool given: line.entry.trailing !== undefined && line.entry.trailing !== null
+            readonly property bool figure: line.entry.trailingText !== undefined
+            readonly property bool stars: line.entry.trailingStars !== undefined
+            active: (given || figure || stars) && !line.isDivider
+            sourceComponent: !active ? null : given ? line.entry.trailing : figure ? trailingFigure : trailingStars
+        }
+        // A dim figure or read-only stars that an entry made in C++ asks for at its right end.
+        Component {
+            id: trailingFigure
+            FxText {
+                objectName: "menuLineFigure"
+                style: Fx.derive(Fx.row, 12, Fx.dim)
+                text: line.entry.trailingText
+            }
+        }
+        Component {
+            id: trailingStars
+            StarRating { objectName: "menuLineStars"; value: line.entry.trailingStars; size: 11; showEmpty: true }
         }
         Item { width: chevron.visible ? 6 : 0; height: 1 }
         FxIcon {

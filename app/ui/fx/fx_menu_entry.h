@@ -24,6 +24,9 @@ struct FxMenuEntry {
     bool checked = false;
     bool keepOpen = false;
     bool muted = false;
+    // Shown at the line's right end: a dim figure, or a read-only row of stars (0 to 10).
+    QString trailingText;
+    std::optional<double> trailingStars;
     // A library LED drawn where the icon goes (lit for what is on).
     struct Led {
         QColor colour;

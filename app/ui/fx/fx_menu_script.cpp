@@ -24,6 +24,8 @@ QJSValue FxMenuScript::toScript(QJSEngine& engine, const QList<FxMenuEntry>& ent
         object.setProperty(QStringLiteral("checked"), entry.checked);
         object.setProperty(QStringLiteral("keepOpen"), entry.keepOpen);
         object.setProperty(QStringLiteral("muted"), entry.muted);
+        if (!entry.trailingText.isEmpty()) object.setProperty(QStringLiteral("trailingText"), entry.trailingText);
+        if (entry.trailingStars) object.setProperty(QStringLiteral("trailingStars"), *entry.trailingStars);
         if (entry.led) {
             QJSValue led = engine.newObject();
             led.setProperty(QStringLiteral("colour"), entry.led->colour.name(QColor::HexArgb));

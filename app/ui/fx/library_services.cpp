@@ -18,6 +18,14 @@ QString UnavailableEditors::smartEditorMissing() {
     return QStringLiteral("The smart-playlist editor isn’t available in this version yet, so nothing was changed.");
 }
 
+QString UnavailableEditors::deletingMissing() {
+    return QStringLiteral("Deleting files isn’t available in this version yet, so nothing was deleted.");
+}
+
+void UnavailableEditors::deleteFiles(const QList<ks::Track>&, std::function<void()>) {
+    say(deletingMissing());
+}
+
 void UnavailableEditors::editMetadata(const QString&, ks::ItemKind, const QList<EditTarget>&) {
     say(metadataEditorMissing());
 }

@@ -95,6 +95,8 @@ public:
     // "Separate artists…" and "Undo separation" as they apply; empty without a split store.
     virtual QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) = 0;
     virtual void editSmartRules(const ks::Playlist& playlist, const SmartRules& rules) = 0;
+    // Asks before deleting the tracks' files; `onEdited` runs once files were deleted.
+    virtual void deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) = 0;
 };
 
 // The editors of a version that has none of them yet: every entry is there, and choosing one
@@ -107,6 +109,7 @@ public:
     static QString fixMatchMissing();
     static QString separationMissing();
     static QString smartEditorMissing();
+    static QString deletingMissing();
 
     void editMetadata(const QString&, ks::ItemKind, const QList<EditTarget>&) override;
     void editAlbum(const ks::Album&) override;
@@ -114,6 +117,7 @@ public:
     void fixMatch(const ks::Album&) override;
     QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) override;
     void editSmartRules(const ks::Playlist&, const SmartRules&) override;
+    void deleteFiles(const QList<ks::Track>&, std::function<void()>) override;
 
     // The split store that decides which separation entry shows (none: no entries).
     std::function<bool(const QString& artistId)> isSplit;

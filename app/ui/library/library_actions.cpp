@@ -1,0 +1,107 @@
+#include "app/ui/library/library_actions.h"
+
+#include "app/books/book_rules.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/ui/library/play_actions.h"
+#include "app/ui/library/rating_actions.h"
+#include "app/ui/library/track_menus.h"
+#include "ks_core/base/detached_task.h"
+
+#include <algorithm>
+
+namespace app {
+
+LibraryActions::LibraryActions(LibraryContext context, BookEntries books)
+    : context_(std::move(context)), books_(std::move(books)) {
+    context_.menu.services = this;
+}
+
+QString LibraryActions::bookPlaybackMissing() {
+    return QStringLiteral("Playing an album as an audiobook isn’t available in this version yet.");
+}
+
+void LibraryActions::run(PlayAction action, TrackLoader loader, const QString& title,
+                         const std::optional<QString>& thumb, const QSet<QString>& picked) {
+    ks::runDetached(PlayActions::run(context_, action, std::move(loader), title, picked, thumb),
+                    QStringLiteral("play action failed: "));
+}
+
+FxMenuEntry LibraryActions::radioEntry(const ks::RadioSeed& seed, const std::optional<ks::Track>& first,
+                                       const QString& shortcut) {
+    return PlayActions::radioEntry(context_, seed, first, shortcut);
+}
+
+bool LibraryActions::isBook(const ks::Album& album) {
+    return isBookAlbum(album, context_.menu.books());
+}
+
+std::optional<FxMenuEntry> LibraryActions::shelfEntry(const ks::Album& album) {
+    if (!books_.shelfEntry) return std::nullopt;
+    return books_.shelfEntry(album);
+}
+
+FxMenuEntry LibraryActions::playAsBookEntry(const ks::Album& album) {
+    FxMenuEntry entry;
+    entry.label = QStringLiteral("Play as audiobook");
+    entry.icon = QStringLiteral("audiobook");
+    entry.onTap = [this, album] { playBook(album); };
+    return entry;
+}
+
+void LibraryActions::playBook(const ks::Album& album) {
+    if (books_.play) return books_.play(album);
+    ToastHost(context_).error(bookPlaybackMissing());
+}
+
+FxMenuEntry LibraryActions::rateEntry(const QStringList& ids, const QList<double>& ratings, const QString& shortcut) {
+    return rateMenuEntry(context_, ids, ratings, shortcut);
+}
+
+FxMenuEntry LibraryActions::foundInEntry(const QString& title, const std::optional<QString>& albumId,
+                                         const QStringList& trackIds, const PageNavigator& navigator) {
+    return foundInEntryFor(context_, title, albumId, trackIds, navigator);
+}
+
+std::optional<FxMenuEntry> LibraryActions::creditsEntry(const ks::Track& track, const ArtistOpen& open) {
+    return creditsEntryFor(context_, track, open);
+}
+
+QCoro::Task<QList<ks::Track>> LibraryActions::tracksOfArtist(ks::Artist artist) {
+    CombinedBackend* library = context_.library();
+    if (!library) co_return QList<ks::Track>{};
+    QList<ks::Track> tracks = co_await library->tracksForArtist(artist.id);
+    if (!tracks.isEmpty()) co_return tracks;
+    // A source that lists no tracks of an artist: the tracks of its albums that credit it.
+    const QString name = artist.name.trimmed().toLower();
+    const QList<ks::Album> albums = co_await library->albumsForArtist(artist.id);
+    for (const ks::Album& album : albums) {
+        const QList<ks::Track> albumTracks = co_await library->tracksForAlbum(album.id);
+        for (const ks::Track& track : albumTracks) {
+            const QList<ks::ArtistRef> credits = track.credits();
+            const bool credited = track.artistId == artist.id ||
+                                  std::any_of(credits.begin(), credits.end(), [&](const ks::ArtistRef& ref) {
+                                      return ref.id == artist.id || ref.name.trimmed().toLower() == name;
+                                  });
+            if (credited) tracks.append(track);
+        }
+    }
+    co_return tracks;
+}
+
+void LibraryActions::openArtist(const ks::Artist& artist, const PageNavigator& navigator) {
+    if (context_.openArtist) context_.openArtist(artist, navigator);
+}
+
+void LibraryActions::goToAlbum(const PageNavigator& navigator, const ks::Album& album) {
+    if (context_.openAlbum) context_.openAlbum(album, navigator);
+}
+
+QCoro::Task<std::optional<QString>> LibraryActions::promptForName(QString title, QString initial) {
+    co_return co_await PlayActions::promptForName(context_, title, initial);
+}
+
+void LibraryActions::undoToast(qint64 deadlineMs, const QString& message, std::function<void()> undo) {
+    if (context_.undoToast) context_.undoToast(deadlineMs, message, std::move(undo));
+}
+
+} // namespace app

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/ui/fx/library_services.h"
+#include "app/ui/library/library_context.h"
+
+#include <functional>
+#include <optional>
+
+namespace app {
+
+// The library screens' services as the shared item menus call them, over one view's context:
+// playing goes through PlayActions, ratings through rateMenuEntry, "Found in…" and "Credits…"
+// through the view's dialogs, pages through the view's navigation.
+class LibraryActions : public LibraryServices {
+public:
+    // The audiobook entries of an album, given by the audiobook actions; without them "Play as
+    // audiobook" says that it cannot play yet and there is no shelf entry.
+    struct BookEntries {
+        std::function<std::optional<FxMenuEntry>(const ks::Album&)> shelfEntry;
+        std::function<void(const ks::Album&)> play;
+    };
+
+    explicit LibraryActions(LibraryContext context, BookEntries books = {});
+    LibraryActions(const LibraryActions&) = delete;
+    LibraryActions& operator=(const LibraryActions&) = delete;
+
+    // The context the actions run in; its menu context points back at these services.
+    const LibraryContext& context() const { return context_; }
+
+    static QString bookPlaybackMissing();
+
+    void run(PlayAction action, TrackLoader loader, const QString& title, const std::optional<QString>& thumb,
+             const QSet<QString>& picked) override;
+    FxMenuEntry radioEntry(const ks::RadioSeed& seed, const std::optional<ks::Track>& first,
+                           const QString& shortcut) override;
+    bool isBook(const ks::Album& album) override;
+    std::optional<FxMenuEntry> shelfEntry(const ks::Album& album) override;
+    FxMenuEntry playAsBookEntry(const ks::Album& album) override;
+    void playBook(const ks::Album& album) override;
+    FxMenuEntry rateEntry(const QStringList& ids, const QList<double>& ratings, const QString& shortcut) override;
+    FxMenuEntry foundInEntry(const QString& title, const std::optional<QString>& albumId, const QStringList& trackIds,
+                             const PageNavigator& navigator) override;
+    std::optional<FxMenuEntry> creditsEntry(const ks::Track& track, const ArtistOpen& open) override;
+    QCoro::Task<QList<ks::Track>> tracksOfArtist(ks::Artist artist) override;
+    void openArtist(const ks::Artist& artist, const PageNavigator& navigator = {}) override;
+    void goToAlbum(const PageNavigator& navigator, const ks::Album& album) override;
+    QCoro::Task<std::optional<QString>> promptForName(QString title, QString initial) override;
+    void undoToast(qint64 deadlineMs, const QString& message, std::function<void()> undo) override;
+
+private:
+    LibraryContext context_;
+    BookEntries books_;
+};
+
+} // namespace app

@@ -1,0 +1,42 @@
+import QtQuick
+import Kestrand
+
+// One page of the shell's navigator, made from its description: the screen of its type with its
+// properties when this build has that screen, else the page state that says it is not here yet.
+// A screen that has a `navigator` property gets the shell's navigator (to open pages with
+// `navigator.push({ type, title, properties })`), and one with a `shellModel` property the shell’s
+// view-model.
+Item {
+    id: page
+    required property var spec
+    property var screens: null
+    property var navigator: null
+    // The shell's view-model, for the page's toasts (`showFailure`, `showUndoToast`).
+    property var shellModel: null
+    readonly property string type: spec && spec.type ? spec.type : ""
+    readonly property var component: screens && type !== "" ? screens.of(type) : null
+
+    Loader {
+        id: screen
+        objectName: "pageScreen"
+        anchors.fill: parent
+        active: page.component !== null
+        sourceComponent: page.component
+        onLoaded: {
+            const properties = page.spec.properties || {}
+            for (const name in properties) {
+                if (item.hasOwnProperty(name)) item[name] = properties[name]
+            }
+            if (item.hasOwnProperty("navigator")) item.navigator = page.navigator
+            if (item.hasOwnProperty("shellModel")) item.shellModel = page.shellModel
+        }
+    }
+
+    FxEmpty {
+        objectName: "notHereYet"
+        anchors.fill: parent
+        visible: !screen.active
+        title: "Not here yet"
+        hint: (page.spec && page.spec.title ? page.spec.title : "This page") + " will show here in a later version."
+    }
+}

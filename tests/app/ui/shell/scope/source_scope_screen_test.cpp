@@ -1,0 +1,342 @@
+// Screen tests of the source switcher, the source menu and the waiting panel: the real QML over a
+// real app state whose servers open as scripted, asserted from the item tree and saved under
+// build/screenshots/.
+#include "tests/app/ui/shell/scope/scope_state_fixture.h"
+#include "tests/support/qml_scene.h"
+#include "tests/support/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+
+namespace {
+
+using kstest::QmlScene;
+using kstest::runUntil;
+using kstest::ScopeState;
+using namespace std::chrono_literals;
+
+const QString sidebar = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    width: 640; height: 760
+    color: Fx.base
+    Rectangle { x: 0; y: 0; width: 264; height: parent.height; color: Fx.surface }
+    SourceSwitcher {
+        id: switcher
+        objectName: "switcher"
+        x: 16; y: 16; width: 232
+        appState: scopeState; filter: scopeFilter; settings: scopeSettings
+    }
+    property int manageAsked: 0
+    Connections { target: switcher; function onManageSources() { manageAsked++ } }
+}
+)");
+
+std::function<void(QQmlEngine&)> expose(ScopeState& s) {
+    return [&s](QQmlEngine& engine) {
+        engine.rootContext()->setContextProperty(QStringLiteral("scopeState"), s.state.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("scopeFilter"), s.filter.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("scopeSettings"), &s.settings);
+    };
+}
+
+QQuickItem* menuOf(QmlScene& scene) { return scene.item(QStringLiteral("sourceMenu")); }
+
+bool menuShown(QmlScene& scene) {
+    const bool shown = runUntil([&] {
+        QQuickItem* menu = menuOf(scene);
+        return menu && menu->property("fade").toDouble() >= 1.0;
+    }, 3s);
+    return shown;
+}
+
+QString focusedKey(QmlScene& scene) {
+    QQuickItem* menu = menuOf(scene);
+    return menu ? menu->property("focusedKey").toString() : QString();
+}
+
+QStringList stopsOf(QmlScene& scene) {
+    QObject* scope = menuOf(scene)->property("scope").value<QObject*>();
+    return scope->property("stops").toStringList();
+}
+
+void typeText(QmlScene& scene, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&scene.window(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&scene.window(), &release);
+}
+
+QList<ScopeState::Server> shortList() {
+    return {
+        {.tag = "s", .kind = "jellyfin", .label = "Living room", .libraries = {"Music", "Live sets"}},
+        {.tag = "s2", .kind = "subsonic", .label = "Attic", .libraries = {"Vinyl rips", "Talks"}},
+        {.tag = "s3", .kind = "emby", .label = "Cabin", .url = QStringLiteral("https://anna:pw@cabin.example:8096/emby?api_key=abc"),
+         .failure = QStringLiteral("Could not connect: SocketException: Connection refused (OS Error: errno = 1225)")},
+    };
+}
+
+TEST(SourceScopeScreen, theKeyboardOpensTheMenuMovesThroughItAndEscapeComesBack) {
+    ScopeState s(shortList());
+    ASSERT_TRUE(s.state->library());
+    QmlScene scene(sidebar, QSize(640, 760), expose(s));
+    QQuickItem* switcher = scene.item(QStringLiteral("switcher"));
+    ASSERT_TRUE(switcher);
+    EXPECT_EQ(switcher->height(), 56);
+    EXPECT_EQ(scene.property(QStringLiteral("switcherLine1"), "text").toString(), "All 4 sources");
+    // The offline server matters while every library is on: its name and " offline".
+    EXPECT_EQ(scene.property(QStringLiteral("switcherLine2"), "text").toString(), "Cabin offline");
+
+    // Tab gives the switcher the focus with its ring; Space opens the menu with the first stop ringed.
+    scene.keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(runUntil([&] { return scene.property(QStringLiteral("switcherRing"), "visible").toBool(); }, 2s));
+    scene.keyPress(Qt::Key_Space);
+    ASSERT_TRUE(menuShown(scene));
+    scene.keyRelease(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return focusedKey(scene) == "h:s"; }, 2s));
+    EXPECT_TRUE(scene.property(QStringLiteral("header:s"), "ring").toBool());
+    EXPECT_TRUE(switcher->property("menuOpen").toBool());
+
+    // Six libraries or fewer: no filter field, every group open, no chevrons or counts.
+    const QStringList stops = stopsOf(scene);
+    EXPECT_EQ(stops, (QStringList{"h:s", "r:s~1", "r:s~2", "h:s2", "r:s2~1", "r:s2~2", "h:s3", "x:s3", "f:all", "f:manage"}));
+    EXPECT_FALSE(scene.item(QStringLiteral("sourceFilter"))->isVisible());
+    EXPECT_FALSE(scene.item(QStringLiteral("groupChevron"))->isVisible());
+
+    // The issue block of the offline server: its sentence and its address without sign-in data.
+    EXPECT_EQ(scene.property(QStringLiteral("issueReason:s3"), "text").toString(), "The server refused the connection.");
+    EXPECT_EQ(scene.property(QStringLiteral("issuePath:s3"), "text").toString(), "cabin.example:8096/emby?api_key=\u2022\u2022\u2022");
+    EXPECT_TRUE(scene.property(QStringLiteral("issueTitle:s3"), "text").toString().startsWith("Not reachable since "));
+    scene.save(QStringLiteral("source_menu_short"));
+
+    // ArrowDown twice moves two stops; ArrowUp at the top stays there.
+    scene.keyClick(Qt::Key_Down);
+    scene.keyClick(Qt::Key_Down);
+    ASSERT_TRUE(runUntil([&] { return focusedKey(scene) == "r:s~2"; }, 2s));
+    EXPECT_TRUE(scene.property(QStringLiteral("row:s~2"), "ring").toBool());
+    EXPECT_FALSE(scene.property(QStringLiteral("header:s"), "ring").toBool());
+    for (int i = 0; i < 3; ++i) scene.keyClick(Qt::Key_Up);
+    ASSERT_TRUE(runUntil([&] { return focusedKey(scene) == "h:s"; }, 2s));
+
+    // Space on a row turns its library off; the row keeps the focus through the rebuild.
+    scene.keyClick(Qt::Key_Down);
+    scene.keyClick(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return s.filter->selected().has_value(); }, 2s));
+    EXPECT_FALSE(s.filter->selected()->contains(QStringLiteral("s~1")));
+    ASSERT_TRUE(runUntil([&] { return scene.property(QStringLiteral("row:s~1"), "activeFocus").toBool(); }, 2s));
+
+    // Escape closes the menu and gives the switcher the focus again.
+    scene.keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return menuOf(scene) == nullptr; }, 3s));
+    EXPECT_FALSE(switcher->property("menuOpen").toBool());
+    EXPECT_TRUE(scene.property(QStringLiteral("switcherFocus"), "activeFocus").toBool());
+}
+
+TEST(SourceScopeScreen, theOnlyLitLibraryStaysOnAndOnlyKeepsOneSource) {
+    ScopeState s(shortList());
+    QmlScene scene(sidebar, QSize(640, 760), expose(s));
+    scene.click(scene.centreOf(scene.item(QStringLiteral("switcher"))));
+    ASSERT_TRUE(menuShown(scene));
+    // Alt+click keeps only that library.
+    QQuickItem* row = scene.item(QStringLiteral("row:s2~1"));
+    ASSERT_TRUE(row);
+    const QPointF at = scene.centreOf(row);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(&scene.window(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(&scene.window(), &release);
+    ASSERT_TRUE(runUntil([&] { return s.filter->selected().has_value(); }, 2s));
+    EXPECT_EQ(s.filter->selected()->items(), QStringList{"s2~1"});
+    EXPECT_EQ(scene.property(QStringLiteral("switcherLine1"), "text").toString(), "Vinyl rips");
+    EXPECT_EQ(scene.property(QStringLiteral("switcherLine2"), "text").toString(), "Attic \u00b7 Navidrome");
+
+    // A click on the only lit library leaves it on.
+    scene.click(scene.centreOf(scene.item(QStringLiteral("row:s2~1"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.filter->selected()->items(), QStringList{"s2~1"});
+
+    // "Only" on a header keeps that source's libraries; "Select all" ends the narrowing.
+    QQuickItem* header = scene.item(QStringLiteral("header:s"));
+    scene.mouseMove(scene.centreOf(header));
+    QQuickItem* chip = nullptr;
+    for (QQuickItem* each : scene.items(QStringLiteral("onlyChip")))
+        if (each->parentItem() == header) chip = each;
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(runUntil([&] { return chip->opacity() == 1.0; }, 2s));
+    scene.click(scene.centreOf(chip));
+    ASSERT_TRUE(runUntil([&] { return s.filter->selected() && s.filter->selected()->size() == 2; }, 2s));
+    EXPECT_TRUE(s.filter->selected()->contains(QStringLiteral("s~1")) && s.filter->selected()->contains(QStringLiteral("s~2")));
+    scene.click(scene.centreOf(scene.item(QStringLiteral("footer:f:all"))));
+    ASSERT_TRUE(runUntil([&] { return !s.filter->selected(); }, 2s));
+    // With every library on, "Select all" has nothing to do.
+    EXPECT_DOUBLE_EQ(scene.item(QStringLiteral("footer:f:all"))->opacity(), 0.45);
+
+    // "Manage sources…" closes the menu and asks for the sources page.
+    scene.click(scene.centreOf(scene.item(QStringLiteral("footer:f:manage"))));
+    ASSERT_TRUE(runUntil([&] { return menuOf(scene) == nullptr; }, 3s));
+    EXPECT_EQ(scene.root()->property("manageAsked").toInt(), 1);
+}
+
+TEST(SourceScopeScreen, aLongListFiltersAndFoldsWithTheOfflineIssueOpen) {
+    ScopeState s({
+        {.tag = "s3", .kind = "subsonic", .label = "Cabin by the lake with a very long name",
+         .url = QStringLiteral("https://anna:secret@cabin.example:4533/share/music/lossless/albums?u=anna&t=0f2&s=9a"),
+         .failure = QStringLiteral("Could not connect: Connection timed out")},
+        {.tag = "s", .kind = "jellyfin", .label = "Living room", .libraries = {"Music", "Live sets", "Soundtracks", "Kids"}},
+        {.tag = "s2", .kind = "ksserver", .label = "Studio", .libraries = {"Masters", "Stems", "Demos"}},
+    });
+    QmlScene scene(sidebar, QSize(640, 760), expose(s));
+    scene.keyClick(Qt::Key_Tab);
+    scene.keyClick(Qt::Key_Down);
+    ASSERT_TRUE(menuShown(scene));
+    EXPECT_TRUE(scene.item(QStringLiteral("sourceFilter"))->isVisible());
+    ASSERT_TRUE(runUntil([&] { return focusedKey(scene) == "h:s3"; }, 2s));
+    // The groups open by default: the offline one, whose issue shows, and those with a library on.
+    EXPECT_EQ(stopsOf(scene).mid(0, 5), (QStringList{"filter", "h:s3", "x:s3", "h:s", "r:s~1"}));
+    EXPECT_EQ(scene.property(QStringLiteral("issueReason:s3"), "text").toString(), "Timed out. The server did not respond.");
+    QString counts;
+    for (QQuickItem* count : scene.items(QStringLiteral("groupCount"))) counts += count->property("text").toString() + " ";
+    EXPECT_EQ(counts, " 4/4 3/3 ");
+    scene.waitForFrame();
+    scene.save(QStringLiteral("source_menu_long_offline"));
+
+    // ArrowLeft folds the focused group and the fold is saved; ArrowRight opens it again.
+    scene.keyClick(Qt::Key_Left);
+    ASSERT_TRUE(runUntil([&] { return !stopsOf(scene).contains("x:s3"); }, 2s));
+    ASSERT_TRUE(s.settings.openSourceGroups().has_value());
+    EXPECT_EQ(*s.settings.openSourceGroups(), (QStringList{"s", "s2"}));
+    scene.keyClick(Qt::Key_Right);
+    ASSERT_TRUE(runUntil([&] { return stopsOf(scene).contains("x:s3"); }, 2s));
+
+    // A letter typed on a line goes to the filter field; Ctrl+letter does not.
+    scene.keyClick(Qt::Key_Down);
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
+    QCoreApplication::sendEvent(&scene.window(), &ctrl);
+    EXPECT_EQ(scene.property(QStringLiteral("sourceFilter"), "text").toString(), "");
+    typeText(scene, Qt::Key_X, QStringLiteral("x"));
+    ASSERT_TRUE(runUntil([&] { return focusedKey(scene) == "filter"; }, 2s));
+    EXPECT_EQ(scene.property(QStringLiteral("sourceFilter"), "text").toString(), "x");
+    EXPECT_TRUE(scene.property(QStringLiteral("sourceFilter"), "activeFocus").toBool());
+    // "x" matches no source: only the filter and the footer stay.
+    ASSERT_TRUE(runUntil([&] { return stopsOf(scene) == QStringList{"filter", "f:all", "f:manage"}; }, 2s));
+    EXPECT_EQ(scene.property(QStringLiteral("noSourcesMatch"), "text").toString(), "No sources match \u201cx\u201d");
+    // More letters narrow to the rows that match; ArrowDown leaves the field for the first header.
+    typeText(scene, Qt::Key_Backspace, QString());
+    typeText(scene, Qt::Key_S, QStringLiteral("s"));
+    typeText(scene, Qt::Key_T, QStringLiteral("t"));
+    typeText(scene, Qt::Key_E, QStringLiteral("e"));
+    typeText(scene, Qt::Key_M, QStringLiteral("m"));
+    ASSERT_TRUE(runUntil([&] { return stopsOf(scene).contains("r:s2~2"); }, 2s));
+    EXPECT_EQ(stopsOf(scene), (QStringList{"filter", "h:s2", "r:s2~2", "f:all", "f:manage"}));
+    scene.keyClick(Qt::Key_Up);
+    EXPECT_EQ(focusedKey(scene), "filter");
+    scene.keyClick(Qt::Key_Down);
+    ASSERT_TRUE(runUntil([&] { return focusedKey(scene) == "h:s2"; }, 2s));
+    // With a filter text the headers do not fold.
+    scene.keyClick(Qt::Key_Left);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stopsOf(scene).contains("r:s2~2"));
+}
+
+TEST(SourceScopeScreen, theWaitingPanelNamesEverySourceItWaitsOnAndRetriesThem) {
+    ScopeState s(
+        {
+            {.tag = "s", .kind = "jellyfin", .label = "Home", .libraries = {"Music"}},
+            {.tag = "s2", .kind = "jellyfin", .label = "A", .url = QStringLiteral("https://anna:pw@a.example/jf"),
+             .libraries = {"Music"}, .failure = QStringLiteral("Could not connect: timed out")},
+            {.tag = "s3", .kind = "subsonic", .label = "B", .url = QStringLiteral("http://b.example:4533"),
+             .failure = QStringLiteral("Could not connect: refused")},
+            {.tag = "s4", .kind = "emby", .label = "C", .failure = QStringLiteral("Could not connect: refused")},
+        },
+        {QStringLiteral("s2~1"), QStringLiteral("s3~1"), QStringLiteral("s4~2")});
+    ASSERT_TRUE(s.filter->selected().has_value());
+    const QString qml = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    width: 760; height: 560
+    color: Fx.base
+    Rectangle { x: 0; width: 264; height: parent.height; color: Fx.surface }
+    SourceSwitcher { objectName: "switcher"; x: 16; y: 16; width: 232
+                     appState: scopeState; filter: scopeFilter; settings: scopeSettings }
+    WhileWaiting {
+        objectName: "sectionList"
+        x: 16; y: 90; width: 232; height: 200
+        appState: scopeState; filter: scopeFilter
+        Rectangle { objectName: "pageButton"; width: 120; height: 30; color: Fx.accent }
+    }
+    Rectangle { objectName: "pages"; x: 264; width: parent.width - 264; height: parent.height; color: Fx.panel }
+    NoSourcePanel { objectName: "cover"; x: 264; width: parent.width - 264; height: parent.height
+                    appState: scopeState; filter: scopeFilter }
+}
+)");
+    QmlScene scene(qml, QSize(760, 560), expose(s));
+    // The switcher's reconciliation keeps a selection whose sources are down: the library waits.
+    ASSERT_TRUE(s.filter->selected().has_value());
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("waitingPanel")) != nullptr; }, 2s));
+    EXPECT_EQ(scene.property(QStringLiteral("waitingTitle"), "text").toString(), "Can't reach A, B and C");
+    EXPECT_EQ(scene.property(QStringLiteral("waitingAddresses"), "text").toString(),
+              "https://a.example/jf  \u00b7  http://b.example:4533");
+    EXPECT_EQ(scene.property(QStringLiteral("pillLabel"), "text").toString(), "Retry");
+    EXPECT_FALSE(scene.property(QStringLiteral("unavailableContent"), "enabled").toBool());
+    EXPECT_EQ(scene.property(QStringLiteral("switcherLine2"), "text").toString(), "A +2 offline");
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("cover"))->opacity() >= 1.0; }, 2s));
+    scene.waitForFrame();
+    scene.save(QStringLiteral("waiting_panel_three_sources"));
+
+    // "Retry" retries each of them; it is off while a retry runs.
+    s.script(QStringLiteral("s2"), std::nullopt, 1000);
+    s.script(QStringLiteral("s3"), QStringLiteral("Could not connect: refused"), 1000);
+    s.script(QStringLiteral("s4"), QStringLiteral("Could not connect: refused"), 1000);
+    scene.click(scene.centreOf(scene.item(QStringLiteral("retryButton"))));
+    ASSERT_TRUE(runUntil([&] { return !scene.property(QStringLiteral("retryButton"), "actionable").toBool(); }, 2s));
+    EXPECT_TRUE(scene.property(QStringLiteral("showAllButton"), "actionable").toBool());
+    // A comes back: a selected library is there again, nothing waits and the panel goes at once.
+    s.clock.advance(1000);
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("waitingPanel")) == nullptr; }, 3s));
+    EXPECT_DOUBLE_EQ(scene.item(QStringLiteral("cover"))->opacity(), 0.0);
+    EXPECT_TRUE(scene.property(QStringLiteral("unavailableContent"), "enabled").toBool());
+}
+
+TEST(SourceScopeScreen, showAllSourcesEndsTheWaiting) {
+    ScopeState s(
+        {
+            {.tag = "s", .kind = "jellyfin", .label = "Home", .libraries = {"Music"}},
+            {.tag = "s2", .kind = "jellyfin", .label = "A", .failure = QStringLiteral("Could not connect: timed out")},
+        },
+        {QStringLiteral("s2~1")});
+    const QString qml = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    width: 600; height: 480
+    color: Fx.base
+    Rectangle { objectName: "pages"; anchors.fill: parent; color: Fx.panel
+                property int taps: 0
+                MouseArea { anchors.fill: parent; onClicked: parent.taps++ } }
+    NoSourcePanel { objectName: "cover"; anchors.fill: parent; appState: scopeState; filter: scopeFilter }
+}
+)");
+    QmlScene scene(qml, QSize(600, 480), expose(s));
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("waitingPanel")) != nullptr; }, 2s));
+    EXPECT_EQ(scene.property(QStringLiteral("waitingTitle"), "text").toString(), "Can't reach A");
+    EXPECT_FALSE(scene.item(QStringLiteral("waitingAddresses"))->isVisible());
+    // The panel takes the pointer from the pages while shown.
+    scene.click(QPointF(20, 20));
+    EXPECT_EQ(scene.property(QStringLiteral("pages"), "taps").toInt(), 0);
+    scene.click(scene.centreOf(scene.item(QStringLiteral("showAllButton"))));
+    ASSERT_TRUE(runUntil([&] { return !s.filter->selected(); }, 2s));
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("waitingPanel")) == nullptr; }, 2s));
+    // Nothing waits: clicks reach the pages again.
+    scene.click(QPointF(20, 20));
+    EXPECT_EQ(scene.property(QStringLiteral("pages"), "taps").toInt(), 1);
+}
+
+} // namespace
