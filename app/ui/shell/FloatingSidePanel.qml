@@ -14,7 +14,10 @@ Item {
     property var lyrics: null
     property var navigatorState: null
 
-    visible: panel.slide > 0
+    // The panel floats only where the layout does not pin it.
+    property bool floating: true
+
+    visible: floating && panel.slide > 0
 
     MouseArea {
         id: catcher

@@ -13,6 +13,7 @@ class ShellControls;
 class ShellKeyHandler : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("app/ui/shell/shell_controls.h")
     Q_PROPERTY(app::ShellControls* controls READ controls WRITE setControls NOTIFY controlsChanged)
 
 public:
