@@ -50,7 +50,7 @@ FxMenuEntry LibraryActions::playAsBookEntry(const ks::Album& album) {
 
 void LibraryActions::playBook(const ks::Album& album) {
     if (books_.play) return books_.play(album);
-    ToastHost(context_).error(bookPlaybackMissing());
+    ContextToasts(context_).error(bookPlaybackMissing());
 }
 
 FxMenuEntry LibraryActions::rateEntry(const QStringList& ids, const QList<double>& ratings, const QString& shortcut) {

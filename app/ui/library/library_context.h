@@ -53,11 +53,11 @@ struct LibraryContext {
     qint64 nowMs() const { return (clock ? *clock : ks::Clock::system()).nowMs(); }
 };
 
-// The toast host of a context, looked up once before an action waits, so that its toasts still
+// The toasts of a context, looked up once before an action waits, so that its toasts still
 // appear when the view has gone meanwhile.
-class ToastHost {
+class ContextToasts {
 public:
-    explicit ToastHost(const LibraryContext& context) : show_(context.toast) {}
+    explicit ContextToasts(const LibraryContext& context) : show_(context.toast) {}
     bool exists() const { return bool(show_); }
     void info(const QString& text) const { show(text, LibraryContext::infoToastMs); }
     void error(const QString& text) const { show(text, LibraryContext::errorToastMs); }

@@ -208,7 +208,7 @@ QCoro::Task<void> PlayActions::run(LibraryContext context, PlayAction action, Tr
     PlayerService* player = context.player;
     CombinedBackend* library = context.library();
     TurnedOff* turnedOff = context.menu.turnedOff;
-    const ToastHost toasts(context);
+    const ContextToasts toasts(context);
     try {
         QList<ks::Track> tracks;
         if (load) {
@@ -259,7 +259,7 @@ QCoro::Task<void> PlayActions::startRadio(LibraryContext context, ks::RadioSeed 
     CombinedBackend* library = context.library();
     SavedRadios* radios = context.radios;
     const ks::LibraryFilter libraries = selectedLibraries(context);
-    const ToastHost toasts(context);
+    const ContextToasts toasts(context);
     if (!library) co_return;
 
     SavedRadio saved;
@@ -293,7 +293,7 @@ QCoro::Task<void> PlayActions::addToPlaylist(LibraryContext context, QList<ks::T
     CombinedBackend* library = context.library();
     PlaylistsStore* store = context.menu.playlists;
     SmartPlaylists* smart = context.menu.smart;
-    const ToastHost toasts(context);
+    const ContextToasts toasts(context);
     if (!library || !store || !context.dialogs) co_return;
     const QStringList ids = withoutDuplicates(idsOf(tracks), {});
 

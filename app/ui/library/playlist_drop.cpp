@@ -77,7 +77,7 @@ bool acceptsDrops(const LibraryContext& context, const ks::Playlist& playlist) {
 QCoro::Task<void> dropOnPlaylist(LibraryContext context, ks::Playlist playlist, TrackLoader load) {
     CombinedBackend* library = context.library();
     PlaylistsStore* store = context.menu.playlists;
-    const ToastHost toasts(context);
+    const ContextToasts toasts(context);
     if (!library || !store) co_return;
     std::optional<QString> message;
     try {

@@ -59,7 +59,7 @@ QCoro::Task<void> rateItems(LibraryContext context, QStringList ids, double rati
     CombinedBackend* library = context.library();
     RatingsStore* store = context.menu.ratings;
     if (!library || !store) co_return;
-    const ToastHost toasts(context);
+    const ContextToasts toasts(context);
     std::optional<QString> firstFailure;
     for (const QString& id : ids) {
         try {
