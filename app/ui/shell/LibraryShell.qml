@@ -18,8 +18,8 @@ ShellKeyHandler {
     // The store tree, the screens of the build and the window state, as the app view gives them.
     property var storeTree: typeof stores !== "undefined" ? stores : null
     property var screenSet: typeof screens !== "undefined" ? screens : null
+    property var windowStateModel: typeof windowState !== "undefined" ? windowState : null
     readonly property alias model: model
-    readonly property alias controls: controls
     readonly property var navigator: model.navigator
     readonly property var panel: controls.panel
     readonly property bool compact: controls.compactShown
@@ -41,7 +41,7 @@ ShellKeyHandler {
     ShellControls {
         id: controls
         stores: shell.storeTree
-        windowState: typeof windowState !== "undefined" ? windowState : null
+        windowState: shell.windowStateModel
         onFrameRequested: if (shell.Window.window) shell.Window.window.update()
         onCompactPaneRequested: (pane) => {
             const player = compactPlayer.item
@@ -232,6 +232,11 @@ ShellKeyHandler {
         anchors.fill: parent
         visible: shell.compact && compactPlayer.status !== Loader.Ready
         WindowDragArea { anchors.fill: parent }
+        FxEmpty {
+            anchors.fill: parent
+            title: "Not here yet"
+            hint: "The compact player will show here in a later version."
+        }
         FxIconButton {
             objectName: "expandButton"
             anchors.right: parent.right
@@ -240,11 +245,6 @@ ShellKeyHandler {
             icon: "expand"
             tooltip: "Expand the window"
             action: () => controls.collapse(false)
-        }
-        FxEmpty {
-            anchors.fill: parent
-            title: "Not here yet"
-            hint: "The compact player will show here in a later version."
         }
     }
 

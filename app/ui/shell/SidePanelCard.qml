@@ -93,7 +93,7 @@ ShellCard {
             anchors.top: buttons.bottom
             anchors.bottom: parent.bottom
             title: "Not here yet"
-            hint: card.title + " will show here in a later version."
+            hint: "The " + card.title.toLowerCase() + " will show here in a later version."
         }
     }
 }

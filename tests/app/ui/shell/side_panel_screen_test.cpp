@@ -178,6 +178,7 @@ TEST_F(ShellPanelScreen, theCompactWindowAndBackKeepThePagesAndTheSearchTipFollo
     EXPECT_TRUE(settings.windowCollapsed());
     QQuickItem* full = scene->item(QStringLiteral("fullShell"));
     EXPECT_FALSE(full->isVisible());
+    scene->window().resize(360, 640);
     scene->root()->setSize(QSizeF(360, 640));
     EXPECT_EQ(full->width(), 1300);
     // The focus comes back to the shell after the switch: Escape reaches it there.
@@ -187,6 +188,7 @@ TEST_F(ShellPanelScreen, theCompactWindowAndBackKeepThePagesAndTheSearchTipFollo
 
     scene->click(scene->centreOf(shown(QStringLiteral("expandButton"))));
     ASSERT_TRUE(runUntil([&] { return !window.collapsedShown() && full->isVisible(); }));
+    scene->window().resize(1300, 800);
     scene->root()->setSize(QSizeF(1300, 800));
     EXPECT_EQ(navigator().depth(), 2);
     EXPECT_EQ(topPage(), albumPageItem);
