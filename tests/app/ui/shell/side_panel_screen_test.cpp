@@ -3,6 +3,7 @@
 // libmpv bridge.
 #include "app/commands/app_command.h"
 #include "app/commands/command_runner.h"
+#include "app/commands/shell_keys.h"
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
 #include "app/store_tree.h"
@@ -207,4 +208,22 @@ TEST_F(ShellPanelScreen, theCompactWindowAndBackKeepThePagesAndTheSearchTipFollo
     const QVariantList collapseLines = scene->property(QStringLiteral("collapseButton"), "lines").toList();
     ASSERT_EQ(collapseLines.size(), 1);
     EXPECT_EQ(collapseLines.first().toMap().value(QStringLiteral("keys")).toString(), QStringLiteral("Ctrl+Shift+M"));
+}
+
+TEST(ShellKeysTyping, editableTextAndWhatLiesInsideItCountAsTypingAndReadOnlyTextDoesNot) {
+    QmlScene scene(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+Column {
+    TextField { objectName: "field"; width: 200 }
+    TextEdit { objectName: "readOnlyEdit"; readOnly: true; text: "notes"; width: 200 }
+    TextInput { objectName: "input"; width: 200; Item { objectName: "insideInput" } }
+    Rectangle { objectName: "plain"; width: 20; height: 20 }
+}
+)"));
+    const std::pair<const char*, bool> cases[] = {
+        {"field", true}, {"readOnlyEdit", false}, {"input", true}, {"insideInput", true}, {"plain", false}};
+    for (const auto& [name, typing] : cases)
+        EXPECT_EQ(app::ShellKeys::isTyping(scene.item(QString::fromLatin1(name))), typing) << name;
+    EXPECT_FALSE(app::ShellKeys::isTyping(nullptr));
 }
