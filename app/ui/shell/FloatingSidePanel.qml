@@ -13,6 +13,8 @@ Item {
     property var screens: null
     property var lyrics: null
     property var navigatorState: null
+    property var appState: null
+    property var filter: null
 
     // The panel floats only where the layout does not pin it.
     property bool floating: true
@@ -40,6 +42,8 @@ Item {
         screens: layer.screens
         lyrics: layer.lyrics
         navigatorState: layer.navigatorState
+        appState: layer.appState
+        filter: layer.filter
         width: 400
         y: 2
         height: parent.height - 4

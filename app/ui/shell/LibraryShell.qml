@@ -19,6 +19,8 @@ ShellKeyHandler {
     property var storeTree: typeof stores !== "undefined" ? stores : null
     property var screenSet: typeof screens !== "undefined" ? screens : null
     property var windowStateModel: typeof windowState !== "undefined" ? windowState : null
+    readonly property var appState: storeTree ? storeTree.reach("AppState") : null
+    readonly property var libraryFilter: storeTree ? storeTree.reach("LibraryFilter") : null
     readonly property alias model: model
     readonly property var navigator: model.navigator
     readonly property var panel: controls.panel
@@ -200,6 +202,8 @@ ShellKeyHandler {
                 screens: shell.screenSet
                 pinned: true
                 canPin: true
+                appState: shell.appState
+                filter: shell.libraryFilter
                 lyrics: model.panelPinned && shell.panel.slotName === "lyrics" ? controls.lyricsService() : null
             }
 
@@ -207,6 +211,8 @@ ShellKeyHandler {
                 objectName: "floatingSidePanel"
                 anchors.fill: parent
                 floating: !model.panelPinned
+                appState: shell.appState
+                filter: shell.libraryFilter
                 panel: shell.panel
                 screens: shell.screenSet
                 lyrics: floating && shell.panel.slotName === "lyrics" && shell.panel.slide > 0 ? controls.lyricsService() : null
