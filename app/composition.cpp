@@ -40,6 +40,8 @@
 #include "app/playback/queue_persistence.h"
 #include "app/playback/saved_volume.h"
 #include "app/playback/system_media_controls.h"
+#include "app/commands/app_command.h"
+#include "app/commands/command_runner.h"
 #include "app/playback/track_places.h"
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
@@ -184,6 +186,7 @@ void Composition::prepare() {
     QPixmapCache::setCacheLimit(int(imageCacheBytes / 1024));
     preferences_ = std::make_unique<Preferences>(inputs_.preferencesFile);
     settings_ = std::make_unique<AppSettings>();
+    settings_->setKeymapRules(commandKeymapRules());
     settings_->load(*preferences_);
     telemetry_ = std::make_unique<Telemetry>(inputs_.telemetry);
     files_ = audioFilesFromArgs(inputs_.arguments);
@@ -311,6 +314,9 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 11. Secrets.
     secrets_ = SecretStore::forDesktop(support.path());
     ran(11);
+    // 12. The command runner, empty until the library shell binds its commands; the step waits
+    // on for its remote control.
+    commandRunner_ = std::make_unique<CommandRunner>();
     for (int step = 12; step <= 15; ++step) waits(step);
 
     // 16. Source ids of older forms carry their data over; a failure is reported and the start
@@ -608,7 +614,7 @@ void Composition::buildTree() {
     tree.create(QStringLiteral("PreviewPlayer"), [this] { return new PreviewPlayer(*player_); });
     tree.awaitOwner(QStringLiteral("MiniPlayer"), QStringLiteral("the now-playing views"));
     tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
-    tree.awaitOwner(QStringLiteral("CommandRunner"), QStringLiteral("the command table"));
+    tree.give(QStringLiteral("CommandRunner"), commandRunner_.get());
     tree.awaitOwner(QStringLiteral("RemoteControl"), QStringLiteral("remote control"));
 }
 

@@ -47,6 +47,7 @@ class Bookshelf;
 class BookshelfPlayer;
 class CombinedArtistViews;
 class CombinedBackend;
+class CommandRunner;
 class FileTagReading;
 class FileTagStore;
 class IndexFileReading;
@@ -147,6 +148,7 @@ public:
     PlayerService* player() const { return player_.get(); }
     CombinedBackend& combined() const { return *combined_; }
     SecretStore& secrets() const { return *secrets_; }
+    CommandRunner* commandRunner() const { return commandRunner_.get(); }
     Notices& notices() const { return *notices_; }
     CastController* cast() const { return cast_.get(); }
     QueuePersistence* queuePersistence() const { return queue_.get(); }
@@ -194,6 +196,7 @@ private:
     std::unique_ptr<SystemMediaControls> mediaControls_;
     std::unique_ptr<PlaybackReporter> reporter_;
     std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<CommandRunner> commandRunner_;
     std::unique_ptr<PlayHistory> history_;
     std::unique_ptr<PlaybackFailures> failures_;
     std::unique_ptr<Notices> notices_;

@@ -109,6 +109,7 @@ public:
     // The combined library while it holds a source, else none.
     CombinedBackend* library() const { return library_; }
     CombinedBackend& combined() const { return parts_.combined; }
+    QString supportFolder() const { return parts_.supportFolder; }
     // The folder library as the combined library holds it: none while it has no folder.
     LocalBackend* local() const;
     // The folder library once opened, with or without folders.

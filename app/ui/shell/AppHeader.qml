@@ -19,6 +19,8 @@ DragToMove {
     property var onSettings: null
     property var onCollapse: null
     property bool showMark: true
+    // The search tip's shortcut lines ([{ label, keys }]), from the keys the key map holds.
+    property var searchLines: []
     // The key of the collapse command, when it has one.
     property string collapseKey: ""
 
@@ -116,7 +118,7 @@ DragToMove {
                 visible: typeof header.onSearch === "function"
                 icon: "search"
                 tip: "Search"
-                lines: [{ label: "Search", keys: "Ctrl+K" }, { label: "Search this view", keys: "Ctrl+L" }]
+                lines: header.searchLines
                 action: visible ? header.onSearch : null
             }
             SquareButton {

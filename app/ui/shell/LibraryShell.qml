@@ -5,23 +5,67 @@ import Kestrand
 // The content of the main window once the library is ready: the header across the top, the
 // sidebar, the library pages in the shell's own navigator and the pinned side panel in a row of
 // cards, the player bar along the bottom, and the toasts 58 px from the top. The arrangement
-// follows the window's width. A screen this build does not have yet leaves its slot saying so.
-Item {
+// follows the window's width. The side panel floats over the right edge when it is not pinned,
+// the visualizer lies over the pages, and the compact player takes the window while the full
+// arrangement keeps its state hidden behind it. Keys that no control took run the shell's
+// commands. A screen this build does not have yet leaves its slot saying so.
+ShellKeyHandler {
     id: shell
     objectName: "libraryShell"
+    focus: true
+    controls: controls
 
     // The store tree, the screens of the build and the window state, as the app view gives them.
     property var storeTree: typeof stores !== "undefined" ? stores : null
     property var screenSet: typeof screens !== "undefined" ? screens : null
+    property var windowStateModel: typeof windowState !== "undefined" ? windowState : null
+    readonly property var appState: storeTree ? storeTree.reach("AppState") : null
+    readonly property var libraryFilter: storeTree ? storeTree.reach("LibraryFilter") : null
     readonly property alias model: model
     readonly property var navigator: model.navigator
+    readonly property var panel: controls.panel
+    readonly property bool compact: controls.compactShown
+    // The window's size at the last layout in the full window; the full arrangement keeps it
+    // while the compact player shows.
+    property size fullSize: Qt.size(640, 560)
+    onWidthChanged: if (!shell.compact) shell.fullSize = Qt.size(width, height)
+    onHeightChanged: if (!shell.compact) shell.fullSize = Qt.size(width, height)
 
     function screen(type) { return shell.screenSet ? shell.screenSet.of(type) : null }
 
     LibraryShellModel {
         id: model
         stores: shell.storeTree
-        width: shell.width
+        width: full.width
+        onLayoutChanged: controls.setLayout(model.panelPinned, model.panelFits)
+    }
+
+    ShellControls {
+        id: controls
+        stores: shell.storeTree
+        windowState: shell.windowStateModel
+        onFrameRequested: if (shell.Window.window) shell.Window.window.update()
+        onCompactPaneRequested: (pane) => {
+            const player = compactPlayer.item
+            if (!player) return
+            if (pane === "back" && typeof player.back === "function") player.back()
+            else if (typeof player.showPane === "function") player.showPane(pane)
+        }
+        onCompactShownChanged: Qt.callLater(() => shell.forceActiveFocus())
+        Component.onCompleted: controls.setLayout(model.panelPinned, model.panelFits)
+    }
+    Connections {
+        target: shell.Window.window
+        function onFrameSwapped() { controls.frameDrawn() }
+    }
+    // The navigator's flag is the visualizer's: back and the sections hide it there.
+    Connections {
+        target: shell.panel
+        function onVisualizerChanged() { shell.navigator.visualizerShown = shell.panel.visualizerShown }
+    }
+    Connections {
+        target: shell.navigator
+        function onChanged() { if (!shell.navigator.visualizerShown) shell.panel.closeVisualizer() }
     }
 
     Rectangle {
@@ -29,106 +73,184 @@ Item {
         color: Fx.base
     }
 
-    AppHeader {
-        id: header
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        canGoBack: shell.navigator.canGoBack
-        onBack: () => shell.navigator.back()
-        canGoForward: shell.navigator.canGoForward
-        onForward: () => shell.navigator.forward()
-        leadWidth: model.leadWidth
-        showMark: true
-    }
-
-    Loader {
-        id: playerBar
-        objectName: "playerBarSlot"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: item ? item.implicitHeight : 0
-        sourceComponent: shell.screen("NowPlayingBar")
-    }
-
+    // The full arrangement: laid out at the full window's size, hidden and inert while compact.
     Item {
-        id: pageArea
-        objectName: "pageArea"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: header.bottom
-        anchors.bottom: playerBar.top
+        id: full
+        objectName: "fullShell"
+        x: 0
+        y: 0
+        width: shell.compact ? shell.fullSize.width : shell.width
+        height: shell.compact ? shell.fullSize.height : shell.height
+        visible: !shell.compact
+        enabled: !shell.compact
 
-        ShellCard {
-            id: sidebarCard
-            objectName: "sidebarCard"
-            x: 8
-            y: 8
-            width: model.sidebarWidth
-            height: parent.height - 16
-            Loader {
-                id: sidebar
-                objectName: "sidebarSlot"
-                anchors.fill: parent
-                sourceComponent: shell.screen("Sidebar")
-                onLoaded: {
-                    const given = {
-                        section: () => shell.navigator.section,
-                        playlistId: () => shell.navigator.playlistId,
-                        narrow: () => model.sidebarNarrow
+        AppHeader {
+            id: header
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            canGoBack: shell.navigator.canGoBack
+            onBack: () => shell.navigator.back()
+            canGoForward: shell.navigator.canGoForward
+            onForward: () => shell.navigator.forward()
+            leadWidth: model.leadWidth
+            showMark: true
+            searchLines: controls.searchTipLines
+            collapseKey: controls.collapseKey
+            onCollapse: () => controls.collapse(true)
+        }
+
+        Loader {
+            id: playerBar
+            objectName: "playerBarSlot"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: item ? item.implicitHeight : 0
+            sourceComponent: shell.screen("NowPlayingBar")
+        }
+
+        Item {
+            id: pageArea
+            objectName: "pageArea"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: header.bottom
+            anchors.bottom: playerBar.top
+
+            ShellCard {
+                id: sidebarCard
+                objectName: "sidebarCard"
+                x: 8
+                y: 8
+                width: model.sidebarWidth
+                height: parent.height - 16
+                Loader {
+                    id: sidebar
+                    objectName: "sidebarSlot"
+                    anchors.fill: parent
+                    sourceComponent: shell.screen("Sidebar")
+                    onLoaded: {
+                        const given = {
+                            section: () => shell.navigator.section,
+                            playlistId: () => shell.navigator.playlistId,
+                            narrow: () => model.sidebarNarrow
+                        }
+                        for (const name in given) {
+                            if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
+                        }
+                        if (item.hasOwnProperty("onSelect")) item.onSelect = (section) => shell.navigator.select(section)
+                        if (item.hasOwnProperty("onOpenPlaylist")) item.onOpenPlaylist = (playlist) => shell.navigator.openPlaylist(playlist)
                     }
-                    for (const name in given) {
-                        if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
-                    }
-                    if (item.hasOwnProperty("onSelect")) item.onSelect = (section) => shell.navigator.select(section)
-                    if (item.hasOwnProperty("onOpenPlaylist")) item.onOpenPlaylist = (playlist) => shell.navigator.openPlaylist(playlist)
+                }
+                FxEmpty {
+                    objectName: "sidebarNotHereYet"
+                    anchors.fill: parent
+                    visible: sidebar.status !== Loader.Ready && !model.sidebarCollapsed
+                    hint: "The sections will show here in a later version."
                 }
             }
-            FxEmpty {
-                objectName: "sidebarNotHereYet"
+
+            ShellCard {
+                id: pagesCard
+                objectName: "pagesCard"
+                x: sidebarCard.x + sidebarCard.width + 8
+                y: 8
+                width: parent.width - x - (model.panelPinned ? 4 + panelCard.width + 8 : 8)
+                height: parent.height - 16
+
+                StackView {
+                    id: stack
+                    objectName: "pageStack"
+                    anchors.fill: parent
+                    visible: !shell.navigator.visualizerShown
+                    Component.onCompleted: stack.push(pageMaker, { description: shell.navigator.top }, StackView.Immediate)
+                }
+
+                Loader {
+                    id: visualizer
+                    objectName: "visualizerSlot"
+                    anchors.fill: parent
+                    active: shell.navigator.visualizerShown
+                    sourceComponent: shell.screen("VisualizerPanel")
+                    onLoaded: if (item.hasOwnProperty("ownScene")) item.ownScene = Qt.binding(() => shell.panel.ownScene)
+                }
+                FxEmpty {
+                    objectName: "visualizerNotHereYet"
+                    anchors.fill: parent
+                    visible: shell.navigator.visualizerShown && visualizer.status !== Loader.Ready
+                    title: "Not here yet"
+                    hint: "The visualizer will show here in a later version."
+                }
+
+                Loader {
+                    objectName: "noSourceSlot"
+                    anchors.fill: parent
+                    sourceComponent: shell.screen("NoSourcePanel")
+                }
+            }
+
+            SidePanelCard {
+                id: panelCard
+                objectName: "pinnedPanelCard"
+                visible: model.panelPinned
+                x: parent.width - width - 8
+                y: 8
+                width: 400
+                height: parent.height - 16
+                panel: shell.panel
+                screens: shell.screenSet
+                pinned: true
+                canPin: true
+                appState: shell.appState
+                filter: shell.libraryFilter
+                lyrics: model.panelPinned && shell.panel.slotName === "lyrics" ? controls.lyricsService() : null
+            }
+
+            FloatingSidePanel {
+                objectName: "floatingSidePanel"
                 anchors.fill: parent
-                visible: sidebar.status !== Loader.Ready && !model.sidebarCollapsed
-                hint: "The sections will show here in a later version."
+                floating: !model.panelPinned
+                appState: shell.appState
+                filter: shell.libraryFilter
+                panel: shell.panel
+                screens: shell.screenSet
+                lyrics: floating && shell.panel.slotName === "lyrics" && shell.panel.slide > 0 ? controls.lyricsService() : null
             }
         }
+    }
 
-        ShellCard {
-            id: pagesCard
-            objectName: "pagesCard"
-            x: sidebarCard.x + sidebarCard.width + 8
-            y: 8
-            width: parent.width - x - (model.panelPinned ? 4 + panelCard.width + 8 : 8)
-            height: parent.height - 16
-
-            StackView {
-                id: stack
-                objectName: "pageStack"
-                anchors.fill: parent
-                visible: !shell.navigator.visualizerShown
-                Component.onCompleted: stack.push(pageMaker, { description: shell.navigator.top }, StackView.Immediate)
-            }
-
-            Loader {
-                objectName: "noSourceSlot"
-                anchors.fill: parent
-                sourceComponent: shell.screen("NoSourcePanel")
-            }
+    // The compact player, over the window while the compact window shows.
+    Loader {
+        id: compactPlayer
+        objectName: "compactPlayerSlot"
+        anchors.fill: parent
+        active: shell.compact
+        sourceComponent: shell.screen("CollapsedPlayer")
+        onLoaded: {
+            if (item.hasOwnProperty("onExpand")) item.onExpand = () => controls.collapse(false)
+            if (item.hasOwnProperty("lyrics")) item.lyrics = () => controls.lyricsService()
+            if (item.hasOwnProperty("startOnLyrics")) item.startOnLyrics = controls.handOver.lyricsWhenCollapsed
         }
-
-        ShellCard {
-            id: panelCard
-            objectName: "pinnedPanelCard"
-            visible: model.panelPinned
-            x: parent.width - width - 8
-            y: 8
-            width: 400
-            height: parent.height - 16
-            Loader {
-                anchors.fill: parent
-                active: model.panelPinned
-                sourceComponent: shell.screen("ShellSidePanel")
-            }
+    }
+    Item {
+        objectName: "compactNotHereYet"
+        anchors.fill: parent
+        visible: shell.compact && compactPlayer.status !== Loader.Ready
+        WindowDragArea { anchors.fill: parent }
+        FxEmpty {
+            anchors.fill: parent
+            title: "Not here yet"
+            hint: "The compact player will show here in a later version."
+        }
+        FxIconButton {
+            objectName: "expandButton"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 12
+            icon: "expand"
+            tooltip: "Expand the window"
+            action: () => controls.collapse(false)
         }
     }
 
@@ -165,5 +287,9 @@ Item {
             model.shown()
         }
     }
-    Component.onDestruction: model.ended()
+    Component.onCompleted: shell.forceActiveFocus()
+    Component.onDestruction: {
+        controls.ended()
+        model.ended()
+    }
 }

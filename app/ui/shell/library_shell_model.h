@@ -39,6 +39,8 @@ class LibraryShellModel : public QObject {
     Q_PROPERTY(ToastHost* toasts READ toasts CONSTANT)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool panelPinned READ panelPinned NOTIFY layoutChanged)
+    // There is room to pin the side panel.
+    Q_PROPERTY(bool panelFits READ panelFits NOTIFY layoutChanged)
     Q_PROPERTY(bool sidebarCollapsed READ sidebarCollapsed NOTIFY layoutChanged)
     // The sidebar shows its narrow form because the window is too narrow for the full one.
     Q_PROPERTY(bool sidebarNarrow READ sidebarNarrow NOTIFY layoutChanged)
@@ -61,6 +63,7 @@ public:
     void setWidth(double width);
     ShellLayout layout() const;
     bool panelPinned() const { return layout().panelPinned; }
+    bool panelFits() const { return layout().panelFits; }
     bool sidebarCollapsed() const { return layout().sidebarCollapsed; }
     bool sidebarNarrow() const { return !layout().sidebarFits; }
     double leadWidth() const { return layout().leadWidth(); }

@@ -1,0 +1,175 @@
+#include "app/ui/shell/shell_controls.h"
+
+#include "app/commands/app_command.h"
+#include "app/commands/command_runner.h"
+#include "app/commands/shell_commands.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/eq/eq_controller.h"
+#include "app/playback/player_service.h"
+#include "app/state/app_settings.h"
+#include "app/state/app_state.h"
+#include "app/state/library_filter.h"
+#include "app/state/ratings_store.h"
+#include "app/store_tree.h"
+#include "app/core/lyrics/lyrics_service.h"
+#include "app/ui/shell/shell_lyrics.h"
+#include "app/window_state.h"
+
+#include "ks_core/base/detached_task.h"
+
+namespace app {
+
+ShellControls::ShellControls(QObject* parent)
+    : QObject(parent), panel_(std::make_unique<SidePanelState>()), handOver_(std::make_unique<CompactHandOver>()) {}
+
+ShellControls::~ShellControls() {
+    ended();
+}
+
+QObject* ShellControls::stores() const {
+    return stores_;
+}
+
+QObject* ShellControls::windowState() const {
+    return window_;
+}
+
+void ShellControls::setWindowState(QObject* windowState) {
+    if (window_ || !windowState) return;
+    window_ = qobject_cast<WindowState*>(windowState);
+    if (!window_) return;
+    connect(window_, &WindowState::collapsedShownChanged, this, [this] {
+        panel_->setCompactShown(compactShown());
+        Q_EMIT compactShownChanged();
+    });
+    panel_->setCompactShown(compactShown());
+    Q_EMIT windowStateChanged();
+    Q_EMIT compactShownChanged();
+}
+
+bool ShellControls::compactShown() const {
+    return window_ && window_->collapsedShown();
+}
+
+void ShellControls::setOverlaid(bool overlaid) {
+    if (overlaid_ == overlaid) return;
+    overlaid_ = overlaid;
+    Q_EMIT overlaidChanged();
+}
+
+void ShellControls::setStores(QObject* stores) {
+    if (stores_ || !stores) return;
+    stores_ = qobject_cast<StoreTree*>(stores);
+    if (!stores_) return;
+    settings_ = qobject_cast<AppSettings*>(stores_->reach(QStringLiteral("AppSettings")));
+    player_ = qobject_cast<PlayerService*>(stores_->reach(QStringLiteral("PlayerService")));
+    runner_ = qobject_cast<CommandRunner*>(stores_->reach(QStringLiteral("CommandRunner")));
+    panel_->setSettings(settings_);
+    if (settings_) connect(settings_, &AppSettings::changed, this, &ShellControls::keymapChanged);
+
+    CompactHandOver::Hooks hooks;
+    hooks.compactShown = [this] { return compactShown(); };
+    hooks.shellShown = [this] { return live_; };
+    hooks.switchMode = [this](bool compact) -> QCoro::Task<void> {
+        if (window_) return window_->setMode(compact);
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    hooks.afterFrame = [this](std::function<void()> action) {
+        afterFrame_.push_back(std::move(action));
+        Q_EMIT frameRequested();
+    };
+    handOver_->setup(settings_, panel_.get(), hooks);
+    lyrics_ = std::make_unique<ShellLyrics>(
+        qobject_cast<AppState*>(stores_->reach(QStringLiteral("AppState"))), settings_,
+        [this] { return panel_->lyricsShown() || (compactShown() && compactLyricsShown_); });
+    bindCommands();
+    Q_EMIT storesChanged();
+    Q_EMIT keymapChanged();
+}
+
+void ShellControls::bindCommands() {
+    if (!player_ || !settings_) return;
+    auto* ratings = qobject_cast<RatingsStore*>(stores_->reach(QStringLiteral("RatingsStore")));
+    QPointer<EqController> equalizer = qobject_cast<EqController*>(stores_->reach(QStringLiteral("EqController")));
+    QPointer<LibraryFilter> filter = qobject_cast<LibraryFilter*>(stores_->reach(QStringLiteral("LibraryFilter")));
+    QPointer<StoreTree> tree = stores_;
+
+    ShellHooks h;
+    h.noDialog = [this] { return !overlaid_; };
+    h.compact = [this] { return compactShown(); };
+    h.library = [tree]() -> CombinedBackend* {
+        auto* state = tree ? qobject_cast<AppState*>(tree->reach(QStringLiteral("AppState"))) : nullptr;
+        return state ? state->library() : nullptr;
+    };
+    h.libraries = [filter]() -> ks::LibraryFilter {
+        if (!filter || !filter->selected()) return std::nullopt;
+        const QStringList items = filter->selected()->items();
+        return QSet<QString>(items.begin(), items.end());
+    };
+    h.toggleQueue = [this] { panel_->toggleQueue(); };
+    h.toggleHistory = [this] { panel_->toggleHistory(); };
+    h.toggleLyricsByKey = [this] { panel_->toggleLyrics(true); };
+    h.toggleVisualizer = [this] { panel_->toggleVisualizer(); };
+    h.setCollapsed = [this](bool compact) { handOver_->collapse(compact); };
+    h.compactQueue = [this] { Q_EMIT compactPaneRequested(QStringLiteral("queue")); };
+    h.compactHistory = [this] { Q_EMIT compactPaneRequested(QStringLiteral("history")); };
+    h.compactLyrics = [this] { Q_EMIT compactPaneRequested(QStringLiteral("lyrics")); };
+    h.search = [this] { Q_EMIT searchRequested(); };
+    h.newPlaylist = [this] { Q_EMIT newPlaylistRequested(); };
+    h.settings = [this] { Q_EMIT settingsRequested(); };
+    h.equalizerExists = [equalizer] { return !equalizer.isNull(); };
+    h.toggleEqualizer = [equalizer] {
+        if (equalizer) equalizer->toggle();
+    };
+    h.inFull = [this](std::function<void()> action) { handOver_->inFull(std::move(action)); };
+    h.escape.compact = [this] { return compactShown(); };
+    h.escape.compactBack = [this] { Q_EMIT compactPaneRequested(QStringLiteral("back")); };
+    h.escape.floatingPanelOpen = [this] { return panel_->queueOpen() && !panel_->pinned(); };
+    h.escape.slidePanelOut = [this] { panel_->slideOut(); };
+    h.escape.closeVisualizer = [this] { panel_->closeVisualizer(); };
+    commands_ = std::make_unique<ShellCommands>(*player_, *settings_, ratings, std::move(h));
+    if (runner_) {
+        commands_->bindInto(*runner_);
+        if (window_) {
+            QPointer<WindowState> window = window_;
+            runner_->setBringForward([window] {
+                if (window) ks::runDetached(window->bringForward(), QStringLiteral("bring forward: "));
+            });
+        }
+    }
+}
+
+void ShellControls::ended() {
+    if (!live_) return;
+    live_ = false;
+    if (runner_ && commands_) {
+        commands_->unbindFrom(*runner_);
+        runner_->setBringForward({});
+    }
+    afterFrame_.clear();
+    lyrics_.reset();
+}
+
+QObject* ShellControls::lyricsService() {
+    return lyrics_ ? &lyrics_->service() : nullptr;
+}
+
+void ShellControls::frameDrawn() {
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(afterFrame_);
+    for (const auto& action : waiting) action();
+}
+
+QVariantList ShellControls::searchTipLines() const {
+    const Keymap keymap = settings_ ? settings_->keymap() : Keymap();
+    const std::optional<QString> hint = commandHint(QStringLiteral("library.search"), keymap);
+    if (!hint) return {};
+    return {QVariantMap{{QStringLiteral("label"), QStringLiteral("Search")}, {QStringLiteral("keys"), *hint}}};
+}
+
+QString ShellControls::collapseKey() const {
+    const Keymap keymap = settings_ ? settings_->keymap() : Keymap();
+    return commandHint(QStringLiteral("view.collapse"), keymap).value_or(QString());
+}
+
+} // namespace app

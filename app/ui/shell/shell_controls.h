@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/ui/shell/compact_hand_over.h"
+#include "app/ui/shell/side_panel_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace app {
+
+class AppSettings;
+class CommandRunner;
+class PlayerService;
+class ShellCommands;
+class ShellLyrics;
+class StoreTree;
+class WindowState;
+
+// The library shell's panels and commands: the side panel and visualizer, the compact
+// hand-over, and the shell's commands bound into the process's command runner while the shell
+// lives. What belongs to the shell's screens (search, a new playlist, the settings dialog, the
+// compact player's panes) is asked for by signal. UI thread only.
+class ShellControls : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
+    Q_PROPERTY(QObject* windowState READ windowState WRITE setWindowState NOTIFY windowStateChanged)
+    Q_PROPERTY(SidePanelState* panel READ panel CONSTANT)
+    Q_PROPERTY(CompactHandOver* handOver READ handOver CONSTANT)
+    // A dialog or another page lies over the shell.
+    Q_PROPERTY(bool overlaid READ overlaid WRITE setOverlaid NOTIFY overlaidChanged)
+    Q_PROPERTY(bool compactShown READ compactShown NOTIFY compactShownChanged)
+    // The search button's tip lines, from the keys the key map holds.
+    Q_PROPERTY(QVariantList searchTipLines READ searchTipLines NOTIFY keymapChanged)
+    Q_PROPERTY(QString collapseKey READ collapseKey NOTIFY keymapChanged)
+    // The compact player shows its lyrics pane (told by the compact player).
+    Q_PROPERTY(bool compactLyricsShown MEMBER compactLyricsShown_ NOTIFY compactLyricsShownChanged)
+
+public:
+    explicit ShellControls(QObject* parent = nullptr);
+    ~ShellControls() override;
+
+    QObject* stores() const;
+    // Reads the stores once and binds the shell's commands; a second tree is ignored.
+    void setStores(QObject* stores);
+    QObject* windowState() const;
+    void setWindowState(QObject* windowState);
+    SidePanelState* panel() const { return panel_.get(); }
+    CompactHandOver* handOver() const { return handOver_.get(); }
+    bool overlaid() const { return overlaid_; }
+    void setOverlaid(bool overlaid);
+    bool compactShown() const;
+    QVariantList searchTipLines() const;
+    QString collapseKey() const;
+
+    ShellCommands* commands() const { return commands_.get(); }
+
+    // The shell's layout at its width.
+    Q_INVOKABLE void setLayout(bool pins, bool fits) { panel_->setLayout(pins, fits); }
+    Q_INVOKABLE void collapse(bool compact) { handOver_->collapse(compact); }
+    // The shell's lyrics service, made on first use; none before the stores are read.
+    Q_INVOKABLE QObject* lyricsService();
+    // The shell is going: its commands leave the runner.
+    Q_INVOKABLE void ended();
+    // The window drew a frame: what waited for one runs.
+    Q_INVOKABLE void frameDrawn();
+
+Q_SIGNALS:
+    void storesChanged();
+    void windowStateChanged();
+    void overlaidChanged();
+    void compactShownChanged();
+    void keymapChanged();
+    void compactLyricsShownChanged();
+    void searchRequested();
+    void newPlaylistRequested();
+    void settingsRequested();
+    // The compact player's "queue", "history", "lyrics" (by key) or "back".
+    void compactPaneRequested(const QString& pane);
+    // Something waits for the next frame: the window should draw one.
+    void frameRequested();
+
+private:
+    void bindCommands();
+
+    QPointer<StoreTree> stores_;
+    QPointer<AppSettings> settings_;
+    QPointer<PlayerService> player_;
+    QPointer<CommandRunner> runner_;
+    QPointer<WindowState> window_;
+    std::unique_ptr<SidePanelState> panel_;
+    std::unique_ptr<CompactHandOver> handOver_;
+    std::unique_ptr<ShellCommands> commands_;
+    std::unique_ptr<ShellLyrics> lyrics_;
+    std::vector<std::function<void()>> afterFrame_;
+    bool overlaid_ = false;
+    bool compactLyricsShown_ = false;
+    bool live_ = true;
+};
+
+} // namespace app
