@@ -173,7 +173,11 @@ QCoro::Task<void> LocalPlayer::jump(ks::MediaPlayer* player, qint64 positionUs, 
 
 QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, int index,
                                                std::optional<qint64> positionUs) {
+    // The player may go while the list loads (its owner disposed meanwhile): nothing of it is
+    // touched after a wait without asking.
+    QPointer<LocalPlayer> self(this);
     ks::MediaPlayer* player = co_await media();
+    if (!self) co_return;
     cued_ = false;
     left_.reset();
     ++listGeneration_;
@@ -190,12 +194,14 @@ QCoro::Task<void> LocalPlayer::setAudioSources(QList<ks::AudioSource> sources, i
     try {
         co_await player->load(std::move(sources), wanted, positionUs);
     } catch (...) {
-        --editing_;
+        if (self) --editing_;
         throw;
     }
+    if (!self) co_return;
     --editing_;
     // The bridge may open its list at the first entry although another was asked for.
     if (mediaIndex_ != wanted) co_await jump(player, positionUs.value_or(0), wanted);
+    if (!self) co_return;
     setIndex(wanted);
 }
 

@@ -97,5 +97,24 @@ TEST_F(LocalPlayerEditsTest, AListSetWhileAnEditRunsIsNotEditedByIt) {
     EXPECT_EQ(namesOf(media->entries()), (QStringList{"n0", "n1", "n2"}));
 }
 
+// Disposed and destroyed while a list loads: the load ends without touching the player it was for.
+TEST_F(LocalPlayerEditsTest, APlayerGoneWhileItsListLoadsIsNotTouchedWhenTheLoadEnds) {
+    local_ = std::make_unique<app::LocalPlayer>(QStringLiteral("gone"));
+    run(local_->setAudioSources({source("a")}, 0, std::nullopt));
+    QList<ks::AudioSource> sources;
+    for (int i = 0; i < 300; ++i) sources.append(source(QStringLiteral("s%1").arg(i)));
+    QCoro::Task<void> loading = local_->setAudioSources(sources, 0, std::nullopt);
+    local_.reset();
+    bool ended = false;
+    [](QCoro::Task<void> task, bool& ended) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+        }
+        ended = true;
+    }(std::move(loading), ended);
+    EXPECT_TRUE(runUntil([&] { return ended; }, std::chrono::seconds(20)));
+}
+
 } // namespace
 } // namespace kstest
