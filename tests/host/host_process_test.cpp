@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -119,6 +120,12 @@ TEST_F(SingleInstance, aBareStartReachesOnlyAnInstanceHiddenInTheTray) {
 
 TEST(HostProgram, startsItsWindowTakesASecondStartsFileAndQuitsCleanlyWhenAskedToEnd) {
     kstest::TempAppSupport support;
+    // The intro has played before, so that no sound plays on this machine's speakers.
+    {
+        QFile preferences(QDir(support.configDir()).filePath(QStringLiteral("preferences.json")));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write(R"({"intro.played": "2026-01-01T00:00:00.000"})");
+    }
     kstest::HostRuntime runtime;
     HostLaunch host(QStringLiteral(KS_HOST_PROGRAM), {}, runtime.environment());
     const auto drawn = [&] { return host.errors().contains(QStringLiteral("window: first frame drawn")); };

@@ -53,6 +53,8 @@ protected:
     }
     void TearDown() override {
         scan.reset();
+        // A decode the scan started ends before the test does, so nothing of it is left running.
+        EXPECT_TRUE(kstest::runUntil([] { return app::TrackPcm::liveWorkers() == 0; })) << "a decode still runs";
         PlayerTest::TearDown();
         eq.reset();
     }
