@@ -160,10 +160,10 @@ Item {
                     width: parent.width
                     active: sidebar.storeTree !== null
                     sourceComponent: SourceSwitcher {
-                        appState: sidebar.storeTree ? sidebar.storeTree.reach("AppState") : null
-                        filter: sidebar.storeTree ? sidebar.storeTree.reach("LibraryFilter") : null
-                        settings: sidebar.storeTree ? sidebar.storeTree.reach("AppSettings") : null
-                        artistsPass: sidebar.storeTree ? sidebar.storeTree.reach("ArtistsPass") : null
+                        appState: sidebarModel.appState
+                        filter: sidebarModel.filter
+                        settings: sidebarModel.settings
+                        artistsPass: sidebarModel.artistsPass
                         collapsed: sidebar.collapsed
                     }
                 }
@@ -172,6 +172,7 @@ Item {
                     id: sectionRows
                     objectName: "sidebarSections"
                     width: parent.width
+                    spacing: 1
                     Repeater {
                         model: sidebarModel.sections
                         delegate: SidebarRow {
@@ -185,6 +186,7 @@ Item {
                             glyph: modelData.glyph
                             selected: modelData.selected
                             accentGlyph: true
+                            glyphSize: 18
                             tipTitle: modelData.label
                             rowIndex: index
                             rowCount: sidebarModel.sections.length

@@ -13,6 +13,7 @@ Item {
     property bool selected: false
     property bool smart: false
     property bool accentGlyph: false
+    property real glyphSize: collapsed ? 28 : 24
     property string tipTitle: label
     property string tipText: ""
     property int rowIndex: 0
@@ -24,7 +25,6 @@ Item {
     readonly property real step: height + 1
 
     height: collapsed ? 38 : 34
-    implicitHeight: height + 1
     z: drag.active ? 2 : 0
 
     Item {
@@ -38,7 +38,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: 8
-            color: Fx.row
+            color: Fx.raised
             opacity: row.selected ? 1 : row.hovered ? 0.6 : 0
             Behavior on opacity { NumberAnimation { duration: 120 } }
         }
@@ -57,7 +57,7 @@ Item {
             id: icon
             x: row.collapsed ? (row.width - width) / 2 : 10
             anchors.verticalCenter: parent.verticalCenter
-            width: row.collapsed ? 22 : 18
+            width: row.glyphSize
             height: width
             size: width
             icon: row.glyph

@@ -45,6 +45,9 @@ SidebarModel::SidebarModel(QObject* parent) : QObject(parent) { refresh(); }
 SidebarModel::~SidebarModel() = default;
 
 QObject* SidebarModel::stores() const { return stores_; }
+QObject* SidebarModel::appState() const { return state_; }
+QObject* SidebarModel::filter() const { return filter_; }
+QObject* SidebarModel::settings() const { return settings_; }
 
 void SidebarModel::setStores(QObject* stores) {
     auto* tree = qobject_cast<StoreTree*>(stores);
@@ -54,6 +57,7 @@ void SidebarModel::setStores(QObject* stores) {
     state_ = reach<AppState>(*tree, "AppState");
     filter_ = reach<LibraryFilter>(*tree, "LibraryFilter");
     shelf_ = reach<Bookshelf>(*tree, "Bookshelf");
+    artistsPass_ = tree->reach(QStringLiteral("ArtistsPass"));
     playlistsStore_ = reach<PlaylistsStore>(*tree, "PlaylistsStore");
     smart_ = reach<SmartPlaylists>(*tree, "SmartPlaylists");
     savedRadios_ = reach<SavedRadios>(*tree, "SavedRadios");

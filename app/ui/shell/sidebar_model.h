@@ -33,6 +33,11 @@ class SidebarModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
+    // The stores the source switcher reads.
+    Q_PROPERTY(QObject* appState READ appState NOTIFY storesChanged)
+    Q_PROPERTY(QObject* filter READ filter NOTIFY storesChanged)
+    Q_PROPERTY(QObject* settings READ settings NOTIFY storesChanged)
+    Q_PROPERTY(QObject* artistsPass READ artistsPass NOTIFY storesChanged)
     Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionsChanged)
     Q_PROPERTY(bool narrow READ narrow WRITE setNarrow NOTIFY formChanged)
     Q_PROPERTY(bool collapsed READ collapsed NOTIFY formChanged)
@@ -62,6 +67,10 @@ public:
 
     QObject* stores() const;
     void setStores(QObject* stores); // reads the tree once
+    QObject* appState() const;
+    QObject* filter() const;
+    QObject* settings() const;
+    QObject* artistsPass() const { return artistsPass_; }
     QString section() const { return toString(section_); }
     void setSection(const QString& name);
     bool narrow() const { return narrow_; }
@@ -133,6 +142,7 @@ private:
     QPointer<AppState> state_;
     QPointer<LibraryFilter> filter_;
     QPointer<Bookshelf> shelf_;
+    QPointer<QObject> artistsPass_;
     QPointer<PlaylistsStore> playlistsStore_;
     QPointer<SmartPlaylists> smart_;
     QPointer<SavedRadios> savedRadios_;

@@ -10,7 +10,6 @@
 #include "ks_core/base/log.h"
 #include "ks_core/models/genre.h"
 
-#include <array>
 
 namespace app {
 
@@ -27,17 +26,6 @@ NavLabel navLabelOf(NavSection section) {
     case NavSection::books: return {QStringLiteral("Books"), QStringLiteral("audiobook")};
     }
     return {};
-}
-
-bool isBookGenre(const QString& name) {
-    static const std::array<QString, 14> names = {
-        QStringLiteral("audiobook"),   QStringLiteral("audiobooks"),  QStringLiteral("audio book"),
-        QStringLiteral("audio books"), QStringLiteral("audiolibro"),  QStringLiteral("audiolibros"),
-        QStringLiteral("hörbuch"),     QStringLiteral("hörbücher"),   QStringLiteral("livre audio"),
-        QStringLiteral("livres audio"), QStringLiteral("luisterboek"), QStringLiteral("ljudbok"),
-        QStringLiteral("lydbog"),      QStringLiteral("lydbok")};
-    const QString folded = name.trimmed().toLower();
-    return std::find(names.begin(), names.end(), folded) != names.end();
 }
 
 QSet<QString> bookLibraryIdsOf(const QList<ks::Genre>& genres) {

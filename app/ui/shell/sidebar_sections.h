@@ -32,10 +32,7 @@ struct NavLabel {
 };
 NavLabel navLabelOf(NavSection section);
 
-// Whether a genre name marks a library of audiobooks: its name, trimmed and lower-cased, is one
-// of the book genre names of the languages we know.
-bool isBookGenre(const QString& name);
-// The ids of the libraries that list a book genre.
+// The ids of the libraries that list a book genre (`isBookGenre`).
 QSet<QString> bookLibraryIdsOf(const QList<ks::Genre>& genres);
 
 // What the section rules read; any of them may be missing.

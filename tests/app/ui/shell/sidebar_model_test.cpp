@@ -1,6 +1,7 @@
 // The sidebar's rules over real settings in a temporary preferences file: the sections in the
 // user's order and what dragging them stores, which sections have a page, the book libraries
 // found by genre, the collapsed form, the foot's heights and menu, and the radio clicks.
+#include "app/books/book_rules.h"
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
 #include "app/store_tree.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <nlohmann/json.hpp>
 #include <QTemporaryDir>
 
 using app::NavSection;
@@ -39,14 +42,23 @@ struct Settings {
         tree.give(QStringLiteral("AppSettings"), &settings);
     }
     QString path() const { return dir.filePath(QStringLiteral("preferences.json")); }
-    // The settings as a fresh start reads them from the file.
-    std::unique_ptr<app::AppSettings> reread() const {
-        app::Preferences again(path());
-        auto settings = std::make_unique<app::AppSettings>();
-        settings->load(again);
-        return settings;
+    // A value as the file holds it now (null when absent).
+    nlohmann::json stored(const char* key) const {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly)) return nullptr;
+        const nlohmann::json values = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        return values.is_object() && values.contains(key) ? values[key] : nlohmann::json();
     }
-    QList<NavSection> storedOrder() const { return reread()->navOrder(); }
+    QList<NavSection> storedOrder() const {
+        const nlohmann::json names = stored("nav.order");
+        if (!names.is_array()) return app::allOf<NavSection>();
+        QList<NavSection> order;
+        for (const auto& name : names)
+            if (name.is_string())
+                if (const auto section = app::enumFromString<NavSection>(QString::fromStdString(name.get<std::string>())))
+                    order << *section;
+        return order;
+    }
 };
 
 QStringList labelsOf(const QList<app::FxMenuEntry>& menu) {
@@ -143,7 +155,8 @@ TEST(SidebarSections, theMenuMovesHidesAndResets) {
 
     runTask(s.settings.setNavShown(NavSection::genres, false));
     entryNamed(menu, QStringLiteral("Reset pages"))->onTap();
-    ASSERT_TRUE(runUntil([&] { return s.storedOrder() == app::allOf<NavSection>() && s.settings.navHidden().isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return s.stored("nav.order").size() == 9 && s.stored("nav.hidden").is_null(); }));
+    EXPECT_EQ(s.storedOrder(), app::allOf<NavSection>());
     QString asked;
     QObject::connect(&model, &app::SidebarModel::settingsAsked, [&](const QString& row) { asked = row; });
     entryNamed(menu, QStringLiteral("Nav settings…"))->onTap();
@@ -335,8 +348,7 @@ TEST(SidebarFoot, theMenuFollowsTheFormAndSetsThePreferences) {
     EXPECT_EQ(s.settings.analyzerMeter(), app::LevelMeter::momentary);
     // Both choices reach the file.
     ASSERT_TRUE(runUntil([&] {
-        const auto again = s.reread();
-        return again->analyzerBands() == 48 && again->analyzerMeter() == app::LevelMeter::momentary;
+        return s.stored("sidebar.analyzer.bands") == 48 && s.stored("sidebar.analyzer.meter") == "momentary";
     }));
 }
 
@@ -391,4 +403,21 @@ TEST(SidebarRadios, aSecondClickOnTheSameRadioSoonPlaysIt) {
             EXPECT_EQ(model.selectedRadio(), QString::fromLatin1(click.radio));
         }
     }
+}
+
+// The view is told only about what changes the sidebar, not about every settings notice.
+TEST(SidebarForm, unrelatedSettingsDoNotRebuildTheSidebar) {
+    Settings s;
+    app::SidebarModel model;
+    model.setStores(&s.tree);
+    int told = 0;
+    for (const auto signal : {&app::SidebarModel::sectionsChanged, &app::SidebarModel::playlistsChanged,
+                              &app::SidebarModel::radiosChanged, &app::SidebarModel::formChanged,
+                              &app::SidebarModel::footChanged})
+        QObject::connect(&model, signal, [&] { ++told; });
+    runTask(s.settings.setShowFormat(false));
+    runTask(s.settings.setCloseToTray(true));
+    EXPECT_EQ(told, 0);
+    runTask(s.settings.setNavShown(NavSection::genres, false));
+    EXPECT_EQ(told, 1);
 }

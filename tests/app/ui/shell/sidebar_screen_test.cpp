@@ -148,7 +148,7 @@ TEST(SidebarScreen, collapsedAndNarrowFormsShowGlyphsOnly) {
 // The foot's height follows the window: at 600 px the open analyzer takes 84 px, at 140 px half
 // of what is below the top inset.
 TEST(SidebarScreen, theFootAtTwoWindowHeights) {
-    for (const auto [height, foot] : {std::pair{600, 84.0}, std::pair{140, 64.0}}) {
+    for (const auto& [height, foot] : {std::pair{600, 84.0}, std::pair{140, 64.0}}) {
         SCOPED_TRACE(height);
         Stores stores({});
         QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nSidebar { width: 232; height: %1 }\n").arg(height),
