@@ -97,7 +97,7 @@ Item {
                             collapsed: sidebar.collapsed
                             label: modelData.name
                             glyph: modelData.smart ? "listSparkle" : "listMusic"
-                            selected: modelData.selected
+                            selected: modelData.id === sidebar.playlistId
                             smart: modelData.smart
                             tipTitle: modelData.name
                             tipText: modelData.tip
@@ -128,7 +128,7 @@ Item {
                             collapsed: sidebar.collapsed
                             label: modelData.name
                             glyph: "radio"
-                            selected: modelData.selected
+                            selected: modelData.id === sidebarModel.selectedRadio
                             tipTitle: modelData.name
                             tipText: "Radio · double-click to play"
                             tapAction: () => {
@@ -184,7 +184,7 @@ Item {
                             collapsed: sidebar.collapsed
                             label: modelData.label
                             glyph: modelData.glyph
-                            selected: modelData.selected
+                            selected: modelData.name === sidebar.section
                             accentGlyph: true
                             glyphSize: 18
                             tipTitle: modelData.label
@@ -211,9 +211,7 @@ Item {
                     Row {
                         spacing: 6
                         anchors.verticalCenter: parent.verticalCenter
-                        anchors.right: sidebar.collapsed ? undefined : parent.right
-                        anchors.rightMargin: 6
-                        anchors.horizontalCenter: sidebar.collapsed ? parent.horizontalCenter : undefined
+                        x: sidebar.collapsed ? (parent.width - width) / 2 : parent.width - width - 6
                         FxIconButton {
                             objectName: "sortPlaylists"
                             visible: sidebarModel.ownOrder && !sidebar.collapsed

@@ -99,12 +99,12 @@ Item {
             }
         }
         FxIconButton {
-            objectName: "collapseButton"
+            objectName: "sidebarCollapseButton"
             boxSize: 32
             iconSize: 16
             icon: foot.collapsed ? "panelOpen" : "panelClose"
-            enabled: foot.model ? !foot.model.narrow : false
-            action: () => foot.model.toggleCollapsed()
+            // Enabled only while the window has room for the full sidebar.
+            action: foot.model && !foot.model.narrow ? (() => foot.model.toggleCollapsed()) : null
             FxTip {
                 side: foot.collapsed ? "right" : "top"
                 message: foot.model ? (foot.model.narrow, foot.model.collapsed, foot.model.collapseTip().title) : ""

@@ -87,9 +87,8 @@ void SidebarModel::setSection(const QString& name) {
     const std::optional<NavSection> section = enumFromString<NavSection>(name);
     if (!section || *section == section_) return;
     section_ = *section;
-    shown_.clear(); // the current section may bring its own row
-    refresh();
-    Q_EMIT sectionsChanged();
+    Q_EMIT sectionChanged();
+    refresh(); // the current section may bring its own row
 }
 
 void SidebarModel::setNarrow(bool narrow) {
@@ -138,7 +137,7 @@ void SidebarModel::refresh() {
 void SidebarModel::setPlaylistId(const QString& id) {
     if (id == playlistId_) return;
     playlistId_ = id;
-    updatePlaylists();
+    Q_EMIT playlistIdChanged();
 }
 
 bool SidebarModel::ownOrder() const { return playlistsStore_ && playlistsStore_->savedOrder().has_value(); }
@@ -168,7 +167,6 @@ void SidebarModel::updatePlaylists() {
                                     {QStringLiteral("name"), name},
                                     {QStringLiteral("count"), playlist.trackCount},
                                     {QStringLiteral("smart"), smart},
-                                    {QStringLiteral("selected"), playlist.id == playlistId_},
                                     {QStringLiteral("tip"), playlistTip(playlist.trackCount, smart, false)}});
         }
     }
@@ -206,9 +204,7 @@ void SidebarModel::updateRadios() {
 QVariantList SidebarModel::radios() const {
     QVariantList rows;
     for (const auto& [id, name] : radios_)
-        rows.append(QVariantMap{{QStringLiteral("id"), id},
-                                {QStringLiteral("name"), name},
-                                {QStringLiteral("selected"), id == selectedRadio_}});
+        rows.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
     return rows;
 }
 
@@ -232,8 +228,7 @@ QVariantList SidebarModel::sections() const {
         const NavLabel label = navLabelOf(section);
         rows.append(QVariantMap{{QStringLiteral("name"), toString(section)},
                                 {QStringLiteral("label"), label.label},
-                                {QStringLiteral("glyph"), label.glyph},
-                                {QStringLiteral("selected"), section == section_}});
+                                {QStringLiteral("glyph"), label.glyph}});
     }
     return rows;
 }
@@ -327,7 +322,7 @@ bool SidebarModel::clickRadio(const QString& radioId, qint64 nowMs) {
     clickedAtMs_ = twice ? 0 : nowMs;
     if (selectedRadio_ != radioId) {
         selectedRadio_ = radioId;
-        Q_EMIT radiosChanged();
+        Q_EMIT selectedRadioChanged();
     }
     return twice;
 }

@@ -38,7 +38,7 @@ class SidebarModel : public QObject {
     Q_PROPERTY(QObject* filter READ filter NOTIFY storesChanged)
     Q_PROPERTY(QObject* settings READ settings NOTIFY storesChanged)
     Q_PROPERTY(QObject* artistsPass READ artistsPass NOTIFY storesChanged)
-    Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionsChanged)
+    Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionChanged)
     Q_PROPERTY(bool narrow READ narrow WRITE setNarrow NOTIFY formChanged)
     Q_PROPERTY(bool collapsed READ collapsed NOTIFY formChanged)
     // A change of form the user chose animates; one forced by the window's width jumps.
@@ -48,14 +48,14 @@ class SidebarModel : public QObject {
     Q_PROPERTY(bool analyzerOpen READ analyzerOpen NOTIFY footChanged)
     Q_PROPERTY(bool analyzerScope READ analyzerScope NOTIFY footChanged)
     Q_PROPERTY(int analyzerBands READ analyzerBands NOTIFY footChanged)
-    Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY playlistsChanged)
-    // The playlists on show, in the store's order: id, name, count, smart, selected, tip.
+    Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY playlistIdChanged)
+    // The playlists on show, in the store's order: id, name, count, smart, tip.
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY playlistsChanged)
     // The user keeps an own order of the playlists (A to Z otherwise).
     Q_PROPERTY(bool ownOrder READ ownOrder NOTIFY playlistsChanged)
-    // The pinned radios on show: id, name, selected.
+    // The pinned radios on show: id and name.
     Q_PROPERTY(QVariantList radios READ radios NOTIFY radiosChanged)
-    Q_PROPERTY(QString selectedRadio READ selectedRadio NOTIFY radiosChanged)
+    Q_PROPERTY(QString selectedRadio READ selectedRadio NOTIFY selectedRadioChanged)
 
 public:
     static constexpr double collapsedWidth = 56;
@@ -124,9 +124,12 @@ Q_SIGNALS:
     void storesChanged();
     void formChanged();
     void sectionsChanged();
+    void sectionChanged();
     void footChanged();
     void radiosChanged();
     void playlistsChanged();
+    void playlistIdChanged();
+    void selectedRadioChanged();
     // "Nav settings…": the settings dialog at that row.
     void settingsAsked(const QString& row);
 

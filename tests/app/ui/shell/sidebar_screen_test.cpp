@@ -109,7 +109,7 @@ TEST(SidebarScreen, theFullSidebarListsTheSectionsAndPlaylists) {
     EXPECT_EQ(s.model()->playlists().size(), 5);
     EXPECT_FALSE(s.scene->item(QStringLiteral("noPlaylists"))->isVisible());
     EXPECT_FALSE(s.scene->item(QStringLiteral("sortPlaylists"))->isVisible());
-    EXPECT_TRUE(s.scene->property(QStringLiteral("collapseButton"), "enabled").toBool());
+    EXPECT_TRUE(s.scene->property(QStringLiteral("sidebarCollapseButton"), "actionable").toBool());
 
     // A drop of a playlist at another place makes an own order, and the sort button appears.
     s.model()->movePlaylist(0, 2);
@@ -121,7 +121,11 @@ TEST(SidebarScreen, theFullSidebarListsTheSectionsAndPlaylists) {
 
     // A click on a section row selects that section in the shell.
     s.scene->click(s.scene->centreOf(s.scene->item(QStringLiteral("section_tracks"))));
-    ASSERT_TRUE(runUntil([&] { return s.scene->item(QStringLiteral("section_tracks"))->property("selected").toBool(); }));
+    ASSERT_TRUE(runUntil([&] { return s.scene->item(QStringLiteral("section_tracks"))->property("selected").toBool(); }))
+        << s.scene->root()->property("navigator").value<QObject*>()->property("section").toString().toStdString() << " "
+        << s.scene->item(QStringLiteral("sidebar"))->property("section").toString().toStdString() << " sel "
+        << s.scene->item(QStringLiteral("sidebar"))->property("onSelect").typeName() << " narrow "
+        << s.model()->narrow() << " items " << s.scene->items(QStringLiteral("sidebar")).size();
 }
 
 TEST(SidebarScreen, collapsedAndNarrowFormsShowGlyphsOnly) {
@@ -138,7 +142,7 @@ TEST(SidebarScreen, collapsedAndNarrowFormsShowGlyphsOnly) {
         ASSERT_TRUE(runUntil([&] { return s.model() != nullptr; }));
         ASSERT_TRUE(runUntil([&] { return s.model()->collapsed(); }));
         EXPECT_EQ(s.model()->targetWidth(), 56);
-        EXPECT_EQ(s.scene->property(QStringLiteral("collapseButton"), "enabled").toBool(), c.buttonEnabled);
+        EXPECT_EQ(s.scene->property(QStringLiteral("sidebarCollapseButton"), "actionable").toBool(), c.buttonEnabled);
         for (QQuickItem* label : s.scene->items(QStringLiteral("rowLabel"))) EXPECT_FALSE(label->isVisible());
         s.settle();
         s.scene->save(QString::fromLatin1(c.name));
