@@ -88,10 +88,9 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler {
-        acceptedButtons: Qt.LeftButton
-        onTapped: { if (typeof row.tapAction === "function") row.tapAction() }
-        onLongPressed: { if (typeof row.menuAction === "function") row.menuAction(row, row.mapToItem(null, point.position.x, point.position.y)) }
+    Tap {
+        objectName: "rowTap"
+        action: typeof row.tapAction === "function" ? row.tapAction : null
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
