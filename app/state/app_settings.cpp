@@ -709,11 +709,13 @@ QCoro::Task<void> AppSettings::setNavOrder(QList<NavSection> order) {
 
 QCoro::Task<void> AppSettings::moveNav(QList<NavSection> visible, int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= visible.size() || to >= visible.size()) co_return;
+    const QList<NavSection> shown = visible;
     visible.move(from, to);
+    // Sections the list does not show (hidden, or without a page) keep their slots.
     QList<NavSection> order;
     qsizetype next = 0;
     for (NavSection section : navOrder_) {
-        if (navHidden_.contains(section) || next >= visible.size()) order.append(section);
+        if (!shown.contains(section) || next >= visible.size()) order.append(section);
         else order.append(visible[next++]);
     }
     co_await setNavOrder(order);

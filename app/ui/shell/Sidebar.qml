@@ -1,0 +1,257 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrand
+
+// The left column of the library shell: the source switcher, the sections in the user's order,
+// the playlists and the pinned radios, and the foot with the analyzer and collapse buttons over
+// its bottom edge. Its content is laid out at the target width at once and clipped; only the
+// visible width animates, and only for a change the user chose.
+Item {
+    id: sidebar
+    objectName: "sidebar"
+
+    property string section: "albums"
+    property string playlistId: ""
+    property bool narrow: false
+    property var onSelect: null
+    property var onOpenPlaylist: null
+    property var onNewPlaylist: null
+    property var onNewSmartPlaylist: null
+    property var onPlayRadio: null
+    property var onRadioMenu: null
+    property var onSettings: null
+
+    property var storeTree: typeof stores !== "undefined" ? stores : null
+    readonly property alias model: sidebarModel
+    readonly property bool collapsed: sidebarModel.collapsed
+    readonly property real inset: collapsed ? 8 : 12
+    readonly property real rowHeight: collapsed ? 38 : 34
+
+    SidebarModel {
+        id: sidebarModel
+        stores: sidebar.storeTree
+        section: sidebar.section
+        narrow: sidebar.narrow
+        playlistId: sidebar.playlistId
+        onSettingsAsked: (row) => { if (typeof sidebar.onSettings === "function") sidebar.onSettings(row) }
+    }
+
+    clip: true
+    implicitWidth: shownWidth
+    property real shownWidth: sidebarModel.targetWidth
+    Behavior on shownWidth {
+        enabled: sidebarModel.animateWidth
+        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+    }
+
+    // The analyzer's opening, 0 closed to 1 open, following the preference.
+    property real opening: sidebarModel.analyzerOpen ? 1 : 0
+    Behavior on opening { NumberAnimation { duration: 260 } }
+    readonly property var footSizes: sidebarModel.footHeights(height - inset)
+    readonly property real footHeight: {
+        const t = 1 - Math.pow(1 - opening, 3)
+        return footSizes.closed + (footSizes.open - footSizes.closed) * t
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "sidebarScroll"
+        x: 0
+        y: sidebar.inset
+        width: sidebarModel.targetWidth
+        height: sidebar.height - sidebar.inset
+        contentWidth: width
+        contentHeight: column.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        // The head stays at the top while there is room for it, the foot and three rows.
+        readonly property bool headPinned: height - head.height >= sidebar.footHeight + 3 * sidebar.rowHeight
+
+        Column {
+            id: column
+            width: scroller.width
+            Item { width: 1; height: head.height }
+            Item {
+                width: parent.width
+                height: playlistsList.height
+                Column {
+                    id: playlistsList
+                    objectName: "sidebarPlaylists"
+                    x: sidebar.inset
+                    width: parent.width - 2 * sidebar.inset
+                    FxText {
+                        objectName: "noPlaylists"
+                        visible: sidebarModel.playlists.length === 0 && !sidebar.collapsed
+                        x: 10
+                        width: parent.width - 20
+                        height: 26
+                        text: "No playlists yet"
+                        style: Fx.derive(Fx.row, 13, Fx.dim)
+                    }
+                    Repeater {
+                        model: sidebarModel.playlists
+                        delegate: SidebarRow {
+                            required property var modelData
+                            required property int index
+                            width: playlistsList.width
+                            collapsed: sidebar.collapsed
+                            label: modelData.name
+                            glyph: modelData.smart ? "listSparkle" : "listMusic"
+                            selected: modelData.id === sidebar.playlistId
+                            smart: modelData.smart
+                            tipTitle: modelData.name
+                            tipText: modelData.tip
+                            rowIndex: index
+                            rowCount: sidebarModel.playlists.length
+                            tapAction: () => { if (typeof sidebar.onOpenPlaylist === "function") sidebar.onOpenPlaylist(modelData) }
+                            dropAction: (from, to) => sidebarModel.movePlaylist(from, to)
+                        }
+                    }
+                    Item {
+                        visible: sidebarModel.radios.length > 0
+                        width: parent.width
+                        height: sidebar.collapsed ? 12 : 46
+                        FxText {
+                            visible: !sidebar.collapsed
+                            x: 10
+                            y: 16
+                            height: 26
+                            text: "Radios"
+                            style: Fx.derive(Fx.label, 12, Fx.dim, 600)
+                        }
+                    }
+                    Repeater {
+                        model: sidebarModel.radios
+                        delegate: SidebarRow {
+                            required property var modelData
+                            width: playlistsList.width
+                            collapsed: sidebar.collapsed
+                            label: modelData.name
+                            glyph: "radio"
+                            selected: modelData.id === sidebarModel.selectedRadio
+                            tipTitle: modelData.name
+                            tipText: "Radio · double-click to play"
+                            tapAction: () => {
+                                if (sidebarModel.clickRadio(modelData.id) && typeof sidebar.onPlayRadio === "function")
+                                    sidebar.onPlayRadio(modelData)
+                            }
+                        }
+                    }
+                }
+            }
+            // Room for the last row to scroll clear of the foot.
+            Item { width: 1; height: sidebar.footHeight }
+        }
+
+        // The head: pinned at the top while there is room, else the first item of the list.
+        Rectangle {
+            id: head
+            objectName: "sidebarHead"
+            color: Fx.panel
+            width: scroller.width
+            height: headColumn.height
+            y: scroller.headPinned ? scroller.contentY : 0
+            z: 1
+            Column {
+                id: headColumn
+                x: sidebar.inset
+                width: parent.width - 2 * sidebar.inset
+                Loader {
+                    width: parent.width
+                    active: sidebar.storeTree !== null
+                    sourceComponent: SourceSwitcher {
+                        appState: sidebarModel.appState
+                        filter: sidebarModel.filter
+                        settings: sidebarModel.settings
+                        artistsPass: sidebarModel.artistsPass
+                        collapsed: sidebar.collapsed
+                    }
+                }
+                Item { width: 1; height: 18 }
+                Column {
+                    id: sectionRows
+                    objectName: "sidebarSections"
+                    width: parent.width
+                    spacing: 1
+                    Repeater {
+                        model: sidebarModel.sections
+                        delegate: SidebarRow {
+                            required property var modelData
+                            required property int index
+                            objectName: "section_" + modelData.name
+                            width: sectionRows.width
+                            height: 34
+                            collapsed: sidebar.collapsed
+                            label: modelData.label
+                            glyph: modelData.glyph
+                            selected: modelData.name === sidebar.section
+                            accentGlyph: true
+                            glyphSize: 18
+                            tipTitle: modelData.label
+                            rowIndex: index
+                            rowCount: sidebarModel.sections.length
+                            tapAction: () => { if (typeof sidebar.onSelect === "function") sidebar.onSelect(modelData.name) }
+                            menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.navMenu(modelData.name))
+                            dropAction: (from, to) => sidebarModel.moveSection(from, to)
+                        }
+                    }
+                }
+                Item { width: 1; height: 17 }
+                Item {
+                    objectName: "playlistsHeader"
+                    width: parent.width
+                    height: 30
+                    FxText {
+                        visible: !sidebar.collapsed
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Playlists"
+                        style: Fx.derive(Fx.label, 12, Fx.dim, 600)
+                    }
+                    Row {
+                        spacing: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: sidebar.collapsed ? (parent.width - width) / 2 : parent.width - width - 6
+                        FxIconButton {
+                            objectName: "sortPlaylists"
+                            visible: sidebarModel.ownOrder && !sidebar.collapsed
+                            boxSize: 26
+                            iconSize: 14
+                            outlined: true
+                            icon: "sort"
+                            tooltip: "Sort A to Z"
+                            action: () => sidebarModel.sortAToZ()
+                        }
+                        FxIconButton {
+                            id: newPlaylist
+                            objectName: "newPlaylist"
+                            boxSize: 26
+                            iconSize: 14
+                            outlined: true
+                            icon: "plus"
+                            tooltip: "New playlist"
+                            action: () => FxMenuHost.showBelow(newPlaylist, [
+                                { label: "Playlist", icon: "list", shortcut: "Ctrl N",
+                                  onTap: () => { if (typeof sidebar.onNewPlaylist === "function") sidebar.onNewPlaylist() } },
+                                { label: "Smart playlist", icon: "sparkle",
+                                  onTap: () => { if (typeof sidebar.onNewSmartPlaylist === "function") sidebar.onNewSmartPlaylist() } }
+                            ], { alignRight: !sidebar.collapsed, minWidth: 200 })
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SidebarFoot {
+        id: foot
+        objectName: "sidebarFoot"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        width: sidebarModel.targetWidth
+        height: sidebar.footHeight
+        model: sidebarModel
+        inset: sidebar.inset
+        opening: sidebar.opening
+    }
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "app/state/settings_enums.h"
+#include "app/ui/fx/fx_menu_entry.h"
+
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace app {
+
+class AppSettings;
+class AppState;
+class Bookshelf;
+class LibraryFilter;
+class PlaylistsStore;
+class SavedRadios;
+class SmartPlaylists;
+class StoreTree;
+struct NavInputs;
+
+// The sidebar's state: its collapsed or full form and whether a change of it animates, the
+// sections in the user's order with their menu, the radio click detector and the foot's
+// analyzer choices. It reads its stores from the store tree and tells the view only when what
+// it shows changes. UI thread only.
+class SidebarModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
+    // The stores the source switcher reads.
+    Q_PROPERTY(QObject* appState READ appState NOTIFY storesChanged)
+    Q_PROPERTY(QObject* filter READ filter NOTIFY storesChanged)
+    Q_PROPERTY(QObject* settings READ settings NOTIFY storesChanged)
+    Q_PROPERTY(QObject* artistsPass READ artistsPass NOTIFY storesChanged)
+    Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionChanged)
+    Q_PROPERTY(bool narrow READ narrow WRITE setNarrow NOTIFY formChanged)
+    Q_PROPERTY(bool collapsed READ collapsed NOTIFY formChanged)
+    // A change of form the user chose animates; one forced by the window's width jumps.
+    Q_PROPERTY(bool animateWidth READ animateWidth NOTIFY formChanged)
+    Q_PROPERTY(double targetWidth READ targetWidth NOTIFY formChanged)
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    Q_PROPERTY(bool analyzerOpen READ analyzerOpen NOTIFY footChanged)
+    Q_PROPERTY(bool analyzerScope READ analyzerScope NOTIFY footChanged)
+    Q_PROPERTY(int analyzerBands READ analyzerBands NOTIFY footChanged)
+    Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY playlistIdChanged)
+    // The playlists on show, in the store's order: id, name, count, smart, tip.
+    Q_PROPERTY(QVariantList playlists READ playlists NOTIFY playlistsChanged)
+    // The user keeps an own order of the playlists (A to Z otherwise).
+    Q_PROPERTY(bool ownOrder READ ownOrder NOTIFY playlistsChanged)
+    // The pinned radios on show: id and name.
+    Q_PROPERTY(QVariantList radios READ radios NOTIFY radiosChanged)
+    Q_PROPERTY(QString selectedRadio READ selectedRadio NOTIFY selectedRadioChanged)
+
+public:
+    static constexpr double collapsedWidth = 56;
+    static constexpr double fullWidth = 232;
+    static constexpr qint64 doubleClickMs = 400;
+
+    explicit SidebarModel(QObject* parent = nullptr);
+    ~SidebarModel() override;
+
+    QObject* stores() const;
+    void setStores(QObject* stores); // reads the tree once
+    QObject* appState() const;
+    QObject* filter() const;
+    QObject* settings() const;
+    QObject* artistsPass() const { return artistsPass_; }
+    QString section() const { return toString(section_); }
+    void setSection(const QString& name);
+    bool narrow() const { return narrow_; }
+    void setNarrow(bool narrow);
+    bool collapsed() const;
+    bool animateWidth() const { return !jump_; }
+    double targetWidth() const { return collapsed() ? collapsedWidth : fullWidth; }
+    QVariantList sections() const;
+    QList<NavSection> shownSections() const { return shown_; }
+
+    // A dragged row dropped: from and to are places in the shown list.
+    Q_INVOKABLE void moveSection(int from, int to);
+    // The right-click menu of a section's row.
+    Q_INVOKABLE QJSValue navMenu(const QString& section);
+    QList<FxMenuEntry> navMenuEntries(NavSection section);
+    // The analyzer's right-click menu for the current form.
+    Q_INVOKABLE QJSValue analyzerMenu();
+
+    // The foot.
+    bool analyzerOpen() const;
+    bool analyzerScope() const;
+    int analyzerBands() const;
+    Q_INVOKABLE void toggleAnalyzer();
+    Q_INVOKABLE void flipScope(); // the full sidebar's bars and scope
+    Q_INVOKABLE void toggleCollapsed();
+    Q_INVOKABLE QVariantMap footHeights(double below) const; // "closed" and "open"
+    Q_INVOKABLE QVariantMap analyzerTip() const;             // "title" and "text"
+    Q_INVOKABLE QVariantMap collapseTip() const;
+
+    QString playlistId() const { return playlistId_; }
+    void setPlaylistId(const QString& id);
+    QVariantList playlists() const { return playlists_; }
+    bool ownOrder() const;
+    QVariantList radios() const;
+    Q_INVOKABLE void sortAToZ();
+    // A dragged playlist dropped at another place of the shown list.
+    Q_INVOKABLE void movePlaylist(int from, int to);
+    // The collapsed row's tip line of a playlist.
+    static QString playlistTip(qint64 count, bool smart, bool playing);
+
+    // One click on a pinned radio's row at `nowMs` (steady clock): selects it, and answers
+    // whether it was the second click on the same radio within the double-click time.
+    bool clickRadio(const QString& radioId, qint64 nowMs);
+    Q_INVOKABLE bool clickRadio(const QString& radioId);
+    QString selectedRadio() const { return selectedRadio_; }
+
+    // Reads the stores again now (the reaction to their notices).
+    void refresh();
+
+Q_SIGNALS:
+    void storesChanged();
+    void formChanged();
+    void sectionsChanged();
+    void sectionChanged();
+    void footChanged();
+    void radiosChanged();
+    void playlistsChanged();
+    void playlistIdChanged();
+    void selectedRadioChanged();
+    // "Nav settings…": the settings dialog at that row.
+    void settingsAsked(const QString& row);
+
+private:
+    NavInputs inputs() const;
+    void askTaggedBooks();
+    void updateForm();
+    void updatePlaylists();
+    void updateRadios();
+
+    QPointer<StoreTree> stores_;
+    QPointer<AppSettings> settings_;
+    QPointer<AppState> state_;
+    QPointer<LibraryFilter> filter_;
+    QPointer<Bookshelf> shelf_;
+    QPointer<QObject> artistsPass_;
+    QPointer<PlaylistsStore> playlistsStore_;
+    QPointer<SmartPlaylists> smart_;
+    QPointer<SavedRadios> savedRadios_;
+    QString playlistId_;
+    QVariantList playlists_;
+    QStringList playlistIds_;
+    bool seenOwnOrder_ = false;
+    QList<std::pair<QString, QString>> radios_; // pinned ones on show: id and name
+    NavSection section_ = NavSection::albums;
+    bool narrow_ = false;
+    std::optional<bool> seenSetting_;
+    bool seenNarrow_ = false;
+    bool jump_ = false;
+    QList<NavSection> shown_;
+    QList<int> seenFoot_; // what the foot shows, at the last refresh
+    QString clickedRadio_;
+    qint64 clickedAtMs_ = 0;
+    QString selectedRadio_;
+};
+
+} // namespace app

@@ -1,0 +1,161 @@
+// The sidebar as QML draws it over its real view-model, real settings and a real playlists
+// store: in the shell at full width, collapsed, and in a window too narrow for the full form;
+// alone at two heights for its foot.
+#include "app/core/combined/combined_backend.h"
+#include "app/state/app_settings.h"
+#include "app/state/playlists_store.h"
+#include "app/state/preferences.h"
+#include "app/store_tree.h"
+#include "app/ui/launch/screen_components.h"
+#include "app/ui/shell/sidebar_model.h"
+#include "tests/app/core/combined/combined_fixture.h"
+#include "tests/support/qml_scene.h"
+#include "tests/support/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlContext>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+
+using kstest::QmlScene;
+using kstest::runTask;
+using kstest::runUntil;
+
+namespace {
+
+ks::Playlist playlist(const QString& id, const QString& title, qint64 count, bool smart = false) {
+    ks::Playlist p;
+    p.id = id;
+    p.title = title;
+    p.trackCount = count;
+    p.smart = smart;
+    return p;
+}
+
+struct Stores {
+    QTemporaryDir dir;
+    std::optional<app::Preferences> preferences;
+    app::AppSettings settings;
+    std::unique_ptr<kstest::FakeBackend> folders = kstest::sourceWithLibrary(QStringLiteral("fold"), QStringLiteral("Folders"));
+    app::CombinedBackend combined;
+    std::optional<app::PlaylistsStore> playlists;
+    app::StoreTree tree;
+
+    explicit Stores(QList<ks::Playlist> lists) {
+        preferences.emplace(dir.filePath(QStringLiteral("preferences.json")));
+        settings.load(*preferences);
+        runTask(settings.setStartView(app::StartView::albums));
+        folders->allPlaylists = std::move(lists);
+        combined.setSources(folders.get(), {});
+        combined.setFilterKey(QStringLiteral("folders"));
+        playlists.emplace(&*preferences);
+        runTask(playlists->load(combined));
+        tree.give(QStringLiteral("AppSettings"), &settings);
+        tree.give(QStringLiteral("PlaylistsStore"), &*playlists);
+    }
+};
+
+QList<ks::Playlist> somePlaylists() {
+    return {playlist(QStringLiteral("1"), QStringLiteral("Late night drives"), 12),
+            playlist(QStringLiteral("2"), QStringLiteral("A very long playlist name that cannot fit in the sidebar at all"), 1),
+            playlist(QStringLiteral("3"), QStringLiteral("<b>not bold</b> &amp; plain"), 0),
+            playlist(QStringLiteral("4"), QStringLiteral("موسيقى هادئة"), 40),
+            playlist(QStringLiteral("5"), QStringLiteral("Fresh picks"), 25, true)};
+}
+
+struct ShellScene {
+    Stores stores;
+    std::unique_ptr<QmlScene> scene;
+
+    ShellScene(QSize size, bool collapsed) : stores(somePlaylists()) {
+        if (collapsed) runTask(stores.settings.setSidebarCollapsed(true));
+        scene = std::make_unique<QmlScene>(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), size,
+                                           [this](QQmlEngine& engine) {
+                                               engine.rootContext()->setContextProperty(QStringLiteral("stores"), &stores.tree);
+                                               engine.rootContext()->setContextProperty(
+                                                   QStringLiteral("screens"), new app::ScreenComponents(engine, &engine));
+                                           });
+        scene->root()->setSize(size);
+    }
+    app::SidebarModel* model() const {
+        QQuickItem* sidebar = scene->item(QStringLiteral("sidebar"));
+        return sidebar ? sidebar->property("model").value<app::SidebarModel*>() : nullptr;
+    }
+    QStringList sectionRows() const {
+        QStringList names;
+        QQuickItem* column = scene->item(QStringLiteral("sidebarSections"));
+        for (QQuickItem* child : column->childItems())
+            if (child->objectName().startsWith(QLatin1String("section_")) && child->isVisible())
+                names << child->objectName().mid(8);
+        return names;
+    }
+    void settle() const {
+        scene->waitForFrame();
+        scene->waitForFrame();
+    }
+};
+
+} // namespace
+
+TEST(SidebarScreen, theFullSidebarListsTheSectionsAndPlaylists) {
+    ShellScene s(QSize(1440, 900), false);
+    ASSERT_TRUE(runUntil([&] { return s.model() != nullptr; }));
+    EXPECT_FALSE(s.scene->item(QStringLiteral("sidebarNotHereYet"))->isVisible());
+    EXPECT_EQ(s.sectionRows(), (QStringList{"home", "albums", "artists", "tracks", "genres", "radios", "favorites"}));
+    EXPECT_TRUE(s.scene->item(QStringLiteral("section_albums"))->property("selected").toBool());
+    EXPECT_EQ(s.model()->playlists().size(), 5);
+    EXPECT_FALSE(s.scene->item(QStringLiteral("noPlaylists"))->isVisible());
+    EXPECT_FALSE(s.scene->item(QStringLiteral("sortPlaylists"))->isVisible());
+    EXPECT_TRUE(s.scene->property(QStringLiteral("sidebarCollapseButton"), "actionable").toBool());
+
+    // A drop of a playlist at another place makes an own order, and the sort button appears.
+    s.model()->movePlaylist(0, 2);
+    ASSERT_TRUE(runUntil([&] { return s.scene->item(QStringLiteral("sortPlaylists"))->isVisible(); }));
+    s.settle();
+    s.scene->save(QStringLiteral("sidebar_full_1440x900"));
+    s.model()->sortAToZ();
+    ASSERT_TRUE(runUntil([&] { return !s.scene->item(QStringLiteral("sortPlaylists"))->isVisible(); }));
+
+}
+
+TEST(SidebarScreen, collapsedAndNarrowFormsShowGlyphsOnly) {
+    struct Case {
+        const char* name;
+        QSize size;
+        bool collapsedSetting;
+    };
+    for (const Case c : {Case{"sidebar_collapsed_1440x900", QSize(1440, 900), true},
+                         Case{"sidebar_narrow_815x600", QSize(815, 600), false}}) {
+        SCOPED_TRACE(c.name);
+        ShellScene s(c.size, c.collapsedSetting);
+        ASSERT_TRUE(runUntil([&] { return s.model() != nullptr; }));
+        ASSERT_TRUE(runUntil([&] { return s.model()->collapsed(); }));
+        EXPECT_EQ(s.model()->targetWidth(), 56);
+        EXPECT_TRUE(s.model()->collapsed());
+        for (QQuickItem* label : s.scene->items(QStringLiteral("rowLabel"))) EXPECT_FALSE(label->isVisible());
+        s.settle();
+        s.scene->save(QString::fromLatin1(c.name));
+    }
+}
+
+// The foot's height follows the window: at 600 px the open analyzer takes 84 px, at 140 px half
+// of what is below the top inset.
+TEST(SidebarScreen, theFootAtTwoWindowHeights) {
+    for (const auto& [height, foot] : {std::pair{600, 84.0}, std::pair{140, 64.0}}) {
+        SCOPED_TRACE(height);
+        Stores stores({});
+        QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nSidebar { width: 232; height: %1 }\n").arg(height),
+                       QSize(232, height), [&](QQmlEngine& engine) {
+                           engine.rootContext()->setContextProperty(QStringLiteral("stores"), &stores.tree);
+                       });
+        ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("sidebarFoot"))->height() == foot; }));
+        EXPECT_TRUE(scene.item(QStringLiteral("noPlaylists"))->isVisible());
+        runTask(stores.settings.setAnalyzerOpen(false));
+        ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("sidebarFoot"))->height() == 54; }));
+        scene.waitForFrame();
+        scene.save(QStringLiteral("sidebar_foot_%1").arg(height));
+    }
+}
