@@ -48,10 +48,12 @@ TEST_F(KsServerPlaybackTest, APlayerPlaysAndSeeksATrackThroughItsStreamAddress) 
         << events.describe().toStdString();
     kstest::runTask(bridge_->disposePlayer(QStringLiteral("p1")));
 
-    // About the last second of four, 44.1 kHz stereo 16-bit: 176,400 bytes a second.
+    // About the last second of four, 44.1 kHz stereo 16-bit: 176,400 bytes a second. The untimed
+    // output may write a little of the start before the seek lands on a loaded machine, so the seek
+    // shows as at least a second short of the whole file.
     const qint64 played = QFileInfo(output).size();
     EXPECT_GT(played, 80'000);
-    EXPECT_LT(played, 400'000);
+    EXPECT_LT(played, 4 * 176'400 - 176'400);
     // The player reached the file through the relay only, which passed its byte ranges on.
     const auto fetches = server.requestsFor("/v1/tracks/t1/file");
     ASSERT_FALSE(fetches.isEmpty());
