@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/now_playing/held_art.h"
 #include "ks_core/base/clock.h"
 
 #include <QCoroTask>
@@ -20,33 +21,6 @@ namespace app {
 class CombinedBackend;
 class FxArtImages;
 class PlayerService;
-
-// Keeps one cover decoded in the toolkit's image cache while it holds it. `ready` ends once no
-// hold is pending: the cover has been decoded or has failed.
-class HeldArt {
-public:
-    explicit HeldArt(FxArtImages& images);
-    ~HeldArt();
-    HeldArt(const HeldArt&) = delete;
-    HeldArt& operator=(const HeldArt&) = delete;
-
-    // Holds the cover at that address and decode width (0: as sent); the same address changes
-    // nothing, none lets go.
-    void hold(const std::optional<QUrl>& address, int decodeWidth);
-    void release();
-    std::optional<QUrl> address() const { return address_; }
-    bool pending() const;
-    // Ends when no hold is pending (a newer hold is waited for too), or when the limit passes.
-    QCoro::Task<void> ready(ks::Clock& clock, qint64 limitMs);
-
-private:
-    FxArtImages& images_;
-    std::optional<QUrl> address_;
-    int decodeWidth_ = 0;
-    bool holding_ = false; // the picture is held in the images
-    std::shared_ptr<ks::OneShot> pending_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
 
 // The long-lived holder of the covers of the current and the next track, so that every
 // now-playing view shows the cover at once and the next cover is decoded before its track

@@ -2,6 +2,7 @@
 
 #include "app/playback/player_service.h"
 #include "app/ui/now_playing/seek_bar.h"
+#include "app/ui/now_playing/seek_row.h"
 #include "ks_core/base/clock_wait.h"
 
 namespace app {

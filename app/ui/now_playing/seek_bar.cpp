@@ -1,7 +1,5 @@
 #include "app/ui/now_playing/seek_bar.h"
 
-#include "app/ui/fx/credit_lines.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -50,22 +48,6 @@ QColor SeekBar::at(double fraction) {
     const auto mix = [t](double from, double to) { return from + (to - from) * t; };
     return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
                             float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
-}
-
-QString SeekRow::elapsed(ks::Duration position) {
-    return formatDuration(position);
-}
-
-QString SeekRow::remaining(ks::Duration position, ks::Duration duration) {
-    if (duration <= ks::Duration::zero()) return {};
-    return QStringLiteral("-") + formatDuration(std::max(ks::Duration::zero(), duration - position));
-}
-
-QString SeekRow::slotText(ks::Duration duration) {
-    QString text = QStringLiteral("-") + formatDuration(duration);
-    for (QChar& c : text)
-        if (c.isDigit()) c = QLatin1Char('0');
-    return text;
 }
 
 } // namespace app

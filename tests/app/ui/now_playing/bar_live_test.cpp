@@ -5,6 +5,7 @@
 // Screenshots: nothing playing, a track, a book, the levelling card.
 #include "app/ui/now_playing/playback_progress.h"
 #include "app/ui/now_playing/seek_bar.h"
+#include "app/ui/now_playing/seek_row.h"
 #include "tests/app/ui/now_playing/bar_world.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The player bar's width rules, the track roll's direction and motion, the levelling card's
 // figures and its hover timing, and the speaker menu's lines.
 #include "app/ui/now_playing/levelling_card.h"
+#include "app/ui/now_playing/levelling_hover.h"
 #include "app/ui/now_playing/now_playing_bar.h"
 #include "app/ui/now_playing/track_roll.h"
-#include "app/ui/now_playing/volume_control.h"
 #include "app/state/app_settings.h"
 #include "tests/support/fake_clock.h"
 

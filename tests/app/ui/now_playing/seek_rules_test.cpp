@@ -2,6 +2,7 @@
 // that lets the latest drag value win while a request is in flight.
 #include "app/ui/now_playing/latest_wins.h"
 #include "app/ui/now_playing/seek_bar.h"
+#include "app/ui/now_playing/seek_row.h"
 #include "app/ui/now_playing/transport_row.h"
 #include "ks_core/base/clock_wait.h"
 #include "tests/support/fake_clock.h"
