@@ -1,0 +1,231 @@
+// The home page over a folder library of 100,000 tracks (library.db read by the folder source's
+// reader worker): the time from making the page until the window has drawn it with the
+// collection's numbers and its album rows (target: within 300 ms of the library being ready), the
+// first time ("cold": the page's memory is empty) and on coming back (the memory holds it all).
+// "cpu_ms" is the processor time the UI thread used meanwhile. Run under X
+// (scripts/with-window-manager) for a real GL window; the offscreen platform measures the
+// software renderer instead.
+#include "app/core/combined/combined_backend.h"
+#include "app/smart/smart_playlists.h"
+#include "app/state/app_settings.h"
+#include "app/state/app_state.h"
+#include "app/state/library_filter.h"
+#include "app/state/notices.h"
+#include "app/state/playlists_store.h"
+#include "app/state/preferences.h"
+#include "app/state/ratings_store.h"
+#include "app/state/saved_radios.h"
+#include "app/state/secret_store.h"
+#include "platform/secret_store.h"
+#include "app/state/turned_off.h"
+#include "app/ui/fx/fx_art_images.h"
+#include "app/ui/library/home_page.h"
+#include "app/ui/library/library_pages.h"
+#include "bench/bench_watch.h"
+#include "bench/frame_times.h"
+#include "ks_core/db/sqlite_transaction.h"
+#include "ks_core/library_db/local_db.h"
+#include "tests/ks_core/library_db/local_db_rows.h"
+#include "tests/support/qml_scene.h"
+#include "tests/support/task_runner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <chrono>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int libraryTracks = 100'000;
+
+class NoSecrets : public platform::SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> write(QString, std::optional<QString>) override { co_return; }
+};
+
+// The app state over the folder library, and the stores the home page reads.
+struct Library {
+    QTemporaryDir dir;
+    std::unique_ptr<app::Preferences> preferences;
+    app::AppSettings settings;
+    app::SecretStore secrets{std::make_unique<NoSecrets>()};
+    app::Notices notices;
+    app::CombinedBackend combined;
+    std::unique_ptr<app::LibraryFilter> filter;
+    std::unique_ptr<app::TurnedOff> turnedOff;
+    std::unique_ptr<app::PlaylistsStore> playlists;
+    std::unique_ptr<app::SmartPlaylists> smart;
+    std::unique_ptr<app::SavedRadios> radios;
+    app::RatingsStore ratings;
+    std::unique_ptr<app::AppState> state;
+
+    Library() {
+        const QString support = dir.filePath(QStringLiteral("support"));
+        QDir().mkpath(support);
+        {
+            auto local = ks::LocalDb::open(support + QStringLiteral("/library.db"));
+            const QString folder = dir.filePath(QStringLiteral("Music"));
+            const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
+            ks::SqliteTransaction transaction(local.db());
+            int i = 0;
+            for (kstest::TrackRow row : kstest::randomLibrary(library, libraryTracks, 11)) {
+                row.path = folder + QStringLiteral("/F%1/%2.flac").arg(i % 2000).arg(i);
+                ++i;
+                kstest::insertTrack(local.db(), row);
+            }
+            // One track in fifty has been played.
+            local.db().run(QStringLiteral("UPDATE tracks SET reader_version = ?, duration_ms = 120000 + (id % 300) * 1000, "
+                                          "last_played = CASE WHEN id % 50 = 0 THEN 1700000000000 + id ELSE NULL END"),
+                           qint64(ks::LocalDb::readerVersion));
+            local.markScanned(library);
+            transaction.commit();
+            local.rebuildIndex(library);
+        }
+        preferences = std::make_unique<app::Preferences>(dir.filePath(QStringLiteral("preferences.json")));
+        settings.load(*preferences);
+        filter = std::make_unique<app::LibraryFilter>(preferences.get());
+        turnedOff = std::make_unique<app::TurnedOff>(preferences.get());
+        playlists = std::make_unique<app::PlaylistsStore>(preferences.get());
+        smart = std::make_unique<app::SmartPlaylists>(preferences.get());
+        radios = std::make_unique<app::SavedRadios>(preferences.get());
+        state = std::make_unique<app::AppState>(
+            app::AppStateParts{combined, settings, secrets, notices, nullptr, nullptr, nullptr, nullptr, support});
+        kstest::runTask(state->init(), 120s);
+        filter->useSource(state->filterKey());
+    }
+    ~Library() { state->dispose(); }
+
+    std::unique_ptr<app::LibraryPages> pages() {
+        app::LibraryPages::Stores stores;
+        stores.settings = &settings;
+        stores.app = state.get();
+        stores.filter = filter.get();
+        stores.playlists = playlists.get();
+        stores.radios = radios.get();
+        stores.ratings = &ratings;
+        stores.turnedOff = turnedOff.get();
+        stores.smart = smart.get();
+        return std::make_unique<app::LibraryPages>(stores, app::LibraryPages::Hooks{});
+    }
+};
+
+Library& library() {
+    static Library lib;
+    return lib;
+}
+
+// Whether the page holds the numbers and every album row has its albums.
+bool filled(QQuickItem* screen) {
+    auto* page = screen->property("model").value<app::HomePage*>();
+    if (!page || !page->numbersShown()) return false;
+    for (app::AlbumRow* row : {page->addedRow(), page->playedRow(), page->randomRow()})
+        if (!row || row->state() != QLatin1String("albums")) return false;
+    return true;
+}
+
+// Makes the page, runs the loop until it is filled, and waits for the frame that shows it; the
+// page is handed back for the caller to remove. Empty when it was not filled within 30 s.
+QQuickItem* showHome(kstest::QmlScene& scene, QQmlComponent& component) {
+    auto* screen = qobject_cast<QQuickItem*>(component.create(scene.engine().rootContext()));
+    if (!screen) return nullptr;
+    screen->setParentItem(scene.root());
+    if (!kstest::runUntil([&] { return filled(screen); }, 30s)) {
+        delete screen;
+        return nullptr;
+    }
+    scene.waitForFrame();
+    return screen;
+}
+
+struct HomeScene {
+    std::unique_ptr<app::LibraryPages> pages = library().pages();
+    kstest::QmlScene scene{QStringLiteral("import QtQuick\nimport Kestrand\nRectangle { width: 1200; height: 900; color: Fx.base }\n"),
+                           QSize(1200, 900), [this](QQmlEngine& engine) {
+                               app::FxArtImages::shared().install(engine);
+                               engine.rootContext()->setContextProperty(QStringLiteral("benchPages"), pages.get());
+                           }};
+    QQmlComponent component{&scene.engine()};
+
+    HomeScene() {
+        component.setData("import QtQuick\nimport Kestrand\nHomeScreen { width: 1200; height: 900; pages: benchPages }\n", QUrl());
+        scene.waitForFrame();
+    }
+    // A page's memory as the first visit finds it.
+    void forget() {
+        pages = library().pages();
+        scene.engine().rootContext()->setContextProperty(QStringLiteral("benchPages"), pages.get());
+    }
+};
+
+void BM_HomeFirstFrameCold(benchmark::State& state) {
+    library();
+    HomeScene home;
+    double cpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        home.forget();
+        state.ResumeTiming();
+        const qint64 cpuBefore = ksbench::threadCpuNs();
+        QElapsedTimer clock;
+        clock.start();
+        QQuickItem* screen = showHome(home.scene, home.component);
+        if (!screen) {
+            state.SkipWithError("the home page did not fill");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        cpuMs += double(ksbench::threadCpuNs() - cpuBefore) / 1e6;
+        delete screen;
+        home.scene.waitForFrame();
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs / double(std::max<benchmark::IterationCount>(1, state.iterations())));
+}
+
+void BM_HomeFirstFrameComeback(benchmark::State& state) {
+    library();
+    HomeScene home;
+    if (QQuickItem* first = showHome(home.scene, home.component)) {
+        delete first;
+        home.scene.waitForFrame();
+    } else {
+        state.SkipWithError("the home page did not fill");
+        return;
+    }
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const qint64 cpuBefore = ksbench::threadCpuNs();
+        QElapsedTimer clock;
+        clock.start();
+        QQuickItem* screen = showHome(home.scene, home.component);
+        if (!screen) {
+            state.SkipWithError("the home page did not fill");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        cpuMs += double(ksbench::threadCpuNs() - cpuBefore) / 1e6;
+        delete screen;
+        home.scene.waitForFrame();
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs / double(std::max<benchmark::IterationCount>(1, state.iterations())));
+}
+
+} // namespace
+
+BENCHMARK(BM_HomeFirstFrameCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HomeFirstFrameComeback)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char** argv) { return ksbench::runWindowBenchmarks(argc, argv); }
