@@ -5,26 +5,14 @@
 // "cpu_ms" is the processor time the UI thread used meanwhile. Run under X
 // (scripts/with-window-manager) for a real GL window; the offscreen platform measures the
 // software renderer instead.
-#include "app/core/combined/combined_backend.h"
-#include "app/smart/smart_playlists.h"
-#include "app/state/app_settings.h"
 #include "app/state/app_state.h"
-#include "app/state/library_filter.h"
-#include "app/state/notices.h"
-#include "app/state/playlists_store.h"
-#include "app/state/preferences.h"
-#include "app/state/ratings_store.h"
-#include "app/state/saved_radios.h"
-#include "app/state/secret_store.h"
-#include "platform/secret_store.h"
-#include "app/state/turned_off.h"
 #include "app/ui/fx/fx_art_images.h"
 #include "app/ui/library/home_page.h"
-#include "app/ui/library/library_pages.h"
 #include "bench/bench_watch.h"
 #include "bench/frame_times.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "ks_core/library_db/local_db.h"
+#include "tests/app/ui/library/pages_fixture.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
@@ -37,10 +25,10 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(KestrandPlugin)
@@ -51,34 +39,17 @@ using namespace std::chrono_literals;
 
 constexpr int libraryTracks = 100'000;
 
-class NoSecrets : public platform::SecretStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, std::optional<QString>) override { co_return; }
-};
-
 // The app state over the folder library, and the stores the home page reads.
 struct Library {
-    QTemporaryDir dir;
-    std::unique_ptr<app::Preferences> preferences;
-    app::AppSettings settings;
-    app::SecretStore secrets{std::make_unique<NoSecrets>()};
-    app::Notices notices;
-    app::CombinedBackend combined;
-    std::unique_ptr<app::LibraryFilter> filter;
-    std::unique_ptr<app::TurnedOff> turnedOff;
-    std::unique_ptr<app::PlaylistsStore> playlists;
-    std::unique_ptr<app::SmartPlaylists> smart;
-    std::unique_ptr<app::SavedRadios> radios;
-    app::RatingsStore ratings;
+    kstest::PageStores stores;
     std::unique_ptr<app::AppState> state;
 
     Library() {
-        const QString support = dir.filePath(QStringLiteral("support"));
+        const QString support = stores.dir.filePath(QStringLiteral("support"));
         QDir().mkpath(support);
         {
             auto local = ks::LocalDb::open(support + QStringLiteral("/library.db"));
-            const QString folder = dir.filePath(QStringLiteral("Music"));
+            const QString folder = stores.dir.filePath(QStringLiteral("Music"));
             const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
             ks::SqliteTransaction transaction(local.db());
             int i = 0;
@@ -95,31 +66,15 @@ struct Library {
             transaction.commit();
             local.rebuildIndex(library);
         }
-        preferences = std::make_unique<app::Preferences>(dir.filePath(QStringLiteral("preferences.json")));
-        settings.load(*preferences);
-        filter = std::make_unique<app::LibraryFilter>(preferences.get());
-        turnedOff = std::make_unique<app::TurnedOff>(preferences.get());
-        playlists = std::make_unique<app::PlaylistsStore>(preferences.get());
-        smart = std::make_unique<app::SmartPlaylists>(preferences.get());
-        radios = std::make_unique<app::SavedRadios>(preferences.get());
-        state = std::make_unique<app::AppState>(
-            app::AppStateParts{combined, settings, secrets, notices, nullptr, nullptr, nullptr, nullptr, support});
+        state = std::make_unique<app::AppState>(app::AppStateParts{stores.combined, stores.settings, stores.secrets, stores.notices,
+                                                                   nullptr, nullptr, nullptr, nullptr, support});
         kstest::runTask(state->init(), 120s);
-        filter->useSource(state->filterKey());
+        stores.filter->useSource(state->filterKey());
     }
     ~Library() { state->dispose(); }
 
     std::unique_ptr<app::LibraryPages> pages() {
-        app::LibraryPages::Stores stores;
-        stores.settings = &settings;
-        stores.app = state.get();
-        stores.filter = filter.get();
-        stores.playlists = playlists.get();
-        stores.radios = radios.get();
-        stores.ratings = &ratings;
-        stores.turnedOff = turnedOff.get();
-        stores.smart = smart.get();
-        return std::make_unique<app::LibraryPages>(stores, app::LibraryPages::Hooks{});
+        return std::make_unique<app::LibraryPages>(stores.storesOver(*state), app::LibraryPages::Hooks{});
     }
 };
 
@@ -171,14 +126,11 @@ struct HomeScene {
     }
 };
 
-void BM_HomeFirstFrameCold(benchmark::State& state) {
-    library();
-    HomeScene home;
+// Times each page from its making to the frame that shows it filled; `before` runs first, untimed.
+void timeFirstFrames(benchmark::State& state, HomeScene& home, const std::function<void()>& before) {
     double cpuMs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        home.forget();
-        state.ResumeTiming();
+        before();
         const qint64 cpuBefore = ksbench::threadCpuNs();
         QElapsedTimer clock;
         clock.start();
@@ -195,32 +147,23 @@ void BM_HomeFirstFrameCold(benchmark::State& state) {
     state.counters["cpu_ms"] = benchmark::Counter(cpuMs / double(std::max<benchmark::IterationCount>(1, state.iterations())));
 }
 
+void BM_HomeFirstFrameCold(benchmark::State& state) {
+    library();
+    HomeScene home;
+    timeFirstFrames(state, home, [&home] { home.forget(); });
+}
+
 void BM_HomeFirstFrameComeback(benchmark::State& state) {
     library();
     HomeScene home;
-    if (QQuickItem* first = showHome(home.scene, home.component)) {
-        delete first;
-        home.scene.waitForFrame();
-    } else {
+    QQuickItem* first = showHome(home.scene, home.component);
+    if (!first) {
         state.SkipWithError("the home page did not fill");
         return;
     }
-    double cpuMs = 0;
-    for (auto _ : state) {
-        const qint64 cpuBefore = ksbench::threadCpuNs();
-        QElapsedTimer clock;
-        clock.start();
-        QQuickItem* screen = showHome(home.scene, home.component);
-        if (!screen) {
-            state.SkipWithError("the home page did not fill");
-            break;
-        }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        cpuMs += double(ksbench::threadCpuNs() - cpuBefore) / 1e6;
-        delete screen;
-        home.scene.waitForFrame();
-    }
-    state.counters["cpu_ms"] = benchmark::Counter(cpuMs / double(std::max<benchmark::IterationCount>(1, state.iterations())));
+    delete first;
+    home.scene.waitForFrame();
+    timeFirstFrames(state, home, [] {});
 }
 
 } // namespace

@@ -119,6 +119,8 @@ HomePage::HomePage(QObject* parent) : QObject(parent) {}
 
 HomePage::~HomePage() = default;
 
+LibraryPages* HomePage::pages() const { return pages_; }
+
 void HomePage::setPages(LibraryPages* pages) {
     if (pages == pages_) return;
     disconnect(localChanged_);

@@ -64,7 +64,7 @@ public:
     explicit HomePage(QObject* parent = nullptr);
     ~HomePage() override;
 
-    LibraryPages* pages() const { return pages_; }
+    LibraryPages* pages() const;
     void setPages(LibraryPages* pages);
 
     // 1234567 as "1,234,567".

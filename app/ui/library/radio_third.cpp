@@ -10,18 +10,50 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace app {
 
 namespace {
 constexpr std::array<double, 4> edges{0, 2.0 / 3.0, 4.0 / 3.0, 2};
+constexpr int cornerSteps = 8;
 
 // The mean of the corners: inside the band, near its middle.
-QPointF middleOf(QPolygonF corners) {
-    if (corners.size() > 1 && corners.first() == corners.last()) corners.removeLast();
+QPointF middleOf(const QPolygonF& corners) {
     QPointF sum;
     for (const QPointF& corner : corners) sum += corner;
     return corners.isEmpty() ? sum : sum / double(corners.size());
+}
+
+// What of a convex polygon lies where `side` is not negative. The shapes here are all convex, so
+// cutting edge by edge is exact; Qt's general path intersection loses pieces when edges coincide.
+template <typename Side>
+QPolygonF keep(const QPolygonF& polygon, Side side) {
+    QPolygonF kept;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon.at(i);
+        const QPointF b = polygon.at((i + 1) % polygon.size());
+        const double da = side(a);
+        const double db = side(b);
+        if (da >= 0) kept << a;
+        if ((da >= 0) != (db >= 0)) kept << a + (b - a) * (da / (da - db));
+    }
+    return kept;
+}
+
+// The box with rounded corners as a convex polygon, clockwise on screen from the top left.
+QPolygonF roundedBox(QSizeF box, double radius) {
+    const double r = std::clamp(radius, 0.0, std::min(box.width(), box.height()) / 2);
+    if (r <= 0) return QPolygonF(QRectF(QPointF(0, 0), box)).mid(0, 4);
+    const std::array<QPointF, 4> centres{QPointF(box.width() - r, r), QPointF(box.width() - r, box.height() - r),
+                                         QPointF(r, box.height() - r), QPointF(r, r)};
+    QPolygonF corners;
+    for (int c = 0; c < 4; ++c)
+        for (int step = 0; step <= cornerSteps; ++step) {
+            const double angle = (c - 1 + double(step) / cornerSteps) * M_PI / 2;
+            corners << centres[size_t(c)] + QPointF(r * std::cos(angle), r * std::sin(angle));
+        }
+    return corners;
 }
 } // namespace
 
@@ -30,10 +62,22 @@ RadioThird::RadioThird(QQuickItem* parent) : QQuickPaintedItem(parent) { setAnti
 QPolygonF RadioThird::bandIn(int band, QSizeF box) {
     const int i = std::clamp(band, 0, 2);
     const double s = box.width() + box.height();
-    const double from = edges[i] * s / 2;
-    const double to = edges[i + 1] * s / 2;
-    const QPolygonF stripe{QPointF(-s, s + from), QPointF(s + from, -s), QPointF(s + to, -s), QPointF(-s, s + to)};
-    return stripe.intersected(QPolygonF(QRectF(QPointF(0, 0), box)));
+    const double from = edges[size_t(i)] * s / 2;
+    const double to = edges[size_t(i) + 1] * s / 2;
+    const QPolygonF whole = QPolygonF(QRectF(QPointF(0, 0), box)).mid(0, 4);
+    const QPolygonF above = keep(whole, [from](QPointF p) { return p.x() + p.y() - from; });
+    return keep(above, [to](QPointF p) { return to - (p.x() + p.y()); });
+}
+
+QPolygonF RadioThird::shapeOf(int band, QSizeF box, double radius) {
+    QPolygonF shape = bandIn(band, box);
+    const QPolygonF rounded = roundedBox(box, radius);
+    for (qsizetype i = 0; i < rounded.size() && !shape.isEmpty(); ++i) {
+        const QPointF a = rounded.at(i);
+        const QPointF edge = rounded.at((i + 1) % rounded.size()) - a;
+        shape = keep(shape, [a, edge](QPointF p) { return edge.x() * (p.y() - a.y()) - edge.y() * (p.x() - a.x()); });
+    }
+    return shape;
 }
 
 void RadioThird::setBand(int band) {
@@ -110,12 +154,9 @@ void RadioThird::geometryChange(const QRectF& newGeometry, const QRectF& oldGeom
 void RadioThird::remakeClip() {
     const QSizeF box = size();
     if (clipBand_ == band_ && clipSize_ == box && clipRadius_ == radius_) return;
-    QPainterPath band;
-    band.addPolygon(bandIn(band_, box));
-    band.closeSubpath();
-    QPainterPath corners;
-    corners.addRoundedRect(QRectF(QPointF(0, 0), box), radius_, radius_);
-    clip_ = radius_ > 0 ? band.intersected(corners) : band;
+    clip_ = QPainterPath();
+    clip_.addPolygon(shapeOf(band_, box, radius_));
+    clip_.closeSubpath();
     clipBand_ = band_;
     clipSize_ = box;
     clipRadius_ = radius_;

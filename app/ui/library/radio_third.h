@@ -33,6 +33,8 @@ public:
 
     // The part of a w × h box where band·(w + h)/3 ≤ x + y ≤ (band + 1)·(w + h)/3.
     static QPolygonF bandIn(int band, QSizeF box);
+    // That band inside the box with corners rounded by `radius`: what the third fills and clips to.
+    static QPolygonF shapeOf(int band, QSizeF box, double radius);
 
     int band() const { return band_; }
     void setBand(int band);

@@ -12,6 +12,8 @@ RadiosPage::RadiosPage(QObject* parent) : QObject(parent) {}
 
 RadiosPage::~RadiosPage() = default;
 
+LibraryPages* RadiosPage::pages() const { return pages_; }
+
 void RadiosPage::setPages(LibraryPages* pages) {
     if (pages == pages_) return;
     pages_ = pages;

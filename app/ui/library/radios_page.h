@@ -31,7 +31,7 @@ public:
     explicit RadiosPage(QObject* parent = nullptr);
     ~RadiosPage() override;
 
-    LibraryPages* pages() const { return pages_; }
+    LibraryPages* pages() const;
     void setPages(LibraryPages* pages);
     RadioCards* cards() const { return cards_.get(); }
     bool grid() const;

@@ -45,6 +45,8 @@ QString RecentAlbumsPage::emptyTextOf(RecentKind kind) {
     return kind == RecentKind::added ? QStringLiteral("Nothing added yet") : QStringLiteral("Nothing played yet");
 }
 
+LibraryPages* RecentAlbumsPage::pages() const { return pages_; }
+
 void RecentAlbumsPage::setPages(LibraryPages* pages) {
     if (pages == pages_) return;
     if (pages_) disconnect(pages_, nullptr, this, nullptr);

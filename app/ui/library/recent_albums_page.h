@@ -56,7 +56,7 @@ public:
     static QString titleOf(RecentKind kind);
     static QString emptyTextOf(RecentKind kind);
 
-    LibraryPages* pages() const { return pages_; }
+    LibraryPages* pages() const;
     void setPages(LibraryPages* pages);
     RecentKind kind() const { return kind_; }
     QString kindName() const;

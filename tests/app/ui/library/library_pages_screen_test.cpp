@@ -44,6 +44,18 @@ protected:
         for (QQuickItem* child : item->childItems()) out << child << within(child);
         return out;
     }
+    // Saves the scene once no picture in it is still loading, so the shot shows the covers and no
+    // load ends after the window is gone.
+    static constexpr int imageLoading = 2; // Image.Loading
+    static void settleAndSave(QmlScene& scene, const QString& name) {
+        EXPECT_TRUE(runUntil([&] {
+            for (QQuickItem* item : within(scene.root()))
+                if (item->inherits("QQuickImageBase") && item->property("status").toInt() == imageLoading) return false;
+            return true;
+        })) << "the pictures load";
+        scene.waitForFrame();
+        scene.save(name);
+    }
     static QList<QQuickItem*> shown(const QmlScene& scene, const QString& name) {
         QList<QQuickItem*> out;
         for (QQuickItem* item : scene.items(name))
@@ -110,6 +122,12 @@ TEST_F(PagesScreenTest, radiosShowTheirArtByCoversAndAClickSelectsWhileASecondSt
             if (child->objectName() == QLatin1String("radioThird") && child->property("showing").toBool()) ++showing;
         return showing == 3;
     })) << "the three covers load";
+    ASSERT_TRUE(runUntil([&] {
+        for (const QString& name : {QStringLiteral("Jazz radio"), QStringLiteral("Blues radio")})
+            for (QQuickItem* child : within(byName.value(name)))
+                if (child->objectName() == QLatin1String("radioArtSingle") && !child->property("showing").toBool()) return false;
+        return true;
+    })) << "the seed's picture and the single cover load";
     // Pinned cards show their pin without hovering.
     const auto pinShown = [](QQuickItem* card) {
         for (QQuickItem* child : within(card))
@@ -119,7 +137,7 @@ TEST_F(PagesScreenTest, radiosShowTheirArtByCoversAndAClickSelectsWhileASecondSt
     EXPECT_TRUE(pinShown(byName.value(QStringLiteral("Jazz radio"))));
     EXPECT_FALSE(pinShown(byName.value(QStringLiteral("Blues radio"))));
     scene->waitForFrame();
-    scene->save(QStringLiteral("radios_grid_1100x760"));
+    settleAndSave(*scene, QStringLiteral("radios_grid_1100x760"));
 
     // One click frames the card; a second one 400 ms later only selects again; a quick one starts it.
     QQuickItem* blues = byName.value(QStringLiteral("Blues radio"));
@@ -137,7 +155,7 @@ TEST_F(PagesScreenTest, radiosShowTheirArtByCoversAndAClickSelectsWhileASecondSt
     scene->click(scene->centreOf(scene->item(QStringLiteral("viewToggleList"))));
     ASSERT_TRUE(runUntil([&] { return shown(*scene, QStringLiteral("radioRow")).size() == 7; }));
     scene->waitForFrame();
-    scene->save(QStringLiteral("radios_list_1100x760"));
+    settleAndSave(*scene, QStringLiteral("radios_list_1100x760"));
 }
 
 TEST_F(PagesScreenTest, withoutRadiosThePageSaysHowToMakeOne) {
@@ -145,7 +163,7 @@ TEST_F(PagesScreenTest, withoutRadiosThePageSaysHowToMakeOne) {
     ASSERT_TRUE(runUntil([&] { return !shown(*scene, QStringLiteral("radiosEmpty")).isEmpty(); }));
     EXPECT_FALSE(scene->item(QStringLiteral("pageCount"))->isVisible());
     scene->waitForFrame();
-    scene->save(QStringLiteral("radios_empty_900x600"));
+    settleAndSave(*scene, QStringLiteral("radios_empty_900x600"));
 }
 
 TEST_F(PagesScreenTest, homeShowsTheWallAndRowsAndAComebackDrawsThemAtOnce) {
@@ -179,7 +197,7 @@ TEST_F(PagesScreenTest, homeShowsTheWallAndRowsAndAComebackDrawsThemAtOnce) {
         EXPECT_EQ(shown(*scene, QStringLiteral("homePlaylistCard")).size(), 1);
         EXPECT_EQ(shown(*scene, QStringLiteral("homeRadioCard")).size(), 2);
         runUntil([] { return false; }, std::chrono::milliseconds(300));
-        scene->save(QStringLiteral("home_1200x900"));
+        settleAndSave(*scene, QStringLiteral("home_1200x900"));
     }
 
     // Coming back: the first frame already holds the rows and the wall, and nothing is asked.
@@ -198,6 +216,7 @@ TEST_F(PagesScreenTest, homeShowsTheWallAndRowsAndAComebackDrawsThemAtOnce) {
     QQuickItem* scroll = again->item(QStringLiteral("homeScroll"));
     scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
     again->waitForFrame();
+    settleAndSave(*again, QStringLiteral("home_rows_1200x900"));
     again->click(again->centreOf(seeAll));
     EXPECT_EQ(navigator.top().value("type"), QStringLiteral("RecentAlbumsScreen"));
     EXPECT_EQ(navigator.top().value("properties").toMap().value("kind"), QStringLiteral("played"));
@@ -209,7 +228,7 @@ TEST_F(PagesScreenTest, aHomeOfAnEmptyLibrarySaysSoInItsRows) {
     EXPECT_TRUE(scene->item(QStringLiteral("homeWall")) == nullptr || !scene->item(QStringLiteral("homeWall"))->isVisible());
     EXPECT_FALSE(scene->property(QStringLiteral("heroShuffle"), "actionable").toBool());
     scene->waitForFrame();
-    scene->save(QStringLiteral("home_empty_1000x700"));
+    settleAndSave(*scene, QStringLiteral("home_empty_1000x700"));
 }
 
 TEST_F(PagesScreenTest, recentAlbumsShowAGridUnderTheirPlayControls) {
@@ -221,7 +240,7 @@ TEST_F(PagesScreenTest, recentAlbumsShowAGridUnderTheirPlayControls) {
     EXPECT_TRUE(scene->item(QStringLiteral("actionAddToPlaylist"))->isVisible());
     EXPECT_TRUE(scene->property(QStringLiteral("actionPlay"), "actionable").toBool());
     runUntil([] { return false; }, std::chrono::milliseconds(300));
-    scene->save(QStringLiteral("recent_added_1100x760"));
+    settleAndSave(*scene, QStringLiteral("recent_added_1100x760"));
 
     // Nothing played: the page says so and offers nothing to play.
     scene.reset();
@@ -230,7 +249,7 @@ TEST_F(PagesScreenTest, recentAlbumsShowAGridUnderTheirPlayControls) {
     ASSERT_TRUE(runUntil([&] { return !shown(*played, QStringLiteral("recentEmpty")).isEmpty(); }));
     EXPECT_FALSE(played->property(QStringLiteral("actionPlay"), "actionable").toBool());
     played->waitForFrame();
-    played->save(QStringLiteral("recent_played_empty_900x600"));
+    settleAndSave(*played, QStringLiteral("recent_played_empty_900x600"));
 }
 
 } // namespace

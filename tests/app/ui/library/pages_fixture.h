@@ -62,21 +62,15 @@ private:
     QString folder_;
 };
 
-class PagesState {
+// The stores the library pages read, over a preferences file in a temporary folder that holds
+// `values` from the start, and what an app state needs beside them.
+class PageStores {
 public:
-    PagesState() {
-        app::SavedServer saved;
-        saved.id = QStringLiteral("jellyfin:sa");
-        saved.kind = QStringLiteral("jellyfin");
-        saved.tag = QStringLiteral("sa");
-        saved.name = QStringLiteral("Home server");
-        nlohmann::ordered_json list = nlohmann::ordered_json::array({saved.toJson()});
-        const nlohmann::ordered_json values = {{"servers", list.dump()}};
+    explicit PageStores(const nlohmann::ordered_json& values = nlohmann::ordered_json::object()) {
         QFile file(dir.filePath(QStringLiteral("preferences.json")));
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(QByteArray::fromStdString(values.dump()));
         file.close();
-        QDir(dir.path()).mkpath(QStringLiteral("covers"));
         preferences = std::make_unique<app::Preferences>(dir.filePath(QStringLiteral("preferences.json")));
         settings.load(*preferences);
         filter = std::make_unique<app::LibraryFilter>(preferences.get());
@@ -84,7 +78,48 @@ public:
         playlists = std::make_unique<app::PlaylistsStore>(preferences.get(), clock);
         smart = std::make_unique<app::SmartPlaylists>(preferences.get());
         radios = std::make_unique<app::SavedRadios>(preferences.get(), clock);
+    }
 
+    // The stores as the pages take them, over `state`.
+    app::LibraryPages::Stores storesOver(app::AppState& state) {
+        app::LibraryPages::Stores stores;
+        stores.settings = &settings;
+        stores.app = &state;
+        stores.filter = filter.get();
+        stores.playlists = playlists.get();
+        stores.radios = radios.get();
+        stores.ratings = &ratings;
+        stores.turnedOff = turnedOff.get();
+        stores.smart = smart.get();
+        return stores;
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    std::unique_ptr<app::Preferences> preferences;
+    app::AppSettings settings;
+    app::SecretStore secrets{std::make_unique<Memory>()};
+    app::Notices notices;
+    app::CombinedBackend combined;
+    std::unique_ptr<app::LibraryFilter> filter;
+    std::unique_ptr<app::TurnedOff> turnedOff;
+    std::unique_ptr<app::PlaylistsStore> playlists;
+    std::unique_ptr<app::SmartPlaylists> smart;
+    std::unique_ptr<app::SavedRadios> radios;
+    app::RatingsStore ratings;
+
+private:
+    class Memory : public platform::SecretStore {
+    public:
+        QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+        QCoro::Task<void> write(QString, std::optional<QString>) override { co_return; }
+    };
+};
+
+class PagesState : public PageStores {
+public:
+    PagesState() : PageStores(savedServer()) {
+        QDir(dir.path()).mkpath(QStringLiteral("covers"));
         app::AppStateOptions options;
         options.clock = &clock;
         options.reopening = std::make_unique<Scripted>(dir.filePath(QStringLiteral("covers")));
@@ -95,15 +130,6 @@ public:
         runTask(state->init());
         filter->useSource(state->filterKey());
 
-        app::LibraryPages::Stores stores;
-        stores.settings = &settings;
-        stores.app = state.get();
-        stores.filter = filter.get();
-        stores.playlists = playlists.get();
-        stores.radios = radios.get();
-        stores.ratings = &ratings;
-        stores.turnedOff = turnedOff.get();
-        stores.smart = smart.get();
         app::LibraryPages::Hooks hooks;
         hooks.toast = [this](const QString& text, int) { toasts << text; };
         hooks.undoToast = [this](qint64 deadline, const QString& message, std::function<void()> undo) {
@@ -111,7 +137,7 @@ public:
         };
         hooks.openAlbum = [this](const ks::Album& album) { opened << album.id; };
         hooks.clock = &clock;
-        pages = std::make_unique<app::LibraryPages>(stores, std::move(hooks));
+        pages = std::make_unique<app::LibraryPages>(storesOver(*state), std::move(hooks));
     }
     ~PagesState() {
         pages.reset();
@@ -153,19 +179,6 @@ public:
         std::function<void()> undo;
     };
 
-    QTemporaryDir dir;
-    FakeClock clock;
-    std::unique_ptr<app::Preferences> preferences;
-    app::AppSettings settings;
-    app::SecretStore secrets{std::make_unique<Memory>()};
-    app::Notices notices;
-    app::CombinedBackend combined;
-    std::unique_ptr<app::LibraryFilter> filter;
-    std::unique_ptr<app::TurnedOff> turnedOff;
-    std::unique_ptr<app::PlaylistsStore> playlists;
-    std::unique_ptr<app::SmartPlaylists> smart;
-    std::unique_ptr<app::SavedRadios> radios;
-    app::RatingsStore ratings;
     std::unique_ptr<app::AppState> state;
     std::unique_ptr<app::LibraryPages> pages;
     QStringList toasts;
@@ -173,11 +186,17 @@ public:
     QStringList opened;
 
 private:
-    class Memory : public platform::SecretStore {
-    public:
-        QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-        QCoro::Task<void> write(QString, std::optional<QString>) override { co_return; }
-    };
+    // The preferences with one saved server, tag "sa".
+    static nlohmann::ordered_json savedServer() {
+        app::SavedServer saved;
+        saved.id = QStringLiteral("jellyfin:sa");
+        saved.kind = QStringLiteral("jellyfin");
+        saved.tag = QStringLiteral("sa");
+        saved.name = QStringLiteral("Home server");
+        nlohmann::ordered_json list = nlohmann::ordered_json::array({saved.toJson()});
+        return {{"servers", list.dump()}};
+    }
+
     class Scripted : public app::ServerReopening {
     public:
         explicit Scripted(QString covers) : covers_(std::move(covers)) {}

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using app::RadioActions;
 using app::RadioClicks;
 using app::SavedRadio;
@@ -87,22 +89,35 @@ TEST(RadioArtGeometry, theSeamsAndBandsSplitTheSquareInDiagonalThirds) {
     EXPECT_EQ(app::RadioSeams::linesFor({64, 300}).width, 2);
     EXPECT_EQ(app::RadioSeams::linesFor({63, 300}).width, 1);
 
-    // The three bands cover the square once: corners in the outer bands, the middle in band 1.
-    const QPolygonF bands[] = {app::RadioThird::bandIn(0, {200, 200}), app::RadioThird::bandIn(1, {200, 200}),
-                               app::RadioThird::bandIn(2, {200, 200})};
-    const auto bandOf = [&](QPointF point) {
-        int found = -1, count = 0;
-        for (int i = 0; i < 3; ++i)
-            if (bands[i].containsPoint(point, Qt::OddEvenFill)) found = i, ++count;
-        return count == 1 ? found : -1;
-    };
-    EXPECT_EQ(bandOf({10, 10}), 0);
-    EXPECT_EQ(bandOf({100, 100}), 1);
-    EXPECT_EQ(bandOf({190, 190}), 2);
-    EXPECT_EQ(bandOf({190, 10}), 1);
-    EXPECT_EQ(bandOf({10, 190}), 1);
-    for (const QPolygonF& band : bands)
-        for (const QPointF& corner : band) EXPECT_TRUE(QRectF(0, 0, 200, 200).adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(corner));
+    // The three bands cover the rounded square once: corners in the outer bands, the middle in
+    // band 1, at every size the cards take (fractional ones too, where a general path
+    // intersection dropped the middle band), and nothing past the rounded corners.
+    for (const double side : {200.0, 189.6, 168.0, 40.0}) {
+        SCOPED_TRACE(side);
+        const QSizeF box(side, side);
+        const double radius = 6;
+        const QPolygonF bands[] = {app::RadioThird::shapeOf(0, box, radius), app::RadioThird::shapeOf(1, box, radius),
+                                   app::RadioThird::shapeOf(2, box, radius)};
+        const auto bandOf = [&](double x, double y) {
+            int found = -1, count = 0;
+            for (int i = 0; i < 3; ++i)
+                if (bands[i].containsPoint(QPointF(x * side, y * side), Qt::OddEvenFill)) found = i, ++count;
+            return count == 1 ? found : -1;
+        };
+        EXPECT_EQ(bandOf(0.1, 0.1), 0);
+        EXPECT_EQ(bandOf(0.5, 0.5), 1);
+        EXPECT_EQ(bandOf(0.9, 0.9), 2);
+        EXPECT_EQ(bandOf(0.9, 0.1), 1);
+        EXPECT_EQ(bandOf(0.1, 0.9), 1);
+        EXPECT_EQ(bandOf(0.005, 0.005), -1) << "outside the rounded corner";
+        double area = 0;
+        for (const QPolygonF& band : bands)
+            for (qsizetype i = 0; i < band.size(); ++i) {
+                const QPointF a = band.at(i), b = band.at((i + 1) % band.size());
+                area += (a.x() * b.y() - b.x() * a.y()) / 2;
+            }
+        EXPECT_NEAR(area, side * side - (4 - M_PI) * radius * radius, side * side * 0.002);
+    }
 }
 
 TEST_F(RadioActionsTest, theMenuOffersThePinByItsStateThenRenameAndDelete) {
