@@ -2,9 +2,12 @@
 // reader worker): the time from making the page until the window has drawn it with the
 // collection's numbers and its album rows (target: within 300 ms of the library being ready), the
 // first time ("cold": the page's memory is empty) and on coming back (the memory holds it all).
-// "cpu_ms" is the processor time the UI thread used meanwhile. Run under X
-// (scripts/with-window-manager) for a real GL window; the offscreen platform measures the
-// software renderer instead.
+// "cpu_ms" is the processor time the UI thread used meanwhile; "make_ms" is the making of the page,
+// "first_frame_ms" the time to its first frame (with what it has at once), "fill_ms" the wait for
+// its reads after that and "frame_ms" the frame that shows them. "BM_HomeReads" gives the reads'
+// own times. Run under X (scripts/with-window-manager) for a real GL window; the offscreen platform
+// measures the software renderer instead.
+#include "app/core/combined/combined_backend.h"
 #include "app/state/app_state.h"
 #include "app/ui/fx/fx_art_images.h"
 #include "app/ui/library/home_page.h"
@@ -92,17 +95,40 @@ bool filled(QQuickItem* screen) {
     return true;
 }
 
-// Makes the page, runs the loop until it is filled, and waits for the frame that shows it; the
-// page is handed back for the caller to remove. Empty when it was not filled within 30 s.
-QQuickItem* showHome(kstest::QmlScene& scene, QQmlComponent& component) {
+// Where one showing of the page spent its time, in milliseconds: making the page's objects, the
+// first frame that shows it (with what it has at once), waiting until it is filled, then the
+// frame that shows it filled.
+struct Phases {
+    double make = 0;
+    double first = 0;
+    double fill = 0;
+    double frame = 0;
+};
+
+// Makes the page, draws its first frame, runs the loop until it is filled, and waits for the frame
+// that shows that; the page is handed back for the caller to remove. Empty when it was not filled
+// within 30 s.
+QQuickItem* showHome(kstest::QmlScene& scene, QQmlComponent& component, Phases* phases = nullptr) {
+    QElapsedTimer clock;
+    clock.start();
     auto* screen = qobject_cast<QQuickItem*>(component.create(scene.engine().rootContext()));
     if (!screen) return nullptr;
     screen->setParentItem(scene.root());
+    const double made = double(clock.nsecsElapsed()) / 1e6;
+    scene.waitForFrame();
+    const double drawn = double(clock.nsecsElapsed()) / 1e6;
     if (!kstest::runUntil([&] { return filled(screen); }, 30s)) {
         delete screen;
         return nullptr;
     }
-    scene.waitForFrame();
+    const double filledAt = double(clock.nsecsElapsed()) / 1e6;
+    if (filledAt > drawn) scene.waitForFrame();
+    if (phases) {
+        phases->make += made;
+        phases->first += drawn;
+        phases->fill += filledAt - drawn;
+        phases->frame += double(clock.nsecsElapsed()) / 1e6 - filledAt;
+    }
     return screen;
 }
 
@@ -129,12 +155,13 @@ struct HomeScene {
 // Times each page from its making to the frame that shows it filled; `before` runs first, untimed.
 void timeFirstFrames(benchmark::State& state, HomeScene& home, const std::function<void()>& before) {
     double cpuMs = 0;
+    Phases phases;
     for (auto _ : state) {
         before();
         const qint64 cpuBefore = ksbench::threadCpuNs();
         QElapsedTimer clock;
         clock.start();
-        QQuickItem* screen = showHome(home.scene, home.component);
+        QQuickItem* screen = showHome(home.scene, home.component, &phases);
         if (!screen) {
             state.SkipWithError("the home page did not fill");
             break;
@@ -144,7 +171,12 @@ void timeFirstFrames(benchmark::State& state, HomeScene& home, const std::functi
         delete screen;
         home.scene.waitForFrame();
     }
-    state.counters["cpu_ms"] = benchmark::Counter(cpuMs / double(std::max<benchmark::IterationCount>(1, state.iterations())));
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs / runs);
+    state.counters["make_ms"] = benchmark::Counter(phases.make / runs);
+    state.counters["first_frame_ms"] = benchmark::Counter(phases.first / runs);
+    state.counters["fill_ms"] = benchmark::Counter(phases.fill / runs);
+    state.counters["frame_ms"] = benchmark::Counter(phases.frame / runs);
 }
 
 void BM_HomeFirstFrameCold(benchmark::State& state) {
@@ -166,8 +198,42 @@ void BM_HomeFirstFrameComeback(benchmark::State& state) {
     timeFirstFrames(state, home, [] {});
 }
 
+// The library's own share of a cold visit: the reads the page makes (every album, the newest
+// albums for the hero and for their row, the last played albums, the track count), one after
+// another, each with its own figure in milliseconds.
+void BM_HomeReads(benchmark::State& state) {
+    app::CombinedBackend& combined = library().stores.combined;
+    double albumsMs = 0, newestMs = 0, addedMs = 0, playedMs = 0, totalMs = 0;
+    qsizetype count = 0;
+    const auto timed = [](double& sum, auto task) {
+        QElapsedTimer clock;
+        clock.start();
+        auto result = kstest::runTask(std::move(task), 60s);
+        sum += double(clock.nsecsElapsed()) / 1e6;
+        return result;
+    };
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        count = timed(albumsMs, combined.albums(std::nullopt)).size();
+        timed(newestMs, combined.recentlyAdded(app::HomePage::heroRecent, std::nullopt));
+        timed(addedMs, combined.recentlyAdded(app::HomePage::recentLimit, std::nullopt));
+        timed(playedMs, combined.recentlyPlayed(std::nullopt, app::HomePage::recentLimit));
+        timed(totalMs, combined.trackTotal(std::nullopt));
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["albums"] = benchmark::Counter(double(count));
+    state.counters["albums_ms"] = benchmark::Counter(albumsMs / runs);
+    state.counters["newest_ms"] = benchmark::Counter(newestMs / runs);
+    state.counters["added_ms"] = benchmark::Counter(addedMs / runs);
+    state.counters["played_ms"] = benchmark::Counter(playedMs / runs);
+    state.counters["total_ms"] = benchmark::Counter(totalMs / runs);
+}
+
 } // namespace
 
+BENCHMARK(BM_HomeReads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_HomeFirstFrameCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_HomeFirstFrameComeback)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -38,16 +38,20 @@ Item {
     onAddressChanged: if (face === shownFace) shownAddress = address
     Component.onCompleted: take()
 
-    FxArt {
+    // The cover that leaves, made only while a swap fades it out.
+    Loader {
         id: leaving
         objectName: "wallTileLeaving"
         anchors.fill: parent
-        visible: opacity > 0 && tile.leavingAddress !== ""
+        active: tile.leavingAddress !== ""
+        visible: active && opacity > 0
         opacity: 0
-        address: tile.leavingAddress
-        radius: 6
-        glyph: "disc"
-        decodeWidth: 256
+        sourceComponent: FxArt {
+            address: tile.leavingAddress
+            radius: 6
+            glyph: "disc"
+            decodeWidth: 256
+        }
     }
     FxArt {
         id: coming

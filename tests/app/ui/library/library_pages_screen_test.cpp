@@ -44,13 +44,20 @@ protected:
         for (QQuickItem* child : item->childItems()) out << child << within(child);
         return out;
     }
-    // Saves the scene once no picture in it is still loading, so the shot shows the covers and no
-    // load ends after the window is gone.
+    // Saves the scene once no picture in it is still loading or fading in, so the shot shows the
+    // covers and no load ends after the window is gone.
+    static constexpr int imageReady = 1;   // Image.Ready
     static constexpr int imageLoading = 2; // Image.Loading
     static void settleAndSave(QmlScene& scene, const QString& name) {
         EXPECT_TRUE(runUntil([&] {
-            for (QQuickItem* item : within(scene.root()))
+            for (QQuickItem* item : within(scene.root())) {
                 if (item->inherits("QQuickImageBase") && item->property("status").toInt() == imageLoading) return false;
+                if (item->objectName() == QLatin1String("artImage") && item->property("status").toInt() == imageReady && item->opacity() < 1)
+                    return false;
+                if (item->objectName() == QLatin1String("radioThird") && item->property("showing").toBool() &&
+                    item->property("pictureOpacity").toDouble() < 1)
+                    return false;
+            }
             return true;
         })) << "the pictures load";
         scene.waitForFrame();
