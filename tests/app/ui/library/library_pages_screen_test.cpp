@@ -22,19 +22,32 @@ using kstest::runUntil;
 
 namespace {
 
+// Ends a scene as the shell ends a page: the page goes first and the window draws once more, so
+// the pictures' textures go with it while the window still has its renderer (the software
+// renderer keeps those of pictures that outlive the window).
+struct PageSceneEnd {
+    void operator()(QmlScene* scene) const {
+        delete scene->item(QStringLiteral("page"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        scene->waitForFrame();
+        delete scene;
+    }
+};
+using PageScene = std::unique_ptr<QmlScene, PageSceneEnd>;
+
 class PagesScreenTest : public ::testing::Test {
 protected:
-    std::unique_ptr<QmlScene> show(const QString& screen, QSize size, const QString& extra = {}) {
+    PageScene show(const QString& screen, QSize size, const QString& extra = {}) {
         const QString qml = QStringLiteral("import QtQuick\nimport Kestrand\nRectangle {\n color: Fx.base\n width: %1; height: %2\n"
                                            " %3 { objectName: \"page\"; anchors.fill: parent; pages: testPages; navigator: testNavigator; %4 }\n}\n")
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(screen, extra);
-        auto scene = std::make_unique<QmlScene>(qml, size, [this](QQmlEngine& engine) {
+        PageScene scene(new QmlScene(qml, size, [this](QQmlEngine& engine) {
             app::FxArtImages::shared().install(engine);
             engine.rootContext()->setContextProperty(QStringLiteral("testPages"), s.pages.get());
             engine.rootContext()->setContextProperty(QStringLiteral("testNavigator"), &navigator);
-        });
+        }));
         scene->root()->setSize(size);
         return scene;
     }
