@@ -89,11 +89,14 @@ Item {
             opacity: view.model.shown ? 1 : 0
             // Only the user's own scrolling (drag, flick, wheel, the bar) pauses the following.
             onContentYChanged: if (view.scrolling) view.model.scrolled()
+            // At once, before the follower's next frame would put the list back and stop the flick.
+            onMovementStarted: view.model.scrolled()
 
             ScrollBar.vertical: ScrollBar {
                 id: bar
                 width: 6
                 policy: ScrollBar.AsNeeded
+                onPressedChanged: if (pressed) view.model.scrolled()
             }
 
             Column {
@@ -104,8 +107,6 @@ Item {
                 bottomPadding: list.height * 0.6
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "Synced lyrics"
-                // Rows that wrap anew (a wider or narrower card) move the current line.
-                onHeightChanged: if (view.model) view.model.relaidOut()
 
                 Repeater {
                     id: rowMaker

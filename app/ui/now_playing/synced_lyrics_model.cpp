@@ -343,8 +343,4 @@ void SyncedLyricsModel::setViewHeight(double height) {
     kickSoon();
 }
 
-void SyncedLyricsModel::relaidOut() {
-    if (following_ && shown_) kickSoon();
-}
-
 } // namespace app

@@ -98,8 +98,6 @@ public:
     // A click on a row: the player goes to its start.
     Q_INVOKABLE void seekTo(int index);
     Q_INVOKABLE void setViewHeight(double height);
-    // The rows were laid out again: the current group is placed anew.
-    Q_INVOKABLE void relaidOut();
     // The target offset that centres rows a to b at the anchor line; none while they cannot be
     // measured.
     std::optional<double> offsetFor(int a, int b) const;

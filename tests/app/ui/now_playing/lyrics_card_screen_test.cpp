@@ -10,7 +10,9 @@
 #include "tests/app/ui/now_playing/lyrics_card_fixture.h"
 #include "tests/support/qml_scene.h"
 
+#include <QCoreApplication>
 #include <QQmlContext>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <sys/stat.h>
@@ -146,6 +148,16 @@ TEST_F(LyricsCardScreen, syncedLyricsFollowTheSongAndTheKeysSeekToALine) {
     const auto at = service().positionNow();
     EXPECT_GE(at, std::chrono::seconds(16));
     EXPECT_LT(at, std::chrono::seconds(18));
+    EXPECT_TRUE(follower->following());
+
+    // The wheel over the list scrolls it by hand: following pauses until "Back to current line".
+    const QPointF over = scene->centreOf(list);
+    QWheelEvent wheel(over, scene->window().mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&scene->window(), &wheel);
+    ASSERT_TRUE(showsUp(QStringLiteral("backToCurrentLine")));
+    EXPECT_FALSE(follower->following());
+    clickOn(QStringLiteral("backToCurrentLine"));
     EXPECT_TRUE(follower->following());
 }
 
