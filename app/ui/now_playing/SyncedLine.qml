@@ -2,7 +2,7 @@ import QtQuick
 import Kestrand
 
 // One line of synced lyrics: larger and brightest while it is sung, dimmed once sung. A hovered
-// line brightens on a raised ground; the keyboard ring draws an accent edge. A click seeks to it.
+// line brightens on a raised ground; the keyboard ring draws an accent edge.
 Item {
     id: line
 
@@ -14,7 +14,7 @@ Item {
     property var onTap: null
 
     readonly property var style: mode === "current" ? styles.current : mode === "past" ? styles.past : styles.coming
-    readonly property bool hovered: pointer.containsMouse
+    property bool hovered: false // the list tracks the pointer for all its lines at once
     property real size: style.size
     Behavior on size {
         enabled: !line.animationsOff
@@ -60,13 +60,5 @@ Item {
             enabled: !line.animationsOff
             ColorAnimation { duration: 220; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
         }
-    }
-
-    MouseArea {
-        id: pointer
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
-        onClicked: if (typeof line.onTap === "function") line.onTap()
     }
 }

@@ -19,6 +19,9 @@ Item {
     readonly property alias content: column
     readonly property alias repeater: rowMaker
     readonly property bool scrolling: list.moving || bar.pressed
+    // The line under the pointer (-1: none). One area over all the rows tracks the pointer, so
+    // that the hover a moving list gets on every frame is not handed to each row.
+    readonly property int hoveredRow: pointer.line ? pointer.line.index : -1
     readonly property var styles: model ? { current: model.currentStyle, coming: model.comingStyle,
                                             past: model.pastStyle } : null
 
@@ -130,6 +133,7 @@ Item {
                             text: row.text
                             mode: row.mode
                             ring: row.ring
+                            hovered: view.hoveredRow === row.index
                             styles: view.styles
                             animationsOff: view.model.animationsOff
                             onTap: () => view.model.seekTo(row.index)
@@ -144,6 +148,17 @@ Item {
                         }
                     }
                 }
+            }
+
+            MouseArea {
+                id: pointer
+                width: column.width
+                height: column.height
+                hoverEnabled: true
+                readonly property Item row: containsMouse ? column.childAt(mouseX, mouseY) : null
+                readonly property Item line: row && row.pause === false ? row : null
+                cursorShape: line ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: if (line) view.model.seekTo(line.index)
             }
         }
 

@@ -159,6 +159,18 @@ TEST_F(LyricsCardScreen, syncedLyricsFollowTheSongAndTheKeysSeekToALine) {
     EXPECT_FALSE(follower->following());
     clickOn(QStringLiteral("backToCurrentLine"));
     EXPECT_TRUE(follower->following());
+
+    // The line under the pointer brightens; a click on it seeks to its start.
+    QQuickItem* ropes = nullptr;
+    for (QQuickItem* line : scene->items(QStringLiteral("syncedLine")))
+        if (line->property("text").toString() == lines[6]) ropes = line;
+    ASSERT_NE(ropes, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !follower->tickerRunning(); }));
+    scene->mouseMove(scene->centreOf(ropes));
+    EXPECT_TRUE(runUntil([&] { return ropes->property("hovered").toBool(); }));
+    scene->click(scene->centreOf(ropes));
+    ASSERT_TRUE(runUntil([&] { return follower->first() == 6; }));
+    EXPECT_GE(service().positionNow(), std::chrono::seconds(19));
 }
 
 TEST_F(LyricsCardScreen, withoutLyricsTheCardOffersTheWaysToAddThem) {
