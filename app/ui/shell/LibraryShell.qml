@@ -36,6 +36,7 @@ ShellKeyHandler {
     LibraryShellModel {
         id: model
         stores: shell.storeTree
+        anchor: shell
         width: full.width
         onLayoutChanged: controls.setLayout(model.panelPinned, model.panelFits)
     }
@@ -112,6 +113,25 @@ ShellKeyHandler {
             anchors.bottom: parent.bottom
             height: item ? item.implicitHeight : 0
             sourceComponent: shell.screen("NowPlayingBar")
+            onLoaded: {
+                const given = {
+                    visualizerOpen: () => shell.navigator.visualizerShown,
+                    lyricsOpen: () => shell.panel.lyricsShown,
+                    view: () => model.library
+                }
+                for (const name in given) {
+                    if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
+                }
+                const actions = {
+                    onQueue: () => shell.panel.toggleQueue(),
+                    onVisualizer: () => shell.panel.toggleVisualizer(),
+                    onLyrics: () => shell.panel.toggleLyrics(false),
+                    navigator: () => shell.navigator
+                }
+                for (const name in actions) {
+                    if (item.hasOwnProperty(name)) item[name] = actions[name]
+                }
+            }
         }
 
         Item {

@@ -14,7 +14,9 @@
 #include "app/store_tree.h"
 #include "app/text_scrubber.h"
 #include "app/ui/shell/gone_servers.h"
+#include "app/ui/library/library_view.h"
 #include "app/ui/shell/pass_toasts.h"
+#include "app/ui/shell/shell_library.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/shell_toasts.h"
 #include "app/ui/shell/toast_host.h"
@@ -112,8 +114,26 @@ void LibraryShellModel::setStores(QObject* stores) {
     }
     passToasts_->usePass(reach<ArtistsPass>(*tree, "ArtistsPass"));
 
+    library_ = std::make_unique<ShellLibrary>(*tree, *navigator_, *toasts_);
+    library_->setAnchor(anchor_);
+    connect(library_.get(), &ShellLibrary::viewChanged, this, &LibraryShellModel::libraryChanged);
+
     Q_EMIT storesChanged();
+    Q_EMIT libraryChanged();
     Q_EMIT layoutChanged();
+}
+
+QObject* LibraryShellModel::library() const { return libraryView(); }
+
+LibraryView* LibraryShellModel::libraryView() const { return library_ ? library_->view() : nullptr; }
+
+QQuickItem* LibraryShellModel::anchor() const { return anchor_; }
+
+void LibraryShellModel::setAnchor(QQuickItem* anchor) {
+    if (anchor == anchor_) return;
+    anchor_ = anchor;
+    if (library_) library_->setAnchor(anchor);
+    Q_EMIT libraryChanged();
 }
 
 void LibraryShellModel::setWidth(double width) {

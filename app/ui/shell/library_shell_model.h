@@ -8,6 +8,7 @@
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,10 +20,12 @@ namespace app {
 class AppSettings;
 class AppState;
 class LibraryFilter;
+class LibraryView;
 class PassToasts;
 class PlayerService;
 class PlaylistsStore;
 class RatingsStore;
+class ShellLibrary;
 class ShellToasts;
 class StoreTree;
 class TurnedOff;
@@ -46,6 +49,10 @@ class LibraryShellModel : public QObject {
     Q_PROPERTY(bool sidebarNarrow READ sidebarNarrow NOTIFY layoutChanged)
     Q_PROPERTY(double leadWidth READ leadWidth NOTIFY layoutChanged)
     Q_PROPERTY(double sidebarWidth READ sidebarWidth NOTIFY layoutChanged)
+    // The library actions of the window (ratings, menus, play actions), and the item their
+    // dialogs open over.
+    Q_PROPERTY(QObject* library READ library NOTIFY libraryChanged)
+    Q_PROPERTY(QQuickItem* anchor READ anchor WRITE setAnchor NOTIFY libraryChanged)
 
 public:
     static constexpr int toastTop = 58;
@@ -57,6 +64,10 @@ public:
     // Reads the stores once; a second tree is ignored.
     void setStores(QObject* stores);
     ShellNavigator* navigator() const { return navigator_.get(); }
+    QObject* library() const;
+    LibraryView* libraryView() const;
+    QQuickItem* anchor() const;
+    void setAnchor(QQuickItem* anchor);
     ToastHost* toasts() const { return toasts_.get(); }
 
     double width() const { return width_; }
@@ -93,6 +104,7 @@ public:
 Q_SIGNALS:
     void storesChanged();
     void layoutChanged();
+    void libraryChanged();
 
 private:
     void onSettings();
@@ -109,6 +121,8 @@ private:
     std::unique_ptr<ToastHost> toasts_;
     std::unique_ptr<ShellToasts> shellToasts_;
     std::unique_ptr<PassToasts> passToasts_;
+    std::unique_ptr<ShellLibrary> library_;
+    QPointer<QQuickItem> anchor_;
     double width_ = 0;
     bool live_ = true;
     QString filterKey_;
