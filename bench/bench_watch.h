@@ -110,6 +110,13 @@ inline qint64 threadCpuNs() {
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// The processor time every thread of this process has used.
+inline qint64 processCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Starts `call` (which gives a QCoro::Task) under a 1 ms repeating timer and runs the event loop
 // until its task completes or `timeout` passes. The start and the end count as ticks.
 template <typename Call>
