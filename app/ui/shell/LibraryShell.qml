@@ -161,6 +161,7 @@ ShellKeyHandler {
                         }
                         if (item.hasOwnProperty("onSelect")) item.onSelect = (section) => shell.navigator.select(section)
                         if (item.hasOwnProperty("onOpenPlaylist")) item.onOpenPlaylist = (playlist) => shell.navigator.openPlaylist(playlist)
+                        if (item.hasOwnProperty("onPlayRadio")) item.onPlayRadio = (radio) => { if (model.pages) model.pages.playRadio(radio.id) }
                     }
                 }
                 FxEmpty {
@@ -307,7 +308,11 @@ ShellKeyHandler {
             model.shown()
         }
     }
-    Component.onCompleted: shell.forceActiveFocus()
+    Component.onCompleted: {
+        // The pages' dialogs open over the shell's window.
+        if (model.pages) model.pages.setDialogAnchor(shell)
+        shell.forceActiveFocus()
+    }
     Component.onDestruction: {
         controls.ended()
         model.ended()

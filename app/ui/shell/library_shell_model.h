@@ -20,6 +20,7 @@ namespace app {
 class AppSettings;
 class AppState;
 class LibraryFilter;
+class LibraryPages;
 class LibraryView;
 class PassToasts;
 class PlayerService;
@@ -37,9 +38,12 @@ class TurnedOff;
 class LibraryShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("app/ui/library/library_pages.h")
     Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
     Q_PROPERTY(ShellNavigator* navigator READ navigator CONSTANT)
     Q_PROPERTY(ToastHost* toasts READ toasts CONSTANT)
+    // What the library pages share; none until the stores are read.
+    Q_PROPERTY(LibraryPages* pages READ pages NOTIFY storesChanged)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool panelPinned READ panelPinned NOTIFY layoutChanged)
     // There is room to pin the side panel.
@@ -69,6 +73,7 @@ public:
     QQuickItem* anchor() const;
     void setAnchor(QQuickItem* anchor);
     ToastHost* toasts() const { return toasts_.get(); }
+    LibraryPages* pages() const { return pages_.get(); }
 
     double width() const { return width_; }
     void setWidth(double width);
@@ -108,6 +113,7 @@ Q_SIGNALS:
 
 private:
     void onSettings();
+    void makePages(StoreTree& tree);
 
     QPointer<StoreTree> stores_;
     QPointer<AppSettings> settings_;
@@ -123,6 +129,7 @@ private:
     std::unique_ptr<PassToasts> passToasts_;
     std::unique_ptr<ShellLibrary> library_;
     QPointer<QQuickItem> anchor_;
+    std::unique_ptr<LibraryPages> pages_;
     double width_ = 0;
     bool live_ = true;
     QString filterKey_;
