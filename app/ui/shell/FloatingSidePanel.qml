@@ -13,6 +13,8 @@ Item {
     property var screens: null
     property var lyrics: null
     property var navigatorState: null
+    property var navigator: null
+    property var library: null
     property var appState: null
     property var filter: null
 
@@ -42,6 +44,8 @@ Item {
         screens: layer.screens
         lyrics: layer.lyrics
         navigatorState: layer.navigatorState
+        navigator: layer.navigator
+        library: layer.library
         appState: layer.appState
         filter: layer.filter
         width: 400

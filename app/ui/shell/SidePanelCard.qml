@@ -15,6 +15,8 @@ ShellCard {
     property var onClose: null // a function, or null
     property var lyrics: null  // the shell's lyrics service, for the lyrics card
     property var navigatorState: null
+    property var navigator: null // the shell's navigator, for the cards' go-to entries
+    property var library: null   // the window's library actions, for the cards' menus
     // For the unavailable look while the library waits on sources.
     property var appState: null
     property var filter: null
@@ -40,13 +42,17 @@ ShellCard {
                     pinned: () => card.pinned,
                     canPin: () => card.canPin,
                     onClose: () => card.onClose,
-                    face: () => card.panel.slotName === "history" ? "history" : "queue"
+                    face: () => card.panel.slotName === "history" ? "history" : "queue",
+                    view: () => card.panel.slotName === "history" ? "history" : "queue",
+                    navigator: () => card.navigator,
+                    library: () => card.library
                 }
                 for (const name in given) {
                     if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
                 }
                 if (item.hasOwnProperty("onPin")) item.onPin = (on) => card.panel.setPinned(on)
                 if (item.hasOwnProperty("onFace")) item.onFace = (face) => card.panel.chooseFace(face === "history")
+                if (item.hasOwnProperty("onView")) item.onView = (view) => card.panel.chooseFace(view === "history")
                 if (item.hasOwnProperty("lyrics")) item.lyrics = card.lyrics
                 if (item.hasOwnProperty("navigatorState")) item.navigatorState = card.navigatorState
                 if (item.hasOwnProperty("takeFocus")) item.takeFocus = card.panel.takeLyricsFocus()
