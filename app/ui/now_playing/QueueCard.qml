@@ -11,7 +11,9 @@ FocusScope {
     objectName: "queueCard"
 
     property string view: "queue"     // the face the host asks for: "queue" or "history"
-    property var onView: null         // function (view): shows the history toggle
+    // function (view): shows the history toggle, which asks the host for the other face (a
+    // property named after `view` would read as its change handler)
+    property var onPickView: null
     property var onClose: null        // given where the card floats over the pages
     property var navigator: null      // a page opener, or a function that gives one
     property var onPin: null          // function (pinned): shows the pin
@@ -84,11 +86,11 @@ FocusScope {
 
             FxIconButton {
                 objectName: "queue.history"
-                visible: typeof card.onView === "function" && queue.face !== "bookshelf"
+                visible: typeof card.onPickView === "function" && queue.face !== "bookshelf"
                 icon: "history"
                 tooltip: queue.historyTip
                 active: queue.face === "history"
-                action: () => card.onView(queue.face === "history" ? "queue" : "history")
+                action: () => card.onPickView(queue.face === "history" ? "queue" : "history")
             }
             FxIconButton {
                 objectName: "queue.clear"

@@ -52,7 +52,7 @@ ShellCard {
                 }
                 if (item.hasOwnProperty("onPin")) item.onPin = (on) => card.panel.setPinned(on)
                 if (item.hasOwnProperty("onFace")) item.onFace = (face) => card.panel.chooseFace(face === "history")
-                if (item.hasOwnProperty("onView")) item.onView = (view) => card.panel.chooseFace(view === "history")
+                if (item.hasOwnProperty("onPickView")) item.onPickView = (view) => card.panel.chooseFace(view === "history")
                 if (item.hasOwnProperty("lyrics")) item.lyrics = card.lyrics
                 if (item.hasOwnProperty("navigatorState")) item.navigatorState = card.navigatorState
                 if (item.hasOwnProperty("takeFocus")) item.takeFocus = card.panel.takeLyricsFocus()
