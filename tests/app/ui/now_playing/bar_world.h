@@ -48,6 +48,16 @@ private:
     const TestHttpServer& covers_;
 };
 
+// The player bar along the foot of a window of the theme's base colour.
+inline const QString barQml = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    color: Fx.base
+    NowPlayingBar { objectName: "bar"; anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
+}
+)");
+
 class BarWorld {
 public:
     BarWorld() {

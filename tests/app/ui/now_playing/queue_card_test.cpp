@@ -247,6 +247,7 @@ TEST(QueueCard, endlessPlayNotesItsTopUpsAndTheHistoryToggleSwitchesTheFace) {
     }));
     EXPECT_FALSE(scene.item(QStringLiteral("queuePlayingFrom"))->isVisible()) << "no footer for everything";
     EXPECT_TRUE(scene.item(QStringLiteral("queueNowPlaying"))->isVisible());
+    EXPECT_TRUE(runUntil([&] { return scene.property(QStringLiteral("queueNowBars"), "playing").toBool(); }, 5s));
     EXPECT_TRUE(scene.property(QStringLiteral("queue.clear"), "actionable").toBool());
     runUntil([] { return false; }, 500ms); // the covers come in
     scene.waitForFrame();
