@@ -59,6 +59,10 @@ ShellKeyHandler {
         target: shell.Window.window
         function onFrameSwapped() { controls.frameDrawn() }
     }
+    // Dialogs that open over the shell reach its lyrics service through the scope.
+    LyricsScope {
+        service: () => controls.lyricsService()
+    }
     // The navigator's flag is the visualizer's: back and the sections hide it there.
     Connections {
         target: shell.panel
@@ -228,6 +232,7 @@ ShellKeyHandler {
                 appState: shell.appState
                 filter: shell.libraryFilter
                 lyrics: model.panelPinned && shell.panel.slotName === "lyrics" ? controls.lyricsService() : null
+                toasts: model.toasts
             }
 
             FloatingSidePanel {
@@ -241,6 +246,7 @@ ShellKeyHandler {
                 navigator: shell.navigator
                 library: model.library
                 lyrics: floating && shell.panel.slotName === "lyrics" && shell.panel.slide > 0 ? controls.lyricsService() : null
+                toasts: model.toasts
             }
         }
     }

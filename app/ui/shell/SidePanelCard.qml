@@ -14,6 +14,7 @@ ShellCard {
     property bool canPin: true
     property var onClose: null // a function, or null
     property var lyrics: null  // the shell's lyrics service, for the lyrics card
+    property var toasts: null  // the shell's toast host
     property var navigatorState: null
     property var navigator: null // the shell's navigator, for the cards' go-to entries
     property var library: null   // the window's library actions, for the cards' menus
@@ -45,7 +46,9 @@ ShellCard {
                     face: () => card.panel.slotName === "history" ? "history" : "queue",
                     view: () => card.panel.slotName === "history" ? "history" : "queue",
                     navigator: () => card.navigator,
-                    library: () => card.library
+                    library: () => card.library,
+                    lyrics: () => card.lyrics,
+                    toasts: () => card.toasts
                 }
                 for (const name in given) {
                     if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
@@ -53,7 +56,6 @@ ShellCard {
                 if (item.hasOwnProperty("onPin")) item.onPin = (on) => card.panel.setPinned(on)
                 if (item.hasOwnProperty("onFace")) item.onFace = (face) => card.panel.chooseFace(face === "history")
                 if (item.hasOwnProperty("onPickView")) item.onPickView = (view) => card.panel.chooseFace(view === "history")
-                if (item.hasOwnProperty("lyrics")) item.lyrics = card.lyrics
                 if (item.hasOwnProperty("navigatorState")) item.navigatorState = card.navigatorState
                 if (item.hasOwnProperty("takeFocus")) item.takeFocus = card.panel.takeLyricsFocus()
             }
