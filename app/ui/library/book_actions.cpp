@@ -14,6 +14,26 @@ QSet<QString> BookActions::libraries(const AppSettings* settings) {
     return QSet<QString>(ids.begin(), ids.end());
 }
 
+ks::Album BookActions::albumOf(const Book& book) {
+    ks::Album album;
+    album.id = book.id;
+    album.title = book.title;
+    album.sortTitle = book.title;
+    album.artistName = book.author;
+    if (!book.files.isEmpty()) {
+        const ks::Track& first = book.files.first();
+        album.library = first.library;
+        album.artistId = first.artistId;
+        album.genres = first.genres;
+    }
+    album.compilation = false;
+    album.thumb = book.thumb;
+    album.narrator = book.narrator;
+    album.series = book.series;
+    album.seriesPart = book.seriesPart;
+    return album;
+}
+
 QCoro::Task<void> BookActions::addBookmark(LibraryContext context) {
     BookPlayer* player = context.books;
     Bookshelf* shelf = context.shelf;

@@ -227,6 +227,8 @@ ShellKeyHandler {
                 screens: shell.screenSet
                 pinned: true
                 canPin: true
+                navigator: shell.navigator
+                library: model.library
                 appState: shell.appState
                 filter: shell.libraryFilter
                 lyrics: model.panelPinned && shell.panel.slotName === "lyrics" ? controls.lyricsService() : null
@@ -241,6 +243,8 @@ ShellKeyHandler {
                 filter: shell.libraryFilter
                 panel: shell.panel
                 screens: shell.screenSet
+                navigator: shell.navigator
+                library: model.library
                 lyrics: floating && shell.panel.slotName === "lyrics" && shell.panel.slide > 0 ? controls.lyricsService() : null
                 toasts: model.toasts
             }
