@@ -15,6 +15,8 @@
 
 #include <nlohmann/ordered_map.hpp>
 
+#include <array>
+#include <memory>
 #include <optional>
 
 namespace app {
@@ -31,6 +33,24 @@ public:
     virtual QList<ks::ArtistRef> trackArtists(const QList<ks::ArtistRef>& refs, const std::optional<QString>& artistId,
                                               const QString& artistLine, const QString& libraryId) const = 0;
     virtual QList<ks::Credit> creditsApart(const QList<ks::Credit>& credits, const QString& libraryId) const = 0;
+};
+
+// Tags the raw ids of one source and hands out the same text again for an id met a moment
+// before: the album, artist and library ids of neighbouring items repeat, so the items handed out
+// share them instead of each holding copies of its own.
+class RecentTags {
+public:
+    explicit RecentTags(QString tag);
+    const QString& tag() const { return tag_; }
+    QString operator()(const QString& rawId);
+
+private:
+    struct Entry {
+        QString raw;
+        QString tagged;
+    };
+    QString tag_;
+    std::array<Entry, 64> entries_;
 };
 
 // The rewrite every track and album passes on its way out of the combined library: ids tagged,
@@ -78,12 +98,27 @@ public:
     static QString lineShown(const QString& line, const nlohmann::ordered_map<QString, QString>& renames);
 
 private:
+    // The item's kept values in the store's cache, or null.
+    const Kept* keptIn(const CombinedBackend& combined, const QString& tag, ks::ItemKind kind,
+                       const QString& rawId) const;
+    // The source id behind the tag, or null for the opened files and tags no source answers to;
+    // kept while the combined library's sources stay the same.
+    const QString* sourceIdOf(const CombinedBackend& combined, const QString& tag) const;
+    // The tagger of the source, kept from one item to the next.
+    const IdMapper& taggerOf(const QString& tag) const;
+
     const TagStore* store_;
     const SplitArtistsLayer* splits_;
     mutable QHash<QString, QString> aliases_;
     mutable const CombinedBackend* aliasesOf_ = nullptr;
     mutable qint64 aliasesStamp_ = -1;
     mutable quint64 aliasesSources_ = 0;
+    mutable const CombinedBackend* sourceOf_ = nullptr;
+    mutable quint64 sourceGeneration_ = 0;
+    mutable QString sourceTag_;
+    mutable std::optional<QString> sourceId_;
+    mutable std::shared_ptr<RecentTags> tagger_;
+    mutable IdMapper taggerMapper_;
 };
 
 } // namespace app

@@ -188,7 +188,7 @@ bool TagStore::removeItem(const QString& sourceId, ks::ItemKind kind, const QStr
 
 void TagStore::forgetIfBare(const QString& sourceId, ks::ItemKind kind, const QString& rawId) {
     const Kept* kept = item(sourceId, kind, rawId);
-    if (kept && kept->values.isEmpty()) removeItem(sourceId, kind, rawId);
+    if (kept && kept->values().isEmpty()) removeItem(sourceId, kind, rawId);
 }
 
 std::optional<Kept> TagStore::kept(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const {
@@ -556,7 +556,7 @@ bool TagStore::rekey(const QString& sourceId, const QString& oldRawId, const QSt
 QSet<QString> TagStore::keptFieldNames(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const {
     QSet<QString> names;
     if (const Kept* found = keptCount_ ? item(sourceId, kind, rawId) : nullptr)
-        for (const auto& [name, value] : found->values) names.insert(name);
+        for (const auto& [name, value] : found->values()) names.insert(name);
     return names;
 }
 

@@ -88,6 +88,10 @@ public:
 
     // The kept values of the item, or none; answers at once when nothing is kept at all.
     std::optional<Kept> kept(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const;
+    // The same without a copy: the cache's own entry, valid until the store next changes.
+    const Kept* find(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const {
+        return keptCount_ == 0 ? nullptr : item(sourceId, kind, rawId);
+    }
     // The items of the source and kind with their kept values, in the order they entered the cache.
     QList<std::pair<QString, Kept>> itemsOf(const QString& sourceId, ks::ItemKind kind) const;
     bool isEmpty() const { return keptCount_ == 0; }

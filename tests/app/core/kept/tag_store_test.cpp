@@ -49,7 +49,7 @@ QStringList cacheOf(const TagStore& store, ItemKind kind) {
     QStringList lines;
     for (const auto& [id, kept] : store.itemsOf(src, kind)) {
         QStringList fields;
-        for (const auto& [name, value] : kept.values)
+        for (const auto& [name, value] : kept.values())
             fields.append(name + QLatin1Char('=') +
                           (value ? kept.text(*ks::metadataFieldFromString(name)).value_or(QStringLiteral("?"))
                                  : QStringLiteral("none")));
