@@ -156,10 +156,21 @@ QCoro::Task<QList<ks::Album>> CombinedBackend::albumsForGenre(QString genre, ks:
     const auto ask = [genre](ks::MusicBackend& source, ks::LibraryFilter filter) {
         return source.albumsForGenre(genre, std::move(filter));
     };
-    const Answers<QList<ks::Album>> answers = co_await each(std::move(libraryIds), ask);
+    Answers<QList<ks::Album>> answers = co_await each(std::move(libraryIds), ask);
+    // A genre of a large library holds thousands of albums: they are rewritten and the answers
+    // let go in slices of the thread's time.
+    ks::Slicer slicer(clock_);
+    qsizetype total = 0;
+    for (const auto& answer : answers) total += answer.second.size();
     QList<ks::Album> all;
-    for (const auto& [tag, albums] : answers)
-        for (const ks::Album& album : albums) all.append(albumOf(album, tag));
+    all.reserve(total);
+    for (auto& [tag, albums] : answers) {
+        for (const ks::Album& album : std::as_const(albums)) {
+            all.append(albumOf(album, tag));
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+        co_await detail::releaseInSlices(albums, slicer);
+    }
     if (keptGenres_ && keeping()) co_return co_await keptGenres_->withKeptGenre(genre, std::move(all), scope);
     co_return all;
 }
