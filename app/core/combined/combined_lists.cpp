@@ -85,13 +85,22 @@ CombinedBackend::IdsBySource CombinedBackend::groupedBySource(const QStringList&
 
 QCoro::Task<QList<ks::Track>> CombinedBackend::tracksById(QStringList ids) {
     const auto [tags, rawIds] = groupedBySource(ids);
+    ks::Slicer slicer(clock_);
     QList<ks::Track> all;
+    all.reserve(ids.size());
     for (const QString& tag : tags) {
         ks::MusicBackend* source = byTag(tag);
         if (!source) continue; // the sources changed while an earlier one answered
-        const QList<ks::Track> found = co_await source->tracksById(rawIds.value(tag));
-        const auto shown = [this, tag](const ks::Track& track) { return trackOf(track, tag); };
-        all.append(co_await ks::mapInSlices(found, shown, clock_));
+        QList<ks::Track> found = co_await source->tracksById(rawIds.value(tag));
+        // A source may answer at once, on this thread, within the same slice of time: the
+        // tracks are rewritten straight into the answer and the source's list let go, both a
+        // slice at a time.
+        if (slicer.isDue()) co_await slicer.pause();
+        for (const ks::Track& track : std::as_const(found)) {
+            all.append(trackOf(track, tag));
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+        co_await detail::releaseInSlices(found, slicer);
     }
     co_return all;
 }
