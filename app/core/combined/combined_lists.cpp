@@ -39,7 +39,7 @@ ks::Track CombinedBackend::trackOf(const ks::Track& track, const QString& tag) c
     const std::shared_ptr<const FileTagOverlay> layer = layerOf(tag);
     const ks::Track read = layer ? layer->track(track) : track;
     if (rewrite_) return rewrite_->track(*this, read, tag);
-    const IdMapper tagged = tagger(tag);
+    const IdMapper& tagged = recentTagger(tag);
     return withMappedIds(read, tagged, [this, &tagged](const ks::Library& own) { return library(own, tagged); });
 }
 
@@ -47,7 +47,7 @@ ks::Album CombinedBackend::albumOf(const ks::Album& album, const QString& tag) c
     const std::shared_ptr<const FileTagOverlay> layer = layerOf(tag);
     const ks::Album read = layer ? layer->album(album) : album;
     if (rewrite_) return rewrite_->album(*this, read, tag);
-    const IdMapper tagged = tagger(tag);
+    const IdMapper& tagged = recentTagger(tag);
     return withMappedIds(read, tagged, [this, &tagged](const ks::Library& own) { return library(own, tagged); });
 }
 

@@ -98,31 +98,6 @@ QList<ks::Credit> creditsNamed(const QList<ks::Credit>& credits, ks::CreditRole 
 
 } // namespace
 
-RecentTags::RecentTags(QString tag) : tag_(std::move(tag)) {}
-
-namespace {
-
-// A quick spread of an id over the entries from its length and last characters, where ids of
-// one source differ most; two ids in one entry only cost a tagging.
-std::size_t spreadOf(const QString& id) {
-    std::size_t h = std::size_t(id.size());
-    const QChar* end = id.constData() + id.size();
-    for (qsizetype i = 1; i <= std::min<qsizetype>(4, id.size()); ++i) h = h * 131 + end[-i].unicode();
-    return (h * 0x9E3779B97F4A7C15ull) >> 58;
-}
-
-} // namespace
-
-QString RecentTags::operator()(const QString& rawId) {
-    static_assert(std::tuple_size_v<decltype(entries_)> == 64, "spreadOf gives 6 bits");
-    Entry& entry = entries_[spreadOf(rawId)];
-    // A tagged id is never null, so an entry never filled never matches.
-    if (!entry.tagged.isNull() && entry.raw == rawId) return entry.tagged;
-    entry.raw = rawId;
-    entry.tagged = ids::tag(tag_, rawId);
-    return entry.tagged;
-}
-
 KeptRewrite::KeptRewrite(const TagStore* store, const SplitArtistsLayer* splits) : store_(store), splits_(splits) {}
 
 const QString* KeptRewrite::sourceIdOf(const CombinedBackend& combined, const QString& tag) const {
@@ -150,23 +125,14 @@ std::optional<Kept> KeptRewrite::kept(const CombinedBackend& combined, const QSt
     return *found;
 }
 
-const IdMapper& KeptRewrite::taggerOf(const QString& tag) const {
-    if (!tagger_ || tagger_->tag() != tag) {
-        const auto memo = std::make_shared<RecentTags>(tag);
-        tagger_ = memo;
-        taggerMapper_ = [memo](const QString& rawId) { return (*memo)(rawId); };
-    }
-    return taggerMapper_;
-}
-
 ks::Track KeptRewrite::track(const CombinedBackend& combined, const ks::Track& track, const QString& tag) const {
     const Kept* own = keptIn(combined, tag, ks::ItemKind::track, track.id);
     const Kept* album = track.albumId ? keptIn(combined, tag, ks::ItemKind::album, *track.albumId) : nullptr;
-    return rewritten(combined, track, taggerOf(tag), own, album);
+    return rewritten(combined, track, combined.recentTagger(tag), own, album);
 }
 
 ks::Album KeptRewrite::album(const CombinedBackend& combined, const ks::Album& album, const QString& tag) const {
-    return rewritten(combined, album, taggerOf(tag), keptIn(combined, tag, ks::ItemKind::album, album.id));
+    return rewritten(combined, album, combined.recentTagger(tag), keptIn(combined, tag, ks::ItemKind::album, album.id));
 }
 
 ks::Track KeptRewrite::rewritten(const CombinedBackend& combined, const ks::Track& source, const IdMapper& mapId,

@@ -15,8 +15,6 @@
 
 #include <nlohmann/ordered_map.hpp>
 
-#include <array>
-#include <memory>
 #include <optional>
 
 namespace app {
@@ -33,24 +31,6 @@ public:
     virtual QList<ks::ArtistRef> trackArtists(const QList<ks::ArtistRef>& refs, const std::optional<QString>& artistId,
                                               const QString& artistLine, const QString& libraryId) const = 0;
     virtual QList<ks::Credit> creditsApart(const QList<ks::Credit>& credits, const QString& libraryId) const = 0;
-};
-
-// Tags the raw ids of one source and hands out the same text again for an id met a moment
-// before: the album, artist and library ids of neighbouring items repeat, so the items handed out
-// share them instead of each holding copies of its own.
-class RecentTags {
-public:
-    explicit RecentTags(QString tag);
-    const QString& tag() const { return tag_; }
-    QString operator()(const QString& rawId);
-
-private:
-    struct Entry {
-        QString raw;
-        QString tagged;
-    };
-    QString tag_;
-    std::array<Entry, 64> entries_;
 };
 
 // The rewrite every track and album passes on its way out of the combined library: ids tagged,
@@ -104,8 +84,6 @@ private:
     // The source id behind the tag, or null for the opened files and tags no source answers to;
     // kept while the combined library's sources stay the same.
     const QString* sourceIdOf(const CombinedBackend& combined, const QString& tag) const;
-    // The tagger of the source, kept from one item to the next.
-    const IdMapper& taggerOf(const QString& tag) const;
 
     const TagStore* store_;
     const SplitArtistsLayer* splits_;
@@ -117,8 +95,6 @@ private:
     mutable quint64 sourceGeneration_ = 0;
     mutable QString sourceTag_;
     mutable std::optional<QString> sourceId_;
-    mutable std::shared_ptr<RecentTags> tagger_;
-    mutable IdMapper taggerMapper_;
 };
 
 } // namespace app
