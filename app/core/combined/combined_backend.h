@@ -114,7 +114,8 @@ public:
     // A function that tags raw ids with this tag.
     static IdMapper tagger(const QString& tag);
     // The same for the items handed out one after another: the ids met a moment before are
-    // handed out again, shared. Kept from one call to the next.
+    // handed out again, shared. Kept from one call to the next; a call for another tag replaces
+    // the mapper the reference points at, so hold it only while rewriting one item.
     const IdMapper& recentTagger(const QString& tag) const;
     // The library with its id mapped and the user's name for it, else its own.
     ks::Library library(const ks::Library& library, const IdMapper& mapId) const;
