@@ -100,6 +100,7 @@ struct Watched {
     // The most processor time this thread spent between two turns of the loop: the longest gap
     // without the time other processes held the core, so that it stands up under load.
     qint64 maxBusyNs = 0;
+    qint64 callCpuNs = 0; // the processor time this thread spent from the call's start until its task completed
     bool done = false;   // false when the time-out ended the wait
 };
 
@@ -124,7 +125,8 @@ Watched runWatched(Call call, std::chrono::milliseconds timeout = std::chrono::s
     Watched watched;
     QElapsedTimer elapsed;
     qint64 lastNs = 0;
-    qint64 lastCpuNs = threadCpuNs();
+    const qint64 startCpuNs = threadCpuNs();
+    qint64 lastCpuNs = startCpuNs;
     const auto fired = [&] {
         const qint64 now = elapsed.nsecsElapsed();
         const qint64 cpuNow = threadCpuNs();
@@ -142,6 +144,7 @@ Watched runWatched(Call call, std::chrono::milliseconds timeout = std::chrono::s
     const auto run = [&]() -> QCoro::Task<void> {
         co_await call();
         watched.callNs = elapsed.nsecsElapsed();
+        watched.callCpuNs = threadCpuNs() - startCpuNs;
         watched.done = true;
         loop.quit();
     };
