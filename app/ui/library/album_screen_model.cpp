@@ -663,7 +663,7 @@ void AlbumScreenModel::edit() { ks::runDetached(editAlbum(), QStringLiteral("alb
 
 void AlbumScreenModel::editTracks() { ks::runDetached(editAlbumTracks(), QStringLiteral("tracks not edited: ")); }
 
-QCoro::Task<bool> AlbumScreenModel::tracksRead() {
+QCoro::Task<bool> AlbumScreenModel::untilTracksRead() {
     QPointer<AlbumScreenModel> self = this;
     while (self && !tracks_.done) {
         const auto settled = co_await qCoro(this, &AlbumScreenModel::tracksSettled, std::chrono::milliseconds(tracksWaitMs));
@@ -674,7 +674,7 @@ QCoro::Task<bool> AlbumScreenModel::tracksRead() {
 
 QCoro::Task<void> AlbumScreenModel::editAlbum() {
     QPointer<AlbumScreenModel> self = this;
-    if (!co_await tracksRead()) co_return;
+    if (!co_await untilTracksRead()) co_return;
     const QList<ks::Track> tracks = loadedTracks();
     ItemEditors* editors = context().menu.editors;
     if (!editors) co_return;
@@ -700,7 +700,7 @@ QCoro::Task<void> AlbumScreenModel::editAlbum() {
 
 QCoro::Task<void> AlbumScreenModel::editAlbumTracks() {
     QPointer<AlbumScreenModel> self = this;
-    if (!co_await tracksRead()) co_return;
+    if (!co_await untilTracksRead()) co_return;
     const QList<ks::Track> tracks = loadedTracks();
     ItemEditors* editors = context().menu.editors;
     if (!editors || tracks.isEmpty()) co_return;
