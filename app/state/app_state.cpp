@@ -100,6 +100,8 @@ AppState::AppState(AppStateParts parts, AppStateOptions options, QObject* parent
         ks::runDetached(unreachable(backend), QStringLiteral("server check failed: "));
     });
     parts_.combined.setOnFileTagsChanged([this] { fileTagsChanged(); });
+    // A rebuilt artists index with other content: the pages that list artists read them again.
+    parts_.combined.onArtistsIndexChanged = [this] { Q_EMIT changed(); };
     if (parts_.splits)
         connect(parts_.splits, &ArtistSplits::changed, this, [this] {
             parts_.combined.setSplits(splitMapOf(parts_.splits->all()));
@@ -121,6 +123,7 @@ AppState::~AppState() {
     parts_.combined.setSources(nullptr, {});
     parts_.combined.setOnUnreachable({});
     parts_.combined.setOnFileTagsChanged({});
+    parts_.combined.onArtistsIndexChanged = nullptr;
     if (local_) local_->dispose();
 }
 

@@ -29,6 +29,9 @@ Item {
     property var play: null
     property var select: null          // (extend, toggle)
     property var composerAction: null  // (credit)
+    // The artist cell's names as links ({text, plain, refs}) and what a name opens (its {name, id}).
+    property var artistLine: null
+    property var artistAction: null    // (ref)
     property var rate: null            // (rating)
     property var contextMenu: null     // (global point)
     property Component menuButton: null
@@ -170,6 +173,7 @@ Item {
                         case "library": return libraryCell
                         case "album": return albumCell
                         case "composer": return composerCell
+                        case "artist": return trackRow.artistLine && typeof trackRow.artistAction === "function" ? artistLinksCell : textCell
                         case "duration": return durationCell
                         case "year": case "bpm": return monoCell
                         default: return textCell
@@ -253,6 +257,29 @@ Item {
             }
             elide: Text.ElideRight
             maximumLineCount: 1
+        }
+    }
+
+    Component {
+        id: artistLinksCell
+        Text {
+            id: links
+            readonly property var look: Fx.derive(Fx.row, 13, Fx.sub)
+            text: trackRow.artistLine.text
+            textFormat: Text.StyledText
+            font: look.font
+            color: look.colour
+            linkColor: look.colour
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            wrapMode: Text.NoWrap
+            verticalAlignment: Text.AlignVCenter
+            Accessible.name: trackRow.artistLine.plain
+            onLinkActivated: (link) => {
+                const at = FxCards.linkIndex(link)
+                if (at >= 0 && trackRow.artistLine.refs[at]) trackRow.artistAction(trackRow.artistLine.refs[at])
+            }
+            HoverHandler { cursorShape: links.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
         }
     }
 

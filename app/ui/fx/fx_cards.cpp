@@ -50,6 +50,8 @@ ks::Album lenientAlbum(const QVariantMap& map) {
 
 } // namespace
 
+QVariantMap creditLineMap(const QList<CreditSpan>& spans) { return lineOf(spans); }
+
 QVariantMap FxCards::cellsOf(double width, double cardWidth) const {
     const CardCells cells = CardGrid::cellsOf(width, cardWidth);
     return {{QStringLiteral("count"), cells.count},

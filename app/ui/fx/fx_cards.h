@@ -13,6 +13,12 @@ class QJSEngine;
 
 namespace app {
 
+struct CreditSpan;
+
+// A credit line as QML shows it: "text" (styled, the names as links), "plain" and "refs" (the
+// linked names' {name, id} by their position).
+QVariantMap creditLineMap(const QList<CreditSpan>& spans);
+
 // The rules of the card grids, letter rail, album cards, credit lines and library colours as
 // QML sees them, as the singleton `FxCards`. Records come as their JSON maps (record_maps.h).
 class FxCards : public QObject {

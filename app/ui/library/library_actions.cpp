@@ -1,6 +1,6 @@
 #include "app/ui/library/library_actions.h"
 
-#include "app/books/book_rules.h"
+#include "app/ui/library/book_actions.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/ui/library/play_actions.h"
 #include "app/ui/library/rating_actions.h"
@@ -11,13 +11,8 @@
 
 namespace app {
 
-LibraryActions::LibraryActions(LibraryContext context, BookEntries books)
-    : context_(std::move(context)), books_(std::move(books)) {
+LibraryActions::LibraryActions(LibraryContext context) : context_(std::move(context)) {
     context_.menu.services = this;
-}
-
-QString LibraryActions::bookPlaybackMissing() {
-    return QStringLiteral("Playing an album as an audiobook isn’t available in this version yet.");
 }
 
 void LibraryActions::run(PlayAction action, TrackLoader loader, const QString& title,
@@ -32,25 +27,19 @@ FxMenuEntry LibraryActions::radioEntry(const ks::RadioSeed& seed, const std::opt
 }
 
 bool LibraryActions::isBook(const ks::Album& album) {
-    return isBookAlbum(album, context_.menu.books());
+    return BookActions::isBook(context_, album);
 }
 
 std::optional<FxMenuEntry> LibraryActions::shelfEntry(const ks::Album& album) {
-    if (!books_.shelfEntry) return std::nullopt;
-    return books_.shelfEntry(album);
+    return BookActions::shelfEntry(context_, album);
 }
 
 FxMenuEntry LibraryActions::playAsBookEntry(const ks::Album& album) {
-    FxMenuEntry entry;
-    entry.label = QStringLiteral("Play as audiobook");
-    entry.icon = QStringLiteral("audiobook");
-    entry.onTap = [this, album] { playBook(album); };
-    return entry;
+    return BookActions::playAsBookEntry(context_, album);
 }
 
 void LibraryActions::playBook(const ks::Album& album) {
-    if (books_.play) return books_.play(album);
-    ContextToasts(context_).error(bookPlaybackMissing());
+    ks::runDetached(BookActions::play(context_, album), QStringLiteral("audiobook not played: "));
 }
 
 FxMenuEntry LibraryActions::rateEntry(const QStringList& ids, const QList<double>& ratings, const QString& shortcut) {

@@ -13,21 +13,12 @@ namespace app {
 // through the view's dialogs, pages through the view's navigation.
 class LibraryActions : public LibraryServices {
 public:
-    // The audiobook entries of an album, given by the audiobook actions; without them "Play as
-    // audiobook" says that it cannot play yet and there is no shelf entry.
-    struct BookEntries {
-        std::function<std::optional<FxMenuEntry>(const ks::Album&)> shelfEntry;
-        std::function<void(const ks::Album&)> play;
-    };
-
-    explicit LibraryActions(LibraryContext context, BookEntries books = {});
+    explicit LibraryActions(LibraryContext context);
     LibraryActions(const LibraryActions&) = delete;
     LibraryActions& operator=(const LibraryActions&) = delete;
 
     // The context the actions run in; its menu context points back at these services.
     const LibraryContext& context() const { return context_; }
-
-    static QString bookPlaybackMissing();
 
     void run(PlayAction action, TrackLoader loader, const QString& title, const std::optional<QString>& thumb,
              const QSet<QString>& picked) override;
@@ -49,7 +40,6 @@ public:
 
 private:
     LibraryContext context_;
-    BookEntries books_;
 };
 
 } // namespace app

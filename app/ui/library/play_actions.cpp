@@ -8,6 +8,7 @@
 #include "app/state/playlists_store.h"
 #include "app/state/saved_radios.h"
 #include "app/state/turned_off.h"
+#include "app/ui/library/filtered_future.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 
@@ -37,12 +38,7 @@ QStringList idsOf(const QList<ks::Track>& tracks) {
     return ids;
 }
 
-ks::LibraryFilter selectedLibraries(const LibraryContext& context) {
-    if (!context.menu.filter) return std::nullopt;
-    const std::optional<TextSet> selected = context.menu.filter->selected();
-    if (!selected) return std::nullopt;
-    return QSet<QString>(selected->items().begin(), selected->items().end());
-}
+ks::LibraryFilter selectedLibraries(const LibraryContext& context) { return selectedLibraries(context.menu.filter); }
 
 // What the failure of each action is called in its toast.
 QString failureText(PlayAction action, const QString& error) {

@@ -122,6 +122,9 @@ protected:
         PlayerTest::TearDown();
     }
 
+    // Waits until the player plays the entry at that index (its load has ended).
+    bool playsFrom(int index) { return settlesAt(index) && kstest::runUntil([&] { return service().playing(); }); }
+
     // The context with the services in it, as the screens hand it around.
     const app::LibraryContext& context() const { return actions_->context(); }
 
