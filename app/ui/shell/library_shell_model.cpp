@@ -4,7 +4,11 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/playback_failures.h"
 #include "app/playback/player_service.h"
+#include "app/books/bookshelf.h"
+#include "app/smart/smart_playlists.h"
 #include "app/state/app_settings.h"
+#include "app/state/saved_radios.h"
+#include "app/state/server_source.h"
 #include "app/state/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/state/notices.h"
@@ -13,14 +17,20 @@
 #include "app/state/turned_off.h"
 #include "app/store_tree.h"
 #include "app/text_scrubber.h"
+#include "app/ui/fx/record_maps.h"
+#include "app/ui/library/library_pages.h"
 #include "app/ui/shell/gone_servers.h"
+#include "app/ui/library/library_view.h"
 #include "app/ui/shell/pass_toasts.h"
+#include "app/ui/shell/shell_library.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/shell_toasts.h"
 #include "app/ui/shell/toast_host.h"
 #include "app/ui/shell/undo_toast.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+
+#include <QQmlEngine>
 
 namespace app {
 
@@ -83,6 +93,7 @@ void LibraryShellModel::setStores(QObject* stores) {
         serverGeneration_ = app_->serverGeneration();
         if (CombinedBackend* combined = app_->library()) sources_ = combined->sourceId();
     }
+    makePages(*tree);
     navigator_->start(startSection());
     navigator_->onSectionChosen = [this](NavSection section) {
         if (!settings_) return;
@@ -112,8 +123,26 @@ void LibraryShellModel::setStores(QObject* stores) {
     }
     passToasts_->usePass(reach<ArtistsPass>(*tree, "ArtistsPass"));
 
+    library_ = std::make_unique<ShellLibrary>(*tree, *navigator_, *toasts_);
+    library_->setAnchor(anchor_);
+    connect(library_.get(), &ShellLibrary::viewChanged, this, &LibraryShellModel::libraryChanged);
+
     Q_EMIT storesChanged();
+    Q_EMIT libraryChanged();
     Q_EMIT layoutChanged();
+}
+
+QObject* LibraryShellModel::library() const { return libraryView(); }
+
+LibraryView* LibraryShellModel::libraryView() const { return library_ ? library_->view() : nullptr; }
+
+QQuickItem* LibraryShellModel::anchor() const { return anchor_; }
+
+void LibraryShellModel::setAnchor(QQuickItem* anchor) {
+    if (anchor == anchor_) return;
+    anchor_ = anchor;
+    if (library_) library_->setAnchor(anchor);
+    Q_EMIT libraryChanged();
 }
 
 void LibraryShellModel::setWidth(double width) {
@@ -209,6 +238,41 @@ void LibraryShellModel::ended() {
             if (QObject* store = stores_->reach(QString::fromLatin1(type))) disconnect(store, nullptr, this, nullptr);
     }
     passToasts_->usePass(nullptr);
+}
+
+void LibraryShellModel::makePages(StoreTree& tree) {
+    LibraryPages::Stores stores;
+    stores.settings = settings_;
+    stores.app = app_;
+    stores.filter = filter_;
+    stores.playlists = playlists_;
+    stores.radios = reach<SavedRadios>(tree, "SavedRadios");
+    stores.ratings = ratings_;
+    stores.turnedOff = turnedOff_;
+    stores.smart = reach<SmartPlaylists>(tree, "SmartPlaylists");
+    stores.player = player_;
+    stores.shelf = reach<Bookshelf>(tree, "Bookshelf");
+    LibraryPages::Hooks hooks;
+    hooks.toast = [this](const QString& text, int durationMs) {
+        if (live_) toasts_->showText(text, durationMs);
+    };
+    hooks.undoToast = [this](qint64 deadlineMs, const QString& message, std::function<void()> undo) {
+        if (live_) showUndoToastOn(toasts_.get(), deadlineMs, message, std::move(undo));
+    };
+    hooks.openAlbum = [this](const ks::Album& album) { navigator_->push(ShellNavigator::albumPage(albumMap(album))); };
+    hooks.openArtist = [this](const ks::Artist& artist) { navigator_->push(ShellNavigator::artistPage(artistMap(artist))); };
+    hooks.openPlaylist = [this](const ks::Playlist& playlist, const std::optional<QSet<QString>>&) {
+        QVariantMap map = playlistMap(playlist);
+        map.insert(QStringLiteral("name"), playlist.title);
+        navigator_->openPlaylist(map);
+    };
+    hooks.serverLabel = [this](const QString& tag) -> std::optional<QString> {
+        const ServerSource* server = app_ ? app_->serverByTag(tag) : nullptr;
+        return server ? server->saved.label : std::nullopt;
+    };
+    hooks.clock = &toasts_->clock();
+    pages_ = std::make_unique<LibraryPages>(stores, std::move(hooks));
+    QQmlEngine::setObjectOwnership(pages_.get(), QQmlEngine::CppOwnership);
 }
 
 void LibraryShellModel::playlistGone() { navigator_->select(homeOrStart()); }

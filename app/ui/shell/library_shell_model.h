@@ -8,6 +8,7 @@
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,10 +20,13 @@ namespace app {
 class AppSettings;
 class AppState;
 class LibraryFilter;
+class LibraryPages;
+class LibraryView;
 class PassToasts;
 class PlayerService;
 class PlaylistsStore;
 class RatingsStore;
+class ShellLibrary;
 class ShellToasts;
 class StoreTree;
 class TurnedOff;
@@ -34,9 +38,12 @@ class TurnedOff;
 class LibraryShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("app/ui/library/library_pages.h")
     Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
     Q_PROPERTY(ShellNavigator* navigator READ navigator CONSTANT)
     Q_PROPERTY(ToastHost* toasts READ toasts CONSTANT)
+    // What the library pages share; none until the stores are read.
+    Q_PROPERTY(LibraryPages* pages READ pages NOTIFY storesChanged)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool panelPinned READ panelPinned NOTIFY layoutChanged)
     // There is room to pin the side panel.
@@ -46,6 +53,10 @@ class LibraryShellModel : public QObject {
     Q_PROPERTY(bool sidebarNarrow READ sidebarNarrow NOTIFY layoutChanged)
     Q_PROPERTY(double leadWidth READ leadWidth NOTIFY layoutChanged)
     Q_PROPERTY(double sidebarWidth READ sidebarWidth NOTIFY layoutChanged)
+    // The library actions of the window (ratings, menus, play actions), and the item their
+    // dialogs open over.
+    Q_PROPERTY(QObject* library READ library NOTIFY libraryChanged)
+    Q_PROPERTY(QQuickItem* anchor READ anchor WRITE setAnchor NOTIFY libraryChanged)
 
 public:
     static constexpr int toastTop = 58;
@@ -57,7 +68,12 @@ public:
     // Reads the stores once; a second tree is ignored.
     void setStores(QObject* stores);
     ShellNavigator* navigator() const { return navigator_.get(); }
+    QObject* library() const;
+    LibraryView* libraryView() const;
+    QQuickItem* anchor() const;
+    void setAnchor(QQuickItem* anchor);
     ToastHost* toasts() const { return toasts_.get(); }
+    LibraryPages* pages() const { return pages_.get(); }
 
     double width() const { return width_; }
     void setWidth(double width);
@@ -93,9 +109,11 @@ public:
 Q_SIGNALS:
     void storesChanged();
     void layoutChanged();
+    void libraryChanged();
 
 private:
     void onSettings();
+    void makePages(StoreTree& tree);
 
     QPointer<StoreTree> stores_;
     QPointer<AppSettings> settings_;
@@ -109,6 +127,9 @@ private:
     std::unique_ptr<ToastHost> toasts_;
     std::unique_ptr<ShellToasts> shellToasts_;
     std::unique_ptr<PassToasts> passToasts_;
+    std::unique_ptr<ShellLibrary> library_;
+    QPointer<QQuickItem> anchor_;
+    std::unique_ptr<LibraryPages> pages_;
     double width_ = 0;
     bool live_ = true;
     QString filterKey_;

@@ -316,10 +316,7 @@ QVariantMap SidebarModel::collapseTip() const {
 }
 
 bool SidebarModel::clickRadio(const QString& radioId, qint64 nowMs) {
-    const bool twice = radioId == clickedRadio_ && nowMs - clickedAtMs_ < doubleClickMs;
-    // After a double-click the detector starts over.
-    clickedRadio_ = twice ? QString() : radioId;
-    clickedAtMs_ = twice ? 0 : nowMs;
+    const bool twice = radioClicks_.clickAt(radioId, nowMs * 1000);
     if (selectedRadio_ != radioId) {
         selectedRadio_ = radioId;
         Q_EMIT selectedRadioChanged();

@@ -2,6 +2,7 @@
 
 #include "app/state/settings_enums.h"
 #include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/library/radio_clicks.h"
 
 #include <QJSValue>
 #include <QObject>
@@ -60,7 +61,6 @@ class SidebarModel : public QObject {
 public:
     static constexpr double collapsedWidth = 56;
     static constexpr double fullWidth = 232;
-    static constexpr qint64 doubleClickMs = 400;
 
     explicit SidebarModel(QObject* parent = nullptr);
     ~SidebarModel() override;
@@ -161,8 +161,7 @@ private:
     bool jump_ = false;
     QList<NavSection> shown_;
     QList<int> seenFoot_; // what the foot shows, at the last refresh
-    QString clickedRadio_;
-    qint64 clickedAtMs_ = 0;
+    RadioClicks radioClicks_;
     QString selectedRadio_;
 };
 
