@@ -50,10 +50,13 @@ Item {
         Qt.callLater(() => { if (hero.spillLink) hero.spillLink.set(hero.photo, hero.extent) })
     }
 
-    // The prototype measures the expanded height: the content at t = 0, without decoration.
+    // The prototype measures the expanded height: the content at t = 0, without decoration. It
+    // stays visible (positioners leave out hidden children, so a hidden one would measure no
+    // text) but is not drawn and takes no input.
     HeroContent {
         id: prototype
-        visible: false
+        opacity: 0
+        enabled: false
         owner: hero
         fraction: 0
         prototype: true

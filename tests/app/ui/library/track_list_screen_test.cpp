@@ -2,6 +2,7 @@
 // and stores: clicks select, Shift-click extends, Return plays the selection, L rates, Ctrl+A
 // selects all, a right click on an unselected row takes the selection, an inactive row is dimmed.
 #include "app/ui/library/album_track_layout.h"
+#include "app/ui/library/track_header_model.h"
 #include "app/ui/library/track_list_model.h"
 #include "ks_core/base/detached_task.h"
 
@@ -52,6 +53,25 @@ Rectangle {
                 }
             }
         }
+    }
+}
+)");
+
+const QString headerScene = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    id: root
+    width: 900; height: 200
+    color: Fx.base
+    property TrackHeaderModel headerModel: null
+    property var sorts: []
+    PinnedTrackHeader {
+        objectName: "pinnedHeader"
+        width: parent.width
+        headerModel: root.headerModel
+        overlap: 12
+        onSort: (sort) => { root.sorts = root.sorts.concat([sort]) }
     }
 }
 )");
@@ -262,6 +282,24 @@ TEST_F(TrackListScreenTest, aCardOfTheGridPlaysTheListFromItselfWithItsLabel) {
         << queueIds().join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(playsFrom(2));
     EXPECT_EQ(service().contextLabel(), QStringLiteral("Favourite songs"));
+}
+
+TEST_F(TrackListScreenTest, thePinnedHeadingsAskForTheNextSortOfAClickedColumn) {
+    TrackHeaderModel header(&settings_, combined_.get());
+    scene_ = std::make_unique<QmlScene>(headerScene, QSize(900, 200));
+    scene_->root()->setProperty("headerModel", QVariant::fromValue(static_cast<QObject*>(&header)));
+    ASSERT_TRUE(kstest::runUntil([&] { return scene_->item(QStringLiteral("heading_title")) != nullptr; }));
+    scene_->waitForFrame();
+    QQuickItem* pinned = scene_->item(QStringLiteral("pinnedHeader"));
+    EXPECT_GT(pinned->height(), 20);
+    scene_->save(QStringLiteral("track_header_pinned"));
+
+    QQuickItem* title = scene_->item(QStringLiteral("heading_title"));
+    click(*scene_, scene_->centreOf(title));
+    ASSERT_TRUE(kstest::runUntil([&] { return scene_->root()->property("sorts").toList().size() == 1; }));
+    const QVariantMap sort = scene_->root()->property("sorts").toList().first().toMap();
+    EXPECT_EQ(sort.value(QStringLiteral("column")).toString(), QStringLiteral("title"));
+    EXPECT_TRUE(sort.value(QStringLiteral("ascending")).toBool());
 }
 
 } // namespace
