@@ -10,6 +10,7 @@
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/library/home_memory.h"
 #include "app/ui/library/library_actions.h"
+#include "app/ui/library/library_view.h"
 #include "app/ui/library/quick_library_dialogs.h"
 #include "app/ui/library/radio_actions.h"
 #include "ks_core/base/detached_task.h"
@@ -73,12 +74,13 @@ void LibraryPages::remake() {
         if (playlist) playlist(record, selected);
     };
     menus_.reset();
-    actions_ = std::make_unique<LibraryActions>(std::move(context));
-    menus_ = std::make_unique<FxItemMenus>(actions_->context().menu);
+    view_ = std::make_unique<LibraryView>(std::move(context));
+    QQmlEngine::setObjectOwnership(view_.get(), QQmlEngine::CppOwnership);
+    menus_ = std::make_unique<FxItemMenus>(view_->context().menu);
     QQmlEngine::setObjectOwnership(menus_.get(), QQmlEngine::CppOwnership);
 }
 
-const LibraryContext& LibraryPages::context() const { return actions_->context(); }
+const LibraryContext& LibraryPages::context() const { return view_->context(); }
 
 QObject* LibraryPages::menusObject() const { return menus_.get(); }
 

@@ -23,7 +23,7 @@ class AppState;
 class Bookshelf;
 class FxItemMenus;
 class HomeMemory;
-class LibraryActions;
+class LibraryView;
 class LibraryFilter;
 class PlayerService;
 class PlaylistsStore;
@@ -40,7 +40,10 @@ class LibraryPages : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The library shell makes the pages' context.")
+    Q_MOC_INCLUDE("app/ui/library/library_view.h")
     Q_PROPERTY(QObject* menus READ menusObject NOTIFY contextChanged)
+    // The ratings, drops and track menus of the pages' rows.
+    Q_PROPERTY(LibraryView* view READ view NOTIFY contextChanged)
 
 public:
     struct Stores {
@@ -75,6 +78,7 @@ public:
     const LibraryContext& context() const;
     FxItemMenus* menus() const { return menus_.get(); }
     QObject* menusObject() const;
+    LibraryView* view() const { return view_.get(); }
     HomeMemory& home() { return *home_; }
     ks::Clock& clock() const { return hooks_.clock ? *hooks_.clock : ks::Clock::system(); }
 
@@ -108,7 +112,7 @@ private:
     Hooks hooks_;
     std::unique_ptr<HomeMemory> home_;
     std::unique_ptr<QuickLibraryDialogs> dialogs_;
-    std::unique_ptr<LibraryActions> actions_;
+    std::unique_ptr<LibraryView> view_;
     std::unique_ptr<FxItemMenus> menus_;
     QPointer<CombinedBackend> madeFor_;
 };
