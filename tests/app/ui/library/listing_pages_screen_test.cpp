@@ -201,6 +201,8 @@ TEST_F(ListingScreens, tracksListSelectsARangeAndAllAndOpensTheGenreMenu) {
     pastDoubleClick();
     click(*scene_, scene_->centreOf(scene_->item(QStringLiteral("facetChipGenre"))));
     ASSERT_TRUE(runUntil([] { return FxMenuHost::instance().menuOpen(); }));
+    // The picture once the menu has faded in.
+    pastDoubleClick();
     scene_->waitForFrame();
     scene_->save(QStringLiteral("tracks_list_genre_menu"));
 }
