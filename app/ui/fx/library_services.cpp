@@ -30,6 +30,21 @@ void UnavailableEditors::editMetadata(const QString&, ks::ItemKind, const QList<
     say(metadataEditorMissing());
 }
 
+QString UnavailableEditors::mergingMissing() {
+    return QStringLiteral("Merging albums isn’t available in this version yet, so nothing was changed.");
+}
+
+QCoro::Task<std::optional<ks::MetadataValues>> UnavailableEditors::showEditMetadata(QString, ks::ItemKind,
+                                                                                    QList<EditTarget>,
+                                                                                    QList<EditTarget>) {
+    say(metadataEditorMissing());
+    co_return std::nullopt;
+}
+
+void UnavailableEditors::mergeAlbums(const ks::Album&, const QList<ks::Album>&, std::function<void(const QString&)>) {
+    say(mergingMissing());
+}
+
 void UnavailableEditors::editAlbum(const ks::Album&) {
     say(metadataEditorMissing());
 }

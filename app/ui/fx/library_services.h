@@ -4,6 +4,7 @@
 #include "ks_core/models/album.h"
 #include "ks_core/models/artist.h"
 #include "ks_core/models/item_kind.h"
+#include "ks_core/models/metadata_edit.h"
 #include "ks_core/models/playlist.h"
 #include "ks_core/models/radio_seed.h"
 #include "ks_core/models/track.h"
@@ -78,9 +79,11 @@ struct EditTarget {
     ks::ItemKind kind = ks::ItemKind::track;
     std::optional<ks::Track> track;
     std::optional<ks::Artist> artist;
+    std::optional<ks::Album> album;
 
-    static EditTarget ofTrack(const ks::Track& track) { return {ks::ItemKind::track, track, std::nullopt}; }
-    static EditTarget ofArtist(const ks::Artist& artist) { return {ks::ItemKind::artist, std::nullopt, artist}; }
+    static EditTarget ofTrack(const ks::Track& track) { return {ks::ItemKind::track, track, std::nullopt, std::nullopt}; }
+    static EditTarget ofArtist(const ks::Artist& artist) { return {ks::ItemKind::artist, std::nullopt, artist, std::nullopt}; }
+    static EditTarget ofAlbum(const ks::Album& album) { return {ks::ItemKind::album, std::nullopt, std::nullopt, album}; }
 };
 
 // The editors that the item menus open: the metadata editor, fix match, artist separation and
@@ -89,6 +92,15 @@ class ItemEditors {
 public:
     virtual ~ItemEditors() = default;
     virtual void editMetadata(const QString& heading, ks::ItemKind kind, const QList<EditTarget>& targets) = 0;
+    // The editor for the targets (the tag sheet for several tracks), `tracks` being an album's
+    // tracks beside its album target: the fields that changed, or none when nothing was saved.
+    virtual QCoro::Task<std::optional<ks::MetadataValues>> showEditMetadata(QString heading, ks::ItemKind kind,
+                                                                            QList<EditTarget> targets,
+                                                                            QList<EditTarget> tracks) = 0;
+    // Merges the album with the albums of the same title, after asking; `onMerged` gets the id of
+    // the album they became.
+    virtual void mergeAlbums(const ks::Album& album, const QList<ks::Album>& others,
+                             std::function<void(const QString&)> onMerged) = 0;
     virtual void editAlbum(const ks::Album& album) = 0;
     virtual void editAlbumTracks(const ks::Album& album) = 0;
     virtual void fixMatch(const ks::Album& album) = 0;
@@ -110,8 +122,12 @@ public:
     static QString separationMissing();
     static QString smartEditorMissing();
     static QString deletingMissing();
+    static QString mergingMissing();
 
     void editMetadata(const QString&, ks::ItemKind, const QList<EditTarget>&) override;
+    QCoro::Task<std::optional<ks::MetadataValues>> showEditMetadata(QString, ks::ItemKind, QList<EditTarget>,
+                                                                    QList<EditTarget>) override;
+    void mergeAlbums(const ks::Album&, const QList<ks::Album>&, std::function<void(const QString&)>) override;
     void editAlbum(const ks::Album&) override;
     void editAlbumTracks(const ks::Album&) override;
     void fixMatch(const ks::Album&) override;

@@ -14,8 +14,10 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QQuickItem>
+#include <QTimer>
 
 #include <cmath>
+#include <coroutine>
 #include <vector>
 
 namespace app {
@@ -26,6 +28,17 @@ QList<AlbumPageHandle*>& liveAlbumPages() {
 }
 
 namespace {
+
+// Waits until the object is destroyed, and then for the event loop's next turn. Unlike a wait on
+// one of its signals it also ends when the object goes with its parent.
+struct UntilDestroyed {
+    QPointer<QObject> object;
+    bool await_ready() const noexcept { return !object; }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+        QObject::connect(object.data(), &QObject::destroyed, [waiting] { QTimer::singleShot(0, [waiting] { waiting.resume(); }); });
+    }
+    void await_resume() const noexcept {}
+};
 
 QVariantMap pageOf(const QString& type, const QString& title, const QVariantMap& properties) {
     return {{QStringLiteral("type"), type}, {QStringLiteral("title"), title}, {QStringLiteral("properties"), properties}};
@@ -96,8 +109,12 @@ QCoro::Task<void> revealRow(QQuickItem* controller, QQuickItem* section, double 
     glide->setStartValue(geometry.current);
     glide->setEndValue(*target);
     glide->start(QAbstractAnimation::DeleteWhenStopped);
-    // The glide ends, or stops when the view goes; a stalled animation timer gives up after 2 s.
-    if (glide) co_await qCoro(glide.data(), &QAbstractAnimation::finished, std::chrono::milliseconds(2000));
+    // The glide deletes itself when it ends or is stopped, and goes with the view: the wait ends
+    // either way. A stalled animation timer is stopped after 2 s.
+    QTimer::singleShot(2000, glide.data(), [glide] {
+        if (glide) glide->stop();
+    });
+    co_await UntilDestroyed{glide.data()};
 }
 
 QCoro::Task<QList<ks::Track>> genreTracks(LibraryContext context, ks::Genre genre) {

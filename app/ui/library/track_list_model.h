@@ -97,6 +97,8 @@ public:
     QStringList columns() const;
     QList<TrackColumn> columnList() const;
     const LibraryContext& context() const { return context_; }
+    // The context of the rows' actions from now on (the library pages made theirs again).
+    void setContext(LibraryContext context) { context_ = std::move(context); }
 
     TrackSelection& selection() { return selection_; }
     const TrackSelection& selection() const { return selection_; }

@@ -16,11 +16,11 @@
 #include "app/ui/fx/item_menus.h"
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/library/book_now.h"
+#include "app/ui/library/library_navigation.h"
 #include "app/ui/library/library_view.h"
 #include "app/ui/library/rating_actions.h"
 #include "app/ui/now_playing/now_playing_art.h"
 #include "app/ui/now_playing/transport_row.h"
-#include "app/ui/shell/shell_library.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "ks_core/base/detached_task.h"
 
@@ -213,12 +213,8 @@ void NowPlayingBarModel::openAlbum(const QJSValue& navigator, bool withTrack) {
     auto* pages = qobject_cast<ShellNavigator*>(navigatorOf(navigator));
     if (!album || !pages) return;
     const std::optional<QString> select = withTrack && !shown_.book ? shown_.trackId : std::nullopt;
-    // The album's page already on top stays; a new one opens otherwise.
-    const QVariantMap top = pages->top();
-    if (top.value(QStringLiteral("type")).toString() == QLatin1String("AlbumScreen") &&
-        top.value(QStringLiteral("properties")).toMap().value(QStringLiteral("albumId")).toString() == album->id)
-        return;
-    pages->push(ShellLibrary::albumPage(*album, select));
+    // The album's page already on top stays (selecting the track); a new one opens otherwise.
+    goToAlbum(pages, *album, select);
 }
 
 void NowPlayingBarModel::openArtist(const QJSValue& navigator, const QVariantMap& ref) {
@@ -228,7 +224,7 @@ void NowPlayingBarModel::openArtist(const QJSValue& navigator, const QVariantMap
     ks::ArtistRef artist{ref.value(QStringLiteral("name")).toString(), std::nullopt};
     if (const QVariant id = ref.value(QStringLiteral("id")); id.isValid() && !id.isNull()) artist.id = id.toString();
     const ArtistOpen open = [pages](const ks::Artist& found) {
-        if (pages) pages->push(ShellLibrary::artistPage(found));
+        app::openArtist(pages, found);
     };
     ks::runDetached(openArtistCredit(view_->context().menu, *track, artist, open), QStringLiteral("artist lookup failed: "));
 }

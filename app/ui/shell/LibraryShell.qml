@@ -315,8 +315,6 @@ ShellKeyHandler {
         }
     }
     Component.onCompleted: {
-        // The pages' dialogs open over the shell's window.
-        if (model.pages) model.pages.setDialogAnchor(shell)
         shell.forceActiveFocus()
     }
     Component.onDestruction: {

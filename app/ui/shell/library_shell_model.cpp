@@ -22,7 +22,6 @@
 #include "app/ui/shell/gone_servers.h"
 #include "app/ui/library/library_view.h"
 #include "app/ui/shell/pass_toasts.h"
-#include "app/ui/shell/shell_library.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/shell_toasts.h"
 #include "app/ui/shell/toast_host.h"
@@ -123,9 +122,8 @@ void LibraryShellModel::setStores(QObject* stores) {
     }
     passToasts_->usePass(reach<ArtistsPass>(*tree, "ArtistsPass"));
 
-    library_ = std::make_unique<ShellLibrary>(*tree, *navigator_, *toasts_);
-    library_->setAnchor(anchor_);
-    connect(library_.get(), &ShellLibrary::viewChanged, this, &LibraryShellModel::libraryChanged);
+    if (anchor_) pages_->setDialogAnchor(anchor_);
+    connect(pages_.get(), &LibraryPages::contextChanged, this, &LibraryShellModel::libraryChanged);
 
     Q_EMIT storesChanged();
     Q_EMIT libraryChanged();
@@ -134,14 +132,14 @@ void LibraryShellModel::setStores(QObject* stores) {
 
 QObject* LibraryShellModel::library() const { return libraryView(); }
 
-LibraryView* LibraryShellModel::libraryView() const { return library_ ? library_->view() : nullptr; }
+LibraryView* LibraryShellModel::libraryView() const { return pages_ ? pages_->view() : nullptr; }
 
 QQuickItem* LibraryShellModel::anchor() const { return anchor_; }
 
 void LibraryShellModel::setAnchor(QQuickItem* anchor) {
     if (anchor == anchor_) return;
     anchor_ = anchor;
-    if (library_) library_->setAnchor(anchor);
+    if (pages_) pages_->setDialogAnchor(anchor);
     Q_EMIT libraryChanged();
 }
 
@@ -259,8 +257,7 @@ void LibraryShellModel::makePages(StoreTree& tree) {
     hooks.undoToast = [this](qint64 deadlineMs, const QString& message, std::function<void()> undo) {
         if (live_) showUndoToastOn(toasts_.get(), deadlineMs, message, std::move(undo));
     };
-    hooks.openAlbum = [this](const ks::Album& album) { navigator_->push(ShellNavigator::albumPage(albumMap(album))); };
-    hooks.openArtist = [this](const ks::Artist& artist) { navigator_->push(ShellNavigator::artistPage(artistMap(artist))); };
+    hooks.navigator = navigator_.get();
     hooks.openPlaylist = [this](const ks::Playlist& playlist, const std::optional<QSet<QString>>&) {
         QVariantMap map = playlistMap(playlist);
         map.insert(QStringLiteral("name"), playlist.title);

@@ -26,7 +26,6 @@ class PassToasts;
 class PlayerService;
 class PlaylistsStore;
 class RatingsStore;
-class ShellLibrary;
 class ShellToasts;
 class StoreTree;
 class TurnedOff;
@@ -127,7 +126,6 @@ private:
     std::unique_ptr<ToastHost> toasts_;
     std::unique_ptr<ShellToasts> shellToasts_;
     std::unique_ptr<PassToasts> passToasts_;
-    std::unique_ptr<ShellLibrary> library_;
     QPointer<QQuickItem> anchor_;
     std::unique_ptr<LibraryPages> pages_;
     double width_ = 0;

@@ -26,8 +26,9 @@ using kstest::runUntil;
 
 namespace {
 
+// A page of a type this build has no screen for, titled as an album's page.
 QVariantMap albumPage(const QString& title) {
-    return {{QStringLiteral("type"), QStringLiteral("AlbumScreen")},
+    return {{QStringLiteral("type"), QStringLiteral("LaterScreen")},
             {QStringLiteral("title"), QStringLiteral("The album “") + title + QStringLiteral("”")},
             {QStringLiteral("properties"), QVariantMap{{QStringLiteral("albumId"), QStringLiteral("f~a1")}}}};
 }
