@@ -2,10 +2,25 @@
 
 namespace app {
 
+QString labelOf(AlbumColumn column) {
+    switch (column) {
+    case AlbumColumn::title: return QStringLiteral("Title");
+    case AlbumColumn::artist: return QStringLiteral("Artist");
+    case AlbumColumn::year: return QStringLiteral("Year");
+    case AlbumColumn::added: return QStringLiteral("Added");
+    case AlbumColumn::library: return QStringLiteral("Library");
+    }
+    return {};
+}
+
 AlbumSort AlbumSort::next(AlbumColumn clicked) const {
     if (clicked == column) return {column, !ascending};
-    const bool newestFirst = clicked == AlbumColumn::year || clicked == AlbumColumn::added;
-    return {clicked, !newestFirst};
+    return startingWith(clicked);
+}
+
+AlbumSort AlbumSort::startingWith(AlbumColumn column) {
+    const bool newestFirst = column == AlbumColumn::year || column == AlbumColumn::added;
+    return {column, !newestFirst};
 }
 
 } // namespace app

@@ -96,7 +96,7 @@ public:
     // after 20 s, whichever comes first.
     QCoro::Task<void> refreshArtists(QStringList ids);
     // Completes when every server in scope has an index or needs none now.
-    QCoro::Task<void> firstArtistsPass(ks::LibraryFilter scope);
+    QCoro::Task<void> firstArtistsPass(ks::LibraryFilter scope) override;
     // Forgets the source's index state, file and read file tags.
     QCoro::Task<void> forgetIndexOf(ks::MusicBackend* source);
     // Ends all indexing for good: no check, load, build or store happens any more.

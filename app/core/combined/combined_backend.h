@@ -176,6 +176,9 @@ public:
     ArtistPhotosPort* artistPhotos() const { return photos_; }
     void setArtistsIndex(ArtistsIndexPort* index) { index_ = index; }
     ArtistsIndexPort* artistsIndex() const { return index_; }
+    // Completes when every server source whose libraries are in the selection has its artists
+    // index loaded, building it when it has none yet; at once without artists indexes.
+    QCoro::Task<void> firstArtistsPass(ks::LibraryFilter selection);
     void setFileTagReading(FileTagReadingPort* reading) { reading_ = reading; }
     FileTagReadingPort* fileTagReading() const { return reading_; }
     void setItemRewrite(std::unique_ptr<ItemRewrite> rewrite) { rewrite_ = std::move(rewrite); }

@@ -132,6 +132,10 @@ QCoro::Task<std::optional<ks::Album>> CombinedBackend::album(QString albumId) {
     co_return albumOf(*own, to.tag);
 }
 
+QCoro::Task<void> CombinedBackend::firstArtistsPass(ks::LibraryFilter selection) {
+    if (index_) co_await index_->firstArtistsPass(std::move(selection));
+}
+
 QCoro::Task<QList<ks::Genre>> CombinedBackend::genres(ks::LibraryFilter libraryIds) {
     const ks::LibraryFilter scope = libraryIds;
     const auto ask = [](ks::MusicBackend& source, ks::LibraryFilter filter) { return source.genres(std::move(filter)); };

@@ -6,6 +6,7 @@
 // index, no file tags).
 
 #include "ks_core/models/album.h"
+#include "ks_core/music_backend.h"
 #include "ks_core/models/item_kind.h"
 #include "ks_core/models/metadata_edit.h"
 #include "ks_core/models/metadata_field.h"
@@ -72,6 +73,12 @@ public:
     virtual void markStale(const QString& sourceId) = 0;
     // Asks for a check in `delayMs`; of two pending requests the one falling due later stays.
     virtual void askCheck(qint64 delayMs) = 0;
+    // Completes when every server source in scope has its artists index loaded (built when it has
+    // none yet and may build). An index that keeps nothing is done at once.
+    virtual QCoro::Task<void> firstArtistsPass(ks::LibraryFilter scope) {
+        Q_UNUSED(scope);
+        co_return;
+    }
 };
 
 // The tags read from the files of one server source, laid over its items.

@@ -1,15 +1,30 @@
 import QtQuick
 import Kestrand
 
-// The grid / list switch of a page header: two segments in a framed track; the active one is
-// filled with a bright glyph. A tap on the other calls back with the new choice.
+// The grid / list (/ map) switch of a page header: segments of 30 × 26 px in a framed track with
+// a 3 px inset; the active one is filled, with a faint shadow and a bright glyph. Grid is active
+// with `grid` and not `map`, list with neither, map (only when `chooseMap` is given) with `map`.
+// A tap on grid or list calls `choose` with the new choice, one on map calls `chooseMap`.
 Rectangle {
     id: toggle
 
     property bool grid: true
-    property var choose: null // (bool)
+    property bool map: false
+    property var choose: null    // (bool grid)
+    property var chooseMap: null // ()
 
-    width: segments.width + 6
+    readonly property var segments: {
+        const list = [{ name: "Grid", icon: "grid", active: toggle.grid && !toggle.map, tap: () => toggle.pick(true) },
+                      { name: "List", icon: "list", active: !toggle.grid && !toggle.map, tap: () => toggle.pick(false) }]
+        if (typeof toggle.chooseMap === "function")
+            list.push({ name: "Map", icon: "orbit", active: toggle.map, tap: () => toggle.chooseMap() })
+        return list
+    }
+    function pick(grid) {
+        if (typeof toggle.choose === "function") toggle.choose(grid)
+    }
+
+    width: row.width + 6
     height: 32
     radius: 9
     color: "transparent"
@@ -17,29 +32,41 @@ Rectangle {
     border.color: Fx.line
 
     Row {
-        id: segments
+        id: row
         x: 3
         y: 3
         Repeater {
-            model: [{ grid: true, icon: "grid", name: "Grid" }, { grid: false, icon: "list", name: "List" }]
-            Rectangle {
-                readonly property bool active: toggle.grid === modelData.grid
+            model: toggle.segments
+            Item {
+                id: segment
+                required property var modelData
                 objectName: "viewToggle" + modelData.name
+                readonly property bool active: modelData.active
                 width: 30
                 height: 26
-                radius: 6
-                color: active ? Fx.raisedHigh : "transparent"
+                Rectangle {
+                    visible: segment.active
+                    y: 1
+                    width: parent.width
+                    height: parent.height
+                    radius: 6
+                    color: "#40000000"
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 6
+                    color: segment.active ? Fx.raisedHigh : "transparent"
+                }
                 FxIcon {
                     anchors.centerIn: parent
                     width: 15
                     height: 15
                     size: 15
-                    icon: modelData.icon
-                    color: parent.active ? Fx.text : Fx.dim
+                    icon: segment.modelData.icon
+                    color: segment.active ? Fx.text : Fx.dim
                 }
                 Tap {
-                    anchors.fill: parent
-                    action: !parent.active && typeof toggle.choose === "function" ? () => toggle.choose(modelData.grid) : null
+                    action: segment.active ? null : segment.modelData.tap
                 }
             }
         }
