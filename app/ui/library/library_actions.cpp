@@ -21,8 +21,9 @@ QString LibraryActions::bookPlaybackMissing() {
 }
 
 void LibraryActions::run(PlayAction action, TrackLoader loader, const QString& title,
-                         const std::optional<QString>& thumb, const QSet<QString>& picked) {
-    ks::runDetached(PlayActions::run(context_, action, std::move(loader), title, picked, thumb),
+                         const std::optional<QString>& thumb, const QSet<QString>& picked,
+                         const std::optional<QString>& contextId) {
+    ks::runDetached(PlayActions::run(context_, action, std::move(loader), title, picked, thumb, contextId),
                     QStringLiteral("play action failed: "));
 }
 
