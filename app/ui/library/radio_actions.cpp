@@ -1,0 +1,65 @@
+#include "app/ui/library/radio_actions.h"
+
+#include "app/playback/player_service.h"
+#include "app/ui/library/play_actions.h"
+#include "ks_core/base/detached_task.h"
+
+#include <QPointer>
+
+namespace app {
+
+namespace {
+
+FxMenuEntry line(const QString& label, const QString& icon, std::function<void()> onTap) {
+    FxMenuEntry entry;
+    entry.label = label;
+    entry.icon = icon;
+    entry.onTap = std::move(onTap);
+    return entry;
+}
+
+} // namespace
+
+QCoro::Task<void> RadioActions::play(LibraryContext context, SavedRadio radio) {
+    co_await PlayActions::startRadio(std::move(context), radio.seed, std::nullopt, radio.name);
+}
+
+bool RadioActions::live(const PlayerService& player, const SavedRadio& radio) {
+    const std::shared_ptr<const RadioMix> mix = player.radio();
+    if (!player.endless() || !mix) return false;
+    return player.contextLabel() == mix->label() && mix->seed().kind == radio.seed.kind && mix->seed().id == radio.seed.id;
+}
+
+QList<FxMenuEntry> RadioActions::menu(const LibraryContext& context, const SavedRadio& radio) {
+    FxMenuEntry pin = line(radio.pinned ? QStringLiteral("Unpin from sidebar") : QStringLiteral("Pin to sidebar"),
+                           radio.pinned ? QStringLiteral("pinFilled") : QStringLiteral("pin"),
+                           [context, radio] { togglePin(context, radio); });
+    FxMenuEntry rename = line(QStringLiteral("Rename"), QStringLiteral("pencil"), [context, radio] {
+        ks::runDetached(RadioActions::rename(context, radio), QStringLiteral("radio rename failed: "));
+    });
+    FxMenuEntry remove = line(QStringLiteral("Delete"), QStringLiteral("trash"), [context, radio] { RadioActions::remove(context, radio); });
+    remove.destructive = true;
+    return {pin, FxMenuEntry::dividerLine(), rename, remove};
+}
+
+void RadioActions::togglePin(const LibraryContext& context, const SavedRadio& radio) {
+    if (context.radios) context.radios->setPinned(radio.id, !radio.pinned);
+}
+
+QCoro::Task<void> RadioActions::rename(LibraryContext context, SavedRadio radio) {
+    const std::optional<QString> name = co_await PlayActions::promptForName(context, QStringLiteral("Rename radio"), radio.name);
+    if (name && context.radios) context.radios->rename(radio.id, *name);
+}
+
+void RadioActions::remove(const LibraryContext& context, const SavedRadio& radio) {
+    SavedRadios* radios = context.radios;
+    if (!radios) return;
+    radios->remove(radio.id);
+    if (!context.undoToast) return;
+    const qint64 deadline = (context.clock ? *context.clock : ks::Clock::system()).monotonicMs() + undoMs;
+    context.undoToast(deadline, QStringLiteral("Deleted \"%1\"").arg(radio.name), [radios = QPointer<SavedRadios>(radios), radio] {
+        if (radios) radios->restore(radio);
+    });
+}
+
+} // namespace app
