@@ -36,6 +36,7 @@ ShellKeyHandler {
     LibraryShellModel {
         id: model
         stores: shell.storeTree
+        dialogAnchor: shell
         width: full.width
         onLayoutChanged: controls.setLayout(model.panelPinned, model.panelFits)
     }
@@ -52,6 +53,7 @@ ShellKeyHandler {
             else if (typeof player.showPane === "function") player.showPane(pane)
         }
         onCompactShownChanged: Qt.callLater(() => shell.forceActiveFocus())
+        onNewPlaylistRequested: model.newPlaylist()
         Component.onCompleted: controls.setLayout(model.panelPinned, model.panelFits)
     }
     Connections {
@@ -141,6 +143,9 @@ ShellKeyHandler {
                         }
                         if (item.hasOwnProperty("onSelect")) item.onSelect = (section) => shell.navigator.select(section)
                         if (item.hasOwnProperty("onOpenPlaylist")) item.onOpenPlaylist = (playlist) => shell.navigator.openPlaylist(playlist)
+                        if (item.hasOwnProperty("onNewPlaylist")) item.onNewPlaylist = () => model.newPlaylist()
+                        if (item.hasOwnProperty("onNewSmartPlaylist")) item.onNewSmartPlaylist = () => model.newSmartPlaylist()
+                        if (item.hasOwnProperty("libraryView")) item.libraryView = Qt.binding(() => model.libraryView)
                     }
                 }
                 FxEmpty {

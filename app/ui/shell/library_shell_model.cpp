@@ -13,8 +13,12 @@
 #include "app/state/turned_off.h"
 #include "app/store_tree.h"
 #include "app/text_scrubber.h"
+#include "app/ui/fx/library_services.h"
+#include "app/ui/fx/record_maps.h"
+#include "app/ui/library/play_actions.h"
 #include "app/ui/shell/gone_servers.h"
 #include "app/ui/shell/pass_toasts.h"
+#include "app/ui/shell/shell_library.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/shell_toasts.h"
 #include "app/ui/shell/toast_host.h"
@@ -77,8 +81,11 @@ void LibraryShellModel::setStores(QObject* stores) {
     ratings_ = reach<RatingsStore>(*tree, "RatingsStore");
     turnedOff_ = reach<TurnedOff>(*tree, "TurnedOff");
     player_ = reach<PlayerService>(*tree, "PlayerService");
+    library_ = std::make_unique<ShellLibrary>(*tree, *navigator_, *toasts_);
+    library_->setAnchor(anchor_);
 
     if (app_) {
+        combined_ = app_->library();
         filterKey_ = app_->filterKey();
         serverGeneration_ = app_->serverGeneration();
         if (CombinedBackend* combined = app_->library()) sources_ = combined->sourceId();
@@ -114,7 +121,17 @@ void LibraryShellModel::setStores(QObject* stores) {
 
     Q_EMIT storesChanged();
     Q_EMIT layoutChanged();
+    Q_EMIT libraryViewChanged();
 }
+
+void LibraryShellModel::setDialogAnchor(QQuickItem* anchor) {
+    if (anchor == anchor_) return;
+    anchor_ = anchor;
+    if (library_) library_->setAnchor(anchor);
+    Q_EMIT libraryViewChanged();
+}
+
+LibraryView* LibraryShellModel::libraryView() const { return library_ && live_ ? library_->view() : nullptr; }
 
 void LibraryShellModel::setWidth(double width) {
     if (width_ == width) return;
@@ -157,6 +174,10 @@ void LibraryShellModel::onSources() {
         if (ratings_) ratings_->clear();
     }
     CombinedBackend* combined = app_->library();
+    if (combined != combined_) {
+        combined_ = combined;
+        Q_EMIT libraryViewChanged();
+    }
     if (combined && combined->sourceId() != sources_) {
         sources_ = combined->sourceId();
         if (playlists_) runQuietly([](PlaylistsStore* store, CombinedBackend* library) -> QCoro::Task<void> {
@@ -212,6 +233,30 @@ void LibraryShellModel::ended() {
 }
 
 void LibraryShellModel::playlistGone() { navigator_->select(homeOrStart()); }
+
+void LibraryShellModel::newPlaylist() {
+    LibraryView* view = libraryView();
+    if (!view) return;
+    const auto make = [](LibraryContext context, QPointer<LibraryShellModel> self) -> QCoro::Task<void> {
+        const std::optional<std::pair<QString, QString>> answer = co_await PlayActions::promptForNewPlaylist(context);
+        if (!answer || !self || !self->live_) co_return;
+        const QString name = answer->first.trimmed();
+        if (name.isEmpty() || !context.menu.playlists || !context.library()) co_return;
+        try {
+            const std::optional<QString> home = answer->second;
+            QCoro::Task<ks::Playlist> creating = context.menu.playlists->create(*context.library(), name, home);
+            const ks::Playlist made = co_await std::move(creating);
+            if (self && self->live_) self->navigator_->openPlaylist(playlistMap(made));
+        } catch (...) {
+            if (self) self->showFailure(ks::messageOf(std::current_exception()));
+        }
+    };
+    runQuietly(make(view->context(), this), QStringLiteral("new playlist"));
+}
+
+void LibraryShellModel::newSmartPlaylist() {
+    if (live_) toasts_->showText(UnavailableEditors::smartEditorMissing());
+}
 
 void LibraryShellModel::showFailure(const QString& text) {
     if (live_) shellToasts_->showFailure(text);

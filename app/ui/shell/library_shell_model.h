@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/settings_enums.h"
+#include "app/ui/library/library_view.h"
 #include "app/ui/shell/shell_layout.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/toast_host.h"
@@ -8,6 +9,7 @@
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,11 +20,13 @@ namespace app {
 
 class AppSettings;
 class AppState;
+class CombinedBackend;
 class LibraryFilter;
 class PassToasts;
 class PlayerService;
 class PlaylistsStore;
 class RatingsStore;
+class ShellLibrary;
 class ShellToasts;
 class StoreTree;
 class TurnedOff;
@@ -46,6 +50,10 @@ class LibraryShellModel : public QObject {
     Q_PROPERTY(bool sidebarNarrow READ sidebarNarrow NOTIFY layoutChanged)
     Q_PROPERTY(double leadWidth READ leadWidth NOTIFY layoutChanged)
     Q_PROPERTY(double sidebarWidth READ sidebarWidth NOTIFY layoutChanged)
+    // The library actions of the shell's window (menus, drops, playing), over which the
+    // dialogs are drawn; none while there is no combined library.
+    Q_PROPERTY(QQuickItem* dialogAnchor READ dialogAnchor WRITE setDialogAnchor NOTIFY libraryViewChanged)
+    Q_PROPERTY(LibraryView* libraryView READ libraryView NOTIFY libraryViewChanged)
 
 public:
     static constexpr int toastTop = 58;
@@ -68,6 +76,9 @@ public:
     bool sidebarNarrow() const { return !layout().sidebarFits; }
     double leadWidth() const { return layout().leadWidth(); }
     double sidebarWidth() const { return layout().sidebarWidth(); }
+    QQuickItem* dialogAnchor() const { return anchor_; }
+    void setDialogAnchor(QQuickItem* anchor);
+    LibraryView* libraryView() const;
 
     // The section the shell starts with: the opening view of the settings (albums without them).
     NavSection startSection() const;
@@ -80,6 +91,11 @@ public:
     Q_INVOKABLE void ended();
     // A page's playlist is gone: back to home or the start section.
     Q_INVOKABLE void playlistGone();
+    // Asks for a name and a home, makes the playlist and opens it; a cancelled or blank name
+    // does nothing.
+    Q_INVOKABLE void newPlaylist();
+    // The smart-playlist editor; this version says that it has none yet.
+    Q_INVOKABLE void newSmartPlaylist();
     Q_INVOKABLE void showFailure(const QString& text);
     // An undo toast on the shell's host; `deadlineMs` is on the steady clock.
     Q_INVOKABLE void showUndoToast(double deadlineMs, const QString& message, const QJSValue& onUndo);
@@ -93,6 +109,7 @@ public:
 Q_SIGNALS:
     void storesChanged();
     void layoutChanged();
+    void libraryViewChanged();
 
 private:
     void onSettings();
@@ -109,6 +126,9 @@ private:
     std::unique_ptr<ToastHost> toasts_;
     std::unique_ptr<ShellToasts> shellToasts_;
     std::unique_ptr<PassToasts> passToasts_;
+    std::unique_ptr<ShellLibrary> library_;
+    QPointer<QQuickItem> anchor_;
+    CombinedBackend* combined_ = nullptr;
     double width_ = 0;
     bool live_ = true;
     QString filterKey_;
