@@ -9,6 +9,7 @@
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/shell/sidebar_model.h"
 #include "tests/app/core/combined/combined_fixture.h"
+#include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
@@ -119,6 +120,10 @@ TEST(SidebarScreen, theFullSidebarListsTheSectionsAndPlaylists) {
     s.model()->sortAToZ();
     ASSERT_TRUE(runUntil([&] { return !s.scene->item(QStringLiteral("sortPlaylists"))->isVisible(); }));
 
+    // A click on a section's row shows that section.
+    s.scene->click(s.scene->centreOf(s.scene->item(QStringLiteral("section_tracks"))));
+    ASSERT_TRUE(runUntil([&] { return s.scene->item(QStringLiteral("section_tracks"))->property("selected").toBool(); }));
+    EXPECT_FALSE(s.scene->item(QStringLiteral("section_albums"))->property("selected").toBool());
 }
 
 TEST(SidebarScreen, collapsedAndNarrowFormsShowGlyphsOnly) {
@@ -126,9 +131,10 @@ TEST(SidebarScreen, collapsedAndNarrowFormsShowGlyphsOnly) {
         const char* name;
         QSize size;
         bool collapsedSetting;
+        bool canExpand; // the collapse button expands the sidebar
     };
-    for (const Case c : {Case{"sidebar_collapsed_1440x900", QSize(1440, 900), true},
-                         Case{"sidebar_narrow_815x600", QSize(815, 600), false}}) {
+    for (const Case c : {Case{"sidebar_collapsed_1440x900", QSize(1440, 900), true, true},
+                         Case{"sidebar_narrow_815x600", QSize(815, 600), false, false}}) {
         SCOPED_TRACE(c.name);
         ShellScene s(c.size, c.collapsedSetting);
         ASSERT_TRUE(runUntil([&] { return s.model() != nullptr; }));
@@ -136,8 +142,16 @@ TEST(SidebarScreen, collapsedAndNarrowFormsShowGlyphsOnly) {
         EXPECT_EQ(s.model()->targetWidth(), 56);
         EXPECT_TRUE(s.model()->collapsed());
         for (QQuickItem* label : s.scene->items(QStringLiteral("rowLabel"))) EXPECT_FALSE(label->isVisible());
+        EXPECT_EQ(s.scene->property(QStringLiteral("sidebarCollapseButton"), "actionable").toBool(), c.canExpand);
         s.settle();
         s.scene->save(QString::fromLatin1(c.name));
+        if (!c.canExpand) continue;
+        // The buttons show (and take their places) while the pointer is over the foot.
+        s.scene->mouseMove(s.scene->centreOf(s.scene->item(QStringLiteral("sidebarFoot"))));
+        ASSERT_TRUE(runUntil([&] { return s.scene->item(QStringLiteral("footButtons"))->opacity() == 1; }));
+        s.scene->click(s.scene->centreOf(s.scene->item(QStringLiteral("sidebarCollapseButton"))));
+        ASSERT_TRUE(runUntil([&] { return !s.model()->collapsed(); }));
+        EXPECT_FALSE(s.stores.settings.sidebarCollapsed());
     }
 }
 
@@ -153,9 +167,79 @@ TEST(SidebarScreen, theFootAtTwoWindowHeights) {
                        });
         ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("sidebarFoot"))->height() == foot; }));
         EXPECT_TRUE(scene.item(QStringLiteral("noPlaylists"))->isVisible());
+        // The open analyzer fills the foot's width, its bottom on the sidebar's bottom edge.
+        QQuickItem* analyzer = scene.item(QStringLiteral("spectrumAnalyzer"));
+        ASSERT_NE(analyzer, nullptr);
+        EXPECT_EQ(analyzer->width(), 232);
+        EXPECT_EQ(analyzer->mapToScene(QPointF(0, analyzer->height())).y(), height);
+        EXPECT_FALSE(scene.item(QStringLiteral("footButtons"))->isVisible()) << "the buttons show on hover";
+        scene.waitForFrame();
+        scene.save(QStringLiteral("sidebar_foot_open_%1").arg(height));
         runTask(stores.settings.setAnalyzerOpen(false));
         ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("sidebarFoot"))->height() == 54; }));
+        // A closed analyzer is not made at all, so it measures nothing.
+        EXPECT_EQ(scene.item(QStringLiteral("spectrumAnalyzer")), nullptr);
+        EXPECT_TRUE(scene.item(QStringLiteral("footButtons"))->isVisible());
         scene.waitForFrame();
         scene.save(QStringLiteral("sidebar_foot_%1").arg(height));
     }
+}
+
+// While the selected library's server is still being connected, the sections and the playlists
+// header show dimmed and inert, and so do the playlists; the source switcher stays usable.
+TEST(SidebarScreen, whileWaitingOnAServerTheListsAreInert) {
+    kstest::ScopeState scope({{.tag = QStringLiteral("s"), .label = QStringLiteral("Home"), .libraries = {QStringLiteral("Music")}},
+                              {.tag = QStringLiteral("s2"), .label = QStringLiteral("Loft"), .libraries = {QStringLiteral("Music")},
+                               .failure = QStringLiteral("Could not connect: timed out")}},
+                             {QStringLiteral("s2~1")});
+    app::StoreTree tree;
+    tree.give(QStringLiteral("AppSettings"), &scope.settings);
+    tree.give(QStringLiteral("AppState"), scope.state.get());
+    tree.give(QStringLiteral("LibraryFilter"), scope.filter.get());
+    QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nSidebar { width: 232; height: 600 }\n"), QSize(232, 600),
+                   [&](QQmlEngine& engine) { engine.rootContext()->setContextProperty(QStringLiteral("stores"), &tree); });
+    QQuickItem* dimmer = scene.item(QStringLiteral("sidebarWaitDimmer"));
+    ASSERT_NE(dimmer, nullptr);
+    ASSERT_TRUE(runUntil([&] { return dimmer->property("unavailable").toBool(); }));
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("sidebarPlaylists"))->parentItem()->opacity() <= 0.36; }));
+    EXPECT_FALSE(scene.item(QStringLiteral("sidebarPlaylists"))->parentItem()->isEnabled());
+    EXPECT_FALSE(scene.item(QStringLiteral("section_albums"))->isEnabled());
+    scene.waitForFrame();
+    scene.save(QStringLiteral("sidebar_waiting"));
+}
+
+// A playlist row dragged with the mouse two rows down takes that place, in a sidebar whose list
+// scrolls; the list's own scrolling does not take the drag.
+TEST(SidebarScreen, aDraggedPlaylistTakesItsNewPlace) {
+    Stores stores(somePlaylists());
+    QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nSidebar { width: 232; height: 500 }\n"), QSize(232, 500),
+                   [&](QQmlEngine& engine) { engine.rootContext()->setContextProperty(QStringLiteral("stores"), &stores.tree); });
+    auto* model = scene.item(QStringLiteral("sidebar"))->property("model").value<app::SidebarModel*>();
+    ASSERT_NE(model, nullptr);
+    const auto ids = [&] {
+        QStringList shown;
+        for (const QVariant& row : model->playlists()) shown << row.toMap().value(QStringLiteral("id")).toString();
+        return shown;
+    };
+    const QStringList before = ids();
+    ASSERT_EQ(before.size(), 5);
+    QQuickItem* scroller = scene.item(QStringLiteral("sidebarScroll"));
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_GT(scroller->property("contentHeight").toDouble(), scroller->height()) << "the list scrolls";
+    QQuickItem* first = scene.item(QStringLiteral("playlist_") + before[0]);
+    ASSERT_NE(first, nullptr);
+    scene.waitForFrame();
+
+    const QPointF from = scene.centreOf(first);
+    scene.mousePress(from);
+    for (int dy = 5; dy <= 70; dy += 5) {
+        scene.mouseMove(from + QPointF(0, dy));
+        scene.waitForFrame();
+    }
+    scene.mouseRelease(from + QPointF(0, 70));
+    QStringList after = before;
+    after.move(0, 2);
+    ASSERT_TRUE(runUntil([&] { return ids() == after; })) << ids().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(model->ownOrder());
+
 }
