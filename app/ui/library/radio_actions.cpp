@@ -8,18 +8,6 @@
 
 namespace app {
 
-namespace {
-
-FxMenuEntry line(const QString& label, const QString& icon, std::function<void()> onTap) {
-    FxMenuEntry entry;
-    entry.label = label;
-    entry.icon = icon;
-    entry.onTap = std::move(onTap);
-    return entry;
-}
-
-} // namespace
-
 QCoro::Task<void> RadioActions::play(LibraryContext context, SavedRadio radio) {
     co_await PlayActions::startRadio(std::move(context), radio.seed, std::nullopt, radio.name);
 }
@@ -31,14 +19,14 @@ bool RadioActions::live(const PlayerService& player, const SavedRadio& radio) {
 }
 
 QList<FxMenuEntry> RadioActions::menu(const LibraryContext& context, const SavedRadio& radio) {
-    FxMenuEntry pin = line(radio.pinned ? QStringLiteral("Unpin from sidebar") : QStringLiteral("Pin to sidebar"),
-                           radio.pinned ? QStringLiteral("pinFilled") : QStringLiteral("pin"),
-                           [context, radio] { togglePin(context, radio); });
-    FxMenuEntry rename = line(QStringLiteral("Rename"), QStringLiteral("pencil"), [context, radio] {
+    const FxMenuEntry pin{.label = radio.pinned ? QStringLiteral("Unpin from sidebar") : QStringLiteral("Pin to sidebar"),
+                          .icon = radio.pinned ? QStringLiteral("pinFilled") : QStringLiteral("pin"),
+                          .onTap = [context, radio] { togglePin(context, radio); }};
+    const FxMenuEntry rename{.label = QStringLiteral("Rename"), .icon = QStringLiteral("pencil"), .onTap = [context, radio] {
         ks::runDetached(RadioActions::rename(context, radio), QStringLiteral("radio rename failed: "));
-    });
-    FxMenuEntry remove = line(QStringLiteral("Delete"), QStringLiteral("trash"), [context, radio] { RadioActions::remove(context, radio); });
-    remove.destructive = true;
+    }};
+    const FxMenuEntry remove{.label = QStringLiteral("Delete"), .icon = QStringLiteral("trash"),
+                             .onTap = [context, radio] { RadioActions::remove(context, radio); }, .destructive = true};
     return {pin, FxMenuEntry::dividerLine(), rename, remove};
 }
 
