@@ -93,46 +93,68 @@ Item {
                     width: parent.width - 2 * sidebar.inset
                     FxText {
                         objectName: "noPlaylists"
-                        visible: sidebarModel.playlists.length === 0 && !sidebar.collapsed
+                        visible: sidebarModel.playlistCount === 0 && !sidebar.collapsed
                         x: 10
                         width: parent.width - 20
                         height: 26
                         text: "No playlists yet"
                         style: Fx.derive(Fx.row, 13, Fx.dim)
                     }
-                    Repeater {
-                        model: sidebarModel.playlists
-                        delegate: PlaylistDropTarget {
-                            id: target
-                            required property var modelData
-                            required property int index
-                            objectName: "playlist_" + modelData.id
-                            width: playlistsList.width
-                            height: playlistRow.height
-                            z: playlistRow.z
-                            playlist: modelData.playlist
-                            view: sidebarModel.libraryView
-                            SidebarRow {
-                                id: playlistRow
-                                width: target.width
-                                collapsed: sidebar.collapsed
-                                sidePad: 8
-                                label: target.modelData.name
-                                picture: "cover"
-                                cover: target.modelData.cover
-                                selected: target.modelData.id === sidebar.playlistId
-                                smart: target.modelData.smart
-                                dropHover: target.hovering
-                                marked: target.modelData.id === sidebarModel.playingPlaylistId
-                                moving: sidebarModel.playing
-                                tipTitle: target.modelData.name
-                                tipText: marked ? target.modelData.playingTip : target.modelData.tip
-                                rowIndex: target.index
-                                rowCount: sidebarModel.playlists.length
-                                scrollArea: scroller
-                                tapAction: () => { if (typeof sidebar.onOpenPlaylist === "function") sidebar.onOpenPlaylist(target.modelData.playlist) }
-                                menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.playlistMenu(target.modelData.id))
-                                dropAction: (from, to) => sidebarModel.movePlaylist(from, to)
+                    Item {
+                        // The rows of a long list are made only for a window a little larger
+                        // than the shown part. Each slot shows the index of the window that
+                        // leaves its number as remainder, so that scrolling moves a slot only
+                        // when its row leaves the window; a dragged row keeps its slot.
+                        id: playlistRows
+                        readonly property int count: sidebarModel.playlistCount
+                        readonly property real step: sidebar.rowHeight
+                        readonly property int slots: Math.min(count, Math.ceil(scroller.height / step) + 3)
+                        readonly property int first: Math.max(0, Math.min(count - slots,
+                                                                          Math.floor((scroller.contentY - head.height) / step) - 1))
+                        property int held: -1
+                        width: parent.width
+                        height: count * step
+                        visible: count > 0
+                        Repeater {
+                            model: playlistRows.slots
+                            delegate: PlaylistDropTarget {
+                                id: target
+                                required property int index
+                                readonly property int inWindow: playlistRows.first
+                                    + ((index - playlistRows.first % playlistRows.slots) % playlistRows.slots + playlistRows.slots) % playlistRows.slots
+                                readonly property int at: playlistRows.held >= 0 && playlistRows.held % playlistRows.slots === index
+                                                          ? playlistRows.held : inWindow
+                                // Read again whenever the playlists change.
+                                readonly property var row: (sidebarModel.playlistCount, sidebarModel.playlistAt(at))
+                                objectName: "playlist_" + row.id
+                                y: at * playlistRows.step
+                                z: playlistRows.held === at ? 2 : 0
+                                width: playlistRows.width
+                                height: playlistRows.step
+                                playlist: row.playlist
+                                view: sidebarModel.libraryView
+                                SidebarRow {
+                                    width: target.width
+                                    collapsed: sidebar.collapsed
+                                    sidePad: 8
+                                    label: target.row.name
+                                    picture: "cover"
+                                    cover: target.row.cover
+                                    selected: target.row.id === sidebar.playlistId
+                                    smart: target.row.smart
+                                    dropHover: target.hovering
+                                    marked: target.row.id === sidebarModel.playingPlaylistId
+                                    moving: sidebarModel.playing
+                                    tipTitle: target.row.name
+                                    tipText: marked ? target.row.playingTip : target.row.tip
+                                    rowIndex: target.at
+                                    rowCount: playlistRows.count
+                                    scrollArea: scroller
+                                    tapAction: () => { if (typeof sidebar.onOpenPlaylist === "function") sidebar.onOpenPlaylist(target.row.playlist) }
+                                    menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.playlistMenu(target.row.id))
+                                    dropAction: (from, to) => sidebarModel.movePlaylist(from, to)
+                                    onDraggingChanged: playlistRows.held = dragging ? target.at : -1
+                                }
                             }
                         }
                     }

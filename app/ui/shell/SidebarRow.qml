@@ -36,6 +36,7 @@ Item {
     property var playAction: null
     property var dropAction: null
     readonly property bool hovered: hover.hovered
+    readonly property bool dragging: drag.moved
     readonly property real step: height + 1
     readonly property real pictureSize: picture === "glyph" ? glyphSize : (collapsed ? 28 : 24)
 
@@ -85,34 +86,42 @@ Item {
             width: row.pictureSize
             height: width
 
-            FxIcon {
-                visible: row.picture === "glyph"
+            // Only the picture of the row's kind is made.
+            Loader {
                 anchors.fill: parent
-                size: width
-                icon: row.glyph
-                color: row.selected && row.accentGlyph ? Fx.accent : (row.selected || row.hovered) ? Fx.text : Fx.sub
+                sourceComponent: row.picture === "cover" ? coverPicture : row.picture === "radio" ? radioPicture : glyphPicture
             }
-            FxArt {
-                objectName: "rowCover"
-                visible: row.picture === "cover"
-                anchors.fill: parent
-                address: row.picture === "cover" ? row.cover : ""
-                radius: row.collapsed ? 5 : 4
-                glyph: row.smart ? "listSparkle" : "listMusic"
-                decodeWidth: 64
-            }
-            Rectangle {
-                visible: row.picture === "radio"
-                anchors.fill: parent
-                radius: width / 6
-                color: Fx.raisedHigh
+            Component {
+                id: glyphPicture
                 FxIcon {
-                    anchors.centerIn: parent
-                    width: parent.width * 0.58
-                    height: width
                     size: width
-                    icon: "radio"
-                    color: (row.selected || row.hovered) ? Fx.text : Fx.sub
+                    icon: row.glyph
+                    color: row.selected && row.accentGlyph ? Fx.accent : (row.selected || row.hovered) ? Fx.text : Fx.sub
+                }
+            }
+            Component {
+                id: coverPicture
+                FxArt {
+                    objectName: "rowCover"
+                    address: row.cover
+                    radius: row.collapsed ? 5 : 4
+                    glyph: row.smart ? "listSparkle" : "listMusic"
+                    decodeWidth: 64
+                }
+            }
+            Component {
+                id: radioPicture
+                Rectangle {
+                    radius: width / 6
+                    color: Fx.raisedHigh
+                    FxIcon {
+                        anchors.centerIn: parent
+                        width: parent.width * 0.58
+                        height: width
+                        size: width
+                        icon: "radio"
+                        color: (row.selected || row.hovered) ? Fx.text : Fx.sub
+                    }
                 }
             }
             Rectangle {
@@ -160,24 +169,29 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: row.sidePad
             anchors.verticalCenter: parent.verticalCenter
-            width: bars.visible ? bars.width : play.visible ? play.width : 0
+            width: bars.item ? bars.item.width : play.item ? play.item.width : 0
             height: 22
-            NowPlayingBars {
+            // The bars and the hover play button are made only while shown.
+            Loader {
                 id: bars
-                objectName: "playingBars"
-                visible: row.marked
                 anchors.verticalCenter: parent.verticalCenter
-                glyphHeight: 10
-                playing: row.moving
+                active: row.marked && !row.collapsed
+                sourceComponent: NowPlayingBars {
+                    objectName: "playingBars"
+                    glyphHeight: 10
+                    playing: row.moving
+                }
             }
-            FxPlayCircle {
+            Loader {
                 id: play
-                objectName: "rowPlay"
-                visible: !row.marked && typeof row.playAction === "function" && row.hovered
                 anchors.verticalCenter: parent.verticalCenter
-                size: 22
-                action: row.playAction
-                FxTip { side: "right"; message: "Play" }
+                active: !row.marked && !row.collapsed && typeof row.playAction === "function" && row.hovered
+                sourceComponent: FxPlayCircle {
+                    objectName: "rowPlay"
+                    size: 22
+                    action: row.playAction
+                    FxTip { side: "right"; message: "Play" }
+                }
             }
         }
     }
@@ -227,10 +241,12 @@ Item {
         }
         onReleased: {
             if (!moved) return
-            const to = Math.max(0, Math.min(row.rowCount - 1, row.rowIndex + Math.round(face.shift / row.step)))
+            // Read before the drag ends: a list may give the row another place once it is let go.
+            const from = row.rowIndex
+            const to = Math.max(0, Math.min(row.rowCount - 1, from + Math.round(face.shift / row.step)))
             moved = false
             face.shift = 0
-            if (to !== row.rowIndex) row.dropAction(row.rowIndex, to)
+            if (to !== from) row.dropAction(from, to)
         }
         onCanceled: {
             moved = false
@@ -259,10 +275,15 @@ Item {
         }
     }
 
-    FxTip {
-        side: "right"
-        tipEnabled: row.collapsed && !drag.moved
-        message: row.tipTitle
-        detail: row.tipText
+    // The collapsed row's tip.
+    Loader {
+        anchors.fill: parent
+        active: row.collapsed
+        sourceComponent: FxTip {
+            side: "right"
+            tipEnabled: !drag.moved
+            message: row.tipTitle
+            detail: row.tipText
+        }
     }
 }

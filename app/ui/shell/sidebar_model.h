@@ -67,6 +67,8 @@ class SidebarModel : public QObject {
     // playlist (the record), and the collapsed row's tip lines: tip, and playingTip while the
     // queue plays from it.
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY playlistsChanged)
+    // Their count, read without making the list in the script engine.
+    Q_PROPERTY(int playlistCount READ playlistCount NOTIFY playlistsChanged)
     // The user keeps an own order of the playlists (A to Z otherwise).
     Q_PROPERTY(bool ownOrder READ ownOrder NOTIFY playlistsChanged)
     // The pinned radios on show: id, name, and the collapsed row's tip lines tip and liveTip.
@@ -129,6 +131,11 @@ public:
     QString playlistId() const { return playlistId_; }
     void setPlaylistId(const QString& id);
     QVariantList playlists() const { return playlists_; }
+    int playlistCount() const { return int(playlists_.size()); }
+    // One row of `playlists`, or an empty map past the end.
+    Q_INVOKABLE QVariantMap playlistAt(int index) const {
+        return index >= 0 && index < playlists_.size() ? playlists_.at(index).toMap() : QVariantMap();
+    }
     bool ownOrder() const;
     QVariantList radios() const;
     Q_INVOKABLE void sortAToZ();

@@ -243,3 +243,52 @@ TEST(SidebarScreen, aDraggedPlaylistTakesItsNewPlace) {
     EXPECT_TRUE(model->ownOrder());
 
 }
+
+// A long list makes the rows of the playlists near the shown part only; scrolling to its end
+// makes the last ones, each at its place, and a row there can be dragged to another.
+TEST(SidebarScreen, aLongListMakesOnlyTheRowsNearTheShownPart) {
+    QList<ks::Playlist> many;
+    for (int i = 0; i < 60; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        many << playlist(QStringLiteral("p") + n, QStringLiteral("List ") + n, 1);
+    }
+    Stores stores(many);
+    QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nSidebar { width: 232; height: 500 }\n"), QSize(232, 500),
+                   [&](QQmlEngine& engine) { engine.rootContext()->setContextProperty(QStringLiteral("stores"), &stores.tree); });
+    const auto made = [&](const QString& id) {
+        QQuickItem* holder = scene.item(QStringLiteral("playlist_f~") + id);
+        return holder != nullptr && !holder->findChildren<QQuickItem*>(QStringLiteral("rowLabel")).isEmpty();
+    };
+    ASSERT_TRUE(runUntil([&] { return made(QStringLiteral("p00")); }));
+    EXPECT_FALSE(made(QStringLiteral("p59")));
+    QQuickItem* scroller = scene.item(QStringLiteral("sidebarScroll"));
+    scroller->setProperty("contentY", scroller->property("contentHeight").toDouble() - scroller->height());
+    EXPECT_TRUE(runUntil([&] { return made(QStringLiteral("p59")); }));
+    EXPECT_TRUE(runUntil([&] { return !made(QStringLiteral("p00")); }));
+    // Every made row stands at its own place with its own name.
+    int rows = 0;
+    for (QQuickItem* holder : scene.root()->findChildren<QQuickItem*>()) {
+        if (!holder->objectName().startsWith(QLatin1String("playlist_f~p"))) continue;
+        const int index = holder->objectName().mid(12).toInt();
+        const QList<QQuickItem*> labels = holder->findChildren<QQuickItem*>(QStringLiteral("rowLabel"));
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front()->property("text").toString(), QStringLiteral("List %1").arg(index, 2, 10, QLatin1Char('0')));
+        EXPECT_DOUBLE_EQ(holder->y(), index * holder->height());
+        ++rows;
+    }
+    EXPECT_LT(rows, 25);
+
+    // A row dragged there two rows down takes that place.
+    scene.waitForFrame();
+    const QPointF from = scene.centreOf(scene.item(QStringLiteral("playlist_f~p55")));
+    scene.mousePress(from);
+    for (int dy = 5; dy <= 70; dy += 5) {
+        scene.mouseMove(from + QPointF(0, dy));
+        scene.waitForFrame();
+    }
+    scene.mouseRelease(from + QPointF(0, 70));
+    auto* model = scene.item(QStringLiteral("sidebar"))->property("model").value<app::SidebarModel*>();
+    EXPECT_TRUE(runUntil([&] {
+        return model->playlists().at(57).toMap().value(QStringLiteral("id")).toString() == QStringLiteral("f~p55");
+    }));
+}
