@@ -9,6 +9,7 @@
 #include "app/state/app_state.h"
 #include "app/state/preferences.h"
 #include "app/store_tree.h"
+#include "app/ui/fx/fx_art_images.h"
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/stale_presses.h"
@@ -99,8 +100,10 @@ void startUi(const HostEmbedding& host) {
         if (WindowState* windowState = composition->windowState()) windowState->quitBeforeTheLoopEnds();
     });
 
-    // The app's QML module lies in the resources under its name.
+    // The app's QML module lies in the resources under its name; covers load through the
+    // toolkit's image cache.
     host.engine->addImportPath(QStringLiteral("qrc:/"));
+    FxArtImages::shared().install(*host.engine);
     QQmlContext* context = host.engine->rootContext();
     auto* screens = new ScreenComponents(*host.engine, composition);
     context->setContextProperty(QStringLiteral("launch"), QVariant::fromValue<QObject*>(nullptr));

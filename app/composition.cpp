@@ -62,6 +62,7 @@
 #include "app/live_resize.h"
 #include "app/quit_steps.h"
 #include "app/store_tree.h"
+#include "app/ui/now_playing/now_playing_art.h"
 #include "app/window_state.h"
 #include "app/windows/second_windows.h"
 #include "app/visualizer/visualizer_feed.h"
@@ -534,7 +535,13 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
         radios->takeCovers(entries);
     });
     ran(46);
-    for (int step = 47; step <= 55; ++step) waits(step);
+    for (int step = 47; step <= 50; ++step) waits(step);
+    // 51. The covers of the current and next tracks, held decoded for every now-playing view.
+    // The app state is not made for it: until a reader makes it, nothing plays.
+    nowPlayingArt_ = std::make_unique<NowPlayingArt>(
+        [this]() -> CombinedBackend* { return appState_ ? appState_->library() : nullptr; }, player);
+    ran(51);
+    for (int step = 52; step <= 55; ++step) waits(step);
 
     // 56, 57. The quit hooks (the tray's and the updater's come with them) and live resize.
     windowState.quitHandler = [this] { return quit(); };
@@ -553,7 +560,8 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 60 to 64.
     ks::runDetached(windowState.showWhenDrawn(), QStringLiteral("showing the window failed: "));
     ran(60);
-    waits(61);
+    nowPlayingArt_->start();
+    ran(61);
     // There is no tray yet to put the window in: it is minimised.
     if (startAway_) ks::runDetached(windowState.startAway(false), QStringLiteral("starting away failed: "));
     ran(62);

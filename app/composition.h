@@ -42,6 +42,7 @@ class ArtistsIndexing;
 class ArtistsPass;
 class ArtistSplits;
 class BookPlayer;
+class NowPlayingArt;
 class CastController;
 class Bookshelf;
 class BookshelfPlayer;
@@ -154,6 +155,7 @@ public:
     QueuePersistence* queuePersistence() const { return queue_.get(); }
     TrackPlaces* trackPlaces() const { return places_.get(); }
     WindowState* windowState() const { return windowState_.get(); }
+    NowPlayingArt* nowPlayingArt() const { return nowPlayingArt_.get(); }
     LiveResize* liveResize() const { return liveResize_.get(); }
     SecondWindows* secondWindows() const { return secondWindows_.get(); }
     // The start's flags: started with audio files, and the window put away at login.
@@ -221,6 +223,7 @@ private:
     std::unique_ptr<PlaylistsStore> playlists_;
     std::unique_ptr<ArtistBackgrounds> backgrounds_;
     std::unique_ptr<SavedRadios> savedRadios_;
+    std::unique_ptr<NowPlayingArt> nowPlayingArt_;
     std::unique_ptr<TurnedOff> turnedOff_;
     std::unique_ptr<ArtistSplits> splits_;
     std::unique_ptr<TagStore> tagStore_;

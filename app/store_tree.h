@@ -49,6 +49,11 @@ public:
     // The object of the entry, made now when it is a created one not read before; none when
     // this version does not have it.
     Q_INVOKABLE QObject* reach(const QString& type);
+    // The same as that type; none when the entry holds another.
+    template <typename T>
+    T* reachAs(const char* type) {
+        return qobject_cast<T*>(reach(QString::fromLatin1(type)));
+    }
     int observedCount() const;
 
 Q_SIGNALS:

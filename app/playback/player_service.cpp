@@ -1,6 +1,7 @@
 #include "app/playback/player_service.h"
 
 #include "app/core/combined/combined_backend.h"
+#include "app/playback/book_player.h"
 #include "app/playback/local_player.h"
 #include "app/state/app_settings.h"
 #include "aulo_mevik/aulo_mevik.h"
@@ -235,6 +236,8 @@ bool PlayerService::hasQueue() const {
 }
 
 bool PlayerService::playing() const { return player_->playing() && !completed(); }
+
+BookPlayer* PlayerService::books() const { return dynamic_cast<BookPlayer*>(audiobook_); }
 
 ks::Duration PlayerService::positionNow() const { return ks::Duration{player_->positionUs()}; }
 

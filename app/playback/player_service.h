@@ -37,6 +37,7 @@ class MusicBackend;
 namespace app {
 
 class AppSettings;
+class BookPlayer;
 class CombinedBackend;
 
 // The one object through which the application plays: it keeps the queue as the entries that ride
@@ -92,6 +93,9 @@ public:
     PlayLogPort* playLog() const { return playLog_; }
     void setTrackPlaces(TrackPlacesPort* places) { trackPlaces_ = places; }
     void setAudiobook(AudiobookPort* audiobook) { audiobook_ = audiobook; }
+    // The audiobook player bound as the audiobook side, for the views that show the book; none
+    // without one.
+    BookPlayer* books() const;
 
     // The length of the play and pause fades; zero turns them off. Start-up sets 180 ms.
     void setPauseFade(std::chrono::milliseconds length) { pauseFade_ = length; }

@@ -82,7 +82,8 @@ Item {
             objectName: "artImage"
             anchors.fill: parent
             source: art.source
-            asynchronous: true
+            // A held picture is read at once; every other one loads off the UI thread.
+            asynchronous: !art.source.startsWith("image://fxartheld/")
             cache: false // the kit's own cache holds the pictures
             fillMode: Image.PreserveAspectCrop
             smooth: !art.isFile ? false : true

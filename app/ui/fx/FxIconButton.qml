@@ -3,7 +3,7 @@ import Kestrand
 
 // A square icon button: a rounded box, or a circle when outlined or filled. An active button is
 // lime with a small lime dot under it; the overlay text sits over the icon, or is the whole face
-// when the icon is empty. A tooltip, when given, opens below.
+// when the icon is empty. A tooltip, when given, opens below (or on `tipSide`).
 FxFocusable {
     id: button
 
@@ -17,6 +17,7 @@ FxFocusable {
     property bool active: false
     property Component badge: null
     property string overlayText: ""
+    property string tipSide: "bottom"
 
     readonly property bool emptyIcon: glyph.empty
     readonly property var look: FxKit.iconButtonLook(outlined, filled, active, hovered, actionable,
@@ -92,7 +93,7 @@ FxFocusable {
 
     FxTip {
         message: button.tooltip
-        side: "bottom"
+        side: button.tipSide
         tipEnabled: button.tooltip !== ""
     }
 }

@@ -120,6 +120,12 @@ QString fxArtSource(const QUrl& address, std::optional<int> decodeWidth) {
     return QStringLiteral("image://fxart/%1/%2").arg(decodeWidth.value_or(0)).arg(QString::fromLatin1(encoded));
 }
 
+QString fxHeldArtSource(const QUrl& address, std::optional<int> decodeWidth) {
+    QString source = fxArtSource(address, decodeWidth);
+    if (!source.isEmpty()) source.replace(0, int(qstrlen("image://fxart/")), QStringLiteral("image://fxartheld/"));
+    return source;
+}
+
 FxArtImages::FxArtImages(const QString& diskCacheFolder, ks::Clock& clock, QObject* parent)
     : QObject(parent), clock_(clock), network_(new QNetworkAccessManager(this)), cache_(defaultCapBytes) {
     network_->setTransferTimeout(transferTimeoutMs);
@@ -166,10 +172,42 @@ void FxArtImages::evict(const Key& key) {
     cache_.remove(cacheKeyOf(key));
 }
 
+void FxArtImages::hold(const Key& key, const QImage& image) {
+    if (image.isNull()) return;
+    QMutexLocker lock(&mutex_);
+    auto& [held, count] = held_[cacheKeyOf(key)];
+    held = image;
+    ++count;
+}
+
+void FxArtImages::release(const Key& key) {
+    QMutexLocker lock(&mutex_);
+    const auto found = held_.find(cacheKeyOf(key));
+    if (found != held_.end() && --found->second <= 0) held_.erase(found);
+}
+
+bool FxArtImages::isHeld(const Key& key) const {
+    QMutexLocker lock(&mutex_);
+    return held_.contains(cacheKeyOf(key));
+}
+
+QImage FxArtImages::heldImage(const Key& key) const {
+    QMutexLocker lock(&mutex_);
+    const auto found = held_.constFind(cacheKeyOf(key));
+    return found != held_.constEnd() ? found->first : QImage();
+}
+
 void FxArtImages::load(const Key& key, Done done) {
     const QString name = cacheKeyOf(key);
     {
         QMutexLocker lock(&mutex_);
+        const auto held = held_.constFind(name);
+        if (held != held_.constEnd()) {
+            const QImage image = held->first;
+            lock.unlock();
+            done(image, {});
+            return;
+        }
         if (const QImage* found = cache_.object(name)) {
             const QImage image = *found;
             lock.unlock();
@@ -259,6 +297,7 @@ void FxArtImages::finish(const Key& key, const QImage& image, const QString& err
 
 void FxArtImages::install(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("fxart"), new FxArtImageProvider(*this));
+    engine.addImageProvider(QStringLiteral("fxartheld"), new FxHeldArtProvider(*this));
 }
 
 FxArtImages& FxArtImages::shared() {
@@ -297,6 +336,13 @@ QQuickImageResponse* FxArtImageProvider::requestImageResponse(const QString& id,
         images->load(key, [slot](const QImage& image, const QString& error) { FxArtResponse::post(slot, image, error); });
     }, Qt::QueuedConnection);
     return response;
+}
+
+QImage FxHeldArtProvider::requestImage(const QString& id, QSize* size, const QSize&) {
+    const auto key = FxArtImageProvider::keyOf(id);
+    const QImage image = key && images_ ? images_->heldImage(*key) : QImage();
+    if (size) *size = image.size();
+    return image;
 }
 
 } // namespace app

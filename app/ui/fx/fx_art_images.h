@@ -30,6 +30,8 @@ std::optional<int> fxDecodeWidthFor(double logicalWidth, double devicePixelRatio
 // The image source of an address at a decode width (0: full size): every component that shows
 // the same address at the same width gets the same cache entry.
 QString fxArtSource(const QUrl& address, std::optional<int> decodeWidth);
+// The source of a held picture (FxArtImages::hold), which an image reads without waiting.
+QString fxHeldArtSource(const QUrl& address, std::optional<int> decodeWidth);
 
 // The one loader of cover pictures: files on this computer and network addresses (through a
 // disk cache), decoded on worker threads to their decode width and kept in a byte-capped
@@ -65,6 +67,14 @@ public:
     // Drops a cached picture, so the next request loads it again.
     void evict(const Key& key);
 
+    // Keeps a decoded picture beyond the cache's reach until it is released (the covers of the
+    // current and next tracks stay decoded whatever else is shown). Holds of one picture count.
+    void hold(const Key& key, const QImage& image);
+    void release(const Key& key);
+    bool isHeld(const Key& key) const;
+    // The held picture, from any thread; a null image when it is not held.
+    QImage heldImage(const Key& key) const;
+
     using Done = std::function<void(const QImage& image, const QString& error)>;
     // Loads (or finds) a picture; `done` runs on the UI thread with the image or an error sentence.
     void load(const Key& key, Done done);
@@ -76,7 +86,7 @@ public:
     // read; `done` runs on the UI thread.
     void fetchBytes(const QUrl& address, std::function<void(const QByteArray& bytes)> done);
 
-    // Registers the provider "fxart" with the engine; the images outlive it.
+    // Registers the providers "fxart" and "fxartheld" with the engine; the images outlive them.
     void install(QQmlEngine& engine);
 
     // The loader the program's screens use; made on first use.
@@ -97,6 +107,7 @@ private:
     QCache<QString, QImage> cache_;
     QHash<QString, QList<Done>> waiting_;
     QHash<QString, Failure> failures_;
+    QHash<QString, std::pair<QImage, int>> held_; // the picture and its count of holds
     int loadsStarted_ = 0;
 };
 
@@ -108,6 +119,17 @@ public:
 
     // The key an id names, or none for a malformed id.
     static std::optional<FxArtImages::Key> keyOf(const QString& id);
+
+private:
+    QPointer<FxArtImages> images_;
+};
+
+// The QML image provider of held pictures: "image://fxartheld/<decode width>/<address>", read at
+// once on the thread that asks, so an image shows a held cover on its first frame.
+class FxHeldArtProvider : public QQuickImageProvider {
+public:
+    explicit FxHeldArtProvider(FxArtImages& images) : QQuickImageProvider(QQuickImageProvider::Image), images_(&images) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
 private:
     QPointer<FxArtImages> images_;

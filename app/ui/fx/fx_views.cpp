@@ -171,7 +171,11 @@ QVariant FxViews::decodeWidthFor(double logicalWidth, double devicePixelRatio) c
 
 QString FxViews::artSource(const QString& address, const QVariant& decodeWidth) const {
     if (address.isEmpty()) return {};
-    return fxArtSource(QUrl(address), widthOf(decodeWidth));
+    const QUrl url(address);
+    const std::optional<int> width = widthOf(decodeWidth);
+    // A held picture (a now-playing cover) is read at once, so it shows on the first frame.
+    if (FxArtImages::shared().isHeld({url, width.value_or(0)})) return fxHeldArtSource(url, width);
+    return fxArtSource(url, width);
 }
 
 void FxViews::evictArt(const QString& address, const QVariant& decodeWidth) const {

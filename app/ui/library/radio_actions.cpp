@@ -1,6 +1,7 @@
 #include "app/ui/library/radio_actions.h"
 
 #include "app/playback/player_service.h"
+#include "app/playback/radio_mix.h"
 #include "app/ui/library/play_actions.h"
 #include "ks_core/base/detached_task.h"
 
@@ -8,25 +9,49 @@
 
 namespace app {
 
+QString RadioActions::kindLine(ks::RadioKind kind) {
+    switch (kind) {
+    case ks::RadioKind::track: return QStringLiteral("Track radio");
+    case ks::RadioKind::album: return QStringLiteral("Album radio");
+    case ks::RadioKind::artist: return QStringLiteral("Artist radio");
+    case ks::RadioKind::genre: return QStringLiteral("Genre radio");
+    }
+    return {};
+}
+
 QCoro::Task<void> RadioActions::play(LibraryContext context, SavedRadio radio) {
     co_await PlayActions::startRadio(std::move(context), radio.seed, std::nullopt, radio.name);
 }
 
 bool RadioActions::live(const PlayerService& player, const SavedRadio& radio) {
+    if (!player.endless()) return false;
     const std::shared_ptr<const RadioMix> mix = player.radio();
-    if (!player.endless() || !mix) return false;
-    return player.contextLabel() == mix->label() && mix->seed().kind == radio.seed.kind && mix->seed().id == radio.seed.id;
+    if (!mix || player.contextLabel() != mix->label()) return false;
+    return mix->seed().kind == radio.seed.kind && mix->seed().id == radio.seed.id;
 }
 
+QString RadioActions::pinLabel(bool pinned) {
+    return pinned ? QStringLiteral("Unpin from sidebar") : QStringLiteral("Pin to sidebar");
+}
+
+QString RadioActions::deletedText(const QString& name) { return QStringLiteral("Deleted \"%1\"").arg(name); }
+
 QList<FxMenuEntry> RadioActions::menu(const LibraryContext& context, const SavedRadio& radio) {
-    const FxMenuEntry pin{.label = radio.pinned ? QStringLiteral("Unpin from sidebar") : QStringLiteral("Pin to sidebar"),
-                          .icon = radio.pinned ? QStringLiteral("pinFilled") : QStringLiteral("pin"),
-                          .onTap = [context, radio] { togglePin(context, radio); }};
-    const FxMenuEntry rename{.label = QStringLiteral("Rename"), .icon = QStringLiteral("pencil"), .onTap = [context, radio] {
+    FxMenuEntry pin;
+    pin.label = pinLabel(radio.pinned);
+    pin.icon = radio.pinned ? QStringLiteral("pinFilled") : QStringLiteral("pin");
+    pin.onTap = [context, radio] { togglePin(context, radio); };
+    FxMenuEntry rename;
+    rename.label = QStringLiteral("Rename");
+    rename.icon = QStringLiteral("pencil");
+    rename.onTap = [context, radio] {
         ks::runDetached(RadioActions::rename(context, radio), QStringLiteral("radio rename failed: "));
-    }};
-    const FxMenuEntry remove{.label = QStringLiteral("Delete"), .icon = QStringLiteral("trash"),
-                             .onTap = [context, radio] { RadioActions::remove(context, radio); }, .destructive = true};
+    };
+    FxMenuEntry remove;
+    remove.label = QStringLiteral("Delete");
+    remove.icon = QStringLiteral("trash");
+    remove.destructive = true;
+    remove.onTap = [context, radio] { RadioActions::remove(context, radio); };
     return {pin, FxMenuEntry::dividerLine(), rename, remove};
 }
 
@@ -35,8 +60,10 @@ void RadioActions::togglePin(const LibraryContext& context, const SavedRadio& ra
 }
 
 QCoro::Task<void> RadioActions::rename(LibraryContext context, SavedRadio radio) {
-    const std::optional<QString> name = co_await PlayActions::promptForName(context, QStringLiteral("Rename radio"), radio.name);
-    if (name && context.radios) context.radios->rename(radio.id, *name);
+    QPointer<SavedRadios> radios = context.radios;
+    const std::optional<QString> name =
+        co_await PlayActions::promptForName(std::move(context), QStringLiteral("Rename radio"), radio.name);
+    if (name && radios) radios->rename(radio.id, *name);
 }
 
 void RadioActions::remove(const LibraryContext& context, const SavedRadio& radio) {
@@ -45,8 +72,9 @@ void RadioActions::remove(const LibraryContext& context, const SavedRadio& radio
     radios->remove(radio.id);
     if (!context.undoToast) return;
     const qint64 deadline = (context.clock ? *context.clock : ks::Clock::system()).monotonicMs() + undoMs;
-    context.undoToast(deadline, QStringLiteral("Deleted \"%1\"").arg(radio.name), [radios = QPointer<SavedRadios>(radios), radio] {
-        if (radios) radios->restore(radio);
+    QPointer<SavedRadios> kept = radios;
+    context.undoToast(deadline, deletedText(radio.name), [kept, radio] {
+        if (kept) kept->restore(radio);
     });
 }
 

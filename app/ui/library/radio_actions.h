@@ -3,6 +3,7 @@
 #include "app/state/saved_radios.h"
 #include "app/ui/fx/fx_menu_entry.h"
 #include "app/ui/library/library_context.h"
+#include "ks_core/models/radio_seed.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -12,25 +13,31 @@ namespace app {
 
 class PlayerService;
 
-// What the user does with a saved radio wherever it is shown: start it, see whether it is the
-// one playing, pin it to the sidebar or take it off, rename it and delete it with an undo.
+// What can be done with a saved radio, wherever it shows (the radios page, the home page's row,
+// the sidebar, the search palette, the compact lists): start it again, tell whether it is the
+// radio playing now, pin it to the sidebar, rename and delete it.
 class RadioActions {
 public:
     static constexpr qint64 undoMs = 5000;
 
-    // Starts the radio from its seed under its own name; reports through the play actions.
-    static QCoro::Task<void> play(LibraryContext context, SavedRadio radio);
-    // The player runs an endless mix of this radio: the mix's label is the queue's context and
-    // its seed is the radio's seed (same kind, same id).
-    static bool live(const PlayerService& player, const SavedRadio& radio);
-    // "Pin to sidebar" or "Unpin from sidebar", a divider, "Rename" and "Delete".
-    static QList<FxMenuEntry> menu(const LibraryContext& context, const SavedRadio& radio);
+    // "Track radio", "Album radio", "Artist radio" or "Genre radio".
+    static QString kindLine(ks::RadioKind kind);
 
+    // Starts the radio from its seed under its own name; never throws.
+    static QCoro::Task<void> play(LibraryContext context, SavedRadio radio);
+    // Whether the player runs this radio's endless mix now: its context is the mix's label and
+    // the mix grows from a seed of the same kind and id.
+    static bool live(const PlayerService& player, const SavedRadio& radio);
+    // "Pin to sidebar" or "Unpin from sidebar", a divider, "Rename", "Delete".
+    static QList<FxMenuEntry> menu(const LibraryContext& context, const SavedRadio& radio);
     static void togglePin(const LibraryContext& context, const SavedRadio& radio);
-    // Asks for the new name; a blank or cancelled answer changes nothing.
+    // Asks for a new name; a blank one or a cancelled prompt changes nothing.
     static QCoro::Task<void> rename(LibraryContext context, SavedRadio radio);
-    // Removes the radio at once and offers to put it back for 5 s.
+    // Removes the radio at once and offers to undo that for 5 s.
     static void remove(const LibraryContext& context, const SavedRadio& radio);
+
+    static QString pinLabel(bool pinned);
+    static QString deletedText(const QString& name);
 };
 
 } // namespace app

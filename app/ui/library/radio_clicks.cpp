@@ -2,11 +2,14 @@
 
 namespace app {
 
-bool RadioClicks::click(const QString& radioId) {
-    const qint64 now = clock_->monotonicUs();
-    const bool twice = lastId_ == radioId && lastUs_ && now - *lastUs_ < doubleClickUs;
+bool RadioClicks::clickAt(const QString& radioId, qint64 nowUs) {
+    const bool twice = lastId_ == radioId && lastAtUs_ && nowUs - *lastAtUs_ < doubleClickUs;
     lastId_ = radioId;
-    lastUs_ = twice ? std::nullopt : std::optional<qint64>(now);
+    if (twice) {
+        lastAtUs_.reset();
+    } else {
+        lastAtUs_ = nowUs;
+    }
     return twice;
 }
 

@@ -36,7 +36,7 @@ ShellKeyHandler {
     LibraryShellModel {
         id: model
         stores: shell.storeTree
-        dialogAnchor: shell
+        anchor: shell
         width: full.width
         onLayoutChanged: controls.setLayout(model.panelPinned, model.panelFits)
     }
@@ -110,6 +110,25 @@ ShellKeyHandler {
             anchors.bottom: parent.bottom
             height: item ? item.implicitHeight : 0
             sourceComponent: shell.screen("NowPlayingBar")
+            onLoaded: {
+                const given = {
+                    visualizerOpen: () => shell.navigator.visualizerShown,
+                    lyricsOpen: () => shell.panel.lyricsShown,
+                    view: () => model.library
+                }
+                for (const name in given) {
+                    if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
+                }
+                const actions = {
+                    onQueue: () => shell.panel.toggleQueue(),
+                    onVisualizer: () => shell.panel.toggleVisualizer(),
+                    onLyrics: () => shell.panel.toggleLyrics(false),
+                    navigator: () => shell.navigator
+                }
+                for (const name in actions) {
+                    if (item.hasOwnProperty(name)) item[name] = actions[name]
+                }
+            }
         }
 
         Item {
@@ -145,7 +164,7 @@ ShellKeyHandler {
                         if (item.hasOwnProperty("onOpenPlaylist")) item.onOpenPlaylist = (playlist) => shell.navigator.openPlaylist(playlist)
                         if (item.hasOwnProperty("onNewPlaylist")) item.onNewPlaylist = () => model.newPlaylist()
                         if (item.hasOwnProperty("onNewSmartPlaylist")) item.onNewSmartPlaylist = () => model.newSmartPlaylist()
-                        if (item.hasOwnProperty("libraryView")) item.libraryView = Qt.binding(() => model.libraryView)
+                        if (item.hasOwnProperty("libraryView")) item.libraryView = Qt.binding(() => model.library)
                     }
                 }
                 FxEmpty {
@@ -292,7 +311,11 @@ ShellKeyHandler {
             model.shown()
         }
     }
-    Component.onCompleted: shell.forceActiveFocus()
+    Component.onCompleted: {
+        // The pages' dialogs open over the shell's window.
+        if (model.pages) model.pages.setDialogAnchor(shell)
+        shell.forceActiveFocus()
+    }
     Component.onDestruction: {
         controls.ended()
         model.ended()

@@ -4,7 +4,11 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/playback_failures.h"
 #include "app/playback/player_service.h"
+#include "app/books/bookshelf.h"
+#include "app/smart/smart_playlists.h"
 #include "app/state/app_settings.h"
+#include "app/state/saved_radios.h"
+#include "app/state/server_source.h"
 #include "app/state/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/state/notices.h"
@@ -15,6 +19,8 @@
 #include "app/text_scrubber.h"
 #include "app/ui/fx/library_services.h"
 #include "app/ui/fx/record_maps.h"
+#include "app/ui/library/library_pages.h"
+#include "app/ui/library/library_view.h"
 #include "app/ui/library/play_actions.h"
 #include "app/ui/shell/gone_servers.h"
 #include "app/ui/shell/pass_toasts.h"
@@ -25,6 +31,8 @@
 #include "app/ui/shell/undo_toast.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+
+#include <QQmlEngine>
 
 namespace app {
 
@@ -81,15 +89,13 @@ void LibraryShellModel::setStores(QObject* stores) {
     ratings_ = reach<RatingsStore>(*tree, "RatingsStore");
     turnedOff_ = reach<TurnedOff>(*tree, "TurnedOff");
     player_ = reach<PlayerService>(*tree, "PlayerService");
-    library_ = std::make_unique<ShellLibrary>(*tree, *navigator_, *toasts_);
-    library_->setAnchor(anchor_);
 
     if (app_) {
-        combined_ = app_->library();
         filterKey_ = app_->filterKey();
         serverGeneration_ = app_->serverGeneration();
         if (CombinedBackend* combined = app_->library()) sources_ = combined->sourceId();
     }
+    makePages(*tree);
     navigator_->start(startSection());
     navigator_->onSectionChosen = [this](NavSection section) {
         if (!settings_) return;
@@ -119,19 +125,27 @@ void LibraryShellModel::setStores(QObject* stores) {
     }
     passToasts_->usePass(reach<ArtistsPass>(*tree, "ArtistsPass"));
 
+    library_ = std::make_unique<ShellLibrary>(*tree, *navigator_, *toasts_);
+    library_->setAnchor(anchor_);
+    connect(library_.get(), &ShellLibrary::viewChanged, this, &LibraryShellModel::libraryChanged);
+
     Q_EMIT storesChanged();
+    Q_EMIT libraryChanged();
     Q_EMIT layoutChanged();
-    Q_EMIT libraryViewChanged();
 }
 
-void LibraryShellModel::setDialogAnchor(QQuickItem* anchor) {
+QObject* LibraryShellModel::library() const { return libraryView(); }
+
+LibraryView* LibraryShellModel::libraryView() const { return library_ ? library_->view() : nullptr; }
+
+QQuickItem* LibraryShellModel::anchor() const { return anchor_; }
+
+void LibraryShellModel::setAnchor(QQuickItem* anchor) {
     if (anchor == anchor_) return;
     anchor_ = anchor;
     if (library_) library_->setAnchor(anchor);
-    Q_EMIT libraryViewChanged();
+    Q_EMIT libraryChanged();
 }
-
-LibraryView* LibraryShellModel::libraryView() const { return library_ && live_ ? library_->view() : nullptr; }
 
 void LibraryShellModel::setWidth(double width) {
     if (width_ == width) return;
@@ -174,10 +188,6 @@ void LibraryShellModel::onSources() {
         if (ratings_) ratings_->clear();
     }
     CombinedBackend* combined = app_->library();
-    if (combined != combined_) {
-        combined_ = combined;
-        Q_EMIT libraryViewChanged();
-    }
     if (combined && combined->sourceId() != sources_) {
         sources_ = combined->sourceId();
         if (playlists_) runQuietly([](PlaylistsStore* store, CombinedBackend* library) -> QCoro::Task<void> {
@@ -232,11 +242,46 @@ void LibraryShellModel::ended() {
     passToasts_->usePass(nullptr);
 }
 
+void LibraryShellModel::makePages(StoreTree& tree) {
+    LibraryPages::Stores stores;
+    stores.settings = settings_;
+    stores.app = app_;
+    stores.filter = filter_;
+    stores.playlists = playlists_;
+    stores.radios = reach<SavedRadios>(tree, "SavedRadios");
+    stores.ratings = ratings_;
+    stores.turnedOff = turnedOff_;
+    stores.smart = reach<SmartPlaylists>(tree, "SmartPlaylists");
+    stores.player = player_;
+    stores.shelf = reach<Bookshelf>(tree, "Bookshelf");
+    LibraryPages::Hooks hooks;
+    hooks.toast = [this](const QString& text, int durationMs) {
+        if (live_) toasts_->showText(text, durationMs);
+    };
+    hooks.undoToast = [this](qint64 deadlineMs, const QString& message, std::function<void()> undo) {
+        if (live_) showUndoToastOn(toasts_.get(), deadlineMs, message, std::move(undo));
+    };
+    hooks.openAlbum = [this](const ks::Album& album) { navigator_->push(ShellNavigator::albumPage(albumMap(album))); };
+    hooks.openArtist = [this](const ks::Artist& artist) { navigator_->push(ShellNavigator::artistPage(artistMap(artist))); };
+    hooks.openPlaylist = [this](const ks::Playlist& playlist, const std::optional<QSet<QString>>&) {
+        QVariantMap map = playlistMap(playlist);
+        map.insert(QStringLiteral("name"), playlist.title);
+        navigator_->openPlaylist(map);
+    };
+    hooks.serverLabel = [this](const QString& tag) -> std::optional<QString> {
+        const ServerSource* server = app_ ? app_->serverByTag(tag) : nullptr;
+        return server ? server->saved.label : std::nullopt;
+    };
+    hooks.clock = &toasts_->clock();
+    pages_ = std::make_unique<LibraryPages>(stores, std::move(hooks));
+    QQmlEngine::setObjectOwnership(pages_.get(), QQmlEngine::CppOwnership);
+}
+
 void LibraryShellModel::playlistGone() { navigator_->select(homeOrStart()); }
 
 void LibraryShellModel::newPlaylist() {
     LibraryView* view = libraryView();
-    if (!view) return;
+    if (!view || !live_) return;
     const auto make = [](LibraryContext context, QPointer<LibraryShellModel> self) -> QCoro::Task<void> {
         const std::optional<std::pair<QString, QString>> answer = co_await PlayActions::promptForNewPlaylist(context);
         if (!answer || !self || !self->live_) co_return;

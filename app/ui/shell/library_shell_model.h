@@ -20,8 +20,9 @@ namespace app {
 
 class AppSettings;
 class AppState;
-class CombinedBackend;
 class LibraryFilter;
+class LibraryPages;
+class LibraryView;
 class PassToasts;
 class PlayerService;
 class PlaylistsStore;
@@ -38,9 +39,12 @@ class TurnedOff;
 class LibraryShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("app/ui/library/library_pages.h")
     Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
     Q_PROPERTY(ShellNavigator* navigator READ navigator CONSTANT)
     Q_PROPERTY(ToastHost* toasts READ toasts CONSTANT)
+    // What the library pages share; none until the stores are read.
+    Q_PROPERTY(LibraryPages* pages READ pages NOTIFY storesChanged)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool panelPinned READ panelPinned NOTIFY layoutChanged)
     // There is room to pin the side panel.
@@ -50,10 +54,10 @@ class LibraryShellModel : public QObject {
     Q_PROPERTY(bool sidebarNarrow READ sidebarNarrow NOTIFY layoutChanged)
     Q_PROPERTY(double leadWidth READ leadWidth NOTIFY layoutChanged)
     Q_PROPERTY(double sidebarWidth READ sidebarWidth NOTIFY layoutChanged)
-    // The library actions of the shell's window (menus, drops, playing), over which the
-    // dialogs are drawn; none while there is no combined library.
-    Q_PROPERTY(QQuickItem* dialogAnchor READ dialogAnchor WRITE setDialogAnchor NOTIFY libraryViewChanged)
-    Q_PROPERTY(LibraryView* libraryView READ libraryView NOTIFY libraryViewChanged)
+    // The library actions of the window (ratings, menus, play actions), and the item their
+    // dialogs open over.
+    Q_PROPERTY(QObject* library READ library NOTIFY libraryChanged)
+    Q_PROPERTY(QQuickItem* anchor READ anchor WRITE setAnchor NOTIFY libraryChanged)
 
 public:
     static constexpr int toastTop = 58;
@@ -65,7 +69,12 @@ public:
     // Reads the stores once; a second tree is ignored.
     void setStores(QObject* stores);
     ShellNavigator* navigator() const { return navigator_.get(); }
+    QObject* library() const;
+    LibraryView* libraryView() const;
+    QQuickItem* anchor() const;
+    void setAnchor(QQuickItem* anchor);
     ToastHost* toasts() const { return toasts_.get(); }
+    LibraryPages* pages() const { return pages_.get(); }
 
     double width() const { return width_; }
     void setWidth(double width);
@@ -76,9 +85,6 @@ public:
     bool sidebarNarrow() const { return !layout().sidebarFits; }
     double leadWidth() const { return layout().leadWidth(); }
     double sidebarWidth() const { return layout().sidebarWidth(); }
-    QQuickItem* dialogAnchor() const { return anchor_; }
-    void setDialogAnchor(QQuickItem* anchor);
-    LibraryView* libraryView() const;
 
     // The section the shell starts with: the opening view of the settings (albums without them).
     NavSection startSection() const;
@@ -109,10 +115,11 @@ public:
 Q_SIGNALS:
     void storesChanged();
     void layoutChanged();
-    void libraryViewChanged();
+    void libraryChanged();
 
 private:
     void onSettings();
+    void makePages(StoreTree& tree);
 
     QPointer<StoreTree> stores_;
     QPointer<AppSettings> settings_;
@@ -128,7 +135,7 @@ private:
     std::unique_ptr<PassToasts> passToasts_;
     std::unique_ptr<ShellLibrary> library_;
     QPointer<QQuickItem> anchor_;
-    CombinedBackend* combined_ = nullptr;
+    std::unique_ptr<LibraryPages> pages_;
     double width_ = 0;
     bool live_ = true;
     QString filterKey_;

@@ -11,7 +11,6 @@
 #include "app/state/saved_radios.h"
 #include "app/state/turned_off.h"
 #include "app/store_tree.h"
-#include "app/ui/fx/library_services.h"
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/library/library_view.h"
 #include "app/ui/library/quick_library_dialogs.h"
@@ -19,76 +18,107 @@
 #include "app/ui/shell/toast_host.h"
 #include "app/ui/shell/undo_toast.h"
 
+#include <QQuickItem>
+
 namespace app {
 
-namespace {
-
-template <typename T>
-T* reach(StoreTree& tree, const char* type) {
-    return qobject_cast<T*>(tree.reach(QString::fromLatin1(type)));
+ShellLibrary::ShellLibrary(StoreTree& stores, ShellNavigator& navigator, ToastHost& toasts, QObject* parent)
+    : QObject(parent), stores_(&stores), navigator_(&navigator), toasts_(&toasts),
+      state_(stores.reachAs<AppState>("AppState")) {
+    editors_ = std::make_unique<UnavailableEditors>([this](const QString& text) {
+        if (toasts_) toasts_->showText(text, 2000);
+    });
+    if (state_)
+        connect(state_, &AppState::changed, this, [this] {
+            if (state_->library() != library_) remake();
+        });
+    remake();
 }
 
-} // namespace
-
-ShellLibrary::ShellLibrary(StoreTree& tree, ShellNavigator& navigator, ToastHost& toasts)
-    : tree_(tree), navigator_(navigator), toasts_(toasts),
-      editors_(std::make_unique<UnavailableEditors>([host = &toasts](const QString& text) { host->showText(text); })) {}
-
 ShellLibrary::~ShellLibrary() = default;
+
+QVariantMap ShellLibrary::albumPage(const ks::Album& album, const std::optional<QString>& select) {
+    QVariantMap properties{{QStringLiteral("album"), albumMap(album)}, {QStringLiteral("albumId"), album.id}};
+    if (select) properties.insert(QStringLiteral("select"), *select);
+    const QString title = album.title.trimmed().isEmpty() ? QStringLiteral("Unknown album") : album.title;
+    return {{QStringLiteral("type"), QStringLiteral("AlbumScreen")},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("properties"), properties}};
+}
+
+QVariantMap ShellLibrary::artistPage(const ks::Artist& artist) {
+    return {{QStringLiteral("type"), QStringLiteral("ArtistScreen")},
+            {QStringLiteral("title"), artist.name},
+            {QStringLiteral("properties"),
+             QVariantMap{{QStringLiteral("artist"), artistMap(artist)}, {QStringLiteral("artistId"), artist.id}}}};
+}
 
 void ShellLibrary::setAnchor(QQuickItem* anchor) {
     if (anchor == anchor_) return;
     anchor_ = anchor;
-    view_.reset();
-    dialogs_.reset();
-    madeFor_ = nullptr;
+    remake();
 }
 
-LibraryView* ShellLibrary::view() {
-    auto* state = reach<AppState>(tree_, "AppState");
-    CombinedBackend* library = state ? state->library() : nullptr;
-    if (!library) return nullptr;
-    if (!view_ || library != madeFor_) {
-        view_.reset();
-        dialogs_ = anchor_ ? std::make_unique<QuickLibraryDialogs>(anchor_) : nullptr;
-        view_ = std::make_unique<LibraryView>(contextFor(library));
-        madeFor_ = library;
-    }
-    return view_.get();
-}
+void ShellLibrary::remake() {
+    if (!stores_) return;
+    StoreTree& tree = *stores_;
+    auto* settings = tree.reachAs<AppSettings>("AppSettings");
+    library_ = state_ ? state_->library() : nullptr;
+    // An action of the old view may still run (a menu open, a dialog waiting): it goes later.
+    if (view_) view_.release()->deleteLater();
+    if (dialogs_) dialogs_.release()->deleteLater();
+    dialogs_ = anchor_ ? std::make_unique<QuickLibraryDialogs>(anchor_) : nullptr;
 
-LibraryContext ShellLibrary::contextFor(CombinedBackend* library) {
     LibraryContext context;
-    auto* settings = reach<AppSettings>(tree_, "AppSettings");
-    context.menu.library = library;
+    context.menu.library = state_ ? state_->library() : nullptr;
     context.menu.settings = settings;
-    context.menu.ratings = reach<RatingsStore>(tree_, "RatingsStore");
-    context.menu.turnedOff = reach<TurnedOff>(tree_, "TurnedOff");
-    context.menu.playlists = reach<PlaylistsStore>(tree_, "PlaylistsStore");
-    context.menu.smart = reach<SmartPlaylists>(tree_, "SmartPlaylists");
-    context.menu.filter = reach<LibraryFilter>(tree_, "LibraryFilter");
-    QPointer<AppSettings> books(settings);
-    context.menu.bookLibraries = [books] {
-        if (!books) return QSet<QString>();
-        const QStringList ids = books->bookLibraries();
+    context.menu.ratings = tree.reachAs<RatingsStore>("RatingsStore");
+    context.menu.turnedOff = tree.reachAs<TurnedOff>("TurnedOff");
+    context.menu.playlists = tree.reachAs<PlaylistsStore>("PlaylistsStore");
+    context.menu.smart = tree.reachAs<SmartPlaylists>("SmartPlaylists");
+    context.menu.filter = tree.reachAs<LibraryFilter>("LibraryFilter");
+    const QPointer<AppSettings> watched = settings;
+    context.menu.bookLibraries = [watched] {
+        if (!watched) return QSet<QString>();
+        const QStringList ids = watched->bookLibraries();
         return QSet<QString>(ids.begin(), ids.end());
     };
     context.menu.editors = editors_.get();
-    ToastHost* host = &toasts_;
-    context.menu.toast = [host](const QString& text) { host->showText(text); };
-    context.player = reach<PlayerService>(tree_, "PlayerService");
-    context.shelf = reach<Bookshelf>(tree_, "Bookshelf");
-    context.radios = reach<SavedRadios>(tree_, "SavedRadios");
-    context.dialogs = dialogs_.get();
-    context.toast = [host](const QString& text, int durationMs) { host->showText(text, durationMs); };
-    ShellNavigator* navigator = &navigator_;
-    context.openPlaylist = [navigator](const ks::Playlist& playlist, const std::optional<QSet<QString>>&,
-                                       const PageNavigator&) { navigator->openPlaylist(playlistMap(playlist)); };
-    context.undoToast = [host](qint64 deadlineMs, const QString& message, std::function<void()> undo) {
-        showUndoToastOn(host, deadlineMs, message, std::move(undo));
+    const QPointer<ToastHost> toasts = toasts_;
+    context.menu.toast = [toasts](const QString& text) {
+        if (toasts) toasts->showText(text, LibraryContext::infoToastMs);
     };
-    context.clock = &host->clock();
-    return context;
+    context.player = tree.reachAs<PlayerService>("PlayerService");
+    context.books = context.player ? context.player->books() : nullptr;
+    context.shelf = tree.reachAs<Bookshelf>("Bookshelf");
+    context.radios = tree.reachAs<SavedRadios>("SavedRadios");
+    context.dialogs = dialogs_.get();
+    context.toast = [toasts](const QString& text, int durationMs) {
+        if (toasts) toasts->showText(text, durationMs);
+    };
+    context.undoToast = [toasts](qint64 deadlineMs, const QString& message, std::function<void()> undo) {
+        showUndoToastOn(toasts, deadlineMs, message, std::move(undo));
+    };
+    // The go-to pages open on the navigator the asking view names, else on the shell's own.
+    const QPointer<ShellNavigator> own = navigator_;
+    const auto target = [own](const PageNavigator& navigator) -> ShellNavigator* {
+        if (navigator)
+            if (auto* given = qobject_cast<ShellNavigator*>(navigator())) return given;
+        return own.data();
+    };
+    context.openAlbum = [target](const ks::Album& album, const PageNavigator& navigator) {
+        if (ShellNavigator* pages = target(navigator)) pages->push(albumPage(album));
+    };
+    context.openArtist = [target](const ks::Artist& artist, const PageNavigator& navigator) {
+        if (ShellNavigator* pages = target(navigator)) pages->push(artistPage(artist));
+    };
+    context.openPlaylist = [target](const ks::Playlist& playlist, const std::optional<QSet<QString>>&,
+                                    const PageNavigator& navigator) {
+        if (ShellNavigator* pages = target(navigator)) pages->openPlaylist(playlistMap(playlist));
+    };
+    context.clock = toasts_ ? &toasts_->clock() : nullptr;
+    view_ = std::make_unique<LibraryView>(std::move(context));
+    Q_EMIT viewChanged();
 }
 
 } // namespace app

@@ -52,6 +52,18 @@ QVariantMap ShellNavigator::playlistPage(const QVariantMap& playlist) {
     return made;
 }
 
+QVariantMap ShellNavigator::albumPage(const QVariantMap& album) {
+    QString title = album.value(QStringLiteral("title")).toString();
+    if (title.trimmed().isEmpty()) title = QStringLiteral("Unknown album");
+    return page(QStringLiteral("AlbumScreen"), title,
+                {{QStringLiteral("album"), album}, {QStringLiteral("albumId"), album.value(QStringLiteral("id"))}});
+}
+
+QVariantMap ShellNavigator::artistPage(const QVariantMap& artist) {
+    return page(QStringLiteral("ArtistScreen"), artist.value(QStringLiteral("name")).toString(),
+                {{QStringLiteral("artist"), artist}, {QStringLiteral("artistId"), artist.value(QStringLiteral("id"))}});
+}
+
 ShellNavigator::SearchScope ShellNavigator::searchScope() const {
     SearchScope found;
     found.here = top().value(QStringLiteral("playlistPage")).toBool();

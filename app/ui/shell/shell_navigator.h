@@ -38,6 +38,9 @@ public:
     // The root page of a section; each call describes a fresh page.
     static QVariantMap rootFor(NavSection section);
     static QVariantMap playlistPage(const QVariantMap& playlist);
+    // The page of an album or an artist, from its record's map.
+    static QVariantMap albumPage(const QVariantMap& album);
+    static QVariantMap artistPage(const QVariantMap& artist);
     // What a section is called in the sidebar.
     static QString titleOf(NavSection section);
 

@@ -4,6 +4,7 @@
 #include "app/cast/cast_controller.h"
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
+#include "tests/app/cast/fake_target.h"
 #include "tests/app/cast/scripted_speaker.h"
 #include "tests/playback/player_fixture.h"
 #include "tests/support/log_capture.h"
@@ -25,37 +26,6 @@ public:
 private:
     int* held_;
 };
-
-// A speaker found by a test's finder; it opens the scripted speaker the test gives it.
-class FakeTarget final : public ks::CastTarget {
-public:
-    FakeTarget(QString id, QString name, QString host, std::function<std::unique_ptr<ks::CastSpeaker>()> opener = {})
-        : id_(std::move(id)), name_(std::move(name)), host_(std::move(host)), opener_(std::move(opener)) {}
-    QString id() const override { return id_; }
-    QString name() const override { return name_; }
-    QString host() const override { return host_; }
-    int port() const override { return 1400; }
-    ks::SpeakerKind kind() const override { return ks::SpeakerKind::speaker; }
-    QString maker() const override { return QStringLiteral("Test"); }
-    std::optional<QString> brand() const override { return std::nullopt; }
-    ks::CastAbility ability() const override {
-        return {QStringLiteral("audio/flac"), QStringLiteral("audio/mpeg"), QStringLiteral("audio/wav"), 48000, 24};
-    }
-    std::unique_ptr<ks::CastSpeaker> open() const override {
-        return opener_ ? opener_() : std::make_unique<ScriptedSpeaker>(ks::Clock::system());
-    }
-    nlohmann::ordered_json toJson() const override {
-        return {{"type", "test"}, {"id", id_.toStdString()}, {"host", host_.toStdString()}};
-    }
-
-private:
-    QString id_, name_, host_;
-    std::function<std::unique_ptr<ks::CastSpeaker>()> opener_;
-};
-
-app::CastController::Target target(const QString& id, const QString& name, const QString& host) {
-    return std::make_shared<FakeTarget>(id, name, host);
-}
 
 app::CastController::Finder finding(Targets targets) {
     // A copy: QCoro moves what a coroutine returns by name.

@@ -5,6 +5,7 @@
 #include "app/state/preferences.h"
 #include "app/store_tree.h"
 #include "app/ui/launch/screen_components.h"
+#include "app/ui/library/recent_albums_page.h"
 #include "app/ui/shell/library_shell_model.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/toast_host.h"
@@ -124,6 +125,30 @@ TEST(LibraryShellScreen, albumsThenAnAlbumThenBackAndForwardMakesTheAlbumPageAga
     ASSERT_TRUE(runUntil([&] { return s.topHint() == QStringLiteral("Road <b>trip</b> will show here in a later version."); }));
     EXPECT_EQ(s.settings.lastView(), QStringLiteral("tracks"));
     EXPECT_FALSE(s.enabled(QStringLiteral("backButton")));
+}
+
+TEST(LibraryShellScreen, homeAndRadiosShowTheirOwnPagesAndSeeAllOpensTheRecentAlbums) {
+    Shell s(QSize(1200, 800));
+    ASSERT_TRUE(runUntil([&] { return s.topPage() != nullptr; }));
+    const auto screenOf = [&s]() -> QQuickItem* {
+        if (!s.topPage()) return nullptr;
+        for (QQuickItem* child : s.topPage()->findChildren<QQuickItem*>())
+            if (child->objectName() == QLatin1String("pageScreen")) return child->property("item").value<QQuickItem*>();
+        return nullptr;
+    };
+    const auto showing = [&](const char* type) {
+        QQuickItem* screen = screenOf();
+        return screen && QString::fromLatin1(screen->metaObject()->className()).startsWith(QLatin1String(type));
+    };
+    s.navigator().select(app::NavSection::home);
+    ASSERT_TRUE(runUntil([&] { return showing("HomeScreen"); }));
+    EXPECT_EQ(screenOf()->property("pages").value<QObject*>(), s.model().property("pages").value<QObject*>());
+    s.navigator().push(app::RecentAlbumsPage::pageFor(app::RecentKind::played));
+    ASSERT_TRUE(runUntil([&] { return showing("RecentAlbumsScreen"); }));
+    EXPECT_EQ(screenOf()->property("kind").toString(), QStringLiteral("played"));
+    s.navigator().select(app::NavSection::radios);
+    ASSERT_TRUE(runUntil([&] { return showing("RadiosScreen"); }));
+    s.settled();
 }
 
 TEST(LibraryShellScreen, aSmallWindowNarrowsTheSidebarAndAWideOnePinsThePanel) {

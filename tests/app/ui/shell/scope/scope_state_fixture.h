@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace kstest {
@@ -36,7 +37,11 @@ public:
         std::optional<QString> failure; // the server does not open
     };
 
-    explicit ScopeState(const QList<Server>& servers, const QStringList& selected = {}) : servers_(servers) {
+    // Makes the source of a server that opens (a FakeBackend when not given).
+    using Maker = std::function<FakeBackend*(const QString& tag, const QString& label)>;
+
+    explicit ScopeState(const QList<Server>& servers, const QStringList& selected = {}, Maker maker = {})
+        : servers_(servers), maker_(std::move(maker)) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const Server& server : servers) {
             app::SavedServer saved;
@@ -114,7 +119,8 @@ private:
             for (const Server& server : owner_.servers_) {
                 if (server.tag != tag) continue;
                 if (server.failure) co_return app::Reopened{{}, server.failure, false};
-                auto* backend = new FakeBackend(QStringLiteral("fake:") + tag, server.label);
+                FakeBackend* backend = owner_.maker_ ? owner_.maker_(tag, server.label)
+                                                     : new FakeBackend(QStringLiteral("fake:") + tag, server.label);
                 for (qsizetype i = 0; i < server.libraries.size(); ++i)
                     backend->libraryList.append({QString::number(i + 1), server.libraries[i]});
                 co_return app::Reopened{app::OwnedBackend(backend), std::nullopt, false};
@@ -127,6 +133,7 @@ private:
     };
 
     QList<Server> servers_;
+    Maker maker_;
     QHash<QString, qint64> holds_;
 };
 

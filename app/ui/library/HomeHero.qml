@@ -1,0 +1,152 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Kestrand
+
+// The hero of the home page: "Your whole collection", the headline, the collection's numbers
+// with the folder scan under them, and the pills to shuffle everything or play what came last,
+// over the wall of covers, which can be clicked only on the card's right part.
+Item {
+    id: hero
+    objectName: "homeHero"
+
+    property var page: null
+
+    implicitHeight: Math.max(224, content.height + 32 + 36)
+
+    Rectangle {
+        id: card
+        anchors.fill: parent
+        radius: 12
+        color: Fx.raised
+        border.width: 1
+        border.color: Fx.line
+    }
+
+    Item {
+        id: wallClip
+        anchors.fill: parent
+        anchors.margins: 1
+        visible: hero.page !== null && hero.page.wallShown
+        clip: true
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.effect: OpacityMask {
+            maskSource: Rectangle { width: wallClip.width; height: wallClip.height; radius: 10 }
+        }
+        HomeWall {
+            anchors.fill: parent
+            wall: hero.page ? hero.page.wall : null
+        }
+    }
+
+    // The card's colour over the left part, fading out to the right; clicks pass through.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 1
+        radius: 10
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0.0; color: Fx.raised }
+            GradientStop { position: 0.38; color: Fx.raised }
+            GradientStop { position: 0.78; color: Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.1) }
+            GradientStop { position: 1.0; color: Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.1) }
+        }
+    }
+
+    // Covers take clicks only on the right part.
+    MouseArea {
+        objectName: "heroNoTaps"
+        width: parent.width * 271 / 450
+        height: parent.height
+        acceptedButtons: Qt.AllButtons
+    }
+
+    MouseArea {
+        anchors.fill: content
+        acceptedButtons: Qt.AllButtons
+    }
+
+    Column {
+        id: content
+        x: 36
+        y: 32
+        width: Math.min(520, parent.width - 72)
+        spacing: 0
+
+        FxText {
+            style: Fx.label
+            text: "Your whole collection"
+        }
+        Item { width: 1; height: 16 }
+        FxText {
+            objectName: "heroHeadline"
+            width: parent.width
+            style: Fx.derive(Fx.displayStyle, 38)
+            lineHeight: 40
+            wrapMode: Text.WordWrap
+            text: "Everything you own, one\u00a0shuffle\u00a0away."
+        }
+        Item { width: 1; height: 16 }
+        Item {
+            objectName: "heroStats"
+            width: parent.width
+            height: hero.page && hero.page.numbersShown ? 20 : hero.page && hero.page.statsSpacer ? 18 : 0
+            Row {
+                visible: hero.page !== null && hero.page.numbersShown
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                FxText {
+                    objectName: "heroTotal"
+                    style: Fx.monoAt(13.5, Fx.sub)
+                    text: hero.page ? hero.page.totalText : ""
+                }
+                FxText {
+                    style: Fx.derive(Fx.body, 13.5, Fx.sub)
+                    text: " tracks · "
+                }
+                FxText {
+                    objectName: "heroAlbums"
+                    style: Fx.monoAt(13.5, Fx.sub)
+                    text: hero.page ? hero.page.albumsText : ""
+                }
+                FxText {
+                    id: albumsWord
+                    style: Fx.derive(Fx.body, 13.5, Fx.sub)
+                    text: " albums"
+                }
+                FxText {
+                    objectName: "heroFrom"
+                    visible: text !== ""
+                    width: Math.max(0, parent.width - x)
+                    style: Fx.derive(Fx.body, 13.5, Fx.sub)
+                    text: hero.page && hero.page.fromText !== "" ? " · " + hero.page.fromText : ""
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+        }
+        HomeScanStatus {
+            width: parent.width
+            page: hero.page
+        }
+        Item { width: 1; height: 16 }
+        Flow {
+            width: parent.width
+            spacing: 10
+            FxPill {
+                objectName: "heroShuffle"
+                height: 42
+                primary: true
+                icon: "shuffle"
+                label: "Shuffle everything"
+                action: hero.page && hero.page.shuffleEnabled ? () => hero.page.shuffleEverything() : null
+            }
+            FxPill {
+                objectName: "heroPlayRecent"
+                height: 42
+                icon: "play"
+                label: "Play recently added"
+                action: hero.page && hero.page.playRecentEnabled ? () => hero.page.playRecentlyAdded() : null
+            }
+        }
+    }
+}

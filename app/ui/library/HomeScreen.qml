@@ -1,0 +1,182 @@
+import QtQuick
+import Kestrand
+
+// The home section: the sections the user chose, in their order, 36 px apart in one scroll: the
+// hero, the playlists, the saved radios and the album rows. Coming back shows what the last
+// visit loaded at once; each visit starts at the top.
+Item {
+    id: screen
+    objectName: "homeScreen"
+
+    property var navigator: null
+    property var shellModel: null
+    property var pages: shellModel ? shellModel.pages : null
+
+    readonly property alias model: page
+    readonly property var menus: pages ? pages.menus : null
+
+    HomePage {
+        id: page
+        pages: screen.pages
+    }
+
+    function windowPoint(global) {
+        const window = screen.Window.window
+        return window ? Qt.point(global.x - window.x, global.y - window.y) : global
+    }
+    function seeAll(kind) {
+        if (screen.navigator) screen.navigator.push(page.recentPage(kind))
+    }
+
+    Flickable {
+        id: scroll
+        objectName: "homeScroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height + 32 + 40
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: column
+            y: 32
+            width: scroll.width
+            spacing: 36
+
+            Repeater {
+                model: page.blocks
+                Loader {
+                    objectName: "homeBlock_" + modelData
+                    width: column.width
+                    sourceComponent: modelData === "shuffle" ? heroBlock
+                                   : modelData === "playlists" ? playlistsBlock
+                                   : modelData === "radios" ? radiosBlock
+                                   : modelData === "added" ? addedBlock
+                                   : modelData === "played" ? playedBlock
+                                   : modelData === "random" ? randomBlock : null
+                }
+            }
+        }
+    }
+    SmoothWheel { flickable: scroll }
+    ScrollShadow { target: scroll }
+
+    Component {
+        id: heroBlock
+        Item {
+            height: hero.implicitHeight
+            HomeHero {
+                id: hero
+                x: 32
+                width: parent.width - 64
+                height: implicitHeight
+                page: screen.model
+            }
+        }
+    }
+
+    Component {
+        id: playlistsBlock
+        Column {
+            HomeRowHeader {
+                width: parent.width
+                title: "Playlists"
+            }
+            HomeCardRow {
+                objectName: "homePlaylistCards"
+                width: parent.width
+                model: page.playlists
+                delegate: AlbumCard {
+                    objectName: "homePlaylistCard"
+                    width: 168
+                    height: 218
+                    address: modelData.address
+                    title: modelData.name
+                    subtitle: modelData.subtitle
+                    glyph: "listMusic"
+                    open: () => page.openPlaylist(modelData.playlist)
+                    play: () => page.playPlaylist(modelData.playlist)
+                    menu: (point) => FxMenuHost.show(screen, screen.windowPoint(point), page.playlistMenu(modelData.playlist))
+                }
+            }
+        }
+    }
+
+    Component {
+        id: radiosBlock
+        Column {
+            readonly property var cards: page.radios
+            HomeRowHeader {
+                width: parent.width
+                title: "Radios"
+            }
+            HomeCardRow {
+                id: radioRow
+                objectName: "homeRadioCards"
+                width: parent.width
+                model: parent.cards ? parent.cards.radios : []
+                readonly property var cards: parent.cards
+                delegate: RadioCard {
+                    objectName: "homeRadioCard"
+                    width: 168
+                    height: 218
+                    radio: modelData
+                    pages: screen.pages
+                    selected: radioRow.cards.selected === modelData.id
+                    live: radioRow.cards.liveId === modelData.id
+                    playing: radioRow.cards.playing
+                    clicked: () => radioRow.cards.click(modelData.id)
+                    play: () => radioRow.cards.play(modelData.id)
+                    togglePin: () => radioRow.cards.togglePin(modelData.id)
+                    menu: (point) => FxMenuHost.show(screen, point, radioRow.cards.menu(modelData.id))
+                }
+            }
+        }
+    }
+
+    Component {
+        id: addedBlock
+        HomeAlbumRow {
+            row: page.addedRow
+            pages: screen.pages
+            FxPill {
+                objectName: "seeAllAdded"
+                compact: true
+                height: 30
+                label: "See all"
+                icon: "chevronRight"
+                action: () => screen.seeAll("added")
+            }
+        }
+    }
+    Component {
+        id: playedBlock
+        HomeAlbumRow {
+            row: page.playedRow
+            pages: screen.pages
+            FxPill {
+                objectName: "seeAllPlayed"
+                compact: true
+                height: 30
+                label: "See all"
+                icon: "chevronRight"
+                action: () => screen.seeAll("played")
+            }
+        }
+    }
+    Component {
+        id: randomBlock
+        HomeAlbumRow {
+            row: page.randomRow
+            pages: screen.pages
+            FxPill {
+                objectName: "reroll"
+                compact: true
+                height: 30
+                label: "Reroll"
+                icon: "refresh"
+                action: () => page.reroll()
+            }
+        }
+    }
+}

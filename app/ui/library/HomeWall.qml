@@ -1,0 +1,49 @@
+import QtQuick
+import Kestrand
+
+// The wall of covers behind the hero: the wall's cells laid out for this size, in a box turned by
+// −9° around the top-left corner so that the covers reach past every edge. The covers change
+// only while the wall is on screen.
+Item {
+    id: area
+    objectName: "homeWall"
+
+    property Collage wall: null
+
+    onWidthChanged: if (wall) wall.layOut(width, height)
+    onHeightChanged: if (wall) wall.layOut(width, height)
+    onWallChanged: if (wall) wall.layOut(width, height)
+    Component.onCompleted: if (wall) wall.layOut(width, height)
+
+    Binding {
+        target: area.wall
+        when: area.wall !== null
+        property: "shown"
+        value: area.visible && area.width > 0
+    }
+
+    Item {
+        id: box
+        objectName: "homeWallBox"
+        width: area.wall ? area.wall.boxWidth : 0
+        height: area.wall ? area.wall.boxHeight : 0
+        transform: [
+            Translate { x: area.wall ? area.wall.boxX : 0; y: area.wall ? area.wall.boxY : 0 },
+            Rotation { angle: area.wall ? area.wall.angle : 0 }
+        ]
+        Repeater {
+            model: area.wall
+            HomeWallTile {
+                objectName: "homeWallTile"
+                x: tileX
+                y: tileY
+                wall: area.wall
+                column: model.column
+                row: model.row
+                albumId: model.albumId
+                address: model.address
+                face: model.face
+            }
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ks_core/models/album.h"
+#include "ks_core/models/track.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QStringList>
+
+namespace ks {
+class MusicBackend;
+}
+
+namespace app {
+
+// The tracks of albums, album after album in the given order, each album's tracks as its source
+// gives them. The albums are read several at a time, but never more than `atOnce` together, so
+// that playing a page of albums does not flood a server. When one read fails, the whole call
+// fails with its error once the reads under way have ended. The library must outlive the call.
+QCoro::Task<QList<ks::Track>> tracksOfAlbums(ks::MusicBackend& library, QStringList albumIds, int atOnce = 8);
+
+// The ids of the first `count` albums.
+QStringList firstAlbumIds(const QList<ks::Album>& albums, qsizetype count);
+
+} // namespace app
