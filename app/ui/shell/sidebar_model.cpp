@@ -259,11 +259,7 @@ void SidebarModel::updatePlayback() {
                     from = id;
                     break;
                 }
-        for (const SavedRadio& radio : std::as_const(radios_))
-            if (RadioActions::live(*player_, radio)) {
-                live = radio.id;
-                break;
-            }
+        live = RadioActions::liveAmong(*player_, radios_);
         playing = player_->playing() && !player_->audiobookLoaded();
     }
     if (from == playingPlaylist_ && live == liveRadio_ && playing == playing_) return;

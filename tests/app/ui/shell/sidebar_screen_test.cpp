@@ -5,6 +5,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/playlists_store.h"
 #include "app/state/preferences.h"
+#include "app/state/saved_radios.h"
 #include "app/store_tree.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/shell/sidebar_model.h"
@@ -291,4 +292,57 @@ TEST(SidebarScreen, aLongListMakesOnlyTheRowsNearTheShownPart) {
     EXPECT_TRUE(runUntil([&] {
         return model->playlists().at(57).toMap().value(QStringLiteral("id")).toString() == QStringLiteral("f~p55");
     }));
+}
+
+// The pinned radios under their header, in both forms, with long, right-to-left and
+// HTML-looking names shown as plain text; a click selects a radio's row, an unpinned radio
+// is not listed.
+TEST(SidebarScreen, pinnedRadiosListUnderTheirHeader) {
+    kstest::ScopeState scope({{.tag = QStringLiteral("a"), .label = QStringLiteral("Den"), .libraries = {QStringLiteral("Music")}}});
+    app::SavedRadios radios(scope.preferences.get(), scope.clock);
+    const QList<std::pair<const char*, QString>> named{
+        {"jazz", QStringLiteral("<i>not italic</i> &amp; radio")},
+        {"ambient", QString(300, QLatin1Char('w'))},
+        {"blues", QStringLiteral("راديو البلوز")},
+        {"folk", QStringLiteral("Folk radio")}};
+    QStringList ids;
+    for (const auto& [genre, name] : named) {
+        ids << radios.keep(scope.combined, ks::RadioSeed::genre(QString::fromLatin1(genre))).first.id;
+        radios.rename(ids.back(), name);
+    }
+    radios.setPinned(ids.back(), false);
+    app::StoreTree tree;
+    tree.give(QStringLiteral("AppSettings"), &scope.settings);
+    tree.give(QStringLiteral("AppState"), scope.state.get());
+    tree.give(QStringLiteral("SavedRadios"), &radios);
+    QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nSidebar { width: 232; height: 600 }\n"), QSize(232, 600),
+                   [&](QQmlEngine& engine) { engine.rootContext()->setContextProperty(QStringLiteral("stores"), &tree); });
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("radiosHeader")) && scene.item(QStringLiteral("radiosHeader"))->isVisible(); }));
+    EXPECT_EQ(scene.item(QStringLiteral("radio_") + ids[3]), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        QQuickItem* row = scene.item(QStringLiteral("radio_") + ids[i]);
+        ASSERT_NE(row, nullptr) << i;
+        const QList<QQuickItem*> labels = row->findChildren<QQuickItem*>(QStringLiteral("rowLabel"));
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front()->property("text").toString(), named[i].second);
+        EXPECT_EQ(labels.front()->property("textFormat").toInt(), int(Qt::PlainText));
+        EXPECT_LE(labels.front()->mapToScene(QPointF(labels.front()->width(), 0)).x(), 232);
+    }
+    QQuickItem* first = scene.item(QStringLiteral("radio_") + ids[0]);
+    scene.waitForFrame();
+    scene.click(scene.centreOf(first));
+    EXPECT_TRUE(runUntil([&] { return first->property("selected").toBool(); }));
+    scene.mouseMove(QPointF(5, 590));
+    QQuickItem* fill = first->findChild<QQuickItem*>(QStringLiteral("rowFill"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(runUntil([&] { return fill->opacity() == 1; }));
+    scene.waitForFrame();
+    scene.save(QStringLiteral("sidebar_radios"));
+
+    runTask(scope.settings.setSidebarCollapsed(true));
+    auto* model = scene.item(QStringLiteral("sidebar"))->property("model").value<app::SidebarModel*>();
+    ASSERT_TRUE(runUntil([&] { return model->collapsed(); }));
+    EXPECT_NE(scene.item(QStringLiteral("radio_") + ids[0]), nullptr);
+    scene.waitForFrame();
+    scene.save(QStringLiteral("sidebar_radios_collapsed"));
 }
