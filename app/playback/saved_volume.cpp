@@ -27,8 +27,12 @@ double SavedVolume::unmuted() const {
 
 QCoro::Task<void> SavedVolume::save(double level, double unmuted) {
     if (!preferences_) co_return;
-    co_await preferences_->setDouble(volumeKey, level);
-    co_await preferences_->setDouble(unmutedKey, unmuted);
+    // Both values go into memory before the first wait, so that a flush at the end of the program
+    // carries both, and nothing of this object is read once it waits: it may be gone by then.
+    QCoro::Task<void> volumeWritten = preferences_->setDouble(volumeKey, level);
+    QCoro::Task<void> unmutedWritten = preferences_->setDouble(unmutedKey, unmuted);
+    co_await std::move(volumeWritten);
+    co_await std::move(unmutedWritten);
 }
 
 } // namespace app

@@ -48,6 +48,21 @@ TEST(SavedVolume, ReadsOnlyFractions) {
     EXPECT_DOUBLE_EQ(app::SavedVolume().level(), 1.0) << "without preferences";
 }
 
+TEST(SavedVolume, BothValuesAreInMemoryAtOnceAndASaveOutlivesItsObject) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    app::Preferences preferences(path);
+    auto saved = std::make_unique<app::SavedVolume>(&preferences);
+    QCoro::Task<void> save = saved->save(0.3, 0.7);
+    EXPECT_EQ(preferences.getDouble(QStringLiteral("playback.volume")), 0.3);
+    EXPECT_EQ(preferences.getDouble(QStringLiteral("playback.volumeUnmuted")), 0.7)
+        << "the unmute level must not wait for the volume's write";
+    saved.reset();
+    kstest::runTask(std::move(save));
+    ASSERT_TRUE(preferences.flush());
+    EXPECT_EQ(app::Preferences(path).getDouble(QStringLiteral("playback.volumeUnmuted")), 0.7);
+}
+
 class SavedVolumeTest : public PlayerTest {
 protected:
     void SetUp() override {

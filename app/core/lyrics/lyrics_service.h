@@ -67,6 +67,8 @@ public:
     ~LyricsService() override;
 
     LyricsState::Ptr state() const { return state_; }
+    // The track last shown, or none.
+    const std::optional<ks::Track>& track() const { return shownTrack_; }
 
     void show(std::optional<ks::Track> track);
     void retry();

@@ -19,8 +19,8 @@ Item {
         objectName: "updateToast"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.rightMargin: launch.model.toastRight
-        anchors.bottomMargin: launch.model.toastBottom
+        anchors.rightMargin: launch.model ? launch.model.toastRight : 0
+        anchors.bottomMargin: launch.model ? launch.model.toastBottom : 0
         sourceComponent: launch.screens.of("UpdateToast")
     }
 

@@ -8,7 +8,8 @@ Item {
     objectName: "root"
     required property var model
     required property var screens
-    readonly property string screen: model.rootScreen
+    // Until the start hands over the launch model there is none, and no screen.
+    readonly property string screen: model ? model.rootScreen : ""
 
     Component {
         id: waiting

@@ -11,6 +11,7 @@ QtObject {
     property string cancelLabel: "Cancel"
     property string confirmLabel: "OK"
     property string confirmId: "confirm"
+    property string cancelId: "confirmCancel"
     property var route: null
 
     function open(anchor) {
@@ -42,7 +43,7 @@ QtObject {
                 Row {
                     anchors.right: parent.right
                     spacing: 8
-                    FxPill { objectName: "confirmCancel"; label: launcher.cancelLabel; action: () => launcher.route.close(false) }
+                    FxPill { objectName: launcher.cancelId; label: launcher.cancelLabel; action: () => launcher.route.close(false) }
                     FxPill { objectName: launcher.confirmId; label: launcher.confirmLabel; primary: true; action: () => launcher.route.close(true) }
                 }
             }

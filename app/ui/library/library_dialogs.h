@@ -47,6 +47,7 @@ struct Confirmation {
     QString cancel;
     QString confirm;
     QString confirmId; // the primary button's object name
+    QString cancelId = QStringLiteral("confirmCancel");
 };
 
 // The dialogs the play actions open. The screens give one that shows them in their window; every

@@ -56,7 +56,8 @@ QObject* QuickLibraryDialogs::open(const QString& file, const QVariantMap& prope
         delete owned;
         return nullptr;
     }
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Kestrand/ui/library/") + file));
+    const QUrl url(file.startsWith(QStringLiteral("qrc:")) ? file : QStringLiteral("qrc:/Kestrand/ui/library/") + file);
+    QQmlComponent component(engine, url);
     QObject* launcher = component.createWithInitialProperties(properties, qmlContext(anchor));
     if (!launcher) {
         qWarning("The %s could not be made: %s", qPrintable(file), qPrintable(component.errorString()));
@@ -131,7 +132,8 @@ QCoro::Task<bool> QuickLibraryDialogs::confirm(Confirmation confirmation) {
                                  {QStringLiteral("text"), confirmation.text},
                                  {QStringLiteral("cancelLabel"), confirmation.cancel},
                                  {QStringLiteral("confirmLabel"), confirmation.confirm},
-                                 {QStringLiteral("confirmId"), confirmation.confirmId}};
+                                 {QStringLiteral("confirmId"), confirmation.confirmId},
+                                 {QStringLiteral("cancelId"), confirmation.cancelId}};
     const QVariant value = co_await show(QStringLiteral("ConfirmDialog.qml"), properties);
     co_return value.isValid() && value.toBool();
 }

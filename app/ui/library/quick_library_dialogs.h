@@ -29,8 +29,8 @@ public:
     // A toast host for a context: the view's window shows the text for that long.
     static std::function<void(const QString&, int)> toastsIn(QQuickItem* anchor);
 
-    // Opens the dialog of the file with those properties; answers the value it closed with
-    // (invalid when dismissed).
+    // Opens the dialog of the file (of this folder, or a "qrc:" address) with those properties;
+    // answers the value it closed with (invalid when dismissed).
     QCoro::Task<QVariant> show(QString file, QVariantMap properties);
 
 private:

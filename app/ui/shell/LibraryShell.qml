@@ -60,6 +60,10 @@ ShellKeyHandler {
         target: shell.Window.window
         function onFrameSwapped() { controls.frameDrawn() }
     }
+    // Dialogs that open over the shell reach its lyrics service through the scope.
+    LyricsScope {
+        service: () => controls.lyricsService()
+    }
     // The navigator's flag is the visualizer's: back and the sections hide it there.
     Connections {
         target: shell.panel
@@ -229,6 +233,7 @@ ShellKeyHandler {
                 appState: shell.appState
                 filter: shell.libraryFilter
                 lyrics: model.panelPinned && shell.panel.slotName === "lyrics" ? controls.lyricsService() : null
+                toasts: model.toasts
             }
 
             FloatingSidePanel {
@@ -240,6 +245,7 @@ ShellKeyHandler {
                 panel: shell.panel
                 screens: shell.screenSet
                 lyrics: floating && shell.panel.slotName === "lyrics" && shell.panel.slide > 0 ? controls.lyricsService() : null
+                toasts: model.toasts
             }
         }
     }

@@ -14,6 +14,7 @@ ShellCard {
     property bool canPin: true
     property var onClose: null // a function, or null
     property var lyrics: null  // the shell's lyrics service, for the lyrics card
+    property var toasts: null  // the shell's toast host
     property var navigatorState: null
     // For the unavailable look while the library waits on sources.
     property var appState: null
@@ -40,14 +41,15 @@ ShellCard {
                     pinned: () => card.pinned,
                     canPin: () => card.canPin,
                     onClose: () => card.onClose,
-                    face: () => card.panel.slotName === "history" ? "history" : "queue"
+                    face: () => card.panel.slotName === "history" ? "history" : "queue",
+                    lyrics: () => card.lyrics,
+                    toasts: () => card.toasts
                 }
                 for (const name in given) {
                     if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
                 }
                 if (item.hasOwnProperty("onPin")) item.onPin = (on) => card.panel.setPinned(on)
                 if (item.hasOwnProperty("onFace")) item.onFace = (face) => card.panel.chooseFace(face === "history")
-                if (item.hasOwnProperty("lyrics")) item.lyrics = card.lyrics
                 if (item.hasOwnProperty("navigatorState")) item.navigatorState = card.navigatorState
                 if (item.hasOwnProperty("takeFocus")) item.takeFocus = card.panel.takeLyricsFocus()
             }

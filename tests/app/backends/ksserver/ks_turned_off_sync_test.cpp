@@ -123,7 +123,9 @@ protected:
     void skipHandOver() { runTask(preferences->setBool(KsTurnedOffSync::givenKeyOf(source), true)); }
     std::unique_ptr<KsTurnedOffSync> started() {
         auto sync = std::make_unique<KsTurnedOffSync>(*backend, store, *preferences);
-        runTask(sync->start());
+        // A start may send and pull a few thousand changes through the loopback server; a busy
+        // machine running the sanitizer build needs more than the usual ten seconds for that.
+        runTask(sync->start(), std::chrono::seconds(60));
         return sync;
     }
 

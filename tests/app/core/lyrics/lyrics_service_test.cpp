@@ -24,33 +24,6 @@ using app::LyricsState;
 using app::OnlineSearch;
 using Kind = LyricsState::Kind;
 
-// The combined library as the lyrics service sees it: server sources by tag, whose lyrics come
-// from their fakes, and the local folders under "f", whose lyrics are read from the files.
-class TestLibrary : public app::LyricsLibrary {
-public:
-    QString sourceId() const override {
-        QStringList ids;
-        for (const auto& [tag, source] : sources) ids.append(source->sourceId());
-        return ids.join(QLatin1Char('+'));
-    }
-    QCoro::Task<std::optional<ks::Lyrics>> lyrics(ks::Track track) override {
-        const QString tag = app::tagOfId(track.id);
-        if (tag == QLatin1String("f") && ownerOf(track.id))
-            co_return co_await ks::readLyricsInBackground(track.mediaKey);
-        auto* source = dynamic_cast<kstest::FakeBackend*>(ownerOf(track.id));
-        if (!source) throw ks::Error(QStringLiteral("No connected source for %1").arg(track.id));
-        track.id = app::rawOfId(track.id);
-        co_return co_await source->lyrics(track);
-    }
-    ks::MusicBackend* ownerOf(const QString& id) const override {
-        for (const auto& [tag, source] : sources)
-            if (tag == app::tagOfId(id)) return source;
-        return nullptr;
-    }
-
-    QList<std::pair<QString, ks::MusicBackend*>> sources;
-};
-
 ks::Lyrics plain(const QString& text, ks::LyricsSource source = ks::LyricsSource::server) {
     return *ks::parseLyrics(text, source);
 }
@@ -96,7 +69,7 @@ protected:
     app::LyricsParts parts{[this] { return support.supportDir(); }, clock, lrclibSettings()};
     kstest::FakeBackend jellyfin{QStringLiteral("jf:1"), QStringLiteral("Jellyfin")};
     kstest::FakeBackend local{QStringLiteral("local"), QStringLiteral("Local folders")};
-    std::shared_ptr<TestLibrary> library = std::make_shared<TestLibrary>();
+    std::shared_ptr<kstest::TestLyricsLibrary> library = std::make_shared<kstest::TestLyricsLibrary>();
     bool connected = true;
     bool online = false;
     std::pair<qint64, qint64> mark{0, 0};

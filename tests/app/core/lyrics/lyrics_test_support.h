@@ -1,12 +1,19 @@
 #pragma once
 
+#include "app/core/lyrics/lyrics_library.h"
+#include "app/core/lyrics/tagged_id.h"
 #include "ks_core/base/error.h"
+#include "ks_core/lyrics/local_lyrics.h"
 #include "ks_core/models/track.h"
+#include "tests/support/fake_backend.h"
 #include "tests/support/task_runner.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QFile>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <exception>
@@ -61,6 +68,33 @@ template <typename T>
 Started<T> start(QCoro::Task<T> task) {
     return Started<T>(std::move(task));
 }
+
+// The combined library as the lyrics service sees it: server sources by tag, whose lyrics come
+// from their fakes, and the local folders under "f", whose lyrics are read from the files.
+class TestLyricsLibrary : public app::LyricsLibrary {
+public:
+    QString sourceId() const override {
+        QStringList ids;
+        for (const auto& [tag, source] : sources) ids.append(source->sourceId());
+        return ids.join(QLatin1Char('+'));
+    }
+    QCoro::Task<std::optional<ks::Lyrics>> lyrics(ks::Track track) override {
+        const QString tag = app::tagOfId(track.id);
+        if (tag == QLatin1String("f") && ownerOf(track.id))
+            co_return co_await ks::readLyricsInBackground(track.mediaKey);
+        auto* source = dynamic_cast<FakeBackend*>(ownerOf(track.id));
+        if (!source) throw ks::Error(QStringLiteral("No connected source for %1").arg(track.id));
+        track.id = app::rawOfId(track.id);
+        co_return co_await source->lyrics(track);
+    }
+    ks::MusicBackend* ownerOf(const QString& id) const override {
+        for (const auto& [tag, source] : sources)
+            if (tag == app::tagOfId(id)) return source;
+        return nullptr;
+    }
+
+    QList<std::pair<QString, ks::MusicBackend*>> sources;
+};
 
 inline ks::Track lyricsTrack(const QString& id, const QString& artist, const QString& title, qint64 durationMs,
                              const QString& album = QString()) {

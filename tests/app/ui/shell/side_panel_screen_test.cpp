@@ -104,9 +104,15 @@ TEST_F(ShellPanelScreen, aWideWindowPinsTheLyricsCardBesideThePagesFromItsKey) {
     EXPECT_EQ(panel().slotName(), QStringLiteral("queue"));
     scene->keyClick(Qt::Key_Y);
     ASSERT_TRUE(runUntil([&] { return panel().lyricsShown(); }));
-    QQuickItem* title = childOf(pinnedCard, QStringLiteral("sidePanelTitle"));
-    ASSERT_NE(title, nullptr);
+    // The lyrics card, with its title and pin, over the shell's lyrics service.
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (title = childOf(pinnedCard, QStringLiteral("lyricsTitle"))) != nullptr; }));
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Lyrics"));
+    EXPECT_NE(childOf(pinnedCard, QStringLiteral("lyricsPin")), nullptr);
+    QQuickItem* lyricsCard = childOf(pinnedCard, QStringLiteral("lyricsCard"));
+    ASSERT_NE(lyricsCard, nullptr);
+    EXPECT_NE(lyricsCard->property("lyrics").value<QObject*>(), nullptr);
+    EXPECT_EQ(childOf(pinnedCard, QStringLiteral("sidePanelNotHereYet")), nullptr);
     EXPECT_EQ(pinnedCard->width(), 400);
     EXPECT_DOUBLE_EQ(scene->pointOf(pinnedCard, {0, 0}).x() + 400, 1440 - 8);
     // The pages end 4 + 400 + 8 px before the right edge; no floating panel lies over them.
