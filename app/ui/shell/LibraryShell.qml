@@ -53,6 +53,7 @@ ShellKeyHandler {
             else if (typeof player.showPane === "function") player.showPane(pane)
         }
         onCompactShownChanged: Qt.callLater(() => shell.forceActiveFocus())
+        onNewPlaylistRequested: model.newPlaylist()
         Component.onCompleted: controls.setLayout(model.panelPinned, model.panelFits)
     }
     Connections {
@@ -165,7 +166,9 @@ ShellKeyHandler {
                         }
                         if (item.hasOwnProperty("onSelect")) item.onSelect = (section) => shell.navigator.select(section)
                         if (item.hasOwnProperty("onOpenPlaylist")) item.onOpenPlaylist = (playlist) => shell.navigator.openPlaylist(playlist)
-                        if (item.hasOwnProperty("onPlayRadio")) item.onPlayRadio = (radio) => { if (model.pages) model.pages.playRadio(radio.id) }
+                        if (item.hasOwnProperty("onNewPlaylist")) item.onNewPlaylist = () => model.newPlaylist()
+                        if (item.hasOwnProperty("onNewSmartPlaylist")) item.onNewSmartPlaylist = () => model.newSmartPlaylist()
+                        if (item.hasOwnProperty("libraryView")) item.libraryView = Qt.binding(() => model.library)
                     }
                 }
                 FxEmpty {
