@@ -55,10 +55,19 @@ QmlScene::QmlScene(const QString& qml, QSize size, const std::function<void(QQml
 }
 
 QmlScene::~QmlScene() {
-    window_->hide();
     delete root_;
     root_ = nullptr;
     // Items made in the overlay (menus, dialogs, pictures' textures) go with deferred deletes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The renderer lets go of the textures of pictures that went with the items at its next
+    // frame, so the window draws once more before it hides (a hidden window draws no more, and the
+    // software renderer would keep them past the window).
+    if (window_->isExposed()) {
+        const int before = frames_;
+        window_->update();
+        runUntil([&] { return frames_ > before; }, std::chrono::seconds(1));
+    }
+    window_->hide();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -66,14 +66,16 @@ Item {
                 objectName: "artGlyph"
                 // A network picture that is still loading shows the fill alone.
                 visible: art.address === "" || art.failedNow || (art.isFile && !art.showing)
+                // Drawn at the size it shows at (a third of the art), so that a large card's
+                // glyph stays sharp (the stroke is in the glyph's own units, so it keeps its weight).
+                readonly property real factor: Math.max(0.1, parent.width * 0.32 / 18)
                 anchors.centerIn: parent
-                width: 18
-                height: 18
-                size: 18
+                width: 18 * factor
+                height: 18 * factor
+                size: 18 * factor
                 icon: art.glyph
                 color: Fx.dim
                 strokeWidth: 1.75
-                scale: Math.max(0.1, parent.width * 0.32 / 18)
             }
         }
 
