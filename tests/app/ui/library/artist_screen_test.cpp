@@ -3,6 +3,7 @@
 // library or the artists index changes, where it goes after a separation, an undo or a rename of
 // a made-up artist, and the artist's tracks gathered from the albums that credit it.
 #include "app/ui/library/artist_screen_model.h"
+#include "app/core/artists/artist_split_map.h"
 #include "app/core/combined/combined_artist_lists.h"
 #include "app/core/combined/combined_ids.h"
 #include "app/ui/library/library_navigation.h"
@@ -152,8 +153,11 @@ protected:
     void settlePictures() {
         if (!scene) return;
         EXPECT_TRUE(runUntil([&] {
-            for (QQuickItem* item : within(scene->root()))
-                if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2) return false;
+            for (QQuickItem* item : within(scene->root())) {
+                const int status = item->property("status").toInt();
+                if (item->inherits("QQuickImageBase") && status == 2) return false; // Image.Loading
+                if (item->objectName() == QLatin1String("artImage") && status == 1 && item->opacity() < 1) return false;
+            }
             return true;
         })) << "the pictures load";
         scene->waitForFrame();
@@ -387,13 +391,17 @@ TEST_F(ArtistScreenTest, separatingASplitArtistOpensThePageOfTheFirstName) {
 
 TEST_F(ArtistScreenTest, aSplitArtistShowsItsAlbumsAndUndoingOpensTheArtistAsItWas) {
     const QString madeUp = app::ids::madeUpArtistId(QStringLiteral("sa~1"), QStringLiteral("Ana Tors"));
-    ks::Album shared = album(QStringLiteral("d1"), QStringLiteral("Duets"), QStringLiteral("rab"), QStringLiteral("Album"));
-    shared.library.id = QStringLiteral("1");
-    shared.artists = {ks::ArtistRef{QStringLiteral("Ana Tors"), app::CombinedBackend::raw(madeUp)}};
-    s.server().allAlbums.append(shared);
+    // "Ana Tors & Ben Ruel" is shown as two artists; the page of Ana lists the albums of the pair.
+    ownAlbum("d1", "Duets", "rab", "Album", 2017);
+    ownAlbum("d2", "More Duets", "rab", "Album", 2019);
+    s.combined.setSplits(app::ArtistSplitMap(QList<ks::ArtistSplit>{
+        {QStringLiteral("sa~rab"), QStringLiteral("Ana Tors & Ben Ruel"), QStringLiteral("sa~1"),
+         {ks::SplitName{QStringLiteral("Ana Tors"), std::nullopt}, ks::SplitName{QStringLiteral("Ben Ruel"), std::nullopt}}}}));
     ks::Artist a = artist(madeUp, QStringLiteral("Ana Tors"));
     navigator.push(app::artistPage(a));
     open(a);
+    EXPECT_EQ(sectionTitles(), (QStringList{"Albums"}));
+    EXPECT_EQ(page->details().value("count").toString(), QStringLiteral("2"));
     EXPECT_EQ(page->name(), QStringLiteral("Ana Tors"));
     save(QStringLiteral("artist_split"));
 
@@ -421,6 +429,39 @@ TEST_F(ArtistScreenTest, aSplitArtistShowsItsAlbumsAndUndoingOpensTheArtistAsItW
     open(plain);
     kstest::runTask(page->undone({app::ArtistSplit{QStringLiteral("sa~x"), QStringLiteral("X"), QStringLiteral("sa~1"), {}}}));
     EXPECT_EQ(topArtistId(), QStringLiteral("sa~rab"));
+}
+
+TEST_F(ArtistScreenTest, renamingAMadeUpArtistOpensThePageOfTheNewNameWithTheSameAlbums) {
+    const auto splitAs = [&](const QString& first) {
+        s.combined.setSplits(app::ArtistSplitMap(QList<ks::ArtistSplit>{
+            {QStringLiteral("sa~rab"), QStringLiteral("Ana Tors & Ben Ruel"), QStringLiteral("sa~1"),
+             {ks::SplitName{first, std::nullopt}, ks::SplitName{QStringLiteral("Ben Ruel"), std::nullopt}}}}));
+    };
+    ownAlbum("d1", "Duets", "rab", "Album", 2017);
+    splitAs(QStringLiteral("Ana Tors"));
+    // The source writes artist tags, so a made-up artist can be renamed.
+    s.server().capabilities.editableFields[ks::ItemKind::track] = {ks::MetadataField::artist};
+    const ks::Artist a = artist(app::ids::madeUpArtistId(QStringLiteral("sa~1"), QStringLiteral("Ana Tors")), QStringLiteral("Ana Tors"));
+    navigator.push(app::artistPage(a));
+    open(a);
+    const int depth = navigator.depth();
+
+    splitAs(QStringLiteral("Anna Tors")); // what the editor saved
+    ks::MetadataValues values;
+    values[ks::MetadataField::title] = ks::MetadataValue(QStringLiteral(" Anna Tors "));
+    EXPECT_TRUE(kstest::runTask(page->renameStep(values)));
+    EXPECT_EQ(navigator.depth(), depth);
+    EXPECT_EQ(topArtistId(), app::ids::madeUpArtistId(QStringLiteral("sa~1"), QStringLiteral("Anna Tors")));
+    const std::optional<ks::Artist> renamed =
+        app::artistFrom(navigator.top().value("properties").toMap().value("artist").toMap());
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->name, QStringLiteral("Anna Tors"));
+    open(*renamed);
+    EXPECT_EQ(page->details().value("count").toString(), QStringLiteral("1")); // the albums stay with the new name
+
+    // A rename of an artist the source lists is taken in place.
+    open(artist(QStringLiteral("rab"), QStringLiteral("Ana Tors & Ben Ruel")));
+    EXPECT_FALSE(kstest::runTask(page->renameStep(values)));
 }
 
 TEST_F(ArtistScreenTest, theTracksOfAnArtistWithoutOwnTracksAreReadEightAlbumsAtATime) {
