@@ -52,7 +52,9 @@ void runLaunch(Composition& composition, QQmlEngine& engine, QQuickWindow* windo
     launch->startLoading = [owner] {
         ks::runDetached(owner->ensureAppState().init(), QStringLiteral("app state: "));
     };
-    // The mini player and the tray start here once they exist; a start away starts them itself.
+    // The mini player (and the tray once it exists) start with the loading; a start away starts
+    // them itself.
+    launch->startWindows = [owner] { owner->startWindows(); };
     QObject::connect(&state, &AppState::changed, launch, [launch, &state] { launch->setStage(state.stage()); });
     bool framesNow = false;
     if (window) {

@@ -62,8 +62,10 @@
 #include "app/live_resize.h"
 #include "app/quit_steps.h"
 #include "app/store_tree.h"
+#include "app/mini/mini_player.h"
 #include "app/ui/now_playing/now_playing_art.h"
 #include "app/window_state.h"
+#include "app/windows/native_window.h"
 #include "app/windows/second_windows.h"
 #include "app/visualizer/visualizer_feed.h"
 #include "aulo_mevik/aulo_mevik.h"
@@ -419,9 +421,9 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     };
     if (inputs_.engine) co_await secondWindows_->enable();
     ran(32);
-    // 33. Only the mini player shows files opened in it, and it needs second windows; until the
-    // mini player is made (step 52) the main window plays them.
-    const bool miniPlayerMade = false;
+    // 33. Only the mini player shows files opened in it (it is made at step 52), and it needs
+    // second windows and an engine to draw them; otherwise the main window plays them.
+    const bool miniPlayerMade = inputs_.engine != nullptr;
     if (openInMini_ && !(secondWindows_->enabled() && miniPlayerMade)) {
         try {
             co_await windowState.bringForward();
@@ -541,7 +543,10 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     nowPlayingArt_ = std::make_unique<NowPlayingArt>(
         [this]() -> CombinedBackend* { return appState_ ? appState_->library() : nullptr; }, player);
     ran(51);
-    for (int step = 52; step <= 55; ++step) waits(step);
+    // 52. The mini player, shown for opened files when they go to it.
+    makeMiniPlayer();
+    ran(52);
+    for (int step = 53; step <= 55; ++step) waits(step);
 
     // 56, 57. The quit hooks (the tray's and the updater's come with them) and live resize.
     windowState.quitHandler = [this] { return quit(); };
@@ -563,10 +568,47 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     nowPlayingArt_->start();
     ran(61);
     // There is no tray yet to put the window in: it is minimised.
-    if (startAway_) ks::runDetached(windowState.startAway(false), QStringLiteral("starting away failed: "));
+    if (startAway_) {
+        ks::runDetached(windowState.startAway(false), QStringLiteral("starting away failed: "));
+        startWindows();
+    }
     ran(62);
     waits(63);
     waits(64);
+}
+
+void Composition::makeMiniPlayer() {
+    if (!inputs_.engine) return;
+    miniPlayer_ = std::make_unique<MiniPlayer>(*nowPlayingArt_, *player_, *settings_, *secondWindows_);
+    MiniPlayer& mini = *miniPlayer_;
+    mini.setContent(MiniPlayer::makeContent(*inputs_.engine, &mini));
+    QPointer<WindowState> state = windowState_.get();
+    mini.main.focused = []() -> std::optional<bool> {
+        for (const NativeWindow& window : NativeWindow::all())
+            if (window.title() == QStringLiteral("Kestrand")) return window.hasFocus();
+        return std::nullopt;
+    };
+    WindowManagement* window = inputs_.window;
+    mini.main.focus = [window] {
+        if (window) window->focus();
+    };
+    mini.main.bringForward = [state]() -> QCoro::Task<void> {
+        if (state) co_await state->bringForward();
+    };
+    mini.main.shownSinceStart = [state] { return !state || !state->miniOnly(); };
+    mini.main.quit = [state]() -> QCoro::Task<void> {
+        if (state) co_await state->quit();
+    };
+    mini.giveUp = [state] {
+        if (state) ks::runDetached(state->bringForward(), QStringLiteral("bring forward: "));
+    };
+    if (openInMini_) mini.presentForFiles();
+}
+
+void Composition::startWindows() {
+    if (windowsStarted_) return;
+    windowsStarted_ = true;
+    if (miniPlayer_) miniPlayer_->start();
 }
 
 AppState& Composition::ensureAppState() {
@@ -620,7 +662,8 @@ void Composition::buildTree() {
     tree.awaitOwner(QStringLiteral("SuggestionFinder"), QStringLiteral("artwork and suggestions"));
     tree.awaitOwner(QStringLiteral("ApplePreviews"), QStringLiteral("artwork and suggestions"));
     tree.create(QStringLiteral("PreviewPlayer"), [this] { return new PreviewPlayer(*player_); });
-    tree.awaitOwner(QStringLiteral("MiniPlayer"), QStringLiteral("the now-playing views"));
+    if (miniPlayer_) tree.give(QStringLiteral("MiniPlayer"), miniPlayer_.get());
+    else tree.awaitOwner(QStringLiteral("MiniPlayer"), QStringLiteral("the now-playing views"));
     tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
     tree.give(QStringLiteral("CommandRunner"), commandRunner_.get());
     tree.awaitOwner(QStringLiteral("RemoteControl"), QStringLiteral("remote control"));
@@ -668,8 +711,9 @@ QCoro::Task<void> Composition::quit() {
     step(6);
     QCoro::Task<void> fading = atMost(player_->fadeOutAndStop(), fadeLimit);
     co_await std::move(fading);
-    // 7 (the second windows) waits for its owner.
+    // 7. The mini player's window closes, given at most 0.5 s with the other second windows.
     step(7);
+    if (miniPlayer_) co_await atMost(miniPlayer_->close(), std::chrono::milliseconds(500));
     // 8, 9.
     step(8);
     co_await queueSaved;

@@ -42,6 +42,7 @@ class ArtistsIndexing;
 class ArtistsPass;
 class ArtistSplits;
 class BookPlayer;
+class MiniPlayer;
 class NowPlayingArt;
 class CastController;
 class Bookshelf;
@@ -158,6 +159,10 @@ public:
     NowPlayingArt* nowPlayingArt() const { return nowPlayingArt_.get(); }
     LiveResize* liveResize() const { return liveResize_.get(); }
     SecondWindows* secondWindows() const { return secondWindows_.get(); }
+    MiniPlayer* miniPlayer() const { return miniPlayer_.get(); }
+    // The windows beside the main one start: the root view calls this once it starts loading
+    // (a start away starts them itself).
+    void startWindows();
     // The start's flags: started with audio files, and the window put away at login.
     bool openedWithFiles() const { return filesGiven_; }
     bool startsAway() const { return startAway_; }
@@ -172,6 +177,7 @@ Q_SIGNALS:
 
 private:
     void ran(int step);
+    void makeMiniPlayer();
     void waits(int step);
     void buildTree();
     void restoreQueueOnce();
@@ -234,6 +240,8 @@ private:
     std::unique_ptr<VisualizerFeed> feed_;
     std::unique_ptr<WindowState> windowState_;
     std::unique_ptr<SecondWindows> secondWindows_;
+    std::unique_ptr<MiniPlayer> miniPlayer_; // before the second windows and the art it uses go
+    bool windowsStarted_ = false;
     std::unique_ptr<LiveResize> liveResize_;
     std::unique_ptr<StoreTree> tree_;
     std::unique_ptr<KsHome> ksHome_; // made beside the app state

@@ -1,8 +1,8 @@
-// The visualizer's analysis of a 5-minute FLAC (a 120 BPM click track over pink noise): the
+// The visualizer's analysis of a FLAC of 5 minutes and of 4 hours (a 120 BPM click track over pink noise): the
 // private decode by libmpv, the feature frames and then the tempo estimate on a worker, all on one
 // core, as a multiple of real time ("x_real_time"), with the peak resident memory of the process while it
 // runs ("peak_mb") and the longest stall of the event loop ("ui_stall_ms"). "tempo_ms" is the
-// estimate alone.
+// estimate alone, "cpu_s" the processor time of every thread of the process over the run.
 #include "app/visualizer/tempo_grid.h"
 #include "app/visualizer/track_analysis.h"
 #include "aulo_mevik/aulo_mevik.h"
@@ -14,28 +14,52 @@
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
 
 namespace {
 
-constexpr int lengthMs = 300'000;
+constexpr int pieceMs = 300'000;
 
-const QString& fixture() {
+// The fixture of the length, made on first use: five minutes made by the fixtures, and a longer
+// one as that piece over and over (600 beats to a piece, so the beat goes on across the joins).
+const QString& fixture(int lengthMs) {
     static QTemporaryDir dir;
-    static const QString file = [] {
+    static std::map<int, QString> files;
+    QString& file = files[lengthMs];
+    if (!file.isEmpty()) return file;
+    if (lengthMs == pieceMs) {
         kstest::FixtureSound audio;
-        audio.durationMs = lengthMs;
+        audio.durationMs = pieceMs;
         audio.signal = kstest::clickTrackSignal(120, -6) + QStringLiteral("[c];") + kstest::pinkNoiseSignal(-30, 2) +
                        QStringLiteral("[n];[c][n]amix=inputs=2:normalize=0");
-        return kstest::AudioFixtures::make(dir.path(), QStringLiteral("five.flac"), audio);
-    }();
+        file = kstest::AudioFixtures::make(dir.path(), QStringLiteral("piece.flac"), audio);
+        return file;
+    }
+    const QString list = dir.filePath(QStringLiteral("pieces.txt"));
+    QFile pieces(list);
+    if (!pieces.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the list of pieces");
+    for (int at = 0; at < lengthMs; at += pieceMs) pieces.write("file '" + QFile::encodeName(fixture(pieceMs)) + "'\n");
+    pieces.close();
+    const QString joined = dir.filePath(QStringLiteral("%1.flac").arg(lengthMs));
+    kstest::runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                               QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+                                               QStringLiteral("0"), QStringLiteral("-i"), list, QStringLiteral("-c:a"),
+                                               QStringLiteral("flac"), QStringLiteral("-y"), joined},
+                    30 * 60'000);
+    file = joined;
     return file;
 }
 
 void BM_AnalyseAndTempo(benchmark::State& state) {
     ksbench::application("bench_analysis");
     aulo::AuloMevik::ensureInitialized();
-    const QString& file = fixture();
+    const int lengthMs = int(state.range(0));
+    const QString& file = fixture(lengthMs);
     // The decoder's and the analysis's threads start on this one and stay on its core.
     const ksbench::OneCore oneCore;
     if (!oneCore.pinned()) state.SkipWithError("could not keep the analysis on one core");
@@ -43,17 +67,21 @@ void BM_AnalyseAndTempo(benchmark::State& state) {
     for (auto _ : state) {
         ksbench::resetPeak();
         const qint64 before = ksbench::statusKib("VmRSS:");
+        const qint64 cpuBefore = ksbench::processCpuNs();
         std::optional<app::TempoGrid> grid;
         qint64 tempoNs = 0;
         const ksbench::Watched watched = ksbench::runWatched([&]() -> QCoro::Task<void> {
             const std::unique_ptr<app::TrackAnalysis> analysis = app::TrackAnalysis::start(file);
-            if (!co_await analysis->done(120'000)) co_return;
+            // Well beyond the slowest run of the longest fixture that still meets the speed asked.
+            if (!co_await analysis->done(lengthMs)) co_return;
             auto input = std::make_shared<app::TempoInput>(app::TempoInput::of(*analysis->features()));
             QElapsedTimer tempo;
             tempo.start();
-            grid = co_await ks::runOnNewThread<std::optional<app::TempoGrid>>([input] { return app::estimateTempo(*input); });
+            // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
+            std::function<std::optional<app::TempoGrid>()> estimate = [input] { return app::estimateTempo(*input); };
+            grid = co_await ks::runOnNewThread(std::move(estimate));
             tempoNs = tempo.nsecsElapsed();
-        });
+        }, std::chrono::milliseconds(lengthMs));
         const double seconds = watched.callNs / 1e9;
         state.SetIterationTime(seconds);
         if (!watched.done || !grid) {
@@ -65,6 +93,7 @@ void BM_AnalyseAndTempo(benchmark::State& state) {
         figures.worst("peak_over_start_mb", (ksbench::statusKib("VmHWM:") - before) / 1024.0);
         figures.worst("ui_stall_ms", watched.maxGapNs / 1e6);
         figures.mean("tempo_ms", tempoNs / 1e6);
+        figures.mean("cpu_s", double(ksbench::processCpuNs() - cpuBefore) / 1e9);
         figures.mean("bpm", grid->bpm);
     }
     figures.report(state);
@@ -72,4 +101,5 @@ void BM_AnalyseAndTempo(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_AnalyseAndTempo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// 5 minutes and 4 hours: the cost per second of sound must not grow with the length.
+BENCHMARK(BM_AnalyseAndTempo)->Arg(300'000)->Arg(14'400'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

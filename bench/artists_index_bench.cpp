@@ -131,6 +131,8 @@ struct Measured {
     qint64 maxGapNs = 0;
     qint64 peakKib = 0;
     qint64 cpuNs = 0;
+    qint64 maxBusyNs = 0;
+    qint64 uiCpuNs = 0;
 };
 
 qint64 processCpuNs() {
@@ -147,21 +149,27 @@ Measured measure(Call call) {
     const qint64 before = ksbench::statusKib("VmRSS:");
     const qint64 cpuBefore = processCpuNs();
     const ksbench::Watched watched = ksbench::runWatched(call);
-    return {watched.callNs, watched.maxGapNs, ksbench::statusKib("VmHWM:") - before, processCpuNs() - cpuBefore};
+    return {watched.callNs, watched.maxGapNs, ksbench::statusKib("VmHWM:") - before, processCpuNs() - cpuBefore,
+            watched.maxBusyNs, watched.callCpuNs};
 }
 
 template <typename Call>
 void runBenchmark(benchmark::State& state, Call call) {
     Measured worst;
     qint64 cpuNs = 0;
+    qint64 uiCpuNs = 0;
     for (auto _ : state) {
         const Measured m = measure(call);
         state.SetIterationTime(double(m.callNs) / 1e9);
         worst.maxGapNs = std::max(worst.maxGapNs, m.maxGapNs);
+        worst.maxBusyNs = std::max(worst.maxBusyNs, m.maxBusyNs);
         worst.peakKib = std::max(worst.peakKib, m.peakKib);
         cpuNs += m.cpuNs;
+        uiCpuNs += m.uiCpuNs;
     }
     state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
+    state.counters["ui_cpu_ms"] = double(uiCpuNs) / 1e6 / double(std::max<qint64>(1, state.iterations()));
     state.counters["peak_mib"] = double(worst.peakKib) / 1024.0;
     state.counters["cpu_ms"] = double(cpuNs) / 1e6 / double(std::max<qint64>(1, state.iterations()));
     if (library().built) {

@@ -100,6 +100,7 @@ struct Watched {
     // The most processor time this thread spent between two turns of the loop: the longest gap
     // without the time other processes held the core, so that it stands up under load.
     qint64 maxBusyNs = 0;
+    qint64 callCpuNs = 0; // the processor time this thread spent from the call's start until its task completed
     bool done = false;   // false when the time-out ended the wait
 };
 
@@ -110,6 +111,13 @@ inline qint64 threadCpuNs() {
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// The processor time every thread of this process has used.
+inline qint64 processCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Starts `call` (which gives a QCoro::Task) under a 1 ms repeating timer and runs the event loop
 // until its task completes or `timeout` passes. The start and the end count as ticks.
 template <typename Call>
@@ -117,7 +125,8 @@ Watched runWatched(Call call, std::chrono::milliseconds timeout = std::chrono::s
     Watched watched;
     QElapsedTimer elapsed;
     qint64 lastNs = 0;
-    qint64 lastCpuNs = threadCpuNs();
+    const qint64 startCpuNs = threadCpuNs();
+    qint64 lastCpuNs = startCpuNs;
     const auto fired = [&] {
         const qint64 now = elapsed.nsecsElapsed();
         const qint64 cpuNow = threadCpuNs();
@@ -135,6 +144,7 @@ Watched runWatched(Call call, std::chrono::milliseconds timeout = std::chrono::s
     const auto run = [&]() -> QCoro::Task<void> {
         co_await call();
         watched.callNs = elapsed.nsecsElapsed();
+        watched.callCpuNs = threadCpuNs() - startCpuNs;
         watched.done = true;
         loop.quit();
     };

@@ -156,6 +156,8 @@ Library& library() {
 struct Measured {
     qint64 callNs = 0;
     qint64 maxGapNs = 0;
+    qint64 maxBusyNs = 0;
+    qint64 callCpuNs = 0;
     qint64 peakKib = 0;
     qsizetype items = 0;
 };
@@ -169,7 +171,8 @@ Measured measure(Call call) {
     std::optional<typename std::invoke_result_t<Call&>::value_type> answer;
     const auto keep = [&]() -> QCoro::Task<void> { answer.emplace(co_await call()); };
     const ksbench::Watched watched = ksbench::runWatched(keep, std::chrono::seconds(60));
-    return {watched.callNs, watched.maxGapNs, ksbench::statusKib("VmHWM:") - before, answer ? answer->size() : 0};
+    return {watched.callNs, watched.maxGapNs, watched.maxBusyNs, watched.callCpuNs, ksbench::statusKib("VmHWM:") - before,
+            answer ? answer->size() : 0};
 }
 
 template <typename Call>
@@ -177,14 +180,20 @@ void runBenchmark(benchmark::State& state, Call call) {
     Library& lib = library();
     benchmark::DoNotOptimize(&lib);
     Measured worst;
+    ksbench::RunFigures figures;
     for (auto _ : state) {
         const Measured m = measure(call);
         state.SetIterationTime(double(m.callNs) / 1e9);
         worst.maxGapNs = std::max(worst.maxGapNs, m.maxGapNs);
+        worst.maxBusyNs = std::max(worst.maxBusyNs, m.maxBusyNs);
         worst.peakKib = std::max(worst.peakKib, m.peakKib);
         worst.items = m.items;
+        figures.mean("ui_cpu_ms", double(m.callCpuNs) / 1e6);
     }
+    figures.report(state);
     state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
+    if (worst.items > 0) state.counters["peak_bytes_per_item"] = double(worst.peakKib) * 1024.0 / double(worst.items);
     state.counters["peak_mib"] = double(worst.peakKib) / 1024.0;
     state.counters["items"] = double(worst.items);
 }
@@ -202,8 +211,15 @@ void BM_CombinedRecentlyAdded(benchmark::State& state) {
     runBenchmark(state, [] { return library().combined.recentlyAdded(20, std::nullopt); });
 }
 
+// The same ticker over an idle event loop for 2 s, to read the gaps above against.
+void BM_IdleLoopBaseline(benchmark::State& state) {
+    application();
+    ksbench::measureIdleLoop(state);
+}
+
 } // namespace
 
+BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CombinedTracks)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CombinedAlbums)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CombinedTracksById)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -156,6 +156,7 @@ enum class Step { everythingTopUp, radioTopUp, radioStart };
 void runBenchmark(benchmark::State& state, Step step) {
     library();
     qint64 worst = 0;
+    qint64 busiest = 0;
     qsizetype queued = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -176,6 +177,7 @@ void runBenchmark(benchmark::State& state, Step step) {
                 const ksbench::Watched one = ksbench::runWatched([&] { return nextAndTopUp(*service); });
                 watched.callNs += one.callNs;
                 watched.maxGapNs = std::max(watched.maxGapNs, one.maxGapNs);
+                watched.maxBusyNs = std::max(watched.maxBusyNs, one.maxBusyNs);
                 watched.done = one.done && filled;
                 if (!watched.done) break;
             }
@@ -183,6 +185,7 @@ void runBenchmark(benchmark::State& state, Step step) {
         state.SetIterationTime(double(watched.callNs) / 1e9);
         if (!watched.done) state.SkipWithError("the queue was not filled within 60 s");
         worst = std::max(worst, watched.maxGapNs);
+        busiest = std::max(busiest, watched.maxBusyNs);
         queued = service->entries().size();
         state.PauseTiming();
         settle();
@@ -193,6 +196,7 @@ void runBenchmark(benchmark::State& state, Step step) {
     state.counters["tracks"] = libraryTracks;
     state.counters["queued"] = double(queued);
     state.counters["max_gap_ms"] = double(worst) / 1e6;
+    state.counters["max_busy_ms"] = double(busiest) / 1e6;
     state.counters["rss_mib"] = double(ksbench::statusKib("VmRSS:")) / 1024.0;
 }
 

@@ -119,6 +119,8 @@ Setup& setup() {
 struct Measured {
     qint64 callNs = 0;
     qint64 maxGapNs = 0;
+    qint64 maxBusyNs = 0;
+    qint64 callCpuNs = 0;
 };
 
 // Runs the call in the event loop under a 1 ms repeating timer.
@@ -128,18 +130,23 @@ Measured measure(Call call) {
     std::optional<typename std::invoke_result_t<Call&>::value_type> answer;
     const auto keep = [&]() -> QCoro::Task<void> { answer.emplace(co_await call()); };
     const ksbench::Watched watched = ksbench::runWatched(keep, std::chrono::seconds(60));
-    return {watched.callNs, watched.maxGapNs};
+    return {watched.callNs, watched.maxGapNs, watched.maxBusyNs, watched.callCpuNs};
 }
 
 template <typename Call>
 void runInLoop(benchmark::State& state, Call call) {
     Measured worst;
+    ksbench::RunFigures figures;
     for (auto _ : state) {
         const Measured m = measure(call);
         state.SetIterationTime(double(m.callNs) / 1e9);
         worst.maxGapNs = std::max(worst.maxGapNs, m.maxGapNs);
+        worst.maxBusyNs = std::max(worst.maxBusyNs, m.maxBusyNs);
+        figures.mean("ui_cpu_ms", double(m.callCpuNs) / 1e6);
     }
+    figures.report(state);
     state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
 }
 
 // Opening reads every row into memory in one go, before the event loop runs.
@@ -157,14 +164,18 @@ void BM_KeptOpen(benchmark::State& state) {
 // The rewrite of every track with its own and its album's kept values, as one loop.
 void BM_KeptOverlay(benchmark::State& state) {
     Setup& s = setup();
+    ksbench::RunFigures figures;
     for (auto _ : state) {
+        const qint64 cpuBefore = ksbench::threadCpuNs();
         qsizetype withKept = 0;
         for (const ks::Track& track : std::as_const(s.source.allTracks)) {
             const ks::Track shown = s.combined.trackOf(track, QStringLiteral("s"));
             withKept += shown.moods.size();
         }
         benchmark::DoNotOptimize(withKept);
+        figures.mean("ui_cpu_ms", double(ksbench::threadCpuNs() - cpuBefore) / 1e6);
     }
+    figures.report(state);
     state.counters["tracks"] = double(trackCount);
 }
 
@@ -185,8 +196,15 @@ void BM_KeptSlicedUpdate(benchmark::State& state) {
     });
 }
 
+// The same ticker over an idle event loop for 2 s, to read the gaps above against.
+void BM_IdleLoopBaseline(benchmark::State& state) {
+    application();
+    ksbench::measureIdleLoop(state);
+}
+
 } // namespace
 
+BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_KeptOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeptOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeptOverlayInTracksList)->Unit(benchmark::kMillisecond)->UseManualTime();

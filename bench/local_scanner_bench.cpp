@@ -1,7 +1,9 @@
 // The folder scan against its floor: a bare loop that only reads the same files' tags through
 // TagLib. Runs on generated trees of 5,000 and 20,000 small files and on 40 files that each embed
 // a 12 MB front cover, or on the folder named by KS_BENCH_MUSIC_DIR (then it also prints what the
-// scan found there). "peak_MB" is the process's resident high-water mark during the case.
+// scan found there). "peak_MB" is the process's resident high-water mark during the case; "cpu_s"
+// is the processor time of all the process's threads, which load on the machine does not inflate
+// as it does the wall time, and "x_floor_cpu" the same ratio to the floor's as "x_floor".
 #include "bench/bench_watch.h"
 #include "ks_core/base/log.h"
 #include "ks_core/library_db/local_db.h"
@@ -200,8 +202,14 @@ std::map<QString, double>& floorSeconds() {
     return seconds;
 }
 
+std::map<QString, double>& floorCpuSeconds() {
+    static std::map<QString, double> seconds;
+    return seconds;
+}
+
 struct ScanResult {
     double seconds = 0;
+    double cpuSeconds = 0;
     ks::ScanProgress last;
 };
 
@@ -215,6 +223,7 @@ ScanResult scanOnce(const Library& library, const QString& databasePath, const Q
         db.close();
     }
     const auto start = Clock::now();
+    const qint64 cpuStart = ksbench::processCpuNs();
     auto db = ks::LocalDb::openWriter(databasePath);
     ScanResult result;
     ks::LocalScanner(db, {databasePath, libraryId, library.folder, artFolder, nullptr, std::nullopt, {}},
@@ -222,19 +231,25 @@ ScanResult scanOnce(const Library& library, const QString& databasePath, const Q
         .run();
     db.close();
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.cpuSeconds = double(ksbench::processCpuNs() - cpuStart) / 1e9;
     return result;
 }
 
-void setCounters(benchmark::State& state, const Library& library, double seconds) {
+void setCounters(benchmark::State& state, const Library& library, double seconds, double cpuSeconds) {
     state.counters["tracks/s"] = double(library.files.size()) / seconds;
     state.counters["peak_MB"] = peakMegabytes();
+    state.counters["cpu_s"] = cpuSeconds;
 }
+
+double least(double kept, double now) { return kept == 0 ? now : std::min(kept, now); }
 
 void tagLibFloor(benchmark::State& state, const Library& library) {
     double seconds = 0;
+    double cpuSeconds = 0;
     ksbench::resetPeak();
     for (auto _ : state) {
         const auto start = Clock::now();
+        const qint64 cpuStart = ksbench::processCpuNs();
         for (const auto& path : library.files) {
             const QByteArray name = QFile::encodeName(path);
             TagLib::FileRef file(name.constData(), true, TagLib::AudioProperties::Average);
@@ -243,28 +258,33 @@ void tagLibFloor(benchmark::State& state, const Library& library) {
             benchmark::DoNotOptimize(file.tag()->artist());
             benchmark::DoNotOptimize(file.audioProperties() ? file.audioProperties()->lengthInMilliseconds() : 0);
         }
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        seconds = seconds == 0 ? elapsed : std::min(seconds, elapsed);
+        seconds = least(seconds, std::chrono::duration<double>(Clock::now() - start).count());
+        cpuSeconds = least(cpuSeconds, double(ksbench::processCpuNs() - cpuStart) / 1e9);
     }
     floorSeconds()[library.folder] = seconds;
-    setCounters(state, library, seconds);
+    floorCpuSeconds()[library.folder] = cpuSeconds;
+    setCounters(state, library, seconds, cpuSeconds);
 }
 
 void coldScan(benchmark::State& state, const Library& library) {
     QTemporaryDir work;
     double seconds = 0;
+    double cpuSeconds = 0;
     ks::ScanProgress last;
     int round = 0;
     ksbench::resetPeak();
     for (auto _ : state) {
         const QString database = QDir(work.path()).filePath(QStringLiteral("library%1.db").arg(++round));
         const ScanResult result = scanOnce(library, database, QDir(work.path()).filePath(QStringLiteral("art")));
-        seconds = seconds == 0 ? result.seconds : std::min(seconds, result.seconds);
+        seconds = least(seconds, result.seconds);
+        cpuSeconds = least(cpuSeconds, result.cpuSeconds);
         last = result.last;
     }
-    setCounters(state, library, seconds);
+    setCounters(state, library, seconds, cpuSeconds);
     if (const auto floor = floorSeconds().find(library.folder); floor != floorSeconds().end())
         state.counters["x_floor"] = seconds / floor->second;
+    if (const auto floor = floorCpuSeconds().find(library.folder); floor != floorCpuSeconds().end())
+        state.counters["x_floor_cpu"] = cpuSeconds / floor->second;
     if (last.error) state.SetLabel(last.error->toStdString());
 }
 
@@ -274,14 +294,16 @@ void noChangeRescan(benchmark::State& state, const Library& library) {
     const QString art = QDir(work.path()).filePath(QStringLiteral("art"));
     scanOnce(library, database, art);
     double seconds = 0;
+    double cpuSeconds = 0;
     qint64 changed = 0;
     ksbench::resetPeak();
     for (auto _ : state) {
         const ScanResult result = scanOnce(library, database, art);
-        seconds = seconds == 0 ? result.seconds : std::min(seconds, result.seconds);
+        seconds = least(seconds, result.seconds);
+        cpuSeconds = least(cpuSeconds, result.cpuSeconds);
         changed = result.last.changed;
     }
-    setCounters(state, library, seconds);
+    setCounters(state, library, seconds, cpuSeconds);
     state.counters["changed"] = double(changed);
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
 // A player for the benchmarks of the player service: it holds its list in memory and takes every
-// change at once, so that what a benchmark sees is the service's own share of the work.
+// change at once, except that, as the real player does, it joins a large insert on a thread of its
+// own and lets a large removal go there, so that what a benchmark sees is the service's own share
+// of the work.
 #include "app/playback/queue_player.h"
+#include "ks_core/base/list_edits.h"
+
+#include <QCoroTimer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace ksbench {
 
@@ -38,23 +44,18 @@ public:
         co_return;
     }
     QCoro::Task<void> insertAudioSources(int index, QList<ks::AudioSource> sources) override {
+        // As the real player does: a large join is made on a thread of its own.
         const bool before = index <= index_;
-        if (index == list_.size() && list_.isDetached()) {
-            // At the end of a list nobody else holds: in place, into the room it may have.
-            const int count = int(sources.size());
-            list_.append(std::move(sources));
-            if (before) index_ += count;
-            Q_EMIT sequenceStateChanged();
-            co_return;
-        }
-        QList<ks::AudioSource> joined = list_.first(index);
-        joined.reserve(list_.size() + sources.size());
-        joined.append(sources);
-        joined.append(list_.sliced(index));
+        const int count = int(sources.size());
+        ++editing_;
+        QList<ks::AudioSource> joined = co_await ks::withInserted(list_, index, std::move(sources));
+        --editing_;
         list_ = std::move(joined);
-        if (before) index_ += int(sources.size());
+        if (before) index_ += count;
         Q_EMIT sequenceStateChanged();
-        co_return;
+    }
+    QCoro::Task<void> editsEnded() override {
+        for (int waited = 0; editing_ > 0 && waited < 10'000; ++waited) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     }
     QCoro::Task<void> removeAudioSourceAt(int index) override {
         list_.removeAt(index);
@@ -63,14 +64,8 @@ public:
         co_return;
     }
     QCoro::Task<void> removeAudioSourceRange(int start, int end) override {
-        if (list_.isDetached()) {
-            list_.remove(start, end - start);
-        } else {
-            // A new list of what stays, rather than a copy of every source first.
-            QList<ks::AudioSource> kept = list_.first(start);
-            kept.append(list_.sliced(end));
-            list_ = std::move(kept);
-        }
+        // As the real player does: what a large removal lets go is freed on a thread of its own.
+        ks::removeRange(list_, start, end);
         Q_EMIT sequenceStateChanged();
         co_return;
     }
@@ -111,6 +106,7 @@ public:
 private:
     QList<ks::AudioSource> list_;
     int index_ = 0;
+    int editing_ = 0; // joins still running
     bool playing_ = false;
 };
 

@@ -142,14 +142,19 @@ void BM_CombinedSearch(benchmark::State& state) {
     two->prepare(queries);
 
     std::vector<double> ms;
+    std::vector<double> cpuMs;
     double maxGapMs = 0;
+    double maxBusyMs = 0;
     for (auto _ : state) {
         ms.clear();
+        cpuMs.clear();
         for (const QString& query : queries) {
             const ksbench::Watched watched = ksbench::runWatched([&] { return searcher.search(query, 6, std::nullopt); }, 10s);
             if (!watched.done) state.SkipWithError("a search did not finish in 10 s");
             ms.push_back(double(watched.callNs) / 1e6);
+            cpuMs.push_back(double(watched.callCpuNs) / 1e6);
             maxGapMs = std::max(maxGapMs, double(watched.maxGapNs) / 1e6);
+            maxBusyMs = std::max(maxBusyMs, double(watched.maxBusyNs) / 1e6);
         }
     }
     const double firstMs = ms.empty() ? 0 : ms.front();
@@ -158,11 +163,18 @@ void BM_CombinedSearch(benchmark::State& state) {
     const ksbench::Watched afterChange =
         ksbench::runWatched([&] { return searcher.search(queries.front(), 6, std::nullopt); }, 10s);
     std::sort(ms.begin(), ms.end());
-    const auto at = [&ms](double share) { return ms[std::min(ms.size() - 1, std::size_t(share * double(ms.size())))]; };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p95_ms"] = at(0.95);
+    std::sort(cpuMs.begin(), cpuMs.end());
+    const auto at = [](const std::vector<double>& sorted, double share) {
+        return sorted[std::min(sorted.size() - 1, std::size_t(share * double(sorted.size())))];
+    };
+    state.counters["p50_ms"] = at(ms, 0.50);
+    state.counters["p95_ms"] = at(ms, 0.95);
     state.counters["max_ms"] = ms.back();
+    // The UI thread's processor time for each search, which the machine's load does not stretch.
+    state.counters["cpu_p50_ms"] = at(cpuMs, 0.50);
+    state.counters["cpu_p95_ms"] = at(cpuMs, 0.95);
     state.counters["max_gap_ms"] = maxGapMs;
+    state.counters["max_busy_ms"] = maxBusyMs;
     state.counters["first_ms"] = firstMs;
     state.counters["after_change_ms"] = double(afterChange.callNs) / 1e6;
     state.counters["idle_gap_ms"] = double(ksbench::idleLoopGapNs()) / 1e6;

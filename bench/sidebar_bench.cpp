@@ -1,5 +1,6 @@
 // The sidebar over 500 playlists: the time from making the sidebar until the window has drawn
-// it with its rows (target: within 50 ms), and the view-model's own reading of the stores. Run
+// it with its rows (target: within 50 ms; with no playlists, for the rest of the sidebar's
+// share), and the view-model's own reading of the stores. Run
 // under X (scripts/with-window-manager) for a real GL window; the offscreen platform measures the
 // software renderer instead.
 #include "app/core/combined/combined_backend.h"
@@ -87,6 +88,6 @@ void BM_SidebarFirstFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_SidebarModelReads)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SidebarFirstFrame)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SidebarFirstFrame)->Arg(0)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) { return ksbench::runWindowBenchmarks(argc, argv); }

@@ -141,6 +141,14 @@ QList<PlayPtr> PlayHistory::clear() {
     return removed;
 }
 
+QList<PlayPtr> PlayHistory::clearPlays(const QList<PlayPtr>& plays) {
+    QList<PlayPtr> removed;
+    for (const PlayPtr& play : plays)
+        if (!removed.contains(play) && plays_.removeAll(play) > 0) removed.append(play);
+    if (!removed.isEmpty()) noteChange();
+    return removed;
+}
+
 void PlayHistory::restore(const QList<PlayPtr>& plays) {
     if (plays.isEmpty()) return;
     for (const PlayPtr& play : plays)

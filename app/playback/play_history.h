@@ -57,6 +57,9 @@ public:
     void remove(const PlayPtr& play);
     // Empties the history and gives back what it held, for an undo.
     QList<PlayPtr> clear();
+    // Takes those of the plays that are in the history out of it, and gives them back for an
+    // undo: a view that clears what it shows leaves the plays of sources it does not show alone.
+    QList<PlayPtr> clearPlays(const QList<PlayPtr>& plays);
     // The undo of a clear: puts back those of the plays that are not in the list.
     void restore(const QList<PlayPtr>& plays);
     // Writes now when a write is pending.

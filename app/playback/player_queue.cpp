@@ -215,7 +215,8 @@ QCoro::Task<void> PlayerService::insert(int index, QList<QueueEntryPtr> entries)
 
 QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks::Track> tracks, QString label,
                                              QSet<QString> picked, std::optional<bool> shuffled,
-                                             std::optional<int> startAt, std::optional<QString> thumb) {
+                                             std::optional<int> startAt, std::optional<QString> thumb,
+                                             std::optional<QString> contextId) {
     if (tracks.isEmpty()) co_return;
     // The later start wins: once another start or a clear of the queue has come in, this one
     // leaves the queue to it.
@@ -242,10 +243,10 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
     }
     if (keepsQueue()) {
         QList<ks::Track> context = shuffle_ ? kept : kept.mid(start);
-        co_await playOnTop(order.mid(start), label, std::move(context), thumb);
+        co_await playOnTop(order.mid(start), label, std::move(context), thumb, contextId);
         co_return;
     }
-    QList<QueueEntryPtr> entries = co_await contextEntries(std::move(order), label, thumb);
+    QList<QueueEntryPtr> entries = co_await contextEntries(std::move(order), label, thumb, contextId);
     if (overtaken()) co_return;
     contextTracks_ = kept;
     endless_ = false;
@@ -257,7 +258,7 @@ QCoro::Task<void> PlayerService::playContext(CombinedBackend* backend, QList<ks:
 }
 
 QCoro::Task<void> PlayerService::playOnTop(QList<ks::Track> tracks, QString label, QList<ks::Track> context,
-                                           std::optional<QString> thumb) {
+                                           std::optional<QString> thumb, std::optional<QString> contextId) {
     // Started by the caller's start: a later one wins.
     const quint64 mine = generation_;
     QPointer<PlayerService> self(this);
@@ -270,7 +271,7 @@ QCoro::Task<void> PlayerService::playOnTop(QList<ks::Track> tracks, QString labe
 
     rebuilding_ = true;
     try {
-        QList<QueueEntryPtr> made = co_await contextEntries(tracks, label, thumb);
+        QList<QueueEntryPtr> made = co_await contextEntries(tracks, label, thumb, contextId);
         if (!self) co_return;
         if (generation_ != mine) {
             rebuilding_ = false;
@@ -309,27 +310,30 @@ QCoro::Task<void> PlayerService::playOnTop(QList<ks::Track> tracks, QString labe
 }
 
 QCoro::Task<void> PlayerService::playPicked(CombinedBackend* backend, QList<ks::Track> tracks, QString label, int index,
-                                            QSet<QString> picked, std::optional<QString> thumb) {
+                                            QSet<QString> picked, std::optional<QString> thumb,
+                                            std::optional<QString> contextId) {
     if (keepsQueue()) {
         if (index < 0 || index >= tracks.size()) co_return;
-        co_await playNow(backend, tracks[index], label, thumb);
+        co_await playNow(backend, tracks[index], label, thumb, contextId);
         co_return;
     }
-    co_await playContext(backend, std::move(tracks), std::move(label), std::move(picked), false, index, std::move(thumb));
+    co_await playContext(backend, std::move(tracks), std::move(label), std::move(picked), false, index, std::move(thumb),
+                         std::move(contextId));
 }
 
 QCoro::Task<void> PlayerService::playNow(CombinedBackend* backend, ks::Track track, std::optional<QString> from,
-                                         std::optional<QString> fromThumb) {
+                                         std::optional<QString> fromThumb, std::optional<QString> fromId) {
     co_await backToQueue();
     if (!hasQueue()) {
         QList<ks::Track> one{track};
         QSet<QString> picked{track.id};
         co_await playContext(backend, std::move(one), from.value_or(queueLabel), std::move(picked), false, std::nullopt,
-                             fromThumb);
+                             fromThumb, from ? fromId : std::nullopt);
         co_return;
     }
     if (!backend_) backend_ = backend;
     const QueueEntryPtr entry = makeEntry(track, true, from, fromThumb);
+    entry->fromId = fromId;
     jumpingTo_ = entry->id;
     const int after = currentIndex().value_or(-1) + 1;
     try {
@@ -687,14 +691,17 @@ QCoro::Task<void> PlayerService::restore(CombinedBackend* library, SavedQueue sa
         const SavedQueue::Entry& entry = saved.entries[i];
         std::optional<QString> from;
         std::optional<QString> fromThumb;
+        std::optional<QString> fromId;
         if (saved.origins && i < saved.origins->size()) {
             from = (*saved.origins)[i].from;
             fromThumb = (*saved.origins)[i].fromThumb;
+            fromId = (*saved.origins)[i].fromId;
         } else if (!entry.isExplicit) {
             from = saved.label;
             fromThumb = saved.thumb;
         }
         made.append(makeEntry(entry.track, entry.isExplicit, std::move(from), std::move(fromThumb), library));
+        made.last()->fromId = std::move(fromId);
     }
     ks::Duration position = saved.position;
     const ks::Duration length = saved.entries[start].track.duration;

@@ -125,7 +125,8 @@ QCoro::Task<QList<ks::AudioSource>> PlayerService::sourcesOf(QList<QueueEntryPtr
 }
 
 QCoro::Task<QList<QueueEntryPtr>> PlayerService::contextEntries(QList<ks::Track> tracks, QString label,
-                                                                std::optional<QString> thumb) const {
+                                                                std::optional<QString> thumb,
+                                                                std::optional<QString> contextId) const {
     QList<QueueEntryPtr> entries;
     entries.reserve(tracks.size());
     ks::Slicer slicer(clock_);
@@ -133,6 +134,7 @@ QCoro::Task<QList<QueueEntryPtr>> PlayerService::contextEntries(QList<ks::Track>
     // at once would hold the event loop.
     for (const ks::Track& track : std::as_const(tracks)) {
         entries.append(makeEntry(track, false, label, thumb));
+        entries.last()->fromId = contextId;
         if (slicer.isDue()) co_await slicer.pause();
     }
     co_return entries;
@@ -267,6 +269,11 @@ QueueEntryPtr contextEntryOf(const QList<QueueEntryPtr>& all, std::optional<int>
 QString PlayerService::contextLabel() const {
     const QueueEntryPtr entry = contextEntryOf(entries(), currentIndex());
     return entry ? *entry->from : QString();
+}
+
+std::optional<QString> PlayerService::contextId() const {
+    const QueueEntryPtr entry = contextEntryOf(entries(), currentIndex());
+    return entry ? entry->fromId : std::nullopt;
 }
 
 std::optional<QString> PlayerService::contextThumb() const {
@@ -564,7 +571,8 @@ QCoro::Task<bool> PlayerService::load(QList<QueueEntryPtr> entries, int index, s
     try {
         co_await player_->setAudioSources(sources, index, positionUs);
     } catch (const ks::PlayerError& error) {
-        if (error.code() == QLatin1String("abort")) co_return held_;
+        // A later load took over; the service may have gone while this one waited.
+        if (error.code() == QLatin1String("abort")) co_return self && held_;
         ks::debugLog(QStringLiteral("nothing in the queue could be opened: ") + QString::fromUtf8(error.what()));
         co_return false;
     }

@@ -124,6 +124,8 @@ public:
     // The one label all labelled entries share, or none.
     std::optional<QString> soleSource() const;
     QString contextLabel() const;
+    // The id of that same context, when it was started with one.
+    std::optional<QString> contextId() const;
     // Whether a new context goes on top of the queue instead of replacing it.
     bool keepsQueue() const;
     // The owning source's transcode description for the current entry and its bit rate, or none.
@@ -152,13 +154,17 @@ public:
     std::optional<QUrl> streamUriOf(const QueueEntryPtr& entry) const;
 
     // Playing a context and editing the queue.
+    // `contextId` names what the context was started from (see QueueEntry::fromId).
     QCoro::Task<void> playContext(CombinedBackend* backend, QList<ks::Track> tracks, QString label, QSet<QString> picked,
                                   std::optional<bool> shuffled = std::nullopt, std::optional<int> startAt = std::nullopt,
-                                  std::optional<QString> thumb = std::nullopt);
+                                  std::optional<QString> thumb = std::nullopt,
+                                  std::optional<QString> contextId = std::nullopt);
     QCoro::Task<void> playPicked(CombinedBackend* backend, QList<ks::Track> tracks, QString label, int index,
-                                 QSet<QString> picked = {}, std::optional<QString> thumb = std::nullopt);
+                                 QSet<QString> picked = {}, std::optional<QString> thumb = std::nullopt,
+                                 std::optional<QString> contextId = std::nullopt);
     QCoro::Task<void> playNow(CombinedBackend* backend, ks::Track track, std::optional<QString> from = std::nullopt,
-                              std::optional<QString> fromThumb = std::nullopt);
+                              std::optional<QString> fromThumb = std::nullopt,
+                              std::optional<QString> fromId = std::nullopt);
     QCoro::Task<void> playNext(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked);
     QCoro::Task<void> addToQueue(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked);
     QCoro::Task<void> playEverything(CombinedBackend* backend, ks::LibraryFilter libraries);
@@ -303,7 +309,8 @@ private:
     // In time slices, so that a long queue does not hold the UI thread.
     QCoro::Task<QList<ks::AudioSource>> sourcesOf(QList<QueueEntryPtr> entries) const;
     QCoro::Task<QList<QueueEntryPtr>> contextEntries(QList<ks::Track> tracks, QString label,
-                                                     std::optional<QString> thumb) const;
+                                                     std::optional<QString> thumb,
+                                                     std::optional<QString> contextId = std::nullopt) const;
     static QueueEntryPtr entryOf(const ks::AudioSource& source);
     std::optional<int> at() const;
     bool bookLoaded() const { return audiobook_ && audiobook_->loaded(); }
@@ -347,7 +354,7 @@ private:
     QCoro::Task<QList<ks::Track>> shuffledTracks(QList<ks::Track> tracks, std::optional<qsizetype> lead);
     QCoro::Task<void> insert(int index, QList<QueueEntryPtr> entries);
     QCoro::Task<void> playOnTop(QList<ks::Track> tracks, QString label, QList<ks::Track> context,
-                                std::optional<QString> thumb);
+                                std::optional<QString> thumb, std::optional<QString> contextId = std::nullopt);
     QCoro::Task<void> addTracks(CombinedBackend* backend, QList<ks::Track> tracks, QSet<QString> picked, bool next);
     QCoro::Task<void> replaceFrom(int index, QList<QueueEntryPtr> entries);
     QCoro::Task<void> replaceSourcesFrom(int index, QList<ks::AudioSource> sources);

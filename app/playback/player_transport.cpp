@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace app {
 
@@ -330,7 +331,14 @@ QCoro::Task<void> PlayerService::reorderUpcoming(QList<qint64> ordered) {
     QPointer<PlayerService> self(this);
     QHash<qint64, qsizetype> rank;
     rank.reserve(ordered.size());
-    for (qsizetype j = 0; j < ordered.size(); ++j) rank.insert(ordered[j], j);
+    {
+        ks::Slicer slicer(clock_);
+        for (qsizetype j = 0; j < ordered.size(); ++j) {
+            rank.insert(ordered[j], j);
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+    }
+    if (!self) co_return;
     // The queue may have changed while the order was worked out (entries added, removed or
     // played): the order is laid over the queue as it stands, as long as it stays so while the
     // new list is made. Upcoming context entries that the order does not know follow those it
@@ -355,10 +363,24 @@ QCoro::Task<void> PlayerService::reorderUpcoming(QList<qint64> ordered) {
             if (!last && slicer.isDue()) co_await slicer.pause();
         }
         if (!self || places.size() < 2) co_return;
-        QList<qsizetype> movers = places;
-        const auto rankOf = [&rank, &ordered](const QueueEntryPtr& entry) { return rank.value(entry->id, ordered.size()); };
-        std::stable_sort(movers.begin(), movers.end(),
-                         [&now, &rankOf](qsizetype a, qsizetype b) { return rankOf(now[a]) < rankOf(now[b]); });
+        // The places in the order of their entries' ranks, those the order does not know after
+        // the rest in their own order. Entry ids are unique in the queue, so each rank holds one
+        // place at most: the places are dealt out by rank, a slice at a time, with no sort.
+        std::vector<qsizetype> atRank(std::size_t(ordered.size()), -1);
+        QList<qsizetype> unknown;
+        for (const qsizetype place : std::as_const(places)) {
+            const qsizetype r = rank.value(now[place]->id, -1);
+            if (r >= 0 && atRank[std::size_t(r)] < 0) atRank[std::size_t(r)] = place;
+            else unknown.append(place);
+            if (!last && slicer.isDue()) co_await slicer.pause();
+        }
+        QList<qsizetype> movers;
+        movers.reserve(places.size());
+        for (const qsizetype place : atRank) {
+            if (place >= 0) movers.append(place);
+            if (!last && slicer.isDue()) co_await slicer.pause();
+        }
+        movers.append(unknown);
         const qsizetype from = places.first();
         // The new list from `from` on, as entries (a parked queue) or as the player's own sources,
         // which need not be made again.
@@ -370,7 +392,9 @@ QCoro::Task<void> PlayerService::reorderUpcoming(QList<qint64> ordered) {
         for (qsizetype k = from; k < now.size(); ++k) {
             const bool moves = next < places.size() && places[next] == k;
             const qsizetype taken = moves ? movers[next++] : k;
-            if (bySource) sources.append(sequence[taken]);
+            // Read through at(): an index into the list itself would detach it from the
+            // player's, and the check below would then always see a list changed meanwhile.
+            if (bySource) sources.append(sequence.at(taken));
             else rebuilt.append(now[taken]);
             if (!last && slicer.isDue()) co_await slicer.pause();
         }

@@ -21,6 +21,8 @@ qint64 QueueEntry::takeId() {
     return counter.fetch_add(1);
 }
 
+QString playlistContextId(const QString& playlistId) { return QStringLiteral("playlist:") + playlistId; }
+
 QString toString(RepeatMode mode) { return ks::nameIn(repeatNames, mode); }
 
 std::optional<RepeatMode> repeatModeFromString(const QString& name) { return ks::valueIn(repeatNames, name); }

@@ -23,6 +23,9 @@ struct QueueEntry {
     bool isExplicit = false;         // put in by hand: play next, add to queue, play now, opened files
     std::optional<QString> from;      // the label of the context it came from
     std::optional<QString> fromThumb; // that context's thumbnail
+    // What that context was started from, when it has an identity of its own (a playlist's
+    // `playlistContextId`): two contexts may carry the same label.
+    std::optional<QString> fromId;
     ks::StreamQuality quality = ks::StreamQuality::original;
     std::optional<ks::StreamCodec> codec;
 
@@ -31,6 +34,9 @@ struct QueueEntry {
 };
 
 using QueueEntryPtr = std::shared_ptr<QueueEntry>;
+
+// The context id of a queue started from the playlist of that id.
+QString playlistContextId(const QString& playlistId);
 
 enum class RepeatMode { off, all, one };
 

@@ -83,6 +83,7 @@ struct EntryCopy {
     bool isExplicit = false;
     std::optional<QString> from;
     std::optional<QString> fromThumb;
+    std::optional<QString> fromId;
 };
 
 // What the thread that makes the JSON text gets, and lets go of there.
@@ -102,6 +103,7 @@ std::string jsonTextOf(Build build) {
         element["explicit"] = copy.isExplicit;
         if (copy.from) element["from"] = textOf(*copy.from);
         if (copy.fromThumb) element["fromThumb"] = textOf(*copy.fromThumb);
+        if (copy.fromId) element["fromId"] = textOf(*copy.fromId);
         list.push_back(std::move(element));
     }
     ordered_json state = std::move(build.head);
@@ -238,7 +240,7 @@ QCoro::Task<void> QueuePersistence::saveRound() {
     build->head = std::move(taken->head);
     ks::Slicer slicer(clock_);
     for (const QueueEntryPtr& entry : std::as_const(taken->entries)) {
-        build->copies.push_back(EntryCopy{entry->track, entry->isExplicit, entry->from, entry->fromThumb});
+        build->copies.push_back(EntryCopy{entry->track, entry->isExplicit, entry->from, entry->fromThumb, entry->fromId});
         if (slicer.isDue()) {
             co_await slicer.pause();
             if (!self) co_return;
@@ -333,7 +335,8 @@ QCoro::Task<bool> QueuePersistence::restoreFor(CombinedBackend* library) {
         if (withOrigins) {
             QList<SavedQueue::Origin> origins;
             for (const ordered_json& element : *entries)
-                origins.append(SavedQueue::Origin{optionalText(element, "from"), optionalText(element, "fromThumb")});
+                origins.append(SavedQueue::Origin{optionalText(element, "from"), optionalText(element, "fromThumb"),
+                                                  optionalText(element, "fromId")});
             saved.origins = std::move(origins);
         }
         saved.shuffle = flag(state, "shuffle");

@@ -3,6 +3,7 @@
 #include "app/artwork/fold_name.h"
 #include "ks_core/base/log.h"
 #include "ks_core/models/album.h"
+#include "ks_core/base/list_edits.h"
 #include "ks_core/slices.h"
 
 #include <QHash>
@@ -247,7 +248,16 @@ QCoro::Task<QList<ks::Track>> RadioMix::genreTracks(ks::MusicBackend& backend, k
     }
     const QList<const ks::Album*> picked = sample(std::move(albums), 10);
     std::vector<QCoro::Task<QList<ks::Track>>> lookups;
-    for (const ks::Album* album : picked) lookups.push_back(sampledTracks(backend.tracksForAlbum(album->id), libraries, 3));
+    for (const ks::Album* album : picked) {
+        // A source may answer an album's tracks at once, on this thread: the event loop turns
+        // between such reads once they have taken the slice's time.
+        if (slicer.isDue()) co_await slicer.pause();
+        lookups.push_back(sampledTracks(backend.tracksForAlbum(album->id), libraries, 3));
+    }
+    // The genres' albums are not needed any more; freeing thousands at once would hold the thread.
+    at = {};
+    albums = {};
+    ks::letGoOnNewThread(std::move(answers));
     QList<QList<ks::Track>> lists;
     for (QCoro::Task<QList<ks::Track>>& lookup : lookups) lists.append(co_await std::move(lookup));
     co_return interleave(lists);

@@ -22,6 +22,7 @@ struct SavedQueue {
     struct Origin {
         std::optional<QString> from;
         std::optional<QString> fromThumb;
+        std::optional<QString> fromId;
     };
 
     QList<Entry> entries;

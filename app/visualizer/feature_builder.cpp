@@ -170,14 +170,16 @@ std::uint8_t FeatureBuilder::beatStrength(int k) const {
 void FeatureBuilder::updateRange(bool end) {
     if (!end && lastRangeUpdate_ > 0 && framesMade_ - lastRangeUpdate_ < 200) return;
     lastRangeUpdate_ = framesMade_;
-    std::vector<double> values;
-    for (double v : lowDb_)
-        if (v > -90.0) values.push_back(v);
-    if (values.size() <= 39) return;
-    std::sort(values.begin(), values.end());
-    const double m = double(values.size() - 1);
-    floor_ = values[size_t(std::lround(0.1 * m))];
-    ceiling_ = values[size_t(std::lround(0.98 * m))];
+    // The levels above -90 dB so far, at their 10th and 98th percentile as a sort of them all
+    // would give them.
+    for (; ranked_ < lowDb_.size(); ++ranked_) {
+        if (lowDb_[ranked_] <= -90.0) continue;
+        floorRank_.add(lowDb_[ranked_]);
+        ceilingRank_.add(lowDb_[ranked_]);
+    }
+    if (floorRank_.count() <= 39) return;
+    floor_ = floorRank_.value();
+    ceiling_ = ceilingRank_.value();
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/visualizer/feature_chunk.h"
+#include "app/visualizer/rank_tracker.h"
 
 #include <array>
 #include <cstdint>
@@ -58,6 +59,9 @@ private:
     int lastBeat_ = -1000;
     int lastRangeUpdate_ = 0;
     std::vector<std::pair<int, std::uint8_t>> lateBeats_;
+    RankTracker floorRank_{0.1};
+    RankTracker ceilingRank_{0.98};
+    std::size_t ranked_ = 0; // the low levels taken into the ranks
     double floor_ = -60.0;
     double ceiling_ = -10.0;
     double peak_ = -100.0;

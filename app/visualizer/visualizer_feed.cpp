@@ -26,6 +26,25 @@ namespace {
 // Longer than any track's decode; the analysis is cancelled when it is reached.
 constexpr qint64 analysisTimeoutMs = 30 * 60 * 1000;
 
+// Writes one cache file, then removes the least recently used files beyond the limit.
+void writeCacheFile(const QString& path, const QByteArray& bytes, int limit) {
+    try {
+        const QString dir = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(dir)) throw ks::Error(QStringLiteral("The folder %1 could not be made.").arg(dir));
+        ks::writeFileAtomically(path, bytes);
+        QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.ksa")}, QDir::Files | QDir::Hidden);
+        if (files.size() <= limit) return;
+        std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+            return a.lastModified() < b.lastModified();
+        });
+        for (qsizetype i = 0; i < files.size() - limit; ++i)
+            if (!QFile::remove(files[i].absoluteFilePath()))
+                throw ks::Error(QStringLiteral("The file %1 could not be removed.").arg(files[i].absoluteFilePath()));
+    } catch (const std::exception& error) {
+        ks::debugLog(QStringLiteral("visualizer cache: ") + QString::fromUtf8(error.what()));
+    }
+}
+
 } // namespace
 
 VisualizerFeed::VisualizerFeed(PlayerService& player, QObject* parent) : QObject(parent), player_(player) {}
@@ -172,7 +191,7 @@ QCoro::Task<void> VisualizerFeed::load(ks::Track track) {
     analysisId_.clear();
     loadingId_.clear();
     if (succeeded) {
-        write(track, *features);
+        cache(track, *features);
         tempoOf(features);
     } else if (find(track.id) == features) {
         remove(track.id);
@@ -204,23 +223,13 @@ std::shared_ptr<TrackFeatures> VisualizerFeed::read(const ks::Track& track) {
     return std::make_shared<TrackFeatures>(std::move(*features));
 }
 
-void VisualizerFeed::write(const ks::Track& track, const TrackFeatures& features) {
-    try {
-        const QString path = fileFor(track);
-        const QString dir = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(dir)) throw ks::Error(QStringLiteral("The folder %1 could not be made.").arg(dir));
-        ks::writeFileAtomically(path, features.encode());
-        QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.ksa")}, QDir::Files | QDir::Hidden);
-        if (files.size() <= cacheLimit) return;
-        std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-            return a.lastModified() < b.lastModified();
-        });
-        for (qsizetype i = 0; i < files.size() - cacheLimit; ++i)
-            if (!QFile::remove(files[i].absoluteFilePath()))
-                throw ks::Error(QStringLiteral("The file %1 could not be removed.").arg(files[i].absoluteFilePath()));
-    } catch (const std::exception& error) {
-        ks::debugLog(QStringLiteral("visualizer cache: ") + QString::fromUtf8(error.what()));
-    }
+QFuture<void> VisualizerFeed::cache(const ks::Track& track, const TrackFeatures& features) {
+    // Writing, listing the folder and sorting it by age took tens of milliseconds here.
+    if (!writer_) writer_ = std::make_unique<ks::JobThread>(QStringLiteral("visualizer cache"));
+    std::function<void()> write = [path = fileFor(track), bytes = features.encode()] {
+        writeCacheFile(path, bytes, cacheLimit);
+    };
+    return writer_->run<void>(std::move(write));
 }
 
 QCoro::Task<void> VisualizerFeed::tempoOf(std::shared_ptr<TrackFeatures> features) {

@@ -3,9 +3,11 @@
 #include "app/visualizer/track_analysis.h"
 #include "app/visualizer/track_features.h"
 
+#include "ks_core/base/job_thread.h"
 #include "ks_core/models/track.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -45,6 +47,10 @@ public:
 
     // The cache file of a track: the SHA-1 of "<id>|<duration in ms>" in the cache folder.
     QString fileFor(const ks::Track& track) const;
+    // Writes the features to the track's cache file and then keeps the folder to the cache limit,
+    // both on the cache's writing thread, in the order asked; a failure is logged. The future
+    // ends once it is done.
+    QFuture<void> cache(const ks::Track& track, const TrackFeatures& features);
     static QString defaultFolder();
 
     // Replaceable for tests.
@@ -65,7 +71,6 @@ private:
     void again();
     bool cancelledFor(const ks::Track& track) const;
     std::shared_ptr<TrackFeatures> read(const ks::Track& track);
-    void write(const ks::Track& track, const TrackFeatures& features);
     QCoro::Task<void> tempoOf(std::shared_ptr<TrackFeatures> features);
     void remove(const QString& id);
     std::shared_ptr<TrackFeatures> find(const QString& id) const;
@@ -81,6 +86,7 @@ private:
     QSet<QString> failed_;
     std::optional<QString> lastTarget_;
     bool disposed_ = false;
+    std::unique_ptr<ks::JobThread> writer_; // made for the first write
 };
 
 } // namespace app

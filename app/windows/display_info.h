@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/state/settings_enums.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -31,7 +33,8 @@ struct PhysicalMonitor {
     double effectiveScale() const { return scale > 0 ? scale : 1.0; }
 };
 
-enum class ScreenCorner { topLeft, topRight, bottomLeft, bottomRight };
+// `ScreenCorner` is the settings' own (settings_enums.h): one enum for the stored corner and
+// the placement.
 
 QString toString(ScreenCorner corner);
 std::optional<ScreenCorner> screenCornerFromString(const QString& name);

@@ -38,10 +38,18 @@ public:
             const QString text = QFile::decodeName(name);
             Entry entry{text, prefix + text};
             entry.nameUnreadable = !QByteArrayView(name).isValidUtf8();
-            struct stat status {};
-            if (::lstat((native + '/' + name).constData(), &status) == 0) {
-                if (S_ISREG(status.st_mode)) entry.kind = Kind::File;
-                else if (S_ISDIR(status.st_mode)) entry.kind = Kind::Folder;
+            // The kind the directory gives, where the file system gives one: a status call for
+            // every entry would double what a scan of unchanged files asks of the file system.
+            if (found->d_type == DT_REG) {
+                entry.kind = Kind::File;
+            } else if (found->d_type == DT_DIR) {
+                entry.kind = Kind::Folder;
+            } else if (found->d_type == DT_UNKNOWN) {
+                struct stat status {};
+                if (::lstat((native + '/' + name).constData(), &status) == 0) {
+                    if (S_ISREG(status.st_mode)) entry.kind = Kind::File;
+                    else if (S_ISDIR(status.st_mode)) entry.kind = Kind::Folder;
+                }
             }
             entries.append(std::move(entry));
         }

@@ -125,7 +125,6 @@ void LocalScanner::run() {
     // space of this connection alone: kept in memory, they cost no file writes.
     db_.db().exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     stamps_ = db_.trackStamps(args_.libraryId);
-    for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) storedByLowerPath_.insert(it.key().toLower(), it.key());
     indexWasBehind_ = db_.indexBehind(args_.libraryId);
     QDir().mkpath(args_.artFolder);
     lastFlush_ = clock_.monotonicMs();
@@ -348,8 +347,8 @@ void LocalScanner::consider(const QString& file) {
     bool renamed = false;
     if (const auto found = stamps_.constFind(file); found != stamps_.constEnd()) {
         stamp = *found;
-    } else if (const auto stored = storedByLowerPath_.constFind(file.toLower());
-               stored != storedByLowerPath_.constEnd() && !considered_.contains(*stored) && !listedExactly(*stored)) {
+    } else if (const auto stored = storedByLowerPath().constFind(file.toLower());
+               stored != storedByLowerPath().constEnd() && !considered_.contains(*stored) && !listedExactly(*stored)) {
         // The same file under new letter case (a case-insensitive file system, or a rename that
         // changed only the case): the row keeps its id. A row whose file is still listed under
         // its own letters is left alone, since a case-sensitive file system holds both names as
@@ -514,7 +513,7 @@ void LocalScanner::lookForArtFile(const QString& folder) {
     const Listing* listing = listingOf(folder);
     for (const auto& name : coverArtNames()) {
         for (const auto& extension : coverArtExtensions()) {
-            const QString path = listing ? listing->byLowerName.value(name + extension)
+            const QString path = listing ? listing->byLowerName().value(name + extension)
                                          : folder + QLatin1Char('/') + name + extension;
             if (path.isEmpty()) continue;
             const auto status = lister_.status(path);
@@ -677,10 +676,7 @@ const LocalScanner::Listing* LocalScanner::listingOf(const QString& folder) {
             listing->entries = std::move(*entries);
             std::sort(listing->entries.begin(), listing->entries.end(),
                       [](const auto& a, const auto& b) { return a.path < b.path; });
-            for (const auto& entry : std::as_const(listing->entries)) {
-                listing->byName.insert(PathSet::keyOf(entry.name), entry.path);
-                listing->byLowerName.insert(entry.name.toLower(), entry.path);
-            }
+            for (const auto& entry : std::as_const(listing->entries)) listing->byName.insert(PathSet::keyOf(entry.name), entry.path);
         }
         found = listings_.insert(folder, std::move(listing));
     }
@@ -716,12 +712,28 @@ std::optional<QString> LocalScanner::insideFolder(const QString& path) const {
     return QDir::cleanPath(folder_ + QLatin1Char('/') + relative);
 }
 
+const QHash<QString, QString>& LocalScanner::Listing::byLowerName() const {
+    if (!byLowerName_) {
+        byLowerName_.emplace();
+        for (const auto& entry : entries) byLowerName_->insert(entry.name.toLower(), entry.path);
+    }
+    return *byLowerName_;
+}
+
+const QHash<QString, QString>& LocalScanner::storedByLowerPath() {
+    if (!storedByLowerPath_) {
+        storedByLowerPath_.emplace();
+        for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) storedByLowerPath_->insert(it.key().toLower(), it.key());
+    }
+    return *storedByLowerPath_;
+}
+
 QString LocalScanner::realPathOf(const QString& path) {
     const Listing* listing = listingOf(PathSet::parentOf(path));
     if (!listing) return path;
     const QString name = nameOf(path);
     if (const QString exact = listing->byName.value(PathSet::keyOf(name)); !exact.isEmpty()) return exact;
-    return listing->byLowerName.value(name.toLower(), path);
+    return listing->byLowerName().value(name.toLower(), path);
 }
 
 QCoro::Task<void> scanLibrary(QString artFolder, ScanCancel* cancel, QString databasePath, qint64 libraryId,

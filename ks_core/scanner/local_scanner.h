@@ -119,7 +119,11 @@ private:
     struct Listing {
         QList<FolderLister::Entry> entries; // sorted by path
         QHash<QString, QString> byName;     // by the name as the platform compares names
-        QHash<QString, QString> byLowerName;
+        // By the lower-cased name; made on first use, which a walk of unchanged files never needs.
+        const QHash<QString, QString>& byLowerName() const;
+
+    private:
+        mutable std::optional<QHash<QString, QString>> byLowerName_;
     };
 
     void visitChanged();
@@ -183,7 +187,9 @@ private:
     QHash<QString, std::optional<Listing>> listings_;
 
     QHash<QString, LocalDb::TrackStamp> stamps_;
-    QHash<QString, QString> storedByLowerPath_;
+    // The stored paths by their lower-cased form, made on the first file without a stamp.
+    const QHash<QString, QString>& storedByLowerPath();
+    std::optional<QHash<QString, QString>> storedByLowerPath_;
     QSet<QString> considered_;
     std::vector<WriteAction> pending_;
     qint64 lastFlush_ = 0;

@@ -138,6 +138,8 @@ void FileReplacer::moveWithRetries(const QString& from, const QString& to) const
 }
 
 bool removeStaleNewVersion(const QString& path) {
+    // Asked of every file a scan meets: the end of the name rules out nearly all of them cheaply.
+    if (!path.endsWith(QLatin1String(".tmp"))) return false;
     const QFileInfo info(path);
     const auto replaced = replacedNameOf(info.fileName());
     if (!replaced) return false;

@@ -51,6 +51,26 @@ std::optional<QByteArrayView> RangedFile::take(qint64 from, qint64 to) {
         if (!firstMiss_) firstMiss_ = Miss{*missing, to};
         return std::nullopt;
     }
+    return peek(from, to);
+}
+
+void RangedFile::fill(qint64 from, qint64 to, char byte) {
+    to = std::min(to, size_);
+    while (const auto missing = firstMissing(from, to)) {
+        qint64 end = to;
+        for (const Stretch& stretch : stretches_) {
+            if (stretch.start > *missing) {
+                end = std::min(end, stretch.start);
+                break;
+            }
+        }
+        add(*missing, QByteArray(end - *missing, byte));
+        from = end;
+    }
+}
+
+std::optional<QByteArrayView> RangedFile::peek(qint64 from, qint64 to) const {
+    if (firstMissing(from, to)) return std::nullopt;
     if (from >= to) return QByteArrayView();
     for (const Stretch& stretch : stretches_) {
         if (stretch.start <= from && stretch.end() >= to)

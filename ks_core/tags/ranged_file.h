@@ -74,6 +74,11 @@ public:
     std::optional<qint64> firstMissing(qint64 from, qint64 to) const;
     // A view of the bytes [from, to), or none (noting the first miss) when some are missing.
     std::optional<QByteArrayView> take(qint64 from, qint64 to);
+    // The same without noting a miss.
+    std::optional<QByteArrayView> peek(qint64 from, qint64 to) const;
+    // Fills what is missing of [from, to) with `byte`, as if it had been fetched: for bytes the
+    // reading does not need, so that they are never fetched.
+    void fill(qint64 from, qint64 to, char byte);
 
     std::optional<Miss> firstMiss() const { return firstMiss_; }
     void clearFirstMiss() { firstMiss_.reset(); }

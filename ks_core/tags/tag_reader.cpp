@@ -6,6 +6,7 @@
 #include "ks_core/tags/mp4_chapter_reader.h"
 #include "ks_core/tags/tag_items.h"
 #include "ks_core/tags/image_type.h"
+#include "ks_core/tags/picture_spans.h"
 #include "ks_core/tags/ranged_file.h"
 
 #include <QFile>
@@ -276,6 +277,8 @@ AudioMetadata TagReader::read(const QString& path, bool withPictures) {
 }
 
 AudioMetadata TagReader::readRanged(RangedFile& file, bool withPictures) {
+    // Pictures not asked for are never fetched: their bytes read as a picture without data.
+    if (!withPictures) PictureSpans::fillIn(file);
     RangedDevice device(file);
     auto stream = std::make_unique<RangedStream>(file);
     const BlockRecord& record = *stream;

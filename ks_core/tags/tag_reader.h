@@ -20,6 +20,8 @@ public:
     // Reads the tags of a remote file from the bytes fetched so far, without stream properties
     // or chapters. A read that reaches bytes not fetched is noted as the file's first miss (the
     // result, or the failure, of such a run tells nothing); a file without tags reads as empty.
+    // Without pictures, the bodies of the pictures and padding whose headers have been fetched are
+    // filled in (see PictureSpans) so that they are never fetched.
     static AudioMetadata readRanged(RangedFile& file, bool withPictures);
 };
 

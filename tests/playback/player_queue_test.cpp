@@ -185,6 +185,33 @@ TEST_F(PlayerTest, LabelsOfTheQueue) {
     EXPECT_EQ(service().contextLabel(), "Mix");
 }
 
+// Two contexts may share a label (two playlists of one name, a playlist and an album): the id
+// given at the start tells them apart, whether the context replaces the queue, goes on top of
+// it, or is one picked track played now.
+TEST_F(PlayerTest, AContextKeepsTheIdItWasStartedWith) {
+    service().clearOnPlay = [] { return true; };
+    run(service().playContext(combined_.get(), tracks({"a", "b"}), "Calm", none(), std::nullopt, std::nullopt,
+                              std::nullopt, app::playlistContextId("p1")));
+    ASSERT_TRUE(settlesAt(0));
+    EXPECT_EQ(service().contextLabel(), "Calm");
+    EXPECT_EQ(service().contextId(), app::playlistContextId("p1"));
+
+    run(service().playContext(combined_.get(), tracks({"c"}, "a2"), "Calm", none()));
+    ASSERT_TRUE(settlesAt(0));
+    EXPECT_EQ(service().contextLabel(), "Calm");
+    EXPECT_FALSE(service().contextId()) << "an album of the same title has no playlist's id";
+
+    service().clearOnPlay = [] { return false; };
+    run(service().playContext(combined_.get(), tracks({"d", "e"}, "a3"), "Calm", none(), std::nullopt, std::nullopt,
+                              std::nullopt, app::playlistContextId("p2")));
+    ASSERT_TRUE(settlesAt(1));
+    EXPECT_EQ(service().contextId(), app::playlistContextId("p2"));
+    run(service().playPicked(combined_.get(), tracks({"f", "g"}, "a4"), "Calm", 1, {}, std::nullopt,
+                             app::playlistContextId("p3")));
+    ASSERT_TRUE(runUntil([&] { return currentId() == "g"; }));
+    EXPECT_EQ(service().contextId(), app::playlistContextId("p3"));
+}
+
 TEST_F(PlayerTest, AMissingFormatIsCompletedOnceFromTheLibrary) {
     ks::Track raw = track("t1");
     raw.id = "t1";

@@ -162,6 +162,30 @@ TEST_F(QueueStateTest, TheGoldenStateIsWrittenAndReadBack) {
     service().setAudiobook(nullptr);
 }
 
+// An entry's context id is stored beside its label and comes back with it; a stored queue
+// without ids (an older one) gives its entries none.
+TEST_F(QueueStateTest, ContextIdsAreKeptWithTheQueue) {
+    run(service().playContext(combined_.get(), tracks({"a", "b"}), "Calm", {}, std::nullopt, std::nullopt,
+                              std::nullopt, app::playlistContextId("p1")));
+    ASSERT_TRUE(settlesAt(0));
+    run(persistence().saveNow());
+    ASSERT_TRUE(stored());
+    EXPECT_EQ((*stored())["entries"][0]["fromId"], "playlist:p1");
+
+    restart();
+    EXPECT_TRUE(run(persistence().restoreFor(combined_.get())));
+    EXPECT_EQ(service().contextLabel(), "Calm");
+    EXPECT_EQ(service().contextId(), app::playlistContextId("p1"));
+
+    restart();
+    ordered_json state = stateOf(tracks({"a", "b"}));
+    state["entries"][0]["from"] = "Calm";
+    store(state);
+    EXPECT_TRUE(run(persistence().restoreFor(combined_.get())));
+    EXPECT_EQ(service().contextLabel(), "Calm");
+    EXPECT_FALSE(service().contextId());
+}
+
 TEST_F(QueueStateTest, AStoredRadioIsMadeAgainAndKeptWithTheQueue) {
     ordered_json state = stateOf({track("a"), track("b")});
     ks::RadioSeed seed = ks::RadioSeed::genre(QStringLiteral("Jazz"));

@@ -3,6 +3,7 @@
 
 #include "app/visualizer/decode_folder.h"
 #include "app/visualizer/feature_builder.h"
+#include "app/visualizer/rank_tracker.h"
 #include "app/visualizer/tempo_grid.h"
 #include "app/visualizer/track_analysis.h"
 #include "app/visualizer/track_features.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -166,6 +168,43 @@ TEST(FeatureBuilder, OneSecondMakesNinetySevenFramesThenOneHundred) {
         EXPECT_TRUE(std::all_of(array->begin(), array->end(), [](auto c) { return c == 0; }));
     EXPECT_EQ(last.floor, -60.0);
     EXPECT_EQ(last.ceiling, -10.0);
+}
+
+// The level range asks for two ranks of every level so far, again and again as the track grows:
+// each answer must be the one a sort of all the levels would give.
+TEST(RankTracker, GivesTheRankASortWouldGiveAsTheNumbersGrow) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> few(0, 5), many(-9000, 900);
+    const auto series = [&](auto next) {
+        std::vector<double> values(2000);
+        for (size_t i = 0; i < values.size(); ++i) values[i] = next(i);
+        return values;
+    };
+    const std::vector<std::pair<const char*, std::vector<double>>> cases = {
+        {"spread", series([&](size_t) { return many(random) / 100.0; })},
+        {"repeated", series([&](size_t) { return double(few(random)); })},
+        {"rising", series([](size_t i) { return double(i); })},
+        {"falling", series([](size_t i) { return -double(i); })},
+        {"all equal", series([](size_t) { return -20.0; })},
+        {"quiet then loud", series([](size_t i) { return i < 1000 ? -80.0 + double(i % 7) : -5.0 - double(i % 3); })},
+    };
+    for (const auto& [name, values] : cases) {
+        SCOPED_TRACE(name);
+        for (const double fraction : {0.1, 0.98, 0.0, 1.0}) {
+            app::RankTracker tracker(fraction);
+            std::vector<double> seen;
+            // Asked after every few numbers, as the range is after every 200 frames.
+            for (size_t i = 0; i < values.size(); ++i) {
+                tracker.add(values[i]);
+                seen.push_back(values[i]);
+                if (i % 37 != 0 && i + 1 != values.size()) continue;
+                std::vector<double> sorted = seen;
+                std::sort(sorted.begin(), sorted.end());
+                const double m = double(sorted.size() - 1);
+                ASSERT_EQ(tracker.value(), sorted[size_t(std::lround(fraction * m))]) << "after " << seen.size();
+            }
+        }
+    }
 }
 
 TEST(FeatureBuilder, BeatsAreAtLeastEighteenFramesApart) {

@@ -90,9 +90,12 @@ TEST_F(VisualizerFeedTest, ADamagedCacheFileIsAnalysedAgain) {
         feed.attach();
         ASSERT_TRUE(completeFor(feed, queue[0]));
         EXPECT_EQ(started_, QStringList{"t1"});
-        QFile written(feed.fileFor(queue[0]));
-        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(app::TrackFeatures::decode(written.readAll()));
+        // The good file replaces the damaged one on the cache's own thread.
+        const auto rewritten = [&] {
+            QFile written(feed.fileFor(queue[0]));
+            return written.open(QIODevice::ReadOnly) && app::TrackFeatures::decode(written.readAll()).has_value();
+        };
+        EXPECT_TRUE(kstest::runUntil(rewritten));
         feed.detach();
     }
 }
@@ -174,9 +177,9 @@ TEST_F(VisualizerFeedTest, TheCacheKeepsTheHundredAndFiftyMostRecentlyUsed) {
     ASSERT_TRUE(completeFor(feed, cached));
     ASSERT_TRUE(completeFor(feed, queue[0]));
     EXPECT_EQ(started_, QStringList{"t1"});
-    ASSERT_TRUE(kstest::runUntil([&] { return QFileInfo::exists(feed.fileFor(queue[0])); }));
+    // The file is written and the folder kept to the limit on the cache's own thread.
+    ASSERT_TRUE(kstest::runUntil([&] { return QFileInfo::exists(feed.fileFor(queue[0])) && cacheFiles().size() == 150; }));
     const QStringList left = cacheFiles();
-    EXPECT_EQ(left.size(), 150);
     EXPECT_FALSE(left.contains(QStringLiteral("old1.ksa"))); // the least recently used
     EXPECT_TRUE(left.contains(QStringLiteral("old2.ksa")));
     EXPECT_TRUE(QFileInfo::exists(feed.fileFor(cached)));

@@ -504,7 +504,7 @@ QCoro::Task<void> CombinedArtistLists::moveArtist(QString id, QString newName, k
         co_await keep(sourceId, ids::raw(newId), QList<Field>(), carried);
     if (oldKept) {
         QList<Field> dropped;
-        for (const auto& [name, value] : oldKept->values)
+        for (const auto& [name, value] : oldKept->values())
             if (const std::optional<Field> field = ks::metadataFieldFromString(name)) dropped.append(*field);
         co_await keep(sourceId, ids::raw(id), dropped, ks::MetadataValues());
     }

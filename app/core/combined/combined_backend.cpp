@@ -113,6 +113,15 @@ IdMapper CombinedBackend::tagger(const QString& tag) {
     return [tag](const QString& rawId) { return ids::tag(tag, rawId); };
 }
 
+const IdMapper& CombinedBackend::recentTagger(const QString& tag) const {
+    if (!recentTags_ || recentTags_->tag() != tag) {
+        const auto recent = std::make_shared<RecentTags>(tag);
+        recentTags_ = recent;
+        recentTagger_ = [recent](const QString& rawId) { return (*recent)(rawId); };
+    }
+    return recentTagger_;
+}
+
 ks::Library CombinedBackend::library(const ks::Library& library, const IdMapper& mapId) const {
     const QString id = mapId(library.id);
     return {id, libraryNames_.value(id, library.name)};

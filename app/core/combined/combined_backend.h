@@ -2,6 +2,7 @@
 
 #include "app/core/artists/artist_split_map.h"
 #include "app/core/combined/combined_ids.h"
+#include "app/core/combined/recent_tags.h"
 #include "app/core/combined/combined_items.h"
 #include "app/core/combined/combined_parts.h"
 #include "app/core/combined/combined_ports.h"
@@ -112,6 +113,10 @@ public:
     QString names(const QStringList& tags) const;
     // A function that tags raw ids with this tag.
     static IdMapper tagger(const QString& tag);
+    // The same for the items handed out one after another: the ids met a moment before are
+    // handed out again, shared. Kept from one call to the next; a call for another tag replaces
+    // the mapper the reference points at, so hold it only while rewriting one item.
+    const IdMapper& recentTagger(const QString& tag) const;
     // The library with its id mapped and the user's name for it, else its own.
     ks::Library library(const ks::Library& library, const IdMapper& mapId) const;
     // Whether the library of that source is turned off.
@@ -409,6 +414,8 @@ private:
 
     QStringList fileTagSources_;
     mutable QHash<QString, std::shared_ptr<const FileTagOverlay>> layers_;
+    mutable std::shared_ptr<RecentTags> recentTags_;
+    mutable IdMapper recentTagger_;
     mutable std::shared_ptr<LayersLoad> layersLoad_;
     mutable bool layersPending_ = false;
     bool someLayerHasRows_ = false;

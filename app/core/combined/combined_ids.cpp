@@ -4,7 +4,13 @@
 
 namespace app::ids {
 
-QString tag(const QString& tag, const QString& raw) { return tag + QLatin1Char('~') + raw; }
+QString tag(const QString& tag, const QString& raw) {
+    // Made at its full length at once: every id handed out passes here.
+    QString tagged;
+    tagged.reserve(tag.size() + 1 + raw.size());
+    tagged.append(tag).append(QLatin1Char('~')).append(raw);
+    return tagged;
+}
 
 std::optional<QString> tagOf(const QString& id) {
     const qsizetype at = id.indexOf(QLatin1Char('~'));

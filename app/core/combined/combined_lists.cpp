@@ -39,7 +39,7 @@ ks::Track CombinedBackend::trackOf(const ks::Track& track, const QString& tag) c
     const std::shared_ptr<const FileTagOverlay> layer = layerOf(tag);
     const ks::Track read = layer ? layer->track(track) : track;
     if (rewrite_) return rewrite_->track(*this, read, tag);
-    const IdMapper tagged = tagger(tag);
+    const IdMapper& tagged = recentTagger(tag);
     return withMappedIds(read, tagged, [this, &tagged](const ks::Library& own) { return library(own, tagged); });
 }
 
@@ -47,7 +47,7 @@ ks::Album CombinedBackend::albumOf(const ks::Album& album, const QString& tag) c
     const std::shared_ptr<const FileTagOverlay> layer = layerOf(tag);
     const ks::Album read = layer ? layer->album(album) : album;
     if (rewrite_) return rewrite_->album(*this, read, tag);
-    const IdMapper tagged = tagger(tag);
+    const IdMapper& tagged = recentTagger(tag);
     return withMappedIds(read, tagged, [this, &tagged](const ks::Library& own) { return library(own, tagged); });
 }
 
@@ -85,13 +85,22 @@ CombinedBackend::IdsBySource CombinedBackend::groupedBySource(const QStringList&
 
 QCoro::Task<QList<ks::Track>> CombinedBackend::tracksById(QStringList ids) {
     const auto [tags, rawIds] = groupedBySource(ids);
+    ks::Slicer slicer(clock_);
     QList<ks::Track> all;
+    all.reserve(ids.size());
     for (const QString& tag : tags) {
         ks::MusicBackend* source = byTag(tag);
         if (!source) continue; // the sources changed while an earlier one answered
-        const QList<ks::Track> found = co_await source->tracksById(rawIds.value(tag));
-        const auto shown = [this, tag](const ks::Track& track) { return trackOf(track, tag); };
-        all.append(co_await ks::mapInSlices(found, shown, clock_));
+        QList<ks::Track> found = co_await source->tracksById(rawIds.value(tag));
+        // A source may answer at once, on this thread, within the same slice of time: the
+        // tracks are rewritten straight into the answer and the source's list let go, both a
+        // slice at a time.
+        if (slicer.isDue()) co_await slicer.pause();
+        for (const ks::Track& track : std::as_const(found)) {
+            all.append(trackOf(track, tag));
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+        co_await detail::releaseInSlices(found, slicer);
     }
     co_return all;
 }
@@ -160,10 +169,21 @@ QCoro::Task<QList<ks::Album>> CombinedBackend::albumsForGenre(QString genre, ks:
     const auto ask = [genre](ks::MusicBackend& source, ks::LibraryFilter filter) {
         return source.albumsForGenre(genre, std::move(filter));
     };
-    const Answers<QList<ks::Album>> answers = co_await each(std::move(libraryIds), ask);
+    Answers<QList<ks::Album>> answers = co_await each(std::move(libraryIds), ask);
+    // A genre of a large library holds thousands of albums: they are rewritten and the answers
+    // let go in slices of the thread's time.
+    ks::Slicer slicer(clock_);
+    qsizetype total = 0;
+    for (const auto& answer : answers) total += answer.second.size();
     QList<ks::Album> all;
-    for (const auto& [tag, albums] : answers)
-        for (const ks::Album& album : albums) all.append(albumOf(album, tag));
+    all.reserve(total);
+    for (auto& [tag, albums] : answers) {
+        for (const ks::Album& album : std::as_const(albums)) {
+            all.append(albumOf(album, tag));
+            if (slicer.isDue()) co_await slicer.pause();
+        }
+        co_await detail::releaseInSlices(albums, slicer);
+    }
     if (keptGenres_ && keeping()) co_return co_await keptGenres_->withKeptGenre(genre, std::move(all), scope);
     co_return all;
 }

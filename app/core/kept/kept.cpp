@@ -2,8 +2,10 @@
 
 #include "ks_core/names.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace app {
 namespace {
@@ -31,6 +33,23 @@ nlohmann::json jsonOf(const ks::MetadataValue& value) {
 
 // A real as its text, always with a fractional part or an exponent ("2.0", "1.5", "1e+21").
 QString realText(double value) { return QString::fromStdString(nlohmann::json(value).dump()); }
+
+// The field's name, made once for every field: looking a field up on the path of every item
+// handed out allocates nothing.
+const QString& nameOf(ks::MetadataField field) {
+    static const std::vector<QString> names = [] {
+        std::vector<QString> all;
+        for (int i = 0;; ++i) {
+            QString name = ks::toString(ks::MetadataField(i));
+            if (name.isEmpty()) return all;
+            all.push_back(std::move(name));
+        }
+    }();
+    return names[std::size_t(field)];
+}
+
+static_assert(int(ks::MetadataField::rating) < 32, "a bit for each field");
+quint32 bitOf(ks::MetadataField field) { return quint32(1) << unsigned(field); }
 
 } // namespace
 
@@ -70,40 +89,50 @@ std::optional<KeptValue> decodeKept(const QString& json) {
     }
 }
 
-const std::optional<KeptValue>* Kept::find(const QString& name) const {
-    for (const auto& [key, value] : values)
+const std::optional<KeptValue>* Kept::find(QStringView name) const {
+    for (const auto& [key, value] : values_)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+const std::optional<KeptValue>* Kept::find(ks::MetadataField field) const {
+    if (!(fields_ & bitOf(field))) return nullptr;
+    const QString& name = nameOf(field);
+    for (const auto& [key, value] : values_)
         if (key == name) return &value;
     return nullptr;
 }
 
 void Kept::set(const QString& name, std::optional<KeptValue> value) {
-    for (auto& [key, held] : values) {
+    for (auto& [key, held] : values_) {
         if (key == name) {
             held = std::move(value);
             return;
         }
     }
-    values.append({name, std::move(value)});
+    values_.append({name, std::move(value)});
+    if (const std::optional<ks::MetadataField> field = ks::metadataFieldFromString(name)) fields_ |= bitOf(*field);
 }
 
 void Kept::remove(const QString& name) {
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (values[i].first == name) {
-            values.removeAt(i);
+    for (qsizetype i = 0; i < values_.size(); ++i) {
+        if (values_[i].first == name) {
+            values_.removeAt(i);
+            if (const std::optional<ks::MetadataField> field = ks::metadataFieldFromString(name)) fields_ &= ~bitOf(*field);
             return;
         }
     }
 }
 
 std::optional<KeptValue> Kept::operator[](ks::MetadataField field) const {
-    const std::optional<KeptValue>* value = find(ks::toString(field));
+    const std::optional<KeptValue>* value = find(field);
     return value ? *value : std::nullopt;
 }
 
-bool Kept::has(ks::MetadataField field) const { return hasName(ks::toString(field)); }
+bool Kept::has(ks::MetadataField field) const { return find(field) != nullptr; }
 
 std::optional<QString> Kept::text(ks::MetadataField field) const {
-    const std::optional<KeptValue>* value = find(ks::toString(field));
+    const std::optional<KeptValue>* value = find(field);
     if (!value || !*value) return std::nullopt;
     if (const auto* text = std::get_if<QString>(&**value)) return *text;
     if (const auto* whole = std::get_if<qint64>(&**value)) return QString::number(*whole);
@@ -112,7 +141,7 @@ std::optional<QString> Kept::text(ks::MetadataField field) const {
 }
 
 std::optional<qint64> Kept::whole(ks::MetadataField field) const {
-    const std::optional<KeptValue>* value = find(ks::toString(field));
+    const std::optional<KeptValue>* value = find(field);
     if (!value || !*value) return std::nullopt;
     if (const auto* whole = std::get_if<qint64>(&**value)) return *whole;
     if (const auto* real = std::get_if<double>(&**value)) {
@@ -129,7 +158,7 @@ std::optional<qint64> Kept::whole(ks::MetadataField field) const {
 }
 
 std::optional<double> Kept::real(ks::MetadataField field) const {
-    const std::optional<KeptValue>* value = find(ks::toString(field));
+    const std::optional<KeptValue>* value = find(field);
     if (!value || !*value) return std::nullopt;
     if (const auto* real = std::get_if<double>(&**value)) return *real;
     if (const auto* whole = std::get_if<qint64>(&**value)) return double(*whole);
@@ -142,10 +171,16 @@ std::optional<double> Kept::real(ks::MetadataField field) const {
 }
 
 QStringList Kept::names(ks::MetadataField field) const {
-    const std::optional<KeptValue>* value = find(ks::toString(field));
+    const std::optional<KeptValue>* value = find(field);
     if (!value || !*value) return {};
     QStringList names;
     if (const auto* texts = std::get_if<QStringList>(&**value)) {
+        // Kept lists are nearly always clean already: then they are handed out as they are,
+        // shared rather than copied.
+        const auto clean = [](const QString& text) {
+            return !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
+        };
+        if (std::all_of(texts->cbegin(), texts->cend(), clean)) return *texts;
         for (const QString& text : *texts) {
             const QString name = text.trimmed();
             if (!name.isEmpty()) names.append(name);
@@ -165,7 +200,7 @@ QStringList Kept::names(ks::MetadataField field) const {
 }
 
 bool Kept::flag(ks::MetadataField field) const {
-    const std::optional<KeptValue>* value = find(ks::toString(field));
+    const std::optional<KeptValue>* value = find(field);
     if (!value || !*value) return false;
     const auto* flag = std::get_if<bool>(&**value);
     return flag && *flag;

@@ -31,9 +31,6 @@ std::optional<KeptValue> decodeKept(const QString& json);
 
 // The kept fields of one item with the item's identity at the time they were kept.
 struct Kept {
-    // Field name to its value; a name present with no value is a field kept as empty, which
-    // differs from an absent name (nothing kept). Few fields per item, so a list.
-    QList<std::pair<QString, std::optional<KeptValue>>> values;
     std::optional<QString> file;     // the track's file path when it was kept
     std::optional<QString> matchKey; // the track's trimmed, lower-cased title when it was kept
 
@@ -54,12 +51,24 @@ struct Kept {
     // True exactly when the stored value is the flag true.
     bool flag(ks::MetadataField field) const;
 
+    // Field name to its value; a name present with no value is a field kept as empty, which
+    // differs from an absent name (nothing kept). Few fields per item, so a list.
+    using Values = QList<std::pair<QString, std::optional<KeptValue>>>;
+    const Values& values() const { return values_; }
     // The value under a field name, or null when the name is absent (a pointer to none when it is
     // kept empty).
-    const std::optional<KeptValue>* find(const QString& name) const;
-    bool hasName(const QString& name) const { return find(name) != nullptr; }
+    const std::optional<KeptValue>* find(QStringView name) const;
+    bool hasName(QStringView name) const { return find(name) != nullptr; }
     void set(const QString& name, std::optional<KeptValue> value);
     void remove(const QString& name);
+
+private:
+    const std::optional<KeptValue>* find(ks::MetadataField field) const;
+
+    Values values_;
+    // A bit for each field whose name is among the values: every item handed out asks for some
+    // twenty fields, and most are not kept.
+    quint32 fields_ = 0;
 };
 
 } // namespace app

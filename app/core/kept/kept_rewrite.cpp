@@ -4,6 +4,7 @@
 #include "app/core/kept/tag_store.h"
 #include "ks_core/names.h"
 
+#include <algorithm>
 #include <array>
 
 namespace app {
@@ -22,6 +23,9 @@ QList<ks::ArtistRef> mapped(QList<ks::ArtistRef> refs, const IdMapper& mapId) {
 }
 
 QList<ks::Credit> mapped(QList<ks::Credit> credits, const IdMapper& mapId) {
+    // Most credits carry no id: the list is copied only when one does.
+    const auto withId = [](const ks::Credit& credit) { return credit.id.has_value(); };
+    if (std::none_of(credits.cbegin(), credits.cend(), withId)) return credits;
     for (ks::Credit& credit : credits) credit.id = mapped(credit.id, mapId);
     return credits;
 }
@@ -96,24 +100,39 @@ QList<ks::Credit> creditsNamed(const QList<ks::Credit>& credits, ks::CreditRole 
 
 KeptRewrite::KeptRewrite(const TagStore* store, const SplitArtistsLayer* splits) : store_(store), splits_(splits) {}
 
+const QString* KeptRewrite::sourceIdOf(const CombinedBackend& combined, const QString& tag) const {
+    if (sourceOf_ != &combined || sourceGeneration_ != combined.sourcesGeneration() || sourceTag_ != tag) {
+        ks::MusicBackend* source = tag == openedTag ? nullptr : combined.byTag(tag);
+        sourceId_ = source ? std::optional<QString>(source->sourceId()) : std::nullopt;
+        sourceOf_ = &combined;
+        sourceGeneration_ = combined.sourcesGeneration();
+        sourceTag_ = tag;
+    }
+    return sourceId_ ? &*sourceId_ : nullptr;
+}
+
+const Kept* KeptRewrite::keptIn(const CombinedBackend& combined, const QString& tag, ks::ItemKind kind,
+                                const QString& rawId) const {
+    if (!store_ || store_->isEmpty()) return nullptr;
+    const QString* sourceId = sourceIdOf(combined, tag);
+    return sourceId ? store_->find(*sourceId, kind, rawId) : nullptr;
+}
+
 std::optional<Kept> KeptRewrite::kept(const CombinedBackend& combined, const QString& tag, ks::ItemKind kind,
                                       const QString& rawId) const {
-    if (!store_ || store_->isEmpty() || tag == openedTag) return std::nullopt;
-    ks::MusicBackend* source = combined.byTag(tag);
-    if (!source) return std::nullopt;
-    return store_->kept(source->sourceId(), kind, rawId);
+    const Kept* found = keptIn(combined, tag, kind, rawId);
+    if (!found) return std::nullopt;
+    return *found;
 }
 
 ks::Track KeptRewrite::track(const CombinedBackend& combined, const ks::Track& track, const QString& tag) const {
-    const std::optional<Kept> own = kept(combined, tag, ks::ItemKind::track, track.id);
-    std::optional<Kept> album;
-    if (track.albumId) album = kept(combined, tag, ks::ItemKind::album, *track.albumId);
-    return rewritten(combined, track, CombinedBackend::tagger(tag), own ? &*own : nullptr, album ? &*album : nullptr);
+    const Kept* own = keptIn(combined, tag, ks::ItemKind::track, track.id);
+    const Kept* album = track.albumId ? keptIn(combined, tag, ks::ItemKind::album, *track.albumId) : nullptr;
+    return rewritten(combined, track, combined.recentTagger(tag), own, album);
 }
 
 ks::Album KeptRewrite::album(const CombinedBackend& combined, const ks::Album& album, const QString& tag) const {
-    const std::optional<Kept> own = kept(combined, tag, ks::ItemKind::album, album.id);
-    return rewritten(combined, album, CombinedBackend::tagger(tag), own ? &*own : nullptr);
+    return rewritten(combined, album, combined.recentTagger(tag), keptIn(combined, tag, ks::ItemKind::album, album.id));
 }
 
 ks::Track KeptRewrite::rewritten(const CombinedBackend& combined, const ks::Track& source, const IdMapper& mapId,

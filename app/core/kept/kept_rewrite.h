@@ -78,12 +78,23 @@ public:
     static QString lineShown(const QString& line, const nlohmann::ordered_map<QString, QString>& renames);
 
 private:
+    // The item's kept values in the store's cache, or null.
+    const Kept* keptIn(const CombinedBackend& combined, const QString& tag, ks::ItemKind kind,
+                       const QString& rawId) const;
+    // The source id behind the tag, or null for the opened files and tags no source answers to;
+    // kept while the combined library's sources stay the same.
+    const QString* sourceIdOf(const CombinedBackend& combined, const QString& tag) const;
+
     const TagStore* store_;
     const SplitArtistsLayer* splits_;
     mutable QHash<QString, QString> aliases_;
     mutable const CombinedBackend* aliasesOf_ = nullptr;
     mutable qint64 aliasesStamp_ = -1;
     mutable quint64 aliasesSources_ = 0;
+    mutable const CombinedBackend* sourceOf_ = nullptr;
+    mutable quint64 sourceGeneration_ = 0;
+    mutable QString sourceTag_;
+    mutable std::optional<QString> sourceId_;
 };
 
 } // namespace app

@@ -5,10 +5,11 @@
 #include "ks_core/db/sqlite_error.h"
 #include "ks_core/db/sqlite_transaction.h"
 
-#include <QCoroTimer>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <sqlite3.h>
 
@@ -107,6 +108,7 @@ std::unique_ptr<TagStore> TagStore::inMemory(const ks::Clock& clock) {
 }
 
 void TagStore::dispose() {
+    settlePending();
     db_.close();
     disconnect();
 }
@@ -186,7 +188,7 @@ bool TagStore::removeItem(const QString& sourceId, ks::ItemKind kind, const QStr
 
 void TagStore::forgetIfBare(const QString& sourceId, ks::ItemKind kind, const QString& rawId) {
     const Kept* kept = item(sourceId, kind, rawId);
-    if (kept && kept->values.isEmpty()) removeItem(sourceId, kind, rawId);
+    if (kept && kept->values().isEmpty()) removeItem(sourceId, kind, rawId);
 }
 
 std::optional<Kept> TagStore::kept(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const {
@@ -222,112 +224,139 @@ void TagStore::markChanged() {
 bool TagStore::update(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds,
                       const QList<ks::MetadataField>& drop, const ks::MetadataValues& keep,
                       const Identities& identities) {
-    return updateBatch(sourceId, kind, rawIds, drop, keep, identities, true);
+    settlePending();
+    const BatchPlan plan = planBatch(sourceId, kind, rawIds, drop, keep, identities);
+    writeBatch(db_, plan);
+    return takeIn(plan, true);
 }
 
-bool TagStore::updateBatch(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds,
-                           const QList<ks::MetadataField>& drop, const ks::MetadataValues& keep,
-                           const Identities& identities, bool notify, const SlicedUpdate* own) {
-    const qint64 setAt = clock_.nowMs();
-    const QString kindName = ks::toString(kind);
-
-    // Each kept value as it is stored and as the database would give it back.
-    struct Written {
-        QString name;
-        QString json;
-        std::optional<KeptValue> value;
-    };
-    QList<Written> written;
+TagStore::BatchPlan TagStore::planBatch(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds,
+                                        const QList<ks::MetadataField>& drop, const ks::MetadataValues& keep,
+                                        const Identities& identities) const {
+    BatchPlan plan{sourceId, kind, clock_.nowMs(), {}, {}, {}};
     for (const auto& [field, value] : keep) {
         const QString json = encodeKept(value);
-        written.append({ks::toString(field), json, decodeKept(json)});
+        plan.written.append({ks::toString(field), json, decodeKept(json)});
     }
-
-    // What the cache does once the transaction is committed, item by item.
-    struct CacheStep {
-        QString rawId;
-        QStringList dropped;
-        bool keeps = false;
-        std::optional<QString> file;
-        std::optional<QString> key;
-    };
-    std::vector<CacheStep> steps;
-    steps.reserve(std::size_t(rawIds.size()));
-    QStringList changedIds;
-
-    {
-        ks::SqliteTransaction transaction(db_);
-        for (const QString& rawId : rawIds) {
-            const Kept* existing = item(sourceId, kind, rawId);
-            CacheStep step{rawId, {}, false, {}, {}};
-            bool changed = false;
-            for (const ks::MetadataField field : drop) {
-                const QString name = ks::toString(field);
-                if (!existing || !existing->hasName(name)) continue;
-                ks::SqliteDb::CachedStatement statement = db_.cached(deleteField);
-                statement->bindAll(sourceId, kindName, rawId, name);
-                statement->step();
-                changed = true;
-                step.dropped.append(name);
-            }
-            if (!written.isEmpty()) {
-                changed = true;
-                const auto identity = identities.constFind(rawId);
-                const bool known = identity != identities.cend();
-                step.file = known && identity->file ? identity->file : (existing ? existing->file : std::nullopt);
-                step.key = known && identity->key ? identity->key : (existing ? existing->matchKey : std::nullopt);
-                for (const Written& each : written) {
-                    ks::SqliteDb::CachedStatement statement = db_.cached(insertRow);
-                    statement->bindAll(sourceId, kindName, rawId, each.name, each.json, step.file, step.key, setAt);
-                    statement->step();
-                }
-                if (existing && (existing->file != step.file || existing->matchKey != step.key)) {
-                    ks::SqliteDb::CachedStatement statement = db_.cached(setIdentity);
-                    statement->bindAll(step.file, step.key, sourceId, kindName, rawId);
-                    statement->step();
-                }
-                step.keeps = true;
-            }
-            if (changed) changedIds.append(rawId);
-            steps.push_back(std::move(step));
+    plan.steps.reserve(std::size_t(rawIds.size()));
+    for (const QString& rawId : rawIds) {
+        const Kept* existing = item(sourceId, kind, rawId);
+        CacheStep step{rawId, {}, false, false, {}, {}};
+        bool changed = false;
+        for (const ks::MetadataField field : drop) {
+            const QString name = ks::toString(field);
+            if (!existing || !existing->hasName(name)) continue;
+            changed = true;
+            step.dropped.append(name);
         }
-        transaction.commit();
+        if (!plan.written.isEmpty()) {
+            changed = true;
+            const auto identity = identities.constFind(rawId);
+            const bool known = identity != identities.cend();
+            step.file = known && identity->file ? identity->file : (existing ? existing->file : std::nullopt);
+            step.key = known && identity->key ? identity->key : (existing ? existing->matchKey : std::nullopt);
+            step.newIdentity = existing && (existing->file != step.file || existing->matchKey != step.key);
+            step.keeps = true;
+        }
+        if (changed) plan.changedIds.append(rawId);
+        plan.steps.push_back(std::move(step));
     }
-    if (changedIds.isEmpty()) return false;
+    return plan;
+}
+
+void TagStore::writeBatch(ks::SqliteDb& db, const BatchPlan& plan) {
+    const QString kindName = ks::toString(plan.kind);
+    ks::SqliteTransaction transaction(db);
+    for (const CacheStep& step : plan.steps) {
+        for (const QString& name : step.dropped) {
+            ks::SqliteDb::CachedStatement statement = db.cached(deleteField);
+            statement->bindAll(plan.sourceId, kindName, step.rawId, name);
+            statement->step();
+        }
+        if (!step.keeps) continue;
+        for (const Written& each : plan.written) {
+            ks::SqliteDb::CachedStatement statement = db.cached(insertRow);
+            statement->bindAll(plan.sourceId, kindName, step.rawId, each.name, each.json, step.file, step.key, plan.setAt);
+            statement->step();
+        }
+        if (step.newIdentity) {
+            ks::SqliteDb::CachedStatement statement = db.cached(setIdentity);
+            statement->bindAll(step.file, step.key, plan.sourceId, kindName, step.rawId);
+            statement->step();
+        }
+    }
+    transaction.commit();
+}
+
+bool TagStore::takeIn(const BatchPlan& plan, bool notify, const SlicedUpdate* own) {
+    if (plan.changedIds.isEmpty()) return false;
+    const QString& sourceId = plan.sourceId;
+    const ks::ItemKind kind = plan.kind;
 
     for (SlicedUpdate* sliced : slicedInFlight_) {
         if (sliced == own || sliced->sourceId != sourceId || sliced->kind != kind) continue;
         for (SliceDone& slice : sliced->done) {
-            for (const CacheStep& step : steps) {
+            for (const CacheStep& step : plan.steps) {
                 if (!slice.idSet.contains(step.rawId)) continue;
                 for (const QString& name : step.dropped) slice.writtenFields.insert({step.rawId, name});
                 if (!step.keeps) continue;
-                for (const Written& each : written) slice.writtenFields.insert({step.rawId, each.name});
+                for (const Written& each : plan.written) slice.writtenFields.insert({step.rawId, each.name});
                 slice.writtenIdentities.insert(step.rawId);
             }
         }
     }
 
-    for (const CacheStep& step : steps) {
+    for (const CacheStep& step : plan.steps) {
         if (!step.dropped.isEmpty()) {
             if (Kept* kept = item(sourceId, kind, step.rawId, false))
                 for (const QString& name : step.dropped) kept->remove(name);
         }
         if (step.keeps) {
             Kept* kept = item(sourceId, kind, step.rawId, true);
-            for (const Written& each : written) kept->set(each.name, each.value);
+            for (const Written& each : plan.written) kept->set(each.name, each.value);
             kept->file = step.file;
             kept->matchKey = step.key;
         }
         forgetIfBare(sourceId, kind, step.rawId);
     }
-    for (const QString& rawId : changedIds) itemStamps_.insert({sourceId, kind, rawId}, stamp_ + 1);
+    for (const QString& rawId : plan.changedIds) itemStamps_.insert({sourceId, kind, rawId}, stamp_ + 1);
     if (notify) {
         markChanged();
     } else {
         ++stamp_;
     }
     return true;
+}
+
+ks::JobThread& TagStore::writer() {
+    if (!writer_) writer_ = std::make_unique<ks::JobThread>(QStringLiteral("kept tags"));
+    return *writer_;
+}
+
+void TagStore::settle(SliceRun& run) {
+    if (run.settled) return;
+    run.settled = true;
+    if (pending_.get() == &run) pending_.reset();
+    if (run.failure) return; // its update puts back what it wrote before
+    run.update->done.append(std::move(run.before));
+    run.changed = takeIn(run.plan, false, run.update);
+}
+
+void TagStore::settlePending() {
+    if (!pending_) return;
+    const std::shared_ptr<SliceRun> run = pending_;
+    // Not an open-ended wait: each of the slice's statements gives up after the busy time-out.
+    run->job.waitForFinished();
+    settle(*run);
+}
+
+QCoro::Task<void> TagStore::pendingSettled() {
+    const QPointer<TagStore> self(this);
+    while (self && pending_) {
+        const std::shared_ptr<SliceRun> run = pending_;
+        co_await run->job;
+        if (self) settle(*run);
+    }
 }
 
 QCoro::Task<bool> TagStore::updateInSlices(QString sourceId, ks::ItemKind kind, QStringList rawIds,
@@ -338,31 +367,57 @@ QCoro::Task<bool> TagStore::updateInSlices(QString sourceId, ks::ItemKind kind, 
 
     // Other updates may write the same items while this one waits between its slices; should a
     // later slice fail, what they wrote is theirs and stays.
+    const QPointer<TagStore> self(this);
     SlicedUpdate sliced{sourceId, kind, {}};
     slicedInFlight_.push_back(&sliced);
     struct StopNoting {
-        std::vector<SlicedUpdate*>& inFlight;
+        const QPointer<TagStore>& store;
         SlicedUpdate* update;
-        ~StopNoting() { std::erase(inFlight, update); }
-    } stopNoting{slicedInFlight_, &sliced};
+        ~StopNoting() {
+            if (store) std::erase(store->slicedInFlight_, update);
+        }
+    } stopNoting{self, &sliced};
 
     bool anyChanged = false;
     std::exception_ptr failure;
+    ks::SqliteDb* const db = &db_;
     for (qsizetype start = 0; start < ids.size(); start += sliceSize) {
+        // One slice in flight at a time: another update's slice is taken in before this one is
+        // worked out from the cache.
+        co_await pendingSettled();
+        if (!self) co_return false;
+        auto run = std::make_shared<SliceRun>();
+        run->update = &sliced;
         const QStringList slice = ids.mid(start, sliceSize);
+        run->before = {slice, {}, {}, QSet<QString>(slice.cbegin(), slice.cend()), {}, {}};
+        for (const QString& rawId : slice)
+            if (const Kept* existing = item(sourceId, kind, rawId))
+                run->before.identities.insert(rawId, {existing->file, existing->matchKey});
         try {
-            SliceDone before{slice, rowsOf(sourceId, kind, slice), {}, QSet<QString>(slice.cbegin(), slice.cend()), {}, {}};
-            for (const QString& rawId : slice)
-                if (const Kept* existing = item(sourceId, kind, rawId))
-                    before.identities.insert(rawId, {existing->file, existing->matchKey});
-            const bool changed = updateBatch(sourceId, kind, slice, drop, keep, identities, false, &sliced);
-            sliced.done.append(std::move(before));
-            anyChanged = anyChanged || changed;
+            run->plan = planBatch(sourceId, kind, slice, drop, keep, identities);
         } catch (...) {
             failure = std::current_exception();
             break;
         }
-        if (start + sliceSize < ids.size()) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        // The slice's reading and writing run on the writing thread while the event loop turns.
+        std::function<void()> job = [db, run] {
+            try {
+                run->before.rows = rowsOf(*db, run->plan.sourceId, run->plan.kind, run->before.ids);
+                writeBatch(*db, run->plan);
+            } catch (...) {
+                run->failure = std::current_exception();
+            }
+        };
+        run->job = writer().run<void>(std::move(job));
+        pending_ = run;
+        co_await run->job;
+        if (!self) co_return false;
+        settle(*run);
+        if (run->failure) {
+            failure = run->failure;
+            break;
+        }
+        anyChanged = anyChanged || run->changed;
     }
     if (failure) {
         QStringList names;
@@ -376,10 +431,11 @@ QCoro::Task<bool> TagStore::updateInSlices(QString sourceId, ks::ItemKind kind, 
     co_return anyChanged;
 }
 
-QList<TagStore::Row> TagStore::rowsOf(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds) {
+QList<TagStore::Row> TagStore::rowsOf(ks::SqliteDb& db, const QString& sourceId, ks::ItemKind kind,
+                                      const QStringList& rawIds) {
     QList<Row> rows;
     if (rawIds.isEmpty()) return rows;
-    ks::SqliteStatement statement = db_.prepare(
+    ks::SqliteStatement statement = db.prepare(
         QStringLiteral("SELECT source_id, kind, item_id, field, value, file, match_key, set_at FROM item_tags "
                        "WHERE source_id = ? AND kind = ? AND item_id IN (%1)")
             .arg(placeholders(rawIds.size())));
@@ -395,6 +451,7 @@ QList<TagStore::Row> TagStore::rowsOf(const QString& sourceId, ks::ItemKind kind
 }
 
 void TagStore::writeBack(const SlicedUpdate& update, const QStringList& names, bool keeps) {
+    settlePending();
     const QList<SliceDone>& done = update.done;
     if (done.isEmpty()) return;
     const QString& sourceId = update.sourceId;
@@ -477,6 +534,7 @@ void TagStore::writeBack(const SlicedUpdate& update, const QStringList& names, b
 }
 
 bool TagStore::rekey(const QString& sourceId, const QString& oldRawId, const QString& newRawId) {
+    settlePending();
     const Kept* old = item(sourceId, ks::ItemKind::track, oldRawId);
     if (!old || oldRawId == newRawId || item(sourceId, ks::ItemKind::track, newRawId)) return false;
     try {
@@ -498,7 +556,7 @@ bool TagStore::rekey(const QString& sourceId, const QString& oldRawId, const QSt
 QSet<QString> TagStore::keptFieldNames(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const {
     QSet<QString> names;
     if (const Kept* found = keptCount_ ? item(sourceId, kind, rawId) : nullptr)
-        for (const auto& [name, value] : found->values) names.insert(name);
+        for (const auto& [name, value] : found->values()) names.insert(name);
     return names;
 }
 

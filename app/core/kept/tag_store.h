@@ -3,10 +3,12 @@
 #include "app/core/combined/combined_ports.h"
 #include "app/core/kept/kept.h"
 #include "ks_core/base/clock.h"
+#include "ks_core/base/job_thread.h"
 #include "ks_core/db/sqlite_database.h"
 #include "ks_core/models/item_kind.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -30,8 +32,11 @@ namespace app {
 //
 // After every change it emits `changed`, and it carries a change stamp: every change gives the
 // items it touched the stamp it raises the store's to, so whoever remembers `stamp()` can later
-// ask which items changed since (`changedSince`). UI thread only; every statement is a
-// synchronous call, so readers always see a cache that agrees with the committed database.
+// ask which items changed since (`changedSince`). UI thread only. Every statement is a
+// synchronous call, except those of the slices of a sliced update, which run on the store's
+// writing thread while the event loop turns; the cache takes a slice in once its transaction is
+// committed, and every other use of the database first waits for the slice in flight and takes
+// it in, so readers always see a cache that agrees with the committed database.
 class TagStore : public QObject, public KeptTagsPort {
     Q_OBJECT
 
@@ -83,6 +88,10 @@ public:
 
     // The kept values of the item, or none; answers at once when nothing is kept at all.
     std::optional<Kept> kept(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const;
+    // The same without a copy: the cache's own entry, valid until the store next changes.
+    const Kept* find(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const {
+        return keptCount_ == 0 ? nullptr : item(sourceId, kind, rawId);
+    }
     // The items of the source and kind with their kept values, in the order they entered the cache.
     QList<std::pair<QString, Kept>> itemsOf(const QString& sourceId, ks::ItemKind kind) const;
     bool isEmpty() const { return keptCount_ == 0; }
@@ -140,6 +149,32 @@ private:
     };
     using SourceItems = std::array<KindItems, 3>; // artist, album, track
 
+    // Each kept value of an update as it is stored and as the database would give it back.
+    struct Written {
+        QString name;
+        QString json;
+        std::optional<KeptValue> value;
+    };
+    // What one item's part of a batch does: its statements, then what the cache does once the
+    // transaction is committed.
+    struct CacheStep {
+        QString rawId;
+        QStringList dropped;
+        bool keeps = false;
+        bool newIdentity = false; // every row of the item gets the file and key below
+        std::optional<QString> file;
+        std::optional<QString> key;
+    };
+    // One batch worked out from the cache before any statement runs.
+    struct BatchPlan {
+        QString sourceId;
+        ks::ItemKind kind = ks::ItemKind::track;
+        qint64 setAt = 0;
+        QList<Written> written;
+        std::vector<CacheStep> steps;
+        QStringList changedIds;
+    };
+
     struct SliceDone {
         QStringList ids;
         QList<Row> rows;       // the slice's rows as they were before it
@@ -157,16 +192,37 @@ private:
         QList<SliceDone> done;
     };
 
+    // One slice of a sliced update whose statements run on the writing thread.
+    struct SliceRun {
+        SlicedUpdate* update = nullptr;
+        SliceDone before; // its rows are read by the job
+        BatchPlan plan;
+        QFuture<void> job;
+        std::exception_ptr failure; // set by the job
+        bool settled = false;       // taken into the cache, or its failure noted
+        bool changed = false;
+    };
+
     void load();
     const Kept* item(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const;
     Kept* item(const QString& sourceId, ks::ItemKind kind, const QString& rawId, bool create);
     // Removes the item's Kept from the cache; answers whether it was there.
     bool removeItem(const QString& sourceId, ks::ItemKind kind, const QString& rawId);
     void forgetIfBare(const QString& sourceId, ks::ItemKind kind, const QString& rawId);
-    bool updateBatch(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds,
-                     const QList<ks::MetadataField>& drop, const ks::MetadataValues& keep,
-                     const Identities& identities, bool notify, const SlicedUpdate* own = nullptr);
-    QList<Row> rowsOf(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds);
+    BatchPlan planBatch(const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds,
+                        const QList<ks::MetadataField>& drop, const ks::MetadataValues& keep,
+                        const Identities& identities) const;
+    // The batch's statements in one transaction; fails with the database's error, rolled back.
+    static void writeBatch(ks::SqliteDb& db, const BatchPlan& plan);
+    // The cache, the stamps and the notes of sliced updates in flight after a committed batch;
+    // answers whether anything changed.
+    bool takeIn(const BatchPlan& plan, bool notify, const SlicedUpdate* own = nullptr);
+    static QList<Row> rowsOf(ks::SqliteDb& db, const QString& sourceId, ks::ItemKind kind, const QStringList& rawIds);
+    // Waits for the slice in flight, if any, and takes it in (or notes its failure for its update).
+    void settlePending();
+    QCoro::Task<void> pendingSettled();
+    void settle(SliceRun& run);
+    ks::JobThread& writer();
     void writeBack(const SlicedUpdate& update, const QStringList& names, bool keeps);
     void markChanged();
 
@@ -177,6 +233,8 @@ private:
     qint64 stamp_ = 0;
     QHash<ItemKey, qint64> itemStamps_;
     std::vector<SlicedUpdate*> slicedInFlight_;
+    std::shared_ptr<SliceRun> pending_;
+    std::unique_ptr<ks::JobThread> writer_; // made for the first sliced update
 };
 
 // Opens the store of this run over "tags.db" in the folder, creating the folder with its parents.

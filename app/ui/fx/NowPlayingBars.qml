@@ -39,7 +39,8 @@ Item {
                 height: bars.glyphHeight
                 y: parent.height - bars.glyphHeight
                 radius: 1
-                color: bars.solidColor.a > 0 ? bars.solidColor : "transparent"
+                // A gradient is drawn only over a colour that is not transparent.
+                color: bars.solidColor.a > 0 ? bars.solidColor : "#8B5CFF"
                 gradient: bars.solidColor.a > 0 ? null : fill
             }
         }

@@ -2,6 +2,7 @@
 
 #include "app/books/book_rules.h"
 #include "app/core/combined/combined_backend.h"
+#include "app/playback/queue_entry.h"
 #include "app/smart/smart_playlists.h"
 #include "app/smart/smart_rules.h"
 #include "app/state/library_filter.h"
@@ -95,9 +96,8 @@ QList<FxMenuEntry> playGroupEntries(const MenuContext& context, const PlayGroup&
     const auto action = [&](PlayAction kind) -> std::function<void()> {
         if (const auto replaced = group.instead.find(kind); replaced != group.instead.end()) return replaced.value();
         if (!services) return {};
-        return [services, kind, loader = group.loader, title = group.title, thumb = group.thumb, picked = group.picked] {
-            services->run(kind, loader, title, thumb, picked);
-        };
+        return [services, kind, loader = group.loader, title = group.title, thumb = group.thumb, picked = group.picked,
+                id = group.contextId] { services->run(kind, loader, title, thumb, picked, id); };
     };
     QList<FxMenuEntry> first, second;
     if (group.actions.contains(PlayAction::play))
@@ -217,6 +217,7 @@ QList<FxMenuEntry> playlistMenu(const MenuContext& context, const ks::Playlist& 
     group.title = playlist.title;
     group.loader = [context, playlist] { return playlistTracks(context, playlist); };
     group.thumb = playlist.thumb;
+    group.contextId = playlistContextId(playlist.id);
     group.actions = {PlayAction::play, PlayAction::shuffle, PlayAction::playNext, PlayAction::addToQueue};
 
     if (rules) {

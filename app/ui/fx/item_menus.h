@@ -59,6 +59,7 @@ struct PlayGroup {
                               PlayAction::addToPlaylist};
     std::optional<ks::RadioSeed> radio;
     std::optional<QString> thumb;
+    std::optional<QString> contextId; // the id of the queue's context when played
     QSet<QString> picked;
     QHash<PlayAction, std::function<void()>> instead; // replaces the standard action
     QList<FxMenuEntry> extra;

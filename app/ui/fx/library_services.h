@@ -41,9 +41,9 @@ public:
     virtual ~LibraryServices() = default;
 
     // Loads the tracks and plays, shuffles, queues or adds them to a playlist, reporting its own
-    // failures ("Could not play: ...").
+    // failures ("Could not play: ..."). A context played gets `contextId` as its id.
     virtual void run(PlayAction action, TrackLoader loader, const QString& title, const std::optional<QString>& thumb,
-                     const QSet<QString>& picked) = 0;
+                     const QSet<QString>& picked, const std::optional<QString>& contextId = std::nullopt) = 0;
     // "Start radio" from the seed, beginning with `first` when given.
     virtual FxMenuEntry radioEntry(const ks::RadioSeed& seed, const std::optional<ks::Track>& first,
                                    const QString& shortcut) = 0;

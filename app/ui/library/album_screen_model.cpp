@@ -663,13 +663,18 @@ void AlbumScreenModel::edit() { ks::runDetached(editAlbum(), QStringLiteral("alb
 
 void AlbumScreenModel::editTracks() { ks::runDetached(editAlbumTracks(), QStringLiteral("tracks not edited: ")); }
 
-QCoro::Task<void> AlbumScreenModel::editAlbum() {
+QCoro::Task<bool> AlbumScreenModel::untilTracksRead() {
     QPointer<AlbumScreenModel> self = this;
     while (self && !tracks_.done) {
         const auto settled = co_await qCoro(this, &AlbumScreenModel::tracksSettled, std::chrono::milliseconds(tracksWaitMs));
         if (!settled) break;
     }
-    if (!self) co_return;
+    co_return bool(self);
+}
+
+QCoro::Task<void> AlbumScreenModel::editAlbum() {
+    QPointer<AlbumScreenModel> self = this;
+    if (!co_await untilTracksRead()) co_return;
     const QList<ks::Track> tracks = loadedTracks();
     ItemEditors* editors = context().menu.editors;
     if (!editors) co_return;
@@ -695,11 +700,7 @@ QCoro::Task<void> AlbumScreenModel::editAlbum() {
 
 QCoro::Task<void> AlbumScreenModel::editAlbumTracks() {
     QPointer<AlbumScreenModel> self = this;
-    while (self && !tracks_.done) {
-        const auto settled = co_await qCoro(this, &AlbumScreenModel::tracksSettled, std::chrono::milliseconds(tracksWaitMs));
-        if (!settled) break;
-    }
-    if (!self) co_return;
+    if (!co_await untilTracksRead()) co_return;
     const QList<ks::Track> tracks = loadedTracks();
     ItemEditors* editors = context().menu.editors;
     if (!editors || tracks.isEmpty()) co_return;

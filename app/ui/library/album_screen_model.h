@@ -172,6 +172,9 @@ public:
     void onLibrary();
     void onMerged(const QString& mergedId);
     QCoro::Task<void> reveal(QString trackId);
+    // Waits until the tracks are read, each wait giving up after tracksWaitMs; false when the page
+    // went meanwhile.
+    QCoro::Task<bool> untilTracksRead();
     QCoro::Task<void> editAlbum();
     QCoro::Task<void> editAlbumTracks();
     QCoro::Task<bool> followAlbum(QList<ks::Track> tracks);

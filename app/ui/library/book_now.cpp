@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace app {
 
 std::optional<QString> BookNow::nowTitle(const PlayerService& player) {
@@ -33,6 +35,14 @@ std::optional<QString> BookNow::nowBookLine(const PlayerService& player) {
     const QString line = parts.join(QStringLiteral(" · "));
     if (line.isEmpty()) return std::nullopt;
     return line;
+}
+
+ks::Duration BookNow::bookLeft(const PlayerService& player) {
+    const BookPlayer* books = player.books();
+    if (!books || !books->book()) return ks::Duration{0};
+    const ks::Duration left = std::max(ks::Duration{0}, books->book()->length() - books->bookElapsed());
+    const double speed = books->speed() > 0 ? books->speed() : 1.0;
+    return std::chrono::duration_cast<ks::Duration>(std::chrono::duration<double, std::micro>(double(left.count()) / speed));
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/books/chapter.h"
+#include "ks_core/models/time_values.h"
 
 #include <QString>
 
@@ -20,6 +21,8 @@ public:
     // The author and the current chapter's title, those there are, joined with " · "; none
     // without a book or when that leaves nothing.
     static std::optional<QString> nowBookLine(const PlayerService& player);
+    // The time left in the book at the current speed; zero without a book.
+    static ks::Duration bookLeft(const PlayerService& player);
 };
 
 } // namespace app

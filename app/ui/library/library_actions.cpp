@@ -17,8 +17,9 @@ LibraryActions::LibraryActions(LibraryContext context) : context_(std::move(cont
 }
 
 void LibraryActions::run(PlayAction action, TrackLoader loader, const QString& title,
-                         const std::optional<QString>& thumb, const QSet<QString>& picked) {
-    ks::runDetached(PlayActions::run(context_, action, std::move(loader), title, picked, thumb),
+                         const std::optional<QString>& thumb, const QSet<QString>& picked,
+                         const std::optional<QString>& contextId) {
+    ks::runDetached(PlayActions::run(context_, action, std::move(loader), title, picked, thumb, contextId),
                     QStringLiteral("play action failed: "));
 }
 

@@ -21,7 +21,7 @@ public:
     const LibraryContext& context() const { return context_; }
 
     void run(PlayAction action, TrackLoader loader, const QString& title, const std::optional<QString>& thumb,
-             const QSet<QString>& picked) override;
+             const QSet<QString>& picked, const std::optional<QString>& contextId = std::nullopt) override;
     FxMenuEntry radioEntry(const ks::RadioSeed& seed, const std::optional<ks::Track>& first,
                            const QString& shortcut) override;
     bool isBook(const ks::Album& album) override;

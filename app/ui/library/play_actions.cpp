@@ -175,8 +175,9 @@ QList<FxMenuEntry> PlayActions::entries(const LibraryContext& context, const QSt
         if (const auto replaced = options.instead.constFind(action); replaced != options.instead.constEnd()) {
             tap = *replaced;
         } else {
-            tap = [context, action, load, label, picked = options.picked, thumb = options.thumb] {
-                ks::runDetached(run(context, action, load, label, picked, thumb), QStringLiteral("play action failed: "));
+            tap = [context, action, load, label, picked = options.picked, thumb = options.thumb, id = options.contextId] {
+                ks::runDetached(run(context, action, load, label, picked, thumb, id),
+                                QStringLiteral("play action failed: "));
             };
         }
         return actionLine(labelOf(action), iconOf(action), hint, std::move(tap));
@@ -200,7 +201,8 @@ QList<FxMenuEntry> PlayActions::entries(const LibraryContext& context, const QSt
 }
 
 QCoro::Task<void> PlayActions::run(LibraryContext context, PlayAction action, TrackLoader load, QString label,
-                                   QSet<QString> picked, std::optional<QString> thumb) {
+                                   QSet<QString> picked, std::optional<QString> thumb,
+                                   std::optional<QString> contextId) {
     PlayerService* player = context.player;
     CombinedBackend* library = context.library();
     TurnedOff* turnedOff = context.menu.turnedOff;
@@ -219,10 +221,11 @@ QCoro::Task<void> PlayActions::run(LibraryContext context, PlayAction action, Tr
         }
         switch (action) {
         case PlayAction::play:
-            if (player) co_await player->playContext(library, tracks, label, picked, std::nullopt, std::nullopt, thumb);
+            if (player)
+                co_await player->playContext(library, tracks, label, picked, std::nullopt, std::nullopt, thumb, contextId);
             break;
         case PlayAction::shuffle:
-            if (player) co_await player->playContext(library, tracks, label, picked, true, std::nullopt, thumb);
+            if (player) co_await player->playContext(library, tracks, label, picked, true, std::nullopt, thumb, contextId);
             break;
         case PlayAction::playNext:
             if (player) co_await player->playNext(library, tracks, picked);

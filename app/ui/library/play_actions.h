@@ -39,6 +39,7 @@ struct PlayEntries {
     QHash<PlayAction, std::function<void()>> instead; // replaces the standard action
     QSet<QString> picked;
     std::optional<QString> thumb;
+    std::optional<QString> contextId; // the id of the queue's context when played
     std::optional<ks::RadioSeed> radio; // adds "Start radio"
     QString radioShortcut;
     // A key found here gives the hint, even an absent one; otherwise the default hint.
@@ -58,9 +59,11 @@ public:
     // playlist (those asked for), then the extra and the tail entries, each after a divider.
     static QList<FxMenuEntry> entries(const LibraryContext& context, const QString& label, TrackLoader load,
                                       const PlayEntries& options = {});
-    // Runs one action; completes when it is done and never throws.
+    // Runs one action; completes when it is done and never throws. Play and Shuffle give the
+    // queue's context the id when there is one.
     static QCoro::Task<void> run(LibraryContext context, PlayAction action, TrackLoader load, QString label,
-                                 QSet<QString> picked = {}, std::optional<QString> thumb = std::nullopt);
+                                 QSet<QString> picked = {}, std::optional<QString> thumb = std::nullopt,
+                                 std::optional<QString> contextId = std::nullopt);
     // "Start radio" from the seed, playing `first` first when given.
     static FxMenuEntry radioEntry(const LibraryContext& context, const ks::RadioSeed& seed,
                                   const std::optional<ks::Track>& first = std::nullopt, const QString& shortcut = {});

@@ -19,7 +19,7 @@ std::optional<PlayAction> PlayTarget::actionNamed(const QString& name) {
 void PlayTarget::run(const QString& action) {
     const std::optional<PlayAction> named = actionNamed(action);
     if (!named) return;
-    ks::runDetached(PlayActions::run(context_, *named, load_, label_, picked, thumb), QStringLiteral("play action failed: "));
+    ks::runDetached(PlayActions::run(context_, *named, load_, label_, picked, thumb, contextId), QStringLiteral("play action failed: "));
 }
 
 void PlayTarget::startRadio() {
@@ -36,6 +36,7 @@ QList<FxMenuEntry> PlayTarget::menuEntries(const QStringList& actions) const {
     }
     options.picked = picked;
     options.thumb = thumb;
+    options.contextId = contextId;
     options.extra = menuExtra;
     options.tail = menuTail;
     return PlayActions::entries(context_, label_, load_, options);

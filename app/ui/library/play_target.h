@@ -31,6 +31,7 @@ public:
 
     QSet<QString> picked;
     std::optional<QString> thumb;
+    std::optional<QString> contextId; // the id of the queue's context when played
     std::optional<ks::RadioSeed> radio;
     // The play menu's extra and tail groups.
     QList<FxMenuEntry> menuExtra;

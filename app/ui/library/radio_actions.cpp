@@ -30,6 +30,12 @@ bool RadioActions::live(const PlayerService& player, const SavedRadio& radio) {
     return mix->seed().kind == radio.seed.kind && mix->seed().id == radio.seed.id;
 }
 
+QString RadioActions::liveAmong(const PlayerService& player, const QList<SavedRadio>& radios) {
+    for (const SavedRadio& radio : radios)
+        if (live(player, radio)) return radio.id;
+    return QString();
+}
+
 QString RadioActions::pinLabel(bool pinned) {
     return pinned ? QStringLiteral("Unpin from sidebar") : QStringLiteral("Pin to sidebar");
 }

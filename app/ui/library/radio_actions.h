@@ -28,6 +28,8 @@ public:
     // Whether the player runs this radio's endless mix now: its context is the mix's label and
     // the mix grows from a seed of the same kind and id.
     static bool live(const PlayerService& player, const SavedRadio& radio);
+    // The id of the first of these radios that is live, or an empty text when none is.
+    static QString liveAmong(const PlayerService& player, const QList<SavedRadio>& radios);
     // "Pin to sidebar" or "Unpin from sidebar", a divider, "Rename", "Delete".
     static QList<FxMenuEntry> menu(const LibraryContext& context, const SavedRadio& radio);
     static void togglePin(const LibraryContext& context, const SavedRadio& radio);

@@ -64,12 +64,7 @@ void RadioCards::followPlayer() {
     QString live;
     bool playing = false;
     if (const PlayerService* player = pages_.stores().player) {
-        for (const SavedRadio& radio : list_) {
-            if (RadioActions::live(*player, radio)) {
-                live = radio.id;
-                break;
-            }
-        }
+        live = RadioActions::liveAmong(*player, list_);
         playing = player->playing() && !player->audiobookLoaded();
     }
     // Only what the cards show makes them change.

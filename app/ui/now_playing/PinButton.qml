@@ -11,6 +11,8 @@ Item {
     property bool pinned: false
     property bool canPin: true
     property var onPin: null // function (pinned)
+    readonly property alias usable: rules.enabled
+    readonly property alias tip: rules.tip
 
     implicitWidth: 32
     implicitHeight: 32

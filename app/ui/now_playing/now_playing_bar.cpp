@@ -15,6 +15,7 @@
 #include "app/ui/fx/fx_menu_script.h"
 #include "app/ui/fx/item_menus.h"
 #include "app/ui/fx/record_maps.h"
+#include "app/ui/library/book_menus.h"
 #include "app/ui/library/book_now.h"
 #include "app/ui/library/library_navigation.h"
 #include "app/ui/library/library_view.h"
@@ -234,8 +235,12 @@ QJSValue NowPlayingBarModel::menu(const QJSValue& navigator) {
     if (!engine) return {};
     QList<FxMenuEntry> entries;
     const std::optional<ks::Track> track = trackFrom(shown_.track);
-    if (track && !shown_.book && view_ && view_->context().library()) {
-        const QPointer<QObject> pages = navigatorOf(navigator);
+    const QPointer<QObject> pages = navigatorOf(navigator);
+    if (shown_.book && player_ && view_) {
+        std::optional<PageNavigator> opener;
+        if (pages) opener = PageNavigator([pages] { return pages.data(); });
+        entries = BookMenus::bookMenu(view_->context(), *player_, opener);
+    } else if (track && !shown_.book && view_ && view_->context().library()) {
         entries = nowPlayingMenu(view_->context().menu, *track, PageNavigator([pages] { return pages.data(); }));
     }
     return FxMenuScript::toScript(*engine, entries);

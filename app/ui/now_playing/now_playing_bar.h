@@ -154,7 +154,7 @@ public:
     QVariant coverDecodeWidth() const;
     int queueCount() const { return shown_.queueCount; }
     bool formatShown() const { return hasTrack() && shown_.formatSetting; }
-    bool hasMenu() const { return hasTrack() && !shown_.book; }
+    bool hasMenu() const { return hasTrack(); }
     QString lyricsTip() const;
     QString queueTip() const;
 
@@ -163,7 +163,8 @@ public:
     Q_INVOKABLE void openAlbum(const QJSValue& navigator, bool withTrack);
     // A credited artist of the second line ({name, id}).
     Q_INVOKABLE void openArtist(const QJSValue& navigator, const QVariantMap& ref);
-    // The menu of what plays: the now-playing menu of a track (empty for a book or nothing).
+    // The menu of what plays: the book menu while a book plays, else the now-playing menu of the
+    // track (empty for nothing).
     Q_INVOKABLE QJSValue menu(const QJSValue& navigator);
     Q_INVOKABLE void rate(double rating);
 

@@ -15,6 +15,8 @@ Item {
     property var lyrics: null
     property var toasts: null
     property var navigatorState: null
+    property var navigator: null
+    property var library: null
     property var appState: null
     property var filter: null
 
@@ -60,6 +62,8 @@ Item {
         lyrics: layer.lyrics
         toasts: layer.toasts
         navigatorState: layer.navigatorState
+        navigator: layer.navigator
+        library: layer.library
         appState: layer.appState
         filter: layer.filter
         width: 400

@@ -53,6 +53,7 @@ ShellKeyHandler {
             else if (typeof player.showPane === "function") player.showPane(pane)
         }
         onCompactShownChanged: Qt.callLater(() => shell.forceActiveFocus())
+        onNewPlaylistRequested: model.newPlaylist()
         Component.onCompleted: controls.setLayout(model.panelPinned, model.panelFits)
     }
     Connections {
@@ -165,7 +166,9 @@ ShellKeyHandler {
                         }
                         if (item.hasOwnProperty("onSelect")) item.onSelect = (section) => shell.navigator.select(section)
                         if (item.hasOwnProperty("onOpenPlaylist")) item.onOpenPlaylist = (playlist) => shell.navigator.openPlaylist(playlist)
-                        if (item.hasOwnProperty("onPlayRadio")) item.onPlayRadio = (radio) => { if (model.pages) model.pages.playRadio(radio.id) }
+                        if (item.hasOwnProperty("onNewPlaylist")) item.onNewPlaylist = () => model.newPlaylist()
+                        if (item.hasOwnProperty("onNewSmartPlaylist")) item.onNewSmartPlaylist = () => model.newSmartPlaylist()
+                        if (item.hasOwnProperty("libraryView")) item.libraryView = Qt.binding(() => model.library)
                     }
                 }
                 FxEmpty {
@@ -227,6 +230,8 @@ ShellKeyHandler {
                 screens: shell.screenSet
                 pinned: true
                 canPin: true
+                navigator: shell.navigator
+                library: model.library
                 appState: shell.appState
                 filter: shell.libraryFilter
                 lyrics: model.panelPinned && shell.panel.slotName === "lyrics" ? controls.lyricsService() : null
@@ -241,6 +246,8 @@ ShellKeyHandler {
                 filter: shell.libraryFilter
                 panel: shell.panel
                 screens: shell.screenSet
+                navigator: shell.navigator
+                library: model.library
                 lyrics: floating && shell.panel.slotName === "lyrics" && shell.panel.slide > 0 ? controls.lyricsService() : null
                 toasts: model.toasts
             }

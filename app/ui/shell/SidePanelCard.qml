@@ -16,6 +16,8 @@ ShellCard {
     property var lyrics: null  // the shell's lyrics service, for the lyrics card
     property var toasts: null  // the shell's toast host
     property var navigatorState: null
+    property var navigator: null // the shell's navigator, for the cards' go-to entries
+    property var library: null   // the window's library actions, for the cards' menus
     // For the unavailable look while the library waits on sources.
     property var appState: null
     property var filter: null
@@ -42,6 +44,9 @@ ShellCard {
                     canPin: () => card.canPin,
                     onClose: () => card.onClose,
                     face: () => card.panel.slotName === "history" ? "history" : "queue",
+                    view: () => card.panel.slotName === "history" ? "history" : "queue",
+                    navigator: () => card.navigator,
+                    library: () => card.library,
                     lyrics: () => card.lyrics,
                     toasts: () => card.toasts
                 }
@@ -50,6 +55,7 @@ ShellCard {
                 }
                 if (item.hasOwnProperty("onPin")) item.onPin = (on) => card.panel.setPinned(on)
                 if (item.hasOwnProperty("onFace")) item.onFace = (face) => card.panel.chooseFace(face === "history")
+                if (item.hasOwnProperty("onPickView")) item.onPickView = (view) => card.panel.chooseFace(view === "history")
                 if (item.hasOwnProperty("navigatorState")) item.navigatorState = card.navigatorState
                 if (item.hasOwnProperty("takeFocus")) item.takeFocus = card.panel.takeLyricsFocus()
             }

@@ -17,9 +17,9 @@ Item {
     property var onOpenPlaylist: null
     property var onNewPlaylist: null
     property var onNewSmartPlaylist: null
-    property var onPlayRadio: null
-    property var onRadioMenu: null
     property var onSettings: null
+    // The library actions of the window: playlist and radio menus, drops of tracks, radios.
+    property var libraryView: null
 
     property var storeTree: typeof stores !== "undefined" ? stores : null
     readonly property alias model: sidebarModel
@@ -33,7 +33,15 @@ Item {
         section: sidebar.section
         narrow: sidebar.narrow
         playlistId: sidebar.playlistId
+        libraryView: sidebar.libraryView
+        settingsAvailable: typeof sidebar.onSettings === "function"
         onSettingsAsked: (row) => { if (typeof sidebar.onSettings === "function") sidebar.onSettings(row) }
+    }
+
+    WaitingOn {
+        id: waitingOn
+        appState: sidebarModel.appState
+        filter: sidebarModel.filter
     }
 
     clip: true
@@ -74,6 +82,10 @@ Item {
             Item {
                 width: parent.width
                 height: playlistsList.height
+                // The playlists and radios fade and ignore the pointer while the library waits.
+                opacity: waitingOn.waiting ? 0.35 : 1
+                enabled: !waitingOn.waiting
+                Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
                 Column {
                     id: playlistsList
                     objectName: "sidebarPlaylists"
@@ -81,33 +93,73 @@ Item {
                     width: parent.width - 2 * sidebar.inset
                     FxText {
                         objectName: "noPlaylists"
-                        visible: sidebarModel.playlists.length === 0 && !sidebar.collapsed
+                        visible: sidebarModel.playlistCount === 0 && !sidebar.collapsed
                         x: 10
                         width: parent.width - 20
                         height: 26
                         text: "No playlists yet"
                         style: Fx.derive(Fx.row, 13, Fx.dim)
                     }
-                    Repeater {
-                        model: sidebarModel.playlists
-                        delegate: SidebarRow {
-                            required property var modelData
-                            required property int index
-                            width: playlistsList.width
-                            collapsed: sidebar.collapsed
-                            label: modelData.name
-                            glyph: modelData.smart ? "listSparkle" : "listMusic"
-                            selected: modelData.id === sidebar.playlistId
-                            smart: modelData.smart
-                            tipTitle: modelData.name
-                            tipText: modelData.tip
-                            rowIndex: index
-                            rowCount: sidebarModel.playlists.length
-                            tapAction: () => { if (typeof sidebar.onOpenPlaylist === "function") sidebar.onOpenPlaylist(modelData) }
-                            dropAction: (from, to) => sidebarModel.movePlaylist(from, to)
+                    Item {
+                        // The rows of a long list are made only for a window a little larger
+                        // than the shown part. Each slot shows the index of the window that
+                        // leaves its number as remainder, so that scrolling moves a slot only
+                        // when its row leaves the window; a dragged row keeps its slot.
+                        id: playlistRows
+                        readonly property int count: sidebarModel.playlistCount
+                        readonly property real step: sidebar.rowHeight
+                        readonly property int slots: Math.min(count, Math.ceil(scroller.height / step) + 3)
+                        readonly property int first: Math.max(0, Math.min(count - slots,
+                                                                          Math.floor((scroller.contentY - head.height) / step) - 1))
+                        property int held: -1
+                        width: parent.width
+                        height: count * step
+                        visible: count > 0
+                        Repeater {
+                            model: playlistRows.slots
+                            delegate: PlaylistDropTarget {
+                                id: target
+                                required property int index
+                                readonly property int inWindow: playlistRows.first
+                                    + ((index - playlistRows.first % playlistRows.slots) % playlistRows.slots + playlistRows.slots) % playlistRows.slots
+                                readonly property int at: playlistRows.held >= 0 && playlistRows.held % playlistRows.slots === index
+                                                          ? playlistRows.held : inWindow
+                                // Read again whenever the playlists change.
+                                readonly property var row: (sidebarModel.playlistCount, sidebarModel.playlistAt(at))
+                                objectName: "playlist_" + row.id
+                                y: at * playlistRows.step
+                                z: playlistRows.held === at ? 2 : 0
+                                width: playlistRows.width
+                                height: playlistRows.step
+                                playlist: row.playlist
+                                view: sidebarModel.libraryView
+                                SidebarRow {
+                                    width: target.width
+                                    collapsed: sidebar.collapsed
+                                    sidePad: 8
+                                    label: target.row.name
+                                    picture: "cover"
+                                    cover: target.row.cover
+                                    selected: target.row.id === sidebar.playlistId
+                                    smart: target.row.smart
+                                    dropHover: target.hovering
+                                    marked: target.row.id === sidebarModel.playingPlaylistId
+                                    moving: sidebarModel.playing
+                                    tipTitle: target.row.name
+                                    tipText: marked ? target.row.playingTip : target.row.tip
+                                    rowIndex: target.at
+                                    rowCount: playlistRows.count
+                                    scrollArea: scroller
+                                    tapAction: () => { if (typeof sidebar.onOpenPlaylist === "function") sidebar.onOpenPlaylist(target.row.playlist) }
+                                    menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.playlistMenu(target.row.id))
+                                    dropAction: (from, to) => sidebarModel.movePlaylist(from, to)
+                                    onDraggingChanged: playlistRows.held = dragging ? target.at : -1
+                                }
+                            }
                         }
                     }
                     Item {
+                        objectName: "radiosHeader"
                         visible: sidebarModel.radios.length > 0
                         width: parent.width
                         height: sidebar.collapsed ? 12 : 46
@@ -115,6 +167,7 @@ Item {
                             visible: !sidebar.collapsed
                             x: 10
                             y: 16
+                            width: parent.width - 16
                             height: 26
                             text: "Radios"
                             style: Fx.derive(Fx.label, 12, Fx.dim, 600)
@@ -124,17 +177,20 @@ Item {
                         model: sidebarModel.radios
                         delegate: SidebarRow {
                             required property var modelData
+                            objectName: "radio_" + modelData.id
                             width: playlistsList.width
                             collapsed: sidebar.collapsed
+                            sidePad: 8
                             label: modelData.name
-                            glyph: "radio"
+                            picture: "radio"
                             selected: modelData.id === sidebarModel.selectedRadio
+                            marked: modelData.id === sidebarModel.liveRadioId
+                            moving: sidebarModel.playing
                             tipTitle: modelData.name
-                            tipText: "Radio · double-click to play"
-                            tapAction: () => {
-                                if (sidebarModel.clickRadio(modelData.id) && typeof sidebar.onPlayRadio === "function")
-                                    sidebar.onPlayRadio(modelData)
-                            }
+                            tipText: marked ? modelData.liveTip : modelData.tip
+                            tapAction: () => sidebarModel.clickRadio(modelData.id)
+                            playAction: () => sidebarModel.playRadio(modelData.id)
+                            menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.radioMenu(modelData.id))
                         }
                     }
                 }
@@ -167,75 +223,97 @@ Item {
                         collapsed: sidebar.collapsed
                     }
                 }
-                Item { width: 1; height: 18 }
-                Column {
-                    id: sectionRows
-                    objectName: "sidebarSections"
+                // Sections and the playlists header stay visible but inert while the library
+                // waits on servers being connected.
+                Unavailable {
+                    objectName: "sidebarWaitDimmer"
                     width: parent.width
-                    spacing: 1
-                    Repeater {
-                        model: sidebarModel.sections
-                        delegate: SidebarRow {
-                            required property var modelData
-                            required property int index
-                            objectName: "section_" + modelData.name
-                            width: sectionRows.width
-                            height: 34
-                            collapsed: sidebar.collapsed
-                            label: modelData.label
-                            glyph: modelData.glyph
-                            selected: modelData.name === sidebar.section
-                            accentGlyph: true
-                            glyphSize: 18
-                            tipTitle: modelData.label
-                            rowIndex: index
-                            rowCount: sidebarModel.sections.length
-                            tapAction: () => { if (typeof sidebar.onSelect === "function") sidebar.onSelect(modelData.name) }
-                            menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.navMenu(modelData.name))
-                            dropAction: (from, to) => sidebarModel.moveSection(from, to)
+                    height: dimmed.height
+                    unavailable: waitingOn.waiting
+                    Column {
+                        id: dimmed
+                        width: parent.width
+                        Item { width: 1; height: 18 }
+                        Column {
+                            id: sectionRows
+                            objectName: "sidebarSections"
+                            width: parent.width
+                            spacing: 1
+                            Repeater {
+                                model: sidebarModel.sections
+                                delegate: SidebarRow {
+                                    required property var modelData
+                                    required property int index
+                                    objectName: "section_" + modelData.name
+                                    width: sectionRows.width
+                                    height: 34
+                                    collapsed: sidebar.collapsed
+                                    label: modelData.label
+                                    glyph: modelData.glyph
+                                    selected: modelData.name === sidebar.section
+                                    accentGlyph: true
+                                    glyphSize: 18
+                                    labelSize: 13.5
+                                    labelWeight: 500
+                                    tipTitle: modelData.label
+                                    rowIndex: index
+                                    rowCount: sidebarModel.sections.length
+                                    tapAction: () => { if (typeof sidebar.onSelect === "function") sidebar.onSelect(modelData.name) }
+                                    menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.navMenu(modelData.name))
+                                    dropAction: (from, to) => sidebarModel.moveSection(from, to)
+                                }
+                            }
                         }
-                    }
-                }
-                Item { width: 1; height: 17 }
-                Item {
-                    objectName: "playlistsHeader"
-                    width: parent.width
-                    height: 30
-                    FxText {
-                        visible: !sidebar.collapsed
-                        x: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Playlists"
-                        style: Fx.derive(Fx.label, 12, Fx.dim, 600)
-                    }
-                    Row {
-                        spacing: 6
-                        anchors.verticalCenter: parent.verticalCenter
-                        x: sidebar.collapsed ? (parent.width - width) / 2 : parent.width - width - 6
-                        FxIconButton {
-                            objectName: "sortPlaylists"
-                            visible: sidebarModel.ownOrder && !sidebar.collapsed
-                            boxSize: 26
-                            iconSize: 14
-                            outlined: true
-                            icon: "sort"
-                            tooltip: "Sort A to Z"
-                            action: () => sidebarModel.sortAToZ()
-                        }
-                        FxIconButton {
-                            id: newPlaylist
-                            objectName: "newPlaylist"
-                            boxSize: 26
-                            iconSize: 14
-                            outlined: true
-                            icon: "plus"
-                            tooltip: "New playlist"
-                            action: () => FxMenuHost.showBelow(newPlaylist, [
-                                { label: "Playlist", icon: "list", shortcut: "Ctrl N",
-                                  onTap: () => { if (typeof sidebar.onNewPlaylist === "function") sidebar.onNewPlaylist() } },
-                                { label: "Smart playlist", icon: "sparkle",
-                                  onTap: () => { if (typeof sidebar.onNewSmartPlaylist === "function") sidebar.onNewSmartPlaylist() } }
-                            ], { alignRight: !sidebar.collapsed, minWidth: 200 })
+                        Item { width: 1; height: 17 }
+                        Item {
+                            objectName: "playlistsHeader"
+                            width: parent.width
+                            height: 30
+                            FxText {
+                                visible: !sidebar.collapsed
+                                x: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Playlists"
+                                style: Fx.derive(Fx.label, 12, Fx.dim, 600)
+                            }
+                            Row {
+                                spacing: 6
+                                anchors.verticalCenter: parent.verticalCenter
+                                x: sidebar.collapsed ? (parent.width - width) / 2 : parent.width - width - 6
+                                FxIconButton {
+                                    objectName: "sortPlaylists"
+                                    visible: sidebarModel.ownOrder && !sidebar.collapsed
+                                    boxSize: 26
+                                    iconSize: 14
+                                    outlined: true
+                                    icon: "sort"
+                                    action: () => sidebarModel.sortAToZ()
+                                    FxTip {
+                                        side: "bottom"
+                                        message: "Sort A to Z"
+                                        detail: "Drag a playlist to make your own order again."
+                                    }
+                                }
+                                FxIconButton {
+                                    id: newPlaylist
+                                    objectName: "newPlaylist"
+                                    boxSize: 26
+                                    iconSize: 14
+                                    outlined: true
+                                    icon: "plus"
+                                    FxTip {
+                                        side: sidebar.collapsed ? "right" : "bottom"
+                                        message: "New playlist"
+                                        lines: [{ label: "New playlist", keys: "Ctrl+N" }]
+                                    }
+                                    action: () => FxMenuHost.showBelow(newPlaylist, [
+                                        { label: "Playlist", icon: "list", shortcut: "Ctrl N",
+                                          onTap: () => { if (typeof sidebar.onNewPlaylist === "function") sidebar.onNewPlaylist() } },
+                                        { label: "Smart playlist", icon: "sparkle",
+                                          onTap: () => { if (typeof sidebar.onNewSmartPlaylist === "function") sidebar.onNewSmartPlaylist() } }
+                                    ], { alignRight: !sidebar.collapsed, minWidth: 200 })
+                                }
+                            }
                         }
                     }
                 }
@@ -253,5 +331,6 @@ Item {
         model: sidebarModel
         inset: sidebar.inset
         opening: sidebar.opening
+        openHeight: sidebar.footSizes.open
     }
 }

@@ -18,10 +18,12 @@
 #include "app/state/turned_off.h"
 #include "app/store_tree.h"
 #include "app/text_scrubber.h"
+#include "app/ui/fx/library_services.h"
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/library/library_pages.h"
-#include "app/ui/shell/gone_servers.h"
 #include "app/ui/library/library_view.h"
+#include "app/ui/library/play_actions.h"
+#include "app/ui/shell/gone_servers.h"
 #include "app/ui/shell/pass_toasts.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/shell_toasts.h"
@@ -275,6 +277,30 @@ void LibraryShellModel::makePages(StoreTree& tree) {
 }
 
 void LibraryShellModel::playlistGone() { navigator_->select(homeOrStart()); }
+
+void LibraryShellModel::newPlaylist() {
+    LibraryView* view = libraryView();
+    if (!view || !live_) return;
+    const auto make = [](LibraryContext context, QPointer<LibraryShellModel> self) -> QCoro::Task<void> {
+        const std::optional<std::pair<QString, QString>> answer = co_await PlayActions::promptForNewPlaylist(context);
+        if (!answer || !self || !self->live_) co_return;
+        const QString name = answer->first.trimmed();
+        if (name.isEmpty() || !context.menu.playlists || !context.library()) co_return;
+        try {
+            const std::optional<QString> home = answer->second;
+            QCoro::Task<ks::Playlist> creating = context.menu.playlists->create(*context.library(), name, home);
+            const ks::Playlist made = co_await std::move(creating);
+            if (self && self->live_) self->navigator_->openPlaylist(playlistMap(made));
+        } catch (...) {
+            if (self) self->showFailure(ks::messageOf(std::current_exception()));
+        }
+    };
+    runQuietly(make(view->context(), this), QStringLiteral("new playlist"));
+}
+
+void LibraryShellModel::newSmartPlaylist() {
+    if (live_) toasts_->showText(UnavailableEditors::smartEditorMissing());
+}
 
 void LibraryShellModel::showFailure(const QString& text) {
     if (live_) shellToasts_->showFailure(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/settings_enums.h"
+#include "app/ui/library/library_view.h"
 #include "app/ui/shell/shell_layout.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/toast_host.h"
@@ -95,6 +96,11 @@ public:
     Q_INVOKABLE void ended();
     // A page's playlist is gone: back to home or the start section.
     Q_INVOKABLE void playlistGone();
+    // Asks for a name and a home, makes the playlist and opens it; a cancelled or blank name
+    // does nothing.
+    Q_INVOKABLE void newPlaylist();
+    // The smart-playlist editor; this version says that it has none yet.
+    Q_INVOKABLE void newSmartPlaylist();
     Q_INVOKABLE void showFailure(const QString& text);
     // An undo toast on the shell's host; `deadlineMs` is on the steady clock.
     Q_INVOKABLE void showUndoToast(double deadlineMs, const QString& message, const QJSValue& onUndo);

@@ -5,6 +5,7 @@
 #include "app/commands/shell_commands.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/eq/eq_controller.h"
+#include "app/mini/mini_player.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
@@ -121,6 +122,13 @@ void ShellControls::bindCommands() {
     h.toggleEqualizer = [equalizer] {
         if (equalizer) equalizer->toggle();
     };
+    // The mini player's command exists only where its window can show.
+    if (auto* mini = qobject_cast<MiniPlayer*>(stores_->reach(QStringLiteral("MiniPlayer"))); mini && mini->available()) {
+        QPointer<AppSettings> settings = settings_;
+        h.toggleMini = [settings] {
+            if (settings) ks::runDetached(settings->toggleMini(), QStringLiteral("mini player: "));
+        };
+    }
     h.inFull = [this](std::function<void()> action) { handOver_->inFull(std::move(action)); };
     h.escape.compact = [this] { return compactShown(); };
     h.escape.compactBack = [this] { Q_EMIT compactPaneRequested(QStringLiteral("back")); };

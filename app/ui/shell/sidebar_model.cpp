@@ -1,6 +1,8 @@
 #include "app/ui/shell/sidebar_model.h"
 
 #include "app/books/bookshelf.h"
+#include "app/playback/player_service.h"
+#include "app/playback/queue_entry.h"
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
 #include "app/state/library_filter.h"
@@ -11,8 +13,12 @@
 #include "app/store_tree.h"
 #include "app/theme/fx_theme.h"
 #include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/item_menus.h"
+#include "app/ui/fx/record_maps.h"
+#include "app/ui/library/radio_actions.h"
 #include "app/ui/shell/sidebar_foot.h"
 #include "app/ui/shell/sidebar_sections.h"
+#include "app/visualizer/spectrum_analyzer_view.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -40,7 +46,7 @@ QVariantMap tipMap(const FootTip& tip) {
 
 } // namespace
 
-SidebarModel::SidebarModel(QObject* parent) : QObject(parent) { refresh(); }
+SidebarModel::SidebarModel(QObject* parent, const ks::Clock& clock) : QObject(parent), clicks_(clock) { refresh(); }
 
 SidebarModel::~SidebarModel() = default;
 
@@ -48,6 +54,13 @@ QObject* SidebarModel::stores() const { return stores_; }
 QObject* SidebarModel::appState() const { return state_; }
 QObject* SidebarModel::filter() const { return filter_; }
 QObject* SidebarModel::settings() const { return settings_; }
+QObject* SidebarModel::player() const { return player_; }
+
+void SidebarModel::setLibraryView(LibraryView* view) {
+    if (view == view_) return;
+    view_ = view;
+    Q_EMIT libraryViewChanged();
+}
 
 void SidebarModel::setStores(QObject* stores) {
     auto* tree = qobject_cast<StoreTree*>(stores);
@@ -61,6 +74,10 @@ void SidebarModel::setStores(QObject* stores) {
     playlistsStore_ = reach<PlaylistsStore>(*tree, "PlaylistsStore");
     smart_ = reach<SmartPlaylists>(*tree, "SmartPlaylists");
     savedRadios_ = reach<SavedRadios>(*tree, "SavedRadios");
+    player_ = reach<PlayerService>(*tree, "PlayerService");
+    equalizer_ = tree->reach(QStringLiteral("EqController"));
+    // The player tells of every step of playback; only the marks follow it.
+    if (player_) connect(player_, &PlayerService::changed, this, &SidebarModel::updatePlayback);
     if (playlistsStore_) connect(playlistsStore_, &PlaylistsStore::changed, this, &SidebarModel::refresh);
     if (smart_) connect(smart_, &SmartPlaylists::changed, this, &SidebarModel::refresh);
     if (savedRadios_) connect(savedRadios_, &SavedRadios::changed, this, &SidebarModel::refresh);
@@ -95,6 +112,7 @@ void SidebarModel::setNarrow(bool narrow) {
     if (narrow == narrow_) return;
     narrow_ = narrow;
     updateForm();
+    updateFoot(); // the analyzer draws the meters in the collapsed form
 }
 
 bool SidebarModel::collapsed() const { return narrow_ || (settings_ && settings_->sidebarCollapsed()); }
@@ -105,7 +123,8 @@ void SidebarModel::updateForm() {
     const bool wasJump = jump_;
     if (narrow_ != seenNarrow_) jump_ = true;
     else if (seenSetting_ && *seenSetting_ != setting) jump_ = false;
-    const bool changed = !seenSetting_ || wasCollapsed != collapsed() || wasJump != jump_;
+    // The narrow flag is shown too (the collapse button's state), also while it leaves the form.
+    const bool changed = !seenSetting_ || wasCollapsed != collapsed() || wasJump != jump_ || seenNarrow_ != narrow_;
     seenSetting_ = setting;
     seenNarrow_ = narrow_;
     if (changed) Q_EMIT formChanged();
@@ -124,14 +143,18 @@ void SidebarModel::refresh() {
         shown_ = shown;
         Q_EMIT sectionsChanged();
     }
-    const QList<int> foot{analyzerOpen(), analyzerScope(), analyzerBands(), collapsed()};
-    if (foot != seenFoot_) {
-        seenFoot_ = foot;
-        Q_EMIT footChanged();
-    }
+    updateFoot();
     updatePlaylists();
     updateRadios();
+    updatePlayback();
     askTaggedBooks();
+}
+
+void SidebarModel::updateFoot() {
+    const QVariantList foot{analyzerOpen(), collapsed(), analyzerParams()};
+    if (foot == seenFoot_) return;
+    seenFoot_ = foot;
+    Q_EMIT footChanged();
 }
 
 void SidebarModel::setPlaylistId(const QString& id) {
@@ -152,6 +175,7 @@ QString SidebarModel::playlistTip(qint64 count, bool smart, bool playing) {
 void SidebarModel::updatePlaylists() {
     QVariantList rows;
     QStringList ids;
+    QList<ks::Playlist> shown;
     if (playlistsStore_) {
         std::optional<QSet<QString>> selection;
         if (filter_ && filter_->selected()) {
@@ -161,18 +185,24 @@ void SidebarModel::updatePlaylists() {
         const CombinedBackend* combined = state_ ? state_->library() : nullptr;
         for (const ks::Playlist& playlist : playlistsStore_->visibleFor(selection)) {
             const bool smart = playlist.smart || (smart_ && combined && smart_->isSmart(*combined, playlist));
-            const QString name = playlist.title;
+            QString cover;
+            if (combined && playlist.thumb)
+                if (const std::optional<QUrl> address = combined->imageUri(*playlist.thumb, 64)) cover = address->toString();
             ids << playlist.id;
+            shown << playlist;
             rows.append(QVariantMap{{QStringLiteral("id"), playlist.id},
-                                    {QStringLiteral("name"), name},
-                                    {QStringLiteral("count"), playlist.trackCount},
+                                    {QStringLiteral("name"), playlist.title},
                                     {QStringLiteral("smart"), smart},
-                                    {QStringLiteral("tip"), playlistTip(playlist.trackCount, smart, false)}});
+                                    {QStringLiteral("cover"), cover},
+                                    {QStringLiteral("playlist"), playlistMap(playlist)},
+                                    {QStringLiteral("tip"), playlistTip(playlist.trackCount, smart, false)},
+                                    {QStringLiteral("playingTip"), playlistTip(playlist.trackCount, smart, true)}});
         }
     }
     const bool order = ownOrder();
     if (rows == playlists_ && order == seenOwnOrder_) return;
     playlists_ = rows;
+    shownPlaylists_ = shown;
     playlistIds_ = ids;
     seenOwnOrder_ = order;
     Q_EMIT playlistsChanged();
@@ -191,10 +221,10 @@ void SidebarModel::movePlaylist(int from, int to) {
 }
 
 void SidebarModel::updateRadios() {
-    QList<std::pair<QString, QString>> pinned;
+    QList<SavedRadio> pinned;
     if (savedRadios_ && state_ && state_->library()) {
         for (const SavedRadio& radio : savedRadios_->visibleFor(*state_->library(), ownOrder()))
-            if (radio.pinned) pinned.append({radio.id, radio.name});
+            if (radio.pinned) pinned.append(radio);
     }
     if (pinned == radios_) return;
     radios_ = pinned;
@@ -203,9 +233,77 @@ void SidebarModel::updateRadios() {
 
 QVariantList SidebarModel::radios() const {
     QVariantList rows;
-    for (const auto& [id, name] : radios_)
-        rows.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
+    for (const SavedRadio& radio : radios_)
+        rows.append(QVariantMap{{QStringLiteral("id"), radio.id},
+                                {QStringLiteral("name"), radio.name},
+                                {QStringLiteral("tip"), radioTip(false)},
+                                {QStringLiteral("liveTip"), radioTip(true)}});
     return rows;
+}
+
+QString SidebarModel::radioTip(bool live) {
+    return live ? QStringLiteral("Radio · playing") : QStringLiteral("Radio · double-click to play");
+}
+
+void SidebarModel::updatePlayback() {
+    QString from;
+    QString live;
+    bool playing = false;
+    if (player_) {
+        // The queue's context is told by its id, never by its label: two playlists, or a
+        // playlist and an album, may share a name.
+        const std::optional<QString> context = player_->hasQueue() ? player_->contextId() : std::nullopt;
+        if (context)
+            for (const QString& id : std::as_const(playlistIds_))
+                if (playlistContextId(id) == *context) {
+                    from = id;
+                    break;
+                }
+        live = RadioActions::liveAmong(*player_, radios_);
+        playing = player_->playing() && !player_->audiobookLoaded();
+    }
+    if (from == playingPlaylist_ && live == liveRadio_ && playing == playing_) return;
+    playingPlaylist_ = from;
+    liveRadio_ = live;
+    playing_ = playing;
+    Q_EMIT playbackChanged();
+}
+
+std::optional<SavedRadio> SidebarModel::radioNamed(const QString& id) const {
+    for (const SavedRadio& radio : radios_)
+        if (radio.id == id) return radio;
+    return std::nullopt;
+}
+
+QJSValue SidebarModel::playlistMenu(const QString& playlistId) {
+    QJSEngine* engine = qjsEngine(this);
+    if (!engine) return QJSValue();
+    return FxMenuScript::toScript(*engine, playlistMenuEntries(playlistId));
+}
+
+QList<FxMenuEntry> SidebarModel::playlistMenuEntries(const QString& playlistId) const {
+    if (!view_) return {};
+    for (const ks::Playlist& playlist : shownPlaylists_)
+        if (playlist.id == playlistId) return app::playlistMenu(view_->context().menu, playlist);
+    return {};
+}
+
+void SidebarModel::playRadio(const QString& radioId) {
+    const std::optional<SavedRadio> radio = radioNamed(radioId);
+    if (!radio || !view_) return;
+    ks::runDetached(RadioActions::play(view_->context(), *radio), QStringLiteral("radio start failed: "));
+}
+
+QJSValue SidebarModel::radioMenu(const QString& radioId) {
+    QJSEngine* engine = qjsEngine(this);
+    if (!engine) return QJSValue();
+    return FxMenuScript::toScript(*engine, radioMenuEntries(radioId));
+}
+
+QList<FxMenuEntry> SidebarModel::radioMenuEntries(const QString& radioId) const {
+    const std::optional<SavedRadio> radio = radioNamed(radioId);
+    if (!radio || !view_) return {};
+    return RadioActions::menu(view_->context(), *radio);
 }
 
 void SidebarModel::askTaggedBooks() {
@@ -275,9 +373,10 @@ QList<FxMenuEntry> SidebarModel::navMenuEntries(NavSection row) {
     menu << reset;
     FxMenuEntry settings{.label = QStringLiteral("Nav settings…"), .icon = QStringLiteral("gear")};
     QPointer<SidebarModel> self(this);
-    settings.onTap = [self] {
-        if (self) Q_EMIT self->settingsAsked(QStringLiteral("nav.sections"));
-    };
+    if (settingsAvailable_)
+        settings.onTap = [self] {
+            if (self) Q_EMIT self->settingsAsked(QStringLiteral("nav.sections"));
+        };
     menu << settings;
     return menu;
 }
@@ -289,6 +388,22 @@ QJSValue SidebarModel::analyzerMenu() {
 }
 
 bool SidebarModel::analyzerOpen() const { return !settings_ || settings_->analyzerOpen(); }
+
+QVariantMap SidebarModel::analyzerParams() const {
+    AnalyzerParams params;
+    params.collapsed = collapsed();
+    params.scope = analyzerScope();
+    if (settings_) {
+        params.speed = settings_->analyzerSpeed();
+        params.peakHold = settings_->analyzerPeaks();
+        params.colors = settings_->analyzerColors();
+        params.meter = settings_->analyzerMeter();
+        params.range = settings_->analyzerRange();
+        params.bands = settings_->analyzerBands();
+        params.postEq = settings_->analyzerPostEq();
+    }
+    return analyzerParamsMap(params);
+}
 bool SidebarModel::analyzerScope() const { return settings_ && settings_->analyzerScope() && !collapsed(); }
 int SidebarModel::analyzerBands() const { return settings_ ? settings_->analyzerBands() : 20; }
 
@@ -315,15 +430,12 @@ QVariantMap SidebarModel::collapseTip() const {
     return tipMap(app::collapseTip(collapsed(), narrow_, settings_ && settings_->sidebarCollapsed()));
 }
 
-bool SidebarModel::clickRadio(const QString& radioId, qint64 nowMs) {
-    const bool twice = radioClicks_.clickAt(radioId, nowMs * 1000);
-    if (selectedRadio_ != radioId) {
-        selectedRadio_ = radioId;
-        Q_EMIT selectedRadioChanged();
-    }
+bool SidebarModel::clickRadio(const QString& radioId) {
+    const QString before = selectedRadio();
+    const bool twice = clicks_.click(radioId);
+    if (selectedRadio() != before) Q_EMIT selectedRadioChanged();
+    if (twice) playRadio(radioId);
     return twice;
 }
-
-bool SidebarModel::clickRadio(const QString& radioId) { return clickRadio(radioId, steadyNowMs()); }
 
 } // namespace app

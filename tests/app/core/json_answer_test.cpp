@@ -12,6 +12,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <vector>
 
 using app::JsonAnswer;
 using kstest::failureOf;
@@ -81,6 +83,49 @@ TEST(JsonAnswerDecode, failsWithTheParsersErrorOnEitherPath) {
     const QString apart = failureOf(JsonAnswer::decode(notJson, [] { return QString(); }, 4));
     EXPECT_TRUE(here.startsWith(QStringLiteral("The answer is not valid JSON: parse error at line 1, column 15:"))) << here.toStdString();
     EXPECT_EQ(apart, here);
+}
+
+// The answers are built member by member by our own builder: what it gives must be what the JSON
+// library's own parse gives, order of members, repeated names and kinds of number included, and it
+// must fail where that fails, with the same message.
+TEST(JsonAnswerParse, givesWhatTheLibrarysOwnParseGives) {
+    const std::vector<std::string> texts = {
+        R"({"z":1,"a":{"y":[1,-2,3.5,1e300,18446744073709551615,-9223372036854775808],"b":null},"m":[[],{},[{}]]})",
+        R"({"same":1,"other":2,"same":{"inner":[1]},"same":"last"})", // the first place, the last value
+        R"({"outer":{"same":[1],"same":[2,{"same":3,"same":4}]}})",
+        R"(["caf\u00e9","\ud83c\udfb5","tab\there","",true,false,null])",
+        R"("only a text")",
+        "  42  ",
+        R"([[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[{"deep":true}]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]])",
+        R"({"Items":[{"Name":"A long name of more than fifteen letters","AlbumPrimaryImageTag":"x"},)"
+        R"({"Name":"B","AlbumPrimaryImageTag":"y","UserData":{"PlayCount":3,"IsFavorite":false}}],"TotalRecordCount":2})",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const ordered_json ours = JsonAnswer::parseUtf8(QByteArray::fromStdString(text));
+        const ordered_json theirs = ordered_json::parse(text);
+        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(ours.dump(), theirs.dump()); // the same order of members too
+    }
+    for (const std::string text : {R"({"open": [1, 2)", "[1,]", R"({"a":1} trailing)", "", R"({"a" 1})"}) {
+        SCOPED_TRACE(text);
+        std::string expected;
+        try {
+            (void)ordered_json::parse(text);
+        } catch (const ordered_json::exception& failure) {
+            expected = failure.what();
+        }
+        ASSERT_FALSE(expected.empty());
+        QString ours;
+        try {
+            (void)JsonAnswer::parseUtf8(QByteArray::fromStdString(text));
+        } catch (const ks::Error& failure) {
+            ours = failure.message();
+        }
+        // The library's message without its "[json.exception.…] " tag.
+        EXPECT_EQ(ours, QStringLiteral("The answer is not valid JSON: %1.")
+                            .arg(QString::fromStdString(expected.substr(expected.find("] ") + 2))));
+    }
 }
 
 TEST(JsonAnswerGate, runsTasksOneAfterAnotherEvenAfterAFailureThenForgetsTheGate) {

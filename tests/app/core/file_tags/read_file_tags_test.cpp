@@ -106,43 +106,35 @@ TEST(ReadFileTags, readsOggFilesWithLargeCoversWithinTheRequestLimit) {
     }
 }
 
-// A cover is fetched as one piece the size of what the tag reader needed. The few header bytes read
-// right after it (the next FLAC block, a second ID3v2 tag) are fetched with the chunk that this
-// need replaced, doubled, not twice the cover: that would pull as much audio after the tags.
-TEST(ReadFileTags, readsOnAfterACoverWithTheGrownChunkNotTwiceTheCover) {
+// A cover is never fetched: once the header of its frame or block is in, its bytes are filled in,
+// and the read goes on from the end of the picture with one chunk for what follows it (the next
+// FLAC block, the rest of the ID3v2 tag), besides the first piece and the end of the file.
+TEST(ReadFileTags, skipsTheBytesOfACoverAndReadsOnFromItsEnd) {
     TestHttpServer server;
-    struct Case {
-        AudioFormat format;
-        qint64 grown; // the chunk after the cover: twice the one its need replaced
-        bool tailFirst; // FLAC looks at the end of the file before its blocks
-    };
-    for (const Case& each : {Case{AudioFormat::Flac, 65'536, true}, Case{AudioFormat::Mp3, 131'072, false}}) {
-        auto sound = kstest::soundOf(each.format, {{"title", {"Covered"}}, {"artist", {"Ann; Bo"}}});
+    for (const AudioFormat format : {AudioFormat::Flac, AudioFormat::Mp3}) {
+        auto sound = kstest::soundOf(format, {{"title", {"Covered"}}, {"artist", {"Ann; Bo"}}});
         sound.durationMs = 20'000;
+        sound.lyrics = QStringLiteral("Words after the picture");
         QByteArray picture(300'000, 'p');
         picture.replace(0, 3, "\xff\xd8\xff");
         sound.picture = kstest::FixturePicture{picture, QStringLiteral("image/jpeg")};
         const QByteArray bytes = filetagtest::bytesOfFixture(sound);
-        const QString path = QStringLiteral("/covered/%1").arg(int(each.format));
+        const QString path = QStringLiteral("/covered/%1").arg(int(format));
         SCOPED_TRACE(path.toStdString());
         filetagtest::serve(server, path, bytes);
         const FileTagsRead read = readAt(server, path);
         ASSERT_FALSE(read.error) << read.error->toStdString();
         ASSERT_TRUE(read.tags);
         EXPECT_EQ(read.tags->artists, (QStringList{"Ann", "Bo"}));
+        EXPECT_EQ(read.tags->title, QStringLiteral("Covered"));
 
+        const qint64 pictureEnd = bytes.indexOf(picture) + picture.size();
+        ASSERT_GT(pictureEnd, 300'000);
         QStringList asked = rangesAsked(server, path);
-        ASSERT_EQ(asked.size(), 4);
-        const QString tail = range(bytes.size() - 160, bytes.size());
-        EXPECT_EQ(asked.first(), range(0, 32'768));
-        EXPECT_EQ(asked.at(each.tailFirst ? 1 : 3), tail);
-        asked.removeAll(tail);
-        // The cover's piece, then the grown chunk from its end.
-        const qint64 coverEnd = asked.at(1).section(u'-', 1).toLongLong() + 1;
-        EXPECT_EQ(asked.at(1), range(32'768, coverEnd));
-        EXPECT_GT(coverEnd, 300'000);
-        EXPECT_EQ(asked.at(2), range(coverEnd, coverEnd + each.grown));
-        EXPECT_LT(coverEnd + each.grown, bytes.size() - 160);
+        asked.sort();
+        QStringList expected{range(0, 32'768), range(bytes.size() - 160, bytes.size()), range(pictureEnd, pictureEnd + 32'768)};
+        expected.sort();
+        EXPECT_EQ(asked, expected);
     }
 }
 

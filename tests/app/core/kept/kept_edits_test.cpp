@@ -34,7 +34,7 @@ QStringList keptNames(const TagStore& store) {
     QStringList names;
     for (const ItemKind kind : {ItemKind::artist, ItemKind::album, ItemKind::track})
         for (const auto& [id, kept] : store.itemsOf(QStringLiteral("srv"), kind))
-            for (const auto& [name, value] : kept.values) names.append(id + QLatin1Char('.') + name);
+            for (const auto& [name, value] : kept.values()) names.append(id + QLatin1Char('.') + name);
     names.sort();
     return names;
 }

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 using app::Kept;
 using app::TagStore;
@@ -45,7 +49,7 @@ QStringList cacheOf(const TagStore& store, ItemKind kind) {
     QStringList lines;
     for (const auto& [id, kept] : store.itemsOf(src, kind)) {
         QStringList fields;
-        for (const auto& [name, value] : kept.values)
+        for (const auto& [name, value] : kept.values())
             fields.append(name + QLatin1Char('=') +
                           (value ? kept.text(*ks::metadataFieldFromString(name)).value_or(QStringLiteral("?"))
                                  : QStringLiteral("none")));
@@ -67,6 +71,18 @@ QStringList numberedIds(int count, const QString& prefix = QStringLiteral("t")) 
     QStringList ids;
     for (int i = 0; i < count; ++i) ids.append(prefix + QString::number(i));
     return ids;
+}
+
+// Turns the event loop until `done` holds, for at most 10 s; answers whether it came to hold.
+template <typename Done>
+bool turnUntil(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.hasExpired(10'000)) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
 }
 
 class StoreOnDisk : public testing::Test {
@@ -328,10 +344,11 @@ TEST_F(StoreOnDisk, aFailedSlicedEditPutsBackOnlyWhatItWroteAndKeepsEditsMadeMea
                                   "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
     }
 
-    // The sliced edit does its first slice and waits for the next turn of the event loop.
+    // The sliced edit takes its first slice in while the event loop turns.
     QCoro::Task<bool> sliced = store->updateInSlices(
         src, ItemKind::track, ids, {MetadataField::bpm}, values({{MetadataField::grouping, QStringLiteral("After")}}),
         {{ids[5], {QStringLiteral("/new5.flac"), QStringLiteral("five")}}});
+    ASSERT_TRUE(turnUntil([&] { return store->stamp() > 3; }));
     ASSERT_EQ(store->kept(src, ItemKind::track, ids[3])->text(MetadataField::grouping), QStringLiteral("After"));
 
     // Meanwhile other edits, each answered as done: on items of the slice done (3, 4, 7) and of
@@ -360,6 +377,42 @@ TEST_F(StoreOnDisk, aFailedSlicedEditPutsBackOnlyWhatItWroteAndKeepsEditsMadeMea
     }
     store.reset();
     EXPECT_EQ(cacheOf(*open(), ItemKind::track), expected);
+}
+
+TEST_F(StoreOnDisk, aSliceWaitingForTheFileLetsTheEventLoopTurn) {
+    auto store = open();
+    // Another connection holds the file's write lock until the event loop lets it go.
+    ks::SqliteDb other = ks::SqliteDb::open(path);
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    bool letGo = false;
+    QTimer::singleShot(50, [&] {
+        other.exec(QStringLiteral("COMMIT"));
+        letGo = true;
+    });
+    EXPECT_TRUE(runTask(store->updateInSlices(src, ItemKind::track, numberedIds(600), {},
+                                              values({{MetadataField::grouping, QStringLiteral("G")}}))));
+    EXPECT_TRUE(letGo);
+    EXPECT_EQ(store->keptCount(), 600);
+    EXPECT_EQ(rowsIn(path).size(), 600);
+}
+
+TEST_F(StoreOnDisk, anEditMadeWhileASliceIsWrittenLandsAfterIt) {
+    auto store = open();
+    const QStringList ids = numberedIds(600);
+    QCoro::Task<bool> sliced = store->updateInSlices(src, ItemKind::track, ids, {},
+                                                     values({{MetadataField::grouping, QStringLiteral("Sliced")}}));
+    // Nothing is taken in yet; the edit waits for the first slice and writes over it.
+    EXPECT_TRUE(store->update(src, ItemKind::track, {ids[3], ids[400]}, {},
+                              values({{MetadataField::grouping, QStringLiteral("Mine")}}), {}));
+    EXPECT_EQ(store->kept(src, ItemKind::track, ids[3])->text(MetadataField::grouping), QStringLiteral("Mine"));
+    EXPECT_TRUE(runTask(std::move(sliced)));
+
+    // The second slice came after the edit, so it wrote ids[400] last.
+    EXPECT_EQ(store->kept(src, ItemKind::track, ids[3])->text(MetadataField::grouping), QStringLiteral("Mine"));
+    EXPECT_EQ(store->kept(src, ItemKind::track, ids[400])->text(MetadataField::grouping), QStringLiteral("Sliced"));
+    const QStringList cache = cacheOf(*store, ItemKind::track);
+    store.reset();
+    EXPECT_EQ(cacheOf(*open(), ItemKind::track), cache);
 }
 
 TEST_F(StoreOnDisk, aFailedFirstSliceChangesNothingAndTellsNobody) {

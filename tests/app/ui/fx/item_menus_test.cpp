@@ -49,10 +49,11 @@ public:
     }
 
     void run(PlayAction action, TrackLoader, const QString& title, const std::optional<QString>& thumb,
-             const QSet<QString>& picked) override {
+             const QSet<QString>& picked, const std::optional<QString>& contextId) override {
         QStringList ids = picked.values();
         ids.sort();
         calls << QStringLiteral("run %1 %2 [%3] %4").arg(int(action)).arg(title, ids.join(','), thumb.value_or("-"));
+        if (contextId) calls.last() += QStringLiteral(" ") + *contextId;
     }
     FxMenuEntry radioEntry(const ks::RadioSeed& seed, const std::optional<ks::Track>& first, const QString&) override {
         return named(QStringLiteral("Start radio"), [this, seed, first] {
@@ -337,6 +338,11 @@ TEST_F(MenusFixture, playlistMenusOfPlainSmartAndServerKeptPlaylists) {
     EXPECT_EQ(labels(playlistMenu(context, serverSmart)), group);
     const QList<FxMenuEntry> entries = playlistMenu(context, plain);
     EXPECT_TRUE(entries.last().destructive);
+    // Played, the queue's context carries the playlist's id, so that a namesake is not taken
+    // for it.
+    services.calls.clear();
+    choose(entries, QStringLiteral("Play"));
+    EXPECT_EQ(services.calls, (QStringList{"run 0 Road Trip [] - playlist:f~p1"}));
 
     // The smart-playlist editor is not there yet: the entry says so.
     choose(playlistMenu(context, ruled), QStringLiteral("Edit rules…"));

@@ -17,20 +17,12 @@ Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 using namespace std::chrono_literals;
 using kstest::BarWorld;
+using kstest::barQml;
 using kstest::QmlScene;
 using kstest::runTask;
 using kstest::runUntil;
 
 namespace {
-
-const QString barQml = QStringLiteral(R"(
-import QtQuick
-import Kestrand
-Rectangle {
-    color: Fx.base
-    NowPlayingBar { objectName: "bar"; anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
-}
-)");
 
 QString text(QmlScene& scene, const char* name) { return scene.property(QString::fromLatin1(name), "text").toString(); }
 

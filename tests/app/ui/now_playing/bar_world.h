@@ -48,6 +48,16 @@ private:
     const TestHttpServer& covers_;
 };
 
+// The player bar along the foot of a window of the theme's base colour.
+inline const QString barQml = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    color: Fx.base
+    NowPlayingBar { objectName: "bar"; anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
+}
+)");
+
 class BarWorld {
 public:
     BarWorld() {
@@ -64,7 +74,8 @@ public:
             QList<ScopeState::Server>{{QStringLiteral("s"), QStringLiteral("jellyfin"), QStringLiteral("Home"),
                                        QStringLiteral("http://127.0.0.1:9"), {QStringLiteral("Music")}}},
             QStringList{}, [this](const QString& tag, const QString& label) -> FakeBackend* {
-                return new CoverSource(QStringLiteral("fake:") + tag, label, covers);
+                source = new CoverSource(QStringLiteral("fake:") + tag, label, covers);
+                return source;
             });
         player = std::make_unique<app::PlayerService>(nullptr, ks::Clock::system());
         player->seedRandom(7);
@@ -158,6 +169,7 @@ public:
     }
 
     TestHttpServer covers;
+    CoverSource* source = nullptr; // the server's source, owned by the library
     std::unique_ptr<ScopeState> scope;
     std::unique_ptr<app::PlayerService> player;
     std::unique_ptr<app::BookPlayer> books;

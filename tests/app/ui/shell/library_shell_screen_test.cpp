@@ -93,7 +93,12 @@ TEST(LibraryShellScreen, albumsThenAnAlbumThenBackAndForwardMakesTheAlbumPageAga
     Shell s(QSize(1440, 900));
     ASSERT_TRUE(runUntil([&] { return s.topPage() != nullptr; }));
     EXPECT_EQ(s.navigator().sectionName(), QStringLiteral("albums"));
-    EXPECT_EQ(s.topHint(), QStringLiteral("Albums will show here in a later version."));
+    // The albums section is a real screen: the page loads it instead of the "not here yet" note.
+    ASSERT_TRUE(runUntil([&] {
+        const auto* screen = s.topPage()->findChild<QQuickItem*>(QStringLiteral("pageScreen"));
+        return screen && screen->property("item").value<QQuickItem*>() != nullptr;
+    }));
+    EXPECT_EQ(s.topHint(), QString());
     EXPECT_FALSE(s.enabled(QStringLiteral("backButton")));
     EXPECT_FALSE(s.enabled(QStringLiteral("forwardButton")));
     // The full sidebar, the pages beside it; no panel is pinned without the setting.

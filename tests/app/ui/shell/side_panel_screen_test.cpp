@@ -148,9 +148,14 @@ TEST_F(ShellPanelScreen, aNarrowerWindowFloatsTheQueueOverThePagesAndEscapeClose
     EXPECT_EQ(card->width(), 400);
     EXPECT_DOUBLE_EQ(card->x() + card->width(), layer->width() - 8);
     EXPECT_EQ(card->opacity(), 1);
-    EXPECT_EQ(childOf(card, QStringLiteral("sidePanelTitle"))->property("text").toString(), QStringLiteral("Queue"));
-    // The card cannot be pinned here.
-    EXPECT_EQ(childOf(card, QStringLiteral("sidePanelPin")), nullptr);
+    // The queue card on its queue face; it cannot be pinned here.
+    QQuickItem* queueTitle = childOf(card, QStringLiteral("queueTitle"));
+    ASSERT_NE(queueTitle, nullptr);
+    EXPECT_EQ(queueTitle->property("text").toString(), QStringLiteral("Queue"));
+    QQuickItem* pin = childOf(card, QStringLiteral("queuePin"));
+    ASSERT_NE(pin, nullptr);
+    EXPECT_FALSE(pin->property("usable").toBool());
+    EXPECT_EQ(pin->property("tip").toString(), QStringLiteral("Widen the window to pin the queue"));
     settle();
     scene->save(QStringLiteral("shell_floating_queue_1100x800"));
 
@@ -168,6 +173,13 @@ TEST_F(ShellPanelScreen, aNarrowerWindowFloatsTheQueueOverThePagesAndEscapeClose
     // A left press beside the floating card slides it out.
     scene->keyClick(Qt::Key_H);
     ASSERT_TRUE(runUntil([&] { return panel().slide() == 1 && panel().slotName() == QStringLiteral("history"); }));
+    // The history command turns the same card to its history face, with the empty list.
+    ASSERT_TRUE(runUntil([&] {
+        QQuickItem* title = childOf(card, QStringLiteral("queueTitle"));
+        return title && title->property("text").toString() == QStringLiteral("History");
+    }));
+    EXPECT_NE(childOf(card, QStringLiteral("historyEmpty")), nullptr);
+    EXPECT_NE(childOf(card, QStringLiteral("queue.clearHistory")), nullptr);
     scene->click(QPointF(300, 400));
     ASSERT_TRUE(runUntil([&] { return panel().slide() == 0; }));
 }

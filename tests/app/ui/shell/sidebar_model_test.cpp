@@ -4,13 +4,16 @@
 #include "app/books/book_rules.h"
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
+#include "app/state/saved_radios.h"
 #include "app/store_tree.h"
+#include "app/ui/library/library_view.h"
 #include "app/ui/shell/sidebar_foot.h"
 #include "app/ui/shell/sidebar_model.h"
 #include "app/ui/shell/sidebar_sections.h"
 #include "ks_core/base/error.h"
 #include "ks_core/models/genre.h"
 #include "tests/app/ui/shell/scope/scope_state_fixture.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -157,9 +160,12 @@ TEST(SidebarSections, theMenuMovesHidesAndResets) {
     entryNamed(menu, QStringLiteral("Reset pages"))->onTap();
     ASSERT_TRUE(runUntil([&] { return s.stored("nav.order").size() == 9 && s.stored("nav.hidden").is_null(); }));
     EXPECT_EQ(s.storedOrder(), app::allOf<NavSection>());
+    // "Nav settings…" asks for the settings dialog, and is disabled while nobody opens one.
+    EXPECT_FALSE(entryNamed(menu, QStringLiteral("Nav settings…"))->enabled());
+    model.setProperty("settingsAvailable", true);
     QString asked;
     QObject::connect(&model, &app::SidebarModel::settingsAsked, [&](const QString& row) { asked = row; });
-    entryNamed(menu, QStringLiteral("Nav settings…"))->onTap();
+    entryNamed(model.navMenuEntries(NavSection::albums), QStringLiteral("Nav settings…"))->onTap();
     EXPECT_EQ(asked, QStringLiteral("nav.sections"));
 }
 
@@ -362,10 +368,14 @@ TEST(SidebarFoot, scopeAndCollapseFollowTheForm) {
     EXPECT_TRUE(model.analyzerScope());
     model.toggleCollapsed();
     EXPECT_FALSE(model.analyzerScope());
+    // Collapsed, the analyzer draws the meters whatever the scope choice.
+    EXPECT_TRUE(model.analyzerParams().value(QStringLiteral("compact")).toBool());
+    EXPECT_FALSE(model.analyzerParams().value(QStringLiteral("scope")).toBool());
     model.flipScope();
     EXPECT_TRUE(s.settings.analyzerScope());
     model.toggleCollapsed();
     EXPECT_TRUE(model.analyzerScope());
+    EXPECT_TRUE(model.analyzerParams().value(QStringLiteral("scope")).toBool());
 
     EXPECT_EQ(model.collapseTip().value(QStringLiteral("title")).toString(), QStringLiteral("Collapse the sidebar"));
     model.setNarrow(true);
@@ -394,15 +404,65 @@ TEST(SidebarRadios, aSecondClickOnTheSameRadioSoonPlaysIt) {
         {"500 ms apart", {{"r1", 1000, false}, {"r1", 1500, false}}},
         {"two radios", {{"r1", 1000, false}, {"r2", 1100, false}, {"r1", 1200, false}}},
         {"three quick clicks", {{"r1", 1000, false}, {"r1", 1200, true}, {"r1", 1400, false}}},
+        {"399 and 400 ms apart", {{"r1", 1000, false}, {"r1", 1399, true}, {"r1", 2000, false}, {"r1", 2400, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        app::SidebarModel model;
+        kstest::FakeClock clock;
+        app::SidebarModel model(nullptr, clock);
+        qint64 at = 0;
         for (const Click& click : c.clicks) {
-            EXPECT_EQ(model.clickRadio(QString::fromLatin1(click.radio), click.atMs), click.plays) << click.atMs;
+            clock.advance(click.atMs - at);
+            at = click.atMs;
+            EXPECT_EQ(model.clickRadio(QString::fromLatin1(click.radio)), click.plays) << click.atMs;
             EXPECT_EQ(model.selectedRadio(), QString::fromLatin1(click.radio));
         }
     }
+}
+
+// The pinned radios of the sources on show, by name while the playlists are A to Z; a row's
+// menu unpins its radio, which then leaves the sidebar, and deletes one with an undo that puts it
+// back.
+TEST(SidebarRadios, pinnedRadiosWithTheirMenu) {
+    kstest::ScopeState scope({{.tag = QStringLiteral("a"), .label = QStringLiteral("Den"), .libraries = {QStringLiteral("Music")}}});
+    app::SavedRadios radios(scope.preferences.get(), scope.clock);
+    QStringList ids;
+    for (const char* genre : {"jazz", "Ambient", "blues"}) ids << radios.keep(scope.combined, ks::RadioSeed::genre(QString::fromLatin1(genre))).first.id;
+    app::StoreTree tree;
+    tree.give(QStringLiteral("AppSettings"), &scope.settings);
+    tree.give(QStringLiteral("AppState"), scope.state.get());
+    tree.give(QStringLiteral("SavedRadios"), &radios);
+    app::SidebarModel model;
+    model.setStores(&tree);
+    const auto names = [&] {
+        QStringList shown;
+        for (const QVariant& row : model.radios()) shown << row.toMap().value(QStringLiteral("name")).toString();
+        return shown;
+    };
+    EXPECT_EQ(names(), (QStringList{"Ambient radio", "blues radio", "jazz radio"}));
+    EXPECT_TRUE(model.radioMenuEntries(ids[0]).isEmpty()) << "no menu without the window's library actions";
+
+    app::LibraryContext context;
+    context.radios = &radios;
+    std::function<void()> undo;
+    QString undoText;
+    context.undoToast = [&](qint64, const QString& text, std::function<void()> action) {
+        undoText = text;
+        undo = std::move(action);
+    };
+    app::LibraryView view(context);
+    model.setLibraryView(&view);
+    const QList<app::FxMenuEntry> menu = model.radioMenuEntries(ids[0]);
+    EXPECT_EQ(labelsOf(menu), (QStringList{"Unpin from sidebar", "Rename", "Delete"}));
+    entryNamed(menu, QStringLiteral("Unpin from sidebar"))->onTap();
+    EXPECT_EQ(names(), (QStringList{"Ambient radio", "blues radio"}));
+
+    entryNamed(model.radioMenuEntries(ids[2]), QStringLiteral("Delete"))->onTap();
+    EXPECT_EQ(names(), (QStringList{"Ambient radio"}));
+    EXPECT_EQ(undoText, QStringLiteral("Deleted \"blues radio\""));
+    ASSERT_TRUE(undo);
+    undo();
+    EXPECT_EQ(names(), (QStringList{"Ambient radio", "blues radio"}));
 }
 
 // The view is told only about what changes the sidebar, not about every settings notice.
