@@ -16,6 +16,7 @@
 #include "ks_core/base/detached_task.h"
 
 #include "tests/app/ui/library/pages_fixture.h"
+#include "tests/app/ui/library/page_scene.h"
 #include "tests/support/qml_scene.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,7 @@ using kstest::runUntil;
 
 namespace {
 
-struct PageSceneEnd {
-    void operator()(QmlScene* scene) const {
-        delete scene->item(QStringLiteral("page"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        scene->waitForFrame();
-        delete scene;
-    }
-};
-using PageScene = std::unique_ptr<QmlScene, PageSceneEnd>;
+using kstest::PageScene;
 
 ks::Album album(const QString& id, const QString& title, const QString& artistId, const QString& releaseType = {}) {
     ks::Album made;
