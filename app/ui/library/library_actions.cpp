@@ -1,5 +1,6 @@
 #include "app/ui/library/library_actions.h"
 
+#include "app/ui/library/artist_tracks.h"
 #include "app/ui/library/book_actions.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/ui/library/play_actions.h"
@@ -59,23 +60,7 @@ std::optional<FxMenuEntry> LibraryActions::creditsEntry(const ks::Track& track, 
 QCoro::Task<QList<ks::Track>> LibraryActions::tracksOfArtist(ks::Artist artist) {
     CombinedBackend* library = context_.library();
     if (!library) co_return QList<ks::Track>{};
-    QList<ks::Track> tracks = co_await library->tracksForArtist(artist.id);
-    if (!tracks.isEmpty()) co_return tracks;
-    // A source that lists no tracks of an artist: the tracks of its albums that credit it.
-    const QString name = artist.name.trimmed().toLower();
-    const QList<ks::Album> albums = co_await library->albumsForArtist(artist.id);
-    for (const ks::Album& album : albums) {
-        const QList<ks::Track> albumTracks = co_await library->tracksForAlbum(album.id);
-        for (const ks::Track& track : albumTracks) {
-            const QList<ks::ArtistRef> credits = track.credits();
-            const bool credited = track.artistId == artist.id ||
-                                  std::any_of(credits.begin(), credits.end(), [&](const ks::ArtistRef& ref) {
-                                      return ref.id == artist.id || ref.name.trimmed().toLower() == name;
-                                  });
-            if (credited) tracks.append(track);
-        }
-    }
-    co_return tracks;
+    co_return co_await app::tracksOfArtist(*library, artist);
 }
 
 void LibraryActions::openArtist(const ks::Artist& artist, const PageNavigator& navigator) {

@@ -20,6 +20,7 @@ namespace app {
 
 class AppSettings;
 class AppState;
+class ArtistBackgrounds;
 class Bookshelf;
 class FxItemMenus;
 class HomeMemory;
@@ -61,6 +62,7 @@ public:
         SmartPlaylists* smart = nullptr;
         PlayerService* player = nullptr;
         Bookshelf* shelf = nullptr;
+        ArtistBackgrounds* backgrounds = nullptr; // none when the program keeps no backgrounds
     };
     // What the shell does for the pages: its toasts, its undo toast, its navigator's pages, the
     // names the user gave servers, its clock. Album and artist pages open on `navigator` unless

@@ -301,6 +301,7 @@ ShellKeyHandler {
         target: shell.navigator
         function onPushRequested(page) { stack.push(pageMaker, { description: page }) }
         function onPopRequested() { if (stack.depth > 1) stack.pop() }
+        function onReplaceTopRequested(page) { stack.replace(pageMaker, { description: page }, StackView.Immediate) }
         function onRootRequested(page) { stack.replace(null, pageMaker, { description: page }, StackView.Immediate) }
     }
 

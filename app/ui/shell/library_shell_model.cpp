@@ -7,6 +7,7 @@
 #include "app/books/bookshelf.h"
 #include "app/smart/smart_playlists.h"
 #include "app/state/app_settings.h"
+#include "app/state/artist_backgrounds.h"
 #include "app/state/saved_radios.h"
 #include "app/state/server_source.h"
 #include "app/state/app_state.h"
@@ -252,6 +253,7 @@ void LibraryShellModel::makePages(StoreTree& tree) {
     stores.smart = reach<SmartPlaylists>(tree, "SmartPlaylists");
     stores.player = player_;
     stores.shelf = reach<Bookshelf>(tree, "Bookshelf");
+    stores.backgrounds = reach<ArtistBackgrounds>(tree, "ArtistBackgrounds");
     LibraryPages::Hooks hooks;
     hooks.toast = [this](const QString& text, int durationMs) {
         if (live_) toasts_->showText(text, durationMs);

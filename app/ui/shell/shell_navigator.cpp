@@ -98,6 +98,18 @@ void ShellNavigator::push(const QVariantMap& page) {
     Q_EMIT changed();
 }
 
+void ShellNavigator::replaceTop(const QVariantMap& page) {
+    if (page.value(QStringLiteral("type")).toString().isEmpty()) return;
+    if (pages_.isEmpty()) {
+        push(page);
+        return;
+    }
+    pages_.last() = page;
+    visualizerShown_ = false;
+    Q_EMIT replaceTopRequested(page);
+    Q_EMIT changed();
+}
+
 void ShellNavigator::back() {
     if (visualizerShown_) {
         setVisualizerShown(false);

@@ -71,6 +71,9 @@ public:
 
     // Opens a page above the current one; any page opened this way empties the forward list.
     Q_INVOKABLE void push(const QVariantMap& page);
+    // Shows the page in place of the top one, without a new history entry (the forward list
+    // stays); on an empty stack it opens the page.
+    Q_INVOKABLE void replaceTop(const QVariantMap& page);
     // With the visualizer shown, only closes it; otherwise takes the top page off and keeps its
     // description for forward. The root page stays.
     Q_INVOKABLE void back();
@@ -88,6 +91,7 @@ Q_SIGNALS:
     // off, or show a page as the only one.
     void pushRequested(const QVariantMap& page);
     void popRequested();
+    void replaceTopRequested(const QVariantMap& page);
     void rootRequested(const QVariantMap& page);
 
 private:

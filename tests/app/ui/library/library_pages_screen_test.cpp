@@ -7,6 +7,7 @@
 #include "app/ui/shell/shell_navigator.h"
 
 #include "tests/app/ui/library/pages_fixture.h"
+#include "tests/app/ui/library/page_scene.h"
 #include "tests/support/qml_scene.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,7 @@ using kstest::runUntil;
 
 namespace {
 
-// Ends a scene as the shell ends a page: the page goes first and the window draws once more, so
-// the pictures' textures go with it while the window still has its renderer (the software
-// renderer keeps those of pictures that outlive the window).
-struct PageSceneEnd {
-    void operator()(QmlScene* scene) const {
-        delete scene->item(QStringLiteral("page"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        scene->waitForFrame();
-        delete scene;
-    }
-};
-using PageScene = std::unique_ptr<QmlScene, PageSceneEnd>;
+using kstest::PageScene;
 
 class PagesScreenTest : public ::testing::Test {
 protected:
