@@ -14,6 +14,7 @@
 #include "app/ui/fx/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/now_playing/now_playing_art.h"
+#include "app/visualizer/track_pcm.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/audio_fixtures.h"
@@ -109,6 +110,9 @@ public:
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The shell's sidebar analyzer decodes the playing track on a worker of its own; it was
+        // asked to stop when the scene went, and its thread ends within a turn or two.
+        kstest::runUntil([] { return app::TrackPcm::liveWorkers() == 0; }, std::chrono::seconds(10));
         aulo::AuloMevik::settings() = aulo::AuloMevik::Settings{};
         scope.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
