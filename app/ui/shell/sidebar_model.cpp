@@ -18,7 +18,7 @@
 #include "app/ui/library/radio_actions.h"
 #include "app/ui/shell/sidebar_foot.h"
 #include "app/ui/shell/sidebar_sections.h"
-#include "app/visualizer/spectrum_analyzer_view.h"
+#include "app/visualizer/analyzer_meters_view.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"

@@ -1,4 +1,4 @@
-#include "app/visualizer/spectrum_analyzer_view.h"
+#include "app/visualizer/analyzer_meters_view.h"
 
 #include "app/eq/eq_controller.h"
 #include "app/playback/player_service.h"
