@@ -146,6 +146,10 @@ TEST(NowPlayingViewScreen, aNarrowPaneShowsTheQueueUnderItsCoverAndTheLinksOpenT
     scene.click(scene.pointOf(credits, {8, credits->height() / 2}));
     ASSERT_TRUE(runUntil([&] { return opened(scene).size() == 3; }, 5s)) << "the artist link opens nothing";
     EXPECT_EQ(opened(scene).last(), QStringLiteral("artist:Cy Moor"));
+
+    // With the stars setting off the view shows no rating.
+    runTask(world.scope->settings.setPlaybarStars(false));
+    ASSERT_TRUE(runUntil([&] { return !scene.property(QStringLiteral("nowPlayingViewStars"), "visible").toBool(); }));
 }
 
 TEST(NowPlayingViewScreen, theWideColumnCentresItsPartsAndATrackWithoutAnAlbumLinksNowhere) {
@@ -238,4 +242,42 @@ TEST(NowPlayingStripScreen, theStripShowsWhatPlaysAndItsButtonsActWhileATapGoesB
     // With the stars setting off the strip shows none.
     runTask(world.scope->settings.setPlaybarStars(false));
     ASSERT_TRUE(runUntil([&] { return !scene.property(QStringLiteral("nowPlayingStripStars"), "visible").toBool(); }));
+}
+
+TEST(NowPlayingViewScreen, whileABookPlaysTheViewAndTheStripShowTheBookWithoutStarsOrAlbumLink) {
+    BarWorld world;
+    QmlScene& scene = world.show(QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    color: Fx.base
+    property var opened: []
+    NowPlayingView {
+        objectName: "view"
+        width: parent.width
+        height: parent.height - 72
+        onAlbum: (album, select) => parent.opened = parent.opened.concat([album.title])
+    }
+    NowPlayingStrip { objectName: "strip"; x: 8; y: parent.height - 64; width: parent.width - 16 }
+}
+)"),
+                                 QSize(360, 700));
+    ASSERT_TRUE(runTask(world.books->playBook(&world.library(), world.book(60), app::BookPlace{}, false), 20s));
+    ASSERT_TRUE(runUntil([&] { return text(scene, "nowPlayingViewBookTitle") == QStringLiteral("The Long Book"); }, 10s));
+    EXPECT_TRUE(scene.property(QStringLiteral("nowPlayingViewBookTitle"), "visible").toBool());
+    EXPECT_EQ(text(scene, "nowPlayingViewAuthor"), QStringLiteral("An Author"));
+    EXPECT_EQ(text(scene, "nowPlayingViewChapter"), QString()) << "a book of one part has no chapters";
+    EXPECT_FALSE(scene.property(QStringLiteral("nowPlayingViewTitle"), "visible").toBool());
+    EXPECT_FALSE(scene.property(QStringLiteral("nowPlayingViewStars"), "visible").toBool());
+    EXPECT_FALSE(scene.property(QStringLiteral("nowPlayingViewCoverLink"), "enabled").toBool()) << "a book has no album link";
+    EXPECT_EQ(scene.property(QStringLiteral("transport.previous"), "icon").toString(), QStringLiteral("history"));
+
+    ASSERT_TRUE(runUntil([&] { return text(scene, "nowPlayingStripTitle") == QStringLiteral("The Long Book"); }));
+    EXPECT_EQ(text(scene, "nowPlayingStripLine"), QStringLiteral("An Author"));
+    EXPECT_FALSE(scene.property(QStringLiteral("nowPlayingStripStars"), "visible").toBool()) << "a book has no stars";
+    scene.click(scene.centreOf(scene.item(QStringLiteral("nowPlayingViewCover"))));
+    EXPECT_EQ(scene.root()->property("opened").toStringList(), QStringList());
+    runUntil([&] { return scene.property(QStringLiteral("nowPlayingViewCover"), "showing").toBool(); }, 5s);
+    scene.waitForFrame();
+    scene.save(QStringLiteral("collapsed_now_playing_book"));
 }
