@@ -187,7 +187,8 @@ TEST(NowPlayingViewScreen, theWideColumnCentresItsPartsAndATrackWithoutAnAlbumLi
 TEST(NowPlayingViewScreen, withNothingPlayingTheViewSaysSoAndTheStripTakesNoRoom) {
     BarWorld world;
     {
-        QmlScene& scene = world.show(viewQml(true), QSize(360, 600));
+        // 240 px wide: the transport row has 200 px, the smaller buttons and 7 px gaps.
+        QmlScene& scene = world.show(viewQml(true), QSize(240, 600));
         ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("nowPlayingViewIdle")) != nullptr; }));
         EXPECT_EQ(text(scene, "nowPlayingViewIdle"), QStringLiteral("Nothing playing"));
         EXPECT_EQ(text(scene, "nowPlayingViewIdleLine"), QStringLiteral("Press play for a shuffle of everything"));
@@ -196,6 +197,13 @@ TEST(NowPlayingViewScreen, withNothingPlayingTheViewSaysSoAndTheStripTakesNoRoom
         EXPECT_EQ(text(scene, "nowPlayingLength"), QString());
         EXPECT_FALSE(scene.property(QStringLiteral("nowPlayingViewSeekBar"), "seekEnabled").toBool());
         EXPECT_FALSE(scene.property(QStringLiteral("nowPlayingViewFormat"), "visible").toBool());
+        EXPECT_EQ(scene.property(QStringLiteral("transport.play"), "boxSize").toDouble(), 44);
+        EXPECT_EQ(scene.property(QStringLiteral("transport.next"), "boxSize").toDouble(), 32);
+        const QRectF shuffle = rectOf(scene, "transport.shuffle");
+        const QRectF repeat = rectOf(scene, "transport.repeat");
+        EXPECT_GE(shuffle.left(), 20);
+        EXPECT_LE(repeat.right(), 220);
+        EXPECT_NEAR(rectOf(scene, "transport.play").center().x(), 120, 0.5) << "the play button in the middle";
         scene.waitForFrame();
         scene.save(QStringLiteral("collapsed_now_playing_idle"));
     }
