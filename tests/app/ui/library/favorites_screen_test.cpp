@@ -206,7 +206,8 @@ TEST_F(FavoritesScreenTest, nothingStarredOpensOnTracksWithItsEmptyState) {
 TEST_F(FavoritesScreenTest, aFailingTabShowsItsErrorAndTheSwitchStaysUsable) {
     star(QStringLiteral("al"));
     backend_->failOn(QStringLiteral("favoriteTracks"), QStringLiteral("The server did not answer."));
-    FavoritesPage* page = open();
+    // A narrow window: the header's actions go under the title.
+    FavoritesPage* page = open(QSize(560, 560));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(shows(QStringLiteral("filteredError")));
     EXPECT_EQ(chosenSegment(), QStringLiteral("tracks"));
