@@ -10,30 +10,35 @@ namespace app {
 
 namespace {
 
-// One album's read, holding its failure instead of throwing it.
+// One item's read, holding its failure instead of throwing it.
 struct Read {
     QList<ks::Track> tracks;
     std::exception_ptr failure;
 };
 
-QCoro::Task<Read> readAlbum(ks::MusicBackend& library, QString albumId) {
-    Read read;
+QCoro::Task<Read> readOne(std::function<QCoro::Task<QList<ks::Track>>(qsizetype)>& read, qsizetype index) {
+    Read outcome;
     try {
-        read.tracks = co_await library.tracksForAlbum(albumId);
+        outcome.tracks = co_await read(index);
     } catch (...) {
-        read.failure = std::current_exception();
+        outcome.failure = std::current_exception();
     }
-    co_return read;
+    co_return outcome;
+}
+
+QCoro::Task<QList<ks::Track>> readAlbum(ks::MusicBackend& library, QString albumId) {
+    co_return co_await library.tracksForAlbum(albumId);
 }
 
 } // namespace
 
-QCoro::Task<QList<ks::Track>> tracksOfAlbums(ks::MusicBackend& library, QStringList albumIds, int atOnce) {
+QCoro::Task<QList<ks::Track>> tracksOfEach(qsizetype count, std::function<QCoro::Task<QList<ks::Track>>(qsizetype)> read,
+                                           int atOnce) {
     const qsizetype window = std::max(1, atOnce);
     std::deque<QCoro::Task<Read>> running;
     qsizetype next = 0;
     const auto fill = [&] {
-        while (next < albumIds.size() && qsizetype(running.size()) < window) running.push_back(readAlbum(library, albumIds.at(next++)));
+        while (next < count && qsizetype(running.size()) < window) running.push_back(readOne(read, next++));
     };
     fill();
     QList<ks::Track> tracks;
@@ -41,13 +46,23 @@ QCoro::Task<QList<ks::Track>> tracksOfAlbums(ks::MusicBackend& library, QStringL
     while (!running.empty()) {
         QCoro::Task<Read> first = std::move(running.front());
         running.pop_front();
-        Read read = co_await std::move(first);
-        if (read.failure && !failure) failure = read.failure;
+        Read outcome = co_await std::move(first);
+        if (outcome.failure && !failure) failure = outcome.failure;
         if (failure) continue; // no new reads; the ones under way end first
-        tracks.append(std::move(read.tracks));
+        tracks.append(std::move(outcome.tracks));
         fill();
     }
     if (failure) std::rethrow_exception(failure);
+    co_return tracks;
+}
+
+QCoro::Task<QList<ks::Track>> tracksOfAlbums(ks::MusicBackend& library, QStringList albumIds, int atOnce) {
+    const qsizetype count = albumIds.size();
+    // Named, not a temporary of the co_await expression, which GCC 12 destroys twice.
+    std::function<QCoro::Task<QList<ks::Track>>(qsizetype)> read = [&library, ids = std::move(albumIds)](qsizetype index) {
+        return readAlbum(library, ids.at(index));
+    };
+    QList<ks::Track> tracks = co_await tracksOfEach(count, std::move(read), atOnce);
     co_return tracks;
 }
 

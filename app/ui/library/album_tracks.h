@@ -7,11 +7,19 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace ks {
 class MusicBackend;
 }
 
 namespace app {
+
+// Reads the tracks of `count` items, item after item in their order (`read(i)` reads item i),
+// several at a time but never more than `atOnce` together. When one read fails, the whole call
+// fails with its error once the reads under way have ended; no read starts after a failure.
+QCoro::Task<QList<ks::Track>> tracksOfEach(qsizetype count, std::function<QCoro::Task<QList<ks::Track>>(qsizetype)> read,
+                                           int atOnce = 8);
 
 // The tracks of albums, album after album in the given order, each album's tracks as its source
 // gives them. The albums are read several at a time, but never more than `atOnce` together, so

@@ -27,6 +27,7 @@ FilteredQuery::FilteredQuery(AppState* app, LibraryFilter* filter, bool watchRev
 FilteredQuery::~FilteredQuery() = default;
 
 void FilteredQuery::start() {
+    if (stopped_) return;
     if (!started_) {
         started_ = true;
         follow();
@@ -62,7 +63,7 @@ FilteredQuery::Inputs FilteredQuery::inputsNow() const {
 }
 
 void FilteredQuery::refresh() {
-    if (!started_ || !app_) return;
+    if (!started_ || stopped_ || !app_) return;
     const Inputs now = inputsNow();
     if (ranOnce_ && sameSet(now.selection, last_.selection) && now.version == last_.version &&
         now.revision == last_.revision)
@@ -72,6 +73,18 @@ void FilteredQuery::refresh() {
     const quint64 run = ++run_;
     if (pending_++ == 0) Q_EMIT runningChanged();
     launch(app_->combined(), now.selection, run);
+}
+
+void FilteredQuery::stop() {
+    stopped_ = true;
+    if (app_) disconnect(app_, nullptr, this, nullptr);
+    if (filter_) disconnect(filter_, nullptr, this, nullptr);
+}
+
+void FilteredQuery::reload() {
+    if (!started_) return;
+    ranOnce_ = false;
+    refresh();
 }
 
 void FilteredQuery::ended(quint64 run, std::exception_ptr failure) {

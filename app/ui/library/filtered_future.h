@@ -67,6 +67,11 @@ public:
     Q_INVOKABLE void start();
     // Runs again now when one of the inputs changed.
     void refresh();
+    // The page's body went: the stores are not followed any more and nothing runs again.
+    void stop();
+    // Runs again now even when no input changed (after an edit the library version does not
+    // count); nothing before the first start.
+    void reload();
 
     bool waiting() const { return !hasOutcome_; }
     bool failed() const { return bool(failure_); }
@@ -102,6 +107,7 @@ private:
     QPointer<LibraryFilter> filter_;
     bool watchRevision_ = false;
     bool started_ = false;
+    bool stopped_ = false;
     bool ranOnce_ = false;
     bool checkQueued_ = false;
     Inputs last_;
