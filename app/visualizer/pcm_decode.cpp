@@ -52,6 +52,10 @@ DecodeEvents takeDecodeEvents(mpv_handle* handle, bool& started) {
     return events;
 }
 
+void finishPcmDecode(mpv_handle*& handle) {
+    if (handle) mpv_terminate_destroy(std::exchange(handle, nullptr));
+}
+
 QString shortfallOf(qint64 bytes, int bytesPerSecond, std::optional<double> duration) {
     if (!duration || bytesPerSecond <= 0) return {};
     const double decoded = double(bytes) / bytesPerSecond;

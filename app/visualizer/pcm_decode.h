@@ -23,6 +23,11 @@ struct DecodeEvents {
 // since an end before the start belongs to nothing.
 DecodeEvents takeDecodeEvents(mpv_handle* handle, bool& started);
 
+// Ends the decoder once its track has ended. The end of the entry can be told before the output
+// has let go of its file, whose last buffered block is then not yet written; destroying the
+// instance closes the file, so every sample is in it when this returns.
+void finishPcmDecode(mpv_handle*& handle);
+
 // Why a decode that ended with `bytes` in its file (at `bytesPerSecond`) is not the whole track
 // of `duration` seconds, or empty when it is. libmpv keeps going when its output cannot be
 // written (a full disk), so a short file is the only sign. Lengths known from headers are not

@@ -67,6 +67,7 @@ private:
         const bool ended = events.ended;
         readPcm();
         if (ended) {
+            finishPcmDecode(handle_);
             readPcm();
             if (error_.isEmpty()) error_ = shortfallOf(bytesRead_, bytesPerSecond, duration_);
             if (error_.isEmpty()) Q_EMIT chunk(builder_.take(true));
@@ -108,7 +109,7 @@ private:
         ended_ = true;
         tick_.stop();
         if (!error.isEmpty()) error_ = error;
-        if (handle_) mpv_terminate_destroy(std::exchange(handle_, nullptr));
+        finishPcmDecode(handle_);
         file_.close();
         QFile::remove(path_);
         Q_EMIT finished(error_.isEmpty() && !stopped_, error_);

@@ -66,7 +66,7 @@ private:
         if (events.duration) duration_ = events.duration;
         if (!events.ended) return;
         poll_.stop();
-        // The file is complete: libmpv lets go of it before the end of the entry is told.
+        finishPcmDecode(handle_);
         if (error_.isEmpty()) error_ = shortfallOf(QFileInfo(path_).size(), TrackPcm::rate * TrackPcm::frameBytes, duration_);
         if (error_.isEmpty()) {
             Q_EMIT decoded();
@@ -80,7 +80,7 @@ private:
         if (ended_) return;
         ended_ = true;
         poll_.stop();
-        if (handle_) mpv_terminate_destroy(std::exchange(handle_, nullptr));
+        finishPcmDecode(handle_);
         for (int attempt = 0; attempt < 20 && QFileInfo::exists(path_); ++attempt) {
             if (QFile::remove(path_)) break;
             QThread::msleep(50);
