@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 
 namespace {
 
@@ -56,16 +55,16 @@ TEST(SuggestionLinks, searchPagesKeepTheWholeTextInTheirQuery) {
     const QString text = QStringLiteral("AC/DC & Friends #1 + ?x=y");
     for (app::ListenService service : app::listenServices()) {
         const QUrl page = app::SuggestionFinder::searchPage(service, text);
-        EXPECT_TRUE(app::isWebAddress(page)) << page.toString();
-        EXPECT_TRUE(page.fragment().isEmpty()) << page.toString();
+        EXPECT_TRUE(app::isWebAddress(page)) << page.toString().toStdString();
+        EXPECT_TRUE(page.fragment().isEmpty()) << page.toString().toStdString();
         if (service == app::ListenService::spotify) {
             EXPECT_EQ(page.path(QUrl::FullyDecoded), QStringLiteral("/search/") + text);
             EXPECT_FALSE(page.hasQuery());
             continue;
         }
         const QUrlQuery query(page);
-        ASSERT_EQ(query.queryItems().size(), 1) << page.toString();
-        EXPECT_EQ(query.queryItems(QUrl::FullyDecoded).front().second, text) << page.toString();
+        ASSERT_EQ(query.queryItems().size(), 1) << page.toString().toStdString();
+        EXPECT_EQ(query.queryItems(QUrl::FullyDecoded).front().second, text) << page.toString().toStdString();
     }
 }
 
@@ -177,7 +176,7 @@ TEST_F(SuggestionServicesTest, aSearchRanksSimilarArtistsLeavesOutOwnedOnesAndSe
     for (const auto& request : server.requestsFor(QStringLiteral("/ws/2/artist"))) asked << askedName(request);
     EXPECT_EQ(asked, (QStringList{"Alder", birch}));
     for (const auto& request : server.requests())
-        EXPECT_EQ(request.header("User-Agent"), QByteArray("Kestrand/test (https://kestrand.example)")) << request.path;
+        EXPECT_EQ(request.header("User-Agent"), QByteArray("Kestrand/test (https://kestrand.example)")) << request.path.toStdString();
 }
 
 TEST_F(SuggestionServicesTest, aSearchWithoutSeedsTellsOneEmptyListAndAsksNobody) {
