@@ -170,6 +170,9 @@ TEST_F(SuggestionsScreenTest, theOfferAsksFirstAndTurnOnShowsTheStrip) {
     EXPECT_EQ(text(QStringLiteral("suggestionOfferText")), app::PlaylistSuggestionsModel::offerText());
     EXPECT_FALSE(shown(QStringLiteral("suggestionFound")));
     EXPECT_TRUE(services_.http.requests().isEmpty());
+    // The picture once the theme's fonts are in.
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(300));
+    scene_->waitForFrame();
     scene_->save(QStringLiteral("playlist_suggestions_offer"));
 
     click(*scene_, scene_->centreOf(scene_->item(QStringLiteral("suggestionTurnOn"))));
