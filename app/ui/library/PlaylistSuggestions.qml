@@ -87,8 +87,7 @@ Item {
                     FxText {
                         objectName: "suggestionOfferTitle"
                         anchors.verticalCenter: parent.verticalCenter
-                        style: Fx.derive(Fx.body, 15, Fx.text)
-                        font.weight: Font.DemiBold
+                        style: Fx.derive(Fx.body, 15, Fx.text, 600)
                         text: "Find music like this playlist"
                     }
                 }

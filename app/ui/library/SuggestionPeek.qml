@@ -187,8 +187,7 @@ Item {
                     FxText {
                         visible: !row.previewable
                         anchors.centerIn: parent
-                        style: Fx.small
-                        font.family: Fx.monoStyle.family
+                        style: Fx.derive(Fx.monoStyle, 11.5, Fx.sub)
                         text: row.modelData.number
                     }
                 }
@@ -210,9 +209,7 @@ Item {
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    style: Fx.small
-                    font.family: Fx.monoStyle.family
-                    color: Fx.sub
+                    style: Fx.derive(Fx.monoStyle, 11.5, Fx.sub)
                     text: row.modelData.duration
                 }
                 Tap {

@@ -3,6 +3,7 @@
 // library, real settings and a real preview player: the offer, the states of the search, the
 // strip of cards with hostile names, the card menu and the peek with its previews.
 #include "app/playback/preview_player.h"
+#include "app/theme/fx_fonts.h"
 #include "app/ui/fx/fx_art_images.h"
 #include "app/ui/fx/fx_menu_host.h"
 #include "app/ui/fx/record_maps.h"
@@ -69,6 +70,8 @@ class SuggestionsScreenTest : public kstest::LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
+        // The theme's fonts are in before the first text is laid out, as at the program's start.
+        app::FxFonts::ensureLoaded();
         app::PeekMemory::shared().setClock(&clock_);
         pages_ = std::make_unique<app::LibraryPages>(context_, nullptr);
         preview_ = std::make_unique<app::PreviewPlayer>(service());
@@ -170,9 +173,6 @@ TEST_F(SuggestionsScreenTest, theOfferAsksFirstAndTurnOnShowsTheStrip) {
     EXPECT_EQ(text(QStringLiteral("suggestionOfferText")), app::PlaylistSuggestionsModel::offerText());
     EXPECT_FALSE(shown(QStringLiteral("suggestionFound")));
     EXPECT_TRUE(services_.http.requests().isEmpty());
-    // The picture once the theme's fonts are in.
-    kstest::runUntil([] { return false; }, std::chrono::milliseconds(300));
-    scene_->waitForFrame();
     scene_->save(QStringLiteral("playlist_suggestions_offer"));
 
     click(*scene_, scene_->centreOf(scene_->item(QStringLiteral("suggestionTurnOn"))));
