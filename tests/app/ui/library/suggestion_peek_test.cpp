@@ -143,14 +143,24 @@ TEST_F(SuggestionPeekTest, aFailedListingShowsItsMessageAndTryAgainReadsAgain) {
 
 TEST_F(SuggestionPeekTest, anArtistWithoutAnAlbumShowsItsNameAndItsPopularTracksOrNoTracks) {
     const app::Suggestion willow{QStringLiteral("s-2"), QStringLiteral("Willow"), QStringLiteral("Alder"), {}, {}, {}};
+    services_.itunesPopular.insert(QStringLiteral("Willow"), {Song{QStringLiteral("Catkin"), 7, 1, {}, needle_},
+                                                              Song{QStringLiteral("Bough"), 3, 1, {}, sap_}});
     app::SuggestionPeekModel& peek = open(willow);
     EXPECT_EQ(peek.title(), QStringLiteral("Willow"));
     ASSERT_TRUE(settled(peek));
-    EXPECT_EQ(peek.state(), QStringLiteral("empty"));
-    EXPECT_EQ(services_.requestsUnder(QStringLiteral("/mb/")), 0) << "MusicBrainz has no album to list";
-    const auto& search = services_.http.requestsFor(QStringLiteral("/itunes/search"));
-    ASSERT_EQ(search.size(), 1);
-    EXPECT_EQ(search.front().query.queryItemValue(QStringLiteral("entity")), QStringLiteral("song"));
+    EXPECT_EQ(peek.state(), QStringLiteral("ready"));
+    ASSERT_EQ(peek.rows().size(), 2);
+    EXPECT_EQ(rowOf(peek, 0).value("name").toString(), QStringLiteral("Catkin"));
+    EXPECT_EQ(rowOf(peek, 1).value("number").toString(), QStringLiteral("2")) << "numbered by place, not by album";
+    EXPECT_TRUE(rowOf(peek, 0).value("hasPreview").toBool());
+    EXPECT_FALSE(peek.hasAppleMusic());
+
+    // Nothing at Apple either: no tracks, and MusicBrainz has no album to list.
+    const app::Suggestion hazel{QStringLiteral("s-4"), QStringLiteral("Hazel"), QStringLiteral("Alder"), {}, {}, {}};
+    app::SuggestionPeekModel& none = open(hazel);
+    ASSERT_TRUE(settled(none));
+    EXPECT_EQ(none.state(), QStringLiteral("empty"));
+    EXPECT_EQ(services_.requestsUnder(QStringLiteral("/mb/")), 0);
 }
 
 TEST_F(SuggestionPeekTest, aRowTogglesItsPreviewAndAnotherRowSwitchesToItsOwn) {

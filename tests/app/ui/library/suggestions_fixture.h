@@ -109,6 +109,12 @@ public:
             if (itunesFails) return Reply::withStatus(500);
             const QString term = request.query.queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded);
             nlohmann::json results = nlohmann::json::array();
+            if (request.query.queryItemValue(QStringLiteral("entity")) == QLatin1String("song")) {
+                for (const Song& song : itunesPopular.value(term))
+                    results.push_back({{"artistName", term.toStdString()}, {"trackName", song.name.toStdString()},
+                                       {"trackNumber", song.track.value_or(1)}, {"previewUrl", song.clip.toStdString()}});
+                return Reply::json(dump({{"results", results}}));
+            }
             for (auto it = itunesAlbums.cbegin(); it != itunesAlbums.cend(); ++it) {
                 if (!term.startsWith(it.key().first)) continue;
                 results.push_back({{"artistName", it.key().first.toStdString()}, {"collectionName", it.key().second.toStdString()},
@@ -168,6 +174,7 @@ public:
     QHash<QString, QList<Song>> releases;       // release group -> MusicBrainz track list
     QMap<std::pair<QString, QString>, int> itunesAlbums; // (artist, album) -> collection id
     QHash<int, QList<Song>> itunesSongs;
+    QHash<QString, QList<Song>> itunesPopular; // artist -> popular songs
     bool itunesFails = false;
     int similarDelayMs = 0;
     int pagesDelayMs = 0;
