@@ -1,5 +1,7 @@
 #include "app/ui/collapsed/collapsed_player.h"
 
+#include "app/ui/collapsed/now_playing_view.h"
+
 #include "app/commands/app_command.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
@@ -33,11 +35,6 @@ using Kind = CollapsedRoot::Kind;
 template <typename T>
 T* reach(StoreTree* tree, const char* name) {
     return tree ? qobject_cast<T*>(tree->reach(QString::fromLatin1(name))) : nullptr;
-}
-
-// Whether a narrow pane of that size has room for the queue under the cover.
-bool queueFits(QSizeF size) {
-    return size.height() - 238 - std::min(size.width() - 40, 200.0) >= 170;
 }
 
 QVariantMap pane(const QString& type, const QString& title, const QVariantMap& properties = {}) {
@@ -164,7 +161,7 @@ void CollapsedPlayerModel::showNowPlaying() {
 void CollapsedPlayerModel::showQueue() {
     // Wide, the root page shows the queue beside now playing; narrow and tall enough, now
     // playing shows it under the cover.
-    if (wide_ || queueFits(lastNarrowSize_)) {
+    if (wide_ || NowPlayingViewLayout::queueFits(lastNarrowSize_)) {
         showNowPlaying();
         return;
     }

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace app {
 
 ElasticTrack::ElasticTrack(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -20,7 +22,7 @@ void ElasticTrack::setElastic(Elastic* elastic) {
 }
 
 ElasticTrackShape ElasticTrack::currentShape() const {
-    const double length = vertical_ ? height() : width();
+    const double length = std::max(0.0, (vertical_ ? height() : width()) - 2 * overhang_);
     const double thickness = vertical_ ? width() : height();
     if (!elastic_) return elasticTrackShape(length, thickness, value_, 0, 0, 0, 0, 1, thumbAlways_);
     return elasticTrackShape(length, thickness, value_, elastic_->stretch(), elastic_->limit(), elastic_->maxStretch(),
@@ -42,6 +44,7 @@ void ElasticTrack::paint(QPainter* painter) {
         painter->translate(0, height());
         painter->rotate(-90);
     }
+    painter->translate(overhang_, 0);
     painter->setPen(Qt::NoPen);
     QPainterPath track;
     track.addRoundedRect(s.track, s.radius, s.radius);

@@ -26,6 +26,9 @@ class ElasticTrack : public QQuickPaintedItem {
     Q_PROPERTY(QVariantList gradient MEMBER gradient_ NOTIFY shapeChanged)
     Q_PROPERTY(bool thumbAlways MEMBER thumbAlways_ NOTIFY shapeChanged)
     Q_PROPERTY(bool vertical MEMBER vertical_ NOTIFY shapeChanged)
+    // Room kept free at both ends of the track, so that the thumb at either end and a stretch
+    // past it are drawn whole instead of cut at the item's edge.
+    Q_PROPERTY(double overhang MEMBER overhang_ NOTIFY shapeChanged)
 
 public:
     explicit ElasticTrack(QQuickItem* parent = nullptr);
@@ -51,6 +54,7 @@ private:
     QVariantList gradient_;
     bool thumbAlways_ = false;
     bool vertical_ = false;
+    double overhang_ = 0;
 };
 
 } // namespace app

@@ -30,6 +30,9 @@ class ChapterSeekModel : public QObject {
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY changed)
     Q_PROPERTY(QString remainingText READ remainingText NOTIFY changed)
     Q_PROPERTY(QString slotText READ slotText NOTIFY changed)
+    // The time into the chapter and its length, in milliseconds; zero without a chapter.
+    Q_PROPERTY(double intoMs READ intoMs NOTIFY changed)
+    Q_PROPERTY(double lengthMs READ lengthMs NOTIFY changed)
 
 public:
     explicit ChapterSeekModel(QObject* parent = nullptr);
@@ -47,6 +50,8 @@ public:
     QString elapsedText() const;
     QString remainingText() const;
     QString slotText() const;
+    double intoMs() const { return progress_ ? double(progress_->into.count()) / 1000 : 0.0; }
+    double lengthMs() const { return progress_ ? double(progress_->length.count()) / 1000 : 0.0; }
 
     // Seeks to that fraction of the chapter.
     Q_INVOKABLE void seek(double fraction);
