@@ -3,6 +3,7 @@
 // window state and real stores of a library with one server. Each run expands again and waits
 // for the full layout.
 #include "app/store_tree.h"
+#include "app/ui/fx/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/shell/shell_controls.h"
 #include "app/window_state.h"
@@ -45,6 +46,7 @@ void BM_CollapseReachesItsFirstFrame(benchmark::State& state) {
     tree.give(QStringLiteral("SavedRadios"), world.radios.get());
     kstest::QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1100, 720),
                            [&](QQmlEngine& engine) {
+                               app::FxArtImages::shared().install(engine);
                                engine.rootContext()->setContextProperty(QStringLiteral("stores"), &tree);
                                engine.rootContext()->setContextProperty(QStringLiteral("windowState"), &window);
                                engine.rootContext()->setContextProperty(QStringLiteral("screens"),

@@ -3,6 +3,7 @@
 #include "app/store_tree.h"
 #include "app/ui/collapsed/collapsed_layout.h"
 #include "app/ui/collapsed/collapsed_player.h"
+#include "app/ui/collapsed/compact_menus.h"
 #include "app/ui/collapsed/compact_navigator.h"
 #include "app/ui/fx/record_maps.h"
 #include "tests/app/ui/library/pages_fixture.h"
@@ -248,4 +249,57 @@ TEST(CollapsedPlayer, theSearchScopeFollowsTheRootOnlyWhenScoped) {
     ASSERT_EQ(asked.count(), 2);
     EXPECT_EQ(asked.at(0).at(0).toString(), QStringLiteral("playlists"));
     EXPECT_EQ(asked.at(1).at(0).toString(), QStringLiteral("all"));
+}
+
+namespace {
+
+QStringList labelsOf(const QList<app::FxMenuEntry>& entries) {
+    QStringList labels;
+    for (const app::FxMenuEntry& entry : entries) labels << (entry.divider ? QStringLiteral("—") : entry.label);
+    return labels;
+}
+
+} // namespace
+
+TEST(CompactMenus, aTrackMenuQueuesAndOpensCompactPagesOnThePanes) {
+    Player p;
+    ks::Track track;
+    track.id = QStringLiteral("s~t1");
+    track.title = QStringLiteral("Low Tide");
+    track.albumId = QStringLiteral("s~a1");
+    track.albumTitle = QStringLiteral("Tidewater");
+    track.artistName = QStringLiteral("Harbour");
+    const QList<app::FxMenuEntry> menu = app::compactTrackMenu(p.pages->context(), &p.pane(), track);
+    const QStringList labels = labelsOf(menu);
+    ASSERT_GE(labels.size(), 5);
+    EXPECT_EQ(labels.mid(0, 4), (QStringList{QStringLiteral("Play next"), QStringLiteral("Add to queue"), QStringLiteral("—"),
+                                             QStringLiteral("Start radio")}));
+    EXPECT_FALSE(labels.contains(QStringLiteral("Add to playlist")));
+    EXPECT_FALSE(labels.contains(QStringLiteral("Edit metadata…")));
+    EXPECT_NE(labels.last(), QStringLiteral("—"));
+    for (const app::FxMenuEntry& entry : menu)
+        if (entry.label == QLatin1String("Go to album")) entry.onTap();
+    EXPECT_EQ(p.titles(), (QStringList{QStringLiteral("Now playing"), QStringLiteral("Tidewater")}));
+
+    // A tail comes last after a divider.
+    const QList<app::FxMenuEntry> withTail = app::compactTrackMenu(
+        p.pages->context(), &p.pane(), track, {}, {app::FxMenuEntry{.label = QStringLiteral("Remove from queue")}});
+    EXPECT_EQ(labelsOf(withTail).mid(labelsOf(withTail).size() - 2),
+              (QStringList{QStringLiteral("—"), QStringLiteral("Remove from queue")}));
+}
+
+TEST(CompactMenus, aComposerRowHasNeitherRadioNorTurnOffAndAnArtistRowHasBoth) {
+    Player p;
+    const app::TrackLoader none = []() -> QCoro::Task<QList<ks::Track>> { co_return {}; };
+    const QStringList composer = labelsOf(app::compactPlayMenu(p.pages->context(), none, QStringLiteral("Clara")));
+    EXPECT_EQ(composer, (QStringList{QStringLiteral("Play"), QStringLiteral("Shuffle"), QStringLiteral("—"),
+                                     QStringLiteral("Play next"), QStringLiteral("Add to queue")}));
+    ks::Artist artist{.id = QStringLiteral("s~r1"), .name = QStringLiteral("Harbour")};
+    const app::CompactPlayMenu options{
+        .item = app::OffItem{.kind = ks::ItemKind::artist, .id = artist.id, .name = artist.name},
+        .radio = ks::RadioSeed::artist(artist)};
+    const QStringList labels = labelsOf(app::compactPlayMenu(p.pages->context(), none, artist.name, options));
+    EXPECT_EQ(labels.mid(0, 3), (QStringList{QStringLiteral("Play"), QStringLiteral("Shuffle"), QStringLiteral("Start radio")}));
+    EXPECT_EQ(labels.at(labels.size() - 2), QStringLiteral("—"));
+    EXPECT_TRUE(labels.last().startsWith(QStringLiteral("Turn ")));
 }
