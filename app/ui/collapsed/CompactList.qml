@@ -201,6 +201,7 @@ Item {
                     required property bool chevron
                     required property bool current
                     required property bool off
+                    required property var album
                     width: ListView.view.width
                     height: cell.kind === "label" ? 36 : 52
                     SectionLabel {
@@ -221,12 +222,23 @@ Item {
                         circular: cell.circular
                         current: cell.current
                         off: cell.off
+                        subtitleView: cell.album && cell.album.artists && cell.album.artists.length > 0 ? creditsView : null
                         onTap: () => page.tap(cell.index)
                         menu: () => page.menu(cell.index)
                         leading: cell.current && cell.kind === "track" ? bars
                                  : cell.number !== "" ? numberView : cell.leadingGlyph !== "" ? glyphView : null
                         trailing: cell.kind === "playlist" && cell.current ? smallBars
                                   : cell.chevron ? chevronView : cell.trailingText !== "" ? lengthView : null
+                        Component {
+                            id: creditsView
+                            AlbumArtistCredits {
+                                objectName: "compactRowCredits"
+                                album: cell.album
+                                suffix: cell.album.year ? " · " + cell.album.year : ""
+                                style: Fx.derive(Fx.row, 12, Fx.sub)
+                                open: (ref) => page.openCredit(ref, cell.index)
+                            }
+                        }
                         Component {
                             id: numberView
                             Mono { text: cell.number; size: 12; tint: Fx.dim }

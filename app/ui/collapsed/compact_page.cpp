@@ -58,8 +58,7 @@ QString joined(const QStringList& parts) {
 
 QVariantList creditsOf(const ks::Album& album) {
     QVariantList credits;
-    for (const ks::ArtistRef& ref : album.artists)
-        credits.append(QVariantMap{{QStringLiteral("name"), ref.name}, {QStringLiteral("id"), ref.id.value_or(QString())}});
+    for (const ks::ArtistRef& ref : album.artists) credits.append(QVariantMap{{QStringLiteral("name"), ref.name}});
     return credits;
 }
 
@@ -267,7 +266,7 @@ CompactRow CompactPage::albumRow(const ks::Album& album, int index, bool showArt
     CompactRow row{.kind = QStringLiteral("album"), .id = album.id, .title = CompactNavigator::albumTitle(album)};
     const QString year = album.year ? QString::number(*album.year) : QString();
     row.subtitle = joined({showArtist ? album.artistName : QString(), year});
-    if (showArtist) row.credits = creditsOf(album);
+    if (showArtist && !album.artists.isEmpty()) row.album = albumMap(album);
     row.art = picture(album.thumb, 80);
     row.placeholder = QStringLiteral("disc");
     row.chevron = true;
@@ -617,14 +616,16 @@ void CompactPage::openSubtitle() {
     pane_->openArtist(artist);
 }
 
-void CompactPage::openCredit(const QVariantMap& ref) {
+void CompactPage::openCredit(const QVariantMap& ref, int row) {
     const QString id = ref.value(QStringLiteral("id")).toString();
     if (!pane_ || id.isEmpty()) return;
     ks::Artist artist;
     artist.id = id;
     artist.name = ref.value(QStringLiteral("name")).toString();
     artist.sortName = artist.name;
-    if (const std::optional<ks::Album> album = pageAlbum()) artist.library = album->library;
+    std::optional<ks::Album> album = pageAlbum();
+    if (row >= 0 && row < rows_->count()) album = albumFrom(rows_->rows().at(row).album);
+    if (album) artist.library = album->library;
     pane_->openArtist(artist);
 }
 

@@ -81,7 +81,8 @@ public:
     QList<FxMenuEntry> menuEntries(int row);
     Q_INVOKABLE void play(bool shuffle);
     Q_INVOKABLE void openSubtitle();
-    Q_INVOKABLE void openCredit(const QVariantMap& artist);
+    // An artist named in the head's credits, or in those of the album row `row`.
+    Q_INVOKABLE void openCredit(const QVariantMap& artist, int row = -1);
     Q_INVOKABLE void chooseFavorites(const QString& kind);
     Q_INVOKABLE void shuffleEverything();
     // The row to reveal once the tracks are drawn, or −1; asking clears it.

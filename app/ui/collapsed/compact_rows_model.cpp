@@ -19,7 +19,7 @@ QVariant CompactRowsModel::data(const QModelIndex& index, int role) const {
     case ChevronRole: return row.chevron;
     case CurrentRole: return row.current;
     case OffRole: return row.off;
-    case CreditsRole: return row.credits;
+    case AlbumRole: return row.album;
     default: return {};
     }
 }
@@ -29,7 +29,7 @@ QHash<int, QByteArray> CompactRowsModel::roleNames() const {
             {SubtitleRole, "subtitle"}, {ArtRole, "art"},           {PlaceholderRole, "placeholder"},
             {CircularRole, "circular"}, {LeadingGlyphRole, "leadingGlyph"}, {NumberRole, "number"},
             {TrailingTextRole, "trailingText"}, {ChevronRole, "chevron"}, {CurrentRole, "current"},
-            {OffRole, "off"},           {CreditsRole, "credits"}};
+            {OffRole, "off"},           {AlbumRole, "album"}};
 }
 
 void CompactRowsModel::setRows(QList<CompactRow> rows) {

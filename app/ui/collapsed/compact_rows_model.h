@@ -25,7 +25,7 @@ struct CompactRow {
     bool chevron = false; // the row opens a page
     bool current = false; // what plays now
     bool off = false;     // turned off
-    QVariantList credits; // the album's artists ({name, id}) drawn as links instead of the subtitle
+    QVariantMap album;    // an album row's record, whose artists are drawn as links instead of the subtitle
     int source = -1;      // the index of the item in the page's own list
 };
 
@@ -50,7 +50,7 @@ public:
         ChevronRole,
         CurrentRole,
         OffRole,
-        CreditsRole,
+        AlbumRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

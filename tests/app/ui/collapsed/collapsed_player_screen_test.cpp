@@ -33,6 +33,8 @@ struct World : kstest::PagesState {
     explicit World(QSize size) {
         album(QStringLiteral("a1"), longName, 3000);
         album(QStringLiteral("a2"), rightToLeft, 2000);
+        server().allAlbums.last().artists = {ks::ArtistRef{rightToLeft, QStringLiteral("r1")}};
+        server().allAlbums.last().year = 2024;
         album(QStringLiteral("a3"), htmlLooking, 1000, QString());
         for (const QString& id : {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")}) trackOf(QStringLiteral("a1"), id);
         server().allTracks[0].title = longName;
@@ -126,6 +128,9 @@ TEST(CollapsedPlayerScreen, compactPagesWithHostileNamesStayInsideTheirRows) {
         // Newest first, a blank title would read "Unknown album"; texts are shown as written.
         EXPECT_EQ(w.visibleTexts(QStringLiteral("compactRowTitle")), (QStringList{longName, rightToLeft, htmlLooking}));
         EXPECT_EQ(w.scene->property(QStringLiteral("backTitle"), "text").toString(), QStringLiteral("Albums"));
+        // The album that lists its artists names them as links, with its year.
+        ASSERT_EQ(w.scene->items(QStringLiteral("compactRowCredits")).size(), 1);
+        EXPECT_EQ(w.visibleTexts(QStringLiteral("compactRowSubtitle")).size(), 2);
         w.nothingSpills();
         w.scene->save(wide ? QStringLiteral("collapsed_albums_wide_960x600") : QStringLiteral("collapsed_albums_narrow_400x640"));
 
