@@ -123,7 +123,7 @@ void CompactPage::begin() {
         return;
     }
     const bool revision = kind_ == Kind::artists || kind_ == Kind::composers;
-    loader_ = new FilteredFuture<Loaded>(query(), s.app, s.filter, revision, this);
+    loader_ = new FilteredFuture<Loaded>(makeQuery(), s.app, s.filter, revision, this);
     connect(loader_, &FilteredQuery::outcomeChanged, this, &CompactPage::took);
     setQuery(loader_);
 }
@@ -153,14 +153,14 @@ void CompactPage::chooseFavorites(const QString& kind) {
     rows_->setRows({});
     // Each kind loads afresh.
     if (loader_) loader_->deleteLater();
-    loader_ = new FilteredFuture<Loaded>(query(), stores().app, stores().filter, false, this);
+    loader_ = new FilteredFuture<Loaded>(makeQuery(), stores().app, stores().filter, false, this);
     connect(loader_, &FilteredQuery::outcomeChanged, this, &CompactPage::took);
     setQuery(loader_);
     Q_EMIT pagesChanged();
     Q_EMIT headChanged();
 }
 
-FilteredFuture<CompactPage::Loaded>::Query CompactPage::query() const {
+FilteredFuture<CompactPage::Loaded>::Query CompactPage::makeQuery() const {
     const QPointer<LibraryListings> listings(this->listings());
     const QSet<QString> books = bookLibraries();
     const Kind kind = kind_;

@@ -111,7 +111,7 @@ private:
         QList<ks::Genre> genres;
     };
 
-    FilteredFuture<Loaded>::Query query() const;
+    FilteredFuture<Loaded>::Query makeQuery() const;
     void took();
     void rebuild();
     void markRows();
