@@ -263,8 +263,13 @@ ShellKeyHandler {
         sourceComponent: shell.screen("CollapsedPlayer")
         onLoaded: {
             if (item.hasOwnProperty("onExpand")) item.onExpand = () => controls.collapse(false)
+            if (item.hasOwnProperty("onSettings")) item.onSettings = () => controls.openSettings()
             if (item.hasOwnProperty("lyrics")) item.lyrics = () => controls.lyricsService()
+            if (item.hasOwnProperty("toasts")) item.toasts = model.toasts
             if (item.hasOwnProperty("startOnLyrics")) item.startOnLyrics = controls.handOver.lyricsWhenCollapsed
+            // The shell's lyrics service follows the library while the compact lyrics pane shows.
+            if (item.model) controls.compactLyricsShown = Qt.binding(() => compactPlayer.item && compactPlayer.item.model
+                                                                           ? compactPlayer.item.model.lyricsShown : false)
         }
     }
     Item {

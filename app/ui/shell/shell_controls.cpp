@@ -158,6 +158,10 @@ void ShellControls::ended() {
     lyrics_.reset();
 }
 
+void ShellControls::openSettings() {
+    handOver_->inFull([this] { Q_EMIT settingsRequested(); });
+}
+
 QObject* ShellControls::lyricsService() {
     return lyrics_ ? &lyrics_->service() : nullptr;
 }

@@ -63,6 +63,8 @@ public:
     // The shell's layout at its width.
     Q_INVOKABLE void setLayout(bool pins, bool fits) { panel_->setLayout(pins, fits); }
     Q_INVOKABLE void collapse(bool compact) { handOver_->collapse(compact); }
+    // Leaves the compact window and, once the full one is drawn, asks for the settings dialog.
+    Q_INVOKABLE void openSettings();
     // The shell's lyrics service, made on first use; none before the stores are read.
     Q_INVOKABLE QObject* lyricsService();
     // The shell is going: its commands leave the runner.

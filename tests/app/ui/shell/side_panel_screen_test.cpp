@@ -193,7 +193,8 @@ TEST_F(ShellPanelScreen, theCompactWindowAndBackKeepThePagesAndTheSearchTipFollo
 
     // Collapse by its key; the full arrangement stays, hidden, at the full window's size.
     scene->keyClick(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(runUntil([&] { return window.collapsedShown() && shown(QStringLiteral("compactNotHereYet")); }));
+    ASSERT_TRUE(runUntil([&] { return window.collapsedShown() && shown(QStringLiteral("collapsedPlayer")); }));
+    EXPECT_EQ(shown(QStringLiteral("compactNotHereYet")), nullptr);
     EXPECT_TRUE(settings.windowCollapsed());
     QQuickItem* full = scene->item(QStringLiteral("fullShell"));
     EXPECT_FALSE(full->isVisible());
@@ -202,8 +203,15 @@ TEST_F(ShellPanelScreen, theCompactWindowAndBackKeepThePagesAndTheSearchTipFollo
     EXPECT_EQ(full->width(), 1300);
     // The focus comes back to the shell after the switch: Escape reaches it there.
     ASSERT_TRUE(runUntil([&] { return scene->root()->hasActiveFocus(); }));
+    // The shell's keys reach the compact player: the history pane, then Escape back to now playing.
+    auto* player = shown(QStringLiteral("collapsedPlayer"));
+    scene->keyClick(Qt::Key_H);
+    ASSERT_TRUE(runUntil([&] { return player->property("model").value<QObject*>()->property("rootKind") == QStringLiteral("history"); }));
+    EXPECT_EQ(panel().slide(), 0);
+    scene->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return player->property("model").value<QObject*>()->property("onNowPlaying").toBool(); }));
     settle();
-    scene->save(QStringLiteral("shell_compact_seam_360x640"));
+    scene->save(QStringLiteral("shell_compact_360x640"));
 
     scene->click(scene->centreOf(shown(QStringLiteral("expandButton"))));
     ASSERT_TRUE(runUntil([&] { return !window.collapsedShown() && full->isVisible(); }));
