@@ -31,7 +31,14 @@ void ListsLetGoApart::letGoOfUnshared() {
 
 void ListsLetGoApart::letGoApart(KeptList lists) {
     auto held = std::make_shared<KeptList>(std::move(lists));
-    std::function<void()> free = [held] { held->clear(); };
+    // A few thousand items at a time with a pause between: the memory given back in one burst
+    // would slow the other threads of the process, the UI thread among them, while it goes.
+    std::function<void()> free = [held] {
+        for (const std::unique_ptr<AnyKept>& kept : *held) {
+            while (kept->releaseSome(releasedAtOnce)) QThread::usleep(500);
+        }
+        held->clear();
+    };
     runOnNewThread<void>(std::move(free));
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -23,6 +25,8 @@ class ListsLetGoApart {
 public:
     // Shorter lists are handed out as they are: freeing them costs less than a thread.
     static constexpr qsizetype fewestKept = 2000;
+    // How many items the freeing thread lets go of between its pauses.
+    static constexpr qsizetype releasedAtOnce = 2000;
 
     explicit ListsLetGoApart(std::chrono::milliseconds lookEvery = std::chrono::milliseconds(250));
     ~ListsLetGoApart();
@@ -44,11 +48,24 @@ private:
     struct AnyKept {
         virtual ~AnyKept() = default;
         virtual bool isLastReference() const = 0;
+        // Frees up to `count` items from the end; false once none is left.
+        virtual bool releaseSome(qsizetype count) = 0;
     };
     template <typename T>
     struct Kept final : AnyKept {
         explicit Kept(QList<T> kept) : list(std::move(kept)) {}
         bool isLastReference() const override { return list.isDetached(); }
+        bool releaseSome(qsizetype count) override {
+            if (!list.isDetached()) {
+                list = QList<T>();
+                return false;
+            }
+            const qsizetype freed = std::min(count, list.size());
+            list.remove(list.size() - freed, freed);
+            if (!list.isEmpty()) return true;
+            list = QList<T>();
+            return false;
+        }
         QList<T> list;
     };
     using KeptList = std::vector<std::unique_ptr<AnyKept>>;
