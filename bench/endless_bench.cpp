@@ -115,9 +115,10 @@ void settle(std::chrono::milliseconds length = 200ms) {
     loop.exec();
 }
 
-// A radio starts with its seed playing and 24 picks after it; every later top-up fills up to 25.
-constexpr int aheadAfterStart = 24;
-constexpr int aheadAfterTopUp = 25;
+// A radio starts with its lead playing and the rest of its first batch after it; every later
+// top-up fills up to the full count.
+constexpr int aheadAfterStart = app::PlayerService::endlessAhead - 1;
+constexpr int aheadAfterTopUp = app::PlayerService::endlessAhead;
 
 // Whether the last wait ended with the queue filled; a wait that ran out makes the run an error
 // rather than a figure.

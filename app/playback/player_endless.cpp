@@ -15,8 +15,7 @@ namespace {
 
 const QString everythingLabel = QStringLiteral("Everything");
 
-// Entries of endless play kept ahead of the current one.
-constexpr int aheadWanted = 25;
+constexpr int aheadWanted = PlayerService::endlessAhead;
 constexpr int everythingPool = 200;
 
 constexpr ks::Duration oneDay = std::chrono::hours(24);

@@ -51,6 +51,10 @@ class PlayerService : public QObject {
     Q_OBJECT
 
 public:
+    // Context entries endless play keeps ahead of the current one. A radio starts with one fewer:
+    // its lead plays and the rest of its first batch lies ahead.
+    static constexpr int endlessAhead = 25;
+
     // The music queue set aside while an audiobook plays.
     struct Parked {
         QList<QueueEntryPtr> entries;

@@ -7,6 +7,7 @@
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/joined_lists.h"
+#include "ks_core/base/lists_let_go_apart.h"
 #include "ks_core/models/json_format_error.h"
 #include "ks_core/music_backend.h"
 
@@ -403,6 +404,7 @@ private:
     ServerSocketChanges* changes_ = nullptr;
     // Ended first when the backend goes; its coroutines hold tokens of it (see app::guarded).
     SourceLife life_{label(flavor_), http_.get()};
+    ks::ListsLetGoApart wholeReads_; // freed apart once their callers let go
 };
 
 namespace jellyfin::detail {

@@ -38,7 +38,8 @@ QCoro::Task<QList<ks::Track>> JellyfinBackend::tracks(ks::LibraryFilter libraryI
     const auto perLibrary = [this](const ks::Library& library) {
         return trackList(library, {{QStringLiteral("SortBy"), QStringLiteral("SortName")}});
     };
-    co_return co_await acrossLibraries<ks::Track>(libraryIds, perLibrary);
+    QList<ks::Track> all = co_await acrossLibraries<ks::Track>(libraryIds, perLibrary);
+    co_return wholeReads_.handOut(std::move(all));
 }
 
 QCoro::Task<void> JellyfinBackend::readLibrary(ks::Library library, ks::TrackBatch onBatch) {

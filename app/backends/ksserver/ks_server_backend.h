@@ -6,6 +6,7 @@
 #include "app/backends/ksserver/ks_rule_choice.h"
 #include "app/backends/ksserver/ks_server_key.h"
 #include "app/core/deletes_files.h"
+#include "ks_core/base/lists_let_go_apart.h"
 #include "ks_core/music_backend.h"
 
 #include <QHash>
@@ -260,6 +261,7 @@ private:
     ServerSocketChanges* changes_ = nullptr; // while pushedChanges has listeners
     // Ends with the backend; coroutines that resume after it check it first.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    ks::ListsLetGoApart wholeReads_; // freed apart once their callers let go
 };
 
 } // namespace app

@@ -75,7 +75,7 @@ QCoro::Task<QList<ks::Track>> KsServerBackend::tracks(ks::LibraryFilter libraryI
         co_return;
     };
     co_await readTracks(std::move(libraryIds), collect);
-    co_return collected;
+    co_return wholeReads_.handOut(std::move(collected));
 }
 
 QCoro::Task<void> KsServerBackend::readTracks(ks::LibraryFilter libraryIds, ks::TrackBatch onBatch,

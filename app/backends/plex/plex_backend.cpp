@@ -505,7 +505,8 @@ QCoro::Task<QList<ks::Track>> PlexBackend::tracks(ks::LibraryFilter libraryIds) 
         return sectionAll<ks::Track>(section, QStringLiteral("10"), withStreams, &plex::trackOf);
     };
     QList<ks::Track> all = co_await acrossLibraries<ks::Track>(libraryIds, perSection);
-    co_return co_await formatted(std::move(all));
+    QList<ks::Track> shown = co_await formatted(std::move(all));
+    co_return wholeReads_.handOut(std::move(shown));
 }
 
 QCoro::Task<void> PlexBackend::readTracks(ks::LibraryFilter libraryIds, TrackPages onPage) {

@@ -9,6 +9,7 @@
 #include "app/core/source_life.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/lists_let_go_apart.h"
 #include "ks_core/music_backend.h"
 
 #include <QHash>
@@ -297,6 +298,7 @@ private:
     ServerSocketChanges* changes_ = nullptr;
     // Ended first when the backend goes; its coroutines hold tokens of it (see app::guarded).
     SourceLife life_{QStringLiteral("Plex"), &network_};
+    ks::ListsLetGoApart wholeReads_; // freed apart once their callers let go
 };
 
 } // namespace app

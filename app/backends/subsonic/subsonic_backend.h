@@ -5,6 +5,7 @@
 #include "app/core/source_life.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/joined_lists.h"
+#include "ks_core/base/lists_let_go_apart.h"
 #include "ks_core/music_backend.h"
 
 #include <QFuture>
@@ -207,6 +208,7 @@ private:
     QNetworkAccessManager http_;
     // Ended first when the backend goes; its coroutines hold tokens of it (see app::guarded).
     SourceLife life_{QStringLiteral("Subsonic"), &http_};
+    ks::ListsLetGoApart wholeReads_; // freed apart once their callers let go
     mutable QRandomGenerator random_;
     QList<ks::Library> libraries_;
     QString serverType_ = QStringLiteral("Subsonic");

@@ -239,7 +239,7 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::tracks(ks::LibraryFilter libraryI
         itemKinds_.insert(t.id, ks::ItemKind::track);
         if (slicer.isDue()) co_await guarded(life_, slicer.pause());
     }
-    co_return tracks;
+    co_return wholeReads_.handOut(std::move(tracks));
 }
 
 } // namespace app
