@@ -398,6 +398,40 @@ TEST_F(PlaylistScreenTest, aServerSmartPlaylistOffersNoEditsNoRemovalAndNoReorde
     EXPECT_TRUE(dialogs_.asked.isEmpty());
 }
 
+TEST_F(PlaylistScreenTest, aPlaylistWithRulesIsBroughtUpToThemWhenItOpensAndLocksAdding) {
+    add(QStringLiteral("t1"), QStringLiteral("L1"), QStringLiteral("Keep me"));
+    add(QStringLiteral("t2"), QStringLiteral("L1"), QStringLiteral("Drop me"));
+    SmartRules rules;
+    rules.rules = {SmartRule{SmartField::title, SmartOp::contains, QStringLiteral("Keep")}};
+    ks::Playlist playlist = playlistOf(QStringLiteral("p1"), QStringLiteral("Keepers"), {{"e2", "t2"}});
+    playlist.summary = QStringLiteral("Words of my own\n") + rules.summary();
+    source_.allPlaylists.last().summary = playlist.summary;
+    open(playlist);
+    ASSERT_TRUE(kstest::runUntil([&] {
+        return !page_->refreshing() && page_->facts().rows.size() == 1 && page_->facts().rows.first().track.id == QStringLiteral("f~t1");
+    }));
+    EXPECT_EQ(page_->kindLabel(), QStringLiteral("Smart playlist"));
+    EXPECT_EQ(page_->descriptionText(), rules.describe());
+    EXPECT_TRUE(shown("editRules"));
+    EXPECT_TRUE(shown("renamePlaylist"));
+    EXPECT_FALSE(page_->canAdd());
+    EXPECT_FALSE(shown("rowGrip"));
+    EXPECT_FALSE(kstest::menuLine(rowMenu(0), QStringLiteral("Remove from playlist")));
+
+    // When nothing matches any more, the page says how to change the rules.
+    SmartRules none;
+    none.rules = {SmartRule{SmartField::title, SmartOp::contains, QStringLiteral("Nothing like this")}};
+    ks::Playlist nothing = playlistOf(QStringLiteral("p2"), QStringLiteral("Nothing left"), {{"e3", "t2"}});
+    nothing.summary = none.summary();
+    source_.allPlaylists.last().summary = nothing.summary;
+    delete scene_->item(QStringLiteral("page"));
+    scene_.reset();
+    open(nothing);
+    ASSERT_TRUE(kstest::runUntil([&] { return !page_->refreshing() && page_->pageState() == QStringLiteral("empty"); }));
+    EXPECT_EQ(page_->emptyTitle(), QStringLiteral("Nothing matches its rules"));
+    EXPECT_EQ(page_->emptyHint(), QStringLiteral("Change them with Edit rules above."));
+}
+
 TEST_F(PlaylistScreenTest, theKeysActOnTheSelectedRowsAndAnEmptyPlaylistSaysHowToFillIt) {
     for (const char* raw : {"t1", "t2", "t3"}) add(QString::fromLatin1(raw), QStringLiteral("L1"), QString::fromLatin1(raw));
     const ks::Playlist playlist = playlistOf(QStringLiteral("p1"), QStringLiteral("Keys"), {{"e1", "t1"}, {"e2", "t2"}, {"e3", "t3"}});
