@@ -483,6 +483,7 @@ TEST_F(PlaylistScreenTest, aCoverThatIsTooLargeOrNoPictureIsRefusedWithAMessage)
     // Without a cover the pill shows without hovering.
     ASSERT_TRUE(shown("changeCover"));
     EXPECT_DOUBLE_EQ(scene_->item(QStringLiteral("changeCover"))->opacity(), 1.0);
+    scene_->save(QStringLiteral("playlist_change_cover"));
 
     QTemporaryDir dir;
     const QString huge = dir.filePath(QStringLiteral("huge.png"));
@@ -503,6 +504,18 @@ TEST_F(PlaylistScreenTest, aCoverThatIsTooLargeOrNoPictureIsRefusedWithAMessage)
     ASSERT_TRUE(kstest::runUntil([&] { return toasts_.size() == 2 && !page_->busy(); }));
     EXPECT_EQ(toasts_.last(), QStringLiteral("Cover updated"));
     EXPECT_EQ(source_.callsTo(QStringLiteral("setPlaylistCover")).size(), 1);
+}
+
+TEST_F(PlaylistScreenTest, aFailedReadReplacesThePageWithTheError) {
+    add(QStringLiteral("t1"), QStringLiteral("L1"), QStringLiteral("One"));
+    const ks::Playlist playlist = playlistOf(QStringLiteral("p1"), QStringLiteral("Unreachable"), {{"e1", "t1"}});
+    source_.failOn(QStringLiteral("playlistItems"), QStringLiteral("The server is not answering."));
+    open(playlist);
+    EXPECT_EQ(page_->pageState(), QStringLiteral("failed"));
+    EXPECT_TRUE(shown("playlistFailed"));
+    EXPECT_FALSE(shown("playlistHero"));
+    EXPECT_TRUE(page_->countLine().isEmpty());
+    scene_->save(QStringLiteral("playlist_failed"));
 }
 
 TEST_F(PlaylistScreenTest, aPlaylistDeletedElsewhereTakesTheShellHomeAfterTheStoreReloads) {
