@@ -37,6 +37,8 @@
 #include "app/playback/playback_reporter.h"
 #include "app/playback/player_service.h"
 #include "app/playback/preview_player.h"
+#include "app/suggestions/itunes_previews.h"
+#include "app/suggestions/listen_brainz_suggestions.h"
 #include "app/playback/queue_persistence.h"
 #include "app/playback/saved_volume.h"
 #include "app/playback/system_media_controls.h"
@@ -107,6 +109,12 @@ private:
 };
 
 namespace {
+
+// Who asks the suggestion services, as their terms ask callers to say.
+QString suggestionUserAgent() {
+    const QString version = AppInfo::plainVersion();
+    return QStringLiteral("Kestrand/%1 (https://kestrand.example)").arg(version.isEmpty() ? QStringLiteral("dev") : version);
+}
 
 const QStringList audioExtensions = {QStringLiteral(".flac"), QStringLiteral(".mp3"), QStringLiteral(".m4a"),
                                      QStringLiteral(".mp4"),  QStringLiteral(".aac"), QStringLiteral(".ogg"),
@@ -659,8 +667,14 @@ void Composition::buildTree() {
     });
     tree.give(QStringLiteral("SavedRadios"), savedRadios_.get());
     tree.awaitOwner(QStringLiteral("ArtworkFinder"), QStringLiteral("artwork and suggestions"));
-    tree.awaitOwner(QStringLiteral("SuggestionFinder"), QStringLiteral("artwork and suggestions"));
-    tree.awaitOwner(QStringLiteral("ApplePreviews"), QStringLiteral("artwork and suggestions"));
+    tree.create(QStringLiteral("SuggestionFinder"), [] {
+        SuggestionServices services;
+        services.userAgent = suggestionUserAgent();
+        return new ListenBrainzSuggestions(std::move(services), ks::Clock::system());
+    });
+    tree.create(QStringLiteral("ApplePreviews"), [] {
+        return new ItunesPreviews(QUrl(QStringLiteral("https://itunes.apple.com")), suggestionUserAgent());
+    });
     tree.create(QStringLiteral("PreviewPlayer"), [this] { return new PreviewPlayer(*player_); });
     if (miniPlayer_) tree.give(QStringLiteral("MiniPlayer"), miniPlayer_.get());
     else tree.awaitOwner(QStringLiteral("MiniPlayer"), QStringLiteral("the now-playing views"));

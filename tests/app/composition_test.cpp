@@ -82,7 +82,8 @@ TEST(Composition, theStoreTreeHasItsThirtyTwoEntriesAndMakesTheCreatedOnesWhenFi
 
     const QStringList plain = {"PlaybackFailures", "Notices", "ArtworkFinder", "SuggestionFinder",
                                "ApplePreviews", "MiniPlayer", "Tray", "CommandRunner"};
-    const QStringList created = {"AppState", "RatingsStore", "SmartPlaylists", "ApplePreviews", "PreviewPlayer"};
+    const QStringList created = {"AppState",         "RatingsStore",  "SmartPlaylists",
+                                 "SuggestionFinder", "ApplePreviews", "PreviewPlayer"};
     for (int i = 0; i < StoreTree::size; ++i) {
         const StoreTree::Entry& entry = tree.entry(i);
         SCOPED_TRACE(entry.type.toStdString());

@@ -138,8 +138,10 @@ Item {
             readonly property bool given: line.entry.trailing !== undefined && line.entry.trailing !== null
             readonly property bool figure: line.entry.trailingText !== undefined
             readonly property bool stars: line.entry.trailingStars !== undefined
-            active: (given || figure || stars) && !line.isDivider
-            sourceComponent: !active ? null : given ? line.entry.trailing : figure ? trailingFigure : trailingStars
+            readonly property bool busy: line.entry.trailingBusy === true
+            active: (given || figure || stars || busy) && !line.isDivider
+            sourceComponent: !active ? null : given ? line.entry.trailing : figure ? trailingFigure
+                             : busy ? trailingBusy : trailingStars
         }
         // A dim figure or read-only stars that an entry made in C++ asks for at its right end.
         Component {
@@ -149,6 +151,10 @@ Item {
                 style: Fx.derive(Fx.row, 12, Fx.dim)
                 text: line.entry.trailingText
             }
+        }
+        Component {
+            id: trailingBusy
+            FxSpinner { objectName: "menuLineBusy"; size: 10 }
         }
         Component {
             id: trailingStars

@@ -26,6 +26,8 @@ struct FxMenuEntry {
     bool muted = false;
     // Shown at the line's right end: a dim figure, or a read-only row of stars (0 to 10).
     QString trailingText;
+    // A small spinner at the line's right end, while what the line leads to is still looked up.
+    bool trailingBusy = false;
     std::optional<double> trailingStars;
     // A library LED drawn where the icon goes (lit for what is on).
     struct Led {

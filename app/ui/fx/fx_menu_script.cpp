@@ -25,6 +25,7 @@ QJSValue FxMenuScript::toScript(QJSEngine& engine, const QList<FxMenuEntry>& ent
         object.setProperty(QStringLiteral("keepOpen"), entry.keepOpen);
         object.setProperty(QStringLiteral("muted"), entry.muted);
         if (!entry.trailingText.isEmpty()) object.setProperty(QStringLiteral("trailingText"), entry.trailingText);
+        if (entry.trailingBusy) object.setProperty(QStringLiteral("trailingBusy"), true);
         if (entry.trailingStars) object.setProperty(QStringLiteral("trailingStars"), *entry.trailingStars);
         if (entry.led) {
             QJSValue led = engine.newObject();

@@ -1,0 +1,180 @@
+#pragma once
+
+// The online suggestion services as the suggestions block and its peek meet them: MusicBrainz,
+// ListenBrainz, the Cover Art Archive and the iTunes store played by one real HTTP server on
+// 127.0.0.1 that answers from what a test sets, with the real clients over it.
+
+#include "app/suggestions/itunes_previews.h"
+#include "app/suggestions/listen_brainz_suggestions.h"
+
+#include "tests/support/test_http_server.h"
+
+#include <QColor>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QBuffer>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace kstest {
+
+class SuggestionServer {
+public:
+    using Reply = TestHttpServer::Reply;
+
+    struct Artist {
+        QString id;
+        QString name;
+        double score = 0;
+    };
+    struct Album {
+        QString releaseGroup;
+        QString title;
+    };
+    struct Song {
+        QString name;
+        std::optional<int> track;
+        std::optional<int> disc;
+        std::optional<qint64> ms;
+        QString clip; // an address, or empty for none
+    };
+
+    SuggestionServer() {
+        services.listenBrainz = http.url(QStringLiteral("/lb"));
+        services.musicBrainz = http.url(QStringLiteral("/mb"));
+        services.coverArt = http.url(QStringLiteral("/caa"));
+        services.userAgent = QStringLiteral("Kestrand/test (https://kestrand.example)");
+        services.musicBrainzGapMs = 0;
+        http.route("GET", QStringLiteral("/mb/ws/2/artist"), [this](const TestHttpServer::Request& request) {
+            QString phrase = request.query.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
+            phrase.remove(0, QStringLiteral("artist:\"").size());
+            phrase.chop(1);
+            phrase.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+            const QString id = seedIds.value(phrase);
+            nlohmann::json artists = nlohmann::json::array();
+            if (!id.isEmpty()) artists.push_back({{"id", id.toStdString()}, {"score", 100}});
+            return Reply::json(dump({{"artists", artists}}));
+        });
+        http.route("GET", QStringLiteral("/lb/similar-artists/json"), [this](const TestHttpServer::Request& request) {
+            nlohmann::json rows = nlohmann::json::array();
+            for (const Artist& artist : similar.value(request.query.queryItemValue(QStringLiteral("artist_mbids"))))
+                rows.push_back({{"artist_mbid", artist.id.toStdString()}, {"name", artist.name.toStdString()}, {"score", artist.score}});
+            Reply reply = Reply::json(dump(rows));
+            reply.delayMs = similarDelayMs;
+            return reply;
+        });
+        http.route("GET", QStringLiteral("/mb/ws/2/release-group"), [this](const TestHttpServer::Request& request) {
+            nlohmann::json groups = nlohmann::json::array();
+            const auto album = albums.constFind(request.query.queryItemValue(QStringLiteral("artist")));
+            if (album != albums.cend())
+                groups.push_back({{"id", album->releaseGroup.toStdString()}, {"title", album->title.toStdString()},
+                                  {"secondary-types", nlohmann::json::array()}});
+            return Reply::json(dump({{"release-groups", groups}}));
+        });
+        http.routeUnder("GET", QStringLiteral("/mb/ws/2/release-group/"), [this](const TestHttpServer::Request& request) {
+            nlohmann::json relations = nlohmann::json::array();
+            const QString group = request.path.section(QLatin1Char('/'), -1);
+            for (const QString& page : pages.value(group)) relations.push_back({{"url", {{"resource", page.toStdString()}}}});
+            Reply reply = Reply::json(dump({{"relations", relations}}));
+            reply.delayMs = pagesDelayMs;
+            return reply;
+        });
+        http.route("GET", QStringLiteral("/mb/ws/2/release"), [this](const TestHttpServer::Request& request) {
+            const QList<Song> songs = releases.value(request.query.queryItemValue(QStringLiteral("release-group")));
+            if (songs.isEmpty()) return Reply::json(R"({"releases":[]})");
+            QMap<int, nlohmann::json> media;
+            for (const Song& song : songs) {
+                nlohmann::json track = {{"title", song.name.toStdString()}};
+                if (song.track) track["position"] = *song.track;
+                if (song.ms) track["length"] = *song.ms;
+                media[song.disc.value_or(1)].push_back(track);
+            }
+            nlohmann::json list = nlohmann::json::array();
+            for (auto it = media.cbegin(); it != media.cend(); ++it) list.push_back({{"position", it.key()}, {"tracks", it.value()}});
+            return Reply::json(dump({{"releases", {{{"date", "2001-02-03"}, {"media", list}}}}}));
+        });
+        http.routeUnder("GET", QStringLiteral("/caa/"), [](const TestHttpServer::Request& request) {
+            QImage image(64, 64, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(int(qHash(request.path) % 360), 140, 200));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return Reply::text(png, "image/png");
+        });
+        http.route("GET", QStringLiteral("/itunes/search"), [this](const TestHttpServer::Request& request) {
+            if (itunesFails) return Reply::withStatus(500);
+            const QString term = request.query.queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded);
+            nlohmann::json results = nlohmann::json::array();
+            for (auto it = itunesAlbums.cbegin(); it != itunesAlbums.cend(); ++it) {
+                if (!term.startsWith(it.key().first)) continue;
+                results.push_back({{"artistName", it.key().first.toStdString()}, {"collectionName", it.key().second.toStdString()},
+                                   {"collectionId", it.value()}});
+            }
+            return Reply::json(dump({{"results", results}}));
+        });
+        http.route("GET", QStringLiteral("/itunes/lookup"), [this](const TestHttpServer::Request& request) {
+            const int id = request.query.queryItemValue(QStringLiteral("id")).toInt();
+            nlohmann::json results = nlohmann::json::array();
+            results.push_back({{"wrapperType", "collection"}, {"releaseDate", "1998-01-01T00:00:00Z"},
+                               {"collectionViewUrl", "https://music.apple.com/album/" + std::to_string(id)}});
+            for (const Song& song : itunesSongs.value(id)) {
+                nlohmann::json track = {{"wrapperType", "track"}, {"trackName", song.name.toStdString()}};
+                if (song.track) track["trackNumber"] = *song.track;
+                if (song.disc) track["discNumber"] = *song.disc;
+                if (song.ms) track["trackTimeMillis"] = *song.ms;
+                if (!song.clip.isEmpty()) track["previewUrl"] = song.clip.toStdString();
+                results.push_back(track);
+            }
+            return Reply::json(dump({{"results", results}}));
+        });
+    }
+
+    // The finder and the previews over this server, made when first asked for.
+    app::ListenBrainzSuggestions& finder() {
+        if (!finder_) finder_ = std::make_unique<app::ListenBrainzSuggestions>(services, ks::Clock::system());
+        return *finder_;
+    }
+    app::ItunesPreviews& previews() {
+        if (!previews_) previews_ = std::make_unique<app::ItunesPreviews>(http.url(QStringLiteral("/itunes")), services.userAgent);
+        return *previews_;
+    }
+
+    // A clip the server sends: the bytes of a file the test made.
+    QString clip(const QString& name, const QString& file) {
+        QFile source(file);
+        source.open(QIODevice::ReadOnly);
+        http.route("GET", QStringLiteral("/clips/") + name, Reply::text(source.readAll(), "audio/wav"));
+        return http.url(QStringLiteral("/clips/") + name).toString();
+    }
+
+    int requestsUnder(const QString& prefix) const {
+        int count = 0;
+        for (const auto& request : http.requests()) count += request.path.startsWith(prefix) ? 1 : 0;
+        return count;
+    }
+
+    static QByteArray dump(const nlohmann::json& json) { return QByteArray::fromStdString(json.dump()); }
+
+    TestHttpServer http;
+    app::SuggestionServices services;
+    QHash<QString, QString> seedIds;            // seed artist name -> MusicBrainz id
+    QHash<QString, QList<Artist>> similar;      // seed id -> similar artists
+    QHash<QString, Album> albums;               // suggested artist id -> top album
+    QHash<QString, QStringList> pages;          // release group -> linked pages
+    QHash<QString, QList<Song>> releases;       // release group -> MusicBrainz track list
+    QMap<std::pair<QString, QString>, int> itunesAlbums; // (artist, album) -> collection id
+    QHash<int, QList<Song>> itunesSongs;
+    bool itunesFails = false;
+    int similarDelayMs = 0;
+    int pagesDelayMs = 0;
+
+private:
+    std::unique_ptr<app::ListenBrainzSuggestions> finder_;
+    std::unique_ptr<app::ItunesPreviews> previews_;
+};
+
+} // namespace kstest
