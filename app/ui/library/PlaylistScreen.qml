@@ -172,23 +172,20 @@ Item {
                 id: bottom
                 width: rowList.width
 
-                // Where a dragged row would land.
                 Item { width: 1; height: screen.ready ? 16 : 0 }
-                Loader {
-                    objectName: "suggestionsSlot"
+                // Artists like the playlist's that the library lacks.
+                PlaylistSuggestions {
+                    id: suggestionsBlock
                     width: bottom.width
-                    active: screen.ready && typeof screens !== "undefined" && screens !== null && screens.has("PlaylistSuggestions")
-                    visible: active
-                    sourceComponent: active ? screens.of("PlaylistSuggestions") : null
-                    onLoaded: {
-                        if (item.hasOwnProperty("pages")) item.pages = screen.pages
-                        if (item.hasOwnProperty("playlistModel")) item.playlistModel = page
-                    }
+                    visible: screen.ready && phase !== "hidden"
+                    pages: screen.pages
+                    tracks: screen.ready ? page.itemTracks : []
                 }
                 // Room for the hero to fold on a page a little longer than the view.
                 Item {
                     readonly property real above: (rowList.headerItem ? rowList.headerItem.height : 0)
                                                    + (page.trackList ? page.trackList.rowsHeight : 0) + 16
+                                                   + (suggestionsBlock.visible ? suggestionsBlock.height : 0)
                     width: 1
                     height: FxHero.foldRoom(Math.max(0, hero.extent - hero.barHeight), above, rowList.height)
                 }

@@ -98,7 +98,6 @@ Item {
                     style: Fx.derive(Fx.body, 12.5, Fx.sub)
                     text: suggestions.offerText
                     wrapMode: Text.Wrap
-                    lineHeight: 1.3
                 }
                 Item { width: 1; height: 2 }
                 Row {

@@ -370,7 +370,11 @@ QCoro::Task<void> PlaylistScreenModel::readNames(quint64 generation) {
 
 void PlaylistScreenModel::showItems(QList<ks::PlaylistItem> items) {
     items_ = std::move(items);
+    itemTracks_.clear();
+    itemTracks_.reserve(items_->size());
+    for (const ks::PlaylistItem& item : std::as_const(*items_)) itemTracks_.append(trackMap(item.track));
     rebuild();
+    Q_EMIT itemsChanged();
 }
 
 void PlaylistScreenModel::rebuild() {

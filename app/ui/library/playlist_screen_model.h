@@ -113,6 +113,8 @@ class PlaylistScreenModel : public QObject {
     Q_PROPERTY(TrackHeaderModel* header READ header NOTIFY inputsChanged)
     Q_PROPERTY(PlayTarget* playTarget READ playTarget NOTIFY changed)
     Q_PROPERTY(double rowHeight READ rowHeightPx CONSTANT)
+    // The items' tracks in playlist order, as track records (for the suggestions).
+    Q_PROPERTY(QVariantList itemTracks READ itemTracks NOTIFY itemsChanged)
 
 public:
     static constexpr double rowHeight = 46;
@@ -173,6 +175,7 @@ public:
     TrackHeaderModel* header() const { return header_.get(); }
     PlayTarget* playTarget() const { return target_.get(); }
     double rowHeightPx() const { return rowHeight; }
+    const QVariantList& itemTracks() const { return itemTracks_; }
 
     const PlaylistPageFacts& facts() const { return facts_; }
     const std::optional<QList<ks::PlaylistItem>>& items() const { return items_; }
@@ -213,6 +216,8 @@ Q_SIGNALS:
     void gone();
     // A read of the items ended (shown or not).
     void itemsSettled();
+    // Other items are shown.
+    void itemsChanged();
 
 private:
     void start();
@@ -244,6 +249,7 @@ private:
     bool hasPlaylist_ = false;
     QStringList select_;
     std::optional<QList<ks::PlaylistItem>> items_;
+    QVariantList itemTracks_;
     std::exception_ptr error_;
     bool busy_ = false;
     bool refreshing_ = false;
