@@ -179,7 +179,7 @@ Item {
                     width: bottom.width
                     visible: screen.ready && phase !== "hidden"
                     pages: screen.pages
-                    tracks: screen.ready ? page.itemTracks : []
+                    Component.onCompleted: page.suggestions = model
                 }
                 // Room for the hero to fold on a page a little longer than the view.
                 Item {

@@ -17,6 +17,7 @@
 #include "app/ui/library/library_navigation.h"
 #include "app/ui/library/library_pages.h"
 #include "app/ui/library/play_actions.h"
+#include "app/ui/library/playlist_suggestions_model.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -370,11 +371,37 @@ QCoro::Task<void> PlaylistScreenModel::readNames(quint64 generation) {
 
 void PlaylistScreenModel::showItems(QList<ks::PlaylistItem> items) {
     items_ = std::move(items);
-    itemTracks_.clear();
-    itemTracks_.reserve(items_->size());
-    for (const ks::PlaylistItem& item : std::as_const(*items_)) itemTracks_.append(trackMap(item.track));
     rebuild();
+    feedSuggestions();
     Q_EMIT itemsChanged();
+}
+
+PlaylistSuggestionsModel* PlaylistScreenModel::suggestions() const { return suggestions_.data(); }
+
+void PlaylistScreenModel::setSuggestions(PlaylistSuggestionsModel* suggestions) {
+    if (suggestions_ == suggestions) return;
+    suggestions_ = suggestions;
+    Q_EMIT inputsChanged();
+    feedSuggestions();
+}
+
+void PlaylistScreenModel::feedSuggestions() {
+    if (!suggestions_ || !items_) return;
+    // The block stands below the rows and works out its seed artists from every track: it gets
+    // them once the window has drawn the rows, so that a long playlist shows its rows first.
+    auto feed = [](QPointer<PlaylistScreenModel> self, quint64 mine) -> QCoro::Task<void> {
+        if (QQuickItem* view = self->scrollView_.data(); view && view->window()) {
+            QPointer<QQuickWindow> window = view->window();
+            window->update();
+            co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(frameWaitMs));
+        }
+        if (!self || mine != self->feeds_ || !self->suggestions_ || !self->items_) co_return;
+        QList<ks::Track> tracks;
+        tracks.reserve(self->items_->size());
+        for (const ks::PlaylistItem& item : std::as_const(*self->items_)) tracks.append(item.track);
+        self->suggestions_->setTracks(std::move(tracks));
+    };
+    ks::runDetached(feed(this, ++feeds_), QStringLiteral("playlist suggestions not given their tracks: "));
 }
 
 void PlaylistScreenModel::rebuild() {

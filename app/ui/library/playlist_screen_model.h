@@ -32,6 +32,7 @@
 namespace app {
 
 class LibraryPages;
+class PlaylistSuggestionsModel;
 class PlaylistsStore;
 
 // What the search palette's "here" scope searches while a playlist page is the current page:
@@ -78,6 +79,7 @@ class PlaylistScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("app/ui/library/library_pages.h")
+    Q_MOC_INCLUDE("app/ui/library/playlist_suggestions_model.h")
     Q_PROPERTY(LibraryPages* pages READ pages WRITE setPages NOTIFY inputsChanged)
     Q_PROPERTY(QVariantMap playlist READ playlistData WRITE setPlaylist NOTIFY changed)
     // Track ids to select once the items are read.
@@ -113,8 +115,8 @@ class PlaylistScreenModel : public QObject {
     Q_PROPERTY(TrackHeaderModel* header READ header NOTIFY inputsChanged)
     Q_PROPERTY(PlayTarget* playTarget READ playTarget NOTIFY changed)
     Q_PROPERTY(double rowHeight READ rowHeightPx CONSTANT)
-    // The items' tracks in playlist order, as track records (for the suggestions).
-    Q_PROPERTY(QVariantList itemTracks READ itemTracks NOTIFY itemsChanged)
+    // The suggestions block below the rows, which gets the items' tracks in playlist order.
+    Q_PROPERTY(PlaylistSuggestionsModel* suggestions READ suggestions WRITE setSuggestions NOTIFY inputsChanged)
 
 public:
     static constexpr double rowHeight = 46;
@@ -175,7 +177,8 @@ public:
     TrackHeaderModel* header() const { return header_.get(); }
     PlayTarget* playTarget() const { return target_.get(); }
     double rowHeightPx() const { return rowHeight; }
-    const QVariantList& itemTracks() const { return itemTracks_; }
+    PlaylistSuggestionsModel* suggestions() const;
+    void setSuggestions(PlaylistSuggestionsModel* suggestions);
 
     const PlaylistPageFacts& facts() const { return facts_; }
     const std::optional<QList<ks::PlaylistItem>>& items() const { return items_; }
@@ -228,6 +231,7 @@ private:
     std::optional<SmartRules> rules() const;
     void rebuild();
     void showItems(QList<ks::PlaylistItem> items);
+    void feedSuggestions();
     void takeStoreCopy();
     void updateTarget();
     TrackTileInputs tileAt(qsizetype index) const;
@@ -249,7 +253,8 @@ private:
     bool hasPlaylist_ = false;
     QStringList select_;
     std::optional<QList<ks::PlaylistItem>> items_;
-    QVariantList itemTracks_;
+    QPointer<PlaylistSuggestionsModel> suggestions_;
+    quint64 feeds_ = 0;
     std::exception_ptr error_;
     bool busy_ = false;
     bool refreshing_ = false;

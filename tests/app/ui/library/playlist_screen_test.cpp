@@ -484,7 +484,7 @@ TEST_F(PlaylistScreenTest, aCoverThatIsTooLargeOrNoPictureIsRefusedWithAMessage)
     ASSERT_TRUE(shown("changeCover"));
     EXPECT_DOUBLE_EQ(scene_->item(QStringLiteral("changeCover"))->opacity(), 1.0);
     // Below the rows, the suggestions block offers to look for artists like these.
-    ASSERT_TRUE(shown("playlistSuggestions"));
+    ASSERT_TRUE(kstest::runUntil([&] { return shown("playlistSuggestions"); }));
     EXPECT_TRUE(shown("suggestionOffer"));
     scene_->save(QStringLiteral("playlist_change_cover"));
 
