@@ -167,9 +167,17 @@ void PlaylistScreenModel::setPlaylist(const QVariantMap& playlist) {
 }
 
 void PlaylistScreenModel::setSelect(const QStringList& trackIds) {
-    if (started_ || trackIds == select_) return;
+    if (selectApplied_ || trackIds == select_) return;
     select_ = trackIds;
     Q_EMIT inputsChanged();
+    // Given after the items were read: selected now.
+    if (items_) applySelect();
+}
+
+void PlaylistScreenModel::applySelect() {
+    if (selectApplied_ || select_.isEmpty()) return;
+    selectApplied_ = true;
+    selectTracks(QSet<QString>(select_.begin(), select_.end()));
 }
 
 void PlaylistScreenModel::setNavigator(QObject* navigator) {
@@ -236,10 +244,7 @@ void PlaylistScreenModel::start() {
     auto opening = [](QPointer<PlaylistScreenModel> page) -> QCoro::Task<void> {
         co_await page->reload();
         if (!page) co_return;
-        if (!page->select_.isEmpty()) {
-            const QStringList ids = page->select_;
-            page->selectTracks(QSet<QString>(ids.begin(), ids.end()));
-        }
+        page->applySelect();
         co_await page->keepToRules();
     };
     ks::runDetached(opening(self), QStringLiteral("playlist not opened: "));
@@ -333,9 +338,12 @@ void PlaylistScreenModel::checkGone() {
         return;
     }
     if (listed && (found->title != playlist_.title || found->summary != playlist_.summary)) {
+        // New rules travel in the description: the entries may have followed them.
+        const bool describedAnew = found->summary != playlist_.summary;
         playlist_ = *found;
         updateTarget();
         rebuild();
+        if (describedAnew) ks::runDetached(reload(), QStringLiteral("playlist not read again: "));
     }
 }
 

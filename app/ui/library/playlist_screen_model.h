@@ -231,6 +231,7 @@ private:
     std::optional<SmartRules> rules() const;
     void rebuild();
     void showItems(QList<ks::PlaylistItem> items);
+    void applySelect();
     void feedSuggestions();
     void takeStoreCopy();
     void updateTarget();
@@ -252,6 +253,7 @@ private:
     ks::Playlist playlist_;
     bool hasPlaylist_ = false;
     QStringList select_;
+    bool selectApplied_ = false;
     std::optional<QList<ks::PlaylistItem>> items_;
     QPointer<PlaylistSuggestionsModel> suggestions_;
     quint64 feeds_ = 0;
