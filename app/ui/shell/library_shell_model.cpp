@@ -262,9 +262,10 @@ void LibraryShellModel::makePages(StoreTree& tree) {
         if (live_) showUndoToastOn(toasts_.get(), deadlineMs, message, std::move(undo));
     };
     hooks.navigator = navigator_.get();
-    hooks.openPlaylist = [this](const ks::Playlist& playlist, const std::optional<QSet<QString>>&) {
+    hooks.openPlaylist = [this](const ks::Playlist& playlist, const std::optional<QSet<QString>>& selected) {
         QVariantMap map = playlistMap(playlist);
         map.insert(QStringLiteral("name"), playlist.title);
+        if (selected && !selected->isEmpty()) map.insert(QStringLiteral("select"), QStringList(selected->begin(), selected->end()));
         navigator_->openPlaylist(map);
     };
     hooks.serverLabel = [this](const QString& tag) -> std::optional<QString> {

@@ -46,8 +46,10 @@ QVariantMap ShellNavigator::rootFor(NavSection section) {
 }
 
 QVariantMap ShellNavigator::playlistPage(const QVariantMap& playlist) {
-    QVariantMap made = page(QStringLiteral("PlaylistScreen"), playlist.value(QStringLiteral("name")).toString(),
-                            {{QStringLiteral("playlist"), playlist}});
+    QVariantMap properties{{QStringLiteral("playlist"), playlist}};
+    // The tracks to select once the page has read the playlist.
+    if (playlist.contains(QStringLiteral("select"))) properties.insert(QStringLiteral("select"), playlist.value(QStringLiteral("select")));
+    QVariantMap made = page(QStringLiteral("PlaylistScreen"), playlist.value(QStringLiteral("name")).toString(), properties);
     made.insert(QStringLiteral("playlistPage"), true);
     return made;
 }

@@ -82,7 +82,8 @@ public:
     // Shows the section's root page anew, dropping every page above it.
     Q_INVOKABLE void select(const QString& section);
     void select(NavSection section);
-    // Shows the playlist's page as the root; `playlist` holds at least its "id".
+    // Shows the playlist's page as the root; `playlist` holds at least its "id", and "select" the
+    // ids of the tracks to select on it.
     Q_INVOKABLE void openPlaylist(const QVariantMap& playlist);
 
 Q_SIGNALS:

@@ -128,7 +128,12 @@ TEST(LibraryShellScreen, albumsThenAnAlbumThenBackAndForwardMakesTheAlbumPageAga
     s.navigator().select(app::NavSection::tracks);
     ASSERT_TRUE(runUntil([&] { return s.settings.lastView() == QStringLiteral("tracks"); }));
     s.navigator().openPlaylist({{QStringLiteral("id"), QStringLiteral("f~p1")}, {QStringLiteral("name"), QStringLiteral("Road <b>trip</b>")}});
-    ASSERT_TRUE(runUntil([&] { return s.topHint() == QStringLiteral("Road <b>trip</b> will show here in a later version."); }));
+    // The playlist's page is a real screen.
+    ASSERT_TRUE(runUntil([&] {
+        const auto* screen = s.topPage() ? s.topPage()->findChild<QQuickItem*>(QStringLiteral("pageScreen")) : nullptr;
+        const auto* item = screen ? screen->property("item").value<QQuickItem*>() : nullptr;
+        return item && item->findChild<QObject*>(QStringLiteral("playlistPage")) != nullptr;
+    }));
     EXPECT_EQ(s.settings.lastView(), QStringLiteral("tracks"));
     EXPECT_FALSE(s.enabled(QStringLiteral("backButton")));
 }

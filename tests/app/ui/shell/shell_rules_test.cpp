@@ -137,6 +137,11 @@ TEST(ShellNavigator, choosingASectionOrPlaylistStartsAFreshRoot) {
     EXPECT_EQ(navigator.playlistIdText(), QStringLiteral("s~p1"));
     EXPECT_EQ(topType(navigator), QStringLiteral("PlaylistScreen"));
     EXPECT_EQ(chosen.size(), 1);
+    // The tracks a playlist page opens with selected travel as its page's "select".
+    navigator.openPlaylist({{QStringLiteral("id"), QStringLiteral("s~p1")},
+                            {QStringLiteral("select"), QStringList{QStringLiteral("s~t1")}}});
+    EXPECT_EQ(navigator.top().value(QStringLiteral("properties")).toMap().value(QStringLiteral("select")).toStringList(),
+              QStringList{QStringLiteral("s~t1")});
 
     navigator.select(QStringLiteral("composers"));
     EXPECT_EQ(navigator.sectionName(), QStringLiteral("composers"));
