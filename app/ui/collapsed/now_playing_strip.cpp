@@ -20,15 +20,8 @@ QObject* NowPlayingStripModel::stores() const { return stores_.data(); }
 void NowPlayingStripModel::setStores(QObject* stores) {
     auto* tree = qobject_cast<StoreTree*>(stores);
     if (!tree || tree == stores_) return;
-    for (QObject* old : std::initializer_list<QObject*>{player_, settings_, state_, ratings_})
-        if (old) disconnect(old, nullptr, this, nullptr);
     stores_ = tree;
-    player_ = tree->reachAs<PlayerService>("PlayerService");
-    settings_ = tree->reachAs<AppSettings>("AppSettings");
-    state_ = tree->reachAs<AppState>("AppState");
-    ratings_ = tree->reachAs<RatingsStore>("RatingsStore");
-    for (QObject* object : std::initializer_list<QObject*>{player_, settings_, state_, ratings_})
-        if (object) connect(object, SIGNAL(changed()), this, SLOT(storeChanged()));
+    now_.follow(*tree, this);
     Q_EMIT storesChanged();
     refresh();
 }
@@ -37,24 +30,24 @@ void NowPlayingStripModel::storeChanged() { refresh(); }
 
 NowPlayingStripModel::Shown NowPlayingStripModel::read() const {
     Shown s;
-    if (settings_) s.starsSetting = settings_->playbarStars();
-    s.playing = player_ && player_->playing();
+    if (now_.settings) s.starsSetting = now_.settings->playbarStars();
+    s.playing = now_.player && now_.player->playing();
     s.playTip = commandTip(s.playing ? QStringLiteral("Pause") : QStringLiteral("Play"), QStringLiteral("playback.playPause"),
-                           settings_ ? settings_->keymap() : Keymap());
-    if (!player_ || !player_->currentEntry()) return s;
-    const ks::Track& track = player_->currentEntry()->track;
+                           now_.settings ? now_.settings->keymap() : Keymap());
+    if (!now_.player || !now_.player->currentEntry()) return s;
+    const ks::Track& track = now_.player->currentEntry()->track;
     s.entry = true;
-    s.book = player_->audiobookLoaded();
+    s.book = now_.player->audiobookLoaded();
     s.trackId = track.id;
-    s.title = BookNow::nowTitle(*player_).value_or(track.title);
+    s.title = BookNow::nowTitle(*now_.player).value_or(track.title);
     if (s.book) {
-        s.line = BookNow::nowBookLine(*player_).value_or(QString());
+        s.line = BookNow::nowBookLine(*now_.player).value_or(QString());
     } else {
         s.line = creditSpansPlain(trackCreditSpans(track));
         if (s.line.isEmpty()) s.line = track.artistName;
-        s.rating = ratings_ ? ratings_->ratingOf(track.id, track.rating) : track.rating.value_or(0);
+        s.rating = now_.ratings ? now_.ratings->ratingOf(track.id, track.rating) : track.rating.value_or(0);
     }
-    CombinedBackend* library = state_ ? state_->library() : nullptr;
+    CombinedBackend* library = now_.state ? now_.state->library() : nullptr;
     if (library && track.thumb && !track.thumb->isEmpty())
         if (const std::optional<QUrl> cover = library->imageUri(*track.thumb, coverSize)) s.cover = cover->toString();
     return s;
@@ -70,11 +63,11 @@ void NowPlayingStripModel::refresh() {
 QString NowPlayingStripModel::playTip() const { return shown_.playTip; }
 
 void NowPlayingStripModel::toggle() {
-    if (player_) ks::runDetached(player_->toggle(), QStringLiteral("play or pause: "));
+    if (now_.player) ks::runDetached(now_.player->toggle(), QStringLiteral("play or pause: "));
 }
 
 void NowPlayingStripModel::next() {
-    if (player_ && player_->currentEntry()) ks::runDetached(player_->next(), QStringLiteral("next track: "));
+    if (now_.player && now_.player->currentEntry()) ks::runDetached(now_.player->next(), QStringLiteral("next track: "));
 }
 
 } // namespace app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/collapsed/now_playing_stores.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -82,10 +84,7 @@ private:
     void refresh();
 
     QPointer<StoreTree> stores_;
-    QPointer<PlayerService> player_;
-    QPointer<AppSettings> settings_;
-    QPointer<AppState> state_;
-    QPointer<RatingsStore> ratings_;
+    NowPlayingStores now_;
     Shown shown_;
 };
 

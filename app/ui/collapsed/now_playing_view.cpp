@@ -70,15 +70,8 @@ QObject* NowPlayingViewModel::stores() const { return stores_.data(); }
 void NowPlayingViewModel::setStores(QObject* stores) {
     auto* tree = qobject_cast<StoreTree*>(stores);
     if (!tree || tree == stores_) return;
-    for (QObject* old : std::initializer_list<QObject*>{player_, settings_, state_, ratings_})
-        if (old) disconnect(old, nullptr, this, nullptr);
     stores_ = tree;
-    player_ = tree->reachAs<PlayerService>("PlayerService");
-    settings_ = tree->reachAs<AppSettings>("AppSettings");
-    state_ = tree->reachAs<AppState>("AppState");
-    ratings_ = tree->reachAs<RatingsStore>("RatingsStore");
-    for (QObject* object : std::initializer_list<QObject*>{player_, settings_, state_, ratings_})
-        if (object) connect(object, SIGNAL(changed()), this, SLOT(storeChanged()));
+    now_.follow(*tree, this);
     Q_EMIT storesChanged();
     refresh();
 }
@@ -92,8 +85,8 @@ void NowPlayingViewModel::setView(QObject* view) {
     Q_EMIT storesChanged();
 }
 
-QObject* NowPlayingViewModel::service() const { return player_.data(); }
-QObject* NowPlayingViewModel::settings() const { return settings_.data(); }
+QObject* NowPlayingViewModel::service() const { return now_.player.data(); }
+QObject* NowPlayingViewModel::settings() const { return now_.settings.data(); }
 
 void NowPlayingViewModel::setWidth(double width) {
     if (width == size_.width()) return;
@@ -129,29 +122,29 @@ void NowPlayingViewModel::storeChanged() { refresh(); }
 
 NowPlayingViewModel::Shown NowPlayingViewModel::read() const {
     Shown s;
-    if (settings_) {
-        s.formatSetting = settings_->playbarFormat();
-        s.starsSetting = settings_->playbarStars();
+    if (now_.settings) {
+        s.formatSetting = now_.settings->playbarFormat();
+        s.starsSetting = now_.settings->playbarStars();
     }
     s.title = nothingPlaying();
-    if (!player_) return s;
-    const std::optional<ks::Track> track = player_->current();
+    if (!now_.player) return s;
+    const std::optional<ks::Track> track = now_.player->current();
     if (!track) return s;
-    CombinedBackend* library = state_ ? state_->library() : nullptr;
+    CombinedBackend* library = now_.state ? now_.state->library() : nullptr;
     s.trackId = track->id;
     s.track = trackMap(*track);
     s.opened = library && library->isOpenedItem(track->id);
-    s.book = player_->audiobookLoaded();
+    s.book = now_.player->audiobookLoaded();
     if (s.book) {
-        const BookPlayer* books = player_->books();
+        const BookPlayer* books = now_.player->books();
         const std::optional<Book> book = books ? books->book() : std::nullopt;
         s.title = book ? book->title : track->title;
         s.author = book ? book->author : QString();
-        if (const std::optional<Chapter> chapter = BookNow::chapterNow(*player_)) s.chapterTitle = chapter->title;
+        if (const std::optional<Chapter> chapter = BookNow::chapterNow(*now_.player)) s.chapterTitle = chapter->title;
     } else {
         s.title = track->title;
         s.albumLine = albumLineOf(track->albumTitle, track->year);
-        s.rating = ratings_ ? ratings_->ratingOf(track->id, track->rating) : track->rating.value_or(0);
+        s.rating = now_.ratings ? now_.ratings->ratingOf(track->id, track->rating) : track->rating.value_or(0);
         if (track->albumId && !s.opened) s.albumLink = albumMap(ks::Album::ofTrack(*track));
     }
     if (library && track->thumb && !track->thumb->isEmpty())

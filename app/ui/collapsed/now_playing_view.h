@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJSValue>
+#include "app/ui/collapsed/now_playing_stores.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -182,10 +184,7 @@ private:
 
     QPointer<StoreTree> stores_;
     QPointer<LibraryView> view_;
-    QPointer<PlayerService> player_;
-    QPointer<AppSettings> settings_;
-    QPointer<AppState> state_;
-    QPointer<RatingsStore> ratings_;
+    NowPlayingStores now_;
     QSizeF size_;
     bool standalone_ = false;
     double centredBlock_ = 0;
