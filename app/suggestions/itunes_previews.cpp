@@ -2,26 +2,13 @@
 
 #include "app/artwork/fold_name.h"
 #include "app/suggestions/suggestion_errors.h"
+#include "app/suggestions/web_json.h"
 
 #include <QUrlQuery>
 
 namespace app {
 
 namespace {
-
-QString textOf(const nlohmann::json& json, const char* key) {
-    if (!json.is_object()) return {};
-    const auto found = json.find(key);
-    if (found == json.end() || !found->is_string()) return {};
-    return QString::fromStdString(found->get<std::string>());
-}
-
-std::optional<qint64> numberOf(const nlohmann::json& json, const char* key) {
-    if (!json.is_object()) return std::nullopt;
-    const auto found = json.find(key);
-    if (found == json.end() || !found->is_number()) return std::nullopt;
-    return found->get<qint64>();
-}
 
 const nlohmann::json& resultsOf(const nlohmann::json& answer) {
     static const nlohmann::json none = nlohmann::json::array();
@@ -32,12 +19,12 @@ const nlohmann::json& resultsOf(const nlohmann::json& answer) {
 
 ListedTrack listedTrack(const nlohmann::json& song) {
     ListedTrack track;
-    track.name = textOf(song, "trackName");
-    if (const auto number = numberOf(song, "trackNumber")) track.trackNumber = int(*number);
-    if (const auto disc = numberOf(song, "discNumber")) track.discNumber = int(*disc);
-    track.durationMs = numberOf(song, "trackTimeMillis");
+    track.name = WebJson::textOf(song, "trackName");
+    if (const auto number = WebJson::numberOf(song, "trackNumber")) track.trackNumber = int(*number);
+    if (const auto disc = WebJson::numberOf(song, "discNumber")) track.discNumber = int(*disc);
+    track.durationMs = WebJson::numberOf(song, "trackTimeMillis");
     // Only clips on the web are played.
-    const QUrl clip(textOf(song, "previewUrl"));
+    const QUrl clip(WebJson::textOf(song, "previewUrl"));
     if (isWebAddress(clip)) track.preview = ApplePreview{clip};
     return track;
 }
@@ -74,10 +61,10 @@ QCoro::Task<std::optional<AlbumListing>> ItunesPreviews::albumListing(QString ar
     const QString albumKey = foldName(album);
     std::optional<qint64> collection;
     for (const nlohmann::json& result : resultsOf(albums)) {
-        if (foldName(textOf(result, "artistName")) != artistKey) continue;
-        const auto id = numberOf(result, "collectionId");
+        if (foldName(WebJson::textOf(result, "artistName")) != artistKey) continue;
+        const auto id = WebJson::numberOf(result, "collectionId");
         if (!id) continue;
-        if (foldName(textOf(result, "collectionName")).startsWith(albumKey)) {
+        if (foldName(WebJson::textOf(result, "collectionName")).startsWith(albumKey)) {
             collection = id;
             break;
         }
@@ -90,11 +77,11 @@ QCoro::Task<std::optional<AlbumListing>> ItunesPreviews::albumListing(QString ar
     const nlohmann::json songs = co_await web_.get(songsAddress);
     AlbumListing listing;
     for (const nlohmann::json& result : resultsOf(songs)) {
-        const QString kind = textOf(result, "wrapperType");
+        const QString kind = WebJson::textOf(result, "wrapperType");
         if (kind == QLatin1String("collection")) {
-            const QString date = textOf(result, "releaseDate");
+            const QString date = WebJson::textOf(result, "releaseDate");
             if (date.size() >= 4) listing.year = date.left(4);
-            const QUrl page(textOf(result, "collectionViewUrl"));
+            const QUrl page(WebJson::textOf(result, "collectionViewUrl"));
             if (isWebAddress(page)) listing.appleMusicUrl = page;
         } else if (kind == QLatin1String("track")) {
             listing.tracks.append(listedTrack(result));
@@ -114,7 +101,7 @@ QCoro::Task<std::optional<AlbumListing>> ItunesPreviews::popularListing(QString 
     const QString artistKey = foldName(artist);
     AlbumListing listing;
     for (const nlohmann::json& result : resultsOf(songs)) {
-        if (foldName(textOf(result, "artistName")) != artistKey) continue;
+        if (foldName(WebJson::textOf(result, "artistName")) != artistKey) continue;
         ListedTrack track = listedTrack(result);
         // Popular tracks come from several albums: their places on them mean nothing here.
         track.trackNumber.reset();

@@ -2,6 +2,7 @@
 
 #include "app/artwork/fold_name.h"
 #include "app/suggestions/suggestion_errors.h"
+#include "app/suggestions/web_json.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QCoroTimer>
@@ -12,20 +13,6 @@
 namespace app {
 
 namespace {
-
-QString textOf(const nlohmann::json& json, const char* key) {
-    if (!json.is_object()) return {};
-    const auto found = json.find(key);
-    if (found == json.end() || !found->is_string()) return {};
-    return QString::fromStdString(found->get<std::string>());
-}
-
-std::optional<qint64> numberOf(const nlohmann::json& json, const char* key) {
-    if (!json.is_object()) return std::nullopt;
-    const auto found = json.find(key);
-    if (found == json.end() || !found->is_number()) return std::nullopt;
-    return found->get<qint64>();
-}
 
 const nlohmann::json& listAt(const nlohmann::json& json, const char* key) {
     static const nlohmann::json none = nlohmann::json::array();
@@ -145,8 +132,8 @@ QCoro::Task<std::optional<QString>> ListenBrainzSuggestions::artistIdOf(QString 
         {QStringLiteral("query"), QStringLiteral("artist:") + phrase(name)}, {QStringLiteral("limit"), QStringLiteral("1")}};
     const nlohmann::json answer = co_await musicBrainz(QStringLiteral("/ws/2/artist"), answerQuery);
     for (const nlohmann::json& artist : listAt(answer, "artists")) {
-        const QString id = textOf(artist, "id");
-        if (isId(id) && numberOf(artist, "score").value_or(100) >= 90) co_return id;
+        const QString id = WebJson::textOf(artist, "id");
+        if (isId(id) && WebJson::numberOf(artist, "score").value_or(100) >= 90) co_return id;
     }
     co_return std::nullopt;
 }
@@ -163,8 +150,8 @@ QCoro::Task<QList<ListenBrainzSuggestions::Similar>> ListenBrainzSuggestions::si
     if (!answer.empty() && answer.front().is_object() && answer.front().contains("data")) rows = &answer.front()["data"];
     if (!rows->is_array()) co_return similar;
     for (const nlohmann::json& row : *rows) {
-        const QString id = textOf(row, "artist_mbid");
-        const QString name = textOf(row, "name");
+        const QString id = WebJson::textOf(row, "artist_mbid");
+        const QString name = WebJson::textOf(row, "name");
         if (!isId(id) || name.trimmed().isEmpty() || id == artistId) continue;
         const auto score = row.is_object() && row.contains("score") && row["score"].is_number() ? row["score"].get<double>() : 0.0;
         similar.append({id, name, score});
@@ -179,7 +166,7 @@ QCoro::Task<std::optional<Suggestion>> ListenBrainzSuggestions::withTopAlbum(Sug
     const nlohmann::json answer = co_await musicBrainz(QStringLiteral("/ws/2/release-group"), answerQuery);
     const nlohmann::json* chosen = nullptr;
     for (const nlohmann::json& group : listAt(answer, "release-groups")) {
-        if (!isId(textOf(group, "id"))) continue;
+        if (!isId(WebJson::textOf(group, "id"))) continue;
         if (!chosen) chosen = &group;
         if (listAt(group, "secondary-types").empty()) {
             chosen = &group;
@@ -187,8 +174,8 @@ QCoro::Task<std::optional<Suggestion>> ListenBrainzSuggestions::withTopAlbum(Sug
         }
     }
     if (!chosen) co_return std::nullopt;
-    const QString id = textOf(*chosen, "id");
-    suggestion.albumTitle = textOf(*chosen, "title");
+    const QString id = WebJson::textOf(*chosen, "id");
+    suggestion.albumTitle = WebJson::textOf(*chosen, "title");
     suggestion.releaseGroupId = id;
     suggestion.coverUrl =
         WebJson::address(services_.coverArt, QStringLiteral("/release-group/") + id + QStringLiteral("/front-250")).toString();
@@ -218,7 +205,7 @@ QCoro::Task<QMap<ListenService, QUrl>> ListenBrainzSuggestions::listenPages(Sugg
     QMap<ListenService, QUrl> pages;
     for (const nlohmann::json& relation : listAt(answer, "relations")) {
         if (!relation.is_object() || !relation.contains("url")) continue;
-        const QUrl page(textOf(relation["url"], "resource"));
+        const QUrl page(WebJson::textOf(relation["url"], "resource"));
         const std::optional<ListenService> service = serviceOf(page);
         if (service && !pages.contains(*service)) pages.insert(*service, page);
     }
@@ -251,16 +238,16 @@ QCoro::Task<std::optional<AlbumListing>> ListenBrainzSuggestions::listingOf(Sugg
     if (!releases.empty()) {
         const nlohmann::json& release = releases.front();
         AlbumListing made;
-        const QString date = textOf(release, "date");
+        const QString date = WebJson::textOf(release, "date");
         if (date.size() >= 4) made.year = date.left(4);
         for (const nlohmann::json& medium : listAt(release, "media")) {
-            const std::optional<qint64> disc = numberOf(medium, "position");
+            const std::optional<qint64> disc = WebJson::numberOf(medium, "position");
             for (const nlohmann::json& track : listAt(medium, "tracks")) {
                 ListedTrack listed;
-                listed.name = textOf(track, "title");
-                if (const auto position = numberOf(track, "position")) listed.trackNumber = int(*position);
+                listed.name = WebJson::textOf(track, "title");
+                if (const auto position = WebJson::numberOf(track, "position")) listed.trackNumber = int(*position);
                 if (disc) listed.discNumber = int(*disc);
-                listed.durationMs = numberOf(track, "length");
+                listed.durationMs = WebJson::numberOf(track, "length");
                 made.tracks.append(listed);
             }
         }

@@ -16,6 +16,20 @@ WebJson::WebJson(QString userAgent, QString service, Failure failure)
 
 WebJson::~WebJson() = default;
 
+QString WebJson::textOf(const nlohmann::json& json, const char* key) {
+    if (!json.is_object()) return {};
+    const auto found = json.find(key);
+    if (found == json.end() || !found->is_string()) return {};
+    return QString::fromStdString(found->get<std::string>());
+}
+
+std::optional<qint64> WebJson::numberOf(const nlohmann::json& json, const char* key) {
+    if (!json.is_object()) return std::nullopt;
+    const auto found = json.find(key);
+    if (found == json.end() || !found->is_number()) return std::nullopt;
+    return found->get<qint64>();
+}
+
 QUrl WebJson::address(const QUrl& base, const QString& path, const QList<std::pair<QString, QString>>& query) {
     QUrl url = base;
     QString under = base.path();

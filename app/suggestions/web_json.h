@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -31,6 +32,11 @@ public:
     // The address of a path under the service's base address, with the query's values encoded
     // so that no value can change the path or add a parameter.
     static QUrl address(const QUrl& base, const QString& path, const QList<std::pair<QString, QString>>& query = {});
+
+    // A member of an answer's object, or nothing when the answer is not an object or the member
+    // is missing or of another type.
+    static QString textOf(const nlohmann::json& json, const char* key);
+    static std::optional<qint64> numberOf(const nlohmann::json& json, const char* key);
 
     // The parsed answer; a 404 answers null when `missingIsNull`.
     QCoro::Task<nlohmann::json> get(QUrl url, bool missingIsNull = false);
