@@ -2,6 +2,7 @@
 // the page until the window has drawn its rows (the target is 200 ms), and then the frames of a
 // steady scroll of that page down and back up. Run under X (scripts/with-window-manager) for a
 // real GL window; the offscreen platform measures the software renderer instead.
+#include "bench/bench_watch.h"
 #include "bench/frame_times.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/qml_scene.h"
@@ -121,11 +122,7 @@ struct BigPlaylist {
     }
 };
 
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
-}
+double threadCpuMs() { return double(ksbench::threadCpuNs()) / 1e6; }
 
 // The page's first drawing of its rows: from setting the playlist until a frame shows rows.
 void BM_PlaylistPageFirstFrame(benchmark::State& state) {
