@@ -13,6 +13,8 @@ Item {
 
     property var onExpand: null      // ()
     property var onSettings: null    // ()
+    // (scope) → opens the search palette on that scope; without it there is no search button.
+    property var onSearch: null
     property var lyrics: null        // () → the shell's lyrics service
     property bool startOnLyrics: false
     property var toasts: null
@@ -216,7 +218,8 @@ Item {
                 icon: "search"
                 tooltip: "Search"
                 color: Fx.sub
-                action: () => model.openSearch(false)
+                visible: typeof collapsed.onSearch === "function"
+                action: () => collapsed.onSearch(model.openSearch(false))
             }
             Loader {
                 id: equalizer
