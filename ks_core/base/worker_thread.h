@@ -29,15 +29,7 @@ void fulfil(QPromise<T>& promise, const std::function<T()>& work) {
     }
 }
 
-inline std::atomic<int>& newThreadsLive() {
-    static std::atomic<int> live{0};
-    return live;
-}
-
 } // namespace detail
-
-// How many threads started by runOnNewThread are not yet gone, their thread objects included.
-inline int newThreadsRunning() { return detail::newThreadsLive().load(); }
 
 // Runs `work` on a thread of its own that ends with it. The future gives the work's result, or
 // rethrows its failure, to whoever waits for it; it can be awaited by several callers.
@@ -51,8 +43,6 @@ QFuture<T> runOnNewThread(std::function<T()> work) {
         promise->finish();
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QObject::connect(thread, &QObject::destroyed, [] { --detail::newThreadsLive(); });
-    ++detail::newThreadsLive();
     thread->start();
     return future;
 }

@@ -3,9 +3,6 @@
 // work in tests.
 #include <gtest/gtest.h>
 
-#include "ks_core/base/worker_thread.h"
-#include "tests/support/task_runner.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -40,10 +37,6 @@ int main(int argc, char** argv) {
     TestApplication::setApplicationName(QStringLiteral("Kestrand"));
     ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes);
     const int failed = RUN_ALL_TESTS();
-    // Work a test left behind (a list let go on a thread of its own, a loop paused for a slice of
-    // the event loop) ends before the leak checker looks.
-    kstest::runUntil([] { return ks::newThreadsRunning() == 0; }, std::chrono::seconds(10));
-    QCoreApplication::processEvents();
     DeferredDeletes::flush();
     return failed;
 }
