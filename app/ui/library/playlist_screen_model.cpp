@@ -643,21 +643,11 @@ void PlaylistScreenModel::move(int from, int to) {
     const QString itemId = after[to].itemId;
     const std::optional<QString> afterId = to > 0 ? std::optional<QString>(after[to - 1].itemId) : std::nullopt;
     showItems(after);
-    QPointer<PlaylistScreenModel> self = this;
     const QString id = playlist_.id;
-    auto run = [self, combined, id, itemId, afterId, before]() -> QCoro::Task<void> {
-        try {
-            co_await combined->movePlaylistItem(id, itemId, afterId);
-        } catch (...) {
-            if (self) self->showItems(before);
-            throw;
-        }
+    auto write = [combined, id, itemId, afterId]() -> QCoro::Task<void> {
+        co_await combined->movePlaylistItem(id, itemId, afterId);
     };
-    auto edit = [](QPointer<PlaylistScreenModel> page, std::function<QCoro::Task<void>()> action, quint64 generation) -> QCoro::Task<void> {
-        co_await page->guard(std::move(action));
-        if (page) co_await page->readNames(generation);
-    };
-    ks::runDetached(edit(self, run, mine), QStringLiteral("playlist row not moved: "));
+    runRowEdit(write, before, mine, QStringLiteral("playlist row not moved: "));
 }
 
 void PlaylistScreenModel::remove(const ks::PlaylistItem& item) {
@@ -670,20 +660,10 @@ void PlaylistScreenModel::remove(const ks::PlaylistItem& item) {
     const QString id = playlist_.id;
     showItems(rest);
     if (PlaylistsStore* playlists = store()) playlists->noteItems(id, rest);
-    QPointer<PlaylistScreenModel> self = this;
-    auto run = [self, combined, id, itemId = item.itemId, before]() -> QCoro::Task<void> {
-        try {
-            co_await combined->removeFromPlaylist(id, itemId);
-        } catch (...) {
-            if (self) self->showItems(before);
-            throw;
-        }
+    auto write = [combined, id, itemId = item.itemId]() -> QCoro::Task<void> {
+        co_await combined->removeFromPlaylist(id, itemId);
     };
-    auto edit = [](QPointer<PlaylistScreenModel> page, std::function<QCoro::Task<void>()> action, quint64 generation) -> QCoro::Task<void> {
-        co_await page->guard(std::move(action));
-        if (page) co_await page->readNames(generation);
-    };
-    ks::runDetached(edit(self, run, mine), QStringLiteral("playlist row not removed: "));
+    runRowEdit(write, before, mine, QStringLiteral("playlist row not removed: "));
 }
 
 void PlaylistScreenModel::removeMany(const QSet<QString>& itemIds) {
@@ -706,10 +686,18 @@ void PlaylistScreenModel::removeMany(const QSet<QString>& itemIds) {
     }
     showItems(rest);
     if (PlaylistsStore* playlists = store()) playlists->noteItems(id, rest);
+    auto write = [combined, id, doomed]() -> QCoro::Task<void> {
+        for (const QString& itemId : doomed) co_await combined->removeFromPlaylist(id, itemId);
+    };
+    runRowEdit(write, before, mine, QStringLiteral("playlist rows not removed: "));
+}
+
+void PlaylistScreenModel::runRowEdit(std::function<QCoro::Task<void>()> write, QList<ks::PlaylistItem> before,
+                                     quint64 generation, const QString& failureLog) {
     QPointer<PlaylistScreenModel> self = this;
-    auto run = [self, combined, id, doomed, before]() -> QCoro::Task<void> {
+    auto run = [self, write = std::move(write), before = std::move(before)]() -> QCoro::Task<void> {
         try {
-            for (const QString& itemId : doomed) co_await combined->removeFromPlaylist(id, itemId);
+            co_await write();
         } catch (...) {
             if (self) self->showItems(before);
             throw;
@@ -719,7 +707,7 @@ void PlaylistScreenModel::removeMany(const QSet<QString>& itemIds) {
         co_await page->guard(std::move(action));
         if (page) co_await page->readNames(generation);
     };
-    ks::runDetached(edit(self, run, mine), QStringLiteral("playlist rows not removed: "));
+    ks::runDetached(edit(self, run, generation), failureLog);
 }
 
 void PlaylistScreenModel::rename() {

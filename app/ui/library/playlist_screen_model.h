@@ -241,6 +241,10 @@ private:
     void playVisibleAt(int position) const;
     void reveal(qsizetype index);
     QCoro::Task<void> guard(std::function<QCoro::Task<void>()> action);
+    // Runs a row edit that is shown already: a failed write puts `before` back and is told by
+    // guard; then the names are read again unless a newer edit has come since `generation`.
+    void runRowEdit(std::function<QCoro::Task<void>()> write, QList<ks::PlaylistItem> before, quint64 generation,
+                    const QString& failureLog);
     QCoro::Task<void> readNames(quint64 generation);
 
     QPointer<LibraryPages> pages_;
