@@ -8,16 +8,18 @@
 #include <QList>
 
 #include <functional>
+#include <thread>
 #include <utility>
 
 namespace ks {
 
 // Lets `value` go on a thread of its own: freeing a structure of tens of thousands of small
-// allocations would hold the calling thread.
+// allocations would hold the calling thread. A plain detached thread, since a Qt thread object
+// would wait for the calling thread's event loop to be deleted, and at quit that loop does not
+// run again.
 template <typename T>
 void letGoOnNewThread(T value) {
-    std::function<void()> release = [value = std::move(value)]() mutable { T gone = std::move(value); };
-    runOnNewThread<void>(std::move(release));
+    std::thread([value = std::move(value)]() mutable { T gone = std::move(value); }).detach();
 }
 
 // Removes the items from `start` to before `end`. A list shared with others is not copied whole

@@ -1,8 +1,7 @@
 #include "ks_core/base/lists_let_go_apart.h"
 
-#include "ks_core/base/worker_thread.h"
-
 #include <algorithm>
+#include <thread>
 
 namespace ks {
 
@@ -39,7 +38,9 @@ void ListsLetGoApart::letGoApart(KeptList lists) {
         }
         held->clear();
     };
-    runOnNewThread<void>(std::move(free));
+    // A plain detached thread: a Qt thread object would wait for this thread's event loop to be
+    // deleted, and at quit that loop does not run again.
+    std::thread(std::move(free)).detach();
 }
 
 } // namespace ks
