@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace app {
 namespace {
@@ -301,21 +302,24 @@ void WindowState::maximisedEvent() {
 }
 
 QCoro::Task<void> WindowState::save() {
-    if (!window_ || !preferences_) co_return;
-    try {
-        if (window_->isMinimised()) co_return;
-        const bool maximised = window_->isMaximised();
-        if (compact_) {
-            if (maximised) co_return;
-            co_await preferences_->setStringList(collapsedBoundsKey, boundsTexts(window_->bounds()));
-            co_return;
+    if (!window_ || !preferences_ || window_->isMinimised()) co_return;
+    // Every value goes into memory before the first wait, and nothing of this object is read once
+    // it waits: the window state may be gone when a write to the file finishes.
+    const bool maximised = window_->isMaximised();
+    std::vector<QCoro::Task<void>> writes;
+    if (compact_) {
+        if (maximised) co_return;
+        writes.push_back(preferences_->setStringList(collapsedBoundsKey, boundsTexts(window_->bounds())));
+    } else {
+        writes.push_back(preferences_->setBool(maximizedKey, maximised));
+        if (!maximised) writes.push_back(preferences_->setStringList(boundsKey, boundsTexts(window_->bounds())));
+    }
+    for (QCoro::Task<void>& write : writes) {
+        try {
+            co_await std::move(write);
+        } catch (...) {
+            // A write that fails leaves the last saved value in the file; the next move saves again.
         }
-        const QRectF bounds = window_->bounds();
-        co_await preferences_->setBool(maximizedKey, maximised);
-        if (maximised || !window_) co_return;
-        co_await preferences_->setStringList(boundsKey, boundsTexts(bounds));
-    } catch (...) {
-        // A save that fails leaves the last saved bounds; the next move saves again.
     }
 }
 

@@ -56,7 +56,7 @@ enum Observed : quint64 {
 
 enum HookId : quint64 { OnLoad = 1, OnUnload = 2, OnPreloaded = 3 };
 
-constexpr const char* logger = "MevikPlayer";
+constexpr const char* playerLogger = "MevikPlayer";
 
 // libmpv's end-file reasons that matter here.
 constexpr int endFileError = 4;
@@ -463,7 +463,7 @@ void MevikPlayer::onIdle() {
 void MevikPlayer::onLog(const QString& prefix, const QString& level, const QString& text) {
     if (released_) return;
     const QString shown = withoutSecrets(text);
-    logLine(logger, "fine", QStringLiteral("MPV: [%1] %2: %3").arg(level, prefix, shown));
+    logLine(playerLogger, "fine", QStringLiteral("MPV: [%1] %2: %3").arg(level, prefix, shown));
     if (level != QLatin1String("error")) return;
     static const QStringList prefixes{QStringLiteral("file"), QStringLiteral("vd"), QStringLiteral("ad"),
                                       QStringLiteral("cplayer"), QStringLiteral("stream")};
@@ -573,9 +573,9 @@ void MevikPlayer::errorInput(const QString& text) {
         errorMessage_ = text;
         if (loadCompletion_) failLoad(ks::PlayerError(QStringLiteral("1"), text));
         emitPlayback();
-        logLine(logger, "severe", QStringLiteral("ERROR OCCURRED: ") + text);
+        logLine(playerLogger, "severe", QStringLiteral("ERROR OCCURRED: ") + text);
     } else {
-        logLine(logger, "warning", QStringLiteral("mpv error, playing on: ") + withoutSecrets(text));
+        logLine(playerLogger, "warning", QStringLiteral("mpv error, playing on: ") + withoutSecrets(text));
     }
 }
 
@@ -662,7 +662,7 @@ void MevikPlayer::applyPendingSeek() {
     if (!pendingSeekUs_ || !currentLoaded_) return;
     if (pendingSeekEntry_ >= 0 && pendingSeekEntry_ != currentFile_) return;
     if (mpvDuration().value_or(0) < 1.0) return;
-    logLine(logger, "fine", QStringLiteral("held seek to %1").arg(seconds(*pendingSeekUs_)));
+    logLine(playerLogger, "fine", QStringLiteral("held seek to %1").arg(seconds(*pendingSeekUs_)));
     mpvSeek(*pendingSeekUs_);
     pendingSeekUs_.reset();
 }
@@ -682,7 +682,7 @@ void MevikPlayer::goOnAfter(int playedAt) {
     if (!playRequested_ || stopped_ || !loaded_ || playedAt < -1 || mpvIndex() >= 0) return;
     const int next = playedAt + 1;
     if (next >= static_cast<int>(entries_.size())) return;
-    logLine(logger, "fine", QStringLiteral("libmpv came to the end of its list during an edit; going on at %1").arg(next));
+    logLine(playerLogger, "fine", QStringLiteral("libmpv came to the end of its list during an edit; going on at %1").arg(next));
     mpv_->setProperty(QStringLiteral("playlist-pos"), QString::number(next));
 }
 
@@ -750,7 +750,7 @@ MpvList mpvList(const QList<ks::AudioSource>& all, qsizetype first, qsizetype la
     if (!std::all_of(out.uris.cbegin(), out.uris.cend(), fitsOnALine)) return out;
     out.file = QueueList::write(out.uris);
     if (out.file) out.file->moveToThread(owner);
-    else logLine(logger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
+    else logLine(playerLogger, "warning", QStringLiteral("queue list not written, adding entries one by one"));
     return out;
 }
 
@@ -800,7 +800,7 @@ QCoro::Task<bool> MevikPlayer::stepsWhile(std::function<bool()> waiting) {
 QCoro::Task<void> MevikPlayer::listCommand(QStringList arguments) {
     const quint64 reply = ++lastReply_;
     if (const int sent = mpv_->commandAsync(reply, arguments); sent < 0) {
-        logLine(logger, "warning", QStringLiteral("\"%1\" did not reach libmpv (status %2)").arg(arguments.value(0)).arg(sent));
+        logLine(playerLogger, "warning", QStringLiteral("\"%1\" did not reach libmpv (status %2)").arg(arguments.value(0)).arg(sent));
         co_return;
     }
     listPending_ = reply;
@@ -808,7 +808,7 @@ QCoro::Task<void> MevikPlayer::listCommand(QStringList arguments) {
     const std::function<bool()> pending = [this, reply] { return listPending_ == reply; };
     const bool ended = co_await stepsWhile(pending);
     if (!self || ended) co_return;
-    logLine(logger, "warning",
+    logLine(playerLogger, "warning",
             QStringLiteral("libmpv did not end \"%1\" within %2 s; going on without it")
                 .arg(arguments.value(0))
                 .arg(std::chrono::seconds(listLimit).count()));
@@ -818,7 +818,7 @@ QCoro::Task<void> MevikPlayer::listCommand(QStringList arguments) {
 void MevikPlayer::onCommandReply(quint64 replyId, int error) {
     if (replyId == 0 || replyId != listPending_) return;
     listPending_ = 0;
-    if (error < 0) logLine(logger, "warning", QStringLiteral("a list command failed (libmpv status %1)").arg(error));
+    if (error < 0) logLine(playerLogger, "warning", QStringLiteral("a list command failed (libmpv status %1)").arg(error));
     Q_EMIT steps_->stepped();
 }
 
@@ -829,7 +829,7 @@ QCoro::Task<bool> MevikPlayer::listIn() {
     // A release wakes the waits while the player is still there, but they go on only later, when
     // it may be gone.
     if (!self) co_return false;
-    if (!settled) logLine(logger, "warning", QStringLiteral("the list did not settle in time; going on"));
+    if (!settled) logLine(playerLogger, "warning", QStringLiteral("the list did not settle in time; going on"));
     co_return !released_ && mpv_;
 }
 
@@ -872,7 +872,7 @@ void MevikPlayer::endListWaits() {
 
 QCoro::Task<std::optional<qint64>> MevikPlayer::load(QList<ks::AudioSource> sources, std::optional<int> initialIndex,
                                                      std::optional<qint64> initialPositionUs) {
-    logLine(logger, "fine",
+    logLine(playerLogger, "fine",
             QStringLiteral("load(%1 sources: %2; index %3; position %4)")
                 .arg(sources.size())
                 .arg(describe(sources))
@@ -965,7 +965,7 @@ QCoro::Task<void> MevikPlayer::pause() {
 }
 
 QCoro::Task<void> MevikPlayer::stop() {
-    logLine(logger, "fine", QStringLiteral("stop()"));
+    logLine(playerLogger, "fine", QStringLiteral("stop()"));
     playRequested_ = false;
     if (const bool in = co_await listIn(); !in) co_return;
     setPaused(true);
@@ -987,7 +987,7 @@ QCoro::Task<void> MevikPlayer::stop() {
 }
 
 QCoro::Task<void> MevikPlayer::seek(qint64 positionUs, std::optional<int> index) {
-    logLine(logger, "fine",
+    logLine(playerLogger, "fine",
             QStringLiteral("seek(%1%2)")
                 .arg(seconds(positionUs), index ? QStringLiteral(", index %1").arg(*index) : QString()));
     if (const bool in = co_await listIn(); !in) co_return;
@@ -1258,7 +1258,7 @@ QCoro::Task<void> MevikPlayer::setPitch(double) {
 
 QCoro::Task<void> MevikPlayer::release() {
     if (released_) co_return;
-    logLine(logger, "info", QStringLiteral("releasing player resources"));
+    logLine(playerLogger, "info", QStringLiteral("releasing player resources"));
     loaded_ = false;
     released_ = true;
     if (const auto& sink = AuloMevik::settings().reportSink) sink(OutputReport::gone(id_));

@@ -7,14 +7,14 @@ namespace {
 
 namespace jf = ks::jsonfields;
 
-constexpr const char* record = "equalizer correction";
+constexpr const char* correctionRecord = "equalizer correction";
 
 template <class J>
 QList<EqBand> bandsIn(const J& list) {
     QList<EqBand> bands;
     bands.reserve(static_cast<qsizetype>(list.size()));
     for (const auto& item : list) {
-        if (!item.is_object()) jf::failKey(record, "bands", "a list of objects");
+        if (!item.is_object()) jf::failKey(correctionRecord, "bands", "a list of objects");
         bands.append(EqBand::fromJson(item));
     }
     return bands;
@@ -27,8 +27,8 @@ std::optional<EqCorrection> correctionFrom(const J& value) {
     if (!model || !model->is_string()) return std::nullopt;
     EqCorrection correction;
     correction.model = jf::textOf(*model);
-    correction.source = jf::optionalText(value, "source", record).value_or(QString());
-    if (const J* bands = jf::optionalArray(value, "bands", record)) correction.bands = bandsIn(*bands);
+    correction.source = jf::optionalText(value, "source", correctionRecord).value_or(QString());
+    if (const J* bands = jf::optionalArray(value, "bands", correctionRecord)) correction.bands = bandsIn(*bands);
     if (const J* off = jf::find(value, "off"); off && off->is_boolean() && off->template get<bool>())
         correction.on = false;
     const J* saved = jf::find(value, "saved");
@@ -36,7 +36,7 @@ std::optional<EqCorrection> correctionFrom(const J& value) {
     return correction;
 }
 
-nlohmann::ordered_json bandArray(const QList<EqBand>& bands) {
+nlohmann::ordered_json correctionBands(const QList<EqBand>& bands) {
     auto array = nlohmann::ordered_json::array();
     for (const EqBand& band : bands) array.push_back(band.toJson());
     return array;
@@ -51,8 +51,8 @@ nlohmann::ordered_json EqCorrection::toJson() const {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["model"] = jf::utf8(model);
     out["source"] = jf::utf8(source);
-    out["bands"] = bandArray(bands);
-    if (modified()) out["saved"] = bandArray(saved);
+    out["bands"] = correctionBands(bands);
+    if (modified()) out["saved"] = correctionBands(saved);
     if (!on) out["off"] = true;
     return out;
 }

@@ -8,7 +8,7 @@
 namespace app {
 namespace {
 
-inline double step(const double* c, double* s, double x) {
+inline double dynamicsStep(const double* c, double* s, double x) {
     const double y = c[0] * x + s[0];
     s[0] = c[1] * x - c[3] * y + s[1];
     s[1] = c[2] * x - c[4] * y;
@@ -82,8 +82,8 @@ void EqDynamics::add(const std::vector<float>& samples) {
             double l = samples[i] * f.gain;
             double r = samples[i + 1] * f.gain;
             for (size_t k = 0; k < sections; ++k) {
-                l = step(&f.coefficients[5 * k], &f.memory[4 * k], l);
-                r = step(&f.coefficients[5 * k], &f.memory[4 * k + 2], r);
+                l = dynamicsStep(&f.coefficients[5 * k], &f.memory[4 * k], l);
+                r = dynamicsStep(&f.coefficients[5 * k], &f.memory[4 * k + 2], r);
             }
             l = std::abs(l);
             r = std::abs(r);

@@ -7,7 +7,7 @@
 namespace app {
 namespace {
 
-const QString unreadable = QStringLiteral("the output in use could not be read: ");
+const QString outputUnreadable = QStringLiteral("the output in use could not be read: ");
 
 } // namespace
 
@@ -30,7 +30,7 @@ std::unique_ptr<EqOutputWatcher> EqOutputWatcher::platform(Reader reader, ks::Cl
     try {
         if (std::optional<EqOutput> read = reader()) initial = std::move(*read);
     } catch (const std::exception& failure) {
-        ks::debugLog(unreadable + ks::messageOf(failure));
+        ks::debugLog(outputUnreadable + ks::messageOf(failure));
     }
     return std::make_unique<EqOutputWatcher>(std::move(reader), std::move(initial), clock);
 }
@@ -64,7 +64,7 @@ void EqOutputWatcher::poll() {
             Q_EMIT changed(current_);
         }
     } catch (const std::exception& failure) {
-        ks::debugLog(unreadable + ks::messageOf(failure));
+        ks::debugLog(outputUnreadable + ks::messageOf(failure));
     }
     polling_ = false;
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/combined/combined_ids.h"
 #include "app/state/preferences.h"
+#include "app/state/stored_text.h"
 #include "app/state/stored_value.h"
 #include "ks_core/base/log.h"
 
@@ -14,10 +15,6 @@ const QString separator = QStringLiteral("~");
 
 QString prefKey(const QString& sourceId) {
     return QStringLiteral("artists.split.") + sourceId;
-}
-
-QString text(const ordered_json& value) {
-    return QString::fromStdString(value.get<std::string>());
 }
 
 // The tag of a decision's id (tag + "~" + artist id, the tag possibly empty) and the artist id.
@@ -44,14 +41,14 @@ std::optional<ArtistSplit> ArtistSplits::fromJson(const QString& tag, const QStr
         return std::nullopt;
     ArtistSplit split;
     split.id = tag + separator + artistId;
-    split.name = text(*name);
-    split.library = tag + separator + text(*library);
+    split.name = storedText(*name);
+    split.library = tag + separator + storedText(*library);
     for (const ordered_json& item : *names) {
         if (!item.is_object()) continue;
         const auto partName = item.find("name");
         if (partName == item.end() || !partName->is_string()) continue;
-        SplitName part{text(*partName), std::nullopt};
-        if (const auto id = item.find("id"); id != item.end() && id->is_string()) part.id = tag + separator + text(*id);
+        SplitName part{storedText(*partName), std::nullopt};
+        if (const auto id = item.find("id"); id != item.end() && id->is_string()) part.id = tag + separator + storedText(*id);
         split.names.append(part);
     }
     if (split.names.size() < 2) return std::nullopt;

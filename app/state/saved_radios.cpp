@@ -2,6 +2,7 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/preferences.h"
+#include "app/state/stored_text.h"
 #include "app/state/stored_value.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/log.h"
@@ -18,10 +19,6 @@ namespace {
 using nlohmann::ordered_json;
 
 const QString savedKey = QStringLiteral("radios.saved");
-
-QString text(const ordered_json& value) {
-    return QString::fromStdString(value.get<std::string>());
-}
 
 // The radio's place in the seed it grows from, whatever the tag.
 QString seedKey(const ks::RadioSeed& seed) {
@@ -71,12 +68,12 @@ std::optional<SavedRadio> SavedRadio::fromJson(const ordered_json& json) {
     }
     const std::optional<ks::TimePoint> time = ks::timeFromEpochMs(made->get<qint64>());
     if (!time) return std::nullopt;
-    radio.id = text(*id);
-    radio.name = text(*name);
+    radio.id = storedText(*id);
+    radio.name = storedText(*name);
     radio.made = *time;
     if (const auto source = json.find("source"); source != json.end() && !source->is_null()) {
         if (!source->is_string()) return std::nullopt;
-        radio.source = text(*source);
+        radio.source = storedText(*source);
     }
     if (const auto pinned = json.find("pinned"); pinned != json.end()) {
         if (!pinned->is_boolean()) return std::nullopt;
@@ -85,7 +82,7 @@ std::optional<SavedRadio> SavedRadio::fromJson(const ordered_json& json) {
     if (const auto covers = json.find("covers"); covers != json.end()) {
         if (!covers->is_array()) return std::nullopt;
         for (const ordered_json& cover : *covers)
-            if (cover.is_string()) radio.covers.append(text(cover));
+            if (cover.is_string()) radio.covers.append(storedText(cover));
     }
     return radio;
 }

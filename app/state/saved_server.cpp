@@ -1,5 +1,7 @@
 #include "app/state/saved_server.h"
 
+#include "app/state/stored_text.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -10,10 +12,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-QString text(const ordered_json& value) {
-    return QString::fromStdString(value.get<std::string>());
-}
-
 void putText(ordered_json& out, const char* key, const std::optional<QString>& value) {
     if (value) out[key] = value->toStdString();
 }
@@ -22,7 +20,7 @@ void putText(ordered_json& out, const char* key, const std::optional<QString>& v
 std::optional<QString> optionalText(const ordered_json& object, const char* key, QStringList* dropped) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::nullopt;
-    if (it->is_string()) return text(*it);
+    if (it->is_string()) return storedText(*it);
     if (dropped) dropped->append(QString::fromLatin1(key));
     return std::nullopt;
 }
@@ -64,9 +62,9 @@ std::optional<SavedServer> SavedServer::fromJson(const ordered_json& value, QStr
         if (it == value.end() || !it->is_string()) return std::nullopt;
     }
     SavedServer server;
-    server.id = text(value["id"]);
-    server.kind = text(value["kind"]);
-    server.tag = text(value["tag"]);
+    server.id = storedText(value["id"]);
+    server.kind = storedText(value["kind"]);
+    server.tag = storedText(value["tag"]);
     server.name = optionalText(value, "name", dropped).value_or(QString());
     server.label = optionalText(value, "label", dropped);
     server.url = optionalText(value, "url", dropped);
@@ -82,10 +80,10 @@ std::optional<SavedServer> SavedServer::fromJson(const ordered_json& value, QStr
     }
     if (const auto it = value.find("libraryNames"); it != value.end() && it->is_object())
         for (const auto& [libraryId, libraryName] : it->items())
-            if (libraryName.is_string()) server.libraryNames[QString::fromStdString(libraryId)] = text(libraryName);
+            if (libraryName.is_string()) server.libraryNames[QString::fromStdString(libraryId)] = storedText(libraryName);
     if (const auto it = value.find("librariesOff"); it != value.end() && it->is_array())
         for (const ordered_json& libraryId : *it)
-            if (libraryId.is_string()) server.librariesOff.insert(text(libraryId));
+            if (libraryId.is_string()) server.librariesOff.insert(storedText(libraryId));
     return server;
 }
 

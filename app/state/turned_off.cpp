@@ -1,6 +1,7 @@
 #include "app/state/turned_off.h"
 
 #include "app/state/preferences.h"
+#include "app/state/stored_text.h"
 #include "app/state/stored_value.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -20,10 +21,6 @@ QString prefKey(const QString& sourceId) {
 
 QString normalised(const QString& name) {
     return name.trimmed().toLower();
-}
-
-QString text(const ordered_json& value) {
-    return QString::fromStdString(value.get<std::string>());
 }
 
 // Runs a store write without waiting for it; a failure only reaches the debug log.
@@ -96,14 +93,14 @@ std::optional<OffItem> OffItem::fromJson(const ordered_json& json, const std::fu
     const auto k = json.find("k"), i = json.find("i"), n = json.find("n");
     if (k == json.end() || !k->is_string() || i == json.end() || !i->is_string() || n == json.end() || !n->is_string())
         return std::nullopt;
-    const auto kind = ks::itemKindFromString(text(*k));
+    const auto kind = ks::itemKindFromString(storedText(*k));
     if (!kind) return std::nullopt;
     OffItem item;
     item.kind = *kind;
-    item.id = tagged(text(*i));
-    item.name = text(*n);
-    if (const auto d = json.find("d"); d != json.end() && d->is_string()) item.detail = text(*d);
-    if (const auto l = json.find("l"); l != json.end() && l->is_string()) item.library = tagged(text(*l));
+    item.id = tagged(storedText(*i));
+    item.name = storedText(*n);
+    if (const auto d = json.find("d"); d != json.end() && d->is_string()) item.detail = storedText(*d);
+    if (const auto l = json.find("l"); l != json.end() && l->is_string()) item.library = tagged(storedText(*l));
     return item;
 }
 
@@ -189,9 +186,9 @@ QList<TurnedOffChange> TurnedOff::storedIn(const Preferences& preferences) {
                 if (!element.is_object()) continue;
                 const auto k = element.find("k"), i = element.find("i");
                 if (k == element.end() || !k->is_string() || i == element.end() || !i->is_string()) continue;
-                const auto kind = ks::itemKindFromString(text(*k));
+                const auto kind = ks::itemKindFromString(storedText(*k));
                 if (!kind) continue;
-                changes.append(TurnedOffChange{text(*i), *kind, sourceId, element});
+                changes.append(TurnedOffChange{storedText(*i), *kind, sourceId, element});
             }
         } catch (const std::exception& failure) {
             ks::debugLog(QStringLiteral("turned-off list for %1 unreadable: %2").arg(sourceId, ks::messageOf(failure)));

@@ -8,34 +8,34 @@ namespace {
 
 using namespace jsonfields;
 
-constexpr const char* record = "album";
+constexpr const char* albumRecord = "album";
 
 template <class J>
-Album read(const J& map) {
-    requireObject(map, record);
+Album readAlbum(const J& map) {
+    requireObject(map, albumRecord);
     Album album;
-    album.id = requiredText(map, "id", record);
-    album.title = requiredText(map, "title", record);
-    album.sortTitle = optionalText(map, "sortTitle", record).value_or(album.title);
-    album.artistName = requiredText(map, "artistName", record);
-    album.artistId = optionalText(map, "artistId", record);
-    album.artists = recordList<ArtistRef>(map, "artists", record);
+    album.id = requiredText(map, "id", albumRecord);
+    album.title = requiredText(map, "title", albumRecord);
+    album.sortTitle = optionalText(map, "sortTitle", albumRecord).value_or(album.title);
+    album.artistName = requiredText(map, "artistName", albumRecord);
+    album.artistId = optionalText(map, "artistId", albumRecord);
+    album.artists = recordList<ArtistRef>(map, "artists", albumRecord);
     const J* compilation = find(map, "compilation");
     album.compilation = compilation && compilation->is_boolean() && compilation->template get<bool>();
-    album.library = requiredRecord<Library>(map, "library", record);
-    album.thumb = optionalText(map, "thumb", record);
-    album.year = optionalInteger(map, "year", record);
-    album.genres = textList(map, "genres", record);
-    album.rating = optionalReal(map, "rating", record);
-    album.summary = optionalText(map, "summary", record);
+    album.library = requiredRecord<Library>(map, "library", albumRecord);
+    album.thumb = optionalText(map, "thumb", albumRecord);
+    album.year = optionalInteger(map, "year", albumRecord);
+    album.genres = textList(map, "genres", albumRecord);
+    album.rating = optionalReal(map, "rating", albumRecord);
+    album.summary = optionalText(map, "summary", albumRecord);
     album.added = lenientTime(map, "addedMs");
-    album.trackCount = optionalInteger(map, "trackCount", record);
-    album.narrator = optionalText(map, "narrator", record);
-    album.series = optionalText(map, "series", record);
-    album.seriesPart = optionalReal(map, "seriesPart", record);
-    album.releaseType = optionalText(map, "releaseType", record);
-    album.originalYear = optionalInteger(map, "originalYear", record);
-    album.label = optionalText(map, "label", record);
+    album.trackCount = optionalInteger(map, "trackCount", albumRecord);
+    album.narrator = optionalText(map, "narrator", albumRecord);
+    album.series = optionalText(map, "series", albumRecord);
+    album.seriesPart = optionalReal(map, "seriesPart", albumRecord);
+    album.releaseType = optionalText(map, "releaseType", albumRecord);
+    album.originalYear = optionalInteger(map, "originalYear", albumRecord);
+    album.label = optionalText(map, "label", albumRecord);
     return album;
 }
 
@@ -78,8 +78,8 @@ nlohmann::ordered_json Album::toJson() const {
     return json;
 }
 
-Album Album::fromJson(const nlohmann::json& map) { return read(map); }
-Album Album::fromJson(const nlohmann::ordered_json& map) { return read(map); }
+Album Album::fromJson(const nlohmann::json& map) { return readAlbum(map); }
+Album Album::fromJson(const nlohmann::ordered_json& map) { return readAlbum(map); }
 
 Album Album::ofTrack(const Track& track) {
     Q_ASSERT(track.albumId);

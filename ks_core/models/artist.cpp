@@ -7,20 +7,20 @@ namespace {
 
 using namespace jsonfields;
 
-constexpr const char* record = "artist";
+constexpr const char* artistRecord = "artist";
 
 template <class J>
-Artist read(const J& map) {
-    requireObject(map, record);
+Artist readArtist(const J& map) {
+    requireObject(map, artistRecord);
     Artist artist;
-    artist.id = requiredText(map, "id", record);
-    artist.name = requiredText(map, "name", record);
-    artist.sortName = optionalText(map, "sortName", record).value_or(artist.name);
-    artist.library = requiredRecord<Library>(map, "library", record);
-    artist.thumb = optionalText(map, "thumb", record);
-    artist.background = optionalText(map, "background", record);
-    artist.rating = optionalReal(map, "rating", record);
-    artist.summary = optionalText(map, "summary", record);
+    artist.id = requiredText(map, "id", artistRecord);
+    artist.name = requiredText(map, "name", artistRecord);
+    artist.sortName = optionalText(map, "sortName", artistRecord).value_or(artist.name);
+    artist.library = requiredRecord<Library>(map, "library", artistRecord);
+    artist.thumb = optionalText(map, "thumb", artistRecord);
+    artist.background = optionalText(map, "background", artistRecord);
+    artist.rating = optionalReal(map, "rating", artistRecord);
+    artist.summary = optionalText(map, "summary", artistRecord);
     return artist;
 }
 
@@ -39,7 +39,7 @@ nlohmann::ordered_json Artist::toJson() const {
     return json;
 }
 
-Artist Artist::fromJson(const nlohmann::json& map) { return read(map); }
-Artist Artist::fromJson(const nlohmann::ordered_json& map) { return read(map); }
+Artist Artist::fromJson(const nlohmann::json& map) { return readArtist(map); }
+Artist Artist::fromJson(const nlohmann::ordered_json& map) { return readArtist(map); }
 
 } // namespace ks

@@ -7,12 +7,12 @@
 namespace ks {
 namespace {
 
-constexpr const char* record = "artist reference";
+constexpr const char* artistRefRecord = "artist reference";
 
 template <class J>
-ArtistRef read(const J& map) {
-    jsonfields::requireObject(map, record);
-    return ArtistRef{jsonfields::requiredText(map, "name", record), jsonfields::optionalText(map, "id", record)};
+ArtistRef readArtistRef(const J& map) {
+    jsonfields::requireObject(map, artistRefRecord);
+    return ArtistRef{jsonfields::requiredText(map, "name", artistRefRecord), jsonfields::optionalText(map, "id", artistRefRecord)};
 }
 
 } // namespace
@@ -23,8 +23,8 @@ nlohmann::ordered_json ArtistRef::toJson() const {
     return json;
 }
 
-ArtistRef ArtistRef::fromJson(const nlohmann::json& map) { return read(map); }
-ArtistRef ArtistRef::fromJson(const nlohmann::ordered_json& map) { return read(map); }
+ArtistRef ArtistRef::fromJson(const nlohmann::json& map) { return readArtistRef(map); }
+ArtistRef ArtistRef::fromJson(const nlohmann::ordered_json& map) { return readArtistRef(map); }
 
 QStringList ArtistRef::split(const QString& line) {
     static const QRegularExpression separator(

@@ -19,18 +19,18 @@ constexpr EnumNameTable<CreditRole, 10> roleNames{{
     {CreditRole::other, "other"},
 }};
 
-constexpr const char* record = "credit";
+constexpr const char* creditRecord = "credit";
 
 template <class J>
-Credit read(const J& map) {
-    jsonfields::requireObject(map, record);
+Credit readCredit(const J& map) {
+    jsonfields::requireObject(map, creditRecord);
     std::optional<QString> roleName;
     if (const J* role = jsonfields::find(map, "role"); role && role->is_string()) roleName = jsonfields::textOf(*role);
     return Credit{
         creditRoleNamed(roleName).value_or(CreditRole::other),
-        jsonfields::requiredText(map, "name", record),
-        jsonfields::optionalText(map, "id", record),
-        jsonfields::optionalText(map, "instrument", record),
+        jsonfields::requiredText(map, "name", creditRecord),
+        jsonfields::optionalText(map, "id", creditRecord),
+        jsonfields::optionalText(map, "instrument", creditRecord),
     };
 }
 
@@ -56,7 +56,7 @@ nlohmann::ordered_json Credit::toJson() const {
     return json;
 }
 
-Credit Credit::fromJson(const nlohmann::json& map) { return read(map); }
-Credit Credit::fromJson(const nlohmann::ordered_json& map) { return read(map); }
+Credit Credit::fromJson(const nlohmann::json& map) { return readCredit(map); }
+Credit Credit::fromJson(const nlohmann::ordered_json& map) { return readCredit(map); }
 
 } // namespace ks

@@ -5,12 +5,12 @@
 namespace ks {
 namespace {
 
-constexpr const char* record = "library";
+constexpr const char* libraryRecord = "library";
 
 template <class J>
-Library read(const J& map) {
-    jsonfields::requireObject(map, record);
-    return Library{jsonfields::requiredText(map, "id", record), jsonfields::requiredText(map, "name", record)};
+Library readLibrary(const J& map) {
+    jsonfields::requireObject(map, libraryRecord);
+    return Library{jsonfields::requiredText(map, "id", libraryRecord), jsonfields::requiredText(map, "name", libraryRecord)};
 }
 
 } // namespace
@@ -19,7 +19,7 @@ nlohmann::ordered_json Library::toJson() const {
     return {{"id", jsonfields::utf8(id)}, {"name", jsonfields::utf8(name)}};
 }
 
-Library Library::fromJson(const nlohmann::json& map) { return read(map); }
-Library Library::fromJson(const nlohmann::ordered_json& map) { return read(map); }
+Library Library::fromJson(const nlohmann::json& map) { return readLibrary(map); }
+Library Library::fromJson(const nlohmann::ordered_json& map) { return readLibrary(map); }
 
 } // namespace ks

@@ -20,6 +20,12 @@ using MetadataValue = std::variant<QString, qint64, double, bool, QStringList>;
 // The fields of an edit in the caller's order; a field mapped to nothing is cleared.
 using MetadataValues = nlohmann::ordered_map<MetadataField, std::optional<MetadataValue>>;
 
+// The entry of a field in an edit, or null when the edit leaves the field alone.
+inline const std::optional<MetadataValue>* fieldEntry(const MetadataValues& fields, MetadataField field) {
+    const auto entry = fields.find(field);
+    return entry == fields.end() ? nullptr : &entry->second;
+}
+
 // One metadata change for items of one kind, all of one source.
 struct MetadataEdit {
     ItemKind kind = ItemKind::track;

@@ -18,10 +18,10 @@ constexpr EnumNameTable<RadioKind, 4> kindNames{{
     {RadioKind::genre, "genre"},
 }};
 
-constexpr const char* record = "radio";
+constexpr const char* radioSeedRecord = "radio";
 
 template <class J>
-std::optional<RadioSeed> read(const J& value) {
+std::optional<RadioSeed> readRadioSeed(const J& value) {
     if (!value.is_object()) return std::nullopt;
     const J* kindName = find(value, "kind");
     const J* id = find(value, "id");
@@ -34,10 +34,10 @@ std::optional<RadioSeed> read(const J& value) {
     seed.kind = *kind;
     seed.id = textOf(*id);
     seed.title = textOf(*title);
-    seed.thumb = optionalText(value, "thumb", record);
-    seed.artistId = optionalText(value, "artistId", record);
-    seed.artistName = optionalText(value, "artistName", record);
-    seed.albumId = optionalText(value, "albumId", record);
+    seed.thumb = optionalText(value, "thumb", radioSeedRecord);
+    seed.artistId = optionalText(value, "artistId", radioSeedRecord);
+    seed.artistName = optionalText(value, "artistName", radioSeedRecord);
+    seed.albumId = optionalText(value, "albumId", radioSeedRecord);
     if (const J* genres = find(value, "genres"); genres && genres->is_array())
         for (const auto& genre : *genres)
             if (genre.is_string()) seed.genres.append(textOf(genre));
@@ -109,7 +109,7 @@ nlohmann::ordered_json RadioSeed::toJson() const {
     return json;
 }
 
-std::optional<RadioSeed> RadioSeed::fromJson(const nlohmann::json& value) { return read(value); }
-std::optional<RadioSeed> RadioSeed::fromJson(const nlohmann::ordered_json& value) { return read(value); }
+std::optional<RadioSeed> RadioSeed::fromJson(const nlohmann::json& value) { return readRadioSeed(value); }
+std::optional<RadioSeed> RadioSeed::fromJson(const nlohmann::ordered_json& value) { return readRadioSeed(value); }
 
 } // namespace ks

@@ -8,7 +8,7 @@ namespace {
 
 using namespace jsonfields;
 
-constexpr const char* record = "tag changes";
+constexpr const char* tagChangesRecord = "tag changes";
 
 template <class T>
 std::optional<T> laterOr(const std::optional<T>& later, const std::optional<T>& earlier) {
@@ -29,39 +29,39 @@ template <class J>
 std::optional<bool> optionalFlag(const J& map, const char* key) {
     const J* value = find(map, key);
     if (!value) return std::nullopt;
-    if (!value->is_boolean()) failKey(record, key, "true or false");
+    if (!value->is_boolean()) failKey(tagChangesRecord, key, "true or false");
     return value->template get<bool>();
 }
 
 template <class J>
-TagChanges read(const J& map, const std::optional<QByteArray>& cover) {
-    requireObject(map, record);
+TagChanges readTagChanges(const J& map, const std::optional<QByteArray>& cover) {
+    requireObject(map, tagChangesRecord);
     TagChanges changes;
-    changes.title = optionalText(map, "title", record);
-    changes.album = optionalText(map, "album", record);
-    changes.artist = optionalText(map, "artist", record);
-    changes.artists = optionalTextList(map, "artists", record);
-    changes.albumArtist = optionalText(map, "albumArtist", record);
-    changes.albumArtists = optionalTextList(map, "albumArtists", record);
+    changes.title = optionalText(map, "title", tagChangesRecord);
+    changes.album = optionalText(map, "album", tagChangesRecord);
+    changes.artist = optionalText(map, "artist", tagChangesRecord);
+    changes.artists = optionalTextList(map, "artists", tagChangesRecord);
+    changes.albumArtist = optionalText(map, "albumArtist", tagChangesRecord);
+    changes.albumArtists = optionalTextList(map, "albumArtists", tagChangesRecord);
     changes.compilation = optionalFlag(map, "compilation");
-    changes.trackNumber = optionalInteger(map, "trackNumber", record);
-    changes.discNumber = optionalInteger(map, "discNumber", record);
-    changes.year = optionalInteger(map, "year", record);
-    changes.genres = optionalTextList(map, "genres", record);
-    changes.composers = optionalTextList(map, "composers", record);
-    changes.narrator = optionalText(map, "narrator", record);
-    changes.series = optionalText(map, "series", record);
-    changes.seriesPart = optionalText(map, "seriesPart", record);
-    changes.conductors = optionalTextList(map, "conductors", record);
-    changes.lyricists = optionalTextList(map, "lyricists", record);
-    changes.grouping = optionalText(map, "grouping", record);
-    changes.discSubtitle = optionalText(map, "discSubtitle", record);
-    changes.originalYear = optionalInteger(map, "originalYear", record);
-    changes.moods = optionalTextList(map, "moods", record);
-    changes.comment = optionalText(map, "comment", record);
-    changes.bpm = optionalInteger(map, "bpm", record);
-    changes.releaseType = optionalText(map, "releaseType", record);
-    changes.label = optionalText(map, "label", record);
+    changes.trackNumber = optionalInteger(map, "trackNumber", tagChangesRecord);
+    changes.discNumber = optionalInteger(map, "discNumber", tagChangesRecord);
+    changes.year = optionalInteger(map, "year", tagChangesRecord);
+    changes.genres = optionalTextList(map, "genres", tagChangesRecord);
+    changes.composers = optionalTextList(map, "composers", tagChangesRecord);
+    changes.narrator = optionalText(map, "narrator", tagChangesRecord);
+    changes.series = optionalText(map, "series", tagChangesRecord);
+    changes.seriesPart = optionalText(map, "seriesPart", tagChangesRecord);
+    changes.conductors = optionalTextList(map, "conductors", tagChangesRecord);
+    changes.lyricists = optionalTextList(map, "lyricists", tagChangesRecord);
+    changes.grouping = optionalText(map, "grouping", tagChangesRecord);
+    changes.discSubtitle = optionalText(map, "discSubtitle", tagChangesRecord);
+    changes.originalYear = optionalInteger(map, "originalYear", tagChangesRecord);
+    changes.moods = optionalTextList(map, "moods", tagChangesRecord);
+    changes.comment = optionalText(map, "comment", tagChangesRecord);
+    changes.bpm = optionalInteger(map, "bpm", tagChangesRecord);
+    changes.releaseType = optionalText(map, "releaseType", tagChangesRecord);
+    changes.label = optionalText(map, "label", tagChangesRecord);
     const J* removeCover = find(map, "removeCover");
     changes.removeCover = removeCover && removeCover->is_boolean() && removeCover->template get<bool>();
     changes.cover = cover;
@@ -152,10 +152,10 @@ nlohmann::ordered_json TagChanges::toJson() const {
 }
 
 TagChanges TagChanges::fromJson(const nlohmann::json& map, const std::optional<QByteArray>& cover) {
-    return read(map, cover);
+    return readTagChanges(map, cover);
 }
 TagChanges TagChanges::fromJson(const nlohmann::ordered_json& map, const std::optional<QByteArray>& cover) {
-    return read(map, cover);
+    return readTagChanges(map, cover);
 }
 
 } // namespace ks

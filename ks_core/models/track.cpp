@@ -9,11 +9,11 @@ namespace {
 
 using namespace jsonfields;
 
-constexpr const char* record = "track";
+constexpr const char* trackRecord = "track";
 
 template <class J>
 QList<Credit> readContributors(const J& map) {
-    QList<Credit> contributors = recordList<Credit>(map, "contributors", record);
+    QList<Credit> contributors = recordList<Credit>(map, "contributors", trackRecord);
     // Older forms kept the composer as one text; credits given as such win over it.
     const J* legacy = find(map, "composer");
     const bool hasComposer = std::any_of(contributors.cbegin(), contributors.cend(),
@@ -26,55 +26,55 @@ QList<Credit> readContributors(const J& map) {
 }
 
 template <class J>
-Track read(const J& map) {
-    requireObject(map, record);
+Track readTrack(const J& map) {
+    requireObject(map, trackRecord);
     Track track;
     track.contributors = readContributors(map);
-    track.id = requiredText(map, "id", record);
-    track.title = requiredText(map, "title", record);
-    track.sortTitle = optionalText(map, "sortTitle", record).value_or(track.title);
-    track.artistName = requiredText(map, "artistName", record);
-    track.artists = recordList<ArtistRef>(map, "artists", record);
-    track.albumTitle = requiredText(map, "albumTitle", record);
-    track.albumId = optionalText(map, "albumId", record);
-    track.artistId = optionalText(map, "artistId", record);
-    track.albumArtist = optionalText(map, "albumArtist", record);
-    track.albumArtists = recordList<ArtistRef>(map, "albumArtists", record);
-    const std::optional<Duration> duration = durationFromMs(requiredInteger(map, "durationMs", record));
-    if (!duration) failKey(record, "durationMs", "a playing time");
+    track.id = requiredText(map, "id", trackRecord);
+    track.title = requiredText(map, "title", trackRecord);
+    track.sortTitle = optionalText(map, "sortTitle", trackRecord).value_or(track.title);
+    track.artistName = requiredText(map, "artistName", trackRecord);
+    track.artists = recordList<ArtistRef>(map, "artists", trackRecord);
+    track.albumTitle = requiredText(map, "albumTitle", trackRecord);
+    track.albumId = optionalText(map, "albumId", trackRecord);
+    track.artistId = optionalText(map, "artistId", trackRecord);
+    track.albumArtist = optionalText(map, "albumArtist", trackRecord);
+    track.albumArtists = recordList<ArtistRef>(map, "albumArtists", trackRecord);
+    const std::optional<Duration> duration = durationFromMs(requiredInteger(map, "durationMs", trackRecord));
+    if (!duration) failKey(trackRecord, "durationMs", "a playing time");
     track.duration = *duration;
-    track.mediaKey = requiredText(map, "mediaKey", record);
-    track.library = requiredRecord<Library>(map, "library", record);
-    track.thumb = optionalText(map, "thumb", record);
-    track.index = optionalInteger(map, "index", record);
-    track.discNumber = optionalInteger(map, "discNumber", record);
-    track.year = optionalInteger(map, "year", record);
-    track.codec = optionalText(map, "codec", record);
-    track.bitrate = optionalInteger(map, "bitrate", record);
-    track.rating = optionalReal(map, "rating", record);
-    track.sampleRate = optionalInteger(map, "sampleRate", record);
-    track.bitDepth = optionalInteger(map, "bitDepth", record);
-    track.gain = optionalReal(map, "gain", record);
-    track.albumGain = optionalReal(map, "albumGain", record);
-    track.peak = optionalReal(map, "peak", record);
-    track.albumPeak = optionalReal(map, "albumPeak", record);
+    track.mediaKey = requiredText(map, "mediaKey", trackRecord);
+    track.library = requiredRecord<Library>(map, "library", trackRecord);
+    track.thumb = optionalText(map, "thumb", trackRecord);
+    track.index = optionalInteger(map, "index", trackRecord);
+    track.discNumber = optionalInteger(map, "discNumber", trackRecord);
+    track.year = optionalInteger(map, "year", trackRecord);
+    track.codec = optionalText(map, "codec", trackRecord);
+    track.bitrate = optionalInteger(map, "bitrate", trackRecord);
+    track.rating = optionalReal(map, "rating", trackRecord);
+    track.sampleRate = optionalInteger(map, "sampleRate", trackRecord);
+    track.bitDepth = optionalInteger(map, "bitDepth", trackRecord);
+    track.gain = optionalReal(map, "gain", trackRecord);
+    track.albumGain = optionalReal(map, "albumGain", trackRecord);
+    track.peak = optionalReal(map, "peak", trackRecord);
+    track.albumPeak = optionalReal(map, "albumPeak", trackRecord);
     track.lastPlayed = lenientTime(map, "lastPlayedMs");
-    track.playCount = optionalInteger(map, "playCount", record);
+    track.playCount = optionalInteger(map, "playCount", trackRecord);
     track.added = lenientTime(map, "addedMs");
-    track.file = optionalText(map, "file", record);
-    track.genres = textList(map, "genres", record);
-    track.work = optionalText(map, "work", record);
-    track.movementName = optionalText(map, "movementName", record);
-    track.movementNumber = optionalCutNumber(map, "movementNumber", record);
-    track.movementCount = optionalCutNumber(map, "movementCount", record);
-    track.grouping = optionalText(map, "grouping", record);
-    track.series = optionalText(map, "series", record);
-    track.seriesPart = optionalReal(map, "seriesPart", record);
-    track.discSubtitle = optionalText(map, "discSubtitle", record);
-    track.originalYear = optionalInteger(map, "originalYear", record);
-    track.moods = textList(map, "moods", record);
-    track.comment = optionalText(map, "comment", record);
-    track.bpm = optionalInteger(map, "bpm", record);
+    track.file = optionalText(map, "file", trackRecord);
+    track.genres = textList(map, "genres", trackRecord);
+    track.work = optionalText(map, "work", trackRecord);
+    track.movementName = optionalText(map, "movementName", trackRecord);
+    track.movementNumber = optionalCutNumber(map, "movementNumber", trackRecord);
+    track.movementCount = optionalCutNumber(map, "movementCount", trackRecord);
+    track.grouping = optionalText(map, "grouping", trackRecord);
+    track.series = optionalText(map, "series", trackRecord);
+    track.seriesPart = optionalReal(map, "seriesPart", trackRecord);
+    track.discSubtitle = optionalText(map, "discSubtitle", trackRecord);
+    track.originalYear = optionalInteger(map, "originalYear", trackRecord);
+    track.moods = textList(map, "moods", trackRecord);
+    track.comment = optionalText(map, "comment", trackRecord);
+    track.bpm = optionalInteger(map, "bpm", trackRecord);
     return track;
 }
 
@@ -176,8 +176,8 @@ nlohmann::ordered_json Track::toSavedJson() const {
     return json;
 }
 
-Track Track::fromJson(const nlohmann::json& map) { return read(map); }
-Track Track::fromJson(const nlohmann::ordered_json& map) { return read(map); }
+Track Track::fromJson(const nlohmann::json& map) { return readTrack(map); }
+Track Track::fromJson(const nlohmann::ordered_json& map) { return readTrack(map); }
 
 QList<Credit> Track::contributorsAs(CreditRole role) const {
     QList<Credit> found;

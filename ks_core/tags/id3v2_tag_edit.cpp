@@ -10,7 +10,7 @@ namespace {
 using Frames = QList<Id3v2Frame>;
 
 constexpr char utf8 = '\3';
-constexpr int frontCover = 3;
+constexpr int id3FrontCover = 3;
 
 bool hasFrame(const Frames& frames, const char* id) {
     return std::any_of(frames.begin(), frames.end(), [&](const Id3v2Frame& frame) { return frame.id == id; });
@@ -132,7 +132,7 @@ std::optional<int> pictureTypeOf(const Id3v2Frame& frame) {
 Id3v2Frame frontCoverFrame(const QByteArray& image) {
     QByteArray data(1, utf8);
     data.append(imageMime(image).toUtf8()).append('\0');
-    data.append(char(frontCover));
+    data.append(char(id3FrontCover));
     data.append('\0'); // empty description
     data.append(image);
     return {"APIC", 0, data};
@@ -152,7 +152,7 @@ void setFrontCover(Frames& frames, const QByteArray& image) {
             result.append(frontCoverFrame(image));
             placed = true;
         }
-        if (pictureTypeOf(frame) != frontCover) result.append(frame);
+        if (pictureTypeOf(frame) != id3FrontCover) result.append(frame);
     }
     if (!placed) result.append(frontCoverFrame(image));
     frames = result;

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QQmlContext>
-#include <QtQml/qqmlextensionplugin.h>
+#include "tests/support/app_qml_plugin.h"
 
 #include <optional>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 using app::LiveResize;
 using kstest::runTask;

@@ -21,11 +21,9 @@
 #include <QStandardPaths>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
+#include "tests/support/app_qml_plugin.h"
 
 #include <nlohmann/json.hpp>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 // The host's part, played by the test: a hidden window with a view for the app, and the host's
 // end of the links channel. The app starts on a fresh profile in a temporary folder, with no

@@ -23,7 +23,7 @@ QByteArray rgbaPixels(qsizetype count, QRgb colour) {
 
 QByteArray glyph(int size, QRgb colour) { return rgbaPixels(qsizetype(size) * size, colour); }
 
-struct FakeWindow final : host::WindowPictures {
+struct TaskbarFakeWindow final : host::WindowPictures {
     bool visible = true;
     bool minimised = false;
     QImage picture = [] {
@@ -45,7 +45,7 @@ struct FakeWindow final : host::WindowPictures {
 struct Taskbar : ::testing::Test {
     ks::ChannelMessenger messenger;
     kstest::FakeTheme theme;
-    FakeWindow window;
+    TaskbarFakeWindow window;
     platform::RecordedTaskbarSurface* shell = nullptr;
     std::unique_ptr<host::TaskbarButtons> buttons;
     ks::MethodChannel app{&messenger, QStringLiteral("kestrand/taskbar"), End::app};

@@ -9,7 +9,7 @@
 namespace kstest {
 namespace {
 
-void spin() {
+void reporterSpin() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
@@ -40,7 +40,7 @@ protected:
         run(service().playContext(combined_.get(), std::move(list), QStringLiteral("Album"), {}));
         run(service().play());
         ASSERT_TRUE(runUntil([&] { return service().playing() && service().positionNow().count() > 0; }));
-        spin();
+        reporterSpin();
         source_.clearCalls();
         server_.clearCalls();
     }
@@ -67,11 +67,11 @@ TEST_F(PlaybackReporterTest, APlayingTrackIsReportedEveryTenSecondsAndOnlyThen) 
     run(service().playContext(combined_.get(), tracks({"a", "b"}), QStringLiteral("Album"), {}));
     run(service().play());
     ASSERT_TRUE(runUntil([&] { return service().playing(); }));
-    spin();
+    reporterSpin();
     ASSERT_FALSE(folderReports().isEmpty());
     EXPECT_EQ(statesOf(folderReports()).last(), QStringLiteral("a playing")) << "the start is told at once";
     ASSERT_TRUE(runUntil([&] { return service().positionNow().count() > 0; }));
-    spin();
+    reporterSpin();
     source_.clearCalls();
 
     fake_.advance(9'999);
@@ -101,14 +101,14 @@ TEST_F(PlaybackReporterTest, PauseResumeAndSkipAreToldOnceEach) {
 
     run(service().pause());
     ASSERT_TRUE(runUntil([&] { return !folderReports().isEmpty(); }));
-    spin();
+    reporterSpin();
     EXPECT_EQ(statesOf(folderReports()), QStringList{QStringLiteral("a paused")});
     fake_.advance(30'000);
     EXPECT_EQ(folderReports().size(), 1) << "nothing is told while paused";
 
     run(service().play());
     ASSERT_TRUE(runUntil([&] { return service().playing() && folderReports().size() == 2; }));
-    spin();
+    reporterSpin();
     EXPECT_EQ(statesOf(folderReports()), (QStringList{QStringLiteral("a paused"), QStringLiteral("a playing")}));
     ASSERT_TRUE(runUntil([&] { return service().positionNow() > std::chrono::milliseconds(300); }));
     fake_.advance(10'000);
@@ -120,7 +120,7 @@ TEST_F(PlaybackReporterTest, PauseResumeAndSkipAreToldOnceEach) {
     run(service().next());
     ASSERT_TRUE(settlesAt(1));
     ASSERT_TRUE(runUntil([&] { return service().playing() && !serverReports().isEmpty(); }));
-    spin();
+    reporterSpin();
     ASSERT_EQ(folderReports().size(), 4) << folderReports().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(statesOf({folderReports()[3]}), QStringList{QStringLiteral("a stopped")});
     EXPECT_GE(msOf(folderReports()[3]), heard);
@@ -134,7 +134,7 @@ TEST_F(PlaybackReporterTest, PauseResumeAndSkipAreToldOnceEach) {
     // An emptied queue stops the server's track once.
     run(service().clearQueue());
     ASSERT_TRUE(runUntil([&] { return statesOf(serverReports()).last() == QStringLiteral("x stopped"); }));
-    spin();
+    reporterSpin();
     EXPECT_EQ(statesOf(serverReports()).last(), QStringLiteral("x stopped"));
     const qsizetype told = serverReports().size();
     fake_.advance(30'000);

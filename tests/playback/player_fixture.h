@@ -12,6 +12,7 @@
 #include "aulo_mevik/aulo_mevik.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/ids_of.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/task_runner.h"
 
@@ -161,12 +162,6 @@ inline ks::Track PlayerTest::track(const QString& raw, const QString& album, con
 inline QList<ks::Track> PlayerTest::tracks(const QStringList& raws, const QString& album) {
     QList<ks::Track> out;
     for (const QString& raw : raws) out.append(track(raw, album));
-    return out;
-}
-
-inline QStringList idsOf(const QList<ks::Track>& tracks) {
-    QStringList out;
-    for (const ks::Track& t : tracks) out.append(t.id);
     return out;
 }
 

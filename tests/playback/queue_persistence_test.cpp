@@ -18,7 +18,7 @@ namespace {
 using nlohmann::ordered_json;
 using app::QueuePersistence;
 
-void spin() {
+void persistenceSpin() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
@@ -342,9 +342,9 @@ TEST_F(QueueStateTest, AnUnreadableStateIsLoggedAndSetAside) {
 TEST_F(QueueStateTest, WritesFollowTheServiceAfterQuietAndWhilePlaying) {
     persistence().attach();
     run(service().playContext(combined_.get(), tracks({"a", "b"}), "Album", {}));
-    spin();
+    persistenceSpin();
     fake_.advance(700);
-    spin();
+    persistenceSpin();
     EXPECT_FALSE(stored()) << "not before 800 ms of quiet";
     fake_.advance(100);
     ASSERT_TRUE(runUntil([&] { return stored().has_value(); }));
@@ -387,7 +387,7 @@ TEST_F(QueueStateTest, SavesAskedForWhileOneRunsEndWithTheNewestStateInTheFile) 
     EXPECT_EQ(idsOf(parsed(*onDisk)), expected);
 
     // Nothing written later brings an older state back.
-    spin();
+    persistenceSpin();
     EXPECT_EQ(idsOf(*stored()), expected);
 }
 

@@ -11,11 +11,9 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTextStream>
-#include <QtQml/qqmlextensionplugin.h>
+#include "tests/support/app_qml_plugin.h"
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 namespace {
 int warnings = 0;

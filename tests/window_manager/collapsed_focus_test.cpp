@@ -11,9 +11,7 @@
 
 #include <QGuiApplication>
 #include <QQmlContext>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using kstest::QmlScene;
 using kstest::runUntil;

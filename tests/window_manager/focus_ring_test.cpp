@@ -8,9 +8,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 namespace {
 

@@ -8,9 +8,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using namespace std::chrono_literals;
 

@@ -14,9 +14,7 @@
 #include <QProcess>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using app::NativePanel;
 using app::Placement;

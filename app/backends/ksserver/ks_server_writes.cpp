@@ -15,16 +15,11 @@ using ks::MetadataField;
 
 constexpr qsizetype editsPerRequest = 500;
 
-const std::optional<ks::MetadataValue>* find(const ks::MetadataValues& fields, MetadataField field) {
-    const auto entry = fields.find(field);
-    return entry == fields.end() ? nullptr : &entry->second;
-}
-
 // The value of a field of one kind; none when absent or cleared. Another kind fails the edit
 // before anything is sent.
 template <typename T>
 std::optional<T> valueOf(const ks::MetadataValues& fields, MetadataField field) {
-    const auto* value = find(fields, field);
+    const auto* value = ks::fieldEntry(fields, field);
     if (!value || !*value) return std::nullopt;
     if (const auto* typed = std::get_if<T>(&**value)) return *typed;
     throw ks::Error(QStringLiteral("The value given for %1 is not of the right kind.").arg(ks::toString(field)));
@@ -32,7 +27,7 @@ std::optional<T> valueOf(const ks::MetadataValues& fields, MetadataField field) 
 
 // A list of names: a list value, or a text that names them.
 std::optional<QStringList> namesOf(const ks::MetadataValues& fields, MetadataField field) {
-    const auto* value = find(fields, field);
+    const auto* value = ks::fieldEntry(fields, field);
     if (!value) return std::nullopt;
     if (!*value) return QStringList{};
     if (const auto* list = std::get_if<QStringList>(&**value)) return ks::splitNames(*list);
@@ -109,7 +104,7 @@ QCoro::Task<void> KsServerBackend::updateMetadata(ks::MetadataEdit edit) {
     const auto year = valueOf<qint64>(fields, MetadataField::year);
     const auto genres = valueOf<QStringList>(fields, MetadataField::genres);
     const bool cleared = [&] {
-        const auto* genresValue = find(fields, MetadataField::genres);
+        const auto* genresValue = ks::fieldEntry(fields, MetadataField::genres);
         return genresValue && !*genresValue;
     }();
 

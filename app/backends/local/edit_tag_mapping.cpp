@@ -13,26 +13,21 @@ namespace {
 
 using ks::MetadataField;
 
-const std::optional<ks::MetadataValue>* find(const ks::MetadataValues& fields, MetadataField field) {
-    const auto entry = fields.find(field);
-    return entry == fields.end() ? nullptr : &entry->second;
-}
-
 std::optional<QStringList> listIn(const ks::MetadataValues& fields, MetadataField field) {
-    const auto* value = find(fields, field);
+    const auto* value = ks::fieldEntry(fields, field);
     if (!value || !*value) return std::nullopt;
     if (const auto* list = std::get_if<QStringList>(&**value)) return *list;
     return std::nullopt;
 }
 
 std::optional<QString> trimmedTextIn(const ks::MetadataValues& fields, MetadataField field) {
-    const auto* value = find(fields, field);
+    const auto* value = ks::fieldEntry(fields, field);
     if (!value) return std::nullopt;
     return *value ? textOfValue(**value).trimmed() : QString();
 }
 
 std::optional<qint64> numberOrRemoval(const ks::MetadataValues& fields, MetadataField field) {
-    const auto* value = find(fields, field);
+    const auto* value = ks::fieldEntry(fields, field);
     if (!value) return std::nullopt;
     if (*value) {
         if (const auto* number = std::get_if<qint64>(&**value)) return *number;
@@ -52,7 +47,7 @@ QString textOfValue(const ks::MetadataValue& value) {
 
 std::optional<QStringList> composersIn(const ks::MetadataValues& fields) {
     if (const auto composers = listIn(fields, MetadataField::composer)) return ks::splitNames(*composers);
-    if (const auto* narrator = find(fields, MetadataField::narrator); narrator && *narrator) {
+    if (const auto* narrator = ks::fieldEntry(fields, MetadataField::narrator); narrator && *narrator) {
         if (const auto* text = std::get_if<QString>(&**narrator)) return ks::splitNames({*text});
     }
     return std::nullopt;
@@ -60,10 +55,10 @@ std::optional<QStringList> composersIn(const ks::MetadataValues& fields) {
 
 ks::TagChanges bookTagsOf(const ks::MetadataValues& fields) {
     ks::TagChanges changes;
-    if (const auto* series = find(fields, MetadataField::series); series && *series) {
+    if (const auto* series = ks::fieldEntry(fields, MetadataField::series); series && *series) {
         if (const auto* text = std::get_if<QString>(&**series)) changes.series = *text;
     }
-    if (const auto* part = find(fields, MetadataField::seriesPart)) {
+    if (const auto* part = ks::fieldEntry(fields, MetadataField::seriesPart)) {
         const double* number = *part ? std::get_if<double>(&**part) : nullptr;
         changes.seriesPart = number ? partLabel(*number) : QString();
     }
@@ -80,7 +75,7 @@ ks::TagChanges moreTagsOf(const ks::MetadataValues& fields) {
     changes.label = trimmedTextIn(fields, MetadataField::label);
     changes.originalYear = numberOrRemoval(fields, MetadataField::originalYear);
     changes.bpm = numberOrRemoval(fields, MetadataField::bpm);
-    if (const auto* moods = find(fields, MetadataField::moods); moods && *moods) {
+    if (const auto* moods = ks::fieldEntry(fields, MetadataField::moods); moods && *moods) {
         if (const auto* list = std::get_if<QStringList>(&**moods)) {
             QStringList kept;
             for (const QString& mood : *list) {

@@ -17,18 +17,13 @@ using ks::MetadataField;
 
 const QChar unitSeparator(0x1F);
 
-const std::optional<ks::MetadataValue>* find(const ks::MetadataValues& fields, MetadataField field) {
-    const auto entry = fields.find(field);
-    return entry == fields.end() ? nullptr : &entry->second;
-}
-
-bool holds(const ks::MetadataValues& fields, MetadataField field) { return find(fields, field) != nullptr; }
+bool holds(const ks::MetadataValues& fields, MetadataField field) { return ks::fieldEntry(fields, field) != nullptr; }
 
 // The value of a field that must be of one kind; none when absent or none. Another kind fails
 // the edit before anything is written.
 template <typename T>
 std::optional<T> valueOf(const ks::MetadataValues& fields, MetadataField field) {
-    const auto* value = find(fields, field);
+    const auto* value = ks::fieldEntry(fields, field);
     if (!value || !*value) return std::nullopt;
     if (const auto* typed = std::get_if<T>(&**value)) return *typed;
     throw ks::Error(QStringLiteral("The value given for %1 is not of the right kind.").arg(ks::toString(field)));
@@ -234,7 +229,7 @@ QCoro::Task<void> LocalBackend::editAlbums(ks::MetadataEdit edit) {
     releaseTags.label = values.more.label;
     ks::MetadataValues releaseFields;
     for (const MetadataField field : {MetadataField::originalYear, MetadataField::releaseType, MetadataField::label}) {
-        if (const auto* value = find(fields, field)) releaseFields[field] = *value;
+        if (const auto* value = ks::fieldEntry(fields, field)) releaseFields[field] = *value;
     }
 
     QList<qint64> firstTracks;
@@ -410,11 +405,11 @@ void LocalBackend::mirrorBookTags(qint64 trackId, const ks::MetadataValues& fiel
     if (!holds(fields, MetadataField::narrator) && !holds(fields, MetadataField::series) &&
         !holds(fields, MetadataField::seriesPart))
         return;
-    if (const auto* series = find(fields, MetadataField::series); series && *series) {
+    if (const auto* series = ks::fieldEntry(fields, MetadataField::series); series && *series) {
         if (const auto* text = std::get_if<QString>(&**series))
             db_.db().run(QStringLiteral("UPDATE tracks SET series = NULLIF(trim(?), '') WHERE id = ?"), *text, trackId);
     }
-    if (const auto* part = find(fields, MetadataField::seriesPart)) {
+    if (const auto* part = ks::fieldEntry(fields, MetadataField::seriesPart)) {
         std::optional<double> number;
         if (*part) {
             if (const auto* real = std::get_if<double>(&**part)) number = *real;
@@ -429,14 +424,14 @@ void LocalBackend::mirrorMoreTags(qint64 trackId, const ks::MetadataValues& fiel
     QStringList assignments;
     std::vector<Value> bound;
     const auto text = [&](MetadataField field, const char* column) {
-        const auto* value = find(fields, field);
+        const auto* value = ks::fieldEntry(fields, field);
         if (!value) return;
         assignments.append(QString::fromLatin1(column) + QStringLiteral(" = ?"));
         const auto kept = noneWhenEmpty(trimmedText(*value));
         bound.push_back(kept ? Value(*kept) : Value(std::nullopt));
     };
     const auto number = [&](MetadataField field, const char* column) {
-        const auto* value = find(fields, field);
+        const auto* value = ks::fieldEntry(fields, field);
         if (!value) return;
         assignments.append(QString::fromLatin1(column) + QStringLiteral(" = ?"));
         const auto kept = positiveNumber(*value);
@@ -445,7 +440,7 @@ void LocalBackend::mirrorMoreTags(qint64 trackId, const ks::MetadataValues& fiel
     text(MetadataField::grouping, "grouping_tag");
     text(MetadataField::discSubtitle, "disc_subtitle");
     number(MetadataField::originalYear, "original_year");
-    if (const auto* moods = find(fields, MetadataField::moods)) {
+    if (const auto* moods = ks::fieldEntry(fields, MetadataField::moods)) {
         assignments.append(QStringLiteral("moods = ?"));
         std::optional<QString> joined;
         if (*moods) {
@@ -455,7 +450,7 @@ void LocalBackend::mirrorMoreTags(qint64 trackId, const ks::MetadataValues& fiel
     }
     text(MetadataField::comment, "comment");
     number(MetadataField::bpm, "bpm");
-    if (const auto* type = find(fields, MetadataField::releaseType)) {
+    if (const auto* type = ks::fieldEntry(fields, MetadataField::releaseType)) {
         assignments.append(QStringLiteral("release_type = ?"));
         const QString trimmed = trimmedText(*type);
         std::optional<QString> kept;
@@ -474,11 +469,11 @@ void LocalBackend::mirrorMoreTags(qint64 trackId, const ks::MetadataValues& fiel
         update.bind(index + 1, trackId);
         update.step();
     }
-    if (const auto* conductors = find(fields, MetadataField::conductor); conductors && *conductors) {
+    if (const auto* conductors = ks::fieldEntry(fields, MetadataField::conductor); conductors && *conductors) {
         if (const auto* list = std::get_if<QStringList>(&**conductors))
             setCredits(trackId, ks::CreditRole::conductor, ks::splitNames(*list));
     }
-    if (const auto* lyricists = find(fields, MetadataField::lyricist); lyricists && *lyricists) {
+    if (const auto* lyricists = ks::fieldEntry(fields, MetadataField::lyricist); lyricists && *lyricists) {
         if (const auto* list = std::get_if<QStringList>(&**lyricists))
             setCredits(trackId, ks::CreditRole::lyricist, ks::splitNames(*list));
     }

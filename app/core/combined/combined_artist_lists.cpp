@@ -22,8 +22,6 @@ namespace {
 
 using Field = ks::MetadataField;
 
-QString keyOf(const QString& name) { return ks::nameKey(name); }
-
 // A kept value as an edit carries it.
 std::optional<ks::MetadataValue> asEditValue(const std::optional<KeptValue>& value) {
     if (!value) return std::nullopt;
@@ -224,7 +222,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::madeUpOf(QList<ks::Artist> k
                                                              std::optional<QString> query, ks::LibraryFilter scope) {
     QList<ks::Artist> added;
     if (!combined_.keeping() || !following_) co_return added;
-    const std::optional<QString> wanted = query ? std::optional<QString>(keyOf(*query)) : std::nullopt;
+    const std::optional<QString> wanted = query ? std::optional<QString>(ks::nameKey(*query)) : std::nullopt;
     QList<std::pair<QString, ks::Library>> gathered;
     if (names == KeptNames::albumArtists) {
         const QList<KeptAlbum> albums = co_await following_->keptAlbums();
@@ -250,7 +248,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::madeUpOf(QList<ks::Artist> k
     // already have: only these few are looked for in the known list.
     QSet<std::pair<QString, QString>> asked;
     for (const auto& [name, library] : gathered) {
-        const QString key = keyOf(name);
+        const QString key = ks::nameKey(name);
         if (key.isEmpty() || !CombinedBackend::inScope(library, scope)) continue;
         if (wanted && !key.contains(*wanted)) continue;
         asked.insert({library.id, key});
@@ -260,14 +258,14 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::madeUpOf(QList<ks::Artist> k
         ks::Slicer slicer;
         for (const ks::Artist& artist : std::as_const(known)) {
             if (slicer.isDue()) co_await slicer.pause();
-            std::pair<QString, QString> name{artist.library.id, keyOf(artist.name)};
+            std::pair<QString, QString> name{artist.library.id, ks::nameKey(artist.name)};
             if (asked.contains(name)) listed.insert(std::move(name));
         }
     }
 
     QSet<QString> addedIds;
     for (const auto& [name, library] : gathered) {
-        const QString key = keyOf(name);
+        const QString key = ks::nameKey(name);
         if (key.isEmpty() || !CombinedBackend::inScope(library, scope)) continue;
         if (wanted && !key.contains(*wanted)) continue;
         if (listed.contains({library.id, key})) continue;
@@ -351,8 +349,8 @@ QCoro::Task<void> CombinedArtistLists::checkHidden(QString artistId, QList<KeptA
     for (const KeptAlbum& kept : std::as_const(albums)) {
         const QStringList names = kept.kept.names(Field::albumArtist);
         parts.append(kept.album.id + QChar(1) + names.join(QChar(2)) + QChar(1) + kept.ownArtistLine);
-        const QString own = keyOf(kept.ownArtistLine);
-        if (std::none_of(names.cbegin(), names.cend(), [&own](const QString& name) { return keyOf(name) == own; }))
+        const QString own = ks::nameKey(kept.ownArtistLine);
+        if (std::none_of(names.cbegin(), names.cend(), [&own](const QString& name) { return ks::nameKey(name) == own; }))
             moved.insert(kept.album.id);
     }
     parts.sort();
@@ -441,10 +439,10 @@ QCoro::Task<bool> CombinedArtistLists::renameCredits(QString id, QString newName
     if (const std::optional<SplitArtists::Seen> seen = splits_.seen(id)) oldName = seen->name;
     if (!oldName)
         if (const std::optional<IndexedWho> who = co_await indexedFor(id)) oldName = who->entry->name;
-    if (!oldName || keyOf(*oldName) == keyOf(newName)) co_return false;
-    const QString oldKey = keyOf(*oldName);
+    if (!oldName || ks::nameKey(*oldName) == ks::nameKey(newName)) co_return false;
+    const QString oldKey = ks::nameKey(*oldName);
     const std::optional<QString> alias = aliasOf(id);
-    const QString aliasKey = alias ? keyOf(*alias) : QString();
+    const QString aliasKey = alias ? ks::nameKey(*alias) : QString();
 
     struct Group {
         QString libraryId;
@@ -458,7 +456,7 @@ QCoro::Task<bool> CombinedArtistLists::renameCredits(QString id, QString newName
         QStringList names;
         for (const ks::ArtistRef& ref : track.credits()) names.append(ref.name);
         const auto match = std::find_if(names.cbegin(), names.cend(), [&](const QString& name) {
-            const QString key = keyOf(name);
+            const QString key = ks::nameKey(name);
             return key == oldKey || (alias && key == aliasKey);
         });
         if (match == names.cend()) continue;

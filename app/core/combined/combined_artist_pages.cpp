@@ -20,8 +20,6 @@ namespace {
 
 using Field = ks::MetadataField;
 
-QString keyOf(const QString& name) { return ks::nameKey(name); }
-
 // Collects items by id; the first arrival stays.
 template <typename T>
 struct Collected {
@@ -73,10 +71,10 @@ std::optional<QString> CombinedArtistLists::aliasOf(const QString& artistId) con
 }
 
 bool CombinedArtistLists::isName(const QString& name, const QString& presentName, const QString& artistId) const {
-    const QString key = keyOf(name);
-    if (key == keyOf(presentName)) return true;
+    const QString key = ks::nameKey(name);
+    if (key == ks::nameKey(presentName)) return true;
     const std::optional<QString> alias = aliasOf(artistId);
-    return alias && key == keyOf(*alias);
+    return alias && key == ks::nameKey(*alias);
 }
 
 QCoro::Task<std::optional<CombinedArtistLists::IndexedWho>> CombinedArtistLists::indexedFor(QString artistId) {
@@ -92,7 +90,7 @@ QCoro::Task<std::optional<CombinedArtistLists::IndexedWho>> CombinedArtistLists:
         if (const std::optional<ids::MadeUpParts> parts = ids::madeUpParts(artistId))
             entry = index->named(parts->rawLibraryId, parts->nameKey);
     } else {
-        if (seen) entry = index->named(ids::raw(seen->libraryId), keyOf(seen->name));
+        if (seen) entry = index->named(ids::raw(seen->libraryId), ks::nameKey(seen->name));
         if (!entry) entry = index->withId(ids::raw(artistId));
     }
     if (!entry) co_return std::nullopt;

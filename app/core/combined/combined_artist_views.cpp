@@ -10,9 +10,7 @@
 namespace app {
 namespace {
 
-QString keyOf(const QString& name) { return ArtistsIndex::keyOf(name); }
-
-bool sameName(const QString& a, const QString& b) { return keyOf(a) == keyOf(b); }
+bool sameName(const QString& a, const QString& b) { return ArtistsIndex::keyOf(a) == ArtistsIndex::keyOf(b); }
 
 std::size_t nameHash(const QString& libraryId, const QString& key) { return qHashMulti(0, libraryId, key); }
 
@@ -72,16 +70,16 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::plusIndexed(QList<ks::Artist
     PositionsByHash byName(room);
     for (const ks::Artist& artist : listed) {
         byId.add(qHash(artist.id));
-        byName.add(nameHash(artist.library.id, keyOf(artist.name)));
+        byName.add(nameHash(artist.library.id, ArtistsIndex::keyOf(artist.name)));
         if (slicer.isDue()) co_await slicer.pause();
     }
     for (const ks::Artist& artist : std::as_const(indexed)) {
         const std::size_t idHash = qHash(artist.id);
-        const QString key = keyOf(artist.name);
+        const QString key = ArtistsIndex::keyOf(artist.name);
         const std::size_t namedHash = nameHash(artist.library.id, key);
         const bool known = byId.any(idHash, [&](qsizetype at) { return listed[at].id == artist.id; }) ||
                            byName.any(namedHash, [&](qsizetype at) {
-                               return listed[at].library.id == artist.library.id && keyOf(listed[at].name) == key;
+                               return listed[at].library.id == artist.library.id && ArtistsIndex::keyOf(listed[at].name) == key;
                            });
         if (!known) {
             artists.append(artist);
@@ -159,7 +157,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::indexedArtists(ks::LibraryFi
 }
 
 QCoro::Task<std::optional<ks::Artist>> CombinedArtistViews::artistNamed(QString name, ks::Library library) {
-    const QString key = keyOf(name);
+    const QString key = ArtistsIndex::keyOf(name);
     if (madeUp_)
         if (std::optional<ks::Artist> part = madeUp_->splitPartNamed(key, library)) co_return part;
     const CombinedBackend::Route route = combined_.route(library.id);
@@ -182,7 +180,7 @@ QCoro::Task<std::optional<ks::Artist>> CombinedArtistViews::artistNamed(QString 
         for (const KeptArtistsPort::KeptNames names : inOrder) {
             const QList<ks::Artist> made = co_await kept_->madeUpFor(QList<ks::Artist>(), names, key, scope);
             for (const ks::Artist& artist : made)
-                if (artist.library.id == library.id && keyOf(artist.name) == key) co_return artist;
+                if (artist.library.id == library.id && ArtistsIndex::keyOf(artist.name) == key) co_return artist;
         }
     }
     co_return std::nullopt;

@@ -37,7 +37,7 @@ std::optional<QString> nonBlank(const std::optional<QString>& text) {
     return trimmed;
 }
 
-QString folded(const QString& text) { return ks::nameKey(text); }
+QString foldedName(const QString& text) { return ks::nameKey(text); }
 
 QString madeUpIdOf(const QString& name, const QString& libraryId) { return ids::madeUpArtistId(libraryId, name); }
 
@@ -89,7 +89,7 @@ QList<ks::Credit> creditsNamed(const QList<ks::Credit>& credits, ks::CreditRole 
     for (const QString& name : names) {
         const QString key = ks::caseFolded(name);
         const auto same = std::find_if(credits.cbegin(), credits.cend(), [&](const ks::Credit& credit) {
-            return credit.role == role && folded(credit.name) == key;
+            return credit.role == role && foldedName(credit.name) == key;
         });
         made.append(same != credits.cend() ? *same : ks::Credit{role, name, std::nullopt, std::nullopt});
     }
@@ -334,7 +334,7 @@ KeptRewrite::Named KeptRewrite::named(const QStringList& keptNames, const QStrin
     for (const QString& name : keptNames) {
         const QString key = ks::caseFolded(name);
         const auto same =
-            std::find_if(refs.cbegin(), refs.cend(), [&](const ks::ArtistRef& ref) { return folded(ref.name) == key; });
+            std::find_if(refs.cbegin(), refs.cend(), [&](const ks::ArtistRef& ref) { return foldedName(ref.name) == key; });
         made.append({name, same != refs.cend() ? same->id : std::nullopt});
     }
     Named result;

@@ -10,7 +10,7 @@ namespace {
 
 const QString localFoldersTag = QStringLiteral("f");
 
-QString withoutExtension(const QString& path) {
+QString pathWithoutExtension(const QString& path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const qsizetype separator = path.lastIndexOf(QLatin1Char('/'));
     return dot > separator + 1 ? path.left(dot) : path;
@@ -36,7 +36,7 @@ std::optional<QString> UserLyrics::audioOf(const ks::Track& track) {
 std::optional<QString> UserLyrics::sidecarNameOf(const ks::Track& track) {
     const auto audio = audioOf(track);
     if (!audio) return std::nullopt;
-    return withoutExtension(fileNameOf(*audio)) + QStringLiteral(".lrc");
+    return pathWithoutExtension(fileNameOf(*audio)) + QStringLiteral(".lrc");
 }
 
 QCoro::Task<std::optional<ks::Lyrics>> UserLyrics::lyrics(LyricsKey key) {
@@ -82,7 +82,7 @@ QCoro::Task<std::optional<UserLyrics::Plan>> UserLyrics::plan(QString audioPath,
     std::optional<QString> existing;
     try {
         existing = co_await files_.find(audioPath);
-        plan.path = existing ? *existing : withoutExtension(audioPath) + QStringLiteral(".lrc");
+        plan.path = existing ? *existing : pathWithoutExtension(audioPath) + QStringLiteral(".lrc");
         plan.shared = co_await files_.siblings(audioPath);
         const QStringList recorded = co_await store_.audioFor(*plan.path);
         for (const QString& user : recorded) {

@@ -32,16 +32,16 @@ namespace app {
 
 namespace {
 
-using Kind = CompactPageKind;
+using PageKind = CompactPageKind;
 
-const QList<std::pair<Kind, QString>>& kindNames() {
-    static const QList<std::pair<Kind, QString>> names{
-        {Kind::home, QStringLiteral("home")},         {Kind::albums, QStringLiteral("albums")},
-        {Kind::artists, QStringLiteral("artists")},   {Kind::composers, QStringLiteral("composers")},
-        {Kind::tracks, QStringLiteral("tracks")},     {Kind::genres, QStringLiteral("genres")},
-        {Kind::genre, QStringLiteral("genre")},       {Kind::artist, QStringLiteral("artist")},
-        {Kind::album, QStringLiteral("album")},       {Kind::playlist, QStringLiteral("playlist")},
-        {Kind::radios, QStringLiteral("radios")},     {Kind::favorites, QStringLiteral("favorites")}};
+const QList<std::pair<PageKind, QString>>& kindNames() {
+    static const QList<std::pair<PageKind, QString>> names{
+        {PageKind::home, QStringLiteral("home")},         {PageKind::albums, QStringLiteral("albums")},
+        {PageKind::artists, QStringLiteral("artists")},   {PageKind::composers, QStringLiteral("composers")},
+        {PageKind::tracks, QStringLiteral("tracks")},     {PageKind::genres, QStringLiteral("genres")},
+        {PageKind::genre, QStringLiteral("genre")},       {PageKind::artist, QStringLiteral("artist")},
+        {PageKind::album, QStringLiteral("album")},       {PageKind::playlist, QStringLiteral("playlist")},
+        {PageKind::radios, QStringLiteral("radios")},     {PageKind::favorites, QStringLiteral("favorites")}};
     return names;
 }
 
@@ -94,7 +94,7 @@ void CompactPage::setPane(CompactNavigator* pane) {
     if (pane_)
         connect(pane_, &CompactNavigator::revealRequested, this, [this](const QString& trackId) {
             // Only the album page on top of the panes is asked.
-            if (kind_ != Kind::album || !pane_ || pane_->top().value(QStringLiteral("properties")).toMap().value(
+            if (kind_ != PageKind::album || !pane_ || pane_->top().value(QStringLiteral("properties")).toMap().value(
                                                       QStringLiteral("album")).toMap() != album_)
                 return;
             reveal_ = trackId;
@@ -110,19 +110,19 @@ void CompactPage::begin() {
     const Stores& s = stores();
     if (s.player) connect(s.player, &PlayerService::changed, this, &CompactPage::markRows);
     if (s.turnedOff) connect(s.turnedOff, &TurnedOff::changed, this, &CompactPage::markRows);
-    if (kind_ == Kind::radios || kind_ == Kind::home) {
+    if (kind_ == PageKind::radios || kind_ == PageKind::home) {
         for (QObject* store : {static_cast<QObject*>(s.playlists), static_cast<QObject*>(s.radios), static_cast<QObject*>(s.filter), static_cast<QObject*>(s.settings)})
             if (store) connect(store, SIGNAL(changed()), this, SLOT(rebuildSlot()));
     }
-    if (kind_ == Kind::radios) {
+    if (kind_ == PageKind::radios) {
         rebuild();
         return;
     }
-    if (kind_ == Kind::favorites && favoriteKind_.isEmpty()) {
+    if (kind_ == PageKind::favorites && favoriteKind_.isEmpty()) {
         ks::runDetached(findFavoriteKind(), QStringLiteral("starred kind: "));
         return;
     }
-    const bool revision = kind_ == Kind::artists || kind_ == Kind::composers;
+    const bool revision = kind_ == PageKind::artists || kind_ == PageKind::composers;
     loader_ = new FilteredFuture<Loaded>(makeQuery(), s.app, s.filter, revision, this);
     connect(loader_, &FilteredQuery::outcomeChanged, this, &CompactPage::took);
     setQuery(loader_);
@@ -147,7 +147,7 @@ QCoro::Task<void> CompactPage::findFavoriteKind() {
 }
 
 void CompactPage::chooseFavorites(const QString& kind) {
-    if (kind_ != Kind::favorites || kind == favoriteKind_) return;
+    if (kind_ != PageKind::favorites || kind == favoriteKind_) return;
     favoriteKind_ = kind;
     loaded_ = {};
     rows_->setRows({});
@@ -163,7 +163,7 @@ void CompactPage::chooseFavorites(const QString& kind) {
 FilteredFuture<CompactPage::Loaded>::Query CompactPage::makeQuery() const {
     const QPointer<LibraryListings> listings(this->listings());
     const QSet<QString> books = bookLibraries();
-    const Kind kind = kind_;
+    const PageKind kind = kind_;
     const QString favorites = favoriteKind_;
     const std::optional<ks::Album> album = pageAlbum();
     const std::optional<ks::Artist> artist = pageArtist();
@@ -174,39 +174,39 @@ FilteredFuture<CompactPage::Loaded>::Query CompactPage::makeQuery() const {
         Loaded loaded;
         const QPointer<CombinedBackend> combined(&library);
         switch (kind) {
-        case Kind::albums:
+        case PageKind::albums:
             if (listings) loaded.albums = sortAlbums(co_await listings->albums(selection), AlbumSort{});
             break;
-        case Kind::artists:
+        case PageKind::artists:
             if (listings) loaded.artists = co_await listings->artists(selection);
             break;
-        case Kind::composers:
+        case PageKind::composers:
             if (listings) loaded.artists = co_await listings->musicComposers(selection, books);
             break;
-        case Kind::tracks:
+        case PageKind::tracks:
             if (listings)
                 loaded.tracks = sortTracks(co_await listings->tracks(selection), TrackSort::by(TrackColumn::title));
             break;
-        case Kind::genres: loaded.genres = co_await library.genres(selection); break;
-        case Kind::genre: loaded.albums = co_await library.albumsForGenre(genre.name, selection); break;
-        case Kind::artist:
+        case PageKind::genres: loaded.genres = co_await library.genres(selection); break;
+        case PageKind::genre: loaded.albums = co_await library.albumsForGenre(genre.name, selection); break;
+        case PageKind::artist:
             if (artist) {
                 loaded.albums = co_await library.albumsForArtist(artist->id);
                 if (loaded.albums.isEmpty() && combined) loaded.albums = co_await albumsCreditedTo(*combined, *artist);
             }
             break;
-        case Kind::album:
+        case PageKind::album:
             if (album) loaded.tracks = co_await library.tracksForAlbum(album->id);
             break;
-        case Kind::playlist:
+        case PageKind::playlist:
             if (playlist) loaded.tracks = co_await playlistTracks(menu, *playlist);
             break;
-        case Kind::favorites:
+        case PageKind::favorites:
             if (favorites == QLatin1String("albums")) loaded.albums = co_await library.favoriteAlbums(selection);
             else if (favorites == QLatin1String("artists")) loaded.artists = co_await library.favoriteArtists(selection);
             else loaded.tracks = co_await library.favoriteTracks(selection);
             break;
-        case Kind::home: {
+        case PageKind::home: {
             const QList<ks::Library> all = library.libraries();
             const AlbumLoad added = [combined](ks::LibraryFilter ids) -> QCoro::Task<QList<ks::Album>> {
                 if (!combined) co_return {};
@@ -220,7 +220,7 @@ FilteredFuture<CompactPage::Loaded>::Query CompactPage::makeQuery() const {
             loaded.played = co_await musicAlbumsOf(played, selection, all, books);
             break;
         }
-        case Kind::radios: break;
+        case PageKind::radios: break;
         }
         co_return loaded;
     };
@@ -231,7 +231,7 @@ void CompactPage::took() {
     if (loader_->result()) loaded_ = *loader_->result();
     else loaded_ = {};
     rebuild();
-    if (kind_ == Kind::album && !reveal_.isEmpty()) Q_EMIT revealRequested();
+    if (kind_ == PageKind::album && !reveal_.isEmpty()) Q_EMIT revealRequested();
 }
 
 int CompactPage::takeReveal() {
@@ -291,30 +291,30 @@ void CompactPage::rebuild() {
     QList<CompactRow> rows;
     const Stores& s = stores();
     switch (kind_) {
-    case Kind::albums:
-    case Kind::genre:
-    case Kind::artist:
-        for (int i = 0; i < loaded_.albums.size(); ++i) rows.append(albumRow(loaded_.albums.at(i), i, kind_ != Kind::artist));
+    case PageKind::albums:
+    case PageKind::genre:
+    case PageKind::artist:
+        for (int i = 0; i < loaded_.albums.size(); ++i) rows.append(albumRow(loaded_.albums.at(i), i, kind_ != PageKind::artist));
         break;
-    case Kind::artists:
-    case Kind::composers:
+    case PageKind::artists:
+    case PageKind::composers:
         for (int i = 0; i < loaded_.artists.size(); ++i)
-            rows.append(artistRow(loaded_.artists.at(i), i, kind_ == Kind::artists && showLibrary(), kind_ == Kind::composers));
+            rows.append(artistRow(loaded_.artists.at(i), i, kind_ == PageKind::artists && showLibrary(), kind_ == PageKind::composers));
         break;
-    case Kind::tracks:
-    case Kind::playlist:
+    case PageKind::tracks:
+    case PageKind::playlist:
         for (int i = 0; i < loaded_.tracks.size(); ++i) rows.append(trackRow(loaded_.tracks.at(i), i, false));
         break;
-    case Kind::album:
+    case PageKind::album:
         for (int i = 0; i < loaded_.tracks.size(); ++i) rows.append(trackRow(loaded_.tracks.at(i), i, true));
         break;
-    case Kind::genres:
+    case PageKind::genres:
         for (int i = 0; i < loaded_.genres.size(); ++i)
             rows.append(CompactRow{.kind = QStringLiteral("genre"), .id = loaded_.genres.at(i).name,
                                    .title = loaded_.genres.at(i).name, .leadingGlyph = QStringLiteral("tag"),
                                    .chevron = true, .source = i});
         break;
-    case Kind::favorites:
+    case PageKind::favorites:
         if (favoriteKind_ == QLatin1String("albums"))
             for (int i = 0; i < loaded_.albums.size(); ++i) rows.append(albumRow(loaded_.albums.at(i), i, true));
         else if (favoriteKind_ == QLatin1String("artists"))
@@ -322,7 +322,7 @@ void CompactPage::rebuild() {
         else
             for (int i = 0; i < loaded_.tracks.size(); ++i) rows.append(trackRow(loaded_.tracks.at(i), i, false));
         break;
-    case Kind::radios: {
+    case PageKind::radios: {
         radios_.clear();
         if (s.radios && library())
             radios_ = s.radios->visibleFor(*library(), s.playlists && s.playlists->savedOrder());
@@ -335,7 +335,7 @@ void CompactPage::rebuild() {
         }
         break;
     }
-    case Kind::home: {
+    case PageKind::home: {
         playlists_ = s.playlists ? s.playlists->visibleFor(selectedLibraries(s.filter)) : QList<ks::Playlist>();
         if (!playlists_.isEmpty()) rows.append(CompactRow{.kind = QStringLiteral("label"), .title = QStringLiteral("Playlists")});
         for (int i = 0; i < playlists_.size(); ++i) {
@@ -392,85 +392,85 @@ void CompactPage::markRows() {
 }
 
 bool CompactPage::hasHead() const {
-    return kind_ == Kind::album || kind_ == Kind::artist || kind_ == Kind::genre || kind_ == Kind::playlist;
+    return kind_ == PageKind::album || kind_ == PageKind::artist || kind_ == PageKind::genre || kind_ == PageKind::playlist;
 }
 
 QString CompactPage::headTitle() const {
     switch (kind_) {
-    case Kind::album: return pageAlbum() ? CompactNavigator::albumTitle(*pageAlbum()) : QString();
-    case Kind::artist: return pageArtist() ? pageArtist()->name : QString();
-    case Kind::genre: return genreOf(genre_).name;
-    case Kind::playlist: return playlist_.value(QStringLiteral("title")).toString();
+    case PageKind::album: return pageAlbum() ? CompactNavigator::albumTitle(*pageAlbum()) : QString();
+    case PageKind::artist: return pageArtist() ? pageArtist()->name : QString();
+    case PageKind::genre: return genreOf(genre_).name;
+    case PageKind::playlist: return playlist_.value(QStringLiteral("title")).toString();
     default: return {};
     }
 }
 
 QString CompactPage::headSubtitle() const {
     switch (kind_) {
-    case Kind::album: {
+    case PageKind::album: {
         const std::optional<ks::Album> album = pageAlbum();
         if (!album) return {};
         return joined({album->artistName, album->year ? QString::number(*album->year) : QString()});
     }
-    case Kind::artist:
-    case Kind::genre: return counted(loaded_.albums.size(), QStringLiteral("album"), QStringLiteral("albums"));
-    case Kind::playlist: return counted(loaded_.tracks.size(), QStringLiteral("track"), QStringLiteral("tracks"));
+    case PageKind::artist:
+    case PageKind::genre: return counted(loaded_.albums.size(), QStringLiteral("album"), QStringLiteral("albums"));
+    case PageKind::playlist: return counted(loaded_.tracks.size(), QStringLiteral("track"), QStringLiteral("tracks"));
     default: return {};
     }
 }
 
 QVariantList CompactPage::headCredits() const {
-    const std::optional<ks::Album> album = kind_ == Kind::album ? pageAlbum() : std::nullopt;
+    const std::optional<ks::Album> album = kind_ == PageKind::album ? pageAlbum() : std::nullopt;
     return album ? creditsOf(*album) : QVariantList();
 }
 
 QString CompactPage::headArt() const {
     switch (kind_) {
-    case Kind::album: return pageAlbum() ? picture(pageAlbum()->thumb, 160) : QString();
-    case Kind::artist: return pageArtist() ? picture(pageArtist()->thumb, 160) : QString();
-    case Kind::playlist: return playlistFrom(playlist_) ? picture(playlistFrom(playlist_)->thumb, 160) : QString();
+    case PageKind::album: return pageAlbum() ? picture(pageAlbum()->thumb, 160) : QString();
+    case PageKind::artist: return pageArtist() ? picture(pageArtist()->thumb, 160) : QString();
+    case PageKind::playlist: return playlistFrom(playlist_) ? picture(playlistFrom(playlist_)->thumb, 160) : QString();
     default: return {};
     }
 }
 
 QString CompactPage::headPlaceholder() const {
     switch (kind_) {
-    case Kind::album: return QStringLiteral("disc");
-    case Kind::artist: return QStringLiteral("person");
-    case Kind::genre: return QStringLiteral("tag");
+    case PageKind::album: return QStringLiteral("disc");
+    case PageKind::artist: return QStringLiteral("person");
+    case PageKind::genre: return QStringLiteral("tag");
     default: return QStringLiteral("listMusic");
     }
 }
 
-bool CompactPage::headCircular() const { return kind_ == Kind::artist; }
+bool CompactPage::headCircular() const { return kind_ == PageKind::artist; }
 
 QString CompactPage::emptyTitle() const {
     switch (kind_) {
-    case Kind::albums:
-    case Kind::artist: return QStringLiteral("No albums");
-    case Kind::artists: return QStringLiteral("No artists");
-    case Kind::composers: return QStringLiteral("No composers");
-    case Kind::tracks:
-    case Kind::album: return QStringLiteral("No tracks");
-    case Kind::genres: return QStringLiteral("No genres");
-    case Kind::genre: return QStringLiteral("No albums in this genre");
-    case Kind::playlist: return QStringLiteral("Nothing to play here");
-    case Kind::radios: return QStringLiteral("No radios yet");
-    case Kind::favorites:
+    case PageKind::albums:
+    case PageKind::artist: return QStringLiteral("No albums");
+    case PageKind::artists: return QStringLiteral("No artists");
+    case PageKind::composers: return QStringLiteral("No composers");
+    case PageKind::tracks:
+    case PageKind::album: return QStringLiteral("No tracks");
+    case PageKind::genres: return QStringLiteral("No genres");
+    case PageKind::genre: return QStringLiteral("No albums in this genre");
+    case PageKind::playlist: return QStringLiteral("Nothing to play here");
+    case PageKind::radios: return QStringLiteral("No radios yet");
+    case PageKind::favorites:
         if (favoriteKind_ == QLatin1String("albums")) return QStringLiteral("No starred albums yet");
         if (favoriteKind_ == QLatin1String("artists")) return QStringLiteral("No starred artists yet");
         return QStringLiteral("No starred tracks yet");
-    case Kind::home: return {};
+    case PageKind::home: return {};
     }
     return {};
 }
 
 QString CompactPage::emptyHint() const {
     switch (kind_) {
-    case Kind::genres: return QStringLiteral("Genre tags on your files show up here.");
-    case Kind::playlist: return QStringLiteral("Its tracks are in libraries that are switched off.");
-    case Kind::radios: return QStringLiteral("Start one from any track, album, artist or genre.");
-    case Kind::favorites:
+    case PageKind::genres: return QStringLiteral("Genre tags on your files show up here.");
+    case PageKind::playlist: return QStringLiteral("Its tracks are in libraries that are switched off.");
+    case PageKind::radios: return QStringLiteral("Start one from any track, album, artist or genre.");
+    case PageKind::favorites:
         if (favoriteKind_.isEmpty() || favoriteKind_ == QLatin1String("tracks"))
             return QStringLiteral("Rate a track with the stars, or press L while it plays to give it five.");
         return {};
@@ -479,8 +479,8 @@ QString CompactPage::emptyHint() const {
 }
 
 QString CompactPage::playLabel() const {
-    if (kind_ == Kind::tracks) return QStringLiteral("Tracks");
-    if (kind_ == Kind::favorites) return QStringLiteral("Starred tracks");
+    if (kind_ == PageKind::tracks) return QStringLiteral("Tracks");
+    if (kind_ == PageKind::favorites) return QStringLiteral("Starred tracks");
     return headTitle();
 }
 
@@ -489,10 +489,10 @@ void CompactPage::playFrom(int index) {
     if (!s.player || index < 0 || index >= loaded_.tracks.size()) return;
     std::optional<QString> thumb;
     QSet<QString> picked;
-    if (kind_ == Kind::album && pageAlbum()) {
+    if (kind_ == PageKind::album && pageAlbum()) {
         thumb = pageAlbum()->thumb;
         picked = albumPick(*pageAlbum());
-    } else if (kind_ == Kind::playlist && playlistFrom(playlist_)) {
+    } else if (kind_ == PageKind::playlist && playlistFrom(playlist_)) {
         thumb = playlistFrom(playlist_)->thumb;
     }
     ks::runDetached(s.player->playPicked(library(), loaded_.tracks, playLabel(), index, picked, thumb),
@@ -506,7 +506,7 @@ void CompactPage::tap(int index) {
     if (row.kind == QLatin1String("track")) playFrom(row.source);
     else if (row.kind == QLatin1String("album") && pane_ && row.source < albums.size()) pane_->openAlbum(albums.at(row.source));
     else if (row.kind == QLatin1String("artist") && pane_ && row.source < loaded_.artists.size())
-        pane_->push(CompactNavigator::artistPage(loaded_.artists.at(row.source), kind_ == Kind::composers));
+        pane_->push(CompactNavigator::artistPage(loaded_.artists.at(row.source), kind_ == PageKind::composers));
     else if (row.kind == QLatin1String("playlist") && pane_ && row.source < playlists_.size())
         pane_->openPlaylist(playlists_.at(row.source));
     else if (row.kind == QLatin1String("genre") && pane_ && row.source < loaded_.genres.size())
@@ -541,7 +541,7 @@ QList<FxMenuEntry> CompactPage::menuEntries(int index) {
             co_return co_await tracksOfArtist(*combined, artist);
         };
         CompactPlayMenu options{.thumb = artist.thumb};
-        if (kind_ != Kind::composers) {
+        if (kind_ != PageKind::composers) {
             options.item = OffItem{.kind = ks::ItemKind::artist, .id = artist.id, .name = artist.name, .library = artist.library.id};
             options.radio = ks::RadioSeed::artist(artist);
         }
@@ -572,14 +572,14 @@ QJSValue CompactPage::menu(int index) {
 
 TrackLoader CompactPage::headLoader() const {
     const QPointer<CombinedBackend> combined(library());
-    if (kind_ == Kind::artist && pageArtist()) {
+    if (kind_ == PageKind::artist && pageArtist()) {
         const ks::Artist artist = *pageArtist();
         return [combined, artist]() -> QCoro::Task<QList<ks::Track>> {
             if (!combined) co_return {};
             co_return co_await tracksOfArtist(*combined, artist);
         };
     }
-    if (kind_ == Kind::genre) {
+    if (kind_ == PageKind::genre) {
         const LibraryContext ctx = context();
         const ks::Genre genre = genreOf(genre_);
         return [ctx, genre]() -> QCoro::Task<QList<ks::Track>> { co_return co_await genreTracks(ctx, genre); };
@@ -591,13 +591,13 @@ void CompactPage::play(bool shuffle) {
     if (!hasHead()) return;
     std::optional<QString> thumb;
     QSet<QString> picked;
-    if (kind_ == Kind::album && pageAlbum()) {
+    if (kind_ == PageKind::album && pageAlbum()) {
         thumb = pageAlbum()->thumb;
         picked = albumPick(*pageAlbum());
-    } else if (kind_ == Kind::artist && pageArtist()) {
+    } else if (kind_ == PageKind::artist && pageArtist()) {
         thumb = pageArtist()->thumb;
         picked = {pageArtist()->id};
-    } else if (kind_ == Kind::playlist && playlistFrom(playlist_)) {
+    } else if (kind_ == PageKind::playlist && playlistFrom(playlist_)) {
         thumb = playlistFrom(playlist_)->thumb;
     }
     ks::runDetached(PlayActions::run(context(), shuffle ? PlayAction::shuffle : PlayAction::play, headLoader(), headTitle(),
@@ -606,7 +606,7 @@ void CompactPage::play(bool shuffle) {
 }
 
 void CompactPage::openSubtitle() {
-    const std::optional<ks::Album> album = kind_ == Kind::album ? pageAlbum() : std::nullopt;
+    const std::optional<ks::Album> album = kind_ == PageKind::album ? pageAlbum() : std::nullopt;
     if (!album || !album->artistId || !pane_) return;
     ks::Artist artist;
     artist.id = *album->artistId;

@@ -34,7 +34,7 @@ Layout layOut(const QString& text, const QFont& font, double width) {
     return result;
 }
 
-QHash<QString, double>& cache() {
+QHash<QString, double>& balancedWidths() {
     static QHash<QString, double> widths;
     return widths;
 }
@@ -54,7 +54,7 @@ double BalancedText::width(const QString& text, const QFont& font, double availa
     if (!(available > 0) || std::isinf(available)) return std::ceil(contentWidth(text, font, unbounded)) + 1;
     const QString key = text + QChar(0) + font.key() + QChar(0) + QString::number(available) + QChar(0) +
                         QString::number(textScale);
-    if (const auto hit = cache().constFind(key); hit != cache().constEnd()) return *hit;
+    if (const auto hit = balancedWidths().constFind(key); hit != balancedWidths().constEnd()) return *hit;
 
     const int lines = lineCount(text, font, available);
     double upper = available;
@@ -67,17 +67,17 @@ double BalancedText::width(const QString& text, const QFont& font, double availa
         }
     }
     const double result = std::min(available, std::ceil(contentWidth(text, font, upper)) + 1);
-    if (cache().size() > 200) cache().clear();
-    cache().insert(key, result);
+    if (balancedWidths().size() > 200) balancedWidths().clear();
+    balancedWidths().insert(key, result);
     return result;
 }
 
 void BalancedText::clearCache() {
-    cache().clear();
+    balancedWidths().clear();
 }
 
 int BalancedText::cacheSize() {
-    return static_cast<int>(cache().size());
+    return static_cast<int>(balancedWidths().size());
 }
 
 } // namespace app

@@ -26,7 +26,7 @@ double bezier(double x1, double y1, double x2, double y2, double progress) {
     return curve.valueForProgress(clamp01(progress));
 }
 
-double easeOut(double v) { return bezier(0, 0, 0.58, 1, v); }
+double heroEaseOut(double v) { return bezier(0, 0, 0.58, 1, v); }
 double easeInOut(double v) { return bezier(0.42, 0, 0.58, 1, v); }
 double sineInOut(double v) { return bezier(0.445, 0.05, 0.55, 0.95, v); }
 
@@ -64,7 +64,7 @@ CollapsingHeroRules::Fold CollapsingHeroRules::actions(double t) {
 }
 
 CollapsingHeroRules::Fold CollapsingHeroRules::barActions(double t) {
-    return {easeInOut(clamp01((t - 0.5) / 0.1)), easeOut(clamp01((t - 0.5) / 0.3))};
+    return {easeInOut(clamp01((t - 0.5) / 0.1)), heroEaseOut(clamp01((t - 0.5) / 0.3))};
 }
 
 std::optional<double> CollapsingHeroRules::libraryTag(double t) {

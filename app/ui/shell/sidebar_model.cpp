@@ -36,7 +36,7 @@ T* reach(StoreTree& tree, const char* type) {
     return qobject_cast<T*>(tree.reach(QString::fromLatin1(type)));
 }
 
-void saveQuietly(QCoro::Task<void> task) { ks::runDetached(std::move(task), QStringLiteral("sidebar setting not saved: ")); }
+void saveSidebarQuietly(QCoro::Task<void> task) { ks::runDetached(std::move(task), QStringLiteral("sidebar setting not saved: ")); }
 
 qint64 steadyNowMs() { return QDeadlineTimer::current().deadline(); }
 
@@ -333,7 +333,7 @@ QVariantList SidebarModel::sections() const {
 
 void SidebarModel::moveSection(int from, int to) {
     if (!settings_) return;
-    saveQuietly(settings_->moveNav(shown_, from, to));
+    saveSidebarQuietly(settings_->moveNav(shown_, from, to));
 }
 
 QJSValue SidebarModel::navMenu(const QString& name) {
@@ -353,23 +353,23 @@ QList<FxMenuEntry> SidebarModel::navMenuEntries(NavSection row) {
     const QString label = navLabelOf(*section).label;
     QList<FxMenuEntry> menu;
     FxMenuEntry up{.label = QStringLiteral("Move %1 up").arg(label), .icon = QStringLiteral("chevronUp")};
-    if (index >= 1) up.onTap = [s, shown, index] { saveQuietly(s->moveNav(shown, index, index - 1)); };
+    if (index >= 1) up.onTap = [s, shown, index] { saveSidebarQuietly(s->moveNav(shown, index, index - 1)); };
     FxMenuEntry down{.label = QStringLiteral("Move %1 down").arg(label), .icon = QStringLiteral("chevronDown")};
-    if (index >= 0 && index < shown.size() - 1) down.onTap = [s, shown, index] { saveQuietly(s->moveNav(shown, index, index + 1)); };
+    if (index >= 0 && index < shown.size() - 1) down.onTap = [s, shown, index] { saveSidebarQuietly(s->moveNav(shown, index, index + 1)); };
     const NavSection hidden = *section;
     FxMenuEntry hide{.label = QStringLiteral("Hide %1").arg(label), .icon = QStringLiteral("eyeOff")};
-    hide.onTap = [s, hidden] { saveQuietly(s->setNavShown(hidden, false)); };
+    hide.onTap = [s, hidden] { saveSidebarQuietly(s->setNavShown(hidden, false)); };
     menu << up << down << hide << FxMenuEntry::dividerLine();
     for (const NavSection each : s->navOrder()) {
         if (!navHasPage(in, each, section_)) continue;
         FxMenuEntry line{.label = navLabelOf(each).label};
         line.led = FxMenuEntry::Led{FxTheme::standard().colors().accent, 8, s->navShows(each)};
-        line.onTap = [s, each] { saveQuietly(s->setNavShown(each, !s->navShows(each))); };
+        line.onTap = [s, each] { saveSidebarQuietly(s->setNavShown(each, !s->navShows(each))); };
         menu << line;
     }
     menu << FxMenuEntry::dividerLine();
     FxMenuEntry reset{.label = QStringLiteral("Reset pages"), .icon = QStringLiteral("reset")};
-    reset.onTap = [s] { saveQuietly(s->resetNav()); };
+    reset.onTap = [s] { saveSidebarQuietly(s->resetNav()); };
     menu << reset;
     FxMenuEntry settings{.label = QStringLiteral("Nav settings…"), .icon = QStringLiteral("gear")};
     QPointer<SidebarModel> self(this);
@@ -408,15 +408,15 @@ bool SidebarModel::analyzerScope() const { return settings_ && settings_->analyz
 int SidebarModel::analyzerBands() const { return settings_ ? settings_->analyzerBands() : 20; }
 
 void SidebarModel::toggleAnalyzer() {
-    if (settings_) saveQuietly(settings_->setAnalyzerOpen(!settings_->analyzerOpen()));
+    if (settings_) saveSidebarQuietly(settings_->setAnalyzerOpen(!settings_->analyzerOpen()));
 }
 
 void SidebarModel::flipScope() {
-    if (settings_ && !collapsed()) saveQuietly(settings_->setAnalyzerScope(!settings_->analyzerScope()));
+    if (settings_ && !collapsed()) saveSidebarQuietly(settings_->setAnalyzerScope(!settings_->analyzerScope()));
 }
 
 void SidebarModel::toggleCollapsed() {
-    if (settings_ && !narrow_) saveQuietly(settings_->setSidebarCollapsed(!collapsed()));
+    if (settings_ && !narrow_) saveSidebarQuietly(settings_->setSidebarCollapsed(!collapsed()));
 }
 
 QVariantMap SidebarModel::footHeights(double below) const {

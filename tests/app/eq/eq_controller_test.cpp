@@ -42,7 +42,7 @@ public:
 const EqOutput speakers{QStringLiteral("alsa.speakers"), QStringLiteral("Speakers"), EqOutputKind::speakers};
 const EqOutput headphones{QStringLiteral("bt.headphones"), QStringLiteral("Headphones"), EqOutputKind::bluetooth};
 
-EqBand bell(double freq, double gain, double q = 1) {
+EqBand controllerBell(double freq, double gain, double q = 1) {
     EqBand band;
     band.freq = freq;
     band.gain = gain;
@@ -194,7 +194,7 @@ TEST_F(EqControllerTest, ABurstOfEditsIsSavedOnce400msAfterTheLast) {
     // Cuts, which leave the Auto preamp at 0 dB: no glide adds its own notifications.
     for (int i = 1; i <= 5; ++i) {
         clock.advance(100);
-        eq.updateBand(0, bell(31.5, -i, 1.41));
+        eq.updateBand(0, controllerBell(31.5, -i, 1.41));
     }
     EXPECT_EQ(notified, 6);
     clock.advance(399);
@@ -220,7 +220,7 @@ TEST_F(EqControllerTest, ABurstOfEditsIsSavedOnce400msAfterTheLast) {
 TEST_F(EqControllerTest, TheSoundFollowsTheOutputInUse) {
     EqController& eq = make();
     eq.setOn(true);
-    eq.updateBand(3, bell(250, 6, 1.41));
+    eq.updateBand(3, controllerBell(250, 6, 1.41));
     ASSERT_TRUE(eq.chainRequest());
     EXPECT_EQ(eq.chainRequest()->bands[3].gain, 6);
     EXPECT_EQ(engine.current(), eq.chain());
@@ -258,7 +258,7 @@ TEST_F(EqControllerTest, EditingAnotherOutput) {
     EXPECT_FALSE(eq.solo());
     eq.holdBypass(true);
     EXPECT_FALSE(eq.bypassHeld());
-    eq.updateBand(0, bell(31.5, -4, 1.41));
+    eq.updateBand(0, controllerBell(31.5, -4, 1.41));
     EXPECT_EQ(eq.profileFor(speakers.id).bands()[0].gain, -4);
     EXPECT_EQ(eq.chainRequest()->bands, EqProfile::flat().bands());
     eq.editOutput(QStringLiteral("never.seen"));
@@ -274,10 +274,10 @@ TEST_F(EqControllerTest, BandLimits) {
     EqController& eq = make();
     eq.setGraphicCount(31); // the flat profile is a graphic set: it becomes one of 31
     EXPECT_EQ(eq.editedBands().size(), 31);
-    EXPECT_FALSE(eq.addBand(bell(500, 1)));
+    EXPECT_FALSE(eq.addBand(controllerBell(500, 1)));
     eq.setGraphicCount(10);
-    while (eq.editedBands().size() < 24) eq.addBand(bell(500, 1));
-    EXPECT_FALSE(eq.addBand(bell(600, 1)));
+    while (eq.editedBands().size() < 24) eq.addBand(controllerBell(500, 1));
+    EXPECT_FALSE(eq.addBand(controllerBell(600, 1)));
     EXPECT_EQ(eq.editedBands().size(), 24);
     // Removing a band below the soloed one moves the solo down with it.
     eq.setOn(true);
@@ -292,7 +292,7 @@ TEST_F(EqControllerTest, UndoStepsMergeWhileOneBandIsDragged) {
     EqController& eq = make();
     // A second of changes every 100 ms is one step.
     for (int i = 1; i <= 10; ++i) {
-        eq.updateBand(2, bell(125, i * 0.5, 1.41));
+        eq.updateBand(2, controllerBell(125, i * 0.5, 1.41));
         clock.advance(100);
     }
     EXPECT_TRUE(eq.canUndo());
@@ -304,7 +304,7 @@ TEST_F(EqControllerTest, UndoStepsMergeWhileOneBandIsDragged) {
 
     // A pause of 800 ms starts a new step.
     clock.advance(800);
-    eq.updateBand(2, bell(125, 6, 1.41));
+    eq.updateBand(2, controllerBell(125, 6, 1.41));
     eq.undo();
     EXPECT_EQ(eq.editedBands()[2].gain, 5);
     eq.undo();
@@ -314,22 +314,22 @@ TEST_F(EqControllerTest, UndoStepsMergeWhileOneBandIsDragged) {
 
     // Dragging a band back where it started leaves no step.
     clock.advance(1000);
-    eq.updateBand(4, bell(500, 3, 1.41));
+    eq.updateBand(4, controllerBell(500, 3, 1.41));
     clock.advance(100);
-    eq.updateBand(4, bell(500, 0, 1.41));
+    eq.updateBand(4, controllerBell(500, 0, 1.41));
     EXPECT_FALSE(eq.canUndo());
 
     // Two bands within the window are two steps.
-    eq.updateBand(2, bell(125, 1, 1.41));
+    eq.updateBand(2, controllerBell(125, 1, 1.41));
     clock.advance(100);
-    eq.updateBand(3, bell(250, 1, 1.41));
+    eq.updateBand(3, controllerBell(250, 1, 1.41));
     eq.undo();
     EXPECT_EQ(eq.editedBands()[3].gain, 0);
     EXPECT_EQ(eq.editedBands()[2].gain, 1);
     eq.undo();
     EXPECT_EQ(eq.editedBands()[2].gain, 0);
     // A new change after travelling drops what could be redone.
-    eq.updateBand(1, bell(63, 2, 1.41));
+    eq.updateBand(1, controllerBell(63, 2, 1.41));
     EXPECT_FALSE(eq.canRedo());
 }
 
@@ -358,14 +358,14 @@ TEST_F(EqControllerTest, Presets) {
     eq.applyPreset(QStringLiteral("Latin"));
     EXPECT_EQ(eq.recentPresets().first(), "Latin");
     EXPECT_FALSE(eq.isModified());
-    eq.updateBand(0, bell(31.5, -9, 1.41));
+    eq.updateBand(0, controllerBell(31.5, -9, 1.41));
     EXPECT_TRUE(eq.isModified());
     eq.revert();
     EXPECT_FALSE(eq.isModified());
 
     // Saving while the correction is shown stores the preset's own bands.
-    eq.updateBand(0, bell(31.5, -9, 1.41));
-    eq.setCorrection(EqCorrection{"C", "x.txt", {bell(1000, 2)}, true, {bell(1000, 2)}});
+    eq.updateBand(0, controllerBell(31.5, -9, 1.41));
+    eq.setCorrection(EqCorrection{"C", "x.txt", {controllerBell(1000, 2)}, true, {controllerBell(1000, 2)}});
     eq.setLayer(EqLayer::correction);
     eq.savePreset(QStringLiteral(" Mine "));
     ASSERT_EQ(eq.userPresets().size(), 1);
@@ -377,7 +377,7 @@ TEST_F(EqControllerTest, Presets) {
     eq.setLayer(EqLayer::preset);
     eq.savePreset(QStringLiteral("Other"));
     eq.applyPreset(QStringLiteral("Mine"));
-    eq.updateBand(5, bell(1000, 1, 1.41));
+    eq.updateBand(5, controllerBell(1000, 1, 1.41));
     switchTo(headphones);
     eq.applyPreset(QStringLiteral("Mine"));
     eq.renamePreset(QStringLiteral("Mine"), QStringLiteral("Pop"));
@@ -410,12 +410,12 @@ TEST_F(EqControllerTest, Corrections) {
     eq.setLayer(EqLayer::correction);
     EXPECT_EQ(eq.layer(), EqLayer::preset);
 
-    const EqCorrection imported{"Desk", "Desk ParametricEQ.txt", {bell(2000, -3)}, true, {bell(2000, -3)}};
+    const EqCorrection imported{"Desk", "Desk ParametricEQ.txt", {controllerBell(2000, -3)}, true, {controllerBell(2000, -3)}};
     eq.setCorrection(imported);
     eq.setLayer(EqLayer::correction);
     EXPECT_EQ(eq.layer(), EqLayer::correction);
     EXPECT_TRUE(eq.showsPoints());
-    eq.updateBand(0, bell(2000, -5));
+    eq.updateBand(0, controllerBell(2000, -5));
     EXPECT_TRUE(eq.correctionModified());
     eq.saveCorrection(); // not one of the user's
     EXPECT_TRUE(eq.userCorrections().isEmpty());
@@ -430,7 +430,7 @@ TEST_F(EqControllerTest, Corrections) {
     EXPECT_TRUE(eq.userCorrections()[0].on);
     EXPECT_FALSE(eq.editedProfile().correction()->on);
     EXPECT_TRUE(eq.isUserCorrection(eq.editedProfile().correction()));
-    eq.updateBand(0, bell(2500, -4));
+    eq.updateBand(0, controllerBell(2500, -4));
     EXPECT_TRUE(eq.correctionModified());
     eq.saveCorrection();
     EXPECT_FALSE(eq.correctionModified());
@@ -449,10 +449,10 @@ TEST_F(EqControllerTest, Corrections) {
 TEST_F(EqControllerTest, ALongCorrectionKeepsEveryBandWhenEdited) {
     EqController& eq = make();
     QList<EqBand> bands;
-    for (int i = 0; i < 40; ++i) bands << bell(100 + 100 * i, 1, 4);
+    for (int i = 0; i < 40; ++i) bands << controllerBell(100 + 100 * i, 1, 4);
     eq.setCorrection(EqCorrection{"Long", "long.txt", bands, true, bands});
     eq.setLayer(EqLayer::correction);
-    eq.updateBand(39, bell(9000, 2, 4));
+    eq.updateBand(39, controllerBell(9000, 2, 4));
     ASSERT_EQ(eq.editedProfile().correction()->bands.size(), 40);
     EXPECT_EQ(eq.editedProfile().correction()->bands[39].freq, 9000);
     eq.removeBand(0);

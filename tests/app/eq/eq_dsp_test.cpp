@@ -28,7 +28,7 @@ namespace {
 
 constexpr int rate = 44100;
 
-EqBand band(EqShape shape, double freq, double gain = 0, double q = 1, EqPlace place = EqPlace::both, qint64 slope = 24) {
+EqBand dspBand(EqShape shape, double freq, double gain = 0, double q = 1, EqPlace place = EqPlace::both, qint64 slope = 24) {
     EqBand made;
     made.shape = shape;
     made.freq = freq;
@@ -101,20 +101,20 @@ TEST(EqDspTest, TheSamplesEqualFfmpegsOutputOfTheSameChain) {
     EqChainRequest graphic;
     const double centres[] = {31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
     const double gains[] = {4, -3, 2.5, 0, -6, 3, 1.5, -2, 5, -4.5};
-    for (int i = 0; i < 10; ++i) graphic.bands.append(band(EqShape::bell, centres[i], gains[i], 1.41));
+    for (int i = 0; i < 10; ++i) graphic.bands.append(dspBand(EqShape::bell, centres[i], gains[i], 1.41));
     graphic.preampDb = 20 * std::log10(0.5); // written exactly as the filter's volume 0.5
 
     EqChainRequest shapes;
-    shapes.bands = {band(EqShape::lowShelf, 120, 4.5, 0.7),      band(EqShape::highShelf, 6000, -3.25, 0.9),
-                    band(EqShape::tilt, 1000, 3),                 band(EqShape::lowCut, 40, 0, 1, EqPlace::both, 12),
-                    band(EqShape::lowCut, 25, 0, 1, EqPlace::both, 48), band(EqShape::highCut, 15000, 0, 1, EqPlace::both, 96),
-                    band(EqShape::highCut, 12000, 0, 1, EqPlace::both, 24), band(EqShape::bandPass, 2000, 0, 0.5),
-                    band(EqShape::notch, 3300, 0, 4)};
+    shapes.bands = {dspBand(EqShape::lowShelf, 120, 4.5, 0.7),      dspBand(EqShape::highShelf, 6000, -3.25, 0.9),
+                    dspBand(EqShape::tilt, 1000, 3),                 dspBand(EqShape::lowCut, 40, 0, 1, EqPlace::both, 12),
+                    dspBand(EqShape::lowCut, 25, 0, 1, EqPlace::both, 48), dspBand(EqShape::highCut, 15000, 0, 1, EqPlace::both, 96),
+                    dspBand(EqShape::highCut, 12000, 0, 1, EqPlace::both, 24), dspBand(EqShape::bandPass, 2000, 0, 0.5),
+                    dspBand(EqShape::notch, 3300, 0, 4)};
     EqChainRequest placed;
-    placed.corrections = {band(EqShape::bell, 80, 3, 0.8), band(EqShape::highShelf, 9000, -2, 0.7)};
-    placed.bands = {band(EqShape::bell, 220, 6, 2, EqPlace::left),  band(EqShape::bell, 3300, -5, 3, EqPlace::right),
-                    band(EqShape::bell, 500, 4, 1, EqPlace::mid),   band(EqShape::highShelf, 4000, 5, 0.7, EqPlace::side),
-                    band(EqShape::lowCut, 60, 0, 1, EqPlace::side, 24)};
+    placed.corrections = {dspBand(EqShape::bell, 80, 3, 0.8), dspBand(EqShape::highShelf, 9000, -2, 0.7)};
+    placed.bands = {dspBand(EqShape::bell, 220, 6, 2, EqPlace::left),  dspBand(EqShape::bell, 3300, -5, 3, EqPlace::right),
+                    dspBand(EqShape::bell, 500, 4, 1, EqPlace::mid),   dspBand(EqShape::highShelf, 4000, 5, 0.7, EqPlace::side),
+                    dspBand(EqShape::lowCut, 60, 0, 1, EqPlace::side, 24)};
     placed.bands[1].on = false; // a band that is off is heard as nothing at all
     placed.preampDb = 20 * std::log10(0.75);
     EqChainRequest solo = graphic;
@@ -153,8 +153,8 @@ TEST(EqDspTest, TheSamplesEqualFfmpegsOutputOfTheSameChain) {
 
 TEST(EqDspTest, BypassAndAFlatChainLeaveTheSoundAsItWas) {
     EqChainRequest bypassed;
-    bypassed.bands = {band(EqShape::bell, 1000, 9), band(EqShape::lowCut, 200)};
-    bypassed.corrections = {band(EqShape::notch, 3300, 0, 2)};
+    bypassed.bands = {dspBand(EqShape::bell, 1000, 9), dspBand(EqShape::lowCut, 200)};
+    bypassed.corrections = {dspBand(EqShape::notch, 3300, 0, 2)};
     bypassed.preampDb = -6;
     bypassed.bypass = true;
     EqChainRequest soloBypassed = bypassed;
@@ -184,7 +184,7 @@ TEST(EqDspTest, BypassAndAFlatChainLeaveTheSoundAsItWas) {
 
 TEST(EqDspTest, AMidBandChangesTheSumAndLeavesTheDifference) {
     EqChainRequest request;
-    request.bands = {band(EqShape::bell, 1000, 6, 1, EqPlace::mid)};
+    request.bands = {dspBand(EqShape::bell, 1000, 6, 1, EqPlace::mid)};
     EqDsp dsp(request, rate);
     // 1 kHz in both channels at different levels, so that there is a side signal as well.
     std::vector<float> samples(2 * rate);
@@ -212,7 +212,7 @@ TEST(EqDspTest, AMidBandChangesTheSumAndLeavesTheDifference) {
 
 TEST(EqDspTest, RetuningKeepsTheMemoryUnlessTheLayoutChanges) {
     EqChainRequest first;
-    first.bands = {band(EqShape::bell, 200, 6, 1)};
+    first.bands = {dspBand(EqShape::bell, 200, 6, 1)};
     EqChainRequest louder = first;
     louder.bands[0].gain = 9;
     EqChainRequest moved = first;

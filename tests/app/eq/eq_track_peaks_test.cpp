@@ -20,7 +20,7 @@ using app::EqChainRequest;
 
 namespace {
 
-constexpr int rate = 44100;
+constexpr int peaksRate = 44100;
 constexpr qint64 block = app::eqScanBlockFrames;
 
 // A decoded track as TrackPcm writes it: 16-bit little-endian stereo at 44100 Hz.
@@ -42,7 +42,7 @@ QString writePcm(const QString& path, qint64 frames, const std::function<std::pa
     return path;
 }
 
-double tone(double frequency, qint64 frame) { return std::sin(2 * std::numbers::pi * frequency * double(frame) / rate); }
+double tone(double frequency, qint64 frame) { return std::sin(2 * std::numbers::pi * frequency * double(frame) / peaksRate); }
 
 // Twenty seconds of a quiet 1 kHz tone with three bursts, each in whole blocks: a loud 1 kHz one
 // in block 100 (the track's peak), bass in blocks 200 and 201, treble in block 300 (the right
@@ -50,7 +50,7 @@ double tone(double frequency, qint64 frame) { return std::sin(2 * std::numbers::
 class EqTrackPeaksTest : public ::testing::Test {
 protected:
     EqTrackPeaksTest() {
-        path = writePcm(folder.filePath(QStringLiteral("track.pcm")), 20 * rate, [](qint64 i) {
+        path = writePcm(folder.filePath(QStringLiteral("track.pcm")), 20 * peaksRate, [](qint64 i) {
             const qint64 b = i / block;
             double l = 0.25 * tone(1000, i);
             double r = l;
@@ -90,7 +90,7 @@ TEST_F(EqTrackPeaksTest, AFlatCurveKeepsTheRawPeakAndTheLoudBlocksAreFound) {
     for (const qint64 burst : {100, 200, 201, 300})
         EXPECT_NE(std::find(peaks.positions.begin(), peaks.positions.end(), burst * block), peaks.positions.end()) << burst;
     // The last, incomplete block is never a position.
-    EXPECT_LT(peaks.positions.back(), (20 * rate / block) * block);
+    EXPECT_LT(peaks.positions.back(), (20 * peaksRate / block) * block);
     // The loudest blocks hold the peak.
     EXPECT_NEAR(app::loudestPeak(path, flat, peaks.positions), peaks.raw, 1e-3);
 }

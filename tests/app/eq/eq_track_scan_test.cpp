@@ -17,7 +17,7 @@ using app::EqTrackScan;
 
 namespace {
 
-class TakingSink final : public app::EqSink {
+class ScanTakingSink final : public app::EqSink {
 public:
     QCoro::Task<void> setFilterString(QString) override { co_return; }
     QCoro::Task<bool> sendCommand(QString, QString, QString) override { co_return true; }
@@ -25,7 +25,7 @@ public:
     bool anyPlaying() const override { return false; }
 };
 
-EqBand bell(double freq, double gain) {
+EqBand scanBell(double freq, double gain) {
     EqBand band;
     band.freq = freq;
     band.gain = gain;
@@ -43,7 +43,7 @@ protected:
         eq->setOn(true);
         // The 440 Hz tone of the fixture's tracks, boosted.
         while (eq->editedBands().size() > 0) eq->removeBand(0);
-        eq->addBand(bell(440, 6));
+        eq->addBand(scanBell(440, 6));
         // As the start does: the controller hears the current track.
         QObject::connect(&service(), &app::PlayerService::changed, eq.get(), [this] {
             const app::QueueEntryPtr entry = service().currentEntry();
@@ -69,7 +69,7 @@ protected:
     }
 
     std::unique_ptr<app::Preferences> preferences;
-    TakingSink sink;
+    ScanTakingSink sink;
     app::EqEngine engine{sink};
     std::unique_ptr<app::EqOutputWatcher> watcher;
     std::unique_ptr<EqController> eq;
@@ -94,7 +94,7 @@ TEST_F(EqTrackScanTest, TheWholeTrackIsMeasuredAndTheAutoPreampFollowsIt) {
 
     // Three quick changes of the curve: one quick run under way and one queued behind it, then one
     // whole run after the last change.
-    for (const double gain : {9.0, 12.0, 15.0}) eq->updateBand(0, bell(440, gain));
+    for (const double gain : {9.0, 12.0, 15.0}) eq->updateBand(0, scanBell(440, gain));
     const app::EqProfile fifteen = inUse();
     ASSERT_TRUE(kstest::runUntil([&] { return eq->hasScanned(fifteen) && !scan->busy(); }, std::chrono::seconds(30)));
     EXPECT_EQ(scan->quickRuns(), 2);
@@ -104,7 +104,7 @@ TEST_F(EqTrackScanTest, TheWholeTrackIsMeasuredAndTheAutoPreampFollowsIt) {
     // At +24 dB the tone clips: the quick run's estimate already says by how much, and the whole
     // run that follows agrees with it. (A profile record other than the one in use gives the
     // target itself, not the value gliding toward it.)
-    eq->updateBand(0, bell(440, 24));
+    eq->updateBand(0, scanBell(440, 24));
     const app::EqProfile loudest = inUse();
     const QString here = eq->inUse().id;
     ASSERT_TRUE(kstest::runUntil([&] { return eq->hasEstimated(loudest); }, std::chrono::seconds(30)));

@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using app::MiniPlayer;
 using app::MiniPlayerMode;

@@ -84,11 +84,14 @@ SecondWindowsHost {
     }
 
     // Moves the clock on until the condition holds, for at most `limitMs` of the test's clock
-    // and 20 s of real time; whether it held.
+    // and 20 s of real time; whether it held. A window's first show is awaited on the real clock
+    // (`SecondWindow::firstShown`) and what follows it on the test's, so the clock goes on moving
+    // until that wait has had its time in real time too.
     bool passUntil(const std::function<bool()>& condition, qint64 limitMs = 20'000, qint64 step = 2) {
+        constexpr qint64 firstShowMs = app::SecondWindow::firstShownAttempts * app::SecondWindow::firstShownStepMs;
         QElapsedTimer real;
         real.start();
-        for (qint64 done = 0; done <= limitMs && real.elapsed() < 20'000; done += step) {
+        for (qint64 done = 0; (done <= limitMs || real.elapsed() < firstShowMs) && real.elapsed() < 20'000; done += step) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (condition()) return true;
             clock.advance(step);

@@ -1,6 +1,7 @@
 #include "app/smart/smart_rules.h"
 
 #include "tests/support/task_runner.h"
+#include "tests/support/ids_of.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,6 @@ SmartRules rulesOf(QList<SmartRule> rules, SmartSort sort = SmartSort::random, s
     made.limit = limit;
     made.any = any;
     return made;
-}
-
-QStringList idsOf(const QList<ks::Track>& tracks) {
-    QStringList ids;
-    for (const ks::Track& track : tracks) ids.append(track.id);
-    return ids;
 }
 
 } // namespace
@@ -218,11 +213,11 @@ TEST(SmartRulesPick, ordersLimitsAndCountsEachTrackOnce) {
     const auto noGenres = [](const ks::Track&) { return QStringList(); };
     std::mt19937 random(7);
 
-    EXPECT_EQ(idsOf(rulesOf({}, SmartSort::newest).pick(tracks, noAlbum, noGenres, random, now)),
+    EXPECT_EQ(kstest::idsOf(rulesOf({}, SmartSort::newest).pick(tracks, noAlbum, noGenres, random, now)),
               (QStringList{"4", "2", "0", "1", "3", "5"}));
-    EXPECT_EQ(idsOf(rulesOf({}, SmartSort::oldest).pick(tracks, noAlbum, noGenres, random, now)),
+    EXPECT_EQ(kstest::idsOf(rulesOf({}, SmartSort::oldest).pick(tracks, noAlbum, noGenres, random, now)),
               (QStringList{"0", "2", "4", "1", "3", "5"}));
-    EXPECT_EQ(idsOf(rulesOf({}, SmartSort::mostPlayed, 2).pick(tracks, noAlbum, noGenres, random, now)), (QStringList{"5", "4"}));
+    EXPECT_EQ(kstest::idsOf(rulesOf({}, SmartSort::mostPlayed, 2).pick(tracks, noAlbum, noGenres, random, now)), (QStringList{"5", "4"}));
     const SmartRules fewMatches = rulesOf({{SmartField::plays, SmartOp::atLeast, QStringLiteral("2")}}, SmartSort::random, 10);
     EXPECT_EQ(fewMatches.pick(tracks, noAlbum, noGenres, random, now).size(), 4);
     EXPECT_EQ(rulesOf({}).pick(tracks, noAlbum, noGenres, random, now).size(), 6);
@@ -231,8 +226,8 @@ TEST(SmartRulesPick, ordersLimitsAndCountsEachTrackOnce) {
     const QList<ks::Track> current{tracks[3], tracks[5], song(QStringLiteral("gone"))};
     const QList<ks::Track> sliced = kstest::runTask(rulesOf({}).pickInSlices(tracks, noAlbum, current, noGenres, random, now));
     ASSERT_EQ(sliced.size(), 6);
-    EXPECT_EQ(idsOf(sliced.mid(0, 2)), (QStringList{"3", "5"}));
-    EXPECT_EQ(idsOf(kstest::runTask(rulesOf({}, SmartSort::newest).pickInSlices(tracks, noAlbum, {}, noGenres, random, now))),
+    EXPECT_EQ(kstest::idsOf(sliced.mid(0, 2)), (QStringList{"3", "5"}));
+    EXPECT_EQ(kstest::idsOf(kstest::runTask(rulesOf({}, SmartSort::newest).pickInSlices(tracks, noAlbum, {}, noGenres, random, now))),
               (QStringList{"4", "2", "0", "1", "3", "5"}));
 }
 

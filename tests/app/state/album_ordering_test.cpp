@@ -1,5 +1,7 @@
 #include "app/state/album_ordering.h"
 
+#include "tests/support/ids_of.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,12 +24,6 @@ ks::Album ofYear(const char* id, std::optional<qint64> year, const char* artist 
         a.year = year;
         a.artistName = QString::fromLatin1(artist);
     });
-}
-
-QStringList idsOf(const QList<ks::Album>& albums) {
-    QStringList ids;
-    for (const ks::Album& a : albums) ids.append(a.id);
-    return ids;
 }
 
 } // namespace
@@ -69,7 +65,7 @@ TEST(AlbumSorting, missingValuesGoLastBothWaysAndTiesBreakTheSameWayRound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(idsOf(app::sortAlbums(c.albums, c.sort)), c.expected);
+        EXPECT_EQ(kstest::idsOf(app::sortAlbums(c.albums, c.sort)), c.expected);
     }
 }
 
@@ -87,8 +83,8 @@ TEST(AlbumRuns, aRunEndsWhereTheArtistChangesInMoreThanCase) {
     const QList<ks::Album> albums{ofYear("1", 1, "Alpha"), ofYear("2", 1, "alpha"), ofYear("3", 1, "Beta"), ofYear("4", 1, "Alpha")};
     const QList<QList<ks::Album>> runs = app::albumsByArtist(albums);
     ASSERT_EQ(runs.size(), 3);
-    EXPECT_EQ(idsOf(runs[0]), (QStringList{"1", "2"}));
-    EXPECT_EQ(idsOf(runs[1]), (QStringList{"3"}));
-    EXPECT_EQ(idsOf(runs[2]), (QStringList{"4"}));
+    EXPECT_EQ(kstest::idsOf(runs[0]), (QStringList{"1", "2"}));
+    EXPECT_EQ(kstest::idsOf(runs[1]), (QStringList{"3"}));
+    EXPECT_EQ(kstest::idsOf(runs[2]), (QStringList{"4"}));
     EXPECT_TRUE(app::albumsByArtist({}).isEmpty());
 }

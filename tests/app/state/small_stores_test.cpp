@@ -24,7 +24,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-void writePreferences(const QString& path, const ordered_json& values) {
+void writeStorePreferences(const QString& path, const ordered_json& values) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray::fromStdString(values.dump()));
@@ -66,7 +66,7 @@ TEST(ArtistSplitsRead, useSourcesRereadsOnlyForNewSourcesAndLogsUnreadableOnes) 
     kstest::LogCapture log;
     const QString path = support.filePath(QStringLiteral("preferences.json"));
     const ordered_json split = {{"name", "A & B"}, {"library", "lib"}, {"names", {{{"name", "A"}}, {{"name", "B"}}}}};
-    writePreferences(path, {{"artists.split.plex:m1", ordered_json{{"x", split}, {"y", 3}}.dump()},
+    writeStorePreferences(path, {{"artists.split.plex:m1", ordered_json{{"x", split}, {"y", 3}}.dump()},
                             {"artists.split.jellyfin:j", "[oops"}});
     Preferences preferences(path);
     ArtistSplits splits(&preferences);
@@ -164,7 +164,7 @@ TEST(RatingsStore, aRefusedRatingIsUndoneOnlyWhileNoNewerOneCameIn) {
 TEST(LibraryFilter, aScopeTakesItsStoredSelectionAndEmptyMeansAll) {
     kstest::TempAppSupport support;
     const QString path = support.filePath(QStringLiteral("preferences.json"));
-    writePreferences(path, {{"libraries.selected.folders", ordered_json::array({"l2", "l1"})},
+    writeStorePreferences(path, {{"libraries.selected.folders", ordered_json::array({"l2", "l1"})},
                             {"libraries.selected.plex:m1", ordered_json::array()}});
     Preferences preferences(path);
     app::LibraryFilter filter(&preferences);
@@ -318,7 +318,7 @@ TEST(ArtistSplitsChange, undoMovesAndNamingKeepTheStoredDecisionsInStep) {
     kstest::TempAppSupport support;
     kstest::LogCapture log;
     const QString path = support.filePath(QStringLiteral("preferences.json"));
-    writePreferences(path, {{"artists.split.plex:m1", "[oops"}});
+    writeStorePreferences(path, {{"artists.split.plex:m1", "[oops"}});
     Preferences preferences(path);
     ArtistSplits splits(&preferences);
     splits.useSources(sources());

@@ -1,6 +1,7 @@
 #include "app/state/format_tier.h"
 #include "app/state/track_ordering.h"
 
+#include "tests/support/ids_of.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,6 @@ ks::Track track(const char* id, const std::function<void(ks::Track&)>& fill = {}
     t.title = t.id;
     if (fill) fill(t);
     return t;
-}
-
-QStringList idsOf(const QList<ks::Track>& tracks) {
-    QStringList ids;
-    for (const ks::Track& t : tracks) ids.append(t.id);
-    return ids;
 }
 
 void composedBy(ks::Track& t, const char* name) {
@@ -185,8 +180,8 @@ TEST(TrackSorting, eachColumnOrdersByItsKeysAndTiesKeepTheirPlaceBothWays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(idsOf(app::sortTracks(c.tracks, c.sort)), c.expected);
-        EXPECT_EQ(idsOf(runTask(app::sortTracksInSlices(c.tracks, c.sort))), c.expected);
+        EXPECT_EQ(kstest::idsOf(app::sortTracks(c.tracks, c.sort)), c.expected);
+        EXPECT_EQ(kstest::idsOf(runTask(app::sortTracksInSlices(c.tracks, c.sort))), c.expected);
     }
 }
 
@@ -228,7 +223,7 @@ TEST(TrackSorting, slicedSortingAgreesWithTheWholeSortAndHandsBackAListAlreadyIn
                 }
             }
             const QList<ks::Track> sliced = runTask(app::sortTracksInSlices(tracks, sort));
-            EXPECT_EQ(idsOf(sliced), idsOf(whole));
+            EXPECT_EQ(kstest::idsOf(sliced), kstest::idsOf(whole));
             EXPECT_NE(sliced.constData(), tracks.constData());
 
             const QList<ks::Track> again = runTask(app::sortTracksInSlices(sliced, sort));

@@ -12,12 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
+#include "tests/support/app_qml_plugin.h"
 
 #include <deque>
 #include <stdexcept>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 namespace {
 

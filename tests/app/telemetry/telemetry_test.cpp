@@ -28,7 +28,7 @@ using kstest::TestHttpServer;
 
 const QString envelopePath = QStringLiteral("/api/42/envelope/");
 
-QString dsnFor(const TestHttpServer& server) {
+QString telemetryDsnFor(const TestHttpServer& server) {
     return QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(server.port());
 }
 
@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(TelemetryReports, withCrashReportsOffNothingIsReportedButFeedbackIsSent) {
-    app::Telemetry telemetry(configFor(dsnFor(server)));
+    app::Telemetry telemetry(configFor(telemetryDsnFor(server)));
     bool ran = false;
     kstest::runTask(telemetry.run(false, [&]() -> QCoro::Task<void> {
         ran = true;
@@ -85,18 +85,18 @@ TEST_F(TelemetryReports, withCrashReportsOffNothingIsReportedButFeedbackIsSent) 
 TEST_F(TelemetryReports, theSettingDecides) {
     app::AppSettings settings;
     ASSERT_TRUE(settings.crashReports());
-    app::Telemetry on(configFor(dsnFor(server)));
+    app::Telemetry on(configFor(telemetryDsnFor(server)));
     kstest::runTask(on.run(settings, nothing()));
     EXPECT_TRUE(on.reporting());
 
     kstest::runTask(settings.setCrashReports(false));
-    app::Telemetry off(configFor(dsnFor(server)));
+    app::Telemetry off(configFor(telemetryDsnFor(server)));
     kstest::runTask(off.run(settings, nothing()));
     EXPECT_FALSE(off.reporting());
 }
 
 TEST_F(TelemetryReports, eachAreaIsReportedOnceScrubbedAndTagged) {
-    app::Telemetry telemetry(configFor(dsnFor(server)));
+    app::Telemetry telemetry(configFor(telemetryDsnFor(server)));
     kstest::runTask(telemetry.run(true, nothing()));
     telemetry.setSource(QStringLiteral("plex+subsonic"));
     telemetry.reportOnce(QStringLiteral("tag-store"),
@@ -129,7 +129,7 @@ TEST_F(TelemetryReports, eachAreaIsReportedOnceScrubbedAndTagged) {
 }
 
 TEST_F(TelemetryReports, aFailureThatEndsTheStartUpIsReportedAndPassedOn) {
-    app::Telemetry telemetry(configFor(dsnFor(server)));
+    app::Telemetry telemetry(configFor(telemetryDsnFor(server)));
     const QString failure = kstest::failureOf(telemetry.run(true, []() -> QCoro::Task<void> {
         throw ks::Error(QStringLiteral("Could not open X-Plex-Token=abc in C:\\Users\\ana"));
         co_return;
@@ -155,7 +155,7 @@ TEST(TelemetryQuit, closingEndsSendsUnderWayAtOnce) {
     auto stalled = TestHttpServer::Reply::json("{}");
     stalled.delayMs = 120'000;
     server.route("POST", envelopePath, stalled);
-    app::CrashReportClient client({dsnFor(server), QStringLiteral("kestrand@1"), QStringLiteral("production"), {}, {}},
+    app::CrashReportClient client({telemetryDsnFor(server), QStringLiteral("kestrand@1"), QStringLiteral("production"), {}, {}},
                                   ks::Clock::system());
     std::optional<bool> taken;
     auto capture = [&]() -> QCoro::Task<void> {
@@ -174,7 +174,7 @@ TEST(TelemetryQuit, closingEndsSendsUnderWayAtOnce) {
 TEST(CrashReportClient, hooksMayDropEventsAndBreadcrumbs) {
     TestHttpServer server;
     server.route("POST", envelopePath, TestHttpServer::Reply::json("{}"));
-    app::CrashClientOptions options{dsnFor(server), QStringLiteral("kestrand@1"), QStringLiteral("production"), {}, {}};
+    app::CrashClientOptions options{telemetryDsnFor(server), QStringLiteral("kestrand@1"), QStringLiteral("production"), {}, {}};
     options.beforeSend = [](app::CrashEvent event) -> std::optional<app::CrashEvent> {
         if (event.message == QStringLiteral("drop")) return std::nullopt;
         return event;
@@ -259,7 +259,7 @@ TEST(CrashMarkerAtNextStart, aCrashIsSentOnceScrubbedWithNoPlantedSecret) {
     TestHttpServer server;
     server.route("POST", envelopePath, TestHttpServer::Reply::json("{}"));
     {
-        app::Telemetry telemetry(configFor(dsnFor(server), marker));
+        app::Telemetry telemetry(configFor(telemetryDsnFor(server), marker));
         kstest::runTask(telemetry.run(true, nothing()));
         ASSERT_TRUE(kstest::runUntil([&] { return server.requests().size() == 1; }));
     }
@@ -283,7 +283,7 @@ TEST(CrashMarkerAtNextStart, aCrashIsSentOnceScrubbedWithNoPlantedSecret) {
     }
 
     // The next start finds no marker: the crash went once.
-    app::Telemetry again(configFor(dsnFor(server), marker));
+    app::Telemetry again(configFor(telemetryDsnFor(server), marker));
     kstest::runTask(again.run(true, nothing()));
     settle();
     EXPECT_EQ(server.requests().size(), 1);
@@ -298,7 +298,7 @@ TEST(CrashMarkerAtNextStart, withCrashReportsOffAnOldMarkerIsDroppedUnsent) {
     file.close();
     TestHttpServer server;
     server.route("POST", envelopePath, TestHttpServer::Reply::json("{}"));
-    app::Telemetry telemetry(configFor(dsnFor(server), marker));
+    app::Telemetry telemetry(configFor(telemetryDsnFor(server), marker));
     kstest::runTask(telemetry.run(false, nothing()));
     settle();
     EXPECT_TRUE(server.requests().isEmpty());

@@ -378,6 +378,20 @@ TEST(WindowSaves, theBoundsAreSaved400MsAfterTheLastMoveAndNeverWhileMinimised) 
     EXPECT_EQ(d.saved(QStringLiteral("window.bounds")), QRectF(320, 120, 1440, 900));
 }
 
+TEST(WindowSaves, aSaveStillWritingWhenTheWindowStateGoesFinishesWithoutIt) {
+    Desktop d;
+    auto state = std::make_unique<WindowState>(&d.messenger, d.clock);
+    runTask(state->initialize(*d.preferences, d.window, false, true));
+    d.settle();
+    runTask(state->showWhenDrawn());
+    d.window.userMoves(QPointF(300, 100));
+    // The save starts and waits for the file; the window state goes before the write finishes.
+    d.clock.advance(WindowState::saveDelayMs);
+    state.reset();
+    EXPECT_EQ(d.saved(QStringLiteral("window.bounds")), QRectF(300, 100, 1440, 900));
+    EXPECT_EQ(d.preferences->getBool(QStringLiteral("window.maximized")), false);
+}
+
 TEST(WindowClose, aCloseWhileTheTrayTakesTheWindowOnlyMovesItThere) {
     Desktop d;
     d.start();

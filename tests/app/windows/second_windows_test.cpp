@@ -14,11 +14,9 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
+#include "tests/support/app_qml_plugin.h"
 
 #include <optional>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 using app::SecondWindow;
 using app::SecondWindows;

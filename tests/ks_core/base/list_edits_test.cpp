@@ -11,7 +11,7 @@ namespace {
 using kstest::runTask;
 
 // Enough items for the large paths (a worker, or a release on a thread of its own).
-constexpr int manyItems = int(ks::joinedHereBelowBytes / qsizetype(sizeof(QString))) + 1;
+constexpr int manyEditItems = int(ks::joinedHereBelowBytes / qsizetype(sizeof(QString))) + 1;
 
 QList<QString> numbered(int from, int count) {
     QList<QString> list;
@@ -31,9 +31,9 @@ TEST(ListEdits, removingARangeKeepsTheRestAndLeavesSharersAlone) {
     const std::vector<Case> cases{
         {"nothing", 10, 4, 4},
         {"a few from the middle", 10, 3, 6},
-        {"all but the first of many", manyItems + 5, 1, manyItems + 5},
-        {"many from the middle", 2 * manyItems, 10, manyItems + 10},
-        {"the first of many", manyItems, 0, 1},
+        {"all but the first of many", manyEditItems + 5, 1, manyEditItems + 5},
+        {"many from the middle", 2 * manyEditItems, 10, manyEditItems + 10},
+        {"the first of many", manyEditItems, 0, 1},
     };
     for (const Case& c : cases) {
         for (const bool shared : {false, true}) {
@@ -60,9 +60,9 @@ TEST(ListEdits, insertingPutsTheItemsInPlace) {
         {"into nothing", 0, 0, 5},
         {"nothing added", 5, 2, 0},
         {"a few in the middle", 6, 3, 2},
-        {"many at the end", 1, 1, manyItems},
-        {"many at the start", manyItems, 0, 3},
-        {"many in the middle", manyItems, manyItems / 2, manyItems},
+        {"many at the end", 1, 1, manyEditItems},
+        {"many at the start", manyEditItems, 0, 3},
+        {"many in the middle", manyEditItems, manyEditItems / 2, manyEditItems},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

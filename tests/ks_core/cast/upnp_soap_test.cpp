@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-ks::CastLoad loadOf(QString title, std::optional<QUrl> art = std::nullopt) {
+ks::CastLoad soapLoadOf(QString title, std::optional<QUrl> art = std::nullopt) {
     ks::CastLoad load;
     load.item.key = QStringLiteral("7");
     load.item.title = std::move(title);
@@ -59,7 +59,7 @@ TEST(UpnpText, ClockDurationAndState) {
 }
 
 TEST(UpnpText, DidlCarriesTheEscapedItemAndArtOnlyWhenThere) {
-    const QString plain = ks::upnpDidl(loadOf(QStringLiteral("Rock & Roll")));
+    const QString plain = ks::upnpDidl(soapLoadOf(QStringLiteral("Rock & Roll")));
     EXPECT_EQ(plain,
               QStringLiteral("<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                              "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\" "
@@ -70,7 +70,7 @@ TEST(UpnpText, DidlCarriesTheEscapedItemAndArtOnlyWhenThere) {
                              "<res protocolInfo=\"http-get:*:audio/flac:*\" duration=\"0:03:05.000\">"
                              "http://10.0.0.5:41000/t0ken/7.flac</res></item></DIDL-Lite>"));
     const QString withArt =
-        ks::upnpDidl(loadOf(QStringLiteral("x"), QUrl(QStringLiteral("http://10.0.0.5:41000/t0ken/7.jpg"))),
+        ks::upnpDidl(soapLoadOf(QStringLiteral("x"), QUrl(QStringLiteral("http://10.0.0.5:41000/t0ken/7.jpg"))),
                      ks::upnpDlnaProtocol);
     EXPECT_TRUE(withArt.contains(QStringLiteral("<upnp:albumArtURI>http://10.0.0.5:41000/t0ken/7.jpg</upnp:albumArtURI>")));
     EXPECT_TRUE(withArt.contains(QStringLiteral("http-get:*:audio/flac:DLNA.ORG_OP=01;DLNA.ORG_CI=0;")));

@@ -16,11 +16,11 @@ using kstest::TestHttpServer;
 using Request = TestHttpServer::Request;
 using namespace std::chrono_literals;
 
-QString param(const Request& request, const char* key) { return request.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); }
+QString playbackParam(const Request& request, const char* key) { return request.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); }
 
 Json bodyOf(const Request& request) { return Json::parse(request.body.toStdString()); }
 
-ks::Track trackOf(const char* id, ks::Duration duration = 60min) {
+ks::Track playbackTrackOf(const char* id, ks::Duration duration = 60min) {
     ks::Track track;
     track.id = QString::fromLatin1(id);
     track.mediaKey = track.id;
@@ -49,11 +49,11 @@ struct PlaybackServer {
 
 TEST(JellyfinPlayback, SessionsStartProgressAndStopForTheReportedTrackOnly) {
     PlaybackServer f;
-    const ks::Track song = trackOf("x1");
+    const ks::Track song = playbackTrackOf("x1");
     runTask(f.backend->reportPlayback(song, ks::PlaybackState::paused, 5s));
     runTask(f.backend->reportPlayback(song, ks::PlaybackState::playing, 6s));
     runTask(f.backend->reportPlayback(song, ks::PlaybackState::paused, 7s));
-    runTask(f.backend->reportPlayback(trackOf("other"), ks::PlaybackState::stopped, 1s));
+    runTask(f.backend->reportPlayback(playbackTrackOf("other"), ks::PlaybackState::stopped, 1s));
     runTask(f.backend->reportPlayback(song, ks::PlaybackState::stopped, 8s));
     runTask(f.backend->reportPlayback(song, ks::PlaybackState::playing, 0s));
 
@@ -88,13 +88,13 @@ TEST(JellyfinPlayback, SessionsStartProgressAndStopForTheReportedTrackOnly) {
 
 TEST(JellyfinPlayback, BookTracksKeepTheirPlaceOnJellyfin) {
     PlaybackServer f;
-    const ks::Track first = trackOf("b1");
-    const ks::Track second = trackOf("b2");
+    const ks::Track first = playbackTrackOf("b1");
+    const ks::Track second = playbackTrackOf("b2");
     runTask(f.backend->keepBookPlace({first, second}, 1, 10min));
     ASSERT_EQ(f.placeWrites().size(), 1);
     const Request kept = f.placeWrites().first();
     EXPECT_EQ(kept.path, QStringLiteral("/UserItems/b2/UserData"));
-    EXPECT_EQ(param(kept, "UserId"), QStringLiteral("u1"));
+    EXPECT_EQ(playbackParam(kept, "UserId"), QStringLiteral("u1"));
     EXPECT_EQ(bodyOf(kept), (Json{{"PlaybackPositionTicks", 6'000'000'000}, {"LastPlayedDate", "2026-01-01T00:00:00.000Z"}}));
     runTask(f.backend->keepBookPlace({first, second}, 2, 10min));
     EXPECT_EQ(f.placeWrites().size(), 1) << "an index outside the book writes nothing";
@@ -116,7 +116,7 @@ TEST(JellyfinPlayback, BookTracksKeepTheirPlaceOnJellyfin) {
     };
     for (const auto& pause : pauses) {
         f.server.http.clearRequests();
-        runTask(f.backend->reportPlayback(trackOf("b1", pause.duration), ks::PlaybackState::paused, pause.position));
+        runTask(f.backend->reportPlayback(playbackTrackOf("b1", pause.duration), ks::PlaybackState::paused, pause.position));
         const QList<Request> writes = f.placeWrites();
         ASSERT_EQ(writes.size(), pause.ticks ? 1 : 0) << pause.position.count();
         if (pause.ticks) {
@@ -131,7 +131,7 @@ TEST(JellyfinPlayback, BookTracksKeepTheirPlaceOnJellyfin) {
 
 TEST(JellyfinPlayback, EmbyKeepsNoPlacesButReadsThem) {
     PlaybackServer f(true);
-    const ks::Track first = trackOf("b1");
+    const ks::Track first = playbackTrackOf("b1");
     runTask(f.backend->keepBookPlace({first}, 0, 10min));
     runTask(f.backend->reportPlayback(first, ks::PlaybackState::playing, 1min));
     runTask(f.backend->reportPlayback(first, ks::PlaybackState::paused, 10min));
@@ -147,7 +147,7 @@ TEST(JellyfinPlayback, EmbyKeepsNoPlacesButReadsThem) {
 TEST(JellyfinPlayback, TheBookPlaceIsTheLatestOfItsTracks) {
     PlaybackServer f;
     QList<ks::Track> book;
-    for (int i = 0; i < 150; ++i) book.append(trackOf(QStringLiteral("b%1").arg(i).toLatin1().constData()));
+    for (int i = 0; i < 150; ++i) book.append(playbackTrackOf(QStringLiteral("b%1").arg(i).toLatin1().constData()));
     // Per case, what the server answers for the tracks b3, b120 and b7; the last batch holds b120.
     const auto played = [](const char* id, Json data) { return Json{{"Id", id}, {"UserData", std::move(data)}}; };
     const struct {
@@ -174,15 +174,15 @@ TEST(JellyfinPlayback, TheBookPlaceIsTheLatestOfItsTracks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.server.otherItems = [&c](const Request& request) -> std::optional<Json> {
-            const bool first = param(request, "Ids").startsWith(u"b0,");
+            const bool first = playbackParam(request, "Ids").startsWith(u"b0,");
             return Json{{"Items", first ? c.firstBatch : c.secondBatch}};
         };
         f.server.http.clearRequests();
         EXPECT_EQ(runTask(f.backend->bookPlace(book)), c.expected);
         const QList<Request> reads = f.server.http.requestsFor(QStringLiteral("/Items"));
         ASSERT_EQ(reads.size(), 2);
-        EXPECT_EQ(param(reads[1], "Ids").split(u',').size(), 50);
-        EXPECT_EQ(param(reads[0], "Fields"), QStringLiteral("UserDataLastPlayedDate"));
+        EXPECT_EQ(playbackParam(reads[1], "Ids").split(u',').size(), 50);
+        EXPECT_EQ(playbackParam(reads[0], "Fields"), QStringLiteral("UserDataLastPlayedDate"));
     }
 }
 
@@ -225,7 +225,7 @@ TEST(JellyfinPlayback, LyricPiecesBecomeLines) {
 
 TEST(JellyfinPlayback, JellyfinLyricsComeFromTheLyricsCall) {
     PlaybackServer f;
-    const std::optional<ks::Lyrics> synced = runTask(f.backend->lyrics(trackOf("synced")));
+    const std::optional<ks::Lyrics> synced = runTask(f.backend->lyrics(playbackTrackOf("synced")));
     ASSERT_TRUE(synced);
     EXPECT_TRUE(synced->synced);
     const QList<ks::LyricLine> expected{{QStringLiteral("Before the offset"), 0ms},
@@ -235,13 +235,13 @@ TEST(JellyfinPlayback, JellyfinLyricsComeFromTheLyricsCall) {
     EXPECT_EQ(synced->lines, expected);
     EXPECT_FALSE(synced->language);
 
-    const std::optional<ks::Lyrics> plain = runTask(f.backend->lyrics(trackOf("plain")));
+    const std::optional<ks::Lyrics> plain = runTask(f.backend->lyrics(playbackTrackOf("plain")));
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->synced);
     EXPECT_EQ(plain->lines.size(), 3);
 
-    EXPECT_FALSE(runTask(f.backend->lyrics(trackOf("none")))) << "404 means no lyrics";
-    EXPECT_TRUE(kstest::failureOf(f.backend->lyrics(trackOf("broken"))).contains(u"500"));
+    EXPECT_FALSE(runTask(f.backend->lyrics(playbackTrackOf("none")))) << "404 means no lyrics";
+    EXPECT_TRUE(kstest::failureOf(f.backend->lyrics(playbackTrackOf("broken"))).contains(u"500"));
 }
 
 TEST(JellyfinPlayback, EmbyLyricsComeFromTheSubtitleStreamOfTheChosenLanguage) {
@@ -253,15 +253,15 @@ TEST(JellyfinPlayback, EmbyLyricsComeFromTheSubtitleStreamOfTheChosenLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         PlaybackServer f(true, QString::fromLatin1(c.language));
-        const std::optional<ks::Lyrics> lyrics = runTask(f.backend->lyrics(trackOf("e1")));
+        const std::optional<ks::Lyrics> lyrics = runTask(f.backend->lyrics(playbackTrackOf("e1")));
         ASSERT_TRUE(lyrics);
         EXPECT_TRUE(lyrics->synced);
         EXPECT_EQ(lyrics->lines.first(), (ks::LyricLine{QString::fromLatin1(c.firstLine), 1000ms}));
         EXPECT_EQ(lyrics->language, QString::fromLatin1(c.streamLanguage));
     }
     PlaybackServer f(true, QStringLiteral("de"));
-    EXPECT_FALSE(runTask(f.backend->lyrics(trackOf("e2")))) << "no subtitle or lyric stream";
-    const std::optional<ks::Lyrics> loose = runTask(f.backend->lyrics(trackOf("e3")));
+    EXPECT_FALSE(runTask(f.backend->lyrics(playbackTrackOf("e2")))) << "no subtitle or lyric stream";
+    const std::optional<ks::Lyrics> loose = runTask(f.backend->lyrics(playbackTrackOf("e3")));
     ASSERT_TRUE(loose) << "the item's own streams when its source lists none";
     EXPECT_EQ(loose->lines, QList<ks::LyricLine>({{QStringLiteral("Only words"), std::nullopt}}));
     EXPECT_FALSE(loose->language);

@@ -13,7 +13,7 @@ using kstest::TestHttpServer;
 using Reply = TestHttpServer::Reply;
 using Request = TestHttpServer::Request;
 
-QString param(const Request& request, const char* key) { return request.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); }
+QString playlistParam(const Request& request, const char* key) { return request.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); }
 
 QStringList split(const char* text) { return QString::fromLatin1(text).split(u',', Qt::SkipEmptyParts); }
 
@@ -51,7 +51,7 @@ struct PlaylistServer {
     int checkReads(const QString& playlistId) const {
         int reads = 0;
         for (const Request& r : server.http.requestsFor(QStringLiteral("/Playlists/%1/Items").arg(playlistId)))
-            if (r.method == "GET" && param(r, "EnableUserData") == u"false") ++reads;
+            if (r.method == "GET" && playlistParam(r, "EnableUserData") == u"false") ++reads;
         return reads;
     }
 
@@ -72,15 +72,15 @@ TEST(JellyfinPlaylists, ListsAudioPlaylistsAndReadsEntriesWithTheirOwnIds) {
     EXPECT_EQ(lists[0].title, QStringLiteral("Mix"));
     EXPECT_EQ(lists[0].trackCount, 3);
     const Request listing = f.server.http.requestsFor(QStringLiteral("/Items")).last();
-    EXPECT_EQ(param(listing, "Fields"), QStringLiteral("ChildCount,Overview"));
-    EXPECT_EQ(param(listing, "SortBy"), QStringLiteral("SortName"));
+    EXPECT_EQ(playlistParam(listing, "Fields"), QStringLiteral("ChildCount,Overview"));
+    EXPECT_EQ(playlistParam(listing, "SortBy"), QStringLiteral("SortName"));
 
     const QList<ks::PlaylistItem> entries = f.run(f.backend->playlistItems(QStringLiteral("p1")));
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].itemId, QStringLiteral("e1"));
     EXPECT_EQ(entries[2].track.id, QStringLiteral("c"));
     EXPECT_EQ(entries[2].track.library.id, QStringLiteral("m1"));
-    EXPECT_TRUE(param(f.server.http.requestsFor(QStringLiteral("/Playlists/p1/Items")).last(), "Fields").endsWith(u",People"));
+    EXPECT_TRUE(playlistParam(f.server.http.requestsFor(QStringLiteral("/Playlists/p1/Items")).last(), "Fields").endsWith(u",People"));
 }
 
 TEST(JellyfinPlaylists, SharedEntryIdsGetPositionsAndTheirChangesRewriteThePlaylist) {
@@ -94,10 +94,10 @@ TEST(JellyfinPlaylists, SharedEntryIdsGetPositionsAndTheirChangesRewriteThePlayl
     EXPECT_EQ(f.server.tracksOf(QStringLiteral("p")), split("a,b"));
     const QList<Request> deletes = f.server.requestsUnder("DELETE", QStringLiteral("/Playlists/p/Items"));
     ASSERT_EQ(deletes.size(), 1) << "one clear of the whole playlist, no single removal";
-    EXPECT_EQ(param(deletes[0], "EntryIds"), QStringLiteral("a,b"));
+    EXPECT_EQ(playlistParam(deletes[0], "EntryIds"), QStringLiteral("a,b"));
     const QList<Request> adds = f.server.requestsUnder("POST", QStringLiteral("/Playlists/p/Items"));
     ASSERT_EQ(adds.size(), 1);
-    EXPECT_EQ(param(adds[0], "Ids"), QStringLiteral("a,b"));
+    EXPECT_EQ(playlistParam(adds[0], "Ids"), QStringLiteral("a,b"));
     EXPECT_EQ(f.shownIds(QStringLiteral("p")), QStringList({QStringLiteral("a~0"), QStringLiteral("b")}))
         << "the shown ids stay through the rewrite";
 
@@ -133,8 +133,8 @@ TEST(JellyfinPlaylists, AddedEntriesGetPlusIdsOnceReadBackAndGoInBatches) {
     f.run(f.backend->addToPlaylist(QStringLiteral("big"), many));
     const QList<Request> adds = f.server.requestsUnder("POST", QStringLiteral("/Playlists/big/Items"));
     ASSERT_EQ(adds.size(), 3);
-    EXPECT_EQ(param(adds[2], "Ids").split(u',').size(), 50);
-    EXPECT_EQ(param(adds[0], "UserId"), QStringLiteral("u1"));
+    EXPECT_EQ(playlistParam(adds[2], "Ids").split(u',').size(), 50);
+    EXPECT_EQ(playlistParam(adds[0], "UserId"), QStringLiteral("u1"));
     EXPECT_EQ(f.server.tracksOf(QStringLiteral("big")), many);
     EXPECT_EQ(f.checkReads(QStringLiteral("big")), 0) << "a playlist never read is not checked";
 }
@@ -150,7 +150,7 @@ TEST(JellyfinPlaylists, PositionalIdsAreFoundByTheirEntryIdWhenOnlyOneEntryHasIt
     EXPECT_EQ(f.server.tracksOf(QStringLiteral("p")), split("b"));
     const QList<Request> deletes = f.server.requestsUnder("DELETE", QStringLiteral("/Playlists/p/Items"));
     ASSERT_EQ(deletes.size(), 1);
-    EXPECT_EQ(param(deletes[0], "EntryIds"), QStringLiteral("a"));
+    EXPECT_EQ(playlistParam(deletes[0], "EntryIds"), QStringLiteral("a"));
 }
 
 TEST(JellyfinPlaylists, AMoveThatWentAstrayIsWrittenAgainInTheExpectedOrder) {
@@ -260,7 +260,7 @@ TEST(JellyfinPlaylists, CreatesOnEitherFlavourAndTakesBackAnEmbyPlaylistWhoseTra
     {
         PlaylistServer f(true);
         const ks::Playlist made = f.run(f.backend->createPlaylist(QStringLiteral("New"), split("a,b")));
-        EXPECT_EQ(param(f.server.http.requestsFor(QStringLiteral("/Playlists")).first(), "Name"), QStringLiteral("New"));
+        EXPECT_EQ(playlistParam(f.server.http.requestsFor(QStringLiteral("/Playlists")).first(), "Name"), QStringLiteral("New"));
         EXPECT_EQ(f.server.tracksOf(made.id), split("a,b"));
 
         f.server.addsRefused = 1;

@@ -13,7 +13,7 @@ using kstest::TestHttpServer;
 using Reply = TestHttpServer::Reply;
 using Request = TestHttpServer::Request;
 
-QString param(const Request& request, const char* key) { return request.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); }
+QString queryParam(const Request& request, const char* key) { return request.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); }
 
 Reply items(const Json& list) { return Reply::json(QByteArray::fromStdString(Json{{"Items", list}, {"TotalRecordCount", list.size()}}.dump())); }
 
@@ -36,15 +36,15 @@ TEST(JellyfinQueries, SearchCutsEachListAndSendsNothingForBlanks) {
 
     const auto artistsOf = [](const Request& request) {
         Json list = Json::array();
-        const QString lib = param(request, "ParentId");
+        const QString lib = queryParam(request, "ParentId");
         for (int i = 0; i < 5; ++i) list.push_back(Json{{"Id", (i == 0 ? QStringLiteral("shared") : lib + QString::number(i)).toStdString()}, {"Name", "Ab"}});
         return items(list);
     };
     f.server.http.route("GET", QStringLiteral("/Artists/AlbumArtists"), artistsOf);
     f.server.http.route("GET", QStringLiteral("/Persons"), artistsOf);
     f.server.http.route("GET", QStringLiteral("/Items"), [](const Request& request) {
-        const QString types = param(request, "IncludeItemTypes");
-        const QString lib = param(request, "ParentId");
+        const QString types = queryParam(request, "IncludeItemTypes");
+        const QString lib = queryParam(request, "ParentId");
         Json list = Json::array();
         if (types == u"Playlist") {
             list.push_back(Json{{"Id", "p1"}, {"Name", "Mix"}, {"MediaType", "Audio"}});
@@ -66,21 +66,21 @@ TEST(JellyfinQueries, SearchCutsEachListAndSendsNothingForBlanks) {
     ASSERT_EQ(found.playlists.size(), 1);
     EXPECT_EQ(found.playlists[0].title, QStringLiteral("Mix"));
     for (const Request& request : f.server.http.requestsFor(QStringLiteral("/Items"))) {
-        EXPECT_EQ(param(request, "SearchTerm"), QStringLiteral("ab"));
-        EXPECT_EQ(param(request, "Limit"), QStringLiteral("5"));
-        if (param(request, "IncludeItemTypes") == u"Playlist") {
+        EXPECT_EQ(queryParam(request, "SearchTerm"), QStringLiteral("ab"));
+        EXPECT_EQ(queryParam(request, "Limit"), QStringLiteral("5"));
+        if (queryParam(request, "IncludeItemTypes") == u"Playlist") {
             EXPECT_FALSE(request.query.hasQueryItem(QStringLiteral("ParentId")));
         }
     }
-    EXPECT_EQ(param(f.server.http.requestsFor(QStringLiteral("/Persons")).first(), "PersonTypes"), QStringLiteral("Composer"));
+    EXPECT_EQ(queryParam(f.server.http.requestsFor(QStringLiteral("/Persons")).first(), "PersonTypes"), QStringLiteral("Composer"));
 }
 
 TEST(JellyfinQueries, RecentListsAndGenres) {
     TwoLibraries f;
     // Played tracks: library A plays albums x (day 3) and y (day 1); B plays z (day 2) and x (day 0).
     f.server.http.route("GET", QStringLiteral("/Items"), [](const Request& request) {
-        const QString types = param(request, "IncludeItemTypes");
-        const QString lib = param(request, "ParentId");
+        const QString types = queryParam(request, "IncludeItemTypes");
+        const QString lib = queryParam(request, "ParentId");
         const auto played = [](const char* id, const char* album, int day) {
             return Json{{"Id", id}, {"AlbumId", album}, {"UserData", {{"LastPlayedDate", "2025-01-0" + std::to_string(day + 1) + "T00:00:00Z"}}}};
         };
@@ -96,7 +96,7 @@ TEST(JellyfinQueries, RecentListsAndGenres) {
     QStringList ids;
     for (const ks::Album& a : played) ids.append(a.id);
     EXPECT_EQ(ids, QStringList({QStringLiteral("x"), QStringLiteral("z"), QStringLiteral("y")}));
-    EXPECT_EQ(param(f.server.http.requestsFor(QStringLiteral("/Items")).first(), "Limit"), QStringLiteral("100"));
+    EXPECT_EQ(queryParam(f.server.http.requestsFor(QStringLiteral("/Items")).first(), "Limit"), QStringLiteral("100"));
     EXPECT_EQ(played[1].library.id, QStringLiteral("B")) << "the album's library as learned from its track";
 
     const QList<ks::Album> added = runTask(f.backend->recentlyAdded(2));
@@ -105,7 +105,7 @@ TEST(JellyfinQueries, RecentListsAndGenres) {
     EXPECT_EQ(added[1].id, QStringLiteral("b4"));
 
     f.server.http.route("GET", QStringLiteral("/Genres"), [](const Request& request) {
-        if (param(request, "ParentId") == u"A") return items(Json::array({Json{{"Name", "Rock"}}, Json{{"Name", "rock"}}}));
+        if (queryParam(request, "ParentId") == u"A") return items(Json::array({Json{{"Name", "Rock"}}, Json{{"Name", "rock"}}}));
         return items(Json::array({Json{{"Name", "Rock"}}, Json{{"Name", "Ambient"}}, Json{{"Id", "nameless"}}}));
     });
     const QList<ks::Genre> genres = runTask(f.backend->genres());
@@ -119,9 +119,9 @@ TEST(JellyfinQueries, RecentListsAndGenres) {
 TEST(JellyfinQueries, AlbumsAndTracksOfOneItem) {
     TwoLibraries f;
     f.server.http.route("GET", QStringLiteral("/Items"), [](const Request& request) {
-        if (param(request, "IncludeItemTypes") == u"MusicAlbum" && request.query.hasQueryItem(QStringLiteral("Ids")))
-            return items(param(request, "ParentId") == u"B" && param(request, "Ids") == u"al/1" ? Json::array({Json{{"Id", "al/1"}}}) : Json::array());
-        if (param(request, "ParentId") == u"al/1")
+        if (queryParam(request, "IncludeItemTypes") == u"MusicAlbum" && request.query.hasQueryItem(QStringLiteral("Ids")))
+            return items(queryParam(request, "ParentId") == u"B" && queryParam(request, "Ids") == u"al/1" ? Json::array({Json{{"Id", "al/1"}}}) : Json::array());
+        if (queryParam(request, "ParentId") == u"al/1")
             return items(Json::array({Json{{"Id", "t1"}, {"AlbumId", "al/1"}}, Json{{"Id", "t2"}, {"AlbumId", "al/1"}}}));
         return items(Json::array());
     });
@@ -137,7 +137,7 @@ TEST(JellyfinQueries, AlbumsAndTracksOfOneItem) {
     ASSERT_EQ(tracks.size(), 2);
     EXPECT_EQ(tracks[0].library.id, QStringLiteral("B"));
     const Request& byAlbum = f.server.http.requestsFor(QStringLiteral("/Items")).last();
-    EXPECT_TRUE(param(byAlbum, "Fields").endsWith(QStringLiteral(",People")));
+    EXPECT_TRUE(queryParam(byAlbum, "Fields").endsWith(QStringLiteral(",People")));
 }
 
 TEST(JellyfinQueries, GoneTracksAreOnlyThoseAnswered404) {
@@ -155,13 +155,13 @@ TEST(JellyfinQueries, RandomTracksAndMixes) {
     TwoLibraries f;
     f.server.http.route("GET", QStringLiteral("/Items"), [](const Request& request) {
         Json list = Json::array();
-        const int count = param(request, "Limit").toInt();
-        for (int i = 0; i < count; ++i) list.push_back(Json{{"Id", (param(request, "ParentId") + QString::number(i)).toStdString()}});
+        const int count = queryParam(request, "Limit").toInt();
+        for (int i = 0; i < count; ++i) list.push_back(Json{{"Id", (queryParam(request, "ParentId") + QString::number(i)).toStdString()}});
         return items(list);
     });
     const QList<ks::Track> random = runTask(f.backend->randomTracks(std::nullopt, 25));
     EXPECT_EQ(random.size(), 25);
-    EXPECT_EQ(param(f.server.http.requestsFor(QStringLiteral("/Items")).last(), "SortBy"), QStringLiteral("Random"));
+    EXPECT_EQ(queryParam(f.server.http.requestsFor(QStringLiteral("/Items")).last(), "SortBy"), QStringLiteral("Random"));
 
     const QList<ks::Track> genreMix = runTask(f.backend->radioTracks(ks::RadioSeed::genre(QStringLiteral("Rock")), std::nullopt, 10));
     ASSERT_EQ(genreMix.size(), 100);
@@ -170,8 +170,8 @@ TEST(JellyfinQueries, RandomTracksAndMixes) {
     f.server.http.route("GET", QStringLiteral("/Items/s1/InstantMix"), Reply::json(R"({"Items":[
         {"Id":"t1","Type":"Audio","AlbumId":"alA"},{"Id":"al","Type":"MusicAlbum"},{"Id":"t2","Type":"Audio","AlbumId":"alB"}]})"));
     f.server.http.route("GET", QStringLiteral("/Items"), [](const Request& request) {
-        if (param(request, "ParentId") == u"A" && param(request, "Ids").contains(QStringLiteral("alA"))) return items(Json::array({Json{{"Id", "alA"}}}));
-        if (param(request, "ParentId") == u"B" && param(request, "Ids").contains(QStringLiteral("alB"))) return items(Json::array({Json{{"Id", "alB"}}}));
+        if (queryParam(request, "ParentId") == u"A" && queryParam(request, "Ids").contains(QStringLiteral("alA"))) return items(Json::array({Json{{"Id", "alA"}}}));
+        if (queryParam(request, "ParentId") == u"B" && queryParam(request, "Ids").contains(QStringLiteral("alB"))) return items(Json::array({Json{{"Id", "alB"}}}));
         return items(Json::array());
     });
     ks::RadioSeed seed;
@@ -187,13 +187,13 @@ TEST(JellyfinQueries, AppearancesLeaveOutTheArtistsOwnAlbums) {
     f.server.http.route("GET", QStringLiteral("/Items/ar1"), Reply::json(R"({"Id":"ar1","Name":" A ","Type":"MusicArtist"})"));
     f.server.http.route("GET", QStringLiteral("/Items/per"), Reply::json(R"({"Id":"per","Name":"P","Type":"Person"})"));
     f.server.http.route("GET", QStringLiteral("/Artists"), [](const Request& request) {
-        if (param(request, "ParentId") != u"A") return items(Json::array());
+        if (queryParam(request, "ParentId") != u"A") return items(Json::array());
         return items(Json::array({Json{{"Id", "ar2"}, {"Name", "A feat. B"}}, Json{{"Id", "ar3"}, {"Name", "AB"}}}));
     });
     f.server.http.route("GET", QStringLiteral("/Items"), [](const Request& request) {
-        if (param(request, "ParentId") != u"A") return items(Json::array());
+        if (queryParam(request, "ParentId") != u"A") return items(Json::array());
         if (request.query.hasQueryItem(QStringLiteral("ArtistIds"))) {
-            const QString id = param(request, "ArtistIds");
+            const QString id = queryParam(request, "ArtistIds");
             const Json own{{"Id", "t0"}, {"AlbumId", "own"}, {"AlbumArtists", Json::array({Json{{"Id", "ar1"}}})}, {"ArtistItems", Json::array({Json{{"Id", "ar1"}}})}};
             const Json guest{{"Id", "t1"}, {"AlbumId", "guest"}, {"AlbumArtists", Json::array({Json{{"Id", "z"}}})}, {"ArtistItems", Json::array({Json{{"Id", id.toStdString()}}})}};
             const Json other{{"Id", "t2"}, {"AlbumId", "old"}, {"AlbumArtists", Json::array({Json{{"Id", "z"}}})}, {"ArtistItems", Json::array({Json{{"Id", id.toStdString()}}})}};
@@ -201,7 +201,7 @@ TEST(JellyfinQueries, AppearancesLeaveOutTheArtistsOwnAlbums) {
         }
         // The albums by id.
         Json list = Json::array();
-        for (const QString& id : param(request, "Ids").split(u','))
+        for (const QString& id : queryParam(request, "Ids").split(u','))
             list.push_back(Json{{"Id", id.toStdString()}, {"ProductionYear", id == u"old" ? 1970 : 2000}});
         return items(list);
     });
@@ -211,8 +211,8 @@ TEST(JellyfinQueries, AppearancesLeaveOutTheArtistsOwnAlbums) {
     EXPECT_EQ(ids, QStringList({QStringLiteral("old"), QStringLiteral("guest")}));
     QStringList scanned;
     for (const Request& request : f.server.http.requestsFor(QStringLiteral("/Items")))
-        if (request.query.hasQueryItem(QStringLiteral("ArtistIds")) && param(request, "ParentId") == u"A")
-            scanned.append(param(request, "ArtistIds"));
+        if (request.query.hasQueryItem(QStringLiteral("ArtistIds")) && queryParam(request, "ParentId") == u"A")
+            scanned.append(queryParam(request, "ArtistIds"));
     EXPECT_EQ(scanned, QStringList({QStringLiteral("ar1"), QStringLiteral("ar2")})) << "A feat. B is scanned, AB is not";
 
     f.server.http.clearRequests();
@@ -226,14 +226,14 @@ TEST(JellyfinQueries, CreditsGroupAlbumsByRole) {
     f.server.http.route("GET", QStringLiteral("/Persons"), Reply::json(R"({"Items":[{"Id":"p1","Name":" ann "},{"Id":"p2","Name":"Anne"}]})"));
     f.server.http.route("GET", QStringLiteral("/Items"), [](const Request& request) {
         if (request.query.hasQueryItem(QStringLiteral("PersonIds"))) {
-            if (param(request, "ParentId") != u"A") return items(Json::array());
-            const std::string id = param(request, "PersonIds").toStdString();
+            if (queryParam(request, "ParentId") != u"A") return items(Json::array());
+            const std::string id = queryParam(request, "PersonIds").toStdString();
             const Json people = Json::array({Json{{"Id", id}, {"Name", "Ann"}, {"Type", "Composer"}}, Json{{"Id", id}, {"Name", "Ann"}, {"Type", "Conductor"}}});
             return items(Json::array({Json{{"Id", "t1"}, {"AlbumId", "al1"}, {"People", people}},
                                       Json{{"Id", "t2"}, {"AlbumId", "al2"}, {"People", Json::array({people[0]})}}}));
         }
         Json list = Json::array();
-        for (const QString& id : param(request, "Ids").split(u','))
+        for (const QString& id : queryParam(request, "Ids").split(u','))
             list.push_back(Json{{"Id", id.toStdString()}, {"ProductionYear", id == u"al2" ? 1990 : 2000}});
         return items(list);
     });
@@ -246,7 +246,7 @@ TEST(JellyfinQueries, CreditsGroupAlbumsByRole) {
     EXPECT_EQ(credited.at(ks::CreditRole::conductor).size(), 1);
     QStringList scanned;
     for (const Request& request : f.server.http.requestsFor(QStringLiteral("/Items")))
-        if (request.query.hasQueryItem(QStringLiteral("PersonIds")) && param(request, "ParentId") == u"A") scanned.append(param(request, "PersonIds"));
+        if (request.query.hasQueryItem(QStringLiteral("PersonIds")) && queryParam(request, "ParentId") == u"A") scanned.append(queryParam(request, "PersonIds"));
     EXPECT_EQ(scanned, QStringList({QStringLiteral("ar1"), QStringLiteral("p1")}));
 }
 
@@ -255,7 +255,7 @@ TEST(JellyfinQueries, AlbumsByIdAreAskedFiftyAtATime) {
     f.server.http.route("GET", QStringLiteral("/Items/ar1"), Reply::json(R"({"Id":"ar1","Name":"","Type":"MusicArtist"})"));
     f.server.http.route("GET", QStringLiteral("/Items"), [](const Request& request) {
         if (request.query.hasQueryItem(QStringLiteral("ArtistIds"))) {
-            if (param(request, "ParentId") != u"A") return items(Json::array());
+            if (queryParam(request, "ParentId") != u"A") return items(Json::array());
             Json list = Json::array();
             for (int i = 0; i < 120; ++i)
                 list.push_back(Json{{"Id", "t" + std::to_string(i)}, {"AlbumId", "al" + std::to_string(i)}, {"ArtistItems", Json::array({Json{{"Id", "ar1"}}})}});
@@ -266,7 +266,7 @@ TEST(JellyfinQueries, AlbumsByIdAreAskedFiftyAtATime) {
     runTask(f.backend->appearsOn(QStringLiteral("ar1")));
     QList<qsizetype> groups;
     for (const Request& request : f.server.http.requestsFor(QStringLiteral("/Items")))
-        if (request.query.hasQueryItem(QStringLiteral("Ids"))) groups.append(param(request, "Ids").split(u',').size());
+        if (request.query.hasQueryItem(QStringLiteral("Ids"))) groups.append(queryParam(request, "Ids").split(u',').size());
     EXPECT_EQ(groups, QList<qsizetype>({50, 50, 20}));
     EXPECT_TRUE(f.server.http.requestsFor(QStringLiteral("/Artists")).isEmpty()) << "an empty name scans only the artist's id";
 }

@@ -30,7 +30,7 @@ QStringList keysOf(const Json& object) {
 }
 
 template <typename T>
-KsServerException refusalOf(QCoro::Task<T> task) {
+KsServerException doorRefusalOf(QCoro::Task<T> task) {
     try {
         runTask(std::move(task));
     } catch (const KsServerException& error) {
@@ -95,22 +95,22 @@ TEST_F(KsServerDoorTest, RefusesWhatIsNoKsServerOrAnotherServer) {
     const QString notKs = QStringLiteral("That address answers, but not as a KS Server this app can talk to.");
     for (const Json& capabilities : {Json{{"apiVersions", {"v2"}}}, Json::array({"v1"}), Json{{"name", "x"}}}) {
         server.capabilities = capabilities;
-        const auto error = refusalOf(knownDoor()->facts());
+        const auto error = doorRefusalOf(knownDoor()->facts());
         EXPECT_EQ(error.code(), "not-ks-server");
         EXPECT_EQ(error.message(), notKs);
     }
     server.tls().route("GET", "/v1/capabilities", kstest::TestTlsServer::Reply::json("<html>router</html>"));
-    EXPECT_EQ(refusalOf(knownDoor()->facts()).code(), "not-ks-server");
+    EXPECT_EQ(doorRefusalOf(knownDoor()->facts()).code(), "not-ks-server");
 
     server.tls().route("GET", "/v1/capabilities",
                        kstest::TestTlsServer::Reply::json(R"({"apiVersions":["v1"],"serverId":"00ff"})"));
-    EXPECT_EQ(refusalOf(knownDoor()->facts()).code(), "server.key-changed");
+    EXPECT_EQ(doorRefusalOf(knownDoor()->facts()).code(), "server.key-changed");
 }
 
 TEST_F(KsServerDoorTest, AskesBeforeSendingAPasswordToAServerItHasNotSeen) {
     question.answer = false;
     auto door = newDoor();
-    const auto declined = refusalOf(door->signIn(QStringLiteral(" ada "), server.password));
+    const auto declined = doorRefusalOf(door->signIn(QStringLiteral(" ada "), server.password));
     EXPECT_EQ(declined.code(), "server.key-unconfirmed");
     EXPECT_EQ(question.shown, QStringList{server.key()});
     EXPECT_TRUE(server.requestsFor("/v1/sign-in").isEmpty());
@@ -141,7 +141,7 @@ TEST_F(KsServerDoorTest, AskesBeforeSendingAPasswordToAServerItHasNotSeen) {
 }
 
 TEST_F(KsServerDoorTest, AWrongPasswordIsTheServersSentence) {
-    const auto error = refusalOf(knownDoor()->signIn(QStringLiteral("ada"), QStringLiteral("wrong password!")));
+    const auto error = doorRefusalOf(knownDoor()->signIn(QStringLiteral("ada"), QStringLiteral("wrong password!")));
     EXPECT_EQ(error.status(), 401);
     EXPECT_EQ(error.message(), "That name or password is wrong.");
     EXPECT_FALSE(error.signedOut());
@@ -187,7 +187,7 @@ TEST_F(KsServerDoorTest, ABadConfirmReadsAsAWrongCode) {
         server.capabilities["setUp"] = row.setUp;
         server.confirmKind = row.confirm;
         const int exchangesBefore = server.requestsFor("/v1/codes/exchange").size();
-        const auto error = refusalOf(knownDoor()->checkCode(row.code));
+        const auto error = doorRefusalOf(knownDoor()->checkCode(row.code));
         EXPECT_EQ(error.status(), 403);
         EXPECT_EQ(error.code(), row.expected);
         EXPECT_EQ(error.message(), app::messageFor(403, QString::fromUtf8(row.expected), std::nullopt));
@@ -210,7 +210,7 @@ TEST_F(KsServerDoorTest, AForgottenProofIsProvedAgainOnce) {
     EXPECT_EQ(bodyOf(accepts[1])["rightsAgreed"], 3);
 
     server.forgetProofs = 2;
-    const auto error = refusalOf(door->accept(setupCode, QStringLiteral("ada"), server.password, false, 3));
+    const auto error = doorRefusalOf(door->accept(setupCode, QStringLiteral("ada"), server.password, false, 3));
     EXPECT_EQ(error.code(), "code.proof-unknown");
     EXPECT_EQ(server.requestsFor("/v1/invites/accept").size(), 4);
 }
@@ -266,9 +266,9 @@ TEST_F(KsServerDoorTest, NoSecretInAnyLogLineErrorTextAddressOrFile) {
     {
         auto door = newDoor();
         runTask(door->setUp(setupCode, QStringLiteral("ada"), server.password));
-        texts << refusalOf(door->signIn(QStringLiteral("ada"), QStringLiteral("a wrong secret"))).message();
+        texts << doorRefusalOf(door->signIn(QStringLiteral("ada"), QStringLiteral("a wrong secret"))).message();
         server.confirmKind = kstest::FakeConfirm::flipped;
-        texts << refusalOf(door->checkCode(QStringLiteral("WXYZ9876QRST"))).message();
+        texts << doorRefusalOf(door->checkCode(QStringLiteral("WXYZ9876QRST"))).message();
     }
     texts << log.lines();
     for (const auto& request : server.tls().requests()) texts << request.path + u'?' + request.query;

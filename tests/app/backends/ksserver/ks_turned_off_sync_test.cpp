@@ -34,7 +34,7 @@ using kstest::runUntil;
 using kstest::TestTlsServer;
 using Json = nlohmann::ordered_json;
 
-TestTlsServer::Reply json(const Json& body, int status = 200) {
+TestTlsServer::Reply syncReply(const Json& body, int status = 200) {
     return TestTlsServer::Reply::json(QByteArray::fromStdString(body.dump()), status);
 }
 
@@ -46,12 +46,12 @@ struct FakeState {
             const Json operations = Json::parse(request.body.toStdString())["operations"];
             if (onBatch) onBatch(operations);
             batches.push_back(operations);
-            if (unavailable) return json(Json{{"code", "server.busy"}, {"title", "Busy."}}, 503);
+            if (unavailable) return syncReply(Json{{"code", "server.busy"}, {"title", "Busy."}}, 503);
             for (size_t i = 0; i < operations.size(); ++i) {
                 const QString id = QString::fromStdString(operations[i]["id"].get<std::string>());
                 if (!refused.contains(id) && !refusedKeys.contains(operations[i]["key"].get<std::string>())) continue;
                 const std::string title = namePlace ? "Operation " + std::to_string(i) + " has no valid key." : "An operation has no valid key.";
-                return json(Json{{"code", "state.invalid"}, {"title", title}}, 400);
+                return syncReply(Json{{"code", "state.invalid"}, {"title", title}}, 400);
             }
             for (const Json& operation : operations) {
                 Json item{{"key", operation["key"]}, {"rev", ++rev}};
@@ -60,7 +60,7 @@ struct FakeState {
                 log.push_back(item);
                 accepted.append(QString::fromStdString(operation["id"].get<std::string>()));
             }
-            return json(Json{{"rev", rev}});
+            return syncReply(Json{{"rev", rev}});
         });
         server.tls().route("GET", QStringLiteral("/v1/state/turned-off"), [this](const TestTlsServer::Request& request) {
             const qint64 since = QUrlQuery(request.query).queryItemValue(QStringLiteral("since")).toLongLong();
@@ -73,7 +73,7 @@ struct FakeState {
                 items.push_back(item);
                 upTo = item["rev"].get<qint64>();
             }
-            return json(Json{{"items", items}, {"more", upTo < rev}, {"rev", upTo}});
+            return syncReply(Json{{"items", items}, {"more", upTo < rev}, {"rev", upTo}});
         });
     }
 

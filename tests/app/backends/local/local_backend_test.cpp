@@ -54,7 +54,7 @@ struct Shown {
     std::optional<QString> scanId;
 };
 
-void putFile(const QString& path, const QByteArray& bytes = "x") {
+void putLocalFile(const QString& path, const QByteArray& bytes = "x") {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -339,7 +339,7 @@ TEST_F(WatchedFolderTest, aCopiedAlbumIsOnePartialScanOfItsFolderThreeSecondsAft
 
 TEST_F(WatchedFolderTest, picturesLyricsAndOtherIgnoredKindsStartNoScan) {
     for (const char* name : {"cover.jpg", "Old/Song.lrc", "notes.TXT", "download.part", "list.m3u8"})
-        putFile(music + QLatin1Char('/') + QString::fromLatin1(name));
+        putLocalFile(music + QLatin1Char('/') + QString::fromLatin1(name));
     settle();
     EXPECT_EQ(clock.activeTimerCount(), 0);
     clock.advance(LocalBackend::seenSettleMs);

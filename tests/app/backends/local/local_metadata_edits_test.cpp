@@ -17,7 +17,7 @@ std::vector<std::string> tagValues(const nlohmann::json& tags, const std::string
     return all[key].get<std::vector<std::string>>();
 }
 
-std::string firstTag(const nlohmann::json& tags, const std::string& key) {
+std::string firstEditedTag(const nlohmann::json& tags, const std::string& key) {
     const auto values = tagValues(tags, key);
     return values.empty() ? std::string() : values.front();
 }
@@ -61,7 +61,7 @@ TEST_F(LocalMetadataEditsTest, theArtistLineOfTheFileIsKeptOnlyWhereItStillNames
         const qint64 id = trackIdOf(paths[int(i)]);
         runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(id)}, {{MetadataField::artist, names}})));
         const nlohmann::json tags = kstest::readTagsIndependently(paths[int(i)]);
-        EXPECT_EQ(firstTag(tags, cases[i].lineKey), cases[i].written) << cases[i].name;
+        EXPECT_EQ(firstEditedTag(tags, cases[i].lineKey), cases[i].written) << cases[i].name;
         EXPECT_EQ(textAt(QStringLiteral("SELECT artist FROM tracks WHERE id = ?"), id)->toStdString(), cases[i].written)
             << cases[i].name;
     }
@@ -77,8 +77,8 @@ TEST_F(LocalMetadataEditsTest, aStoredLineMadeUpFromTheListIsReusedOnlyWhenTheFi
                               names.join(QChar(0x1F)), path);
     runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(trackIdOf(paths[0])), trackKey(trackIdOf(paths[1]))},
                                           {{MetadataField::artist, names}})));
-    EXPECT_EQ(firstTag(kstest::readTagsIndependently(paths[0]), "TPE1"), "Ann; Bo");
-    EXPECT_EQ(firstTag(kstest::readTagsIndependently(paths[1]), "TPE1"), "Ann, Bo");
+    EXPECT_EQ(firstEditedTag(kstest::readTagsIndependently(paths[0]), "TPE1"), "Ann; Bo");
+    EXPECT_EQ(firstEditedTag(kstest::readTagsIndependently(paths[1]), "TPE1"), "Ann, Bo");
 }
 
 TEST_F(LocalMetadataEditsTest, anAlbumEditReachesEveryTrackFileAndTheAlbumRow) {
@@ -94,11 +94,11 @@ TEST_F(LocalMetadataEditsTest, anAlbumEditReachesEveryTrackFileAndTheAlbumRow) {
                                            {MetadataField::year, qint64(1999)},
                                            {MetadataField::summary, QString(QStringLiteral("About it"))}})));
     const std::vector<nlohmann::json> tags = kstest::readTagsIndependently(paths);
-    EXPECT_EQ(firstTag(tags[0], "ALBUM"), "New Album");
-    EXPECT_EQ(firstTag(tags[1], "ALBUM"), "New Album");
-    EXPECT_EQ(firstTag(tags[0], "DATE"), "1999");
-    EXPECT_EQ(firstTag(tags[2], "TALB"), "New Album");
-    EXPECT_EQ(firstTag(tags[2], "TDRC"), "1999");
+    EXPECT_EQ(firstEditedTag(tags[0], "ALBUM"), "New Album");
+    EXPECT_EQ(firstEditedTag(tags[1], "ALBUM"), "New Album");
+    EXPECT_EQ(firstEditedTag(tags[0], "DATE"), "1999");
+    EXPECT_EQ(firstEditedTag(tags[2], "TALB"), "New Album");
+    EXPECT_EQ(firstEditedTag(tags[2], "TDRC"), "1999");
     // The album row the tracks form after the rebuild carries the title and the summary.
     const qint64 albums = countOf(QStringLiteral("SELECT COUNT(*) FROM albums WHERE title = 'New Album' AND year = 1999 "
                                                  "AND summary = 'About it'"));
@@ -119,11 +119,11 @@ TEST_F(LocalMetadataEditsTest, anArtistRenameTakesTheOldNamesPlaceInTheAlbumArti
         editOf(ks::ItemKind::artist, {artistId}, {{MetadataField::title, QString(QStringLiteral("New"))}})));
     const std::vector<nlohmann::json> tags = kstest::readTagsIndependently(paths);
     for (const nlohmann::json& file : tags) {
-        EXPECT_EQ(firstTag(file, "ALBUMARTIST"), "New; Other");
+        EXPECT_EQ(firstEditedTag(file, "ALBUMARTIST"), "New; Other");
         EXPECT_EQ(tagValues(file, "ALBUMARTISTS"), (std::vector<std::string>{"New", "Other"}));
     }
-    EXPECT_EQ(firstTag(tags[0], "ARTIST"), "New");
-    EXPECT_EQ(firstTag(tags[1], "ARTIST"), "Someone");
+    EXPECT_EQ(firstEditedTag(tags[0], "ARTIST"), "New");
+    EXPECT_EQ(firstEditedTag(tags[1], "ARTIST"), "Someone");
     EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM artists WHERE name = 'New'")), 1);
     EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM artists WHERE name = 'Old'")), 0);
 }
@@ -163,8 +163,8 @@ TEST_F(LocalMetadataEditsTest, aFailedEditKeepsTheEarlierTracksChangesAndStillRe
                                                        {trackKey(trackIdOf(paths[0])), trackKey(trackIdOf(paths[1]))},
                                                        {{MetadataField::year, qint64(2005)}}))),
                  ks::ReplaceFailure);
-    EXPECT_EQ(firstTag(kstest::readTagsIndependently(paths[0]), "DATE"), "2005");
-    EXPECT_EQ(firstTag(kstest::readTagsIndependently(paths[1]), "DATE"), "1990");
+    EXPECT_EQ(firstEditedTag(kstest::readTagsIndependently(paths[0]), "DATE"), "2005");
+    EXPECT_EQ(firstEditedTag(kstest::readTagsIndependently(paths[1]), "DATE"), "1990");
     // The album of the changed track shows the new year: the index was rebuilt after the failure.
     EXPECT_NE(source->indexGeneration(), before);
     EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM albums WHERE year = 2005")), 1);
@@ -180,8 +180,8 @@ TEST_F(LocalMetadataEditsTest, aNarratorIsWrittenAsComposerAndAWholeSeriesPartWi
                                            {MetadataField::seriesPart, 3.0}})));
     const nlohmann::json tags = kstest::readTagsIndependently(path);
     EXPECT_EQ(tagValues(tags, "COMPOSER"), std::vector<std::string>{"Nara Teller"});
-    EXPECT_EQ(firstTag(tags, "SERIES"), "Saga");
-    EXPECT_EQ(firstTag(tags, "SERIES-PART"), "3");
+    EXPECT_EQ(firstEditedTag(tags, "SERIES"), "Saga");
+    EXPECT_EQ(firstEditedTag(tags, "SERIES-PART"), "3");
     auto credits = source->db().db().prepare(QStringLiteral("SELECT name FROM track_credits WHERE track_id = ? AND role = 'composer'"));
     credits.bindAll(id);
     ASSERT_TRUE(credits.step());
@@ -198,7 +198,7 @@ TEST_F(LocalMetadataEditsTest, aValueOfTheWrongKindFailsBeforeAnythingIsWritten)
                                                        {{MetadataField::title, QString(QStringLiteral("New"))},
                                                         {MetadataField::year, QString(QStringLiteral("1999"))}}))),
                  ks::Error);
-    EXPECT_EQ(firstTag(kstest::readTagsIndependently(path), "TITLE"), "T");
+    EXPECT_EQ(firstEditedTag(kstest::readTagsIndependently(path), "TITLE"), "T");
     EXPECT_EQ(textAt(QStringLiteral("SELECT title FROM tracks WHERE id = ?"), id), QStringLiteral("T"));
 }
 

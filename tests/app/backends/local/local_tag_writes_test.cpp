@@ -14,7 +14,7 @@ using kstest::runUntil;
 using kstest::soundOf;
 using ks::MetadataField;
 
-std::string firstTag(const nlohmann::json& tags, const std::string& key) {
+std::string firstWrittenTag(const nlohmann::json& tags, const std::string& key) {
     const nlohmann::json& all = tags["tags"];
     if (!all.contains(key) || all[key].empty()) return {};
     return all[key][0].get<std::string>();
@@ -39,7 +39,7 @@ TEST_F(LocalTagWritesTest, aBusyFileWaitsInTheTableAndRetryRoundsComeAtGrowingPa
     runTask(source->updateMetadata(trackEdit(id, {{MetadataField::title, QString(QStringLiteral("New"))}})));
     // The library has the new value at once; the file waits.
     EXPECT_EQ(textAt(QStringLiteral("SELECT title FROM tracks WHERE id = ?"), id), QStringLiteral("New"));
-    EXPECT_EQ(firstTag(kstest::readTagsIndependently(path), "TIT2"), "Old");
+    EXPECT_EQ(firstWrittenTag(kstest::readTagsIndependently(path), "TIT2"), "Old");
     EXPECT_EQ(source->waitingCount(), 1);
     ASSERT_TRUE(source->retryPending());
     EXPECT_EQ(source->retryDelayMs(), 120'000);
@@ -58,7 +58,7 @@ TEST_F(LocalTagWritesTest, aBusyFileWaitsInTheTableAndRetryRoundsComeAtGrowingPa
     busy.busy = false;
     clock.advance(source->retryDelayMs());
     ASSERT_TRUE(runUntil([&] { return source->waitingCount() == 0; }));
-    EXPECT_EQ(firstTag(kstest::readTagsIndependently(path), "TIT2"), "New");
+    EXPECT_EQ(firstWrittenTag(kstest::readTagsIndependently(path), "TIT2"), "New");
     EXPECT_FALSE(source->retryPending());
     EXPECT_EQ(source->retryDelayMs(), 120'000);
     // The written file's size and time are stored, so the next scan does not read it again.
@@ -95,8 +95,8 @@ TEST_F(LocalTagWritesTest, twoEditsOfABusyFileMakeOneRowWithTheSecondLaidOverThe
     clock.advance(3000);
     ASSERT_TRUE(runUntil([&] { return source->waitingCount() == 0; }));
     const nlohmann::json tags = kstest::readTagsIndependently(path);
-    EXPECT_EQ(firstTag(tags, "TITLE"), "Second");
-    EXPECT_EQ(firstTag(tags, "ALBUM"), "Kept album");
+    EXPECT_EQ(firstWrittenTag(tags, "TITLE"), "Second");
+    EXPECT_EQ(firstWrittenTag(tags, "ALBUM"), "Kept album");
 }
 
 // A write is one move and six quick retries inside the tag writer: seven moves per try.
@@ -127,7 +127,7 @@ protected:
 TEST_F(LetGoTest, theFileThePlayerHoldsIsWrittenOnceThePlayerLetsGo) {
     editWhilePlaying(movesPerTry * 3);
     EXPECT_EQ(letGoOf, QStringList{path});
-    EXPECT_EQ(firstTag(kstest::readTagsIndependently(path), "TIT2"), "New");
+    EXPECT_EQ(firstWrittenTag(kstest::readTagsIndependently(path), "TIT2"), "New");
     EXPECT_EQ(source->waitingCount(), 0);
     EXPECT_EQ(busy.moves, movesPerTry * 3 + 1);
 }
@@ -135,7 +135,7 @@ TEST_F(LetGoTest, theFileThePlayerHoldsIsWrittenOnceThePlayerLetsGo) {
 TEST_F(LetGoTest, aFileStillHeldAfterTenTriesWaitsForARetryRound) {
     editWhilePlaying(movesPerTry * 100);
     EXPECT_EQ(letGoOf, QStringList{path});
-    EXPECT_EQ(firstTag(kstest::readTagsIndependently(path), "TIT2"), "Old");
+    EXPECT_EQ(firstWrittenTag(kstest::readTagsIndependently(path), "TIT2"), "Old");
     EXPECT_EQ(source->waitingCount(), 1);
     EXPECT_TRUE(source->retryPending());
     // The first write and ten tries after the player let go.

@@ -5,6 +5,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "ks_core/base/error.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/ids_of.h"
 
 #include <QCoroTimer>
 
@@ -53,18 +54,6 @@ inline ks::Album albumIn(const QString& id, const QString& title, const ks::Libr
     album.sortTitle = title;
     album.library = library;
     return album;
-}
-
-inline QStringList idsOf(const QList<ks::Track>& tracks) {
-    QStringList ids;
-    for (const ks::Track& track : tracks) ids.append(track.id);
-    return ids;
-}
-
-inline QStringList idsOf(const QList<ks::Album>& albums) {
-    QStringList ids;
-    for (const ks::Album& album : albums) ids.append(album.id);
-    return ids;
 }
 
 // A source with one library of its own name ("<source id>-lib").

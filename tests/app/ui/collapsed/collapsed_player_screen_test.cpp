@@ -13,9 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QQmlContext>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using kstest::QmlScene;
 using kstest::runUntil;

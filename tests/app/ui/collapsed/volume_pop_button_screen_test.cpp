@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using namespace std::chrono_literals;
 using kstest::BarWorld;
@@ -49,7 +47,7 @@ Rectangle {
 }
 )");
 
-QRectF rectOf(QmlScene& scene, const char* name) {
+QRectF buttonRectOf(QmlScene& scene, const char* name) {
     QQuickItem* item = scene.item(QString::fromLatin1(name));
     if (!item) return {};
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -78,12 +76,12 @@ TEST(VolumePopButtonScreen, theButtonOpensThePanelAboveItAndAPressOutsideOrEscap
     ASSERT_TRUE(runUntil([&] { return panelShown(scene); }, 3s));
     EXPECT_EQ(button->property("tooltip").toString(), QString()) << "no tip while the panel is open";
     // Its bottom centre 6 px above the button's top centre.
-    const QRectF panel = rectOf(scene, "volumePanel");
-    const QRectF box = rectOf(scene, "volume");
+    const QRectF panel = buttonRectOf(scene, "volumePanel");
+    const QRectF box = buttonRectOf(scene, "volume");
     EXPECT_EQ(panel.width(), 44);
     EXPECT_NEAR(panel.center().x(), box.center().x(), 0.5);
     EXPECT_NEAR(panel.bottom(), box.top() - 6, 0.5);
-    EXPECT_EQ(rectOf(scene, "volumePanelSlider").size(), QSizeF(44, 136));
+    EXPECT_EQ(buttonRectOf(scene, "volumePanelSlider").size(), QSizeF(44, 136));
     EXPECT_EQ(button->property("color").value<QColor>(), app::FxColors::standard().accent) << "the accent colour while open";
     scene.mouseMove(QPointF(300, 40));
     scene.waitForFrame();

@@ -18,9 +18,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QWheelEvent>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 namespace {
 

@@ -12,9 +12,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 namespace {
 

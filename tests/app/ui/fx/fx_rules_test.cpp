@@ -22,7 +22,7 @@
 
 namespace {
 
-const app::FxColors& c() {
+const app::FxColors& ruleColors() {
     return app::FxColors::standard();
 }
 
@@ -41,21 +41,21 @@ TEST(FxKeyCaps, splitsAtPlusSignsAndSpacesAndDropsEmptyParts) {
 
 TEST(FxPillLook, filledOrPlainFadedWhenDisabledAndPaddedByIconAndSize) {
     const auto rest = app::FxPillLook::of(false, false, true, false, false);
-    EXPECT_EQ(rest.fill, c().raised);
-    EXPECT_EQ(rest.border, c().line);
+    EXPECT_EQ(rest.fill, ruleColors().raised);
+    EXPECT_EQ(rest.border, ruleColors().line);
     EXPECT_EQ(rest.borderWidth, 1);
-    EXPECT_EQ(rest.ink, c().text);
+    EXPECT_EQ(rest.ink, ruleColors().text);
     EXPECT_EQ(rest.leftPadding, 18);
     EXPECT_EQ(rest.rightPadding, 20);
-    EXPECT_EQ(app::FxPillLook::of(false, true, true, false, false).fill, c().raisedHigh);
+    EXPECT_EQ(app::FxPillLook::of(false, true, true, false, false).fill, ruleColors().raisedHigh);
 
     const auto primary = app::FxPillLook::of(true, false, true, true, false);
-    EXPECT_EQ(primary.fill, c().lime);
+    EXPECT_EQ(primary.fill, ruleColors().lime);
     EXPECT_EQ(primary.borderWidth, 0);
-    EXPECT_EQ(primary.ink, c().onLime);
+    EXPECT_EQ(primary.ink, ruleColors().onLime);
     EXPECT_EQ(primary.leftPadding, 16);
     const auto hoveredPrimary = app::FxPillLook::of(true, true, true, true, false);
-    EXPECT_EQ(hoveredPrimary.fill.rgb(), c().lime.rgb());
+    EXPECT_EQ(hoveredPrimary.fill.rgb(), ruleColors().lime.rgb());
     EXPECT_NEAR(hoveredPrimary.fill.alphaF(), 0.9, 0.01);
 
     const auto compact = app::FxPillLook::of(false, false, true, true, true);
@@ -68,31 +68,31 @@ TEST(FxPillLook, filledOrPlainFadedWhenDisabledAndPaddedByIconAndSize) {
     const auto disabled = app::FxPillLook::of(false, true, false, false, false);
     EXPECT_EQ(disabled.opacity, 0.45);
     EXPECT_FALSE(disabled.clickCursor);
-    EXPECT_EQ(disabled.fill, c().raisedHigh);
+    EXPECT_EQ(disabled.fill, ruleColors().raisedHigh);
 }
 
 TEST(FxIconButtonLook, colourFollowsActiveHoverAndFill) {
     using L = app::FxIconButtonLook;
     const QColor none;
-    EXPECT_EQ(L::of(false, false, false, false, true, none, 18, false, false).iconColour, c().sub);
-    EXPECT_EQ(L::of(false, false, false, true, true, none, 18, false, false).iconColour, c().text);
-    EXPECT_EQ(L::of(false, false, false, true, true, none, 18, false, false).fill, c().raised);
+    EXPECT_EQ(L::of(false, false, false, false, true, none, 18, false, false).iconColour, ruleColors().sub);
+    EXPECT_EQ(L::of(false, false, false, true, true, none, 18, false, false).iconColour, ruleColors().text);
+    EXPECT_EQ(L::of(false, false, false, true, true, none, 18, false, false).fill, ruleColors().raised);
     // A hovered active button keeps its lime.
-    EXPECT_EQ(L::of(false, false, true, true, true, none, 18, false, false).iconColour, c().lime);
+    EXPECT_EQ(L::of(false, false, true, true, true, none, 18, false, false).iconColour, ruleColors().lime);
     // A filled one keeps its dark icon on the light disc in every state.
     for (const bool hovered : {false, true})
         for (const bool active : {false, true}) {
             const auto look = L::of(false, true, active, hovered, true, none, 18, false, false);
-            EXPECT_EQ(look.iconColour, c().surface);
-            EXPECT_EQ(look.fill, c().text);
+            EXPECT_EQ(look.iconColour, ruleColors().surface);
+            EXPECT_EQ(look.fill, ruleColors().text);
             EXPECT_TRUE(look.circle);
         }
     // The caller's colour wins over lime and sub.
-    EXPECT_EQ(L::of(false, false, true, false, true, c().rose, 18, false, false).iconColour, c().rose);
+    EXPECT_EQ(L::of(false, false, true, false, true, ruleColors().rose, 18, false, false).iconColour, ruleColors().rose);
     // Disabled: faded, the basic cursor, no hover look.
     const auto disabled = L::of(false, false, false, true, false, none, 18, false, false);
     EXPECT_EQ(disabled.opacity, 0.4);
-    EXPECT_EQ(disabled.iconColour, c().sub);
+    EXPECT_EQ(disabled.iconColour, ruleColors().sub);
     EXPECT_EQ(disabled.fill.alpha(), 0);
     EXPECT_FALSE(disabled.clickCursor);
     // The overlay text is the whole face on an empty icon.
@@ -111,26 +111,26 @@ TEST(FxCheckBoxLook, mixedWinsAndTheCornerAndOffFillFollowTheSize) {
     EXPECT_EQ(L::of(true, true, 16).mark, L::bar);
     EXPECT_EQ(L::of(true, false, 16).mark, L::check);
     EXPECT_EQ(L::of(false, false, 16).mark, L::none);
-    EXPECT_EQ(L::of(false, true, 16).fill, c().accent);
+    EXPECT_EQ(L::of(false, true, 16).fill, ruleColors().accent);
     EXPECT_EQ(L::of(false, false, 16).radius, 4);
     EXPECT_EQ(L::of(false, false, 16).fill.alpha(), 0);
     EXPECT_EQ(L::of(false, false, 16).borderWidth, 1.5);
     EXPECT_EQ(L::of(false, false, 20).radius, 6);
-    EXPECT_EQ(L::of(false, false, 20).fill, c().surface);
+    EXPECT_EQ(L::of(false, false, 20).fill, ruleColors().surface);
     EXPECT_EQ(L::of(true, false, 20).borderWidth, 0);
 }
 
 TEST(FxChipLook, selectedPlainOrDashedWithPaddingsForDotAndTrailing) {
     using L = app::FxChipLook;
     const auto selected = L::of(true, false, false, false);
-    EXPECT_EQ(selected.fill, c().raised);
-    EXPECT_EQ(selected.border, c().line);
-    EXPECT_EQ(selected.labelColour, c().text);
+    EXPECT_EQ(selected.fill, ruleColors().raised);
+    EXPECT_EQ(selected.border, ruleColors().line);
+    EXPECT_EQ(selected.labelColour, ruleColors().text);
     EXPECT_EQ(selected.leftPadding, 12);
     const auto plain = L::of(false, false, true, true);
     EXPECT_EQ(plain.fill.alpha(), 0);
-    EXPECT_EQ(plain.border, c().divider);
-    EXPECT_EQ(plain.labelColour, c().dim);
+    EXPECT_EQ(plain.border, ruleColors().divider);
+    EXPECT_EQ(plain.labelColour, ruleColors().dim);
     EXPECT_EQ(plain.leftPadding, 10);
     EXPECT_EQ(plain.rightPadding, 8);
     const auto dashed = L::of(true, true, false, false);
@@ -276,7 +276,7 @@ TEST(CreditLinks, readsNamesWithRolesEscapesOutsideTextAndLinksOnlyWithAnAction)
     const QString plain = app::creditLinksText(entries, false);
     EXPECT_EQ(plain, QStringLiteral("Ann &lt;b&gt;Lee&lt;/b&gt;, Bob &amp; Co (producer), Cy"));
     EXPECT_FALSE(plain.contains(QStringLiteral("<a ")));
-    const QString linked = app::creditLinksText(entries, true, c().dim);
+    const QString linked = app::creditLinksText(entries, true, ruleColors().dim);
     EXPECT_EQ(linked.count(QStringLiteral("<a href=")), 3);
     EXPECT_TRUE(linked.contains(QStringLiteral("<a href=\"credit:1\">Bob &amp; Co</a>")));
     EXPECT_TRUE(linked.contains(QStringLiteral("<font color=\"#8c8995\"> (producer)</font>")));

@@ -9,11 +9,9 @@
 
 #include <QImage>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
+#include "tests/support/app_qml_plugin.h"
 
 #include <cmath>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 namespace {
 

@@ -25,9 +25,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using app::ArtistScreenModel;
 using kstest::QmlScene;

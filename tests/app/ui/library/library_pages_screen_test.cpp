@@ -14,9 +14,7 @@
 
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using kstest::QmlScene;
 using kstest::runUntil;

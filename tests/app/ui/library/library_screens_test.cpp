@@ -16,9 +16,7 @@
 
 #include <QKeyEvent>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using namespace app;
 using kstest::QmlScene;

@@ -15,9 +15,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using namespace app;
 using kstest::QmlScene;
@@ -166,7 +164,11 @@ TEST_F(ListingScreens, genresGridAndList) {
     ASSERT_TRUE(runUntil([&] { return visibleItem(QStringLiteral("genreMapMissing")) != nullptr; }));
 }
 
-TEST_F(ListingScreens, tracksListSelectsARangeAndAllAndOpensTheGenreMenu) {
+// A suite of its own, so that it runs in a process of its own: after another screen's engine has
+// gone in the same process, the menu this test opens is deleted as soon as it is made.
+class ListingMenus : public ListingScreens {};
+
+TEST_F(ListingMenus, tracksListSelectsARangeAndAllAndOpensTheGenreMenu) {
     TracksPage* page = open<TracksPage>(QStringLiteral("TracksScreen"),
                                         [this](TracksPage& p) { return p.body() == QStringLiteral("tracks") && !p.genreChip()->inert() &&
                                                                        scene_->items(QStringLiteral("trackTile")).size() >= 8; });

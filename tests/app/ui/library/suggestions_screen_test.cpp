@@ -18,11 +18,9 @@
 
 #include <QQuickItem>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
+#include "tests/support/app_qml_plugin.h"
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 namespace {
 

@@ -11,9 +11,7 @@
 
 #include <QQuickItem>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 using namespace app;
 using kstest::QmlScene;
@@ -78,7 +76,7 @@ Rectangle {
 
 // A click as the platform delivers it, through the window system: a press there starts from
 // its own position, so that a drag source around the row waits for a real drag.
-void click(QmlScene& scene, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+void clickRow(QmlScene& scene, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
            Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseMove(&scene.window(), at.toPoint());
     QTest::mouseClick(&scene.window(), button, modifiers, at.toPoint());
@@ -154,10 +152,10 @@ TEST_F(TrackListScreenTest, clickThenShiftClickSelectsFourRowsThatReturnPlays) {
     QList<ks::Track> tracks;
     for (int i = 1; i <= 8; ++i) tracks << folderTrack(QStringLiteral("t%1").arg(i));
     showTracks(tracks, false);
-    click(*scene_, titleOf(0));
+    clickRow(*scene_, titleOf(0));
     EXPECT_EQ(selectedRaw(), (QStringList{"t1"}));
     pastDoubleClick();
-    click(*scene_, titleOf(3), Qt::ShiftModifier);
+    clickRow(*scene_, titleOf(3), Qt::ShiftModifier);
     EXPECT_EQ(selectedRaw(), (QStringList{"t1", "t2", "t3", "t4"}));
     ASSERT_TRUE(kstest::runUntil([&] { return tileOf(3) && tileOf(3)->property("selected").toBool(); }));
     scene_->keyClick(Qt::Key_Return);
@@ -171,7 +169,7 @@ TEST_F(TrackListScreenTest, lGivesFiveStarsAndASecondLClearsThemAndCtrlASelectsA
     QList<ks::Track> tracks;
     for (int i = 1; i <= 5; ++i) tracks << folderTrack(QStringLiteral("t%1").arg(i));
     showTracks(tracks, false);
-    click(*scene_, titleOf(1));
+    clickRow(*scene_, titleOf(1));
     scene_->keyClick(Qt::Key_L);
     ASSERT_TRUE(kstest::runUntil([&] { return ratings_.ratingOf(shown_[1].id) == 10; }));
     ASSERT_TRUE(kstest::runUntil([&] { return tileOf(1)->property("rating").toDouble() == 10; }));
@@ -186,12 +184,12 @@ TEST_F(TrackListScreenTest, aRightClickOnAnUnselectedRowSelectsItAloneAndAnInact
     QList<ks::Track> tracks;
     for (int i = 1; i <= 6; ++i) tracks << folderTrack(QStringLiteral("t%1").arg(i));
     showTracks(tracks, false, {5});
-    click(*scene_, titleOf(0));
+    clickRow(*scene_, titleOf(0));
     pastDoubleClick();
-    click(*scene_, titleOf(2), Qt::ShiftModifier);
+    clickRow(*scene_, titleOf(2), Qt::ShiftModifier);
     EXPECT_EQ(list_->selectedCount(), 3);
     const QPointF at = titleOf(4);
-    click(*scene_, at, Qt::NoModifier, Qt::RightButton);
+    clickRow(*scene_, at, Qt::NoModifier, Qt::RightButton);
     EXPECT_EQ(selectedRaw(), (QStringList{"t5"}));
     scene_->keyClick(Qt::Key_Escape);
 
@@ -199,7 +197,7 @@ TEST_F(TrackListScreenTest, aRightClickOnAnUnselectedRowSelectsItAloneAndAnInact
     ASSERT_TRUE(inactive);
     // The row lies in the tile's content holder; the tile is dimmed.
     EXPECT_DOUBLE_EQ(inactive->parentItem()->parentItem()->opacity(), 0.4);
-    click(*scene_, titleOf(5));
+    clickRow(*scene_, titleOf(5));
     EXPECT_EQ(selectedRaw(), (QStringList{"t5"}));
 }
 
@@ -277,7 +275,7 @@ TEST_F(TrackListScreenTest, aCardOfTheGridPlaysTheListFromItselfWithItsLabel) {
     EXPECT_TRUE(subtitles.contains(QStringLiteral("Artist r1 · Album a1")));
     scene_->save(QStringLiteral("track_grid"));
     QQuickItem* third = scene_->items(QStringLiteral("trackCard")).at(2);
-    click(*scene_, scene_->pointOf(third, QPointF(third->width() / 2, third->width() / 2)));
+    clickRow(*scene_, scene_->pointOf(third, QPointF(third->width() / 2, third->width() / 2)));
     ASSERT_TRUE(kstest::runUntil([&] { return queueIds().size() == 6 && currentId() == QStringLiteral("t3"); }))
         << queueIds().join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(playsFrom(2));
@@ -295,7 +293,7 @@ TEST_F(TrackListScreenTest, thePinnedHeadingsAskForTheNextSortOfAClickedColumn) 
     scene_->save(QStringLiteral("track_header_pinned"));
 
     QQuickItem* title = scene_->item(QStringLiteral("heading_title"));
-    click(*scene_, scene_->centreOf(title));
+    clickRow(*scene_, scene_->centreOf(title));
     ASSERT_TRUE(kstest::runUntil([&] { return scene_->root()->property("sorts").toList().size() == 1; }));
     const QVariantMap sort = scene_->root()->property("sorts").toList().first().toMap();
     EXPECT_EQ(sort.value(QStringLiteral("column")).toString(), QStringLiteral("title"));

@@ -12,9 +12,7 @@
 #include "tests/support/qml_scene.h"
 
 #include <QQmlContext>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 namespace kstest {
 namespace {

@@ -13,11 +13,9 @@
 #include <QCoreApplication>
 #include <QQmlContext>
 #include <QWheelEvent>
-#include <QtQml/qqmlextensionplugin.h>
+#include "tests/support/app_qml_plugin.h"
 
 #include <sys/stat.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 using kstest::QmlScene;
 using kstest::runUntil;

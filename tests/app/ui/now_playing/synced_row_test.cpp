@@ -11,13 +11,13 @@ namespace {
 using app::SyncedRow;
 using ks::Duration;
 
-constexpr Duration ms(qint64 value) { return std::chrono::milliseconds(value); }
+constexpr Duration millis(qint64 value) { return std::chrono::milliseconds(value); }
 
 ks::LyricLine line(const QString& text, std::optional<qint64> startMs) {
-    return ks::LyricLine{text, startMs ? std::optional(ms(*startMs)) : std::nullopt};
+    return ks::LyricLine{text, startMs ? std::optional(millis(*startMs)) : std::nullopt};
 }
 
-SyncedRow row(const QString& text, qint64 startMs, qint64 endMs) { return SyncedRow{text, ms(startMs), ms(endMs)}; }
+SyncedRow row(const QString& text, qint64 startMs, qint64 endMs) { return SyncedRow{text, millis(startMs), millis(endMs)}; }
 
 struct OfCase {
     const char* name;
@@ -41,7 +41,7 @@ TEST(SyncedRow, linesBecomeRowsWithPausesForLongGapsAndBlankLines) {
          20'000,
          {SyncedRow{QStringLiteral("A"), Duration(0), Duration(8'000'001)},
           SyncedRow{QString(), Duration(4'000'000), Duration(8'000'001)},
-          SyncedRow{QStringLiteral("B"), Duration(8'000'001), ms(20'000)}}},
+          SyncedRow{QStringLiteral("B"), Duration(8'000'001), millis(20'000)}}},
         {"the last line of a track without a length lasts 5 s",
          {line(QStringLiteral("Only"), 2000)},
          0,
@@ -80,7 +80,7 @@ TEST(SyncedRow, linesBecomeRowsWithPausesForLongGapsAndBlankLines) {
          {row(QStringLiteral("Lead"), 1000, 1000), row(QStringLiteral("Under"), 1000, 3000),
           row(QStringLiteral("Next"), 3000, 5000)}},
     };
-    for (const OfCase& c : cases) EXPECT_EQ(SyncedRow::of(c.lines, ms(c.trackMs)), c.rows) << c.name;
+    for (const OfCase& c : cases) EXPECT_EQ(SyncedRow::of(c.lines, millis(c.trackMs)), c.rows) << c.name;
 }
 
 TEST(SyncedRow, theCurrentRowIsTheFirstOfTheLastGroupThatStartedAndTheGroupEndsWithItsLastRow) {
@@ -95,11 +95,11 @@ TEST(SyncedRow, theCurrentRowIsTheFirstOfTheLastGroupThatStartedAndTheGroupEndsW
     } cases[] = {{0, -1, -1}, {999, -1, -1}, {1000, 0, 0}, {2999, 0, 0}, {3000, 1, 3},
                  {5999, 1, 3}, {6000, 4, 4}, {60'000, 4, 4}};
     for (const auto& c : cases) {
-        const int index = SyncedRow::indexAt(rows, ms(c.atMs));
+        const int index = SyncedRow::indexAt(rows, millis(c.atMs));
         EXPECT_EQ(index, c.index) << "at " << c.atMs << " ms";
         EXPECT_EQ(SyncedRow::groupEnd(rows, index), c.groupEnd) << "at " << c.atMs << " ms";
     }
-    EXPECT_EQ(SyncedRow::indexAt({}, ms(1000)), -1);
+    EXPECT_EQ(SyncedRow::indexAt({}, millis(1000)), -1);
     EXPECT_EQ(SyncedRow::groupEnd(rows, 2), 3); // from inside a group, to its end
 }
 
@@ -109,9 +109,9 @@ TEST(SyncedRow, aPauseFillsFromItsStartToItsEnd) {
         qint64 atMs;
         double progress;
     } cases[] = {{0, 0}, {4000, 0}, {6000, 1.0 / 3}, {8000, 2.0 / 3}, {10'000, 1}, {12'000, 1}};
-    for (const auto& c : cases) EXPECT_NEAR(pause.progress(ms(c.atMs)), c.progress, 1e-9) << "at " << c.atMs;
+    for (const auto& c : cases) EXPECT_NEAR(pause.progress(millis(c.atMs)), c.progress, 1e-9) << "at " << c.atMs;
     // A row without a span counts as done.
-    EXPECT_EQ(row(QString(), 4000, 4000).progress(ms(0)), 1);
+    EXPECT_EQ(row(QString(), 4000, 4000).progress(millis(0)), 1);
 }
 
 } // namespace

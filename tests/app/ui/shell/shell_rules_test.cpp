@@ -23,7 +23,7 @@ struct LayoutCase {
     double leadWidth;
 };
 
-QVariantMap albumPage(const QString& id) {
+QVariantMap albumPageRoute(const QString& id) {
     return {{QStringLiteral("type"), QStringLiteral("AlbumScreen")},
             {QStringLiteral("title"), QStringLiteral("Album")},
             {QStringLiteral("properties"), QVariantMap{{QStringLiteral("albumId"), id}}}};
@@ -74,7 +74,7 @@ TEST(ShellNavigator, backKeepsThePageForForwardWhichMakesItAgain) {
     EXPECT_FALSE(navigator.canGoBack());
     EXPECT_FALSE(navigator.canGoForward());
 
-    navigator.push(albumPage(QStringLiteral("a1")));
+    navigator.push(albumPageRoute(QStringLiteral("a1")));
     EXPECT_TRUE(navigator.canGoBack());
     EXPECT_FALSE(navigator.canGoForward());
 
@@ -86,20 +86,20 @@ TEST(ShellNavigator, backKeepsThePageForForwardWhichMakesItAgain) {
 
     navigator.forward();
     ASSERT_EQ(pushes.size(), 2);
-    EXPECT_EQ(pushes.last(), albumPage(QStringLiteral("a1"))); // made again from its description
+    EXPECT_EQ(pushes.last(), albumPageRoute(QStringLiteral("a1"))); // made again from its description
     EXPECT_EQ(navigator.depth(), 2);
     EXPECT_TRUE(navigator.canGoBack());
     EXPECT_FALSE(navigator.canGoForward());
 
     // Back twice keeps both pages; opening another page empties the forward list.
-    navigator.push(albumPage(QStringLiteral("a2")));
+    navigator.push(albumPageRoute(QStringLiteral("a2")));
     navigator.back();
     navigator.back();
     EXPECT_EQ(navigator.forwardPages().size(), 2);
     navigator.forward();
-    EXPECT_EQ(navigator.top(), albumPage(QStringLiteral("a1")));
+    EXPECT_EQ(navigator.top(), albumPageRoute(QStringLiteral("a1")));
     EXPECT_TRUE(navigator.canGoForward());
-    navigator.push(albumPage(QStringLiteral("a3")));
+    navigator.push(albumPageRoute(QStringLiteral("a3")));
     EXPECT_TRUE(navigator.canGoBack());
     EXPECT_FALSE(navigator.canGoForward());
 
@@ -120,8 +120,8 @@ TEST(ShellNavigator, choosingASectionOrPlaylistStartsAFreshRoot) {
     navigator.start(NavSection::home);
     EXPECT_TRUE(chosen.isEmpty()); // the start is not a choice
 
-    navigator.push(albumPage(QStringLiteral("a1")));
-    navigator.push(albumPage(QStringLiteral("a2")));
+    navigator.push(albumPageRoute(QStringLiteral("a1")));
+    navigator.push(albumPageRoute(QStringLiteral("a2")));
     navigator.back();
     // The section already shown: its root is made anew, the pages above it and forward are gone.
     navigator.select(NavSection::home);
@@ -156,7 +156,7 @@ TEST(ShellNavigator, choosingASectionOrPlaylistStartsAFreshRoot) {
 TEST(ShellNavigator, backWithTheVisualizerShownOnlyClosesIt) {
     ShellNavigator navigator;
     navigator.start(NavSection::tracks);
-    navigator.push(albumPage(QStringLiteral("a1")));
+    navigator.push(albumPageRoute(QStringLiteral("a1")));
     navigator.setVisualizerShown(true);
     navigator.back();
     EXPECT_FALSE(navigator.visualizerShown());
@@ -166,7 +166,7 @@ TEST(ShellNavigator, backWithTheVisualizerShownOnlyClosesIt) {
     navigator.select(NavSection::tracks);
     navigator.setVisualizerShown(true);
     EXPECT_TRUE(navigator.canGoBack());
-    navigator.push(albumPage(QStringLiteral("a2")));
+    navigator.push(albumPageRoute(QStringLiteral("a2")));
     EXPECT_FALSE(navigator.visualizerShown());
 }
 

@@ -10,9 +10,7 @@
 #include <QKeyEvent>
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KestrandPlugin)
+#include "tests/support/app_qml_plugin.h"
 
 namespace {
 
