@@ -201,7 +201,7 @@ Rectangle {
         sourceComponent: Item {
             id: _progress
             objectName: "miniProgress"
-            readonly property real fraction: MiniPlayerBarModel.playedFraction(progress.position, progress.duration)
+            readonly property real fraction: content.playedFraction(progress.position, progress.duration)
 
             PlaybackProgress {
                 id: progress

@@ -36,7 +36,6 @@ Column {
         visible: block.row !== null && (block.row.state === "error" || block.row.state === "empty")
         x: 32
         width: parent.width - 64
-        height: visible ? implicitHeight : 0
         style: Fx.derive(Fx.body, 13, Fx.dim)
         lineHeight: 18
         wrapMode: Text.WordWrap

@@ -83,6 +83,8 @@ TEST(MiniPlayerBar, followsWhatPlaysAndShowsItsControlsOnlyUnderThePointer) {
     EXPECT_LE(title->width(), 360.0);
     EXPECT_TRUE(title->property("truncated").toBool());
     ASSERT_TRUE(kstest::runUntil([&] { return bar.item(QStringLiteral("miniProgress")) != nullptr; }));
+    // The line fills as the track plays.
+    EXPECT_TRUE(kstest::runUntil([&] { return bar.item(QStringLiteral("miniProgress"))->property("fraction").toDouble() > 0; }));
     EXPECT_TRUE(bar.enabledButton(QStringLiteral("mini-next")));
     ASSERT_TRUE(kstest::runUntil([&] { return bar.item(QStringLiteral("miniCover"))->property("showing").toBool(); }));
     world.screenshot(QStringLiteral("mini_player_rest"));
