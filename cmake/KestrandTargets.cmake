@@ -9,19 +9,24 @@ set(KS_PCH_HEADERS
 # A precompiled header embeds the path of its build tree, so the trees of several work trees can
 # share the compiler cache only when the same headers are included plainly instead.
 option(KS_PCH "Precompile the shared headers" ON)
-if(NOT KS_PCH)
-    set(KS_SHARED_HEADER ${PROJECT_BINARY_DIR}/ks_shared_headers.h)
-    set(text "#pragma once\n")
-    foreach(header ${KS_PCH_HEADERS})
-        string(APPEND text "#include ${header}\n")
-    endforeach()
-    file(CONFIGURE OUTPUT ${KS_SHARED_HEADER} CONTENT "${text}")
-endif()
+set(KS_SHARED_HEADER ${PROJECT_BINARY_DIR}/ks_shared_headers.h)
+set(text "#pragma once\n")
+foreach(header ${KS_PCH_HEADERS})
+    string(APPEND text "#include ${header}\n")
+endforeach()
+file(CONFIGURE OUTPUT ${KS_SHARED_HEADER} CONTENT "${text}")
 
-# Warnings on, C++20, and the shared headers.
+# Warnings on, C++20, and the shared headers: ks_target_defaults(target [ONE_SOURCE]). A target of
+# one source includes them plainly, since precompiling them would cost more than it saves.
 function(ks_target_defaults target)
+    cmake_parse_arguments(ARG "ONE_SOURCE" "" "" ${ARGN})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
-    if(KS_PCH)
+    if(KS_UNITY)
+        # In a batch every source counts as a header of the batch's file, so GCC would take each
+        # unnamed-namespace type held by a template instance for a header's fault.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(KS_PCH AND NOT ARG_ONE_SOURCE)
         target_precompile_headers(${target} PRIVATE ${KS_PCH_HEADERS})
     else()
         target_compile_options(${target} PRIVATE "SHELL:-include ${KS_SHARED_HEADER}")
