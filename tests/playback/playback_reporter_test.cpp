@@ -70,7 +70,8 @@ TEST_F(PlaybackReporterTest, APlayingTrackIsReportedEveryTenSecondsAndOnlyThen) 
     reporterSpin();
     ASSERT_FALSE(folderReports().isEmpty());
     EXPECT_EQ(statesOf(folderReports()).last(), QStringLiteral("a playing")) << "the start is told at once";
-    ASSERT_TRUE(runUntil([&] { return service().positionNow().count() > 0; }));
+    // Reports carry whole milliseconds: the player is past the first one before the period runs.
+    ASSERT_TRUE(runUntil([&] { return ks::wholeMilliseconds(service().positionNow()) > 0; }));
     reporterSpin();
     source_.clearCalls();
 
