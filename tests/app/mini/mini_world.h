@@ -10,6 +10,7 @@
 #include "app/windows/second_windows.h"
 #include "tests/app/ui/now_playing/bar_world.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/qml_scene.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -121,8 +122,7 @@ SecondWindowsHost {
     void screenshot(const QString& name) {
         QQuickWindow* view = mini->window() ? mini->window()->view() : nullptr;
         if (!view) return;
-        QDir().mkpath(QStringLiteral("build/screenshots"));
-        view->grabWindow().save(QStringLiteral("build/screenshots/%1.png").arg(name));
+        view->grabWindow().save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")));
     }
 
     FakeClock clock;
