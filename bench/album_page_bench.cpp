@@ -23,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -137,8 +136,6 @@ struct BigLibrary {
     }
 };
 
-double threadCpuMs() { return double(ksbench::threadCpuNs()) / 1e6; }
-
 // The page's first drawing of its rows: from setting the album until a frame shows track rows.
 void BM_AlbumPageFirstFrame(benchmark::State& state) {
     BigLibrary library;
@@ -146,27 +143,11 @@ void BM_AlbumPageFirstFrame(benchmark::State& state) {
     scene.root()->setProperty("pages", QVariant::fromValue(library.pages.get()));
     scene.root()->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&library.navigator)));
     scene.waitForFrame();
-    std::vector<double> cpu;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        scene.root()->setProperty("album", app::albumMap(library.album));
-        const bool drawn = kstest::runUntil([&] {
-            QQuickItem* screen = scene.item(QStringLiteral("albumScreen"));
-            auto* page = screen ? screen->findChild<app::AlbumScreenModel*>() : nullptr;
-            return page && page->tracksState() == QStringLiteral("ready") && !scene.items(QStringLiteral("trackTile")).isEmpty();
-        }, std::chrono::seconds(20));
-        if (!drawn || !scene.waitForFrame()) {
-            state.SkipWithError("the album's rows were not drawn");
-            return;
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        cpu.push_back(threadCpuMs() - cpuStart);
-        scene.root()->setProperty("album", QVariantMap());
-        scene.waitForFrame();
-    }
-    if (!cpu.empty()) state.counters["thread_cpu_ms"] = ksbench::percentile(cpu, 0.5);
+    ksbench::timeFirstFrame(state, scene, "album", app::albumMap(library.album), [&] {
+        QQuickItem* screen = scene.item(QStringLiteral("albumScreen"));
+        auto* page = screen ? screen->findChild<app::AlbumScreenModel*>() : nullptr;
+        return page && page->tracksState() == QStringLiteral("ready") && !scene.items(QStringLiteral("trackTile")).isEmpty();
+    }, "the album's rows were not drawn");
 }
 
 void BM_AlbumPageScroll(benchmark::State& state) {

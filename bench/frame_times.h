@@ -1,8 +1,10 @@
-// What the window benchmarks share: frame-time figures, a steady scroll of a list measured frame by
-// frame, and the main that runs them on a window of their own.
+// What the window benchmarks share: frame-time figures, a page's first drawing, a steady scroll of
+// a list measured frame by frame, and the main that runs them on a window of their own.
 #pragma once
 
+#include "bench/bench_watch.h"
 #include "tests/support/qml_scene.h"
+#include "tests/support/task_runner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <QQuickItem>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace ksbench {
@@ -26,6 +29,29 @@ inline void reportFrameTimes(benchmark::State& state, const std::vector<double>&
     state.counters["median_ms"] = percentile(frames, 0.5);
     state.counters["p95_ms"] = percentile(frames, 0.95);
     state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
+}
+
+// Times a page's first drawing: each iteration sets the root's `property` to `record` and waits
+// until `drawn` holds and a frame shows it, then clears the property for the next. The UI thread's
+// median processor time goes in "thread_cpu_ms".
+inline void timeFirstFrame(benchmark::State& state, kstest::QmlScene& scene, const char* property,
+                           const QVariantMap& record, const std::function<bool()>& drawn, const char* failure) {
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        const qint64 cpuStart = threadCpuNs();
+        timer.start();
+        scene.root()->setProperty(property, record);
+        if (!kstest::runUntil(drawn, std::chrono::seconds(20)) || !scene.waitForFrame()) {
+            state.SkipWithError(failure);
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        cpu.push_back(double(threadCpuNs() - cpuStart) / 1e6);
+        scene.root()->setProperty(property, QVariantMap());
+        scene.waitForFrame();
+    }
+    if (!cpu.empty()) state.counters["thread_cpu_ms"] = percentile(cpu, 0.5);
 }
 
 // Scrolls the list named `listName` down and back up by the benchmark's argument in pixels, one

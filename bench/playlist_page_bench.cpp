@@ -24,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -122,8 +121,6 @@ struct BigPlaylist {
     }
 };
 
-double threadCpuMs() { return double(ksbench::threadCpuNs()) / 1e6; }
-
 // The page's first drawing of its rows: from setting the playlist until a frame shows rows.
 void BM_PlaylistPageFirstFrame(benchmark::State& state) {
     BigPlaylist library;
@@ -131,27 +128,11 @@ void BM_PlaylistPageFirstFrame(benchmark::State& state) {
     scene.root()->setProperty("pages", QVariant::fromValue(library.pages.get()));
     scene.root()->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&library.navigator)));
     scene.waitForFrame();
-    std::vector<double> cpu;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        scene.root()->setProperty("playlist", app::playlistMap(library.playlist));
-        const bool drawn = kstest::runUntil([&] {
-            QQuickItem* screen = scene.item(QStringLiteral("playlistScreen"));
-            auto* page = screen ? screen->findChild<app::PlaylistScreenModel*>() : nullptr;
-            return page && page->pageState() == QStringLiteral("ready") && !scene.items(QStringLiteral("trackTile")).isEmpty();
-        }, std::chrono::seconds(20));
-        if (!drawn || !scene.waitForFrame()) {
-            state.SkipWithError("the playlist's rows were not drawn");
-            return;
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        cpu.push_back(threadCpuMs() - cpuStart);
-        scene.root()->setProperty("playlist", QVariantMap());
-        scene.waitForFrame();
-    }
-    if (!cpu.empty()) state.counters["thread_cpu_ms"] = ksbench::percentile(cpu, 0.5);
+    ksbench::timeFirstFrame(state, scene, "playlist", app::playlistMap(library.playlist), [&] {
+        QQuickItem* screen = scene.item(QStringLiteral("playlistScreen"));
+        auto* page = screen ? screen->findChild<app::PlaylistScreenModel*>() : nullptr;
+        return page && page->pageState() == QStringLiteral("ready") && !scene.items(QStringLiteral("trackTile")).isEmpty();
+    }, "the playlist's rows were not drawn");
 }
 
 void BM_PlaylistPageScroll(benchmark::State& state) {

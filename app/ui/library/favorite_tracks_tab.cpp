@@ -47,16 +47,7 @@ FavoriteTracksTab::~FavoriteTracksTab() = default;
 // The rows read the page's context (its menus, player and toasts) as it was when they were made.
 void FavoriteTracksTab::makeList() {
     if (!page_) return;
-    auto list = std::make_unique<TrackListModel>(page_->context());
-    QQmlEngine::setObjectOwnership(list.get(), QQmlEngine::CppOwnership);
-    auto header = std::make_unique<TrackHeaderModel>(page_->stores().settings, page_->library());
-    QQmlEngine::setObjectOwnership(header.get(), QQmlEngine::CppOwnership);
-    header->setSort(sort_);
-    // The old models go once QML has let go of them.
-    if (list_) list_.release()->deleteLater();
-    if (header_) header_.release()->deleteLater();
-    list_ = std::move(list);
-    header_ = std::move(header);
+    remakeTrackList(list_, header_, page_->context(), page_->stores().settings, page_->library(), sort_);
     Q_EMIT listChanged();
     showRows();
 }

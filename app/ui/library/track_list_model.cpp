@@ -16,6 +16,7 @@
 #include "app/ui/library/play_actions.h"
 #include "app/ui/library/playlist_drop.h"
 #include "app/ui/library/rating_actions.h"
+#include "app/ui/library/track_header_model.h"
 #include "app/ui/library/track_list_keys.h"
 #include "app/ui/library/track_menus.h"
 #include "ks_core/base/detached_task.h"
@@ -442,6 +443,20 @@ QObject* TrackListModel::cardPayload(int index) {
                                                  });
     QQmlEngine::setObjectOwnership(payload, QQmlEngine::JavaScriptOwnership);
     return payload;
+}
+
+void remakeTrackList(std::unique_ptr<TrackListModel>& list, std::unique_ptr<TrackHeaderModel>& header,
+                     const LibraryContext& context, AppSettings* settings, CombinedBackend* library,
+                     const TrackSort& sort) {
+    auto madeList = std::make_unique<TrackListModel>(context);
+    QQmlEngine::setObjectOwnership(madeList.get(), QQmlEngine::CppOwnership);
+    auto madeHeader = std::make_unique<TrackHeaderModel>(settings, library);
+    QQmlEngine::setObjectOwnership(madeHeader.get(), QQmlEngine::CppOwnership);
+    madeHeader->setSort(sort);
+    if (list) list.release()->deleteLater();
+    if (header) header.release()->deleteLater();
+    list = std::move(madeList);
+    header = std::move(madeHeader);
 }
 
 } // namespace app

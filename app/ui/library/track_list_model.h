@@ -19,9 +19,15 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace app {
+
+class AppSettings;
+class CombinedBackend;
+class TrackHeaderModel;
+struct TrackSort;
 
 // The rows of one track list as the list's QML draws them (TrackTile, the heading rows, the cards
 // of TrackGrid): the page's tracks in the order it shows them, with an album's disc and work
@@ -184,5 +190,11 @@ private:
     mutable std::optional<qsizetype> cachedIndex_;
     mutable TrackTileInputs cached_;
 };
+
+// Makes a page's track list and its headings anew, in the page's context and sorted as the page
+// sorts, in place of the old ones, which go once QML has let go of them.
+void remakeTrackList(std::unique_ptr<TrackListModel>& list, std::unique_ptr<TrackHeaderModel>& header,
+                     const LibraryContext& context, AppSettings* settings, CombinedBackend* library,
+                     const TrackSort& sort);
 
 } // namespace app

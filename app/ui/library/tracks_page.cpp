@@ -13,7 +13,6 @@
 #include "ks_core/slices.h"
 
 #include <QCoroTimer>
-#include <QQmlEngine>
 
 namespace app {
 
@@ -55,16 +54,7 @@ void TracksPage::begin() {
 
 // The rows read the page's context (its menus, player and toasts) as it was when they were made.
 void TracksPage::makeList() {
-    auto list = std::make_unique<TrackListModel>(context());
-    QQmlEngine::setObjectOwnership(list.get(), QQmlEngine::CppOwnership);
-    auto header = std::make_unique<TrackHeaderModel>(stores().settings, library());
-    QQmlEngine::setObjectOwnership(header.get(), QQmlEngine::CppOwnership);
-    header->setSort(sort_);
-    // The old models go once QML has let go of them.
-    if (list_) list_.release()->deleteLater();
-    if (header_) header_.release()->deleteLater();
-    list_ = std::move(list);
-    header_ = std::move(header);
+    remakeTrackList(list_, header_, context(), stores().settings, library(), sort_);
     Q_EMIT listChanged();
     showRows();
 }
