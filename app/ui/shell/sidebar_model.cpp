@@ -11,6 +11,7 @@
 #include "app/smart/smart_playlists.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/store_tree.h"
+#include "app/text_scrubber.h"
 #include "app/theme/fx_theme.h"
 #include "app/ui/fx/fx_menu_script.h"
 #include "app/ui/fx/item_menus.h"
@@ -87,7 +88,8 @@ void SidebarModel::setStores(QObject* stores) {
             try {
                 co_await store->load(*combined);
             } catch (...) {
-                ks::debugLog(QStringLiteral("sidebar playlists not read: ") + ks::messageOf(std::current_exception()));
+                ks::debugLog(QStringLiteral("sidebar playlists not read: ") +
+                             scrub(ks::messageOf(std::current_exception())));
             }
         };
         load(playlistsStore_, state_->library());

@@ -1,8 +1,10 @@
 // The sidebar's rules over real settings in a temporary preferences file: the sections in the
 // user's order and what dragging them stores, which sections have a page, the book libraries
-// found by genre, the collapsed form, the foot's heights and menu, and the radio clicks.
+// found by genre, the collapsed form, the foot's heights and menu, the radio clicks, and the
+// failures it logs.
 #include "app/books/book_rules.h"
 #include "app/state/app_settings.h"
+#include "app/state/playlists_store.h"
 #include "app/state/preferences.h"
 #include "app/state/saved_radios.h"
 #include "app/store_tree.h"
@@ -11,6 +13,7 @@
 #include "app/ui/shell/sidebar_model.h"
 #include "app/ui/shell/sidebar_sections.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
 #include "ks_core/models/genre.h"
 #include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/fake_clock.h"
@@ -480,4 +483,41 @@ TEST(SidebarForm, unrelatedSettingsDoNotRebuildTheSidebar) {
     EXPECT_EQ(told, 0);
     runTask(s.settings.setNavShown(NavSection::genres, false));
     EXPECT_EQ(told, 1);
+}
+
+// The sidebar's failures reach the debug log with their servers' addresses and credentials taken
+// out, as every text that leaves the program.
+TEST(SidebarLog, failuresAreLoggedScrubbed) {
+    const QString failure = QStringLiteral("GET https://nas.example/rest/getPlaylists.view?u=ana&t=deadbeef failed");
+    const QString scrubbed = QStringLiteral("GET [host]/rest/getPlaylists.view?u=[redacted]&t=[redacted] failed");
+    QStringList lines;
+    const ks::LogSink before = ks::setLogSink([&lines](const QString& line) { lines << line; });
+
+    app::TaggedBooks books;
+    app::CombinedBackend combined;
+    const auto read = [&]() -> QCoro::Task<QList<ks::Genre>> {
+        throw ks::Error(failure);
+        co_return QList<ks::Genre>{};
+    };
+    runTask(books.ask(&combined, 1, 0, read));
+
+    kstest::ScopeState scope({{.tag = QStringLiteral("a"), .label = QStringLiteral("Den"), .libraries = {QStringLiteral("Music")}}},
+                             {}, [&](const QString& tag, const QString& label) {
+                                 auto* backend = new kstest::FakeBackend(QStringLiteral("fake:") + tag, label);
+                                 backend->failOn(QStringLiteral("playlists"), failure);
+                                 return backend;
+                             });
+    app::PlaylistsStore playlists(scope.preferences.get(), scope.clock);
+    app::StoreTree tree;
+    tree.give(QStringLiteral("AppSettings"), &scope.settings);
+    tree.give(QStringLiteral("AppState"), scope.state.get());
+    tree.give(QStringLiteral("PlaylistsStore"), &playlists);
+    app::SidebarModel model;
+    model.setStores(&tree);
+    const QString playlistsLine = QStringLiteral("sidebar playlists not read: ") + scrubbed;
+    runUntil([&] { return lines.contains(playlistsLine); });
+    ks::setLogSink(before);
+
+    EXPECT_TRUE(lines.contains(QStringLiteral("book genres not read: ") + scrubbed)) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(playlistsLine)) << lines.join('\n').toStdString();
 }
