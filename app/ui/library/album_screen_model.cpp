@@ -18,6 +18,7 @@
 #include "app/ui/library/library_pages.h"
 #include "app/ui/library/same_titled_albums.h"
 #include "app/ui/shell/shell_navigator.h"
+#include "app/windows/frame_wait.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/names.h"
 
@@ -458,8 +459,7 @@ QCoro::Task<void> AlbumScreenModel::reveal(QString trackId) {
     // After the frame that lays the rows out.
     if (QQuickItem* view = scrollView_; view && view->window()) {
         QPointer<QQuickWindow> window = view->window();
-        window->update();
-        co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(frameWaitMs));
+        co_await frameEnded(window.data(), ks::Clock::system(), frameWaitMs);
     }
     if (!self || !list_) co_return;
     const std::optional<double> offset = list_->offsetOf(trackId);

@@ -18,6 +18,7 @@
 #include "app/ui/library/library_pages.h"
 #include "app/ui/library/play_actions.h"
 #include "app/ui/library/playlist_suggestions_model.h"
+#include "app/windows/frame_wait.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -400,8 +401,7 @@ void PlaylistScreenModel::feedSuggestions() {
     auto feed = [](QPointer<PlaylistScreenModel> self, quint64 mine) -> QCoro::Task<void> {
         if (QQuickItem* view = self->scrollView_.data(); view && view->window()) {
             QPointer<QQuickWindow> window = view->window();
-            window->update();
-            co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(frameWaitMs));
+            co_await frameEnded(window.data(), ks::Clock::system(), frameWaitMs);
         }
         if (!self || mine != self->feeds_ || !self->suggestions_ || !self->items_) co_return;
         QList<ks::Track> tracks;
@@ -607,8 +607,7 @@ void PlaylistScreenModel::reveal(qsizetype index) {
         // After the frame that lays the rows out.
         if (QQuickItem* view = self ? self->scrollView_.data() : nullptr; view && view->window()) {
             QPointer<QQuickWindow> window = view->window();
-            window->update();
-            co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(frameWaitMs));
+            co_await frameEnded(window.data(), ks::Clock::system(), frameWaitMs);
         }
         if (!self || !self->scrollView_) co_return;
         co_await revealRow(self->scrollView_, self->scrollView_, self->rowsTop_ + double(at) * rowHeight, rowHeight);

@@ -547,4 +547,25 @@ TEST_F(PlaylistScreenTest, aPlaylistDeletedElsewhereTakesTheShellHomeAfterTheSto
     EXPECT_EQ(navigator->sectionName(), toString(shell->homeOrStart()));
 }
 
+TEST_F(PlaylistScreenTest, aRowShownWhileTheWindowPresentsTwoFramesAtOnceIsStillScrolledTo) {
+    // Under a threaded render loop the window can tell of two presented frames before the page
+    // gets to run; the wait for the next frame must take the first and shrug off the second.
+    QList<std::pair<QString, QString>> entries;
+    for (int i = 0; i < 80; ++i) {
+        const QString raw = QStringLiteral("t%1").arg(i);
+        add(raw, QStringLiteral("L1"), raw);
+        entries.append({QStringLiteral("e%1").arg(i), raw});
+    }
+    open(playlistOf(QStringLiteral("p1"), QStringLiteral("Long"), entries));
+    auto* rows = scene_->item(QStringLiteral("playlistRows"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->property("contentY").toDouble(), rows->property("originY").toDouble());
+
+    page_->show(70);
+    Q_EMIT scene_->window().frameSwapped();
+    Q_EMIT scene_->window().frameSwapped();
+    EXPECT_TRUE(kstest::runUntil([&] { return rows->property("contentY").toDouble() > rows->property("originY").toDouble() + 1000; }));
+    EXPECT_TRUE(scene_->waitForFrame());
+}
+
 } // namespace
