@@ -211,10 +211,15 @@ ShellKeyHandler {
                     hint: "The visualizer will show here in a later version."
                 }
 
+                // The waiting panel, over the pages while every selected library waits on a server.
                 Loader {
                     objectName: "noSourceSlot"
                     anchors.fill: parent
                     sourceComponent: shell.screen("NoSourcePanel")
+                    onLoaded: {
+                        if (item.hasOwnProperty("appState")) item.appState = Qt.binding(() => shell.appState)
+                        if (item.hasOwnProperty("filter")) item.filter = Qt.binding(() => shell.libraryFilter)
+                    }
                 }
             }
 
