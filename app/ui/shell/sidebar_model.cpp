@@ -371,12 +371,13 @@ QList<FxMenuEntry> SidebarModel::navMenuEntries(NavSection row) {
     FxMenuEntry reset{.label = QStringLiteral("Reset pages"), .icon = QStringLiteral("reset")};
     reset.onTap = [s] { saveSidebarQuietly(s->resetNav()); };
     menu << reset;
+    // Without a settings dialog to open there is no entry for it.
+    if (!settingsAvailable_) return menu;
     FxMenuEntry settings{.label = QStringLiteral("Nav settings…"), .icon = QStringLiteral("gear")};
     QPointer<SidebarModel> self(this);
-    if (settingsAvailable_)
-        settings.onTap = [self] {
-            if (self) Q_EMIT self->settingsAsked(QStringLiteral("nav.sections"));
-        };
+    settings.onTap = [self] {
+        if (self) Q_EMIT self->settingsAsked(QStringLiteral("nav.sections"));
+    };
     menu << settings;
     return menu;
 }

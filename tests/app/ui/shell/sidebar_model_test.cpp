@@ -140,8 +140,7 @@ TEST(SidebarSections, theMenuMovesHidesAndResets) {
     const auto last = model.navMenuEntries(shown.last());
     EXPECT_TRUE(last[0].enabled());
     EXPECT_FALSE(last[1].enabled());
-    EXPECT_EQ(labelsOf(last).mid(labelsOf(last).size() - 2),
-              (QStringList{QStringLiteral("Reset pages"), QStringLiteral("Nav settings…")}));
+    EXPECT_EQ(labelsOf(last).last(), QStringLiteral("Reset pages"));
 
     entryNamed(first, QStringLiteral("Move Home down"))->onTap();
     ASSERT_TRUE(runUntil([&] { return model.shownSections().value(1) == NavSection::home; }));
@@ -160,9 +159,10 @@ TEST(SidebarSections, theMenuMovesHidesAndResets) {
     entryNamed(menu, QStringLiteral("Reset pages"))->onTap();
     ASSERT_TRUE(runUntil([&] { return s.stored("nav.order").size() == 9 && s.stored("nav.hidden").is_null(); }));
     EXPECT_EQ(s.storedOrder(), app::allOf<NavSection>());
-    // "Nav settings…" asks for the settings dialog, and is disabled while nobody opens one.
-    EXPECT_FALSE(entryNamed(menu, QStringLiteral("Nav settings…"))->enabled());
+    // "Nav settings…" asks for the settings dialog, and is left out while nobody opens one.
+    EXPECT_EQ(entryNamed(menu, QStringLiteral("Nav settings…")), nullptr);
     model.setProperty("settingsAvailable", true);
+    EXPECT_EQ(labelsOf(model.navMenuEntries(NavSection::albums)).last(), QStringLiteral("Nav settings…"));
     QString asked;
     QObject::connect(&model, &app::SidebarModel::settingsAsked, [&](const QString& row) { asked = row; });
     entryNamed(model.navMenuEntries(NavSection::albums), QStringLiteral("Nav settings…"))->onTap();
