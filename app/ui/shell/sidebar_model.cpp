@@ -179,7 +179,7 @@ void SidebarModel::updatePlaylists() {
     if (playlistsStore_) {
         std::optional<QSet<QString>> selection;
         if (filter_ && filter_->selected()) {
-            const QStringList& items = filter_->selected()->items();
+            const QStringList items = filter_->selected()->items();
             selection = QSet<QString>(items.begin(), items.end());
         }
         const CombinedBackend* combined = state_ ? state_->library() : nullptr;
