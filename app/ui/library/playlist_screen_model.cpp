@@ -23,11 +23,14 @@
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QQuickWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -124,8 +127,13 @@ QList<ks::PlaylistItem> PlaylistScreenModel::moved(QList<ks::PlaylistItem> items
 }
 
 QByteArray PlaylistScreenModel::coverBytes(const QString& path) {
+    const QFileInfo info(path);
+    // Opening a named pipe waits for a writer, and a device may never end: only a regular file
+    // (or a link to one) is opened.
+    if (info.exists() && !info.isFile())
+        throw ks::Error(QStringLiteral("“%1” is not an ordinary file, so it can’t be a cover.").arg(info.fileName()));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw ks::Error(QStringLiteral("The picture could not be read."));
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) throw ks::Error(QStringLiteral("The picture could not be read."));
     if (file.size() > coverLimitBytes) throw ks::Error(QStringLiteral("The picture is larger than 10 MB."));
     // Read one byte past the limit, in case the file grew since its size was asked.
     QByteArray bytes = file.read(coverLimitBytes + 1);
@@ -134,6 +142,30 @@ QByteArray PlaylistScreenModel::coverBytes(const QString& path) {
     if (bytes.isEmpty() || !decoded.loadFromData(bytes) || decoded.isNull())
         throw ks::Error(QStringLiteral("The file is not a picture that can be shown."));
     return bytes;
+}
+
+namespace {
+
+// What reading a cover on the worker gave: its bytes, or the sentence why not.
+struct CoverRead {
+    QByteArray bytes;
+    QString failure;
+};
+
+} // namespace
+
+QCoro::Task<QByteArray> PlaylistScreenModel::readCover(QString path) {
+    // Named before it is awaited: see the coroutine notes of the project.
+    QFuture<CoverRead> reading = QtConcurrent::run([path] {
+        try {
+            return CoverRead{coverBytes(path), {}};
+        } catch (...) {
+            return CoverRead{{}, ks::messageOf(std::current_exception())};
+        }
+    });
+    CoverRead read = co_await reading;
+    if (!read.failure.isEmpty()) throw ks::Error(read.failure);
+    co_return read.bytes;
 }
 
 // ---- Inputs and start.
@@ -756,14 +788,16 @@ void PlaylistScreenModel::changeCover(const QUrl& file) {
 }
 
 QCoro::Task<void> PlaylistScreenModel::setCoverFrom(QString path) {
-    CombinedBackend* combined = library();
-    PlaylistsStore* playlists = store();
+    QPointer<CombinedBackend> combined = library();
+    QPointer<PlaylistsStore> playlists = store();
     if (!combined || !playlists || !coverChangeable()) co_return;
     QPointer<PlaylistScreenModel> self = this;
     const QString id = playlist_.id;
     const ContextToasts toasts(context());
     std::function<QCoro::Task<void>()> action = [self, combined, playlists, id, path, toasts]() -> QCoro::Task<void> {
-        const QByteArray bytes = coverBytes(path);
+        const QByteArray bytes = co_await readCover(path);
+        // The library may have changed while the file was read.
+        if (!combined || !playlists) co_return;
         co_await playlists->setCover(*combined, id, bytes);
         if (self) self->takeStoreCopy();
         toasts.show(QStringLiteral("Cover updated"), LibraryContext::errorToastMs);

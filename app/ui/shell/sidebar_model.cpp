@@ -181,7 +181,7 @@ void SidebarModel::updatePlaylists() {
     if (playlistsStore_) {
         std::optional<QSet<QString>> selection;
         if (filter_ && filter_->selected()) {
-            const QStringList& items = filter_->selected()->items();
+            const QStringList items = filter_->selected()->items();
             selection = QSet<QString>(items.begin(), items.end());
         }
         const CombinedBackend* combined = state_ ? state_->library() : nullptr;
@@ -373,12 +373,13 @@ QList<FxMenuEntry> SidebarModel::navMenuEntries(NavSection row) {
     FxMenuEntry reset{.label = QStringLiteral("Reset pages"), .icon = QStringLiteral("reset")};
     reset.onTap = [s] { saveSidebarQuietly(s->resetNav()); };
     menu << reset;
+    // Without a settings dialog to open there is no entry for it.
+    if (!settingsAvailable_) return menu;
     FxMenuEntry settings{.label = QStringLiteral("Nav settings…"), .icon = QStringLiteral("gear")};
     QPointer<SidebarModel> self(this);
-    if (settingsAvailable_)
-        settings.onTap = [self] {
-            if (self) Q_EMIT self->settingsAsked(QStringLiteral("nav.sections"));
-        };
+    settings.onTap = [self] {
+        if (self) Q_EMIT self->settingsAsked(QStringLiteral("nav.sections"));
+    };
     menu << settings;
     return menu;
 }

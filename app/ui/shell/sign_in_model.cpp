@@ -57,6 +57,15 @@ QList<SourceCard> sourceCards(const SignInFacts& facts) {
     };
 }
 
+QString SourceDialogs::serverDialogMissing() {
+    return QStringLiteral("Adding a server isn’t available in this version yet.");
+}
+
+QString SourceDialogs::shareDialogMissing() {
+    return QStringLiteral("Adding a share by its network address isn’t available in this version yet. Mount the share on "
+                          "this computer, then choose its folder.");
+}
+
 bool isPlexSignInLink(const QUrl& link, const QUrl& signInPage) {
     if (!link.isValid() || link.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0) return false;
     if (!link.userInfo().isEmpty() || link.host().isEmpty()) return false;
@@ -120,7 +129,13 @@ QVariantList SignInModel::cards() const {
         map.insert(QStringLiteral("actionLabel"), card.actionLabel);
         map.insert(QStringLiteral("linkLabel"), card.linkLabel);
         map.insert(QStringLiteral("connected"), card.connected);
-        map.insert(QStringLiteral("actionable"), cardActionable(card.kind));
+        const bool actionable = cardActionable(card.kind);
+        const bool linkActionable = cardLinkActionable(card.kind);
+        map.insert(QStringLiteral("actionable"), actionable);
+        map.insert(QStringLiteral("actionTip"), actionable ? QString() : SourceDialogs::serverDialogMissing());
+        map.insert(QStringLiteral("linkActionable"), linkActionable);
+        map.insert(QStringLiteral("linkTip"),
+                   linkActionable || card.linkLabel.isEmpty() ? QString() : SourceDialogs::shareDialogMissing());
         list.append(map);
     }
     return list;
@@ -145,6 +160,11 @@ bool SignInModel::cardActionable(const QString& kind) const {
     return true;
 }
 
+bool SignInModel::cardLinkActionable(const QString& kind) const {
+    if (kind == QStringLiteral("folder")) return bool(SourceDialogs::showAddShareDialog);
+    return true;
+}
+
 void SignInModel::runCard(const QString& kind) {
     if (kind == QStringLiteral("plex")) {
         if (actions.continueWithPlex) actions.continueWithPlex();
@@ -163,7 +183,6 @@ void SignInModel::runCardLink(const QString& kind) {
         if (actions.startSignIn) actions.startSignIn();
     } else if (kind == QStringLiteral("folder")) {
         if (SourceDialogs::showAddShareDialog) SourceDialogs::showAddShareDialog();
-        else ks::debugLog(QStringLiteral("sign-in: this build has no dialog for network shares"));
     }
 }
 

@@ -54,10 +54,14 @@ QList<SourceCard> sourceCards(const SignInFacts& facts);
 bool isPlexSignInLink(const QUrl& link, const QUrl& signInPage);
 
 // The dialogs of the settings that the cards open. They come with the settings; until the
-// composition root sets one, the card that needs it is shown without an action.
+// composition root sets one, the card's button or link that needs it is shown without an action,
+// its tip saying why.
 struct SourceDialogs {
     static inline std::function<void(QStringList kinds)> showAddServerDialog;
     static inline std::function<void()> showAddShareDialog;
+
+    static QString serverDialogMissing();
+    static QString shareDialogMissing();
 };
 
 // The sign-in screen's texts and actions: "Where is your music?" with the four kinds of source,
@@ -118,6 +122,7 @@ public:
     Q_INVOKABLE void runCard(const QString& kind);
     Q_INVOKABLE void runCardLink(const QString& kind);
     Q_INVOKABLE bool cardActionable(const QString& kind) const;
+    Q_INVOKABLE bool cardLinkActionable(const QString& kind) const;
     // The folder picker of the folder card answered.
     Q_INVOKABLE void addFolder(const QUrl& folder);
     // "Open link": opens the sign-in link in the browser, only when it is the Plex sign-in page.

@@ -16,11 +16,21 @@
 #include "tests/app/ui/library/menu_labels.h"
 #include "tests/support/qml_scene.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include "tests/support/app_qml_plugin.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace app;
 using kstest::QmlScene;
@@ -256,6 +266,11 @@ TEST(PlaylistPageRules, aCoverFileMustBeAPictureOfAtMostTenMegabytes) {
     ASSERT_TRUE(hugeFile.resize(PlaylistScreenModel::coverLimitBytes + 1));
     hugeFile.close();
 
+    // A named pipe would hold the reader until something writes to it, and a folder is no file.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+
     EXPECT_FALSE(PlaylistScreenModel::coverBytes(picture).isEmpty());
     struct Case {
         QString path;
@@ -263,7 +278,10 @@ TEST(PlaylistPageRules, aCoverFileMustBeAPictureOfAtMostTenMegabytes) {
     };
     const QList<Case> refused{{text, QStringLiteral("The file is not a picture that can be shown.")},
                               {huge, QStringLiteral("The picture is larger than 10 MB.")},
-                              {dir.filePath(QStringLiteral("missing.png")), QStringLiteral("The picture could not be read.")}};
+                              {dir.filePath(QStringLiteral("missing.png")), QStringLiteral("The picture could not be read.")},
+                              {pipe, QStringLiteral("“pipe.png” is not an ordinary file, so it can’t be a cover.")},
+                              {dir.filePath(QStringLiteral("folder.png")),
+                               QStringLiteral("“folder.png” is not an ordinary file, so it can’t be a cover.")}};
     for (const Case& c : refused) {
         SCOPED_TRACE(c.path.toStdString());
         try {
@@ -505,6 +523,49 @@ TEST_F(PlaylistScreenTest, aCoverThatIsTooLargeOrNoPictureIsRefusedWithAMessage)
     ASSERT_TRUE(kstest::runUntil([&] { return toasts_.size() == 2 && !page_->busy(); }));
     EXPECT_EQ(toasts_.last(), QStringLiteral("Cover updated"));
     EXPECT_EQ(source_.callsTo(QStringLiteral("setPlaylistCover")).size(), 1);
+}
+
+TEST_F(PlaylistScreenTest, aNamedPipePickedAsTheCoverIsRefusedWhileTheWindowGoesOnDrawing) {
+    source_.capabilities.supportsPlaylistCovers = true;
+    add(QStringLiteral("t1"), QStringLiteral("L1"), QStringLiteral("One"));
+    open(playlistOf(QStringLiteral("p1"), QStringLiteral("Covers"), {{"e1", "t1"}}));
+    ASSERT_TRUE(page_->coverChangeable());
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("cover.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    // Should the pipe be opened on the UI thread, nothing would ever end the wait: after 10 s a
+    // writer opens it and goes, so that the test can fail instead of hanging.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool rescued = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (ended.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) return;
+        rescued = true;
+        lock.unlock();
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    const auto endWriter = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        ended.notify_all();
+        if (writer.joinable()) writer.join();
+    };
+
+    page_->changeCover(QUrl::fromLocalFile(pipe));
+    // The window still draws, and the user is told why the file was not taken.
+    scene_->waitForFrame();
+    const bool told = kstest::runUntil([&] { return !toasts_.isEmpty() && !page_->busy(); }, std::chrono::seconds(15));
+    endWriter();
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(rescued) << "the pipe was opened where it held the window";
+    EXPECT_EQ(toasts_, (QStringList{"Failed: “cover.png” is not an ordinary file, so it can’t be a cover."}));
+    EXPECT_TRUE(source_.callsTo(QStringLiteral("setPlaylistCover")).isEmpty());
 }
 
 TEST_F(PlaylistScreenTest, aFailedReadReplacesThePageWithTheError) {
