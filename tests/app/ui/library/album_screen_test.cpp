@@ -170,7 +170,7 @@ TEST_F(AlbumScreenTest, anAlbumOfTwoDiscsShowsADiscHeadingAboveEachAndItsDetails
     EXPECT_EQ(page_->kindLabel(), QStringLiteral("Album"));
     EXPECT_EQ(detail("count"), QStringLiteral("6"));
     EXPECT_EQ(detail("countWord"), QStringLiteral(" tracks, "));
-    EXPECT_EQ(detail("minutes"), QStringLiteral("9"));
+    EXPECT_EQ(detail("length"), QStringLiteral("9min"));
     EXPECT_EQ(detail("year"), QStringLiteral("2019"));
     EXPECT_EQ(page_->released(), QStringLiteral("Released 2019"));
     EXPECT_EQ(page_->libraryTag(), QStringLiteral("Music")); // two libraries: the album's is named
@@ -422,15 +422,16 @@ TEST_F(AlbumScreenTest, hostileTextsStayPlainAndBlankTitlesAreUnknownAlbums) {
     EXPECT_EQ(page_->playTarget()->label(), QStringLiteral("Unknown album"));
 }
 
-TEST(AlbumScreenRules, theLengthLineCountsTracksAndWholeMinutes) {
+TEST(AlbumScreenRules, theLengthLineCountsTracksAndTheirLength) {
     struct Case {
         QList<int> seconds;
-        QString count, word, minutes;
+        QString count, word, length;
     };
     const Case cases[] = {
-        {{220}, "1", " track, ", "3"},
-        {{100, 100}, "2", " tracks, ", "3"},
-        {{59}, "1", " track, ", "0"},
+        {{220}, "1", " track, ", "3min"},
+        {{100, 100}, "2", " tracks, ", "3min"},
+        {{20, 20, 19}, "3", " tracks, ", "under a minute"},
+        {{3000, 900}, "2", " tracks, ", "1h 5min"},
     };
     for (const Case& c : cases) {
         ks::Duration total{0};
@@ -438,7 +439,7 @@ TEST(AlbumScreenRules, theLengthLineCountsTracksAndWholeMinutes) {
         const QVariantMap line = AlbumScreenModel::lengthLine(c.seconds.size(), total);
         EXPECT_EQ(line.value(QStringLiteral("count")).toString(), c.count);
         EXPECT_EQ(line.value(QStringLiteral("countWord")).toString(), c.word);
-        EXPECT_EQ(line.value(QStringLiteral("minutes")).toString(), c.minutes);
+        EXPECT_EQ(line.value(QStringLiteral("length")).toString(), c.length);
     }
 }
 
