@@ -24,6 +24,8 @@ Column {
             album: details.page ? details.page.album : ({})
             style: Fx.derive(Fx.body, 14, Fx.text, 600)
             maxLines: 2
+            // A folder album lists no artists: its line opens the artist it is filed under.
+            wholeLink: true
             width: Math.min(implicitWidth, details.width)
             height: Math.max(implicitHeight, 20)
             verticalAlignment: Text.AlignVCenter
