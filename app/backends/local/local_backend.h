@@ -389,6 +389,10 @@ private:
     std::map<QString, std::unique_ptr<platform::FolderWatch>> watches_;
     std::map<QString, std::unique_ptr<ks::ClockTimer>> watchTimers_;
     QSet<QString> missed_;
+    // Folders whose scan at start is for their index: its rebuild changes what the library shows
+    // even when no file changed.
+    QSet<QString> reindexing_;
+    bool reindexed_ = false;
     std::vector<std::pair<QString, QStringList>> seen_;
     std::unique_ptr<ks::ClockTimer> seenTimer_;
     QSet<QString> checking_;

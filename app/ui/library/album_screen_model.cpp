@@ -19,6 +19,7 @@
 #include "app/ui/library/same_titled_albums.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/windows/frame_wait.h"
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/names.h"
 
@@ -74,8 +75,8 @@ QList<ks::Album> AlbumScreenModel::newestFirst(QList<ks::Album> albums, const QS
 
 QVariantMap AlbumScreenModel::lengthLine(qsizetype count, ks::Duration total) {
     return {{QStringLiteral("count"), QString::number(count)},
-            {QStringLiteral("countWord"), count == 1 ? QStringLiteral(" track, ") : QStringLiteral(" tracks, ")},
-            {QStringLiteral("minutes"), QString::number(ks::wholeMilliseconds(total) / 60'000)}};
+            {QStringLiteral("countWord"), ks::countWord(count, QStringLiteral(" track, "), QStringLiteral(" tracks, "))},
+            {QStringLiteral("length"), formatLength(total)}};
 }
 
 std::optional<QString> AlbumScreenModel::typed(const std::optional<ks::MetadataValue>& value) {

@@ -19,6 +19,7 @@
 #include "app/ui/library/play_actions.h"
 #include "app/ui/library/playlist_suggestions_model.h"
 #include "app/windows/frame_wait.h"
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -40,7 +41,7 @@ namespace {
 
 const QString sortView = QStringLiteral("playlist");
 
-QString tracksWord(qsizetype count) { return QString::number(count) + QStringLiteral(" tracks"); }
+QString tracksWord(qsizetype count) { return ks::countText(count, QStringLiteral("track"), QStringLiteral("tracks")); }
 
 } // namespace
 

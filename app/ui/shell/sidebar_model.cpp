@@ -20,6 +20,7 @@
 #include "app/ui/shell/sidebar_foot.h"
 #include "app/ui/shell/sidebar_sections.h"
 #include "app/visualizer/analyzer_meters_view.h"
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -168,7 +169,7 @@ void SidebarModel::setPlaylistId(const QString& id) {
 bool SidebarModel::ownOrder() const { return playlistsStore_ && playlistsStore_->savedOrder().has_value(); }
 
 QString SidebarModel::playlistTip(qint64 count, bool smart, bool playing) {
-    QString line = count == 1 ? QStringLiteral("1 track") : QStringLiteral("%1 tracks").arg(count);
+    QString line = ks::countText(count, QStringLiteral("track"), QStringLiteral("tracks"));
     if (smart) line.prepend(QStringLiteral("Smart playlist · "));
     if (playing) line.append(QStringLiteral(" · playing"));
     return line;

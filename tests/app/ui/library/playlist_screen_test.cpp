@@ -208,6 +208,9 @@ TEST(PlaylistPageRules, factsCountOnlyTheVisibleRowsAndListEveryLibraryInFirstSe
         EXPECT_TRUE(facts.canAdd);
         EXPECT_EQ(facts.description, QStringLiteral("Late nights"));
     }
+    // One short track.
+    EXPECT_EQ(PlaylistScreenModel::factsOf(playlist, items.mid(3), std::nullopt, TrackSort{}, std::nullopt).countLine(),
+              QStringLiteral("1 track, under a minute"));
     // While loading there are no rows.
     const PlaylistPageFacts loading = PlaylistScreenModel::factsOf(playlist, std::nullopt, std::nullopt, TrackSort{}, std::nullopt);
     EXPECT_TRUE(loading.rows.isEmpty());
@@ -320,7 +323,7 @@ TEST_F(PlaylistScreenTest, aPlaylistFromTwoLibrariesCountsAndPlaysOnlyTheSelecte
     scene_->save(QStringLiteral("playlist_two_libraries"));
 
     filter_.only({ks::Library{QStringLiteral("f~L1"), QStringLiteral("Music")}}, combined_->libraries());
-    ASSERT_TRUE(kstest::runUntil([&] { return text("playlistCount") == QStringLiteral("2 of 3 tracks, 0min"); }))
+    ASSERT_TRUE(kstest::runUntil([&] { return text("playlistCount") == QStringLiteral("2 of 3 tracks, under a minute"); }))
         << text("playlistCount").toStdString();
     EXPECT_TRUE(page_->libraries()[1].toMap().value("dimmed").toBool());
     EXPECT_FALSE(page_->libraries()[0].toMap().value("dimmed").toBool());
