@@ -259,8 +259,11 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     EqEngine* equalizer = eqEngine_.get();
     bridge.rebuiltHook = [equalizer] { equalizer->rebuilt(); };
     ran(2);
-    eqWatcher_ = EqOutputWatcher::platform(
-        EqOutputWatcher::systemReader(std::shared_ptr<platform::AudioOutputs>(platform::AudioOutputs::system())));
+    {
+        QCoro::Task<std::unique_ptr<EqOutputWatcher>> watching =
+            EqOutputWatcher::platform(std::shared_ptr<platform::AudioOutputs>(platform::AudioOutputs::system()));
+        eqWatcher_ = co_await std::move(watching);
+    }
     eqController_ = std::make_unique<EqController>(preferences, EqCapabilities::probe(), *eqEngine_, *eqWatcher_);
     ran(3);
 
