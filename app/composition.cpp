@@ -351,6 +351,8 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     notices_ = std::make_unique<Notices>();
     Notices* notices = notices_.get();
     secrets_->setNoticeSink([notices](const QString& text) { notices->say(text); });
+    // Said before any screen listens: the notices keep it for the first that does.
+    if (const std::optional<QString>& equalizer = eqController_->loadNotice()) notices->say(*equalizer);
     ran(19);
     // 20. The cast controller.
     cast_ = std::make_unique<CastController>(

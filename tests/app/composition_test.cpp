@@ -1,19 +1,29 @@
 #include "app/composition.h"
 
+#include "app/eq/eq_controller.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
+#include "app/state/notices.h"
 #include "app/state/saved_radios.h"
+#include "app/state/saved_server.h"
 #include "app/state/source_ids.h"
 #include "app/store_tree.h"
+#include "app/ui/shell/library_shell_model.h"
+#include "app/ui/shell/toast_host.h"
+#include "platform/linux/desktop_secret_store.h"
+#include "platform/linux/secrets_file.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
 
 using app::Composition;
 using app::StoreTree;
@@ -37,7 +47,33 @@ struct FreshStart {
     void start() {
         runTask(composition.start([this](StoreTree& tree) { seen = &tree; }), std::chrono::seconds(60));
     }
+
+    // What the profile holds before the start: preferences, and secrets in the file of last resort.
+    void writePreferences(const nlohmann::ordered_json& values) {
+        QFile file(dir.filePath(QStringLiteral("preferences.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(values.dump()));
+    }
+    void keepSecret(const QString& key, const QString& value) {
+        platform::SecretsFile(dir.filePath(QStringLiteral("support/secrets.json")), [](const QString&) {}).write(key, value);
+    }
 };
+
+QString savedList(const QList<app::SavedServer>& servers) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const app::SavedServer& server : servers) list.push_back(server.toJson());
+    return QString::fromStdString(list.dump());
+}
+
+app::SavedServer savedKsServer(const QString& tag, const QString& sourceId) {
+    app::SavedServer server;
+    server.id = QStringLiteral("ksserver:") + tag;
+    server.kind = QStringLiteral("ksserver");
+    server.tag = tag;
+    server.url = QStringLiteral("https://127.0.0.1:9/");
+    server.sourceId = sourceId;
+    return server;
+}
 
 } // namespace
 
@@ -170,4 +206,37 @@ TEST(Composition, aSavedRadioTakesCoversFromTheTracksQueuedUnderItsName) {
     for (const QString& cover : covers) EXPECT_TRUE(cover.startsWith(QStringLiteral("cover-"))) << cover.toStdString();
     // The queue plays: the quit steps end it and the analysis of what plays, as the program does.
     runTask(s.composition.quit(), std::chrono::seconds(30));
+}
+
+TEST(Composition, noticesSaidBeforeAnyScreenListensShowOnceInTheFirstShell) {
+    FreshStart s;
+    // A damaged equalizer store, and a saved sign-in that only the file of last resort holds: both
+    // are told during the start, long before a screen listens.
+    s.writePreferences({{"eq.v1", "{torn"},
+                        {"servers", savedList({savedKsServer(QStringLiteral("s"), QStringLiteral("ksserver:old"))}).toStdString()}});
+    s.keepSecret(QStringLiteral("server.s"), QStringLiteral(R"({"token":"t"})"));
+    s.start();
+    auto* equalizer = qobject_cast<app::EqController*>(s.composition.storeTree().reach(QStringLiteral("EqController")));
+    ASSERT_NE(equalizer, nullptr);
+    ASSERT_TRUE(equalizer->loadNotice());
+    EXPECT_EQ(s.composition.notices().kept(),
+              (QStringList{platform::DesktopSecretStore::unprotectedNotice(), *equalizer->loadNotice()}));
+
+    app::LibraryShellModel shell;
+    shell.setStores(&s.composition.storeTree());
+    const auto shown = [&shell] { return shell.toasts()->current() ? shell.toasts()->current()->text() : QString(); };
+    ASSERT_TRUE(kstest::runUntil([&] { return !shown().isEmpty(); }));
+    EXPECT_EQ(shown(), platform::DesktopSecretStore::unprotectedNotice());
+    shell.toasts()->removeCurrent();
+    EXPECT_EQ(shown(), *equalizer->loadNotice());
+    shell.toasts()->removeCurrent();
+    EXPECT_TRUE(s.composition.notices().kept().isEmpty());
+
+    // Shown once: a later screen does not see them again, but what is said now.
+    app::LibraryShellModel later;
+    later.setStores(&s.composition.storeTree());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(later.toasts()->current(), nullptr);
+    s.composition.notices().say(QStringLiteral("Could not play: gone."));
+    EXPECT_EQ(later.toasts()->current()->text(), QStringLiteral("Could not play: gone."));
 }
