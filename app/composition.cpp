@@ -366,7 +366,12 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     bridge.reportSink = [engine](const aulo::OutputReport& report) { engine->publish(report); };
     exclusiveSetting_ = std::make_unique<ExclusiveSettingOf>(settings);
     exclusive_ = std::make_unique<aulo::ExclusiveOutput>(
-        exclusiveSetting_.get(), engine, [] { return QString(); },
+        exclusiveSetting_.get(), engine,
+        [eq] {
+            // The fallback output names no device: the notice then says what it is.
+            const EqOutput& output = eq->inUse();
+            return output.id == EqOutput::fallback().id ? QString() : output.name;
+        },
         [&player] { ks::runDetached(player.pause(), QStringLiteral("exclusive output pause: ")); },
         [notices](const QString& text) { notices->say(text); });
     ran(21);

@@ -11,9 +11,12 @@
 #include "app/store_tree.h"
 #include "app/ui/shell/library_shell_model.h"
 #include "app/ui/shell/toast_host.h"
+#include "aulo_mevik/aulo_mevik.h"
+#include "aulo_mevik/output_report.h"
 #include "platform/linux/desktop_secret_store.h"
 #include "platform/linux/secrets_file.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/private_sound_server.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -239,4 +242,26 @@ TEST(Composition, noticesSaidBeforeAnyScreenListensShowOnceInTheFirstShell) {
     EXPECT_EQ(later.toasts()->current(), nullptr);
     s.composition.notices().say(QStringLiteral("Could not play: gone."));
     EXPECT_EQ(later.toasts()->current()->text(), QStringLiteral("Could not play: gone."));
+}
+
+TEST(Composition, theExclusiveOutputNoticeNamesTheOutputInUse) {
+    kstest::PrivateSoundServer sound;
+    if (!sound.ready()) GTEST_SKIP() << "no pulseaudio server could be started here";
+    ASSERT_TRUE(sound.addOutput(QStringLiteral("kstest_desk"), QStringLiteral("Desk Speakers")));
+    ASSERT_TRUE(sound.pactl({"set-default-sink", "kstest_desk"}));
+    FreshStart s;
+    s.start();
+    QStringList said;
+    QObject::connect(&s.composition.notices(), &app::Notices::notice, [&said](const QString& text) { said.append(text); });
+    runTask(s.composition.settings().setExclusiveOutput(true));
+
+    // A player that asked for the device alone and was refused it, as the bridge reports it.
+    aulo::OutputReport refused;
+    refused.playerId = QStringLiteral("p1");
+    refused.device = QStringLiteral("pulse");
+    refused.refused = true;
+    refused.playing = true;
+    aulo::AuloMevik::settings().reportSink(refused);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Another program is using Desk Speakers by itself"))) << said[0].toStdString();
 }
