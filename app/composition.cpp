@@ -15,9 +15,9 @@
 #include "app/core/combined/combined_artist_views.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/core/combined/combined_search.h"
+#include "app/core/file_tags/file_tag_connection.h"
 #include "app/core/file_tags/file_tag_reading.h"
 #include "app/core/file_tags/file_tag_store.h"
-#include "app/core/file_tags/index_file_reading.h"
 #include "app/core/kept/kept_edits.h"
 #include "app/core/kept/kept_following.h"
 #include "app/core/kept/kept_genres.h"
@@ -505,11 +505,10 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     CombinedBackend& combined = *combined_;
     combined.setKeptTags(tagStore_.get());
     combined.setArtistPhotos(photos_.get());
-    combined.setFileTagReading(fileTags_.get());
     following_ = std::make_unique<KeptFollowing>(combined, tagStore_.get());
     indexing_ = std::make_unique<ArtistsIndexing>(combined, indexStore_.get());
-    indexFileReading_ = std::make_unique<IndexFileReading>(*fileTags_);
-    indexing_->setFileReading(indexFileReading_.get());
+    // The reading of server files' tags, with its notices back to the index and the library.
+    fileTagConnection_ = std::make_unique<FileTagConnection>(combined, *indexing_, *fileTags_);
     combined.setArtistsIndex(indexing_.get());
     auto edits = std::make_unique<KeptEdits>(combined, tagStore_.get());
     KeptEdits* keptEdits = edits.get();
@@ -519,7 +518,6 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     searchViews_ = std::make_unique<CombinedArtistViews>(combined, indexing_.get(), &lists, &lists);
     combined.setSearchPart(std::make_unique<CombinedSearcher>(combined, *searchViews_, indexing_.get(), &lists, &lists,
                                                               following_.get()));
-    artistsPass_ = std::make_unique<ArtistsPass>();
     // 42. The stores follow an artist that took another id or name.
     TurnedOff* offItems = turnedOff_.get();
     ArtistSplits* splits = splits_.get();
@@ -666,7 +664,7 @@ void Composition::buildTree() {
     tree.give(QStringLiteral("ArtistSplits"), splits_.get());
     tree.give(QStringLiteral("ArtistBackgrounds"), backgrounds_.get());
     tree.give(QStringLiteral("TagStore"), tagStore_.get());
-    tree.give(QStringLiteral("ArtistsPass"), artistsPass_.get());
+    tree.give(QStringLiteral("ArtistsPass"), &indexing_->pass());
     tree.create(QStringLiteral("RatingsStore"), [] { return new RatingsStore; });
     tree.give(QStringLiteral("PlaylistsStore"), playlists_.get());
     tree.create(QStringLiteral("SmartPlaylists"), [this]() -> QObject* {

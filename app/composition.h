@@ -39,7 +39,6 @@ class ArtistBackgrounds;
 class ArtistPhotos;
 class ArtistsIndexStore;
 class ArtistsIndexing;
-class ArtistsPass;
 class ArtistSplits;
 class BookPlayer;
 class MiniPlayer;
@@ -50,9 +49,9 @@ class BookshelfPlayer;
 class CombinedArtistViews;
 class CombinedBackend;
 class CommandRunner;
+class FileTagConnection;
 class FileTagReading;
 class FileTagStore;
-class IndexFileReading;
 class KeptFollowing;
 class LibraryFilter;
 class ComposerCheck;
@@ -223,7 +222,6 @@ private:
     std::unique_ptr<ArtistsIndexStore> indexStore_;
     std::unique_ptr<ArtistsIndexing> indexing_;
     std::unique_ptr<CombinedArtistViews> searchViews_;
-    std::unique_ptr<ArtistsPass> artistsPass_;
     std::unique_ptr<LibraryFilter> libraryFilter_;
     std::unique_ptr<ComposerCheck> composerCheck_;
     std::unique_ptr<PlaylistsStore> playlists_;
@@ -235,7 +233,7 @@ private:
     std::unique_ptr<TagStore> tagStore_;
     std::shared_ptr<FileTagStore> fileTagStore_;
     std::unique_ptr<FileTagReading> fileTags_;
-    std::unique_ptr<IndexFileReading> indexFileReading_;
+    std::unique_ptr<FileTagConnection> fileTagConnection_; // after the reading, the index and the library it joins
     std::unique_ptr<ArtistPhotos> photos_;
     std::unique_ptr<VisualizerFeed> feed_;
     std::unique_ptr<WindowState> windowState_;

@@ -1,5 +1,7 @@
 #include "app/composition.h"
 
+#include "app/core/artists/artists_pass.h"
+#include "app/core/combined/combined_backend.h"
 #include "app/eq/eq_controller.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
@@ -15,6 +17,8 @@
 #include "aulo_mevik/output_report.h"
 #include "platform/linux/desktop_secret_store.h"
 #include "platform/linux/secrets_file.h"
+#include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
+#include "tests/app/core/file_tags/file_tag_fixture.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/private_sound_server.h"
 #include "tests/support/task_runner.h"
@@ -264,4 +268,63 @@ TEST(Composition, theExclusiveOutputNoticeNamesTheOutputInUse) {
     aulo::AuloMevik::settings().reportSink(refused);
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].startsWith(QStringLiteral("Another program is using Desk Speakers by itself"))) << said[0].toStdString();
+}
+
+TEST(Composition, aServersFirstArtistsPassMovesTheTreesPassAndTheTagsOfItsFilesReachTheLibrary) {
+    using namespace std::chrono_literals;
+    // A Jellyfin server on 127.0.0.1 whose three files name a work that its answers lack.
+    jellyfintest::FakeJellyfinServer server({{QStringLiteral("m1"), QStringLiteral("Music"), 3}});
+    const QByteArray none = R"({"Items":[],"TotalRecordCount":0})";
+    for (const char* path : {"/Artists/AlbumArtists", "/Artists", "/Persons"})
+        server.http.route("GET", QString::fromLatin1(path), kstest::TestHttpServer::Reply::json(none));
+    server.otherItems = [](const kstest::TestHttpServer::Request& request) -> std::optional<jellyfintest::Json> {
+        if (request.query.queryItemValue(QStringLiteral("IncludeItemTypes")) != u"Audio")
+            return jellyfintest::Json{{"Items", jellyfintest::Json::array()}, {"TotalRecordCount", 0}};
+        return std::nullopt;
+    };
+    const QByteArray file = filetagtest::bytesOfFixture(kstest::soundOf(
+        kstest::AudioFormat::Flac, {{QStringLiteral("title"), {QStringLiteral("Song")}},
+                                    {QStringLiteral("composer"), {QStringLiteral("Clara Quill")}},
+                                    {QStringLiteral("work"), {QStringLiteral("Night Work")}}}));
+    server.http.routeUnder("GET", QStringLiteral("/Audio/"), [file](const kstest::TestHttpServer::Request&) {
+        return kstest::TestHttpServer::Reply::text(file, "application/octet-stream");
+    });
+
+    // Saved with its files read, as the program keeps it.
+    FreshStart s;
+    app::SavedServer saved;
+    saved.id = QStringLiteral("jellyfin:srv1");
+    saved.kind = QStringLiteral("jellyfin");
+    saved.tag = QStringLiteral("s");
+    saved.url = server.base().toString();
+    saved.userId = jellyfintest::userId;
+    saved.readFileTags = true;
+    s.writePreferences({{"servers", savedList({saved}).toStdString()}});
+    s.keepSecret(saved.secretKey(), QStringLiteral(R"({"token":"%1"})").arg(jellyfintest::token));
+    s.start();
+
+    auto* pass = qobject_cast<app::ArtistsPass*>(s.composition.storeTree().reach(QStringLiteral("ArtistsPass")));
+    ASSERT_NE(pass, nullptr);
+    QStringList passed;
+    QObject::connect(pass, &app::ArtistsPass::changed, [&] { passed.append(pass->tags()); });
+    app::AppState& state = s.composition.ensureAppState();
+    runTask(state.init(), 60s);
+    ASSERT_EQ(state.stage(), app::AppStage::ready) << state.error().value_or(QString()).toStdString();
+
+    app::CombinedBackend& combined = s.composition.combined();
+    const auto works = [&combined] {
+        QStringList found;
+        for (const ks::Track& track : runTask(combined.tracks(std::nullopt), 60s)) found.append(track.work.value_or(QString()));
+        return found;
+    };
+    EXPECT_EQ(works(), (QStringList{"", "", ""}));
+    const qint64 version = state.libraryVersion();
+
+    // The first pass, as the artists page asks it, shows in the tree's pass while it runs.
+    runTask(combined.firstArtistsPass(std::nullopt), 60s);
+    EXPECT_TRUE(passed.contains(QStringLiteral("s"))) << passed.join(u',').toStdString();
+    // Its reading of the files tells the library, which then shows what the files hold.
+    ASSERT_TRUE(kstest::runUntil([&] { return state.libraryVersion() > version; }, 60s));
+    EXPECT_EQ(works(), (QStringList{"Night Work", "Night Work", "Night Work"}));
+    runTask(s.composition.quit(), 30s);
 }
