@@ -77,6 +77,7 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "platform/secret_store.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -133,6 +134,19 @@ constexpr std::chrono::milliseconds deleteLimit{2000};
 constexpr std::chrono::milliseconds analysisStopLimit{1000};
 
 QCoro::Task<void> flushedDeletes(PlaylistsStore& playlists) { co_await playlists.flushDeletes(); }
+
+// A KS Server's record for the source moves, read within the start's limit.
+QCoro::Task<std::optional<QString>> keySecretAtStart(SecretStore& secrets, QString key, ks::Clock& clock,
+                                                     std::shared_ptr<bool> unanswered) {
+    if (*unanswered) throw platform::SecretStoreError(QStringLiteral("The secret store did not answer."));
+    try {
+        QCoro::Task<std::optional<QString>> reading = secrets.readWithin(std::move(key), SecretStore::startLimitMs, clock);
+        co_return co_await std::move(reading);
+    } catch (...) {
+        *unanswered = true;
+        throw;
+    }
+}
 
 // Waits for the task at most `limit`; a task cut off goes on by itself.
 QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit) {
@@ -214,11 +228,17 @@ QCoro::Task<void> Composition::openFiles(QStringList paths) {
 }
 
 QCoro::Task<void> Composition::moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
-                                                 Telemetry& telemetry) {
+                                                 Telemetry& telemetry, ks::Clock& clock) {
     try {
         source_moves::Moves moves = co_await source_moves::settleSubsonicIds(settings);
-        const source_moves::Moves ks =
-            co_await source_moves::settleKsServerIds(settings, [&secrets](QString key) { return secrets.read(std::move(key)); });
+        // A store that does not answer in time is not asked again at this start: the servers
+        // keep their ids until the next.
+        auto unanswered = std::make_shared<bool>(false);
+        source_moves::SecretReader reader = [&secrets, &clock, unanswered](QString key) {
+            return keySecretAtStart(secrets, std::move(key), clock, unanswered);
+        };
+        QCoro::Task<source_moves::Moves> settling = source_moves::settleKsServerIds(settings, std::move(reader));
+        const source_moves::Moves ks = co_await std::move(settling);
         for (const auto& [from, to] : ks)
             if (!moves.contains(from)) moves[from] = to;
         QCoro::Task<void> moving = source_moves::moveSources(std::move(moves), settings, std::move(folder));
@@ -336,7 +356,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 16. Source ids of older forms carry their data over; a failure is reported and the start
     // goes on (the same moves are worked out again at the next start).
     {
-        QCoro::Task<void> moving = moveSourcesAtStart(settings, *secrets_, support.path(), *telemetry_);
+        QCoro::Task<void> moving = moveSourcesAtStart(settings, *secrets_, support.path(), *telemetry_, ks::Clock::system());
         co_await std::move(moving);
     }
     ran(16);

@@ -123,8 +123,9 @@ public:
     // Steps 1 to 64. `runAppView` is step 59: the app view starts reading the tree.
     QCoro::Task<void> start(std::function<void(StoreTree&)> runAppView);
     // Step 16: the source moves, any failure reported once as "source-moves".
+    // The secret store is waited for at most SecretStore::startLimitMs on the clock.
     static QCoro::Task<void> moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
-                                                Telemetry& telemetry);
+                                                Telemetry& telemetry, ks::Clock& clock);
     // The 14 quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
     // history and volume flushed.
     QCoro::Task<void> quit();

@@ -7,25 +7,30 @@
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
 #include "app/state/notices.h"
+#include "app/state/preferences.h"
 #include "app/state/saved_radios.h"
 #include "app/state/saved_server.h"
+#include "app/state/secret_store.h"
 #include "app/state/source_ids.h"
 #include "app/store_tree.h"
 #include "app/ui/shell/library_shell_model.h"
 #include "app/ui/shell/toast_host.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "aulo_mevik/output_report.h"
+#include "ks_core/base/clock_wait.h"
 #include "platform/linux/desktop_secret_store.h"
 #include "platform/linux/secrets_file.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
 #include "tests/app/core/file_tags/file_tag_fixture.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/private_sound_server.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,6 +86,31 @@ app::SavedServer savedKsServer(const QString& tag, const QString& sourceId) {
     server.sourceId = sourceId;
     return server;
 }
+
+// A protected store that never answers until released, noting what it was asked.
+class SilentSecrets : public platform::SecretStore {
+public:
+    QStringList asked;
+    ks::OneShot released;
+    int waiting = 0;
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        asked.append(QStringLiteral("read ") + key);
+        co_await answered();
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString key, std::optional<QString>) override {
+        asked.append(QStringLiteral("write ") + key);
+        co_await answered();
+    }
+
+private:
+    QCoro::Task<void> answered() {
+        if (released.signalled()) co_return;
+        ++waiting;
+        co_await qCoro(&released, &ks::OneShot::fired);
+        --waiting;
+    }
+};
 
 } // namespace
 
@@ -268,6 +298,40 @@ TEST(Composition, theExclusiveOutputNoticeNamesTheOutputInUse) {
     aulo::AuloMevik::settings().reportSink(refused);
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].startsWith(QStringLiteral("Another program is using Desk Speakers by itself"))) << said[0].toStdString();
+}
+
+TEST(Composition, theSourceMovesWaitForASilentSecretStoreAtMostTheirLimitAndAskItOnce) {
+    QTemporaryDir dir;
+    app::Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
+    runTask(preferences.setString(QStringLiteral("servers"),
+                                  savedList({savedKsServer(QStringLiteral("s"), QStringLiteral("ksserver:old1")),
+                                             savedKsServer(QStringLiteral("s2"), QStringLiteral("ksserver:old2"))})));
+    app::AppSettings settings;
+    settings.load(preferences);
+    auto* silent = new SilentSecrets;
+    app::SecretStore secrets{std::unique_ptr<platform::SecretStore>(silent)};
+    app::Telemetry telemetry{app::TelemetryConfig{}};
+    kstest::FakeClock clock;
+
+    bool done = false;
+    [](app::AppSettings& settings, app::SecretStore& secrets, QString folder, app::Telemetry& telemetry,
+       kstest::FakeClock& clock, bool& done) -> QCoro::Task<void> {
+        co_await Composition::moveSourcesAtStart(settings, secrets, folder, telemetry, clock);
+        done = true;
+    }(settings, secrets, dir.path(), telemetry, clock, done);
+    ASSERT_TRUE(kstest::runUntil([&] { return clock.nextDueMs().has_value(); }));
+    EXPECT_EQ(*clock.nextDueMs() - clock.nowMs(), app::SecretStore::startLimitMs);
+    clock.advance(app::SecretStore::startLimitMs - 1);
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+    clock.advance(1);
+    ASSERT_TRUE(kstest::runUntil([&] { return done; }));
+    // The second server keeps its id without waiting again; both keep their ids.
+    EXPECT_EQ(silent->asked, QStringList{QStringLiteral("read server.s")});
+    EXPECT_EQ(settings.savedServers().at(1).sourceId, QStringLiteral("ksserver:old2"));
+    // The read still waiting ends before the store goes.
+    silent->released.signal();
+    ASSERT_TRUE(kstest::runUntil([&] { return silent->waiting == 0; }));
 }
 
 TEST(Composition, aServersFirstArtistsPassMovesTheTreesPassAndTheTagsOfItsFilesReachTheLibrary) {
