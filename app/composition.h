@@ -39,7 +39,6 @@ class ArtistBackgrounds;
 class ArtistPhotos;
 class ArtistsIndexStore;
 class ArtistsIndexing;
-class ArtistsPass;
 class ArtistSplits;
 class BookPlayer;
 class MiniPlayer;
@@ -50,9 +49,9 @@ class BookshelfPlayer;
 class CombinedArtistViews;
 class CombinedBackend;
 class CommandRunner;
+class FileTagConnection;
 class FileTagReading;
 class FileTagStore;
-class IndexFileReading;
 class KeptFollowing;
 class LibraryFilter;
 class ComposerCheck;
@@ -124,8 +123,9 @@ public:
     // Steps 1 to 64. `runAppView` is step 59: the app view starts reading the tree.
     QCoro::Task<void> start(std::function<void(StoreTree&)> runAppView);
     // Step 16: the source moves, any failure reported once as "source-moves".
+    // The secret store is waited for at most SecretStore::startLimitMs on the clock.
     static QCoro::Task<void> moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
-                                                Telemetry& telemetry);
+                                                Telemetry& telemetry, ks::Clock& clock);
     // The 14 quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
     // history and volume flushed.
     QCoro::Task<void> quit();
@@ -223,7 +223,6 @@ private:
     std::unique_ptr<ArtistsIndexStore> indexStore_;
     std::unique_ptr<ArtistsIndexing> indexing_;
     std::unique_ptr<CombinedArtistViews> searchViews_;
-    std::unique_ptr<ArtistsPass> artistsPass_;
     std::unique_ptr<LibraryFilter> libraryFilter_;
     std::unique_ptr<ComposerCheck> composerCheck_;
     std::unique_ptr<PlaylistsStore> playlists_;
@@ -235,7 +234,7 @@ private:
     std::unique_ptr<TagStore> tagStore_;
     std::shared_ptr<FileTagStore> fileTagStore_;
     std::unique_ptr<FileTagReading> fileTags_;
-    std::unique_ptr<IndexFileReading> indexFileReading_;
+    std::unique_ptr<FileTagConnection> fileTagConnection_; // after the reading, the index and the library it joins
     std::unique_ptr<ArtistPhotos> photos_;
     std::unique_ptr<VisualizerFeed> feed_;
     std::unique_ptr<WindowState> windowState_;
