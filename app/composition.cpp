@@ -61,6 +61,7 @@
 #include "app/state/secret_store.h"
 #include "app/state/source_moves.h"
 #include "app/state/turned_off.h"
+#include "app/links/audio_arguments.h"
 #include "app/live_resize.h"
 #include "app/quit_steps.h"
 #include "app/store_tree.h"
@@ -116,13 +117,6 @@ QString suggestionUserAgent() {
     return QStringLiteral("Kestrand/%1 (https://kestrand.example)").arg(version.isEmpty() ? QStringLiteral("dev") : version);
 }
 
-const QStringList audioExtensions = {QStringLiteral(".flac"), QStringLiteral(".mp3"), QStringLiteral(".m4a"),
-                                     QStringLiteral(".mp4"),  QStringLiteral(".aac"), QStringLiteral(".ogg"),
-                                     QStringLiteral(".oga"),  QStringLiteral(".opus"), QStringLiteral(".wav"),
-                                     QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
-                                     QStringLiteral(".wma")};
-constexpr qsizetype mostFiles = 500;
-
 QSet<QString> setOf(const QStringList& items) { return QSet<QString>(items.begin(), items.end()); }
 
 // How long the quit steps give the fade-out before they go on without it.
@@ -173,25 +167,6 @@ Composition::~Composition() {
 
 void Composition::ran(int step) { done_.append(StepDone{step, true}); }
 void Composition::waits(int step) { done_.append(StepDone{step, false}); }
-
-QStringList Composition::audioFilesFromArgs(const QStringList& arguments) {
-    QStringList files;
-    QSet<QString> seen;
-    for (const QString& argument : arguments) {
-        if (files.size() >= mostFiles) break;
-        if (argument.startsWith(QLatin1Char('-'))) continue;
-        QString path = argument;
-        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) path = QUrl(argument).toLocalFile();
-        if (path.isEmpty()) continue;
-        const QString lower = path.toLower();
-        if (!std::any_of(audioExtensions.begin(), audioExtensions.end(), [&](const QString& e) { return lower.endsWith(e); }))
-            continue;
-        if (!QFileInfo(path).isFile() || seen.contains(lower)) continue;
-        seen.insert(lower);
-        files.append(path);
-    }
-    return files;
-}
 
 void Composition::prepare() {
     QPixmapCache::setCacheLimit(int(imageCacheBytes / 1024));

@@ -137,10 +137,6 @@ public:
 
     // What the start did with each step, in order.
     const QList<StepDone>& stepsDone() const { return done_; }
-    // The audio files among the arguments: at most 500 existing files with an audio extension,
-    // "file:" addresses as paths, arguments beginning with "-" skipped, repeats (in any case)
-    // dropped.
-    static QStringList audioFilesFromArgs(const QStringList& arguments);
     // Opens the existing files among the paths as opened-files tracks and plays them.
     QCoro::Task<void> openFiles(QStringList paths);
 

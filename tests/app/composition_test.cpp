@@ -114,28 +114,6 @@ TEST(Composition, theStoreTreeHasItsThirtyTwoEntriesAndMakesTheCreatedOnesWhenFi
     EXPECT_EQ(rebuilt.value(0), QStringLiteral("AppSettings"));
 }
 
-TEST(Composition, onlyExistingAudioFilesAmongTheArgumentsAreOpenedOnceEach) {
-    QTemporaryDir dir;
-    const auto touch = [&dir](const QString& name) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        return file.fileName();
-    };
-    const QString a = touch(QStringLiteral("a.flac"));
-    const QString b = touch(QStringLiteral("B.MP3"));
-    const QString text = touch(QStringLiteral("notes.txt"));
-    const QString upper = dir.filePath(QStringLiteral("A.FLAC")); // another spelling of a.flac
-    const QStringList arguments = {QStringLiteral("--at-login"), a, QUrl::fromLocalFile(b).toString(), text,
-                                   dir.filePath(QStringLiteral("gone.ogg")), a, upper, QStringLiteral("-x.mp3")};
-    EXPECT_EQ(Composition::audioFilesFromArgs(arguments), (QStringList{a, b}));
-
-    QStringList many;
-    for (int i = 0; i < 510; ++i) many.append(touch(QStringLiteral("%1.opus").arg(i)));
-    const QStringList kept = Composition::audioFilesFromArgs(many);
-    ASSERT_EQ(kept.size(), 500);
-    EXPECT_EQ(kept.last(), many.at(499));
-}
-
 TEST(Composition, aSavedRadioTakesCoversFromTheTracksQueuedUnderItsName) {
     FreshStart s;
     s.start();
