@@ -62,6 +62,7 @@
 #include "app/state/source_moves.h"
 #include "app/state/turned_off.h"
 #include "app/links/audio_arguments.h"
+#include "app/links/link_inbox.h"
 #include "app/live_resize.h"
 #include "app/quit_steps.h"
 #include "app/store_tree.h"
@@ -506,7 +507,13 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     player.isBook = [&settings](const ks::Track& track) { return isBookTrack(track, setOf(settings.bookLibraries())); };
     ran(43);
     waits(44);
-    waits(45);
+    // 45. The links inbox says "ready": what later launches handed the host comes now. Its file
+    // batches are taken once the mini player exists (step 53).
+    linkInbox_ = std::make_unique<LinkInbox>(inputs_.messenger);
+    WindowState* shown = windowState_.get();
+    linkInbox_->quitting = [shown] { return shown->closing(); };
+    ks::runDetached(linkInbox_->listen(), QStringLiteral("Links unavailable: "));
+    ran(45);
     // 46. Saved radios.
     savedRadios_ = std::make_unique<SavedRadios>(&preferences);
     SavedRadios* radios = savedRadios_.get();
@@ -529,7 +536,11 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 52. The mini player, shown for opened files when they go to it.
     makeMiniPlayer();
     ran(52);
-    for (int step = 53; step <= 55; ++step) waits(step);
+    // 53. Files handed over later play, one batch after the other.
+    linkInbox_->onFiles = [this](QStringList paths) { queueFileBatch(std::move(paths)); };
+    ran(53);
+    waits(54);
+    waits(55);
 
     // 56, 57. The quit hooks (the tray's and the updater's come with them) and live resize.
     windowState.quitHandler = [this] { return quit(); };
@@ -586,6 +597,40 @@ void Composition::makeMiniPlayer() {
         if (state) ks::runDetached(state->bringForward(), QStringLiteral("bring forward: "));
     };
     if (openInMini_) mini.presentForFiles();
+}
+
+void Composition::queueFileBatch(QStringList paths) {
+    fileBatches_.append(std::move(paths));
+    if (openingBatches_) return;
+    openingBatches_ = true;
+    ks::runDetached(openFileBatches(this), QStringLiteral("opening files failed: "));
+}
+
+QCoro::Task<void> Composition::openFileBatches(QPointer<Composition> self) {
+    while (self && !self->fileBatches_.isEmpty()) {
+        const QStringList batch = self->fileBatches_.takeFirst();
+        try {
+            QCoro::Task<void> opening = self->openFiles(batch);
+            co_await std::move(opening);
+            if (!self) co_return;
+            WindowState& window = *self->windowState_;
+            if (window.onScreen()) continue;
+            const AppSettings& settings = *self->settings_;
+            const bool toMini = settings.openFileView() == OpenFileView::miniPlayer ||
+                                (settings.openFileView() == OpenFileView::last && settings.openFileLastMini());
+            if (toMini && self->miniPlayer_ && self->secondWindows_->enabled()) {
+                self->miniPlayer_->presentForFiles();
+            } else {
+                try {
+                    co_await window.bringForward();
+                } catch (...) {
+                }
+            }
+        } catch (...) {
+            ks::debugLog(QStringLiteral("opening files failed: ") + ks::messageOf(std::current_exception()));
+        }
+    }
+    if (self) self->openingBatches_ = false;
 }
 
 void Composition::startWindows() {

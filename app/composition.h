@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,7 @@ class FileTagStore;
 class IndexFileReading;
 class KeptFollowing;
 class LibraryFilter;
+class LinkInbox;
 class ComposerCheck;
 class LoudnessScan;
 class LoudnessStore;
@@ -178,6 +180,9 @@ private:
     void buildTree();
     void restoreQueueOnce();
     void checkComposers();
+    // Files handed over by later launches: each batch opens after the one before it has.
+    void queueFileBatch(QStringList paths);
+    static QCoro::Task<void> openFileBatches(QPointer<Composition> self);
 
     StartInputs inputs_;
     QList<StepDone> done_;
@@ -242,6 +247,9 @@ private:
     std::unique_ptr<StoreTree> tree_;
     std::unique_ptr<KsHome> ksHome_; // made beside the app state
     AppState* appState_ = nullptr; // owned by the store tree
+    std::unique_ptr<LinkInbox> linkInbox_;
+    QList<QStringList> fileBatches_;
+    bool openingBatches_ = false;
     QStringList files_;
     bool filesGiven_ = false;
     bool startAway_ = false;
