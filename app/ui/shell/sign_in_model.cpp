@@ -8,7 +8,10 @@
 #include "platform/url_opener.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QVariantMap>
 
 namespace app {
@@ -165,6 +168,11 @@ void SignInModel::runCardLink(const QString& kind) {
         if (SourceDialogs::showAddShareDialog) SourceDialogs::showAddShareDialog();
         else ks::debugLog(QStringLiteral("sign-in: this build has no dialog for network shares"));
     }
+}
+
+QUrl SignInModel::pickerFolder() const {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return QUrl::fromLocalFile(!music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath());
 }
 
 void SignInModel::addFolder(const QUrl& folder) {
