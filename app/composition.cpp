@@ -380,8 +380,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     }
     const bool atLogin = inputs_.arguments.contains(QStringLiteral("--at-login")) ||
                          qEnvironmentVariable("KESTRAND_AT_LOGIN") == QStringLiteral("1");
-    openInMini_ = filesGiven_ && (settings.openFileView() == OpenFileView::miniPlayer ||
-                                  (settings.openFileView() == OpenFileView::last && settings.openFileLastMini()));
+    openInMini_ = filesGiven_ && filesGoToMini();
     startAway_ = atLogin && settings.startMinimised() && !filesGiven_;
     const bool showOnFirstFrame = !openInMini_ && !startAway_;
     ran(28);
@@ -599,6 +598,11 @@ void Composition::makeMiniPlayer() {
     if (openInMini_) mini.presentForFiles();
 }
 
+bool Composition::filesGoToMini() const {
+    const OpenFileView view = settings_->openFileView();
+    return view == OpenFileView::miniPlayer || (view == OpenFileView::last && settings_->openFileLastMini());
+}
+
 void Composition::queueFileBatch(QStringList paths) {
     fileBatches_.append(std::move(paths));
     if (openingBatches_) return;
@@ -615,10 +619,7 @@ QCoro::Task<void> Composition::openFileBatches(QPointer<Composition> self) {
             if (!self) co_return;
             WindowState& window = *self->windowState_;
             if (window.onScreen()) continue;
-            const AppSettings& settings = *self->settings_;
-            const bool toMini = settings.openFileView() == OpenFileView::miniPlayer ||
-                                (settings.openFileView() == OpenFileView::last && settings.openFileLastMini());
-            if (toMini && self->miniPlayer_ && self->secondWindows_->enabled()) {
+            if (self->filesGoToMini() && self->miniPlayer_ && self->secondWindows_->enabled()) {
                 self->miniPlayer_->presentForFiles();
             } else {
                 try {

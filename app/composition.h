@@ -180,6 +180,8 @@ private:
     void buildTree();
     void restoreQueueOnce();
     void checkComposers();
+    // Opened files show in the mini player, as the settings say (when it can be shown).
+    bool filesGoToMini() const;
     // Files handed over by later launches: each batch opens after the one before it has.
     void queueFileBatch(QStringList paths);
     static QCoro::Task<void> openFileBatches(QPointer<Composition> self);
