@@ -78,7 +78,9 @@ QPalette FxTheme::toPalette() const {
     all(QPalette::Light, c.raisedHigh);
     all(QPalette::Midlight, c.raised);
     all(QPalette::Mid, c.line);
-    all(QPalette::Dark, c.base);
+    // Qt's dialogs draw the folder path's separators and a pressed scroll bar in this role: it must
+    // stand out from the raised panels, so it is the dim text rather than a darker shade.
+    all(QPalette::Dark, c.dim);
     all(QPalette::Shadow, c.shadow);
     all(QPalette::Highlight, c.accent);
     all(QPalette::HighlightedText, c.onAccent);
