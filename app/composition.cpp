@@ -61,6 +61,8 @@
 #include "app/state/secret_store.h"
 #include "app/state/source_moves.h"
 #include "app/state/turned_off.h"
+#include "app/links/audio_arguments.h"
+#include "app/links/link_inbox.h"
 #include "app/live_resize.h"
 #include "app/quit_steps.h"
 #include "app/store_tree.h"
@@ -116,13 +118,6 @@ QString suggestionUserAgent() {
     const QString version = AppInfo::plainVersion();
     return QStringLiteral("Kestrand/%1 (https://kestrand.example)").arg(version.isEmpty() ? QStringLiteral("dev") : version);
 }
-
-const QStringList audioExtensions = {QStringLiteral(".flac"), QStringLiteral(".mp3"), QStringLiteral(".m4a"),
-                                     QStringLiteral(".mp4"),  QStringLiteral(".aac"), QStringLiteral(".ogg"),
-                                     QStringLiteral(".oga"),  QStringLiteral(".opus"), QStringLiteral(".wav"),
-                                     QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
-                                     QStringLiteral(".wma")};
-constexpr qsizetype mostFiles = 500;
 
 QSet<QString> setOf(const QStringList& items) { return QSet<QString>(items.begin(), items.end()); }
 
@@ -187,25 +182,6 @@ Composition::~Composition() {
 
 void Composition::ran(int step) { done_.append(StepDone{step, true}); }
 void Composition::waits(int step) { done_.append(StepDone{step, false}); }
-
-QStringList Composition::audioFilesFromArgs(const QStringList& arguments) {
-    QStringList files;
-    QSet<QString> seen;
-    for (const QString& argument : arguments) {
-        if (files.size() >= mostFiles) break;
-        if (argument.startsWith(QLatin1Char('-'))) continue;
-        QString path = argument;
-        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) path = QUrl(argument).toLocalFile();
-        if (path.isEmpty()) continue;
-        const QString lower = path.toLower();
-        if (!std::any_of(audioExtensions.begin(), audioExtensions.end(), [&](const QString& e) { return lower.endsWith(e); }))
-            continue;
-        if (!QFileInfo(path).isFile() || seen.contains(lower)) continue;
-        seen.insert(lower);
-        files.append(path);
-    }
-    return files;
-}
 
 void Composition::prepare() {
     QPixmapCache::setCacheLimit(int(imageCacheBytes / 1024));
@@ -434,8 +410,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     }
     const bool atLogin = inputs_.arguments.contains(QStringLiteral("--at-login")) ||
                          qEnvironmentVariable("KESTRAND_AT_LOGIN") == QStringLiteral("1");
-    openInMini_ = filesGiven_ && (settings.openFileView() == OpenFileView::miniPlayer ||
-                                  (settings.openFileView() == OpenFileView::last && settings.openFileLastMini()));
+    openInMini_ = filesGiven_ && filesGoToMini();
     startAway_ = atLogin && settings.startMinimised() && !filesGiven_;
     const bool showOnFirstFrame = !openInMini_ && !startAway_;
     ran(28);
@@ -559,7 +534,13 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     player.isBook = [&settings](const ks::Track& track) { return isBookTrack(track, setOf(settings.bookLibraries())); };
     ran(43);
     waits(44);
-    waits(45);
+    // 45. The links inbox says "ready": what later launches handed the host comes now. Its file
+    // batches are taken once the mini player exists (step 53).
+    linkInbox_ = std::make_unique<LinkInbox>(inputs_.messenger);
+    WindowState* shown = windowState_.get();
+    linkInbox_->quitting = [shown] { return shown->closing(); };
+    ks::runDetached(linkInbox_->listen(), QStringLiteral("Links unavailable: "));
+    ran(45);
     // 46. Saved radios.
     savedRadios_ = std::make_unique<SavedRadios>(&preferences);
     SavedRadios* radios = savedRadios_.get();
@@ -582,7 +563,11 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 52. The mini player, shown for opened files when they go to it.
     makeMiniPlayer();
     ran(52);
-    for (int step = 53; step <= 55; ++step) waits(step);
+    // 53. Files handed over later play, one batch after the other.
+    linkInbox_->onFiles = [this](QStringList paths) { queueFileBatch(std::move(paths)); };
+    ran(53);
+    waits(54);
+    waits(55);
 
     // 56, 57. The quit hooks (the tray's and the updater's come with them) and live resize.
     windowState.quitHandler = [this] { return quit(); };
@@ -639,6 +624,42 @@ void Composition::makeMiniPlayer() {
         if (state) ks::runDetached(state->bringForward(), QStringLiteral("bring forward: "));
     };
     if (openInMini_) mini.presentForFiles();
+}
+
+bool Composition::filesGoToMini() const {
+    const OpenFileView view = settings_->openFileView();
+    return view == OpenFileView::miniPlayer || (view == OpenFileView::last && settings_->openFileLastMini());
+}
+
+void Composition::queueFileBatch(QStringList paths) {
+    fileBatches_.append(std::move(paths));
+    if (openingBatches_) return;
+    openingBatches_ = true;
+    ks::runDetached(openFileBatches(this), QStringLiteral("opening files failed: "));
+}
+
+QCoro::Task<void> Composition::openFileBatches(QPointer<Composition> self) {
+    while (self && !self->fileBatches_.isEmpty()) {
+        const QStringList batch = self->fileBatches_.takeFirst();
+        try {
+            QCoro::Task<void> opening = self->openFiles(batch);
+            co_await std::move(opening);
+            if (!self) co_return;
+            WindowState& window = *self->windowState_;
+            if (window.onScreen()) continue;
+            if (self->filesGoToMini() && self->miniPlayer_ && self->secondWindows_->enabled()) {
+                self->miniPlayer_->presentForFiles();
+            } else {
+                try {
+                    co_await window.bringForward();
+                } catch (...) {
+                }
+            }
+        } catch (...) {
+            ks::debugLog(QStringLiteral("opening files failed: ") + ks::messageOf(std::current_exception()));
+        }
+    }
+    if (self) self->openingBatches_ = false;
 }
 
 void Composition::startWindows() {

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,7 @@ class FileTagReading;
 class FileTagStore;
 class KeptFollowing;
 class LibraryFilter;
+class LinkInbox;
 class ComposerCheck;
 class LoudnessScan;
 class LoudnessStore;
@@ -137,10 +139,6 @@ public:
 
     // What the start did with each step, in order.
     const QList<StepDone>& stepsDone() const { return done_; }
-    // The audio files among the arguments: at most 500 existing files with an audio extension,
-    // "file:" addresses as paths, arguments beginning with "-" skipped, repeats (in any case)
-    // dropped.
-    static QStringList audioFilesFromArgs(const QStringList& arguments);
     // Opens the existing files among the paths as opened-files tracks and plays them.
     QCoro::Task<void> openFiles(QStringList paths);
 
@@ -182,6 +180,11 @@ private:
     void buildTree();
     void restoreQueueOnce();
     void checkComposers();
+    // Opened files show in the mini player, as the settings say (when it can be shown).
+    bool filesGoToMini() const;
+    // Files handed over by later launches: each batch opens after the one before it has.
+    void queueFileBatch(QStringList paths);
+    static QCoro::Task<void> openFileBatches(QPointer<Composition> self);
 
     StartInputs inputs_;
     QList<StepDone> done_;
@@ -245,6 +248,9 @@ private:
     std::unique_ptr<StoreTree> tree_;
     std::unique_ptr<KsHome> ksHome_; // made beside the app state
     AppState* appState_ = nullptr; // owned by the store tree
+    std::unique_ptr<LinkInbox> linkInbox_;
+    QList<QStringList> fileBatches_;
+    bool openingBatches_ = false;
     QStringList files_;
     bool filesGiven_ = false;
     bool startAway_ = false;

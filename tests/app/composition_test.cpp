@@ -130,7 +130,7 @@ TEST(Composition, theStartRunsItsStepsInTheirOrderAndNamesTheOwnerOfEveryStepItC
     EXPECT_EQ(order, expected);
 
     // What this version runs, and what waits for the parts that will make it.
-    EXPECT_EQ(waiting, (QList<int>{12, 13, 14, 15, 44, 45, 47, 48, 49, 50, 53, 54, 55, 63, 64}));
+    EXPECT_EQ(waiting, (QList<int>{12, 13, 14, 15, 44, 47, 48, 49, 50, 54, 55, 63, 64}));
     const QList<app::StartStep>& table = app::startSteps();
     ASSERT_EQ(table.size(), 64);
     for (const app::StepDone& step : done) {
@@ -185,28 +185,6 @@ TEST(Composition, theStoreTreeHasItsThirtyTwoEntriesAndMakesTheCreatedOnesWhenFi
     QObject::connect(&tree, &StoreTree::rebuild, [&rebuilt](int, const QString& type) { rebuilt.append(type); });
     runTask(s.composition.settings().setSidebarCollapsed(true));
     EXPECT_EQ(rebuilt.value(0), QStringLiteral("AppSettings"));
-}
-
-TEST(Composition, onlyExistingAudioFilesAmongTheArgumentsAreOpenedOnceEach) {
-    QTemporaryDir dir;
-    const auto touch = [&dir](const QString& name) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        return file.fileName();
-    };
-    const QString a = touch(QStringLiteral("a.flac"));
-    const QString b = touch(QStringLiteral("B.MP3"));
-    const QString text = touch(QStringLiteral("notes.txt"));
-    const QString upper = dir.filePath(QStringLiteral("A.FLAC")); // another spelling of a.flac
-    const QStringList arguments = {QStringLiteral("--at-login"), a, QUrl::fromLocalFile(b).toString(), text,
-                                   dir.filePath(QStringLiteral("gone.ogg")), a, upper, QStringLiteral("-x.mp3")};
-    EXPECT_EQ(Composition::audioFilesFromArgs(arguments), (QStringList{a, b}));
-
-    QStringList many;
-    for (int i = 0; i < 510; ++i) many.append(touch(QStringLiteral("%1.opus").arg(i)));
-    const QStringList kept = Composition::audioFilesFromArgs(many);
-    ASSERT_EQ(kept.size(), 500);
-    EXPECT_EQ(kept.last(), many.at(499));
 }
 
 TEST(Composition, aSavedRadioTakesCoversFromTheTracksQueuedUnderItsName) {

@@ -9,34 +9,42 @@ namespace kstest {
 
 PrivateSoundServer::PrivateSoundServer() {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (program.isEmpty() || !folder_.isValid()) return;
+    if (program.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()) {
+        failure_ = QStringLiteral("pulseaudio and pactl are not installed");
+        return;
+    }
+    if (!folder_.isValid()) {
+        failure_ = QStringLiteral("no temporary folder for the sound server");
+        return;
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), folder_.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.path());
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder_.path());
+    for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH"})
+        environment.insert(QString::fromLatin1(name), folder_.path());
     server_.setProcessEnvironment(environment);
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"), QStringLiteral("-L"),
                             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket()});
-    if (!server_.waitForStarted(10000)) return;
+    if (!server_.waitForStarted(10'000)) {
+        failure_ = QStringLiteral("pulseaudio did not start: ") + server_.errorString();
+        return;
+    }
     saved_ = qgetenv("PULSE_SERVER");
     hadServer_ = qEnvironmentVariableIsSet("PULSE_SERVER");
     qputenv("PULSE_SERVER", address().toUtf8());
     pointed_ = true;
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && !ready_) {
-        ready_ = pactl({QStringLiteral("info")});
-        if (!ready_) QThread::msleep(100);
-    }
+    QDeadlineTimer deadline(20'000);
+    bool answering = false;
+    while (!deadline.hasExpired() && !(answering = pactl({QStringLiteral("info")}))) QThread::msleep(100);
+    if (!answering) failure_ = QStringLiteral("pulseaudio did not answer within 20 s");
 }
 
 PrivateSoundServer::~PrivateSoundServer() {
     if (server_.state() != QProcess::NotRunning) {
         server_.terminate();
-        if (!server_.waitForFinished(10000)) {
+        if (!server_.waitForFinished(10'000)) {
             server_.kill();
-            server_.waitForFinished(10000);
+            server_.waitForFinished(10'000);
         }
     }
     if (!pointed_) return;
@@ -44,10 +52,12 @@ PrivateSoundServer::~PrivateSoundServer() {
     else qunsetenv("PULSE_SERVER");
 }
 
-bool PrivateSoundServer::pactl(const QStringList& arguments) {
+bool PrivateSoundServer::pactl(const QStringList& arguments, QString* output) {
     QProcess tool;
     tool.start(QStringLiteral("pactl"), QStringList{QStringLiteral("--server=") + address()} + arguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    const bool done = tool.waitForFinished(10'000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (output) *output = QString::fromUtf8(tool.readAllStandardOutput());
+    return done;
 }
 
 bool PrivateSoundServer::addOutput(const QString& sink, const QString& description) {

@@ -8,7 +8,10 @@
 #include "platform/url_opener.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QVariantMap>
 
 namespace app {
@@ -184,6 +187,11 @@ void SignInModel::runCardLink(const QString& kind) {
     } else if (kind == QStringLiteral("folder")) {
         if (SourceDialogs::showAddShareDialog) SourceDialogs::showAddShareDialog();
     }
+}
+
+QUrl SignInModel::pickerFolder() const {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return QUrl::fromLocalFile(!music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath());
 }
 
 void SignInModel::addFolder(const QUrl& folder) {

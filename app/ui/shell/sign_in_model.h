@@ -82,6 +82,9 @@ class SignInModel : public QObject {
     Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY changed)
     Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY changed)
     Q_PROPERTY(QString serverNames READ serverNames NOTIFY changed)
+    // Where the folder picker opens: the user's music folder, else the home folder (never the
+    // folder the program was started in).
+    Q_PROPERTY(QUrl pickerFolder READ pickerFolder NOTIFY changed)
 
 public:
     explicit SignInModel(QObject* parent = nullptr);
@@ -117,6 +120,7 @@ public:
     QString retryLabel() const;
     bool retryEnabled() const { return showRetry() && !facts_.anyConnecting; }
     QString serverNames() const { return facts_.savedNames.join(QStringLiteral(", ")); }
+    QUrl pickerFolder() const;
 
     // The card's action (its button and the card itself), and the action of its link.
     Q_INVOKABLE void runCard(const QString& kind);
