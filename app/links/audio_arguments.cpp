@@ -33,10 +33,10 @@ QStringList audioFilesFromArgs(const QStringList& arguments) {
             continue;
         const QFileInfo file(path);
         if (!file.isFile()) continue;
+        // Compared as they are: on this platform two names that differ only in case are two files.
         const QString whole = QDir::cleanPath(file.absoluteFilePath());
-        const QString key = whole.toLower();
-        if (seen.contains(key)) continue;
-        seen.insert(key);
+        if (seen.contains(whole)) continue;
+        seen.insert(whole);
         files.append(whole);
     }
     return files;

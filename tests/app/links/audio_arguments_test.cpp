@@ -30,6 +30,10 @@ TEST(AudioFilesFromArgs, onlyExistingAudioFilesAreTakenOnceEach) {
                                    dir.filePath(QStringLiteral("gone.ogg")), a, upper, QStringLiteral("-x.mp3"), QString()};
     EXPECT_EQ(app::audioFilesFromArgs(arguments), (QStringList{a, b}));
 
+    // Names that differ only in case are two files here, and both are kept.
+    const QString other = touch(dir, QStringLiteral("A.flac"));
+    EXPECT_EQ(app::audioFilesFromArgs({a, other, a}), (QStringList{a, other}));
+
     QStringList many;
     for (int i = 0; i < 510; ++i) many.append(touch(dir, QStringLiteral("%1.opus").arg(i)));
     const QStringList kept = app::audioFilesFromArgs(many);
