@@ -63,17 +63,23 @@ QRect serverRect(WId window) {
     return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
 }
 
-} // namespace
-
-TEST(MiniPlayerOnADesktop, theToggleShowsAndClosesItWhileTheMainWindowKeepsTheFocus) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under scripts/with-window-manager";
-    kstest::MiniWorld world(QPoint(80, 80), &ks::Clock::system());
+// Lets the mini player ask the real main window for the focus, and gives that window the focus.
+void focusMainWindow(kstest::MiniWorld& world) {
     QQuickWindow& main = world.scene->window();
     world.mini->main.focused = [&main] { return std::optional<bool>(main.isActive()); };
     world.mini->main.focus = [&main] { main.requestActivate(); };
     world.mini->pointer = {};
     main.requestActivate();
     ASSERT_TRUE(kstest::runUntil([&] { return main.isActive(); }, 10s)) << "the window manager gave no focus";
+}
+
+} // namespace
+
+TEST(MiniPlayerOnADesktop, theToggleShowsAndClosesItWhileTheMainWindowKeepsTheFocus) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under scripts/with-window-manager";
+    kstest::MiniWorld world(QPoint(80, 80), &ks::Clock::system());
+    QQuickWindow& main = world.scene->window();
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow(world));
     ASSERT_TRUE(kstest::runUntil([&] { return focusedWindowName() == QStringLiteral("Kestrand"); }, 10s));
     world.mini->start();
 
@@ -97,11 +103,7 @@ TEST(MiniPlayerOnADesktop, alwaysStaysAboveTheMainWindowSixteenPixelsInsideTheCo
     // The main window lies over the bottom-right corner of the screen, where the mini player goes.
     kstest::MiniWorld world(QPoint(760, 560), &ks::Clock::system());
     QQuickWindow& main = world.scene->window();
-    world.mini->main.focused = [&main] { return std::optional<bool>(main.isActive()); };
-    world.mini->main.focus = [&main] { main.requestActivate(); };
-    world.mini->pointer = {};
-    main.requestActivate();
-    ASSERT_TRUE(kstest::runUntil([&] { return main.isActive(); }, 10s)) << "the window manager gave no focus";
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow(world));
     world.mini->start();
     kstest::runTask(world.scope->settings.toggleMini());
     ASSERT_EQ(world.scope->settings.miniMode(), app::MiniPlayerMode::always);
