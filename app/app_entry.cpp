@@ -20,9 +20,9 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -100,7 +100,7 @@ void startUi(const HostEmbedding& host) {
     auto contentMade = std::make_shared<ks::OneShot>();
     // The window draws no frame while hidden: its first frame can be drawn once its content is made.
     inputs.firstDrawn = [contentMade]() -> QCoro::Task<void> {
-        if (!contentMade->signalled()) co_await qCoro(contentMade.get(), &ks::OneShot::fired);
+        if (!contentMade->signalled()) co_await ks::nextSignal(contentMade.get(), &ks::OneShot::fired);
     };
     inputs.window = new QuickWindowManagement(window, host.engine);
     inputs.engine = host.engine;

@@ -79,9 +79,9 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "platform/secret_store.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmapCache>
@@ -160,7 +160,7 @@ QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit
         wait->wake.poke();
     };
     body(std::move(task), wait);
-    if (!wait->done) co_await qCoro(&wait->wake, &ks::ClockWake::woke, limit);
+    if (!wait->done) co_await ks::nextSignal(&wait->wake, &ks::ClockWake::woke, limit);
 }
 
 } // namespace

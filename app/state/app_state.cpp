@@ -20,10 +20,10 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/shares/lan_host.h"
 #include "ks_core/shares/share_connect.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
@@ -383,7 +383,7 @@ QCoro::Task<std::optional<QString>> AppState::connectAll() {
         if (late && !self->disposed_) self->serversAnswered();
     };
     ks::runDetached(run(this, alive_, wait, all), QStringLiteral("connecting the servers failed: "));
-    if (!wait->over) co_await qCoro(&wait->wake, &ks::ClockWake::woke);
+    if (!wait->over) co_await ks::nextSignal(&wait->wake, &ks::ClockWake::woke);
     if (!*alive) co_return std::nullopt;
     co_await saveServers();
     for (const auto& entry : servers_)
@@ -437,7 +437,7 @@ QCoro::Task<void> AppState::reconnectEach(QList<ServerSource*> list) {
         };
         ks::runDetached(together(this, alive_, plex, attempts), QString());
     }
-    if (attempts->left > 0) co_await qCoro(&attempts->wake, &ks::ClockWake::woke);
+    if (attempts->left > 0) co_await ks::nextSignal(&attempts->wake, &ks::ClockWake::woke);
 }
 
 QCoro::Task<void> AppState::reconnect(ServerSource* source) {
