@@ -237,6 +237,7 @@ QCoro::Task<void> AppState::start() {
     for (const SavedServer& saved : parts_.settings.savedServers()) servers_.push_back(std::make_unique<ServerSource>(saved));
     QCoro::Task<void> migrating = migrate();
     co_await migrating;
+    if (!*alive) co_return;
     QCoro::Task<std::optional<QString>> connecting = connectAll();
     const std::optional<QString> failure = co_await connecting;
     if (!*alive) co_return;
@@ -259,6 +260,8 @@ QCoro::Task<void> AppState::start() {
 QCoro::Task<void> AppState::migrate() {
     AppSettings& settings = parts_.settings;
     if (settings.serversKnown()) co_return;
+    // Every step ends on a later turn, when a quit may have ended this state and its stores.
+    const auto alive = alive_;
     SecretStore& secrets = parts_.secrets;
     const QString mode = settings.sourceMode();
     std::optional<SavedServer> made;
@@ -301,22 +304,27 @@ QCoro::Task<void> AppState::migrate() {
             record.insert(QStringLiteral("token"), *token);
         }
     }
+    if (!*alive) co_return;
     if (made) {
         if (!record.isEmpty()) co_await secrets.setWithin(made->secretKey(), recordText(record), SecretStore::startLimitMs, clock);
+        if (!*alive) co_return;
         servers_.push_back(std::make_unique<ServerSource>(*made));
     }
     QList<SavedServer> list;
     for (const auto& entry : servers_) list.append(entry->saved);
     co_await settings.setServers(list, qint64(list.size()));
     // Without a mode no earlier version kept a source, and a first start asks nothing of the store.
-    if (mode.isEmpty()) co_return;
+    if (!*alive || mode.isEmpty()) co_return;
     try {
-        for (const QString& key : secret_keys::earlierForm)
+        for (const QString& key : secret_keys::earlierForm) {
             co_await secrets.setWithin(key, std::nullopt, SecretStore::startLimitMs, clock);
+            if (!*alive) co_return;
+        }
     } catch (...) {
         ks::debugLog(QStringLiteral("the sign-ins of an earlier version stay in the secret store: ") +
                      ks::messageOf(std::current_exception()));
     }
+    if (!*alive) co_return;
     co_await settings.setSourceMode(QString());
 }
 
@@ -386,6 +394,7 @@ QCoro::Task<std::optional<QString>> AppState::connectAll() {
     if (!wait->over) co_await ks::nextSignal(&wait->wake, &ks::ClockWake::woke);
     if (!*alive) co_return std::nullopt;
     co_await saveServers();
+    if (!*alive) co_return std::nullopt;
     for (const auto& entry : servers_)
         if (entry->error()) co_return entry->error();
     co_return std::nullopt;
@@ -478,13 +487,15 @@ QCoro::Task<void> AppState::saveServers() {
     QList<SavedServer> list;
     for (const auto& entry : servers_) list.append(entry->saved);
     ++serverSaves_;
+    // The save ends on a later turn, when a quit may have ended this state.
+    const auto alive = alive_;
     try {
         QCoro::Task<void> saving = parts_.settings.setServers(list);
         co_await std::move(saving);
     } catch (...) {
         ks::debugLog(QStringLiteral("servers save failed: ") + ks::messageOf(std::current_exception()));
     }
-    --serverSaves_;
+    if (*alive) --serverSaves_;
 }
 
 void AppState::serversAnswered() {
