@@ -1,6 +1,7 @@
 #include "app/app_entry.h"
 
 #include "app/composition.h"
+#include "app/core/lyrics/app_lyrics.h"
 #include "app/core/lyrics/support_folder.h"
 #include "app/crash_marker.h"
 #include "app/crash_service_address.h"
@@ -20,9 +21,9 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -100,7 +101,7 @@ void startUi(const HostEmbedding& host) {
     auto contentMade = std::make_shared<ks::OneShot>();
     // The window draws no frame while hidden: its first frame can be drawn once its content is made.
     inputs.firstDrawn = [contentMade]() -> QCoro::Task<void> {
-        if (!contentMade->signalled()) co_await qCoro(contentMade.get(), &ks::OneShot::fired);
+        if (!contentMade->signalled()) co_await ks::nextSignal(contentMade.get(), &ks::OneShot::fired);
     };
     inputs.window = new QuickWindowManagement(window, host.engine);
     inputs.engine = host.engine;
@@ -121,6 +122,7 @@ void startUi(const HostEmbedding& host) {
     context->setContextProperty(QStringLiteral("liveResize"), QVariant::fromValue<QObject*>(nullptr));
     context->setContextProperty(QStringLiteral("screens"), screens);
     context->setContextProperty(QStringLiteral("secondWindows"), QVariant::fromValue<QObject*>(nullptr));
+    context->setContextProperty(QStringLiteral("appLyrics"), QVariant::fromValue<QObject*>(nullptr));
 
     QQmlComponent component(host.engine, mainWindowUrl());
     auto* content = qobject_cast<QQuickItem*>(component.beginCreate(context));
@@ -148,6 +150,7 @@ void startUi(const HostEmbedding& host) {
         root->setContextProperty(QStringLiteral("windowState"), composition->windowState());
         root->setContextProperty(QStringLiteral("liveResize"), composition->liveResize());
         root->setContextProperty(QStringLiteral("secondWindows"), static_cast<QObject*>(composition->secondWindows()));
+        root->setContextProperty(QStringLiteral("appLyrics"), static_cast<QObject*>(composition->lyrics()));
         runLaunch(*composition, *engine, shown.data(), *screens);
     };
     ks::runDetached(composition->run(runAppView), QStringLiteral("start failed: "));

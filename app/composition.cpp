@@ -2,6 +2,7 @@
 #include "platform/audio_outputs.h"
 
 #include "app/app_info.h"
+#include "app/backends/local/local_backend.h"
 #include "app/backends/opened/opened_files.h"
 #include "app/books/book_rules.h"
 #include "app/cast/cast_controller.h"
@@ -22,6 +23,7 @@
 #include "app/core/kept/kept_following.h"
 #include "app/core/kept/kept_genres.h"
 #include "app/core/kept/tag_store.h"
+#include "app/core/lyrics/app_lyrics.h"
 #include "app/eq/eq_capabilities.h"
 #include "app/eq/eq_controller.h"
 #include "app/eq/eq_engine.h"
@@ -79,9 +81,9 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "platform/secret_store.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmapCache>
@@ -160,7 +162,7 @@ QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit
         wait->wake.poke();
     };
     body(std::move(task), wait);
-    if (!wait->done) co_await qCoro(&wait->wake, &ks::ClockWake::woke, limit);
+    if (!wait->done) co_await ks::nextSignal(&wait->wake, &ks::ClockWake::woke, limit);
 }
 
 } // namespace
@@ -168,9 +170,10 @@ QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit
 Composition::Composition(StartInputs inputs, QObject* parent) : QObject(parent), inputs_(std::move(inputs)) {}
 
 Composition::~Composition() {
-    // The tree first: what it made reads the objects below. The home server's sync follows the
-    // app state the tree made, so it goes before it.
+    // The tree first: what it made reads the objects below. The home server's sync and the lyrics
+    // follow the app state the tree made, so they go before it.
     ksHome_.reset();
+    lyrics_.reset();
     tree_.reset();
     if (bookshelfPlayer_) bookshelfPlayer_->detach();
     if (queue_) queue_->detach();
@@ -577,7 +580,8 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     liveResize_->start();
     ran(57);
 
-    // 58, 59. The store tree and the app view.
+    // 58, 59. The store tree and the app view, with the lyrics its screens share.
+    makeLyrics();
     buildTree();
     ran(58);
     if (runAppView) runAppView(*tree_);
@@ -730,6 +734,22 @@ void Composition::buildTree() {
     tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
     tree.give(QStringLiteral("CommandRunner"), commandRunner_.get());
     tree.awaitOwner(QStringLiteral("RemoteControl"), QStringLiteral("remote control"));
+}
+
+void Composition::makeLyrics() {
+    AppLyrics::Inputs inputs;
+    inputs.library = [this]() -> CombinedBackend* { return appState_ ? appState_->library() : nullptr; };
+    AppSettings* settings = settings_.get();
+    inputs.findOnline = [settings] { return settings->findLyricsOnline(); };
+    // The app state's change counter and the folder library's lyrics revision.
+    inputs.libraryMark = [this]() -> std::pair<qint64, qint64> {
+        if (!appState_) return {0, 0};
+        const LocalBackend* local = appState_->local();
+        return {appState_->libraryVersion(), local ? local->lyricsRevision() : 0};
+    };
+    inputs.supportFolder = [folder = inputs_.supportFolder] { return folder; };
+    inputs.lrclib.version = AppInfo::version();
+    lyrics_ = std::make_unique<AppLyrics>(std::move(inputs), ks::Clock::system());
 }
 
 void Composition::checkComposers() {

@@ -29,6 +29,7 @@ class Clock;
 
 namespace app {
 
+class AppLyrics;
 class AppSettings;
 class EqController;
 class EqEngine;
@@ -158,6 +159,8 @@ public:
     LiveResize* liveResize() const { return liveResize_.get(); }
     SecondWindows* secondWindows() const { return secondWindows_.get(); }
     MiniPlayer* miniPlayer() const { return miniPlayer_.get(); }
+    // The lyrics service the screens share, made with the store tree.
+    AppLyrics* lyrics() const { return lyrics_.get(); }
     // The windows beside the main one start: the root view calls this once it starts loading
     // (a start away starts them itself).
     void startWindows();
@@ -178,6 +181,7 @@ private:
     void makeMiniPlayer();
     void waits(int step);
     void buildTree();
+    void makeLyrics();
     void restoreQueueOnce();
     void checkComposers();
     // Opened files show in the mini player, as the settings say (when it can be shown).
@@ -246,6 +250,7 @@ private:
     bool windowsStarted_ = false;
     std::unique_ptr<LiveResize> liveResize_;
     std::unique_ptr<StoreTree> tree_;
+    std::unique_ptr<AppLyrics> lyrics_; // reads the app state, which the tree owns
     std::unique_ptr<KsHome> ksHome_; // made beside the app state
     AppState* appState_ = nullptr; // owned by the store tree
     std::unique_ptr<LinkInbox> linkInbox_;

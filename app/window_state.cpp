@@ -6,8 +6,8 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QEventLoop>
 #include <QLocale>
 #include <QTimer>
@@ -336,7 +336,7 @@ QCoro::Task<void> WindowState::setMode(bool compact) {
     std::shared_ptr<ks::OneShot> previous = modeChain_;
     auto mine = std::make_shared<ks::OneShot>();
     modeChain_ = mine;
-    if (previous && !previous->signalled()) co_await qCoro(previous.get(), &ks::OneShot::fired);
+    if (previous && !previous->signalled()) co_await ks::nextSignal(previous.get(), &ks::OneShot::fired);
     try {
         co_await switchTo(compact);
     } catch (...) {

@@ -5,12 +5,12 @@
 #include "aulo_mevik/mpv_instance.h"
 #include "aulo_mevik/queue_list.h"
 #include "ks_core/base/list_edits.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/unsupported_error.h"
 
 #include <QCoroTimer>
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QPointer>
@@ -792,7 +792,7 @@ QCoro::Task<bool> MevikPlayer::stepsWhile(std::function<bool()> waiting) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) co_return false;
-        co_await qCoro(steps.get(), &ListSteps::stepped, left);
+        co_await ks::nextSignal(steps.get(), &ListSteps::stepped, left);
     }
     co_return true;
 }

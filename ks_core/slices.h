@@ -28,6 +28,9 @@ public:
     static constexpr qint64 budgetUs = 2000;
 
     explicit Slicer(const Clock& clock = Clock::system());
+    // A slicer of a loop that works in `owner`: a pause that ends after the owner went throws a
+    // GoneError, so that the loop does not go on into it.
+    Slicer(const Clock& clock, std::weak_ptr<const void> owner);
 
     bool isDue() const { return clock_.monotonicUs() - startUs_ >= budgetUs; }
 
@@ -38,6 +41,8 @@ public:
 private:
     const Clock& clock_;
     qint64 startUs_;
+    bool watchesOwner_ = false;
+    std::weak_ptr<const void> owner_;
 };
 
 namespace detail {

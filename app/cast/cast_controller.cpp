@@ -14,7 +14,7 @@
 #include "ks_core/cast/sonos_group.h"
 #include "ks_core/cast/upnp_renderer.h"
 
-#include <QCoroSignal>
+#include <QCoroTask>
 #include <QPointer>
 
 #include <algorithm>

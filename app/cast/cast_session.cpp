@@ -4,9 +4,8 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/cast/cast_refused.h"
-
-#include <QCoroSignal>
 
 #include <cstdlib>
 #include <type_traits>
@@ -101,7 +100,7 @@ QCoro::Task<T> CastSession::command(std::function<QCoro::Task<T>()> request) {
     const std::shared_ptr<ks::OneShot> previous = std::exchange(chain_, std::make_shared<ks::OneShot>());
     const std::shared_ptr<ks::OneShot> mine = chain_;
     // Each request is bounded by the speaker's own time-outs, so the chain always moves on.
-    if (previous && !previous->signalled()) co_await qCoro(previous.get(), &ks::OneShot::fired);
+    if (previous && !previous->signalled()) co_await ks::nextSignal(previous.get(), &ks::OneShot::fired);
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
         try {

@@ -2,8 +2,8 @@
 
 #include "ks_core/base/error.h"
 #include "ks_core/base/list_edits.h"
+#include "ks_core/base/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QTimer>
@@ -57,7 +57,7 @@ public:
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) throw ks::Error(QStringLiteral("An earlier change of the queue did not end in time."));
-            co_await qCoro(player_.data(), &LocalPlayer::editTurnEnded, left);
+            co_await ks::nextSignal(player_.data(), &LocalPlayer::editTurnEnded, left);
         }
         co_return !player_.isNull();
     }
@@ -322,7 +322,7 @@ QCoro::Task<void> LocalPlayer::editsEnded() {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) co_return;
-        co_await qCoro(this, &LocalPlayer::editTurnEnded, left);
+        co_await ks::nextSignal(this, &LocalPlayer::editTurnEnded, left);
     }
 }
 

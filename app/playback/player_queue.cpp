@@ -4,12 +4,12 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/slices.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QTimer>
 
@@ -531,7 +531,7 @@ QCoro::Task<void> PlayerService::removeAround(QList<int> positions) {
 
 QCoro::Task<void> PlayerService::heldMoved() {
     if (!heldId_) co_return;
-    co_await qCoro(this, &PlayerService::heldSettled, std::chrono::seconds(1));
+    co_await ks::nextSignal(this, &PlayerService::heldSettled, std::chrono::seconds(1));
 }
 
 bool PlayerService::hit(const ks::Track& track, const QSet<OffKey>& keys) const {
@@ -566,7 +566,9 @@ QCoro::Task<void> PlayerService::removeTurnedOff(QSet<OffKey> keys) {
         co_return;
     }
     if (const QueueEntryPtr now = currentEntry(); now && hit(now->track, keys)) {
+        const QPointer<PlayerService> self(this);
         co_await heldMoved();
+        if (!self) co_return;
         if (endless_ && currentIndex() && *currentIndex() + 1 == entries().size()) co_await topUp();
         const std::optional<int> c = currentIndex();
         const int count = static_cast<int>(entries().size());

@@ -10,7 +10,6 @@
 #include "ks_core/base/log.h"
 #include "ks_core/slices.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QTimer>

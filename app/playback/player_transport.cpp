@@ -3,9 +3,9 @@
 #include "app/playback/player_service.h"
 
 #include "app/core/combined/combined_backend.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/slices.h"
 
-#include <QCoroSignal>
 #include <QHash>
 #include <QPointer>
 
@@ -278,7 +278,7 @@ QCoro::Task<void> PlayerService::setShuffle(bool on) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw ks::Error(QStringLiteral("The queue is still being reordered."));
-        co_await qCoro(this, &PlayerService::shuffleEnded, left);
+        co_await ks::nextSignal(this, &PlayerService::shuffleEnded, left);
     }
     if (!self || shuffleGeneration_ != mine) co_return;
     const std::function<void()> ended = [this] {

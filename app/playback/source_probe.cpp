@@ -1,8 +1,8 @@
 #include "app/playback/source_probe.h"
 
 #include "ks_core/base/own_thread_call.h"
+#include "ks_core/base/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -59,7 +59,7 @@ QCoro::Task<bool> sourceAnswers(QUrl address, std::chrono::milliseconds timeout,
         while (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState) {
             const std::chrono::milliseconds left = timeout - std::chrono::milliseconds(waited.elapsed());
             if (left.count() <= 0) break;
-            co_await qCoro(&socket, &QAbstractSocket::stateChanged, left);
+            co_await ks::nextSignal(&socket, &QAbstractSocket::stateChanged, left);
         }
         const bool connected = socket.state() == QAbstractSocket::ConnectedState;
         socket.abort();

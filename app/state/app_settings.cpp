@@ -6,6 +6,8 @@
 #include "ks_core/base/log.h"
 #include "ks_core/music_backend.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -598,7 +600,9 @@ QCoro::Task<void> AppSettings::setMiniMode(MiniPlayerMode mode) {
 
 QCoro::Task<void> AppSettings::writeMiniModes() {
     const MiniPlayerMode mode = miniMode_, last = miniLastMode_;
+    const QPointer<AppSettings> self(this);
     co_await writeString(key("mini.mode"), toString(mode));
+    if (!self) co_return;
     co_await writeString(key("mini.lastMode"), toString(last));
 }
 
@@ -723,7 +727,9 @@ QCoro::Task<void> AppSettings::moveNav(QList<NavSection> visible, int from, int 
 
 QCoro::Task<void> AppSettings::resetNav() {
     navHidden_.clear();
+    const QPointer<AppSettings> self(this);
     co_await setNavOrder(allOf<NavSection>());
+    if (!self) co_return;
     co_await removeKey(key("nav.hidden"));
 }
 
@@ -760,9 +766,13 @@ QCoro::Task<void> AppSettings::setLoudness(LoudnessSettings settings) {
 }
 
 QCoro::Task<void> AppSettings::writeLoudness(LoudnessSettings settings) {
+    const QPointer<AppSettings> self(this);
     co_await writeBool(key("loudness.on"), settings.on);
+    if (!self) co_return;
     co_await writeBool(key("loudness.byAlbum"), settings.byAlbum);
+    if (!self) co_return;
     co_await writeDouble(key("loudness.preamp"), settings.preampDb);
+    if (!self) co_return;
     co_await writeBool(key("loudness.preventClipping"), settings.preventClipping);
 }
 
@@ -905,9 +915,14 @@ QCoro::Task<void> AppSettings::writeServers() {
         setAsideStored(*preferences_, key("servers"));
         unreadServers_ = false;
     }
+    // Each write ends on a later turn, when a quit may have ended these settings.
+    const QPointer<AppSettings> self(this);
     co_await writeString(key("servers"), servers);
+    if (!self) co_return;
     co_await writeInt(key("servers.added"), added);
+    if (!self) co_return;
     co_await writeString(key("servers.tags"), tags);
+    if (!self) co_return;
     if (!madeIds.isNull()) co_await writeString(key("servers.madeIds"), madeIds);
 }
 

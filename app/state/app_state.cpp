@@ -20,10 +20,10 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/shares/lan_host.h"
 #include "ks_core/shares/share_connect.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
@@ -237,6 +237,7 @@ QCoro::Task<void> AppState::start() {
     for (const SavedServer& saved : parts_.settings.savedServers()) servers_.push_back(std::make_unique<ServerSource>(saved));
     QCoro::Task<void> migrating = migrate();
     co_await migrating;
+    if (!*alive) co_return;
     QCoro::Task<std::optional<QString>> connecting = connectAll();
     const std::optional<QString> failure = co_await connecting;
     if (!*alive) co_return;
@@ -259,6 +260,8 @@ QCoro::Task<void> AppState::start() {
 QCoro::Task<void> AppState::migrate() {
     AppSettings& settings = parts_.settings;
     if (settings.serversKnown()) co_return;
+    // Every step ends on a later turn, when a quit may have ended this state and its stores.
+    const auto alive = alive_;
     SecretStore& secrets = parts_.secrets;
     const QString mode = settings.sourceMode();
     std::optional<SavedServer> made;
@@ -301,22 +304,27 @@ QCoro::Task<void> AppState::migrate() {
             record.insert(QStringLiteral("token"), *token);
         }
     }
+    if (!*alive) co_return;
     if (made) {
         if (!record.isEmpty()) co_await secrets.setWithin(made->secretKey(), recordText(record), SecretStore::startLimitMs, clock);
+        if (!*alive) co_return;
         servers_.push_back(std::make_unique<ServerSource>(*made));
     }
     QList<SavedServer> list;
     for (const auto& entry : servers_) list.append(entry->saved);
     co_await settings.setServers(list, qint64(list.size()));
     // Without a mode no earlier version kept a source, and a first start asks nothing of the store.
-    if (mode.isEmpty()) co_return;
+    if (!*alive || mode.isEmpty()) co_return;
     try {
-        for (const QString& key : secret_keys::earlierForm)
+        for (const QString& key : secret_keys::earlierForm) {
             co_await secrets.setWithin(key, std::nullopt, SecretStore::startLimitMs, clock);
+            if (!*alive) co_return;
+        }
     } catch (...) {
         ks::debugLog(QStringLiteral("the sign-ins of an earlier version stay in the secret store: ") +
                      ks::messageOf(std::current_exception()));
     }
+    if (!*alive) co_return;
     co_await settings.setSourceMode(QString());
 }
 
@@ -383,9 +391,10 @@ QCoro::Task<std::optional<QString>> AppState::connectAll() {
         if (late && !self->disposed_) self->serversAnswered();
     };
     ks::runDetached(run(this, alive_, wait, all), QStringLiteral("connecting the servers failed: "));
-    if (!wait->over) co_await qCoro(&wait->wake, &ks::ClockWake::woke);
+    if (!wait->over) co_await ks::nextSignal(&wait->wake, &ks::ClockWake::woke);
     if (!*alive) co_return std::nullopt;
     co_await saveServers();
+    if (!*alive) co_return std::nullopt;
     for (const auto& entry : servers_)
         if (entry->error()) co_return entry->error();
     co_return std::nullopt;
@@ -437,7 +446,7 @@ QCoro::Task<void> AppState::reconnectEach(QList<ServerSource*> list) {
         };
         ks::runDetached(together(this, alive_, plex, attempts), QString());
     }
-    if (attempts->left > 0) co_await qCoro(&attempts->wake, &ks::ClockWake::woke);
+    if (attempts->left > 0) co_await ks::nextSignal(&attempts->wake, &ks::ClockWake::woke);
 }
 
 QCoro::Task<void> AppState::reconnect(ServerSource* source) {
@@ -478,13 +487,15 @@ QCoro::Task<void> AppState::saveServers() {
     QList<SavedServer> list;
     for (const auto& entry : servers_) list.append(entry->saved);
     ++serverSaves_;
+    // The save ends on a later turn, when a quit may have ended this state.
+    const auto alive = alive_;
     try {
         QCoro::Task<void> saving = parts_.settings.setServers(list);
         co_await std::move(saving);
     } catch (...) {
         ks::debugLog(QStringLiteral("servers save failed: ") + ks::messageOf(std::current_exception()));
     }
-    --serverSaves_;
+    if (*alive) --serverSaves_;
 }
 
 void AppState::serversAnswered() {

@@ -2,10 +2,10 @@
 
 #include "ks_core/base/clock_wait.h"
 #include "ks_core/base/detached_task.h"
+#include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "platform/secret_store.h"
-
-#include <QCoroSignal>
 
 #include <chrono>
 #include <exception>
@@ -68,7 +68,9 @@ void SecretStore::failed(const QString& failure) {
 }
 
 QCoro::Task<void> SecretStore::waitForTurn(quint64 ticket) {
-    while (serving_ != ticket) co_await qCoro(this, &SecretStore::turnEnded, turnCheck);
+    const QPointer<SecretStore> self(this);
+    while (self && serving_ != ticket) co_await ks::nextSignal(this, &SecretStore::turnEnded, turnCheck);
+    if (!self) throw ks::Error(QStringLiteral("The secret store closed before its turn came."));
 }
 
 void SecretStore::endTurn() {

@@ -4,9 +4,9 @@
 #include "app/visualizer/feature_builder.h"
 #include "app/visualizer/pcm_decode.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/base/worker_thread.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -192,7 +192,7 @@ void TrackAnalysis::finish(bool ok) {
 QCoro::Task<bool> TrackAnalysis::done(qint64 timeoutMs) {
     if (succeeded_) co_return *succeeded_;
     QPointer<TrackAnalysis> self(this);
-    const auto outcome = co_await qCoro(this, &TrackAnalysis::finished, std::chrono::milliseconds(timeoutMs));
+    const auto outcome = co_await ks::nextSignal(this, &TrackAnalysis::finished, std::chrono::milliseconds(timeoutMs));
     if (!self) co_return false;
     if (succeeded_) co_return *succeeded_;
     co_return outcome.has_value() && *outcome;

@@ -3,9 +3,9 @@
 #include "app/visualizer/decode_folder.h"
 #include "app/visualizer/pcm_decode.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/base/worker_thread.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -154,7 +154,7 @@ QCoro::Task<bool> TrackPcm::ready(qint64 timeoutMs) {
     if (ready_) co_return *ready_;
     QPointer<TrackPcm> self(this);
     const std::chrono::milliseconds timeout(timeoutMs);
-    const auto outcome = co_await qCoro(this, &TrackPcm::settled, timeout);
+    const auto outcome = co_await ks::nextSignal(this, &TrackPcm::settled, timeout);
     if (!self) co_return false;
     if (ready_) co_return *ready_;
     co_return outcome.has_value() && *outcome;

@@ -4,10 +4,10 @@
 #include "app/visualizer/tempo_grid.h"
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/base/worker_thread.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -87,7 +87,7 @@ void VisualizerFeed::dispose() {
 QCoro::Task<void> VisualizerFeed::settled() {
     const QPointer<VisualizerFeed> self(this);
     // The load that waits for the analysis lets go of it, and says so, once the analysis ends.
-    while (self && analysis_) co_await qCoro(this, &VisualizerFeed::changed, std::chrono::milliseconds(100));
+    while (self && analysis_) co_await ks::nextSignal(this, &VisualizerFeed::changed, std::chrono::milliseconds(100));
 }
 
 std::shared_ptr<TrackFeatures> VisualizerFeed::find(const QString& id) const {

@@ -1,6 +1,7 @@
 #include "app/windows/frame_wait.h"
 
 #include "ks_core/base/clock_wait.h"
+#include "ks_core/base/signal_wait.h"
 
 #include <QPointer>
 #include <QQuickWindow>
@@ -22,7 +23,7 @@ QCoro::Task<bool> frameEnded(QQuickWindow* window, ks::Clock& clock, qint64 ms) 
 QCoro::Task<void> yieldOnce() {
     auto turn = std::make_shared<ks::OneShot>();
     QTimer::singleShot(0, turn.get(), [turn] { turn->signal(); });
-    co_await qCoro(turn.get(), &ks::OneShot::fired);
+    co_await ks::nextSignal(turn.get(), &ks::OneShot::fired);
 }
 
 } // namespace app

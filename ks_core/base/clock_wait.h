@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ks_core/base/clock.h"
+#include "ks_core/base/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -42,7 +42,7 @@ QCoro::Task<bool> waitUntil(Sender* sender, Signal signal, std::function<bool()>
         wake.poke();
     };
     timer->start(ms);
-    while (!done() && !timedOut) co_await qCoro(&wake, &ClockWake::woke);
+    while (!done() && !timedOut) co_await ks::nextSignal(&wake, &ClockWake::woke);
     timer->stop();
     co_return done();
 }

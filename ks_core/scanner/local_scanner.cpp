@@ -13,7 +13,6 @@
 #include "ks_core/scanner/scan_worker.h"
 #include "ks_core/base/log.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,10 +1,14 @@
 #include "platform/linux/desktop_secret_store.h"
 
-#include <QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
+#include <QTimer>
+
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 #include <qt6keychain/keychain.h>
 
@@ -34,11 +38,54 @@ OwnedJob<Job> newJob(const QString& service, const QString& key) {
     return job;
 }
 
+// Waits for one emission of the sender's signal or for the time-out, whichever comes first; true
+// for the signal. The sender lives on this thread, and the emission is taken as it happens, so
+// none is left queued for a wait that has ended; the timer goes with the last copy of the wait.
+// (The program's shared signal wait lies in ks_core, above this layer.)
+template <typename Sender, typename Signal>
+class SignalWithin {
+public:
+    SignalWithin(Sender* sender, Signal signal, std::chrono::milliseconds timeout)
+        : state_(std::make_shared<State>(sender, signal, timeout)) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        State* state = state_.get();
+        state->waiting = waiting;
+        QObject::connect(state->sender, state->signal, &state->timer, [state] { state->end(true); },
+                         Qt::DirectConnection);
+        QObject::connect(&state->timer, &QTimer::timeout, &state->timer, [state] { state->end(false); });
+        state->timer.setSingleShot(true);
+        state->timer.start(state->timeout);
+    }
+    bool await_resume() const noexcept { return state_->signalled; }
+
+private:
+    struct State {
+        State(Sender* s, Signal sig, std::chrono::milliseconds t) : sender(s), signal(sig), timeout(t) {}
+        void end(bool ended) {
+            if (!waiting) return;
+            QObject::disconnect(sender, nullptr, &timer, nullptr);
+            timer.stop();
+            signalled = ended;
+            std::exchange(waiting, {}).resume();
+        }
+        Sender* sender;
+        Signal signal;
+        std::chrono::milliseconds timeout;
+        QTimer timer;
+        std::coroutine_handle<> waiting;
+        bool signalled = false;
+    };
+    // Shared, so that a copy the compiler makes of the awaiter waits on the same state.
+    std::shared_ptr<State> state_;
+};
+
 // Starts the job and waits for its end; throws when it does not end in time.
 QCoro::Task<void> finish(QKeychain::Job* job) {
     job->start();
-    const auto done = co_await qCoro(job, &QKeychain::Job::finished, DesktopSecretStore::jobTimeout);
-    if (!done) {
+    SignalWithin finished(job, &QKeychain::Job::finished, DesktopSecretStore::jobTimeout);
+    if (!co_await finished) {
         job->setAutoDelete(true);
         throw SecretStoreError(QStringLiteral("The secret store did not answer within %1 seconds.")
                                    .arg(DesktopSecretStore::jobTimeout.count() / 1000));
@@ -89,7 +136,10 @@ QCoro::Task<bool> DesktopSecretStore::secretServiceAnswers() {
             QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
             QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
         QDBusPendingCallWatcher watcher(bus.asyncCall(ping, int(probeTimeout.count())));
-        if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished, probeTimeout + 1s);
+        if (!watcher.isFinished()) {
+            SignalWithin finished(&watcher, &QDBusPendingCallWatcher::finished, probeTimeout + 1s);
+            co_await finished;
+        }
         answers = watcher.isFinished() && !watcher.isError();
     }
     if (!serviceAnswers_) serviceAnswers_ = answers;

@@ -18,6 +18,7 @@
 #include "aulo_mevik/aulo_mevik.h"
 #include "aulo_mevik/output_report.h"
 #include "ks_core/base/clock_wait.h"
+#include "ks_core/base/signal_wait.h"
 #include "platform/linux/desktop_secret_store.h"
 #include "platform/linux/secrets_file.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
@@ -30,7 +31,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -107,7 +107,7 @@ private:
     QCoro::Task<void> answered() {
         if (released.signalled()) co_return;
         ++waiting;
-        co_await qCoro(&released, &ks::OneShot::fired);
+        co_await ks::nextSignal(&released, &ks::OneShot::fired);
         --waiting;
     }
 };

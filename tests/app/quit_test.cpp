@@ -10,6 +10,7 @@
 #include "app/window_state.h"
 #include "ks_core/base/channel_messenger.h"
 #include "ks_core/base/clock_wait.h"
+#include "ks_core/base/signal_wait.h"
 #include "tests/app/window/fake_window_management.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -107,7 +107,7 @@ TEST(Quit, nothingWrittenBeforeTheQuitIsLostAlsoWhenAStepNeverAnswers) {
         if (stuck) {
             // A store whose save never completes holds the quit steps at their first wait.
             run.windowState().quitHandler = [&never]() -> QCoro::Task<void> {
-                co_await qCoro(&never, &ks::OneShot::fired);
+                co_await ks::nextSignal(&never, &ks::OneShot::fired);
             };
         }
         // Twenty resume places and the volume, each still waiting for its quiet time.

@@ -1,9 +1,9 @@
 #include "tests/support/fake_backend.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/unsupported_error.h"
 
-#include <QCoroSignal>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -95,7 +95,9 @@ QCoro::Task<void> FakeBackend::answer() {
     const QString operation = calls_.last().operation;
     if (held_) {
         ++waiting_;
-        co_await qCoro(this, &FakeBackend::answersReleased);
+        const QPointer<FakeBackend> self(this);
+        co_await ks::nextSignal(this, &FakeBackend::answersReleased);
+        if (!self) throw ks::Error(QStringLiteral("The source closed."));
         --waiting_;
     }
     if (delayClock_ && delayMs_ > 0) co_await delayClock_->sleep(delayMs_);

@@ -5,6 +5,7 @@
 #include "app/core/lyrics/shared_task.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/gone_error.h"
 #include "ks_core/base/worker_thread.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/library_db/local_reads.h"
@@ -447,7 +448,12 @@ QCoro::Task<T> LocalBackend::read(ReadTask<T> task) {
         } commit{db};
         return task(db, reads);
     });
-    co_return co_await future;
+    // The answer comes on a later turn, when this source, and the library that asked it, may
+    // have gone.
+    const std::weak_ptr<int> life = life_;
+    T answer = co_await future;
+    if (life.expired()) throw ks::GoneError(QStringLiteral("The folder library closed before its read ended."));
+    co_return answer;
 }
 
 } // namespace app

@@ -132,7 +132,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::artists(ks::LibraryFilter sc
     const auto ask = [](ks::MusicBackend& source, ks::LibraryFilter filter) { return source.artists(std::move(filter)); };
     CombinedBackend::Answers<QList<ks::Artist>> answers = co_await combined_.each(scope, ask);
     QList<ks::Artist> indexed = co_await indexing;
-    ks::Slicer slicer;
+    ks::Slicer slicer(ks::Clock::system(), combined_.life());
     // Room for every artist the steps below may add, made once before anything is in it: growing
     // a list of tens of thousands at an append would move it whole in one go. Every step works in
     // this list.
@@ -169,7 +169,7 @@ QCoro::Task<qsizetype> CombinedArtistLists::keptNamesBound() {
 QCoro::Task<QList<ks::Artist>> CombinedArtistLists::withKept(QList<ks::Artist> artists, ks::LibraryFilter scope,
                                                              bool composers, bool madeUp) {
     if (!combined_.keeping()) co_return artists;
-    ks::Slicer slicer;
+    ks::Slicer slicer(ks::Clock::system(), combined_.life());
     if (!composers) {
         const QSet<QString> hidden = co_await hiddenArtists();
         if (!hidden.isEmpty()) {
@@ -255,7 +255,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::madeUpOf(QList<ks::Artist> k
     }
     QSet<std::pair<QString, QString>> listed;
     if (!asked.isEmpty()) {
-        ks::Slicer slicer;
+        ks::Slicer slicer(ks::Clock::system(), combined_.life());
         for (const ks::Artist& artist : std::as_const(known)) {
             if (slicer.isDue()) co_await slicer.pause();
             std::pair<QString, QString> name{artist.library.id, ks::nameKey(artist.name)};
@@ -372,6 +372,7 @@ QCoro::Task<void> CombinedArtistLists::checkHidden(QString artistId, QList<KeptA
     } catch (...) {
         failure = std::current_exception();
     }
+    ks::rethrowIfGone(failure);
     if (failure) {
         ks::debugLog(QStringLiteral("the artist ") + artistId + QStringLiteral(" could not be checked for its albums: ") +
                      ks::messageOf(failure));
@@ -425,6 +426,7 @@ QCoro::Task<std::optional<ks::Artist>> CombinedArtistLists::calledBefore(QString
     } catch (...) {
         failure = std::current_exception();
     }
+    ks::rethrowIfGone(failure);
     if (failure) {
         ks::debugLog(QStringLiteral("the artist called ") + newName + QStringLiteral(" could not be looked for: ") +
                      ks::messageOf(failure));
@@ -513,6 +515,7 @@ QCoro::Task<void> CombinedArtistLists::moveArtist(QString id, QString newName, k
         } catch (...) {
             failure = std::current_exception();
         }
+        ks::rethrowIfGone(failure);
         if (failure)
             ks::debugLog(QStringLiteral("the picture of ") + id + QStringLiteral(" could not follow it to ") + newId +
                          QStringLiteral(": ") + ks::messageOf(failure));

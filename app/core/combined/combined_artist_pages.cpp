@@ -156,6 +156,7 @@ QCoro::Task<QList<ks::Track>> CombinedArtistLists::indexedTracks(QString artistI
         } catch (...) {
             failure = std::current_exception();
         }
+        ks::rethrowIfGone(failure);
         if (failure) {
             ks::debugLog(QStringLiteral("the tracks of ") + artistId + QStringLiteral(" could not be read: ") +
                          ks::messageOf(failure));
@@ -310,6 +311,7 @@ QCoro::Task<QList<ks::Album>> CombinedArtistLists::withIndexedAppearances(QStrin
         } catch (...) {
             failure = std::current_exception();
         }
+        ks::rethrowIfGone(failure);
         if (failure) {
             ks::debugLog(QStringLiteral("the albums of ") + askedId +
                          QStringLiteral(" could not be read, to leave them out of those it appears on: ") +

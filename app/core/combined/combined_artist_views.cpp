@@ -144,7 +144,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::indexedArtists(ks::LibraryFi
         if (filter && filter->isEmpty()) continue;
         const ArtistsIndexPtr index = co_await indexing_->indexOf(each.source);
         if (!index) continue;
-        ks::Slicer slicer;
+        ks::Slicer slicer(ks::Clock::system(), combined_.life());
         for (const IndexedArtist& entry : index->artists()) {
             if (slicer.isDue()) co_await slicer.pause();
             if (composers ? !entry.isComposer() : !entry.isArtist()) continue;
@@ -195,7 +195,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::composers(ks::LibraryFilter 
         return source.composers(std::move(filter));
     };
     CombinedBackend::Answers<QList<ks::Artist>> answers = co_await combined_.each(scope, ask, false, remember);
-    ks::Slicer slicer;
+    ks::Slicer slicer(ks::Clock::system(), combined_.life());
     qsizetype room = 0;
     for (const auto& answer : answers) room += answer.second.size();
     QList<ks::Artist> merged;

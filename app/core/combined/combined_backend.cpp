@@ -31,6 +31,8 @@ CombinedBackend::CombinedBackend(ks::MusicBackend* opened, const ks::Clock& cloc
 
 CombinedBackend::~CombinedBackend() = default;
 
+ks::GoneError CombinedBackend::gone() { return ks::GoneError(QStringLiteral("The library closed before it answered.")); }
+
 int CombinedBackend::cmp(const QString& a, const QString& b) { return ks::detail::compareUnits(a.toLower(), b.toLower()); }
 
 void CombinedBackend::setSources(ks::MusicBackend* local, const QList<TaggedSource>& servers) {

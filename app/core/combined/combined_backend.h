@@ -8,6 +8,7 @@
 #include "app/core/combined/combined_ports.h"
 #include "app/core/source_errors.h"
 #include "ks_core/base/clock.h"
+#include "ks_core/base/gone_error.h"
 #include "ks_core/music_backend.h"
 #include "ks_core/slices.h"
 
@@ -77,6 +78,8 @@ public:
     explicit CombinedBackend(ks::MusicBackend* opened = nullptr, const ks::Clock& clock = ks::Clock::system(),
                              QObject* parent = nullptr);
     ~CombinedBackend() override;
+    // Expires when the library goes; the long loops of its parts watch it (ks::Slicer).
+    std::weak_ptr<const void> life() const { return life_; }
 
     // Ids.
     static QString tag(const QString& tag, const QString& raw) { return ids::tag(tag, raw); }
@@ -368,12 +371,15 @@ private:
     };
     struct FanOut {
         std::exception_ptr firstFailure;
+        std::weak_ptr<const void> library; // expires when the library goes
     };
 
     template <typename Answer, typename Ask>
     QCoro::Task<std::optional<Answer>> askOne(Ask& ask, ks::MusicBackend* source, ks::LibraryFilter filter,
                                               std::shared_ptr<FanOut> fanOut, OnFailure onFailure);
     void failUnlessAnswered(const std::shared_ptr<FanOut>& fanOut, bool anyAnswered) const;
+    // How a read ends that waited while the library went.
+    static ks::GoneError gone();
     // SourceUnreachable for the first saved server of the scope that is not connected.
     void failForOfflineScope(const ks::LibraryFilter& scope) const;
     void startLayersLoad() const;
@@ -422,6 +428,8 @@ private:
     quint64 sourcesGeneration_ = 0;
     quint64 snapshotGeneration_ = 0;
     std::mt19937 shuffle_{std::random_device{}()};
+    // Expires when the library goes: a read that waited in it then ends with a GoneError.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 // Asks one source inside the fan-out; a source that throws before handing back its task fails
@@ -436,6 +444,8 @@ QCoro::Task<std::optional<Answer>> CombinedBackend::askOne(Ask& ask, ks::MusicBa
     } catch (...) {
         failure = std::current_exception();
     }
+    // The library went while the source answered: nothing of it, nor of the source, is touched.
+    if (fanOut->library.expired()) co_return std::nullopt;
     const bool unreachable = isUnreachableFailure(failure);
     if (!fanOut->firstFailure)
         fanOut->firstFailure =
@@ -449,8 +459,13 @@ template <typename Ask>
 auto CombinedBackend::each(ks::LibraryFilter scope, Ask ask, bool everySource, OnFailure onFailure)
     -> QCoro::Task<Answers<typename std::invoke_result_t<Ask&, ks::MusicBackend&, ks::LibraryFilter>::value_type>> {
     using Answer = typename std::invoke_result_t<Ask&, ks::MusicBackend&, ks::LibraryFilter>::value_type;
-    if (!fileTagSources_.isEmpty() && reading_) co_await layersReady();
+    const std::weak_ptr<const void> life = life_;
+    if (!fileTagSources_.isEmpty() && reading_) {
+        co_await layersReady();
+        if (life.expired()) throw gone();
+    }
     auto fanOut = std::make_shared<FanOut>();
+    fanOut->library = life;
     QStringList tags;
     std::vector<QCoro::Task<std::optional<Answer>>> asked;
     for (const TaggedSource& entry : sources()) {
@@ -466,6 +481,7 @@ auto CombinedBackend::each(ks::LibraryFilter scope, Ask ask, bool everySource, O
     Answers<Answer> answers;
     for (std::size_t i = 0; i < asked.size(); ++i) {
         std::optional<Answer> answer = co_await asked[i];
+        if (life.expired()) throw gone();
         if (answer) answers.append({tags[qsizetype(i)], std::move(*answer)});
     }
     failUnlessAnswered(fanOut, !answers.isEmpty());
@@ -517,7 +533,7 @@ QCoro::Task<void> reserveInSlices(QList<T>& list, qsizetype capacity, ks::Slicer
 
 template <typename T, typename Shown, typename KeyOf>
 QCoro::Task<QList<T>> CombinedBackend::mergedInSlices(Answers<QList<T>> answers, Shown shown, KeyOf keyOf) {
-    ks::Slicer slicer(clock_);
+    ks::Slicer slicer(clock_, life_);
     qsizetype total = 0;
     for (const auto& answer : answers) total += answer.second.size();
     QList<T> all;

@@ -79,6 +79,7 @@ QCoro::Task<QList<ks::Track>> CombinedBackend::radioOfTracks(ks::RadioSeed seed,
         try {
             co_return co_await radioTracks(std::move(seed), std::move(scope), radioAsk);
         } catch (...) {
+            ks::rethrowIfGone(std::current_exception());
             co_return QList<ks::Track>{}; // a failing seed only empties its share
         }
     };
@@ -115,6 +116,7 @@ QCoro::Task<QList<ks::Track>> CombinedBackend::randomTracks(ks::LibraryFilter li
         try {
             drawn = co_await share.source->randomTracks(share.filter, wanted);
         } catch (...) {
+            ks::rethrowIfGone(std::current_exception());
             co_return QList<ks::Track>{}; // a source that fails here gives no tracks
         }
         QList<ks::Track> shown;

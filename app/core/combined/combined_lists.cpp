@@ -85,7 +85,7 @@ CombinedBackend::IdsBySource CombinedBackend::groupedBySource(const QStringList&
 
 QCoro::Task<QList<ks::Track>> CombinedBackend::tracksById(QStringList ids) {
     const auto [tags, rawIds] = groupedBySource(ids);
-    ks::Slicer slicer(clock_);
+    ks::Slicer slicer(clock_, life_);
     QList<ks::Track> all;
     all.reserve(ids.size());
     for (const QString& tag : tags) {
@@ -172,7 +172,7 @@ QCoro::Task<QList<ks::Album>> CombinedBackend::albumsForGenre(QString genre, ks:
     Answers<QList<ks::Album>> answers = co_await each(std::move(libraryIds), ask);
     // A genre of a large library holds thousands of albums: they are rewritten and the answers
     // let go in slices of the thread's time.
-    ks::Slicer slicer(clock_);
+    ks::Slicer slicer(clock_, life_);
     qsizetype total = 0;
     for (const auto& answer : answers) total += answer.second.size();
     QList<ks::Album> all;

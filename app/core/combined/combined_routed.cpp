@@ -168,6 +168,7 @@ QCoro::Task<void> CombinedBackend::updateArtwork(ks::ArtworkEdit edit) {
     } catch (...) {
         failure = std::current_exception();
     }
+    ks::rethrowIfGone(failure);
     Q_EMIT itemsMarkedDirty(to.tag, own.kind, own.ids);
     if (failure) std::rethrow_exception(failure);
 }

@@ -104,6 +104,7 @@ QCoro::Task<ks::SearchResults> CombinedSearcher::search(QString query, int limit
     } catch (...) {
         failure = std::current_exception();
     }
+    ks::rethrowIfGone(failure);
     // The index part runs on its own; it is seen to its end before a failure leaves.
     IndexedMatches indexed = co_await indexing;
     if (failure) std::rethrow_exception(failure);
@@ -212,6 +213,7 @@ QCoro::Task<CombinedSearcher::IndexedMatches> CombinedSearcher::indexedMatches(Q
         try {
             tracks = co_await source.tracksById(gathered);
         } catch (const std::exception& error) {
+            ks::rethrowIfGone(std::current_exception());
             ks::debugLog(QStringLiteral("the tracks of the artists found in the index could not be read: ") +
                          QString::fromUtf8(error.what()));
             read = false;
@@ -266,6 +268,7 @@ QCoro::Task<ks::SearchResults> CombinedSearcher::withKeptMatches(ks::SearchResul
         try {
             tracks = co_await combined_.tracksForArtist(artist.id);
         } catch (const std::exception& error) {
+            ks::rethrowIfGone(std::current_exception());
             ks::debugLog(QStringLiteral("the tracks of a made-up artist could not be read: ") + QString::fromUtf8(error.what()));
         }
         for (const ks::Track& track : tracks.mid(0, limit))

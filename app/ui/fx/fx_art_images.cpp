@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <utility>
 
 namespace app {
 
@@ -79,7 +80,21 @@ public:
     }
     QString errorString() const override { return error_; }
 
+    // The engine no longer wants the picture: its image went, or the engine itself is ending. The
+    // response ends now without it, since the engine frees a response only once it has finished,
+    // and a load that ends later finds no response to tell. Called on any thread; the end runs
+    // on the response's own.
+    void cancel() override {
+        {
+            QMutexLocker lock(&slot_->mutex);
+            slot_->response = nullptr;
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { complete({}, QStringLiteral("The picture is no longer needed.")); }, Qt::QueuedConnection);
+    }
+
     void complete(const QImage& image, const QString& error) {
+        if (std::exchange(ended_, true)) return;
         image_ = image;
         error_ = image.isNull() && error.isEmpty() ? QStringLiteral("The picture could not be shown.") : error;
         if (!image.isNull()) error_.clear();
@@ -99,6 +114,7 @@ private:
     std::shared_ptr<ResponseSlot> slot_;
     QImage image_;
     QString error_;
+    bool ended_ = false;
 };
 
 FxArtImages*& sharedImages() {

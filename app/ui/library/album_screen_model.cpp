@@ -21,9 +21,9 @@
 #include "app/windows/frame_wait.h"
 #include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/names.h"
 
-#include <QCoroSignal>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -449,13 +449,13 @@ QCoro::Task<void> AlbumScreenModel::reveal(QString trackId) {
     QPointer<AlbumScreenModel> self = this;
     // The tracks first; a failed read stops here.
     while (self && !tracks_.done) {
-        const auto settled = co_await qCoro(this, &AlbumScreenModel::tracksSettled, std::chrono::milliseconds(tracksWaitMs));
+        const auto settled = co_await ks::nextSignal(this, &AlbumScreenModel::tracksSettled, std::chrono::milliseconds(tracksWaitMs));
         if (!settled) co_return;
     }
     if (!self || tracks_.error) co_return;
     // The same-titled offer stands above the list and moves it: wait for it, but not long.
     if (!sameTitled_.done)
-        co_await qCoro(this, &AlbumScreenModel::sameTitledSettled, std::chrono::milliseconds(sameTitledWaitMs));
+        co_await ks::nextSignal(this, &AlbumScreenModel::sameTitledSettled, std::chrono::milliseconds(sameTitledWaitMs));
     if (!self) co_return;
     // After the frame that lays the rows out.
     if (QQuickItem* view = scrollView_; view && view->window()) {
@@ -667,7 +667,7 @@ void AlbumScreenModel::editTracks() { ks::runDetached(editAlbumTracks(), QString
 QCoro::Task<bool> AlbumScreenModel::untilTracksRead() {
     QPointer<AlbumScreenModel> self = this;
     while (self && !tracks_.done) {
-        const auto settled = co_await qCoro(this, &AlbumScreenModel::tracksSettled, std::chrono::milliseconds(tracksWaitMs));
+        const auto settled = co_await ks::nextSignal(this, &AlbumScreenModel::tracksSettled, std::chrono::milliseconds(tracksWaitMs));
         if (!settled) break;
     }
     co_return bool(self);

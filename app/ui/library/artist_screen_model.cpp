@@ -19,7 +19,7 @@
 #include "ks_core/base/error.h"
 #include "ks_core/models/release_types.h"
 
-#include <QCoroSignal>
+#include <QCoroTask>
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "app/ui/library/filtered_future.h"
 #include "app/ui/shell/shell_navigator.h"
 
-#include <QCoroSignal>
+#include <QCoroTask>
 #include <QEasingCurve>
 #include <QPointer>
 #include <QPropertyAnimation>

@@ -25,7 +25,6 @@
 #include "ks_core/base/log.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>

@@ -3,9 +3,9 @@
 #include "app/ui/fx/fx_dialog_host.h"
 #include "app/ui/library/found_in_model.h"
 #include "app/ui/library/track_credits.h"
+#include "ks_core/base/signal_wait.h"
 #include "ks_core/works.h"
 
-#include <QCoroSignal>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -85,8 +85,8 @@ QCoro::Task<QVariant> QuickLibraryDialogs::show(QString file, QVariantMap proper
     auto* answer = new DialogAnswer(route);
     connect(route, SIGNAL(closedWith(QVariant)), answer, SLOT(take(QVariant)));
     connect(route, &QObject::destroyed, answer, [answer] { answer->take(QVariant()); });
-    const QVariant value = co_await qCoro(answer, &DialogAnswer::answered);
-    co_return value;
+    const std::optional<QVariant> value = co_await ks::nextSignal(answer, &DialogAnswer::answered);
+    co_return value.value_or(QVariant());
 }
 
 QCoro::Task<PlaylistPick> QuickLibraryDialogs::pickPlaylist(QString label, QList<PickerRow> rows) {

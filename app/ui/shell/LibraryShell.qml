@@ -15,10 +15,12 @@ ShellKeyHandler {
     focus: true
     controls: controls
 
-    // The store tree, the screens of the build and the window state, as the app view gives them.
+    // The store tree, the screens of the build, the window state and the program's lyrics, as the
+    // app view gives them.
     property var storeTree: typeof stores !== "undefined" ? stores : null
     property var screenSet: typeof screens !== "undefined" ? screens : null
     property var windowStateModel: typeof windowState !== "undefined" ? windowState : null
+    property var lyricsModel: typeof appLyrics !== "undefined" ? appLyrics : null
     readonly property var appState: storeTree ? storeTree.reach("AppState") : null
     readonly property var libraryFilter: storeTree ? storeTree.reach("LibraryFilter") : null
     readonly property alias model: model
@@ -46,6 +48,7 @@ ShellKeyHandler {
         stores: shell.storeTree
         windowState: shell.windowStateModel
         library: model.library
+        lyrics: shell.lyricsModel
         onFrameRequested: if (shell.Window.window) shell.Window.window.update()
         onCompactPaneRequested: (pane) => {
             const player = compactPlayer.item

@@ -4,6 +4,8 @@
 #include "app/commands/command_runner.h"
 #include "app/commands/shell_commands.h"
 #include "app/core/combined/combined_backend.h"
+#include "app/core/lyrics/app_lyrics.h"
+#include "app/core/lyrics/lyrics_service.h"
 #include "app/eq/eq_controller.h"
 #include "app/mini/mini_player.h"
 #include "app/playback/player_service.h"
@@ -12,13 +14,13 @@
 #include "app/state/library_filter.h"
 #include "app/state/ratings_store.h"
 #include "app/store_tree.h"
-#include "app/core/lyrics/lyrics_service.h"
 #include "app/ui/library/book_actions.h"
 #include "app/ui/library/library_view.h"
-#include "app/ui/shell/shell_lyrics.h"
 #include "app/window_state.h"
 
 #include "ks_core/base/detached_task.h"
+
+#include <QQmlEngine>
 
 namespace app {
 
@@ -61,6 +63,16 @@ void ShellControls::setLibrary(QObject* library) {
     Q_EMIT libraryChanged();
 }
 
+QObject* ShellControls::lyrics() const {
+    return lyrics_;
+}
+
+void ShellControls::setLyrics(QObject* lyrics) {
+    if (lyrics_ || !lyrics) return;
+    lyrics_ = qobject_cast<AppLyrics*>(lyrics);
+    if (lyrics_) Q_EMIT lyricsChanged();
+}
+
 bool ShellControls::compactShown() const {
     return window_ && window_->collapsedShown();
 }
@@ -93,9 +105,9 @@ void ShellControls::setStores(QObject* stores) {
         Q_EMIT frameRequested();
     };
     handOver_->setup(settings_, panel_.get(), hooks);
-    lyrics_ = std::make_unique<ShellLyrics>(
-        qobject_cast<AppState*>(stores_->reach(QStringLiteral("AppState"))), settings_,
-        [this] { return panel_->lyricsShown() || (compactShown() && compactLyricsShown_); });
+    if (auto* state = qobject_cast<AppState*>(stores_->reach(QStringLiteral("AppState"))))
+        connect(state, &AppState::changed, this, &ShellControls::libraryMoved);
+    if (settings_) connect(settings_, &AppSettings::changed, this, &ShellControls::libraryMoved);
     bindCommands();
     Q_EMIT storesChanged();
     Q_EMIT keymapChanged();
@@ -176,11 +188,20 @@ void ShellControls::ended() {
         runner_->setBringForward({});
     }
     afterFrame_.clear();
-    lyrics_.reset();
 }
 
 QObject* ShellControls::lyricsService() {
-    return lyrics_ ? &lyrics_->service() : nullptr;
+    if (!lyrics_) return nullptr;
+    LyricsService& service = lyrics_->service();
+    // A script's call would make the engine the owner of an object without a parent.
+    QQmlEngine::setObjectOwnership(&service, QQmlEngine::CppOwnership);
+    return &service;
+}
+
+void ShellControls::libraryMoved() {
+    LyricsService* service = lyrics_ ? lyrics_->made() : nullptr;
+    if (!service || !live_) return;
+    if (panel_->lyricsShown() || (compactShown() && compactLyricsShown_)) service->backendChanged();
 }
 
 void ShellControls::frameDrawn() {

@@ -13,12 +13,12 @@
 
 namespace app {
 
+class AppLyrics;
 class AppSettings;
 class CommandRunner;
 class LibraryView;
 class PlayerService;
 class ShellCommands;
-class ShellLyrics;
 class StoreTree;
 class WindowState;
 
@@ -34,6 +34,8 @@ class ShellControls : public QObject {
     // The window's library actions (a LibraryView): the rating and the bookmark of the commands
     // go through them.
     Q_PROPERTY(QObject* library READ library WRITE setLibrary NOTIFY libraryChanged)
+    // The program's lyrics (AppLyrics), as the app view gives them.
+    Q_PROPERTY(QObject* lyrics READ lyrics WRITE setLyrics NOTIFY lyricsChanged)
     Q_PROPERTY(SidePanelState* panel READ panel CONSTANT)
     Q_PROPERTY(CompactHandOver* handOver READ handOver CONSTANT)
     // A dialog or another page lies over the shell.
@@ -56,6 +58,9 @@ public:
     void setWindowState(QObject* windowState);
     QObject* library() const;
     void setLibrary(QObject* library);
+    QObject* lyrics() const;
+    // Takes the first one given; the composition root owns it.
+    void setLyrics(QObject* lyrics);
     SidePanelState* panel() const { return panel_.get(); }
     CompactHandOver* handOver() const { return handOver_.get(); }
     bool overlaid() const { return overlaid_; }
@@ -69,7 +74,8 @@ public:
     // The shell's layout at its width.
     Q_INVOKABLE void setLayout(bool pins, bool fits) { panel_->setLayout(pins, fits); }
     Q_INVOKABLE void collapse(bool compact) { handOver_->collapse(compact); }
-    // The shell's lyrics service, made on first use; none before the stores are read.
+    // The program's lyrics service, made on first use; none without the program's lyrics. It
+    // outlives the shell and every caller in it.
     Q_INVOKABLE QObject* lyricsService();
     // The shell is going: its commands leave the runner.
     Q_INVOKABLE void ended();
@@ -80,6 +86,7 @@ Q_SIGNALS:
     void storesChanged();
     void windowStateChanged();
     void libraryChanged();
+    void lyricsChanged();
     void overlaidChanged();
     void compactShownChanged();
     void keymapChanged();
@@ -92,6 +99,9 @@ Q_SIGNALS:
 
 private:
     void bindCommands();
+    // While the side panel or the compact player shows lyrics, a change of the library or of the
+    // settings makes the service look again.
+    void libraryMoved();
 
     QPointer<StoreTree> stores_;
     QPointer<AppSettings> settings_;
@@ -102,7 +112,7 @@ private:
     std::unique_ptr<SidePanelState> panel_;
     std::unique_ptr<CompactHandOver> handOver_;
     std::unique_ptr<ShellCommands> commands_;
-    std::unique_ptr<ShellLyrics> lyrics_;
+    QPointer<AppLyrics> lyrics_;
     std::vector<std::function<void()>> afterFrame_;
     bool overlaid_ = false;
     bool compactLyricsShown_ = false;

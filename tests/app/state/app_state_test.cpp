@@ -7,6 +7,7 @@
 #include "app/state/notices.h"
 #include "app/state/preferences.h"
 #include "app/state/secret_store.h"
+#include "ks_core/base/signal_wait.h"
 #include "platform/secret_store.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_clock.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -63,7 +63,7 @@ private:
         if (!silent) co_return;
         const std::shared_ptr<ks::OneShot> gate = gate_;
         ++waiting;
-        co_await qCoro(gate.get(), &ks::OneShot::fired);
+        co_await ks::nextSignal(gate.get(), &ks::OneShot::fired);
         --waiting;
     }
     std::shared_ptr<ks::OneShot> gate_ = std::make_shared<ks::OneShot>();

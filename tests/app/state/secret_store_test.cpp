@@ -4,12 +4,12 @@
 #include "platform/linux/desktop_secret_store.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/clock_wait.h"
+#include "ks_core/base/signal_wait.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -100,7 +100,7 @@ public:
 
 private:
     QCoro::Task<void> answer(QString key) {
-        if (silent && !released.signalled()) co_await qCoro(&released, &ks::OneShot::fired);
+        if (silent && !released.signalled()) co_await ks::nextSignal(&released, &ks::OneShot::fired);
         answered.append(key);
         if (!silent) throw platform::SecretStoreError(refusal);
     }

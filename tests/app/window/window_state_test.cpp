@@ -4,6 +4,7 @@
 #include "ks_core/base/channel_messenger.h"
 #include "ks_core/base/clock_wait.h"
 #include "ks_core/base/detached_task.h"
+#include "ks_core/base/signal_wait.h"
 #include "tests/app/window/fake_window_management.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -162,7 +162,7 @@ TEST(WindowStart, theFirstStartOpensCentredAt1440By900AndShowsOnlyOnceAFrameIsDr
     Desktop d;
     auto drawn = std::make_shared<ks::OneShot>();
     d.state.firstDrawn = [drawn]() -> QCoro::Task<void> {
-        if (!drawn->signalled()) co_await qCoro(drawn.get(), &ks::OneShot::fired);
+        if (!drawn->signalled()) co_await ks::nextSignal(drawn.get(), &ks::OneShot::fired);
     };
     d.start();
     EXPECT_EQ(d.window.normal, QRectF(240, 70, 1440, 900));
@@ -475,7 +475,7 @@ TEST(WindowClose, theCloseRunsTheQuitStepsOnceWithinThreeSecondsThenTheLastWrite
         ks::OneShot never;
         d.state.quitHandler = [&]() -> QCoro::Task<void> {
             order << QStringLiteral("steps");
-            if (c.stepsHang) co_await qCoro(&never, &ks::OneShot::fired);
+            if (c.stepsHang) co_await ks::nextSignal(&never, &ks::OneShot::fired);
             if (c.stepsFail) throw ks::Error(QStringLiteral("The queue could not be saved."));
             order << QStringLiteral("steps ended");
         };
@@ -526,7 +526,7 @@ TEST(WindowClose, anInstallerLaunchThatHangsIsGivenTwoSeconds) {
     Desktop d;
     d.start();
     ks::OneShot never;
-    d.state.atExitHook = [&never]() -> QCoro::Task<void> { co_await qCoro(&never, &ks::OneShot::fired); };
+    d.state.atExitHook = [&never]() -> QCoro::Task<void> { co_await ks::nextSignal(&never, &ks::OneShot::fired); };
     ks::runDetached(d.state.quit(), QStringLiteral("quit: "));
     ASSERT_TRUE(runUntil([&] { return d.clock.activeTimerCount() > 0; }));
     d.clock.advance(WindowState::atExitLimitMs - 1);

@@ -22,7 +22,7 @@ SqliteDb::Options libraryOptions() {
     return options;
 }
 
-QString single(SqliteDb& db, const QString& sql) {
+QString firstCell(SqliteDb& db, const QString& sql) {
     auto statement = db.prepare(sql);
     return statement.step() ? statement.text(0) : QString();
 }
@@ -38,9 +38,9 @@ qint64 count(SqliteDb& db, const QString& table) {
 TEST(SqliteDb, opensWithTheRequestedJournalKeysAndTimeOut) {
     QTemporaryDir dir;
     auto db = SqliteDb::open(dir.filePath(QStringLiteral("library.db")), libraryOptions());
-    EXPECT_EQ(single(db, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
-    EXPECT_EQ(single(db, QStringLiteral("PRAGMA foreign_keys")), QStringLiteral("1"));
-    EXPECT_EQ(single(db, QStringLiteral("PRAGMA busy_timeout")), QStringLiteral("5000"));
+    EXPECT_EQ(firstCell(db, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(firstCell(db, QStringLiteral("PRAGMA foreign_keys")), QStringLiteral("1"));
+    EXPECT_EQ(firstCell(db, QStringLiteral("PRAGMA busy_timeout")), QStringLiteral("5000"));
 
     db.exec(QStringLiteral("CREATE TABLE t(x)"));
     auto options = libraryOptions();
@@ -225,14 +225,14 @@ TEST(SqliteDb, lowerFoldsEveryLetterAsQtDoes) {
 
     // A text holding U+0000 is folded whole, as the album keys are; NULL stays NULL, a number
     // becomes its text.
-    EXPECT_EQ(single(db, QStringLiteral("SELECT lower('ÖL' || char(0) || 'ÄR') = 'öl' || char(0) || 'är'")), QStringLiteral("1"));
-    EXPECT_EQ(single(db, QStringLiteral("SELECT lower(NULL) IS NULL")), QStringLiteral("1"));
-    EXPECT_EQ(single(db, QStringLiteral("SELECT typeof(lower(42)) || ' ' || lower(42)")), QStringLiteral("text 42"));
+    EXPECT_EQ(firstCell(db, QStringLiteral("SELECT lower('ÖL' || char(0) || 'ÄR') = 'öl' || char(0) || 'är'")), QStringLiteral("1"));
+    EXPECT_EQ(firstCell(db, QStringLiteral("SELECT lower(NULL) IS NULL")), QStringLiteral("1"));
+    EXPECT_EQ(firstCell(db, QStringLiteral("SELECT typeof(lower(42)) || ' ' || lower(42)")), QStringLiteral("text 42"));
 
     // Every connection folds so, also one opened on a file.
     QTemporaryDir dir;
     auto file = SqliteDb::open(dir.filePath(QStringLiteral("library.db")), libraryOptions());
-    EXPECT_EQ(single(file, QStringLiteral("SELECT lower('BJÖRK') = lower('Björk')")), QStringLiteral("1"));
+    EXPECT_EQ(firstCell(file, QStringLiteral("SELECT lower('BJÖRK') = lower('Björk')")), QStringLiteral("1"));
 }
 
 TEST(SqliteDb, emptyTextsAreBoundAsEmptyTextsAndOnlyNulloptAsNull) {
@@ -240,7 +240,7 @@ TEST(SqliteDb, emptyTextsAreBoundAsEmptyTextsAndOnlyNulloptAsNull) {
     db.exec(QStringLiteral("CREATE TABLE v(t TEXT NOT NULL, n TEXT)"));
     const QString texts[] = {QString(), QStringLiteral(""), QString::fromUtf8(QByteArray()), QStringLiteral("x")};
     for (const QString& text : texts) db.run(QStringLiteral("INSERT INTO v VALUES (?, ?)"), text, std::optional<QString>());
-    EXPECT_EQ(single(db, QStringLiteral("SELECT group_concat(typeof(t) || ':' || length(t) || ':' || typeof(n), ' ') FROM v")),
+    EXPECT_EQ(firstCell(db, QStringLiteral("SELECT group_concat(typeof(t) || ':' || length(t) || ':' || typeof(n), ' ') FROM v")),
               QStringLiteral("text:0:null text:0:null text:0:null text:1:null"));
 
     auto named = db.prepare(QStringLiteral("SELECT COUNT(*) FROM v WHERE t = :t"));

@@ -397,3 +397,18 @@ TEST_F(MergedLists, totalsSumAndSingleItemsGoThroughThePipeline) {
     EXPECT_FALSE(runTask(combined.album(QStringLiteral("s~none"))));
     EXPECT_EQ(failureOf(combined.album(QStringLiteral("s7~al"))), QStringLiteral("No connected source for s7~al"));
 }
+
+TEST(CombinedLifetime, aListMergedInSlicesWhoseLibraryGoesEndsWithoutTouchingIt) {
+    // Enough albums that the merge lets the event loop run between its slices.
+    auto folders = kstest::sourceWithLibrary(QStringLiteral("folders"), QStringLiteral("Folders"));
+    for (int i = 0; i < 50'000; ++i)
+        folders->allAlbums.append(kstest::albumIn(QStringLiteral("a%1").arg(i), QStringLiteral("Album %1").arg(i),
+                                                  folders->libraryList[0]));
+    auto combined = std::make_unique<CombinedBackend>();
+    combined->setSources(folders.get(), {});
+    QCoro::Task<QList<ks::Album>> reading = combined->albums(std::nullopt);
+    ASSERT_FALSE(reading.isReady()) << "the merge ran in one slice, so nothing here waits";
+    // The library goes, as at a quit, while the merge waits for its next slice.
+    combined.reset();
+    EXPECT_EQ(failureOf(std::move(reading)), QStringLiteral("The work was left when what it worked in closed."));
+}

@@ -1,7 +1,8 @@
 // The cover loader: real files in a temporary folder and a real HTTP server on 127.0.0.1, a fake
-// clock for the back-off of failed pictures.
+// clock for the back-off of failed pictures, and the engine's own image loading over its provider.
 #include "app/ui/fx/fx_art_images.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/test_http_server.h"
 
@@ -9,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QQuickImageResponse>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -172,6 +174,52 @@ TEST(FxArtImages, fiveHundredCoversOfAGridStayUnderTheCacheCap) {
     EXPECT_FALSE(images.isCached({server.url("/covers/0.jpg"), width}));
     std::printf("500 covers at 256 px: at most %lld bytes cached of a %lld byte cap (%d pictures kept)\n",
                 static_cast<long long>(most), static_cast<long long>(images.capBytes()), images.cachedCount());
+}
+
+// The loader's provider, counting the responses it handed out that still exist.
+class CountedProvider final : public app::FxArtImageProvider {
+public:
+    CountedProvider(FxArtImages& images, std::shared_ptr<std::atomic<int>> made, std::shared_ptr<std::atomic<int>> alive)
+        : FxArtImageProvider(images), made_(std::move(made)), alive_(std::move(alive)) {}
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& size) override {
+        QQuickImageResponse* response = FxArtImageProvider::requestImageResponse(id, size);
+        ++*made_;
+        ++*alive_;
+        QObject::connect(response, &QObject::destroyed, [alive = alive_] { --*alive; });
+        return response;
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> made_;
+    std::shared_ptr<std::atomic<int>> alive_;
+};
+
+TEST(FxArtImages, aPictureStillLoadingWhenItsImageOrTheEngineGoesEndsAndIsFreed) {
+    TestHttpServer server;
+    TestHttpServer::Reply slow = TestHttpServer::Reply::text(jpegOf(64, 64), "image/jpeg");
+    slow.delayMs = 30'000; // longer than the test
+    server.route("GET", "/covers/first.jpg", slow);
+    server.route("GET", "/covers/second.jpg", slow);
+    FxArtImages images;
+    auto made = std::make_shared<std::atomic<int>>(0);
+    auto alive = std::make_shared<std::atomic<int>>(0);
+    {
+        const QString qml = QStringLiteral("import QtQuick\nItem {\n"
+                                           "    Image { objectName: \"first\"; source: \"%1\" }\n"
+                                           "    Image { objectName: \"second\"; source: \"%2\" }\n}\n")
+                                .arg(app::fxArtSource(server.url("/covers/first.jpg"), 64),
+                                     app::fxArtSource(server.url("/covers/second.jpg"), 64));
+        kstest::QmlScene scene(qml, QSize(128, 128), [&](QQmlEngine& engine) {
+            engine.addImageProvider(QStringLiteral("fxart"), new CountedProvider(images, made, alive));
+        });
+        ASSERT_TRUE(kstest::runUntil([&] { return *made == 2; }));
+        // An image that goes while its picture loads: the engine cancels its response and frees it.
+        delete scene.item(QStringLiteral("first"));
+        EXPECT_TRUE(kstest::runUntil([&] { return *alive == 1; })) << *alive << " responses left";
+    }
+    // The engine that ends cancels the other response and frees it before it has gone.
+    EXPECT_EQ(*alive, 0);
+    EXPECT_EQ(*made, 2);
 }
 
 } // namespace

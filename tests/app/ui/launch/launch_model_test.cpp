@@ -5,13 +5,12 @@
 #include "ks_core/base/channel_messenger.h"
 #include "ks_core/base/clock_wait.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/signal_wait.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoroSignal>
 
 using app::AppStage;
 using app::LaunchInputs;
@@ -204,7 +203,7 @@ TEST(Launch, pairingLinksOpenOneAtATimeOnceTheSplashAndTheIntroAreGone) {
     l.model->openPairingLink = [&](QString link) -> QCoro::Task<void> {
         opened << link;
         auto closed = dialogClosed;
-        if (!closed->signalled()) co_await qCoro(closed.get(), &ks::OneShot::fired);
+        if (!closed->signalled()) co_await ks::nextSignal(closed.get(), &ks::OneShot::fired);
     };
     l.model->begin(AppStage::loading, true);
     ASSERT_TRUE(l.model->splash() && l.model->intro());

@@ -318,19 +318,22 @@ TEST(GenreTracks, playsTheFirstFortyAlbumsInTheirOrderEightAtATimeAndFailsAsAWho
         *out = co_await genreTracks(c, ks::Genre{.name = QStringLiteral("Jazz")});
         *finished = true;
     };
-    // Every answer is held and let go a batch at a time: first the album list, then the albums' reads.
+    // Every answer is held and let go a batch at a time: first the album list, then the albums'
+    // reads. Each step waits for the reads it lets go, however slowly the machine starts them.
+    const auto albumReads = [&] { return source.callsTo(QStringLiteral("tracksForAlbum")).size(); };
     source.holdAnswers();
     QCoro::Task<void> playing = run(context, &played, &done);
-    int most = 0;
-    while (!done) {
-        ASSERT_TRUE(kstest::runUntil([&] { return done || source.waitingAnswers() > 0; }));
-        most = std::max(most, source.waitingAnswers());
+    ASSERT_TRUE(kstest::runUntil([&] { return source.waitingAnswers() == 1; }));
+    EXPECT_EQ(albumReads(), 0);
+    for (qsizetype asked = 8; asked <= 40; asked += 8) {
         source.releaseAnswers();
         source.holdAnswers();
-        kstest::runUntil([] { return false; }, std::chrono::milliseconds(5));
+        ASSERT_TRUE(kstest::runUntil([&] { return albumReads() >= asked && source.waitingAnswers() == 8; }))
+            << albumReads() << " albums read, " << source.waitingAnswers() << " waiting";
+        EXPECT_EQ(albumReads(), asked);
     }
     source.releaseAnswers();
-    EXPECT_EQ(most, 8);
+    ASSERT_TRUE(kstest::runUntil([&] { return done; }));
     EXPECT_EQ(source.callsTo(QStringLiteral("tracksForAlbum")).size(), 40);
     ASSERT_EQ(played.size(), 80);
     EXPECT_EQ(played.first().id, QStringLiteral("f~t1-1"));

@@ -9,10 +9,9 @@
 #include "tests/support/audio_fixtures.h"
 #include "ks_core/base/clock_wait.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/signal_wait.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoroSignal>
 
 using app::HomePage;
 using kstest::runTask;
@@ -234,7 +233,7 @@ TEST(HomeScanLine, aFirstScanSaysSongsAreFoundARescanChecksAndAFailureSaysWhereT
         runTask(app::LocalBackend::open(dir.filePath(QStringLiteral("art")), dir.filePath(QStringLiteral("library.db"))));
     auto gate = std::make_shared<ks::OneShot>();
     local->shareSignIn = [gate](QString) -> QCoro::Task<void> {
-        if (!gate->signalled()) co_await qCoro(gate.get(), &ks::OneShot::fired);
+        if (!gate->signalled()) co_await ks::nextSignal(gate.get(), &ks::OneShot::fired);
     };
     const ks::Library library = runTask(local->addFolder(folder));
     QCoro::Task<void> resuming = local->resume();
@@ -248,7 +247,7 @@ TEST(HomeScanLine, aFirstScanSaysSongsAreFoundARescanChecksAndAFailureSaysWhereT
 
     auto second = std::make_shared<ks::OneShot>();
     local->shareSignIn = [second](QString) -> QCoro::Task<void> {
-        if (!second->signalled()) co_await qCoro(second.get(), &ks::OneShot::fired);
+        if (!second->signalled()) co_await ks::nextSignal(second.get(), &ks::OneShot::fired);
     };
     QCoro::Task<void> rescan = local->rescanFolder(library.id);
     ASSERT_TRUE(runUntil([&] { return local->scanning(); }));

@@ -5,12 +5,11 @@
 #include "app/ui/now_playing/seek_row.h"
 #include "app/ui/now_playing/transport_row.h"
 #include "ks_core/base/clock_wait.h"
+#include "ks_core/base/signal_wait.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoroSignal>
 
 #include <memory>
 
@@ -105,7 +104,7 @@ struct SlowReceiver {
     QCoro::Task<void> take(int value) {
         received.append(value);
         const std::shared_ptr<ks::OneShot> wait = gate;
-        if (!wait->signalled()) co_await qCoro(wait.get(), &ks::OneShot::fired);
+        if (!wait->signalled()) co_await ks::nextSignal(wait.get(), &ks::OneShot::fired);
     }
     void answer() {
         std::shared_ptr<ks::OneShot> answered = gate;

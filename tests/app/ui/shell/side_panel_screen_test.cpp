@@ -4,6 +4,7 @@
 #include "app/commands/app_command.h"
 #include "app/commands/command_runner.h"
 #include "app/commands/shell_keys.h"
+#include "app/core/lyrics/app_lyrics.h"
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
 #include "app/store_tree.h"
@@ -50,6 +51,7 @@ LibraryShell {}
                                            size, [this](QQmlEngine& engine) {
                                                engine.rootContext()->setContextProperty(QStringLiteral("stores"), &tree);
                                                engine.rootContext()->setContextProperty(QStringLiteral("windowState"), &window);
+                                               engine.rootContext()->setContextProperty(QStringLiteral("appLyrics"), &lyrics);
                                                engine.rootContext()->setContextProperty(
                                                    QStringLiteral("screens"), new app::ScreenComponents(engine, &engine));
                                            });
@@ -92,6 +94,10 @@ LibraryShell {}
     app::WindowState window{nullptr};
     app::CommandRunner runner;
     app::StoreTree tree;
+    // The program's lyrics, with no library connected.
+    app::AppLyrics lyrics{{[]() -> app::CombinedBackend* { return nullptr; }, [] { return false; },
+                           [] { return std::pair<qint64, qint64>{0, 0}; }, [this] { return dir_.path(); }, {}},
+                          ks::Clock::system()};
     std::unique_ptr<QmlScene> scene;
 };
 

@@ -3,13 +3,13 @@
 #include "app/ui/shell/sign_in_model.h"
 
 #include "ks_core/base/clock_wait.h"
+#include "ks_core/base/signal_wait.h"
 #include "platform/url_opener.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -246,7 +246,7 @@ TEST(ServerPickerRules, rowsShowWhatIsAddedAndNothingTakesTapsWhileAServerIsAdde
         QList<QString> ids;
         for (const auto& s : servers) ids << s.clientIdentifier;
         asked.append(ids);
-        if (!release.signalled()) co_await qCoro(&release, &ks::OneShot::fired);
+        if (!release.signalled()) co_await ks::nextSignal(&release, &ks::OneShot::fired);
     };
     model.toggle(QStringLiteral("c"));
     EXPECT_EQ(model.buttonLabel(), QStringLiteral("Add 2 servers"));
