@@ -23,7 +23,7 @@ namespace app {
 
 namespace {
 
-std::atomic<int> workersRunning{0};
+std::atomic<int> decodersRunning{0};
 
 QHash<QString, std::weak_ptr<TrackPcm>>& running() {
     static QHash<QString, std::weak_ptr<TrackPcm>> instances;
@@ -108,7 +108,7 @@ TrackPcm::~TrackPcm() {
     if (!released_) Q_EMIT stopRequested();
 }
 
-int TrackPcm::liveWorkers() { return workersRunning.load(); }
+int TrackPcm::liveWorkers() { return decodersRunning.load(); }
 
 std::shared_ptr<TrackPcm> TrackPcm::start(const QString& uri) {
     if (const std::shared_ptr<TrackPcm> live = running().value(uri).lock(); live && !live->released_) {
@@ -141,7 +141,7 @@ void TrackPcm::run() {
         if (!text.isEmpty()) ks::debugLog(QStringLiteral("track pcm: ") + text);
         settle(false);
     });
-    ks::startOnOwnThread(decoder, QStringLiteral("track pcm"), &PcmDecoder::begin, workersRunning);
+    ks::startOnOwnThread(decoder, QStringLiteral("track pcm"), &PcmDecoder::begin, decodersRunning);
 }
 
 void TrackPcm::settle(bool ready) {
