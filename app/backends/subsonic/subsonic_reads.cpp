@@ -29,26 +29,37 @@ QCoro::Task<QList<T>> sortedByLowerKey(QList<T> list, KeyOf keyOf, const ks::Clo
 } // namespace
 
 QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Params listParams) {
+    // One page's albums as the server listed them, mapped on a worker when the page is large.
+    struct Page {
+        QList<ks::Album> albums;
+    };
+    const auto pageOf = [library](const Json& envelope) {
+        Page page;
+        const Json& albums = member(member(envelope, "albumList2"), "album");
+        if (!albums.is_array()) return page;
+        page.albums.reserve(qsizetype(albums.size()));
+        for (const Json& object : albums) page.albums.append(albumFrom(object, library));
+        return page;
+    };
     QList<ks::Album> result;
     QSet<QString> seen;
+    ks::Slicer slicer(clock_);
     for (int page = 0; page < mostAlbumPages; ++page) {
         Params params = listParams;
         params.append({QStringLiteral("size"), QString::number(albumPage)});
         params.append({QStringLiteral("offset"), QString::number(result.size())});
         params.append(folderParam(library));
-        const Json envelope = co_await get(QStringLiteral("getAlbumList2"), params);
-        const Json& albums = member(member(envelope, "albumList2"), "album");
-        qsizetype pageSize = 0;
+        Page listed = co_await getConverted(QStringLiteral("getAlbumList2"), params, pageOf);
+        const qsizetype pageSize = listed.albums.size();
         std::vector<QList<ks::Album>> fresh(1);
-        if (albums.is_array()) {
-            fresh.front().reserve(qsizetype(albums.size()));
-            for (const Json& object : albums) {
-                ++pageSize;
-                ks::Album album = mappedAlbum(object, library);
-                if (seen.contains(album.id)) continue;
-                seen.insert(album.id);
-                fresh.front().append(std::move(album));
-            }
+        fresh.front().reserve(pageSize);
+        for (ks::Album& album : listed.albums) {
+            if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+            if (seen.contains(album.id)) continue;
+            seen.insert(album.id);
+            itemKinds_.insert(album.id, ks::ItemKind::album);
+            itemLibraries_.insert(album.id, library.id);
+            fresh.front().append(std::move(album));
         }
         const bool anyNew = !fresh.front().isEmpty();
         // Growing the list moves every album before the page: see ks::joinedLists.
@@ -56,6 +67,7 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Pa
         // A server that ignores the offset sends the same page again: stop at a page without news.
         if (pageSize < albumPage || !anyNew) break;
     }
+    co_await guarded(life_, dropApart(std::move(seen)));
     co_return result;
 }
 
@@ -149,16 +161,25 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::tracksById(QStringList ids) {
 QCoro::Task<QList<ks::Artist>> SubsonicBackend::artists(ks::LibraryFilter libraryIds) {
     const auto perLibrary = [this](ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
         return [](SubsonicBackend* self, ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
-            const Json envelope = co_await self->get(QStringLiteral("getArtists"), folderParam(library));
-            QList<ks::Artist> list;
-            const Json& index = member(member(envelope, "artists"), "index");
-            if (index.is_array()) {
+            const auto artistsOf = [library](const Json& envelope) {
+                QList<ks::Artist> list;
+                const Json& index = member(member(envelope, "artists"), "index");
+                if (!index.is_array()) return list;
                 for (const Json& entry : index) {
                     const Json& artists = member(entry, "artist");
                     if (!artists.is_array()) continue;
                     for (const Json& object : artists)
-                        if (object.is_object()) list.append(self->mappedArtist(object, library));
+                        if (object.is_object()) list.append(artistFrom(object, library));
                 }
+                return list;
+            };
+            QList<ks::Artist> list = co_await self->getConverted(QStringLiteral("getArtists"), folderParam(library), artistsOf);
+            ks::Slicer slicer(self->clock_);
+            const SourceLife::Token life = self->life_;
+            for (const ks::Artist& artist : std::as_const(list)) {
+                if (slicer.isDue()) co_await guarded(life, slicer.pause());
+                self->itemKinds_.insert(artist.id, ks::ItemKind::artist);
+                self->itemLibraries_.insert(artist.id, library.id);
             }
             co_return list;
         }(this, library);

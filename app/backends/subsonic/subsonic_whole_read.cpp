@@ -69,17 +69,6 @@ private:
     QList<ks::Track> tracks_;
 };
 
-// Lets go of the set on a thread of its own when it is large: freeing 100,000 ids would hold this
-// thread for tens of milliseconds.
-QCoro::Task<void> dropApart(QSet<QString> ids) {
-    if (ids.size() < 2000) co_return;
-    std::function<bool()> drop = [ids = std::move(ids)]() mutable {
-        ids = {};
-        return true;
-    };
-    co_await ks::takeFromNewThread<bool>(std::move(drop));
-}
-
 // Runs the task to its end on this thread's own event loop.
 template <typename T>
 T runHere(QCoro::Task<T> task) {
@@ -135,6 +124,15 @@ QCoro::Task<QList<ks::Track>> walkAlbums(const AlbumWalk& walk) {
 }
 
 } // namespace
+
+QCoro::Task<void> SubsonicBackend::dropApart(QSet<QString> ids) {
+    if (ids.size() < 2000) co_return;
+    std::function<bool()> drop = [ids = std::move(ids)]() mutable {
+        ids = {};
+        return true;
+    };
+    co_await ks::takeFromNewThread<bool>(std::move(drop));
+}
 
 QCoro::Task<void> SubsonicBackend::readTracks(ks::LibraryFilter libraryIds, ks::TrackBatch onBatch,
                                               std::optional<qint64> expected) {
