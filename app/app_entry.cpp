@@ -9,6 +9,7 @@
 #include "app/state/app_state.h"
 #include "app/state/preferences.h"
 #include "app/store_tree.h"
+#include "app/theme/fx_theme.h"
 #include "app/ui/fx/fx_art_images.h"
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
@@ -26,6 +27,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlFileSelector>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -79,6 +81,12 @@ void startUi(const HostEmbedding& host) {
     // Before the settings load: a press whose release the platform lost is cancelled when its
     // device goes down again. It stays for the life of the process.
     StalePresses::install(*QCoreApplication::instance());
+    // Qt's stock controls in the window, such as its own folder picker where the desktop has
+    // none, in the kit's dark colours rather than the style's light ones.
+    FxTheme::applyPalette(*window, FxTheme::standard().toPalette());
+    // Qt's own dialogs pick the files of the style in use through the engine's file selector;
+    // without one they fall back to the plain style's, whose parts ignore the palette.
+    new QQmlFileSelector(host.engine, host.engine);
 
     // The composition root lives as long as the engine. The window state runs the quit steps when
     // the window closes, or before the program ends when the system asks it to.

@@ -15,9 +15,9 @@
 #include "app/core/combined/combined_artist_views.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/core/combined/combined_search.h"
+#include "app/core/file_tags/file_tag_connection.h"
 #include "app/core/file_tags/file_tag_reading.h"
 #include "app/core/file_tags/file_tag_store.h"
-#include "app/core/file_tags/index_file_reading.h"
 #include "app/core/kept/kept_edits.h"
 #include "app/core/kept/kept_following.h"
 #include "app/core/kept/kept_genres.h"
@@ -61,6 +61,8 @@
 #include "app/state/secret_store.h"
 #include "app/state/source_moves.h"
 #include "app/state/turned_off.h"
+#include "app/links/audio_arguments.h"
+#include "app/links/link_inbox.h"
 #include "app/live_resize.h"
 #include "app/quit_steps.h"
 #include "app/store_tree.h"
@@ -77,6 +79,7 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "platform/secret_store.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -116,13 +119,6 @@ QString suggestionUserAgent() {
     return QStringLiteral("Kestrand/%1 (https://kestrand.example)").arg(version.isEmpty() ? QStringLiteral("dev") : version);
 }
 
-const QStringList audioExtensions = {QStringLiteral(".flac"), QStringLiteral(".mp3"), QStringLiteral(".m4a"),
-                                     QStringLiteral(".mp4"),  QStringLiteral(".aac"), QStringLiteral(".ogg"),
-                                     QStringLiteral(".oga"),  QStringLiteral(".opus"), QStringLiteral(".wav"),
-                                     QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
-                                     QStringLiteral(".wma")};
-constexpr qsizetype mostFiles = 500;
-
 QSet<QString> setOf(const QStringList& items) { return QSet<QString>(items.begin(), items.end()); }
 
 // How long the quit steps give the fade-out before they go on without it.
@@ -133,6 +129,19 @@ constexpr std::chrono::milliseconds deleteLimit{2000};
 constexpr std::chrono::milliseconds analysisStopLimit{1000};
 
 QCoro::Task<void> flushedDeletes(PlaylistsStore& playlists) { co_await playlists.flushDeletes(); }
+
+// A KS Server's record for the source moves, read within the start's limit.
+QCoro::Task<std::optional<QString>> keySecretAtStart(SecretStore& secrets, QString key, ks::Clock& clock,
+                                                     std::shared_ptr<bool> unanswered) {
+    if (*unanswered) throw platform::SecretStoreError(QStringLiteral("The secret store did not answer."));
+    try {
+        QCoro::Task<std::optional<QString>> reading = secrets.readWithin(std::move(key), SecretStore::startLimitMs, clock);
+        co_return co_await std::move(reading);
+    } catch (...) {
+        *unanswered = true;
+        throw;
+    }
+}
 
 // Waits for the task at most `limit`; a task cut off goes on by itself.
 QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit) {
@@ -174,25 +183,6 @@ Composition::~Composition() {
 void Composition::ran(int step) { done_.append(StepDone{step, true}); }
 void Composition::waits(int step) { done_.append(StepDone{step, false}); }
 
-QStringList Composition::audioFilesFromArgs(const QStringList& arguments) {
-    QStringList files;
-    QSet<QString> seen;
-    for (const QString& argument : arguments) {
-        if (files.size() >= mostFiles) break;
-        if (argument.startsWith(QLatin1Char('-'))) continue;
-        QString path = argument;
-        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) path = QUrl(argument).toLocalFile();
-        if (path.isEmpty()) continue;
-        const QString lower = path.toLower();
-        if (!std::any_of(audioExtensions.begin(), audioExtensions.end(), [&](const QString& e) { return lower.endsWith(e); }))
-            continue;
-        if (!QFileInfo(path).isFile() || seen.contains(lower)) continue;
-        seen.insert(lower);
-        files.append(path);
-    }
-    return files;
-}
-
 void Composition::prepare() {
     QPixmapCache::setCacheLimit(int(imageCacheBytes / 1024));
     preferences_ = std::make_unique<Preferences>(inputs_.preferencesFile);
@@ -214,11 +204,17 @@ QCoro::Task<void> Composition::openFiles(QStringList paths) {
 }
 
 QCoro::Task<void> Composition::moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
-                                                 Telemetry& telemetry) {
+                                                 Telemetry& telemetry, ks::Clock& clock) {
     try {
         source_moves::Moves moves = co_await source_moves::settleSubsonicIds(settings);
-        const source_moves::Moves ks =
-            co_await source_moves::settleKsServerIds(settings, [&secrets](QString key) { return secrets.read(std::move(key)); });
+        // A store that does not answer in time is not asked again at this start: the servers
+        // keep their ids until the next.
+        auto unanswered = std::make_shared<bool>(false);
+        source_moves::SecretReader reader = [&secrets, &clock, unanswered](QString key) {
+            return keySecretAtStart(secrets, std::move(key), clock, unanswered);
+        };
+        QCoro::Task<source_moves::Moves> settling = source_moves::settleKsServerIds(settings, std::move(reader));
+        const source_moves::Moves ks = co_await std::move(settling);
         for (const auto& [from, to] : ks)
             if (!moves.contains(from)) moves[from] = to;
         QCoro::Task<void> moving = source_moves::moveSources(std::move(moves), settings, std::move(folder));
@@ -259,8 +255,11 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     EqEngine* equalizer = eqEngine_.get();
     bridge.rebuiltHook = [equalizer] { equalizer->rebuilt(); };
     ran(2);
-    eqWatcher_ = EqOutputWatcher::platform(
-        EqOutputWatcher::systemReader(std::shared_ptr<platform::AudioOutputs>(platform::AudioOutputs::system())));
+    {
+        QCoro::Task<std::unique_ptr<EqOutputWatcher>> watching =
+            EqOutputWatcher::platform(std::shared_ptr<platform::AudioOutputs>(platform::AudioOutputs::system()));
+        eqWatcher_ = co_await std::move(watching);
+    }
     eqController_ = std::make_unique<EqController>(preferences, EqCapabilities::probe(), *eqEngine_, *eqWatcher_);
     ran(3);
 
@@ -333,7 +332,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 16. Source ids of older forms carry their data over; a failure is reported and the start
     // goes on (the same moves are worked out again at the next start).
     {
-        QCoro::Task<void> moving = moveSourcesAtStart(settings, *secrets_, support.path(), *telemetry_);
+        QCoro::Task<void> moving = moveSourcesAtStart(settings, *secrets_, support.path(), *telemetry_, ks::Clock::system());
         co_await std::move(moving);
     }
     ran(16);
@@ -348,6 +347,8 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     notices_ = std::make_unique<Notices>();
     Notices* notices = notices_.get();
     secrets_->setNoticeSink([notices](const QString& text) { notices->say(text); });
+    // Said before any screen listens: the notices keep it for the first that does.
+    if (const std::optional<QString>& equalizer = eqController_->loadNotice()) notices->say(*equalizer);
     ran(19);
     // 20. The cast controller.
     cast_ = std::make_unique<CastController>(
@@ -361,7 +362,12 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     bridge.reportSink = [engine](const aulo::OutputReport& report) { engine->publish(report); };
     exclusiveSetting_ = std::make_unique<ExclusiveSettingOf>(settings);
     exclusive_ = std::make_unique<aulo::ExclusiveOutput>(
-        exclusiveSetting_.get(), engine, [] { return QString(); },
+        exclusiveSetting_.get(), engine,
+        [eq] {
+            // The fallback output names no device: the notice then says what it is.
+            const EqOutput& output = eq->inUse();
+            return output.id == EqOutput::fallback().id ? QString() : output.name;
+        },
         [&player] { ks::runDetached(player.pause(), QStringLiteral("exclusive output pause: ")); },
         [notices](const QString& text) { notices->say(text); });
     ran(21);
@@ -404,8 +410,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     }
     const bool atLogin = inputs_.arguments.contains(QStringLiteral("--at-login")) ||
                          qEnvironmentVariable("KESTRAND_AT_LOGIN") == QStringLiteral("1");
-    openInMini_ = filesGiven_ && (settings.openFileView() == OpenFileView::miniPlayer ||
-                                  (settings.openFileView() == OpenFileView::last && settings.openFileLastMini()));
+    openInMini_ = filesGiven_ && filesGoToMini();
     startAway_ = atLogin && settings.startMinimised() && !filesGiven_;
     const bool showOnFirstFrame = !openInMini_ && !startAway_;
     ran(28);
@@ -495,11 +500,10 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     CombinedBackend& combined = *combined_;
     combined.setKeptTags(tagStore_.get());
     combined.setArtistPhotos(photos_.get());
-    combined.setFileTagReading(fileTags_.get());
     following_ = std::make_unique<KeptFollowing>(combined, tagStore_.get());
     indexing_ = std::make_unique<ArtistsIndexing>(combined, indexStore_.get());
-    indexFileReading_ = std::make_unique<IndexFileReading>(*fileTags_);
-    indexing_->setFileReading(indexFileReading_.get());
+    // The reading of server files' tags, with its notices back to the index and the library.
+    fileTagConnection_ = std::make_unique<FileTagConnection>(combined, *indexing_, *fileTags_);
     combined.setArtistsIndex(indexing_.get());
     auto edits = std::make_unique<KeptEdits>(combined, tagStore_.get());
     KeptEdits* keptEdits = edits.get();
@@ -509,7 +513,6 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     searchViews_ = std::make_unique<CombinedArtistViews>(combined, indexing_.get(), &lists, &lists);
     combined.setSearchPart(std::make_unique<CombinedSearcher>(combined, *searchViews_, indexing_.get(), &lists, &lists,
                                                               following_.get()));
-    artistsPass_ = std::make_unique<ArtistsPass>();
     // 42. The stores follow an artist that took another id or name.
     TurnedOff* offItems = turnedOff_.get();
     ArtistSplits* splits = splits_.get();
@@ -531,7 +534,13 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     player.isBook = [&settings](const ks::Track& track) { return isBookTrack(track, setOf(settings.bookLibraries())); };
     ran(43);
     waits(44);
-    waits(45);
+    // 45. The links inbox says "ready": what later launches handed the host comes now. Its file
+    // batches are taken once the mini player exists (step 53).
+    linkInbox_ = std::make_unique<LinkInbox>(inputs_.messenger);
+    WindowState* shown = windowState_.get();
+    linkInbox_->quitting = [shown] { return shown->closing(); };
+    ks::runDetached(linkInbox_->listen(), QStringLiteral("Links unavailable: "));
+    ran(45);
     // 46. Saved radios.
     savedRadios_ = std::make_unique<SavedRadios>(&preferences);
     SavedRadios* radios = savedRadios_.get();
@@ -554,7 +563,11 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 52. The mini player, shown for opened files when they go to it.
     makeMiniPlayer();
     ran(52);
-    for (int step = 53; step <= 55; ++step) waits(step);
+    // 53. Files handed over later play, one batch after the other.
+    linkInbox_->onFiles = [this](QStringList paths) { queueFileBatch(std::move(paths)); };
+    ran(53);
+    waits(54);
+    waits(55);
 
     // 56, 57. The quit hooks (the tray's and the updater's come with them) and live resize.
     windowState.quitHandler = [this] { return quit(); };
@@ -613,6 +626,42 @@ void Composition::makeMiniPlayer() {
     if (openInMini_) mini.presentForFiles();
 }
 
+bool Composition::filesGoToMini() const {
+    const OpenFileView view = settings_->openFileView();
+    return view == OpenFileView::miniPlayer || (view == OpenFileView::last && settings_->openFileLastMini());
+}
+
+void Composition::queueFileBatch(QStringList paths) {
+    fileBatches_.append(std::move(paths));
+    if (openingBatches_) return;
+    openingBatches_ = true;
+    ks::runDetached(openFileBatches(this), QStringLiteral("opening files failed: "));
+}
+
+QCoro::Task<void> Composition::openFileBatches(QPointer<Composition> self) {
+    while (self && !self->fileBatches_.isEmpty()) {
+        const QStringList batch = self->fileBatches_.takeFirst();
+        try {
+            QCoro::Task<void> opening = self->openFiles(batch);
+            co_await std::move(opening);
+            if (!self) co_return;
+            WindowState& window = *self->windowState_;
+            if (window.onScreen()) continue;
+            if (self->filesGoToMini() && self->miniPlayer_ && self->secondWindows_->enabled()) {
+                self->miniPlayer_->presentForFiles();
+            } else {
+                try {
+                    co_await window.bringForward();
+                } catch (...) {
+                }
+            }
+        } catch (...) {
+            ks::debugLog(QStringLiteral("opening files failed: ") + ks::messageOf(std::current_exception()));
+        }
+    }
+    if (self) self->openingBatches_ = false;
+}
+
 void Composition::startWindows() {
     if (windowsStarted_) return;
     windowsStarted_ = true;
@@ -656,7 +705,7 @@ void Composition::buildTree() {
     tree.give(QStringLiteral("ArtistSplits"), splits_.get());
     tree.give(QStringLiteral("ArtistBackgrounds"), backgrounds_.get());
     tree.give(QStringLiteral("TagStore"), tagStore_.get());
-    tree.give(QStringLiteral("ArtistsPass"), artistsPass_.get());
+    tree.give(QStringLiteral("ArtistsPass"), &indexing_->pass());
     tree.create(QStringLiteral("RatingsStore"), [] { return new RatingsStore; });
     tree.give(QStringLiteral("PlaylistsStore"), playlists_.get());
     tree.create(QStringLiteral("SmartPlaylists"), [this]() -> QObject* {

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +40,6 @@ class ArtistBackgrounds;
 class ArtistPhotos;
 class ArtistsIndexStore;
 class ArtistsIndexing;
-class ArtistsPass;
 class ArtistSplits;
 class BookPlayer;
 class MiniPlayer;
@@ -50,11 +50,12 @@ class BookshelfPlayer;
 class CombinedArtistViews;
 class CombinedBackend;
 class CommandRunner;
+class FileTagConnection;
 class FileTagReading;
 class FileTagStore;
-class IndexFileReading;
 class KeptFollowing;
 class LibraryFilter;
+class LinkInbox;
 class ComposerCheck;
 class LoudnessScan;
 class LoudnessStore;
@@ -124,8 +125,9 @@ public:
     // Steps 1 to 64. `runAppView` is step 59: the app view starts reading the tree.
     QCoro::Task<void> start(std::function<void(StoreTree&)> runAppView);
     // Step 16: the source moves, any failure reported once as "source-moves".
+    // The secret store is waited for at most SecretStore::startLimitMs on the clock.
     static QCoro::Task<void> moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
-                                                Telemetry& telemetry);
+                                                Telemetry& telemetry, ks::Clock& clock);
     // The 14 quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
     // history and volume flushed.
     QCoro::Task<void> quit();
@@ -137,10 +139,6 @@ public:
 
     // What the start did with each step, in order.
     const QList<StepDone>& stepsDone() const { return done_; }
-    // The audio files among the arguments: at most 500 existing files with an audio extension,
-    // "file:" addresses as paths, arguments beginning with "-" skipped, repeats (in any case)
-    // dropped.
-    static QStringList audioFilesFromArgs(const QStringList& arguments);
     // Opens the existing files among the paths as opened-files tracks and plays them.
     QCoro::Task<void> openFiles(QStringList paths);
 
@@ -182,6 +180,11 @@ private:
     void buildTree();
     void restoreQueueOnce();
     void checkComposers();
+    // Opened files show in the mini player, as the settings say (when it can be shown).
+    bool filesGoToMini() const;
+    // Files handed over by later launches: each batch opens after the one before it has.
+    void queueFileBatch(QStringList paths);
+    static QCoro::Task<void> openFileBatches(QPointer<Composition> self);
 
     StartInputs inputs_;
     QList<StepDone> done_;
@@ -223,7 +226,6 @@ private:
     std::unique_ptr<ArtistsIndexStore> indexStore_;
     std::unique_ptr<ArtistsIndexing> indexing_;
     std::unique_ptr<CombinedArtistViews> searchViews_;
-    std::unique_ptr<ArtistsPass> artistsPass_;
     std::unique_ptr<LibraryFilter> libraryFilter_;
     std::unique_ptr<ComposerCheck> composerCheck_;
     std::unique_ptr<PlaylistsStore> playlists_;
@@ -235,7 +237,7 @@ private:
     std::unique_ptr<TagStore> tagStore_;
     std::shared_ptr<FileTagStore> fileTagStore_;
     std::unique_ptr<FileTagReading> fileTags_;
-    std::unique_ptr<IndexFileReading> indexFileReading_;
+    std::unique_ptr<FileTagConnection> fileTagConnection_; // after the reading, the index and the library it joins
     std::unique_ptr<ArtistPhotos> photos_;
     std::unique_ptr<VisualizerFeed> feed_;
     std::unique_ptr<WindowState> windowState_;
@@ -246,6 +248,9 @@ private:
     std::unique_ptr<StoreTree> tree_;
     std::unique_ptr<KsHome> ksHome_; // made beside the app state
     AppState* appState_ = nullptr; // owned by the store tree
+    std::unique_ptr<LinkInbox> linkInbox_;
+    QList<QStringList> fileBatches_;
+    bool openingBatches_ = false;
     QStringList files_;
     bool filesGiven_ = false;
     bool startAway_ = false;

@@ -5,11 +5,27 @@
 namespace app {
 namespace {
 
-void scrubTexts(nlohmann::ordered_json& value) {
+// Deeper than any data this program attaches; what lies below is replaced, not sent unread.
+constexpr int deepestScrubbedLevel = 32;
+
+void scrubTexts(nlohmann::ordered_json& value, int level = 0) {
     if (value.is_string()) {
         value = utf8(scrub(fromUtf8(value.get<std::string>())));
     } else if (value.is_structured()) {
-        for (auto& inner : value) scrubTexts(inner);
+        if (level >= deepestScrubbedLevel) {
+            value = "[too deep]";
+            return;
+        }
+        if (value.is_array()) {
+            for (auto& inner : value) scrubTexts(inner, level + 1);
+            return;
+        }
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            if (member->is_string() && TextScrubber::standard().isSecretMember(fromUtf8(member.key())))
+                *member = "[redacted]";
+            else
+                scrubTexts(*member, level + 1);
+        }
     }
 }
 
@@ -17,11 +33,7 @@ void scrubTexts(nlohmann::ordered_json& value) {
 
 CrashBreadcrumb scrubBreadcrumb(CrashBreadcrumb breadcrumb) {
     breadcrumb.message = scrub(breadcrumb.message);
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : breadcrumb.data.items()) {
-        data[key] = value.is_string() ? nlohmann::ordered_json(utf8(scrub(fromUtf8(value.get<std::string>())))) : value;
-    }
-    breadcrumb.data = std::move(data);
+    scrubTexts(breadcrumb.data);
     return breadcrumb;
 }
 

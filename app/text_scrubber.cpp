@@ -52,14 +52,35 @@ TextScrubber::TextScrubber(const QString& lyricsHost, const QString& homeFolder)
     };
     const QString restOfLine = QStringLiteral("[^\"'\\r\\n]");
 
-    // Tokens and passwords.
+    // Tokens and passwords. A secret travels under a name in a few forms: a JSON member, a header
+    // line, or name=value in a query, a fragment, a header's list or free text, the "=" and the
+    // separators possibly percent-encoded. The patterns are joined with "+", not arg(), since arg()
+    // would read "%3D" as a marker.
+    const QString secretName = QStringLiteral(
+        "[\\w-]*(?:token|password|passwd|secret|api[_-]?key|authorization)|pw|pwd|sk|api_sig|(?:set-)?cookie");
+    const QString headerName = QStringLiteral(
+        "(?:Proxy-)?Authorization|(?:Set-)?Cookie|X-[\\w-]*(?:Token|Authorization|Key|Secret|Password|Session)");
+    const QString nameAndEquals = QStringLiteral("(?<![\\w-])(") + secretName + QStringLiteral(")(=|%3D)");
+    const QString unquotedValue = QStringLiteral("(?:(?!%26)[^&\\s\"])+");
+    secretMember_ = QRegularExpression(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:") + secretName + QStringLiteral("|code)")), anyCase);
+
     add(QStringLiteral("X-Plex-Token=[^&\\s\"]+"), QStringLiteral("X-Plex-Token=[redacted]"), anyCase);
-    add(QStringLiteral("([?&])(t|s|p|u|password|token|api_key|apikey|sk|api_sig|access_token)=[^&\\s\"]+"),
-        QStringLiteral("\\1\\2=[redacted]"), anyCase);
-    add(QStringLiteral("Token=\"[^\"]*\""), QStringLiteral("Token=\"[redacted]\""), anyCase);
-    add(QStringLiteral("\\b(Authorization|Proxy-Authorization|X-Plex-Token|X-Emby-Token|X-MediaBrowser-Token|"
-                       "X-Emby-Authorization)(\\s*:\\s*)%1+").arg(restOfLine),
+    // The user and password of an address in any scheme (up to the last "@" before the path).
+    add(QStringLiteral("\\b([a-z][a-z0-9+.\\-]*://)[^/\\s\"'?#]+@"), QStringLiteral("\\1[redacted]@"), anyCase);
+    add(QStringLiteral("(\"(?:") + secretName + QStringLiteral("|code)\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""),
+        QStringLiteral("\\1\"[redacted]\""), anyCase);
+    // A header to the end of its line; "Cookie::" is a scope of code, not a header.
+    add(QStringLiteral("\\b(") + headerName + QStringLiteral(")(\\s*:(?!:)\\s*)") + restOfLine + QLatin1Char('+'),
         QStringLiteral("\\1\\2[redacted]"), anyCase);
+    add(QStringLiteral("Token=\"[^\"]*\""), QStringLiteral("Token=\"[redacted]\""), anyCase);
+    add(nameAndEquals + QStringLiteral("\"[^\"]*\""), QStringLiteral("\\1\\2\"[redacted]\""), anyCase);
+    add(nameAndEquals + QStringLiteral("'[^']*'"), QStringLiteral("\\1\\2'[redacted]'"), anyCase);
+    add(nameAndEquals + QStringLiteral("(?!')") + unquotedValue, QStringLiteral("\\1\\2[redacted]"), anyCase);
+    // Names too short or too common to take out anywhere else: only as a parameter of a query or a
+    // fragment (the Subsonic credentials, a sign-in PIN's code).
+    add(QStringLiteral("([?&#;]|%3F|%26|%23)(t|s|p|u|code)(=|%3D)") + unquotedValue,
+        QStringLiteral("\\1\\2\\3[redacted]"), anyCase);
     add(QStringLiteral("\\b(Bearer)\\s+[^\\s\"',;]+"), QStringLiteral("\\1 [redacted]"), anyCase);
     // "Token" then a word of eight or more characters with a digit in it: a credential, not prose.
     add(QStringLiteral("\\b(Token)\\s+(?=[^\\s\"',;]*\\d)[^\\s\"',;]{8,}"), QStringLiteral("\\1 [redacted]"), anyCase);
@@ -89,6 +110,8 @@ TextScrubber::TextScrubber(const QString& lyricsHost, const QString& homeFolder)
             .arg(fileExtensions.join(QLatin1Char('|'))),
         QStringLiteral("[host]"));
 }
+
+bool TextScrubber::isSecretMember(const QString& name) const { return secretMember_.match(name).hasMatch(); }
 
 QString TextScrubber::scrub(QString text) const {
     for (const Rule& rule : rules_) text.replace(rule.pattern, rule.replacement);

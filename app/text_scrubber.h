@@ -18,6 +18,10 @@ public:
 
     QString scrub(QString text) const;
 
+    // Whether a JSON member of this name holds a secret as a whole ("password", "AccessToken",
+    // "X-Plex-Token", "code", in any case): its text value is taken out whatever it looks like.
+    bool isSecretMember(const QString& name) const;
+
     // The scrubber of this process: the lyrics service's own host and the user's home folder.
     static const TextScrubber& standard();
 
@@ -28,6 +32,7 @@ private:
     };
 
     std::vector<Rule> rules_;
+    QRegularExpression secretMember_;
 };
 
 // The standard scrubber's result.

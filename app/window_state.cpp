@@ -200,6 +200,9 @@ QCoro::Task<void> WindowState::initialize(Preferences& preferences, WindowManage
     if (window.isMinimised()) window.restore();
     window.setSize(collapsed ? compactSize : fullSize);
     window.centre();
+    // The first size is larger than many screens: centred on a smaller one it would reach past
+    // its edges, with the header and its window buttons out of reach.
+    window.setBounds(onScreenBounds(window.bounds()));
     window.setMinimumSize(collapsed ? compactMinimum : fullMinimum);
     window.setTitle(QStringLiteral("Kestrand"));
     window.hideTitleBar();
@@ -394,6 +397,7 @@ QCoro::Task<void> WindowState::switchTo(bool compact) {
             if (!saved) {
                 window.setSize(fullSize);
                 window.centre();
+                window.setBounds(onScreenBounds(window.bounds()));
             } else {
                 window.setBounds(onScreenBounds(*saved));
             }

@@ -15,7 +15,8 @@ struct AudioOutputDevice {
     QString bus;        // "bluetooth", "usb", "pci", … or empty when unknown
 };
 
-// Reads which output device the sound goes to.
+// Reads which output device the sound goes to, on one thread at a time (a worker's: a reading
+// waits on the sound server).
 class AudioOutputs {
 public:
     virtual ~AudioOutputs() = default;
@@ -24,6 +25,9 @@ public:
     // device. Throws std::runtime_error (with a sentence) when the sound server answers but the device cannot be read.
     // Blocks for at most about a second.
     virtual std::optional<AudioOutputDevice> defaultOutput() = 0;
+    // Ends a reading under way on another thread at once, with no device, and makes every later
+    // one end so too. Safe from any thread.
+    virtual void stop() = 0;
 
     // The outputs of this machine's sound server.
     static std::unique_ptr<AudioOutputs> system();

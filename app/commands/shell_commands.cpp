@@ -110,17 +110,20 @@ void ShellCommands::build() {
         },
         noDialog);
     if (hooks_.toggleMini) add("view.mini", hooks_.toggleMini, always);
-    add("library.search", [this] { call(hooks_.search); }, noDialog);
-    add("library.newPlaylist", [this, inFull] { inFull(hooks_.newPlaylist); }, noDialog);
-    add(
-        "library.edit",
-        [this, inFull] {
-            const std::optional<ks::Track> track = player_.current();
-            if (!track || !hooks_.editAction) return;
-            if (std::function<void()> edit = hooks_.editAction(*track)) inFull(std::move(edit));
-        },
-        [this, noDialog] { return noDialog() && this->hasTrack(); });
-    add("app.settings", [this, inFull] { inFull(hooks_.settings); }, noDialog);
+    // A command that opens one of the shell's screens is bound only when the shell gives that
+    // screen, so that the runner never lists as enabled a command that would do nothing.
+    if (hooks_.search) add("library.search", [this] { call(hooks_.search); }, noDialog);
+    if (hooks_.newPlaylist) add("library.newPlaylist", [this, inFull] { inFull(hooks_.newPlaylist); }, noDialog);
+    if (hooks_.editAction)
+        add(
+            "library.edit",
+            [this, inFull] {
+                const std::optional<ks::Track> track = player_.current();
+                if (!track) return;
+                if (std::function<void()> edit = hooks_.editAction(*track)) inFull(std::move(edit));
+            },
+            [this, noDialog] { return noDialog() && this->hasTrack(); });
+    if (hooks_.settings) add("app.settings", [this, inFull] { inFull(hooks_.settings); }, noDialog);
 }
 
 void ShellCommands::seek(ks::Duration delta) {

@@ -16,7 +16,8 @@ class PlayerService;
 class RatingsStore;
 
 // What the library shell lends its commands: its state, its panels and the actions of other
-// screens. An absent hook leaves its part out (for `toggleMini`: the command is not bound).
+// screens. An absent hook leaves its part out; without `search`, `newPlaylist`, `editAction`,
+// `settings` or `toggleMini` the command is not bound at all.
 struct ShellHooks {
     std::function<bool()> noDialog;      // no dialog or other page lies over the shell
     std::function<bool()> compact;       // the compact window is shown

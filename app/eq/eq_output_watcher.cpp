@@ -1,8 +1,11 @@
 #include "app/eq/eq_output_watcher.h"
 
-#include "ks_core/base/error.h"
+#include "app/eq/eq_output_reading.h"
+#include "ks_core/base/clock_wait.h"
 #include "ks_core/base/log.h"
 #include "platform/audio_outputs.h"
+
+#include <QThread>
 
 namespace app {
 namespace {
@@ -25,48 +28,57 @@ EqOutput eqOutputOf(const platform::AudioOutputDevice& device) {
     return {device.id, device.name, deviceKind(device.formFactor, device.bus, device.name)};
 }
 
-std::unique_ptr<EqOutputWatcher> EqOutputWatcher::platform(Reader reader, ks::Clock& clock) {
-    EqOutput initial = EqOutput::fallback();
-    try {
-        if (std::optional<EqOutput> read = reader()) initial = std::move(*read);
-    } catch (const std::exception& failure) {
-        ks::debugLog(outputUnreadable + ks::messageOf(failure));
-    }
-    return std::make_unique<EqOutputWatcher>(std::move(reader), std::move(initial), clock);
+EqOutputWatcher::EqOutputWatcher(EqOutput initial, QObject* parent)
+    : QObject(parent), current_(std::move(initial)), firstReading_(std::make_shared<ks::OneShot>()) {}
+
+EqOutputWatcher::~EqOutputWatcher() { dispose(); }
+
+QCoro::Task<std::unique_ptr<EqOutputWatcher>> EqOutputWatcher::platform(std::shared_ptr<::platform::AudioOutputs> outputs,
+                                                                         std::chrono::milliseconds period, ks::Clock& clock) {
+    auto watcher = std::make_unique<EqOutputWatcher>(EqOutput::fallback());
+    watcher->watch(std::move(outputs), period);
+    QCoro::Task<bool> first = ks::OneShot::wait(watcher->firstReading_, clock, firstReadingMs);
+    if (!co_await std::move(first)) ks::debugLog(outputUnreadable + QStringLiteral("the sound server did not answer in time."));
+    co_return std::move(watcher);
 }
 
-EqOutputWatcher::Reader EqOutputWatcher::systemReader(std::shared_ptr<::platform::AudioOutputs> outputs) {
-    return [outputs]() -> std::optional<EqOutput> {
-        const std::optional<::platform::AudioOutputDevice> device = outputs->defaultOutput();
-        if (!device) return std::nullopt;
-        return eqOutputOf(*device);
-    };
+void EqOutputWatcher::watch(std::shared_ptr<::platform::AudioOutputs> outputs, std::chrono::milliseconds period) {
+    outputs_ = outputs;
+    thread_ = std::make_unique<QThread>();
+    thread_->setObjectName(QStringLiteral("output watcher"));
+    reading_ = new EqOutputReading(std::move(outputs), period);
+    reading_->moveToThread(thread_.get());
+    connect(thread_.get(), &QThread::started, reading_, &EqOutputReading::begin);
+    connect(thread_.get(), &QThread::finished, reading_, &QObject::deleteLater);
+    connect(reading_, &EqOutputReading::read, this, &EqOutputWatcher::report);
+    connect(reading_, &EqOutputReading::failed, this, &EqOutputWatcher::failed);
+    thread_->start();
 }
 
-EqOutputWatcher::EqOutputWatcher(Reader reader, EqOutput initial, ks::Clock& clock)
-    : reader_(std::move(reader)), current_(std::move(initial)), timer_(clock.makeTimer()) {
-    timer_->setRepeating(true);
-    timer_->onTimeout = [this] { poll(); };
-    timer_->start(pollMs);
+void EqOutputWatcher::report(const std::optional<EqOutput>& output) {
+    if (disposed_) return;
+    firstReading_->signal();
+    if (!output || *output == current_) return;
+    current_ = *output;
+    Q_EMIT changed(current_);
 }
 
-EqOutputWatcher::~EqOutputWatcher() = default;
+void EqOutputWatcher::failed(const QString& why) {
+    if (disposed_) return;
+    firstReading_->signal();
+    ks::debugLog(outputUnreadable + why);
+}
 
-void EqOutputWatcher::dispose() { timer_->stop(); }
-
-void EqOutputWatcher::poll() {
-    if (polling_) return;
-    polling_ = true;
-    try {
-        std::optional<EqOutput> read = reader_();
-        if (read && *read != current_) {
-            current_ = std::move(*read);
-            Q_EMIT changed(current_);
-        }
-    } catch (const std::exception& failure) {
-        ks::debugLog(outputUnreadable + ks::messageOf(failure));
-    }
-    polling_ = false;
+void EqOutputWatcher::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    if (!thread_) return;
+    disconnect(reading_, nullptr, this, nullptr);
+    outputs_->stop();
+    thread_->quit();
+    thread_->wait();
+    reading_ = nullptr;
+    thread_.reset();
 }
 
 } // namespace app

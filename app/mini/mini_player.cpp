@@ -207,6 +207,7 @@ QCoro::Task<void> MiniPlayer::openWindow() {
     const auto lost = [&] { return !self || self->closed_ || self->window_ != made || made->gone(); };
     if (lost()) co_return;
     size_ = NativePanel::style(native, windowSize, true);
+    inset_ = NativePanel::contentInset(native);
     co_await clock_.sleep(styleWaitMs);
     if (lost()) co_return;
     co_await NativePanel::settle(native, windowSize, clock_);
@@ -264,8 +265,14 @@ QRectF MiniPlayer::alwaysRect() {
         return best ? Placement::fitInto(rect, best->work) : rect;
     }
     if (const std::optional<DisplayInfo> display = Placement::pick(displays, std::nullopt, mainBounds()))
-        return Placement::inCorner(display->work, size_, ScreenCorner::bottomRight);
+        return inCorner(display->work, ScreenCorner::bottomRight);
     return QRectF(QPointF(100, 100), size_);
+}
+
+QRectF MiniPlayer::inCorner(const QRectF& work, ScreenCorner corner) const {
+    // What the user sees is the content: the frame's shadow around it is transparent.
+    const QRectF content = Placement::inCorner(work, windowSize, corner);
+    return QRectF(content.topLeft() - inset_, size_);
 }
 
 std::optional<MiniPlayer::AutoPlace> MiniPlayer::autoPlace() {
@@ -275,7 +282,7 @@ std::optional<MiniPlayer::AutoPlace> MiniPlayer::autoPlace() {
         Placement::pick(displays, key.isEmpty() ? std::nullopt : std::optional<QString>(key), mainBounds());
     if (!display) return std::nullopt;
     const ScreenCorner corner = settings_.miniCorner();
-    QRectF target = Placement::fitInto(Placement::inCorner(display->work, size_, corner), display->work);
+    QRectF target = Placement::fitInto(inCorner(display->work, corner), display->work);
     target.moveTopLeft(Placement::snap(target.topLeft(), display->scale));
     std::optional<QPointF> start = Placement::slideStart(target, corner, *display, displays);
     if (start) start = Placement::snap(*start, display->scale);

@@ -115,11 +115,14 @@ public:
     std::shared_ptr<SecondWindow> window() const { return window_; }
     // The window's outer size: its content and the frame's shadow around it.
     QSizeF outerSize() const { return size_; }
+    // The content's top-left inside the window: the frame's shadow margin.
+    QPointF contentInset() const { return inset_; }
     const HotCornerWatch& hotCorner() const { return watch_; }
     std::optional<QRectF> hotSquare() const { return hotSquare_; }
     std::optional<QRectF> hotRegion() const { return hotRegion_; }
 
-    // Where the window goes in `always`, and in `auto` (display, target, slide start).
+    // Where the window goes in `always`, and in `auto` (display, target, slide start): the
+    // window's outer rectangle, its content 16 px inside the corner.
     struct AutoPlace {
         DisplayInfo display;
         QRectF target;
@@ -157,6 +160,8 @@ private:
     QCoro::Task<void> openWindow();
     QCoro::Task<void> configure(MiniPlayerMode old, bool moved);
     std::optional<QRectF> mainBounds();
+    // The window's outer rectangle whose content lies 16 px inside the corner of the work area.
+    QRectF inCorner(const QRectF& work, ScreenCorner corner) const;
     QCoro::Task<void> enter();
     void slide(QPointF from, QPointF to, qint64 durationMs, bool easeOut, std::function<void()> done);
     void maybeLeave();
@@ -199,6 +204,7 @@ private:
     bool failed_ = false;
     bool closed_ = false;
     QSizeF size_ = windowSize;
+    QPointF inset_;
     MiniPlayerMode applied_ = MiniPlayerMode::off;
     std::optional<PlacementRecord> appliedRecord_;
     bool forced_ = false;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr qint64 staleLastMs = 300'000;
 constexpr qint64 tellAgainMs = 5'000;
-constexpr ks::Duration nearEnd = std::chrono::seconds(10);
+constexpr ks::Duration failureNearEnd = std::chrono::seconds(10);
 
 void runDetached(QCoro::Task<void> task) { ks::runDetached(std::move(task), QStringLiteral("playback failures: ")); }
 
@@ -185,7 +185,7 @@ QCoro::Task<void> PlaybackFailures::onLoadFailed(Failure failure) {
             position = last_->position;
         } else if (failure.index > 0 && failure.loaded[failure.index - 1]->id == last_->entryId) {
             const QueueEntryPtr previous = failure.loaded[failure.index - 1];
-            if (previous->track.duration - last_->position > nearEnd) {
+            if (previous->track.duration - last_->position > failureNearEnd) {
                 at = previous;
                 position = last_->position;
             }

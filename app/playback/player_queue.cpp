@@ -312,11 +312,6 @@ QCoro::Task<void> PlayerService::playOnTop(QList<ks::Track> tracks, QString labe
 QCoro::Task<void> PlayerService::playPicked(CombinedBackend* backend, QList<ks::Track> tracks, QString label, int index,
                                             QSet<QString> picked, std::optional<QString> thumb,
                                             std::optional<QString> contextId) {
-    if (keepsQueue()) {
-        if (index < 0 || index >= tracks.size()) co_return;
-        co_await playNow(backend, tracks[index], label, thumb, contextId);
-        co_return;
-    }
     co_await playContext(backend, std::move(tracks), std::move(label), std::move(picked), false, index, std::move(thumb),
                          std::move(contextId));
 }

@@ -163,6 +163,8 @@ public:
                                   std::optional<bool> shuffled = std::nullopt, std::optional<int> startAt = std::nullopt,
                                   std::optional<QString> thumb = std::nullopt,
                                   std::optional<QString> contextId = std::nullopt);
+    // A row picked in a list (a double click, Enter): the list plays from that row, unshuffled,
+    // in place of the queue or on top of a kept one.
     QCoro::Task<void> playPicked(CombinedBackend* backend, QList<ks::Track> tracks, QString label, int index,
                                  QSet<QString> picked = {}, std::optional<QString> thumb = std::nullopt,
                                  std::optional<QString> contextId = std::nullopt);

@@ -18,7 +18,7 @@ constexpr qint64 volumeSaveDelayMs = 600;
 constexpr qint64 glideStepMs = 30;
 constexpr int glideSteps = 50;
 constexpr qint64 levelDelayMs = 200;
-constexpr ks::Duration nearEnd = std::chrono::milliseconds(1500);
+constexpr ks::Duration levelNearEnd = std::chrono::milliseconds(1500);
 
 
 } // namespace
@@ -173,7 +173,7 @@ bool PlayerService::levelledNearEnd() const {
     if (!levelled_) return false;
     ks::Duration length = levelled_->track.duration;
     if (length <= ks::Duration{0}) length = levelledDuration_.value_or(ks::Duration{0});
-    return length > ks::Duration{0} && length - levelledPosition_ < nearEnd;
+    return length > ks::Duration{0} && length - levelledPosition_ < levelNearEnd;
 }
 
 void PlayerService::levelledAt(const QueueEntryPtr& entry, ks::Duration position, std::optional<ks::Duration> duration) {

@@ -1,5 +1,6 @@
 #include "app/smart/smart_rules.h"
 
+#include "ks_core/base/count_text.h"
 #include "ks_core/models/enum_names.h"
 #include "ks_core/slices.h"
 
@@ -402,7 +403,7 @@ QString SmartRules::describe() const {
     QString tail;
     if (!limit) tail = sort == SmartSort::random ? QStringLiteral("At random") : QStringLiteral("By ") + order;
     else
-        tail = QString::number(*limit) + QStringLiteral(" tracks, ") +
+        tail = ks::countText(*limit, QStringLiteral("track"), QStringLiteral("tracks")) + QStringLiteral(", ") +
                (sort == SmartSort::random ? QStringLiteral("at random") : QStringLiteral("by ") + order);
     return head + QStringLiteral(". ") + tail + QStringLiteral(".");
 }

@@ -226,11 +226,7 @@ QCoro::Task<void> AppState::init() {
 QCoro::Task<void> AppState::start() {
     auto alive = alive_;
     ks::runDetached(ks::ThisComputer::load(), QStringLiteral("this computer's addresses: "));
-    QCoro::Task<void> plexOpening = openPlexClients();
-    co_await std::move(plexOpening);
-    if (!*alive) co_return;
-    plexToken_ = co_await parts_.secrets.read(secret_keys::plexToken);
-    plexAccount_ = co_await parts_.secrets.read(secret_keys::plexAccount);
+    // Nothing here touches the secret store: a saved server's connection reads what it needs.
     try {
         QCoro::Task<LocalBackend*> opening = ensureLocal();
         co_await opening;
@@ -267,7 +263,12 @@ QCoro::Task<void> AppState::migrate() {
     const QString mode = settings.sourceMode();
     std::optional<SavedServer> made;
     SecretRecord record;
-    const auto secret = [&secrets](const char* key) { return secrets.read(QString::fromLatin1(key)); };
+    // The store is waited for at most a while each time; one that does not answer fails the
+    // migration, which runs again at the next start.
+    ks::Clock& clock = clock_;
+    const auto secret = [&secrets, &clock](const char* key) {
+        return secrets.readWithin(QString::fromLatin1(key), SecretStore::startLimitMs, clock);
+    };
     if (mode == QStringLiteral("plex")) {
         const std::optional<QString> last = co_await secret("plex.lastServer");
         if (last) made = SavedServer{QStringLiteral("plex:") + *last, mode, QStringLiteral("s"), {}};
@@ -301,14 +302,22 @@ QCoro::Task<void> AppState::migrate() {
         }
     }
     if (made) {
-        if (!record.isEmpty()) co_await secrets.set(made->secretKey(), recordText(record));
+        if (!record.isEmpty()) co_await secrets.setWithin(made->secretKey(), recordText(record), SecretStore::startLimitMs, clock);
         servers_.push_back(std::make_unique<ServerSource>(*made));
     }
     QList<SavedServer> list;
     for (const auto& entry : servers_) list.append(entry->saved);
     co_await settings.setServers(list, qint64(list.size()));
-    for (const QString& key : secret_keys::earlierForm) co_await secrets.remove(key);
-    if (!mode.isEmpty()) co_await settings.setSourceMode(QString());
+    // Without a mode no earlier version kept a source, and a first start asks nothing of the store.
+    if (mode.isEmpty()) co_return;
+    try {
+        for (const QString& key : secret_keys::earlierForm)
+            co_await secrets.setWithin(key, std::nullopt, SecretStore::startLimitMs, clock);
+    } catch (...) {
+        ks::debugLog(QStringLiteral("the sign-ins of an earlier version stay in the secret store: ") +
+                     ks::messageOf(std::current_exception()));
+    }
+    co_await settings.setSourceMode(QString());
 }
 
 QCoro::Task<LocalBackend*> AppState::ensureLocal() {

@@ -271,6 +271,9 @@ private:
 
     // Plex.
     QCoro::Task<void> openPlexClients();
+    // Reads the Plex sign-in from the secret store, once: only a sign-in or a connection to a
+    // saved Plex server needs it. A store that fails leaves none.
+    QCoro::Task<void> readPlexSignIn();
     QCoro::Task<void> reconnectPlex(QList<ServerSource*> entries);
     QCoro::Task<std::pair<QList<PlexServer>, std::optional<QString>>> fetchServers();
     QCoro::Task<void> connectPlexSource(ServerSource* source, bool listed);
@@ -293,6 +296,7 @@ private:
     std::optional<QString> error_;
     std::optional<QString> plexToken_;
     std::optional<QString> plexAccount_;
+    bool plexSignInRead_ = false; // the two above hold what the store keeps, or a newer sign-in
     std::optional<PlexIdentity> identity_;
     std::unique_ptr<PlexAuth> auth_;
     std::unique_ptr<PlexResources> resources_;

@@ -54,11 +54,31 @@ QCoro::Task<void> AppState::openPlexClients() {
     resources_ = std::make_unique<PlexResources>(*identity_, sites, clock_);
 }
 
+QCoro::Task<void> AppState::readPlexSignIn() {
+    if (plexSignInRead_) co_return;
+    auto alive = alive_;
+    std::optional<QString> token;
+    std::optional<QString> account;
+    try {
+        token = co_await parts_.secrets.read(secret_keys::plexToken);
+        if (token && !token->isEmpty()) account = co_await parts_.secrets.read(secret_keys::plexAccount);
+    } catch (...) {
+        if (*alive) ks::debugLog(QStringLiteral("plex sign-in not read: ") + ks::messageOf(std::current_exception()));
+        token.reset();
+        account.reset();
+    }
+    // A sign-in that ended meanwhile is newer than what was read.
+    if (!*alive || plexSignInRead_) co_return;
+    plexSignInRead_ = true;
+    plexToken_ = token;
+    plexAccount_ = account;
+}
+
 // --- reopening -------------------------------------------------------------------------------
 
 QCoro::Task<void> AppState::reconnectPlex(QList<ServerSource*> entries) {
     auto alive = alive_;
-    co_await openPlexClients();
+    co_await readPlexSignIn();
     if (!*alive) co_return;
     const auto failAll = [this, &entries](const QString& text) {
         for (ServerSource* entry : entries) {
@@ -71,6 +91,8 @@ QCoro::Task<void> AppState::reconnectPlex(QList<ServerSource*> entries) {
         failAll(QStringLiteral("Not signed in to Plex. Sign in again to reach it."));
         co_return;
     }
+    co_await openPlexClients();
+    if (!*alive) co_return;
     // The listing starts at once and runs beside the token check.
     QCoro::Task<std::pair<QList<PlexServer>, std::optional<QString>>> listing = fetchServers();
     PlexTokenCheck check;
@@ -144,6 +166,7 @@ QCoro::Task<Reopened> AppState::openPlex(PlexServer server) {
 // --- the account -------------------------------------------------------------------------------
 
 QCoro::Task<void> AppState::forgetPlexToken() {
+    plexSignInRead_ = true;
     plexToken_.reset();
     plexAccount_.reset();
     co_await parts_.secrets.remove(secret_keys::plexToken);
@@ -224,6 +247,7 @@ QCoro::Task<void> AppState::pollPin(PlexPin pin) {
         if (!*alive || !mine()) co_return;
         if (!token) continue;
         polling_ = false;
+        plexSignInRead_ = true;
         plexToken_ = token;
         plexAccount_.reset();
         pin_.reset();
@@ -283,6 +307,9 @@ QCoro::Task<void> AppState::loadServers(bool signedIn) {
 }
 
 QCoro::Task<void> AppState::continueWithPlex() {
+    auto alive = alive_;
+    co_await readPlexSignIn();
+    if (!*alive) co_return;
     if (!hasPlexToken()) {
         co_await startSignIn();
         co_return;

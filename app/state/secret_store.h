@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+namespace ks {
+class Clock;
+}
+
 namespace platform {
 class SecretStore;
 }
@@ -43,7 +47,8 @@ inline const QStringList earlierForm = {
 // protected store. Its operations run one at a time in the order they were asked for, so two
 // features that save at the same moment never undo each other's change, and a read asked for
 // after a write sees it. Failures of the storage reach the caller unchanged
-// (platform::SecretStoreError). UI thread only.
+// (platform::SecretStoreError), and the first of them is also told once as a notice. UI thread
+// only.
 class SecretStore : public QObject {
     Q_OBJECT
 
@@ -55,6 +60,13 @@ public:
     static std::unique_ptr<SecretStore> forDesktop(const QString& supportFolder);
 
     QCoro::Task<std::optional<QString>> read(QString key);
+    // As `read` and `set`, for a step of the start that must not wait on a store that does not
+    // answer: past `limitMs` on the clock they fail with a SecretStoreError (the operation still
+    // runs in its turn, its outcome unused).
+    QCoro::Task<std::optional<QString>> readWithin(QString key, qint64 limitMs, ks::Clock& clock);
+    QCoro::Task<void> setWithin(QString key, std::optional<QString> value, qint64 limitMs, ks::Clock& clock);
+    // How long a step of the start waits for the store.
+    static constexpr qint64 startLimitMs = 5'000;
     // Stores the text under the key, or removes the key when there is none.
     QCoro::Task<void> set(QString key, std::optional<QString> value);
     QCoro::Task<void> remove(QString key) { return set(std::move(key), std::nullopt); }
@@ -62,18 +74,23 @@ public:
     // Where the store's notices go (no secret is in them). Notices said before a sink is given
     // are kept and handed to it when it comes.
     void setNoticeSink(std::function<void(const QString&)> sink);
+    // The notice of a store that failed, with the failure's sentence.
+    static QString failureNotice(const QString& failure);
 
 private:
     class Turn;
     QCoro::Task<void> waitForTurn(quint64 ticket);
     void endTurn();
     void tell(const QString& notice);
+    void failed(const QString& failure);
+    QCoro::Task<std::optional<QString>> within(QCoro::Task<std::optional<QString>> operation, qint64 limitMs, ks::Clock& clock);
 
     std::unique_ptr<platform::SecretStore> storage_;
     quint64 nextTicket_ = 0;
     quint64 serving_ = 0;
     std::function<void(const QString&)> sink_;
     QStringList heldNotices_;
+    bool failureTold_ = false;
 
 Q_SIGNALS:
     void turnEnded();

@@ -1,5 +1,9 @@
 #include "app/theme/fx_theme.h"
 
+#include <QVariant>
+
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -56,6 +60,63 @@ FxTextStyle FxTheme::monoAt(double size, std::optional<QColor> colour, int weigh
     style.weight = weight;
     style.wght = weight;
     return style;
+}
+
+QPalette FxTheme::toPalette() const {
+    const FxColors& c = colors_;
+    QPalette p;
+    const auto all = [&p](QPalette::ColorRole role, const QColor& colour) { p.setColor(QPalette::All, role, colour); };
+    all(QPalette::Window, c.panel);
+    all(QPalette::WindowText, c.text);
+    all(QPalette::Base, c.base);
+    all(QPalette::AlternateBase, c.raised);
+    all(QPalette::Text, c.text);
+    all(QPalette::PlaceholderText, c.dim);
+    all(QPalette::Button, c.raised);
+    all(QPalette::ButtonText, c.text);
+    all(QPalette::BrightText, Qt::white);
+    all(QPalette::Light, c.raisedHigh);
+    all(QPalette::Midlight, c.raised);
+    all(QPalette::Mid, c.line);
+    // Qt's dialogs draw the folder path's separators and a pressed scroll bar in this role: it must
+    // stand out from the raised panels, so it is the dim text rather than a darker shade.
+    all(QPalette::Dark, c.dim);
+    all(QPalette::Shadow, c.shadow);
+    all(QPalette::Highlight, c.accent);
+    all(QPalette::HighlightedText, c.onAccent);
+    all(QPalette::Link, c.accentSoft);
+    all(QPalette::LinkVisited, c.accentSoft);
+    all(QPalette::ToolTipBase, c.raisedHigh);
+    all(QPalette::ToolTipText, c.text);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, c.dim);
+    return p;
+}
+
+void FxTheme::applyPalette(QObject& window, const QPalette& palette) {
+    // The window's palette is an object with one property per colour role (the QML "palette"
+    // group), each group of states an object of the same kind.
+    static const std::pair<QPalette::ColorRole, const char*> roles[] = {
+        {QPalette::Window, "window"},          {QPalette::WindowText, "windowText"},
+        {QPalette::Base, "base"},              {QPalette::AlternateBase, "alternateBase"},
+        {QPalette::Text, "text"},              {QPalette::PlaceholderText, "placeholderText"},
+        {QPalette::Button, "button"},          {QPalette::ButtonText, "buttonText"},
+        {QPalette::BrightText, "brightText"},  {QPalette::Light, "light"},
+        {QPalette::Midlight, "midlight"},      {QPalette::Mid, "mid"},
+        {QPalette::Dark, "dark"},              {QPalette::Shadow, "shadow"},
+        {QPalette::Highlight, "highlight"},    {QPalette::HighlightedText, "highlightedText"},
+        {QPalette::Link, "link"},              {QPalette::LinkVisited, "linkVisited"},
+        {QPalette::ToolTipBase, "toolTipBase"}, {QPalette::ToolTipText, "toolTipText"},
+    };
+    QObject* owned = qvariant_cast<QObject*>(window.property("palette"));
+    if (!owned) return;
+    static const std::pair<QPalette::ColorGroup, const char*> groups[] = {
+        {QPalette::Active, "active"}, {QPalette::Inactive, "inactive"}, {QPalette::Disabled, "disabled"}};
+    for (const auto& [group, groupName] : groups) {
+        QObject* colours = qvariant_cast<QObject*>(owned->property(groupName));
+        if (!colours) continue;
+        for (const auto& [role, name] : roles) colours->setProperty(name, palette.color(group, role));
+    }
 }
 
 FxMaterialTheme FxTheme::toMaterial() const {

@@ -5,6 +5,7 @@
 #include "app/theme/fx_text_style.h"
 
 #include <QColor>
+#include <QPalette>
 
 #include <optional>
 
@@ -35,6 +36,12 @@ public:
     FxTextStyle monoAt(double size, std::optional<QColor> colour = std::nullopt, int weight = 500) const;
 
     FxMaterialTheme toMaterial() const;
+    // The palette that Qt's stock controls draw with, such as its own folder picker where the
+    // desktop offers none: the kit's dark colours.
+    QPalette toPalette() const;
+    // Gives the window (a Qt Quick window) this palette, which every item and popup in it
+    // inherits; the style's own light palette stays the default elsewhere.
+    static void applyPalette(QObject& window, const QPalette& palette);
 
 private:
     explicit FxTheme(const FxColors& colors) : colors_(colors) {}

@@ -59,7 +59,10 @@ bool NativeWindow::hasFocus() const {
     return QGuiApplication::focusWindow() == &w;
 }
 
-QRectF NativeWindow::bounds() const { return QRectF(window().frameGeometry()); }
+QRectF NativeWindow::bounds() const {
+    const QWindow& w = window();
+    return QRectF(w.flags().testFlag(Qt::FramelessWindowHint) ? w.geometry() : w.frameGeometry());
+}
 
 QRectF NativeWindow::contentBounds() const {
     const int m = shadowMargin();
@@ -67,7 +70,10 @@ QRectF NativeWindow::contentBounds() const {
 }
 
 void NativeWindow::setPosition(QPointF topLeft) {
-    window().setFramePosition(QPoint(int(std::lround(topLeft.x())), int(std::lround(topLeft.y()))));
+    QWindow& w = window();
+    const QPoint at(int(std::lround(topLeft.x())), int(std::lround(topLeft.y())));
+    if (w.flags().testFlag(Qt::FramelessWindowHint)) w.setPosition(at);
+    else w.setFramePosition(at);
 }
 
 void NativeWindow::keepFixedSize() {
@@ -132,10 +138,10 @@ void NativeWindow::setAlwaysOnTop(bool on) { setFlag(Qt::WindowStaysOnTopHint, o
 void NativeWindow::setShadow(bool on) {
     QWindow& w = window();
     const QSizeF content = contentBounds().size();
-    const QPoint outer = w.framePosition();
+    const QPointF outer = bounds().topLeft();
     w.setProperty(dropShadowProperty, on);
     setContentSize(content);
-    w.setFramePosition(outer);
+    setPosition(outer);
 }
 
 void NativeWindow::setRoundedCorners(bool on) { window().setProperty(roundedCornersProperty, on); }

@@ -16,6 +16,9 @@ namespace app {
 // Frameless, tool (kept out of the taskbar), no focus and on top are window flags. Rounded corners
 // and the drop shadow are drawn by the second window's own frame in its transparent window: with
 // a shadow the window is larger than its content by the frame's shadow margin on every side.
+// The outer rectangle is the window manager's frame around the window, or for a frameless window
+// the window itself: a window manager may still draw decorations for a moment after the window
+// turned frameless, and they are not the window's.
 class NativeWindow {
 public:
     NativeWindow() = default;

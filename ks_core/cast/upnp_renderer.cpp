@@ -1,9 +1,11 @@
 #include "ks_core/cast/upnp_renderer.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
 #include "ks_core/cast/cast_http.h"
 #include "ks_core/models/json_fields.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -19,6 +21,21 @@ struct ServiceControl {
     QString type;
 };
 
+bool sameHost(const QString& one, const QString& other) {
+    const QHostAddress oneAddress(one);
+    const QHostAddress otherAddress(other);
+    if (!oneAddress.isNull() || !otherAddress.isNull())
+        return oneAddress.isEqual(otherAddress, QHostAddress::TolerantConversion);
+    return one.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+// Whether `url` is an HTTP address on the host that served the description at `location`; any port.
+bool onHostOf(const QUrl& url, const QUrl& location) {
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+    return !url.host().isEmpty() && sameHost(url.host(), location.host());
+}
+
 std::optional<ServiceControl> serviceNamed(const QString& text, const QUrl& location, const QString& name) {
     static const QRegularExpression block(QStringLiteral("<service>(.*?)</service>"),
                                           QRegularExpression::DotMatchesEverythingOption);
@@ -31,7 +48,15 @@ std::optional<ServiceControl> serviceNamed(const QString& text, const QUrl& loca
         const QString control = controlTag.match(body).captured(1).trimmed();
         if (type.isEmpty() || control.isEmpty()) continue;
         if (!type.contains(wanted)) continue;
-        return ServiceControl{location.resolved(QUrl(upnpUnescape(control))), type};
+        const QUrl resolved = location.resolved(QUrl(upnpUnescape(control)));
+        // A device could otherwise have this program post to any host, the loopback included.
+        if (!onHostOf(resolved, location))
+            throw Error(QStringLiteral("The renderer described at %1 gives its %2 control address on another host "
+                                       "(%3), so it is not used.")
+                            .arg(location.host(), name,
+                                 resolved.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                                          QUrl::RemoveFragment)));
+        return ServiceControl{resolved, type};
     }
     return std::nullopt;
 }
@@ -59,7 +84,13 @@ nlohmann::ordered_json urlOrNull(const std::optional<QUrl>& url) {
 QCoro::Task<std::optional<UpnpTarget>> described(QNetworkAccessManager& client, QUrl location) {
     try {
         const QString text = co_await fetchText(client, location, upnpDescriptionStageMs);
-        std::optional<UpnpDescription> description = UpnpDescription::parse(text, location);
+        std::optional<UpnpDescription> description;
+        try {
+            description = UpnpDescription::parse(text, location);
+        } catch (const Error& refused) {
+            debugLog(refused.message());
+            co_return std::nullopt;
+        }
         if (!description) co_return std::nullopt;
         if (description->maker.toLower().contains(QLatin1String("sonos"))) co_return std::nullopt;
         if (!description->connections) co_return std::nullopt;

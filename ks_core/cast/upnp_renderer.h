@@ -30,7 +30,8 @@ struct UpnpDescription {
 
     bool operator==(const UpnpDescription&) const = default;
 
-    // None when the device has no AVTransport service. Control URLs are resolved against `location`.
+    // None when the device has no AVTransport service. Control URLs are resolved against `location`
+    // and must be HTTP addresses on its host (any port): throws Error with a sentence otherwise.
     static std::optional<UpnpDescription> parse(const QString& text, const QUrl& location);
 };
 

@@ -266,6 +266,20 @@ QStringList LocalDb::splitArtists(const std::optional<QString>& value) {
     return value->split(unitSeparator, Qt::KeepEmptyParts);
 }
 
+QString LocalDb::joinGenres(const QStringList& genres) {
+    // Not QStringList::join alone, which gives a null text for no names: that would be NULL.
+    return genres.isEmpty() ? QStringLiteral("") : genres.join(QStringLiteral("; "));
+}
+
+QStringList LocalDb::splitGenres(const std::optional<QString>& text) {
+    QStringList genres;
+    for (const auto& part : text.value_or(QString()).split(QLatin1Char(';'))) {
+        const QString genre = part.trimmed();
+        if (!genre.isEmpty()) genres.append(genre);
+    }
+    return genres;
+}
+
 QString LocalDb::sortKey(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.left(4).toLower() == QStringLiteral("the ")) return trimmed.mid(4);
@@ -300,6 +314,8 @@ void LocalDb::migrate() {
     // The device and mount point of the file system the rows came from.
     addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("device"), QStringLiteral("INTEGER"));
     addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("mount_point"), QStringLiteral("TEXT"));
+    // The rules its index was last derived by; 0 before they were counted.
+    addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("index_version"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
 
     db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS rebuild_gen (id INTEGER PRIMARY KEY CHECK (id = 1), "
                             "v INTEGER NOT NULL)"));

@@ -22,6 +22,10 @@ class LocalDb {
 public:
     // The tag-mapping version written with every upserted row; rows below it are read again.
     static constexpr int readerVersion = 16;
+    // The version of the rules that derive a library's artists and albums from its tracks, kept
+    // with the library by every rebuild; a library indexed by older rules is rebuilt by its next
+    // scan. 1: an album's genres are all the genres of its tracks.
+    static constexpr int indexVersion = 1;
     static constexpr int busyTimeoutMs = 5000;
 
     struct TrackStamp {
@@ -58,6 +62,10 @@ public:
     static std::optional<QString> joinArtists(const QStringList& names);
     static std::optional<QString> joinMoods(const QStringList& moods);
     static QStringList splitArtists(const std::optional<QString>& value);
+    // A list of genres as tracks and albums store it: "; " between the names, the empty text for
+    // none; read back, blank names are dropped.
+    static QString joinGenres(const QStringList& genres);
+    static QStringList splitGenres(const std::optional<QString>& text);
     static QString sortKey(const QString& text);
 
     // The generation counter: grows with every change of the index's inputs and every rebuild.
@@ -84,7 +92,8 @@ public:
     void markScanned(qint64 libraryId);
     // Whether the library's index lags behind its tracks: a scan sets it with its first write and
     // clears it once its rebuild is done, so that a scan that ends before that (cancelled, failed
-    // or killed) leaves it for the next one.
+    // or killed) leaves it for the next one. An index derived by older rules (indexVersion) lags
+    // behind too, until a rebuild.
     void setIndexBehind(qint64 libraryId, bool behind);
     bool indexBehind(qint64 libraryId);
     // Whether the library's folder was a file system of its own (mounted there) when a scan last
@@ -143,12 +152,14 @@ private:
     void rebuild(qint64 libraryId, const Tables& tables);
     void setAlbumArtists(qint64 libraryId, const Tables& tables);
     void setNarrators(qint64 libraryId, const Tables& tables);
+    // Every album's genres: all the genres its tracks name.
+    void setAlbumGenres(qint64 libraryId, const Tables& tables);
     // Gives `column` of every album of the library its text in `texts` (NULL for an album without
     // one), writing only the albums whose text changes.
     void setAlbumTexts(qint64 libraryId, const Tables& tables, const QString& column, const QHash<qint64, QString>& texts);
     void stage(qint64 libraryId);
     void listChanges(qint64 libraryId);
-    bool swap(qint64 generation);
+    bool swap(qint64 libraryId, qint64 generation);
     void unstage();
     void runForLibrary(const QString& sql, qint64 libraryId);
 

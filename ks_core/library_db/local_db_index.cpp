@@ -1,6 +1,7 @@
 // The artist and album index of one library, derived from its track and credit rows.
 #include "ks_core/library_db/local_db.h"
 
+#include "ks_core/base/case_folding.h"
 #include "ks_core/db/sqlite_transaction.h"
 
 #include <nlohmann/json.hpp>
@@ -9,7 +10,9 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
+#include <algorithm>
 #include <array>
 
 namespace ks {
@@ -176,17 +179,18 @@ QString setArtistSortNames() {
                           "(CASE WHEN lower(name) LIKE 'the %' THEN substr(name, 5) ELSE name END)");
 }
 
-// One album per album artist and title, with the values its tracks give it.
+// One album per album artist and title, with the values its tracks give it (its genres come later,
+// from all of its tracks).
 QString addAlbums() {
-    return QStringLiteral("INSERT INTO {albums}(library_id, key, artist_id, title, sort_title, artist_name, year, genres, "
+    return QStringLiteral("INSERT INTO {albums}(library_id, key, artist_id, title, sort_title, artist_name, year, "
                           "art_path, added, compilation) "
                           "SELECT library_id, casefold(album_artist) || char(0) || casefold(album), ") +
            albumArtistOfTrack() +
            QStringLiteral(", album, album, album_artist, "
-                          "MAX(year), MAX(genres), MAX(art_path), MIN(added), MAX(compilation) FROM {tracks} "
+                          "MAX(year), MAX(art_path), MIN(added), MAX(compilation) FROM {tracks} "
                           "WHERE library_id = ?1 GROUP BY casefold(album_artist), casefold(album) "
                           "ON CONFLICT(library_id, key) DO UPDATE SET title = excluded.title, artist_id = excluded.artist_id, "
-                          "artist_name = excluded.artist_name, year = excluded.year, genres = excluded.genres, "
+                          "artist_name = excluded.artist_name, year = excluded.year, "
                           "compilation = excluded.compilation, art_path = COALESCE(excluded.art_path, art_path), "
                           "added = COALESCE(added, excluded.added)");
 }
@@ -241,6 +245,12 @@ QString setAlbumSeriesParts() {
                           QStringLiteral("SELECT t.album_id, MIN(t.series_part) AS value FROM {tracks} t NOT INDEXED "
                                          "CROSS JOIN {albums} b ON b.id = t.album_id WHERE b.library_id = ?1 "
                                          "AND t.series IS NOT NULL AND t.series = b.series GROUP BY t.album_id"));
+}
+
+// Notes on the library that its index follows the present rules.
+QString indexedByTheseRules() {
+    return QStringLiteral("UPDATE libraries SET index_version = %1 WHERE id = ?1 AND index_version <> %1")
+        .arg(LocalDb::indexVersion);
 }
 
 QString deleteUnusedArtists() {
@@ -309,6 +319,7 @@ void LocalDb::rebuild(qint64 libraryId, const Tables& t) {
     setAlbumArtists(libraryId, t);
 
     // What the albums take from their tracks.
+    setAlbumGenres(libraryId, t);
     run(setAlbumSeries());
     setNarrators(libraryId, t);
     for (const QString& column : {QStringLiteral("release_type"), QStringLiteral("original_year"), QStringLiteral("label")})
@@ -335,6 +346,47 @@ void LocalDb::setAlbumArtists(qint64 libraryId, const Tables& t) {
     for (auto it = refsByAlbum.cbegin(); it != refsByAlbum.cend(); ++it)
         refs.insert(it.key(), QString::fromStdString(it.value().dump()));
     setAlbumTexts(libraryId, t, QStringLiteral("artist_refs"), refs);
+}
+
+void LocalDb::setAlbumGenres(qint64 libraryId, const Tables& t) {
+    // Per album, each genre once whatever its letter case (spelled as the first track that names
+    // it spells it), with the number of its tracks that name it.
+    struct Named {
+        QString key;
+        QString name;
+        int tracks = 0;
+    };
+    QHash<qint64, QList<Named>> genresByAlbum;
+    {
+        auto rows = db_.prepare(t.fill(QStringLiteral(
+            "SELECT album_id, genres FROM {tracks} WHERE library_id = ?1 AND album_id IS NOT NULL AND genres IS NOT NULL "
+            "ORDER BY id")));
+        rows.bind(1, libraryId);
+        QSet<QString> ofTrack;
+        while (rows.step()) {
+            QList<Named>& named = genresByAlbum[rows.int64(0)];
+            ofTrack.clear();
+            for (const QString& genre : splitGenres(rows.text(1))) {
+                const QString key = caseFolded(genre);
+                if (ofTrack.contains(key)) continue;
+                ofTrack.insert(key);
+                const auto found =
+                    std::find_if(named.begin(), named.end(), [&](const Named& each) { return each.key == key; });
+                if (found == named.end()) named.append({key, genre, 1});
+                else ++found->tracks;
+            }
+        }
+    }
+    // The genres most of its tracks name come first; ties keep the order the tracks name them in.
+    QHash<qint64, QString> genres;
+    for (auto album = genresByAlbum.begin(); album != genresByAlbum.end(); ++album) {
+        QList<Named>& named = album.value();
+        std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.tracks > b.tracks; });
+        QStringList names;
+        for (const Named& each : std::as_const(named)) names.append(each.name);
+        genres.insert(album.key(), joinGenres(names));
+    }
+    setAlbumTexts(libraryId, t, QStringLiteral("genres"), genres);
 }
 
 void LocalDb::setNarrators(qint64 libraryId, const Tables& t) {
@@ -404,6 +456,7 @@ void LocalDb::rebuildIndex(qint64 libraryId) {
     SqliteTransaction transaction(db_);
     rebuild(libraryId, realTables());
     db_.exec(QStringLiteral("UPDATE rebuild_gen SET v = v + 1 WHERE id = 1"));
+    runForLibrary(indexedByTheseRules(), libraryId);
     transaction.commit();
 }
 
@@ -423,7 +476,7 @@ void LocalDb::rebuildIndexStaged(qint64 libraryId) {
             }
             listChanges(libraryId);
             if (beforeSwap_) beforeSwap_();
-            swapped = swap(before);
+            swapped = swap(libraryId, before);
             if (swapped) {
                 auto checkpoint = db_.prepare(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
                 while (checkpoint.step()) {
@@ -521,7 +574,7 @@ void LocalDb::listChanges(qint64 libraryId) {
         runForLibrary(QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(QString::fromUtf8(table), query), libraryId);
 }
 
-bool LocalDb::swap(qint64 before) {
+bool LocalDb::swap(qint64 libraryId, qint64 before) {
     SqliteTransaction transaction(db_, SqliteTransaction::Kind::Immediate);
     if (generation() != before) return false; // the transaction rolls back as it goes
 
@@ -544,6 +597,7 @@ bool LocalDb::swap(qint64 before) {
                  "DELETE FROM main.artists WHERE id IN (SELECT id FROM d_artists_del);"
                  "UPDATE rebuild_gen SET v = v + 1 WHERE id = 1;")
                  .arg(joinedAlbumColumns(), setAlbumColumns.join(QStringLiteral(", "))));
+    runForLibrary(indexedByTheseRules(), libraryId);
     transaction.commit();
     return true;
 }

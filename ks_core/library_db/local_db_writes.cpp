@@ -54,8 +54,7 @@ RETURNING id
 } // namespace
 
 void LocalDb::upsertTrack(const TrackRowValues& v) {
-    // An empty genre list is stored as the empty text, not NULL (QStringList::join gives a null text).
-    const QString genres = v.genres.isEmpty() ? QStringLiteral("") : v.genres.join(QStringLiteral("; "));
+    const QString genres = joinGenres(v.genres);
     static const QString upsertSql = QString::fromUtf8(upsertTrackSql);
     auto upsert = db_.cached(upsertSql);
     upsert->bindAll(v.libraryId, v.path, v.mtime, v.size, v.title, sortKey(v.title), v.artist, v.albumArtist, v.album,
@@ -108,8 +107,8 @@ void LocalDb::setIndexBehind(qint64 libraryId, bool behind) {
 }
 
 bool LocalDb::indexBehind(qint64 libraryId) {
-    auto query = db_.prepare(QStringLiteral("SELECT index_behind FROM libraries WHERE id = ?"));
-    query.bind(1, libraryId);
+    auto query = db_.prepare(QStringLiteral("SELECT index_behind <> 0 OR index_version < ? FROM libraries WHERE id = ?"));
+    query.bindAll(qint64(indexVersion), libraryId);
     return query.step() && query.int64(0) != 0;
 }
 

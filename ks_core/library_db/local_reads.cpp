@@ -109,15 +109,6 @@ QList<Record> LocalReads::recordsOf(const QString& sql, const std::vector<SqlVal
     return records;
 }
 
-QStringList LocalReads::splitGenres(const std::optional<QString>& text) {
-    QStringList genres;
-    for (const auto& part : text.value_or(QString()).split(QLatin1Char(';'))) {
-        const QString genre = part.trimmed();
-        if (!genre.isEmpty()) genres.append(genre);
-    }
-    return genres;
-}
-
 Library LocalReads::lib(const SqlRow& row) const {
     const QString id = prefixed("l", row.integer("library_id")).value_or(QStringLiteral("l"));
     for (const auto& library : libraries_) {
@@ -166,7 +157,7 @@ Track LocalReads::track(const SqlRow& row, QList<Credit> credits) const {
     track.lastPlayed = timeOf(row.integer("last_played"));
     track.playCount = row.integer("play_count");
     track.added = timeOf(row.integer("added"));
-    track.genres = splitGenres(row.text("genres"));
+    track.genres = LocalDb::splitGenres(row.text("genres"));
     track.contributors = std::move(credits);
     track.work = row.text("work");
     track.movementName = row.text("movement_name");
@@ -195,7 +186,7 @@ Album LocalReads::album(const SqlRow& row) const {
     album.library = lib(row);
     album.thumb = row.text("art_path");
     album.year = positiveYear(row.integer("year"));
-    album.genres = splitGenres(row.text("genres"));
+    album.genres = LocalDb::splitGenres(row.text("genres"));
     album.rating = row.real("rating");
     album.summary = row.text("summary");
     album.added = timeOf(row.integer("added"));
@@ -375,7 +366,7 @@ QList<Genre> LocalReads::genres(const LibrarySelection& libraries) const {
     QHash<QString, QSet<QString>> librariesOf;
     while (rows.step()) {
         const QString library = QStringLiteral("l") + QString::number(rows.int64(0));
-        for (const auto& genre : splitGenres(rows.optionalText(1))) {
+        for (const auto& genre : LocalDb::splitGenres(rows.optionalText(1))) {
             if (!librariesOf.contains(genre)) order.append(genre);
             librariesOf[genre].insert(library);
         }

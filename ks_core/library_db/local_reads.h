@@ -52,7 +52,6 @@ public:
     Artist artist(const SqlRow& row) const;
     Playlist playlist(const SqlRow& row) const;
     Library lib(const SqlRow& row) const;
-    static QStringList splitGenres(const std::optional<QString>& text);
 
     // The tracks of every row of the statement, in row order, with their composer credits (all
     // credits when `allCredits`).

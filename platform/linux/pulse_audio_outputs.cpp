@@ -1,22 +1,53 @@
 #include "platform/audio_outputs.h"
 
 #include <QByteArray>
+#include <QMutex>
 
 #include <stdexcept>
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace platform {
 namespace {
 
+// Whether the readings were stopped, and the main loop of the one under way, which a stop wakes.
+class StopSwitch {
+public:
+    bool stopped() const { return stopped_; }
+    void stop() {
+        stopped_ = true;
+        const QMutexLocker locker(&lock_);
+        if (running_) pa_mainloop_wakeup(running_);
+    }
+    void enter(pa_mainloop* loop) {
+        const QMutexLocker locker(&lock_);
+        running_ = loop;
+    }
+    void leave() {
+        const QMutexLocker locker(&lock_);
+        running_ = nullptr;
+    }
+
+private:
+    std::atomic<bool> stopped_ = false;
+    QMutex lock_;
+    pa_mainloop* running_ = nullptr;
+};
+
 // One short-lived connection to the sound server (PulseAudio, or PipeWire through its PulseAudio
-// service), driven by a private main loop until the answer is in or the time is up.
+// service), driven by a private main loop until the answer is in, the time is up or the readings
+// are stopped.
 class PulseQuery {
 public:
-    PulseQuery() : loop_(pa_mainloop_new()), context_(pa_context_new(pa_mainloop_get_api(loop_), "Kestrand")) {}
+    explicit PulseQuery(StopSwitch& stop)
+        : stop_(stop), loop_(pa_mainloop_new()), context_(pa_context_new(pa_mainloop_get_api(loop_), "Kestrand")) {
+        stop_.enter(loop_);
+    }
     ~PulseQuery() {
+        stop_.leave();
         if (context_) {
             pa_context_disconnect(context_);
             pa_context_unref(context_);
@@ -94,7 +125,7 @@ private:
     template <typename Done>
     void runUntil(Done done) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
+        while (!done() && !stop_.stopped()) {
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return;
             if (pa_mainloop_prepare(loop_, int(left.count())) < 0 || pa_mainloop_poll(loop_) < 0 ||
@@ -114,6 +145,7 @@ private:
         if (!done) throw std::runtime_error("The sound server did not tell which output is in use.");
     }
 
+    StopSwitch& stop_;
     pa_mainloop* loop_;
     pa_context* context_;
 };
@@ -121,12 +153,22 @@ private:
 class PulseAudioOutputs final : public AudioOutputs {
 public:
     std::optional<AudioOutputDevice> defaultOutput() override {
-        PulseQuery query;
-        if (!query.connect()) return std::nullopt;
-        const QString sink = query.defaultSinkName();
-        if (sink.isEmpty()) return std::nullopt;
-        return query.sink(sink);
+        if (stop_.stopped()) return std::nullopt;
+        try {
+            PulseQuery query(stop_);
+            if (!query.connect()) return std::nullopt;
+            const QString sink = query.defaultSinkName();
+            if (sink.isEmpty()) return std::nullopt;
+            return query.sink(sink);
+        } catch (const std::runtime_error&) {
+            if (stop_.stopped()) return std::nullopt;
+            throw;
+        }
     }
+    void stop() override { stop_.stop(); }
+
+private:
+    StopSwitch stop_;
 };
 
 } // namespace

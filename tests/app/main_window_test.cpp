@@ -4,7 +4,9 @@
 #include "app/store_tree.h"
 #include "app/window_state.h"
 #include "ks_core/base/channel_messenger.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/temp_app_support.h"
 
@@ -17,13 +19,17 @@
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTest>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include "tests/support/app_qml_plugin.h"
 
 #include <nlohmann/json.hpp>
+
+#include <functional>
 
 // The host's part, played by the test: a hidden window with a view for the app, and the host's
 // end of the links channel. The app starts on a fresh profile in a temporary folder, with no
@@ -128,4 +134,184 @@ TEST(MainWindow, fillsTheHostsViewDarkShowsTheWindowInPlaceOfTheHostsTimerAndFlu
     ASSERT_TRUE(values.is_object());
     EXPECT_TRUE(values.contains("servers"));
     EXPECT_DOUBLE_EQ(values.value("playback.volume", 0.0), 0.37);
+}
+
+namespace {
+
+// Every item of the window, overlays (and the popups in them) included.
+QList<QQuickItem*> allItems(QQuickItem* root) {
+    QList<QQuickItem*> items{root};
+    for (qsizetype i = 0; i < items.size(); ++i) items.append(items[i]->childItems());
+    return items;
+}
+
+QQuickItem* shownItem(QQuickWindow& window, const std::function<bool(QQuickItem*)>& wanted) {
+    for (QQuickItem* item : allItems(window.contentItem()))
+        if (item->isVisible() && wanted(item)) return item;
+    return nullptr;
+}
+
+QQuickItem* shownNamed(QQuickWindow& window, const QString& name) {
+    return shownItem(window, [&](QQuickItem* item) { return item->objectName() == name; });
+}
+
+QQuickItem* shownText(QQuickWindow& window, const QString& text) {
+    return shownItem(window, [&](QQuickItem* item) {
+        return item->property("text").toString() == text && item->inherits("QQuickText");
+    });
+}
+
+// Waits until the window has drawn two more frames, so that what changed is laid out.
+bool drawnAgain(QQuickWindow& window) {
+    int frames = 0;
+    const QMetaObject::Connection counting = QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    window.update();
+    const bool drawn = kstest::runUntil([&] {
+        if (frames == 1) window.update();
+        return frames >= 2;
+    }, std::chrono::seconds(10));
+    QObject::disconnect(counting);
+    return drawn;
+}
+
+void clickOn(QQuickWindow& window, QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    for (const auto& [type, buttons] : {std::pair{QEvent::MouseMove, Qt::MouseButtons()}, {QEvent::MouseButtonPress, Qt::LeftButton},
+                                        {QEvent::MouseButtonRelease, Qt::MouseButtons()}}) {
+        QMouseEvent event(type, at, window.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+}
+
+} // namespace
+
+// A new user's first step on a desktop without a folder picker of its own: "Choose folder" on the
+// sign-in screen opens Qt's own picker, dark, in the music folder; the folder picked there becomes
+// the library and its albums show.
+TEST(FirstFolder, chooseFolderOpensThePickerInTheMusicFolderAndThePickedFoldersAlbumsShow) {
+    kstest::TempAppSupport profile;
+    const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + profile.root() + QStringLiteral("/no-bus")));
+    const QString home = profile.root() + QStringLiteral("/home");
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restore = qScopeGuard([&] {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+        qputenv("HOME", oldHome);
+    });
+    const QString music = home + QStringLiteral("/Music");
+    const auto tagged = [](const QString& title, const QString& artist, const QString& album) {
+        return kstest::soundOf(kstest::AudioFormat::Flac, {{"title", {title}}, {"artist", {artist}}, {"album", {album}}});
+    };
+    kstest::AudioFixtures::makeAll(music, {{QStringLiteral("Di Lark/01 Open Field.flac"), tagged("Open Field", "Di Lark", "Low Tide")},
+                                           {QStringLiteral("Di Lark/02 Grey Gulls.flac"), tagged("Grey Gulls", "Di Lark", "Low Tide")},
+                                           {QStringLiteral("Cy Moor/01 Far Shore.flac"), tagged("Far Shore", "Cy Moor", "Shore Sessions")}});
+    {
+        QFile preferences(QDir(profile.configDir()).filePath(QStringLiteral("preferences.json")));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write(R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000"})");
+    }
+    // The program is started from another folder, which the picker must not open in.
+    const QString started = QDir::currentPath();
+
+    // The window goes first, and with it Qt's picker, whose pictures it holds.
+    QQmlEngine engine;
+    QQuickWindow window;
+    auto* view = new QQuickItem(window.contentItem());
+    QObject::connect(&window, &QWindow::widthChanged, view, [&] { view->setSize(window.size()); });
+    QObject::connect(&window, &QWindow::heightChanged, view, [&] { view->setSize(window.size()); });
+    ks::ChannelMessenger messenger;
+    app::startUi(app::HostEmbedding{&engine, view, {}, &messenger});
+    view->setSize(window.size());
+    ASSERT_TRUE(kstest::runUntil([&] {
+        auto* launch = engine.rootContext()->contextProperty(QStringLiteral("launch")).value<QObject*>();
+        return window.isExposed() && launch && launch->property("rootScreen").toString() == QStringLiteral("SignInScreen");
+    }, std::chrono::seconds(60)));
+
+    QQuickItem* choose = nullptr;
+    ASSERT_TRUE(kstest::runUntil([&] {
+        choose = shownItem(window, [](QQuickItem* item) {
+            return item->objectName() == QStringLiteral("cardButton") && item->property("label").toString() == QStringLiteral("Choose folder");
+        });
+        return choose != nullptr;
+    }, std::chrono::seconds(30)));
+    // The splash has gone and the cards have come to rest.
+    ASSERT_TRUE(kstest::runUntil([&] {
+        auto* launch = engine.rootContext()->contextProperty(QStringLiteral("launch")).value<QObject*>();
+        return !launch->property("splash").toBool();
+    }, std::chrono::seconds(30)));
+    QPointF resting;
+    ASSERT_TRUE(kstest::runUntil([&] {
+        const QPointF now = choose->mapToScene(QPointF());
+        const bool still = now == resting;
+        resting = now;
+        return drawnAgain(window) && still;
+    }, std::chrono::seconds(30)));
+    clickOn(window, choose);
+
+    // Qt's own picker, in the music folder, listing its folders.
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(kstest::runUntil([&] {
+        list = shownItem(window, [](QQuickItem* item) { return item->inherits("QQuickListView") && item->objectName().endsWith(QStringLiteral("DialogListView")); });
+        return list && shownText(window, QStringLiteral("Di Lark")) && shownText(window, QStringLiteral("Cy Moor"));
+    }, std::chrono::seconds(10))) << "no folder picker showed the music folder";
+    QQuickItem* popupItem = list;
+    while (popupItem && !popupItem->inherits("QQuickPopupItem")) popupItem = popupItem->parentItem();
+    ASSERT_NE(popupItem, nullptr);
+    QPointer<QObject> picker = popupItem->parent();
+    ASSERT_TRUE(picker && picker->inherits("QQuickFolderDialogImpl")) << (picker ? picker->metaObject()->className() : "none");
+    EXPECT_EQ(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(music));
+    EXPECT_NE(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(started));
+    EXPECT_TRUE(shownText(window, QStringLiteral("Add folder")));
+
+    // Dark, in the kit's colours: its background and its rows dark, its names light.
+    ASSERT_TRUE(kstest::runUntil([&] { return window.isExposed(); }));
+    const QImage shot = window.grabWindow();
+    EXPECT_TRUE(shot.save(kstest::screenshotDir() + QStringLiteral("/folder_picker.png")));
+    const qreal ratio = window.devicePixelRatio();
+    const auto pixelAt = [&](QQuickItem* item, QPointF local) {
+        return shot.pixelColor((item->mapToScene(local) * ratio).toPoint());
+    };
+    EXPECT_LT(pixelAt(popupItem, QPointF(popupItem->width() / 2, 6)).lightness(), 60);
+    EXPECT_LT(pixelAt(list, QPointF(list->width() - 12, list->height() - 6)).lightness(), 60);
+    QQuickItem* path = shownItem(window, [](QQuickItem* item) { return item->inherits("QQuickFolderBreadcrumbBar"); });
+    ASSERT_NE(path, nullptr);
+    EXPECT_LT(pixelAt(path, QPointF(path->width() - 8, path->height() / 2)).lightness(), 60) << "the folder path is drawn light";
+    QQuickItem* name = shownText(window, QStringLiteral("Di Lark"));
+    EXPECT_GT(name->property("color").value<QColor>().lightness(), 180);
+
+    // Di Lark's folder picked: its album is the library's, and the other folder's is not.
+    clickOn(window, name);
+    QQuickItem* open = shownItem(window, [](QQuickItem* item) {
+        return item->inherits("QQuickAbstractButton") && item->property("text").toString() == QStringLiteral("Open");
+    });
+    clickOn(window, open);
+    ASSERT_TRUE(kstest::runUntil([&] { return shownText(window, QStringLiteral("Low Tide")) != nullptr; }, std::chrono::seconds(60)))
+        << "the album of the picked folder did not show";
+    EXPECT_EQ(shownNamed(window, QStringLiteral("fileDialogListView")), nullptr);
+    EXPECT_EQ(shownText(window, QStringLiteral("Shore Sessions")), nullptr);
+    EXPECT_TRUE(window.grabWindow().save(kstest::screenshotDir() + QStringLiteral("/folder_picked.png")));
+    // Qt's picker stays in the window after its screen has gone, and the textures of its icons
+    // are freed only on a frame: it goes now, while the window still draws.
+    if (picker) {
+        delete picker.data();
+        window.releaseResources();
+        ASSERT_TRUE(drawnAgain(window));
+    }
+
+    auto* tree = qobject_cast<app::StoreTree*>(engine.rootContext()->contextProperty(QStringLiteral("stores")).value<QObject*>());
+    ASSERT_NE(tree, nullptr);
+    auto* state = qobject_cast<app::AppState*>(tree->reach(QStringLiteral("AppState")));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->stage(), app::AppStage::ready);
+
+    // The quit steps run before the test's objects go.
+    auto* windowState = qobject_cast<app::WindowState*>(
+        engine.rootContext()->contextProperty(QStringLiteral("windowState")).value<QObject*>());
+    ASSERT_NE(windowState, nullptr);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    ASSERT_TRUE(kstest::runUntil([&] { return windowState->hasEnded(); }, std::chrono::seconds(30)));
 }

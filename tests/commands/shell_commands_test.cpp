@@ -72,9 +72,12 @@ TEST_F(ShellCommandsTest, withNoTrackTheRunnerListsTrackCommandsAsDisabledWhileT
     EXPECT_EQ(listed("playback.equalizer"), false); // no equalizer
     EXPECT_EQ(listed("playback.shuffle"), true);
     EXPECT_EQ(listed("playback.playPause"), true);
-    // Without second windows the mini player's command is not bound at all.
+    // Without second windows the mini player's command is not bound at all, nor are the
+    // commands of screens the shell does not give (here the search and a new playlist).
     EXPECT_EQ(listed("view.mini"), std::nullopt);
-    EXPECT_EQ(runner.listed().size(), 22);
+    EXPECT_EQ(listed("library.search"), std::nullopt);
+    EXPECT_EQ(listed("library.newPlaylist"), std::nullopt);
+    EXPECT_EQ(runner.listed().size(), 20);
     EXPECT_FALSE(runner.run("playback.next"));
     // The key runs the action without its test.
     const QKeyEvent next(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
@@ -103,7 +106,7 @@ TEST_F(ShellCommandsTest, theViewCommandsActOnTheFullOrTheCompactWindow) {
     EXPECT_TRUE(runner.run("view.collapse"));
     EXPECT_TRUE(runner.run("view.mini"));
     EXPECT_TRUE(runner.run("app.settings"));
-    EXPECT_TRUE(runner.run("library.newPlaylist")); // the shell has no such screen here: nothing
+    EXPECT_FALSE(runner.run("library.newPlaylist")); // the shell gives no such screen here
     EXPECT_EQ(asked, (QStringList{"queue", "visualizer", "collapse", "mini", "in full", "settings"}));
 
     asked.clear();

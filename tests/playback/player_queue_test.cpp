@@ -126,14 +126,15 @@ TEST_F(PlayerTest, WithTheQueueKeptANewContextGoesOnTop) {
     EXPECT_EQ(service().entries()[4]->from, "First");
     EXPECT_EQ(idsOf(service().contextTracks()), (QStringList{tagged("p"), tagged("y"), tagged("q"), tagged("z")}));
 
-    // A track picked in a list plays now, alone, labelled with the list.
-    run(service().playPicked(combined_.get(), tracks({"m1", "m2", "m3", "m4", "m5"}, "a3"), "Playlist", 4));
+    // A track picked in a list plays the list from there on top, unshuffled, labelled with the list;
+    // not that track alone.
+    run(service().setShuffle(true));
+    run(service().playPicked(combined_.get(), tracks({"m1", "m2", "m3", "m4", "m5"}, "a3"), "Playlist", 2));
     ASSERT_TRUE(settlesAt(2));
-    EXPECT_EQ(queueIds(), (QStringList{"x", "p", "m5", "y", "q", "z"}));
-    const QueueEntryPtr now = service().currentEntry();
-    EXPECT_TRUE(now->isExplicit);
-    EXPECT_EQ(now->from, "Playlist");
-    EXPECT_TRUE(service().nextUp().isEmpty()) << "the played-now entry is current, not next up";
+    EXPECT_EQ(queueIds(), (QStringList{"x", "p", "m3", "m4", "m5", "y", "q", "z"}));
+    EXPECT_EQ(service().currentEntry()->from, "Playlist");
+    EXPECT_EQ(service().entries()[4]->from, "Playlist");
+    EXPECT_FALSE(service().shuffled());
 }
 
 TEST_F(PlayerTest, PlayNextAndAddToQueueStartOrOnlyInsert) {

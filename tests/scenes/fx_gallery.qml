@@ -13,6 +13,8 @@ Rectangle {
     Material.accent: Fx.material.primary
     Material.background: Fx.material.pageBackground
     Material.foreground: Fx.material.onSurface
+    // The spinners turn for ever.
+    readonly property bool endless: true
 
     readonly property var stateNames: ["rest", "hover", "pressed", "focused", "disabled", "checked"]
 

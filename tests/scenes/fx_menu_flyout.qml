@@ -10,6 +10,8 @@ Rectangle {
     height: 620
     color: Fx.base
     Material.theme: Material.Dark
+    // Saved once the flyout was asked to open (and its opening has ended).
+    property bool settled: false
 
     FxText {
         x: 40
@@ -71,6 +73,9 @@ Rectangle {
         id: flyoutTimer
         property var menu: null
         interval: 60
-        onTriggered: if (menu) menu.openFlyoutLabelled("Add to playlist")
+        onTriggered: {
+            if (menu) menu.openFlyoutLabelled("Add to playlist")
+            scene.settled = true
+        }
     }
 }

@@ -50,7 +50,7 @@ Rectangle {
             FxLabel { label: "Credit links" }
             CreditLinks {
                 width: 420
-                entries: [{ name: "Brian Eno", role: "producer" }, { name: "Daniel Lanois" },
+                entries: [{ name: "Orla Vantreck", role: "producer" }, { name: "Imre Solberg" },
                           { name: "<script>alert(1)</script>", role: "mixing" }]
                 roleColor: Fx.dim
                 action: i => {}

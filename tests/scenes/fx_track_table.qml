@@ -10,6 +10,8 @@ Rectangle {
     height: 1540
     color: Fx.base
     Material.theme: Material.Dark
+    // The playing row's bars move for ever.
+    readonly property bool endless: true
 
     readonly property var columns: ["title", "artist", "album", "format", "rating", "duration"]
     readonly property var formats: [

@@ -13,7 +13,7 @@ Rectangle {
         ["heading", Fx.heading, "Albums you played this week"],
         ["body", Fx.body, "Add the folders where your music lives."],
         ["rowTitle", Fx.rowTitle, "An Ending (Ascent) — Remastered 2019"],
-        ["row", Fx.row, "Brian Eno, Daniel Lanois, Roger Eno"],
+        ["row", Fx.row, "Orla Vantreck, Imre Solberg, Tove Ashdown"],
         ["rowSub", Fx.rowSub, "Apollo: Atmospheres and Soundtracks · 1983"],
         ["cardTitle", Fx.cardTitle, "Ambient 1"],
         ["cardSub", Fx.cardSub, "12 tracks · 48 min"],

@@ -10,6 +10,8 @@ Rectangle {
     height: 620
     color: Fx.base
     Material.theme: Material.Dark
+    // Saved once the picker was asked to open (and its opening has ended).
+    property bool settled: false
 
     FxText { x: 40; y: 30; style: Fx.title; text: "Coast" }
     PlaylistPicker {
@@ -23,5 +25,12 @@ Rectangle {
         ]
     }
     // Opened once the scene is in its window.
-    Timer { interval: 1; running: true; onTriggered: picker.open(scene) }
+    Timer {
+        interval: 1
+        running: true
+        onTriggered: {
+            picker.open(scene)
+            scene.settled = true
+        }
+    }
 }

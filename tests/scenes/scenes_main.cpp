@@ -1,21 +1,35 @@
-// Renders named scenes: ks_screenshots <scene folder> <output folder> [scene name ...]. Each scene
-// is a QML file whose root item has the scene's size; it is shown in a window, given a moment for
-// its first animations to settle, and saved as <output folder>/<name>.png. Any QML warning or
-// error fails the run, so a broken scene cannot pass unseen.
+// Renders named scenes: ks_screenshots <scene folder> <output folder> [scene name ...]. A scene is
+// a QML file whose root item has the scene's size. Those in the folder itself show the kit's
+// controls on their own; those in "start" show the program's first screens over its own objects
+// before any source is added; those in "library" show its screens over a music folder that the
+// fixtures make and the real folder source reads (SceneWorld). Each is shown in a window of its
+// size and saved as <output folder>/<name>.png once it has settled: the world's steps done, every
+// picture loaded (or failed), the root's `settled` true when it has one, and no animation running.
+// A scene whose root says `endless` moves for ever (a spinner, a playing track's bars): its
+// animations' time is moved on at once instead, so that every animation with an end has ended.
+// Any QML warning or error, and any scene that does not settle within 20 s, fails the run, so a
+// broken scene cannot pass unseen.
+#include "tests/scenes/animation_watch.h"
+#include "tests/scenes/scene_world.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QTextStream>
 #include "tests/support/app_qml_plugin.h"
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
 
 namespace {
+
 int warnings = 0;
 QtMessageHandler previous = nullptr;
 void countWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -25,46 +39,173 @@ void countWarnings(QtMsgType type, const QMessageLogContext& context, const QStr
     if (!note && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)) ++warnings;
     previous(type, context, message);
 }
+
+// The address of a visible picture that is neither shown nor failed yet, or nothing.
+QString loadingPicture(const QQuickItem* item) {
+    if (!item->isVisible()) return {};
+    if (item->property("showing").isValid() && item->property("failedNow").isValid() &&
+        !item->property("address").toString().isEmpty() && !item->property("showing").toBool() &&
+        !item->property("failedNow").toBool())
+        return item->property("address").toString();
+    for (const QQuickItem* child : item->childItems())
+        if (const QString address = loadingPicture(child); !address.isEmpty()) return address;
+    return {};
+}
+
+// The items whose animations (or behaviours' animations) run now, as "Type(name)", for the note
+// of a scene that does not settle.
+void runningAnimations(const QQuickItem* item, QStringList& found) {
+    for (const QObject* child : item->findChildren<QObject*>(Qt::FindDirectChildrenOnly)) {
+        const QObject* animation = child;
+        if (QByteArray(child->metaObject()->className()).contains("Behavior"))
+            animation = child->property("animation").value<QObject*>();
+        if (animation && animation->property("running").toBool()) {
+            QString type = QString::fromLatin1(item->metaObject()->className());
+            type.truncate(type.indexOf(QLatin1String("_QML")) >= 0 ? type.indexOf(QLatin1String("_QML")) : type.size());
+            found << type + QLatin1Char('(') + item->objectName() + QLatin1Char(')');
+        }
+    }
+    for (const QQuickItem* child : item->childItems()) runningAnimations(child, found);
+}
+
+class SceneRun {
+public:
+    SceneRun(AnimationWatch& clock, SceneWorld* world) : clock_(clock), world_(world) {}
+
+    // What keeps the scene from being saved now, or nothing.
+    QString unsettled(kstest::QmlScene& scene, bool endless) const {
+        if (world_ && world_->busy()) return QStringLiteral("a step of the world is under way");
+        const QVariant flag = scene.root()->property("settled");
+        if (flag.isValid() && !flag.toBool()) return QStringLiteral("the scene is not settled");
+        if (const QString address = loadingPicture(scene.window().contentItem()); !address.isEmpty())
+            return QStringLiteral("a picture is still loading: ") + address;
+        if (!endless && clock_.animating()) return QStringLiteral("animations still run");
+        return {};
+    }
+
+    // Waits until the scene holds still, twice in a row with a frame drawn between, so that what
+    // a frame starts is seen too.
+    void settle(kstest::QmlScene& scene) {
+        const bool endless = scene.root()->property("endless").toBool();
+        QString why;
+        const bool still = kstest::runUntil(
+            [&] {
+                // On an X server the pointer rests in the middle of the screen, over the scene:
+                // nothing is hovered in a named scene, so the window is told the pointer left.
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(&scene.window(), &leave);
+                why = unsettled(scene, endless);
+                if (!why.isEmpty()) return false;
+                if (endless) clock_.skipAhead(60'000);
+                scene.waitForFrame();
+                why = unsettled(scene, endless);
+                return why.isEmpty();
+            },
+            20s);
+        if (still) return;
+        if (clock_.animating() && !endless) {
+            QStringList running;
+            runningAnimations(scene.window().contentItem(), running);
+            running.removeDuplicates();
+            why += QStringLiteral(" (in ") + running.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        throw std::runtime_error(("it did not settle within 20 s: " + why).toStdString());
+    }
+
+    // Shows the scene in a borderless window of its root's size at the screen's corner, and saves
+    // it once it has settled. Answers false (having said why) when it failed.
+    bool render(const QFileInfo& file, const QDir& out) {
+        const QString name = file.completeBaseName();
+        QFile source(file.filePath());
+        if (!source.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "%s: unreadable\n", qPrintable(name));
+            return false;
+        }
+        const int warningsBefore = warnings;
+        bool saved = false;
+        try {
+            if (world_) world_->rest();
+            kstest::QmlScene scene(QString::fromUtf8(source.readAll()), QSize(640, 400), [this](QQmlEngine& engine) {
+                if (world_) world_->prepare(engine);
+            });
+            QQuickItem* root = scene.root();
+            QQuickWindow& window = scene.window();
+            window.setFlags(window.flags() | Qt::FramelessWindowHint);
+            window.setPosition(0, 0);
+            window.resize(QSize(int(root->width()), int(root->height())));
+            settle(scene);
+            // In a scene that moves for ever, what the last frame started ends before the picture.
+            if (root->property("endless").toBool()) clock_.skipAhead(60'000);
+            const QImage picture = window.grabWindow();
+            const QString path = out.filePath(name + QStringLiteral(".png"));
+            if (!picture.save(path)) throw std::runtime_error("the picture could not be saved");
+            std::printf("%s\n", qPrintable(path));
+            saved = true;
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(name), failure.what());
+        }
+        if (warnings > warningsBefore) {
+            std::fprintf(stderr, "%s: %d QML warnings\n", qPrintable(name), warnings - warningsBefore);
+            return false;
+        }
+        return saved;
+    }
+
+private:
+    AnimationWatch& clock_;
+    SceneWorld* world_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // One thread renders and animates, on the animation clock below.
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    // No session bus, from the start: neither Qt's desktop integration nor the program's media
+    // controls reach the desktop the scenes are rendered on, nor start a bus of their own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ks_screenshots-no-bus");
     QGuiApplication application(argc, argv);
     const QStringList args = application.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: ks_screenshots <scene folder> <output folder> [scene name ...]\n");
         return 2;
     }
+    AnimationWatch clock;
     const QDir scenes(args[1]);
     const QDir out(args[2]);
     QDir().mkpath(out.path());
     const QStringList wanted = args.mid(3);
     previous = qInstallMessageHandler(countWarnings);
+
+    const auto scenesIn = [&](const QString& folder) {
+        QFileInfoList chosen;
+        for (const QFileInfo& file : QDir(scenes.filePath(folder)).entryInfoList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name))
+            if (wanted.isEmpty() || wanted.contains(file.completeBaseName())) chosen << file;
+        return chosen;
+    };
+    const QFileInfoList kit = scenesIn(QStringLiteral("."));
+    const QFileInfoList start = scenesIn(QStringLiteral("start"));
+    const QFileInfoList library = scenesIn(QStringLiteral("library"));
+
     int failures = 0, rendered = 0;
-    for (const QFileInfo& file : scenes.entryInfoList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name)) {
-        const QString name = file.completeBaseName();
-        if (!wanted.isEmpty() && !wanted.contains(name)) continue;
-        QFile source(file.filePath());
-        if (!source.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "%s: unreadable\n", qPrintable(name));
-            ++failures;
-            continue;
+    const auto renderAll = [&](const QFileInfoList& files, SceneWorld* world) {
+        SceneRun run(clock, world);
+        for (const QFileInfo& file : files) {
+            if (run.render(file, out)) ++rendered;
+            else ++failures;
         }
-        const int warningsBefore = warnings;
+    };
+    renderAll(kit, nullptr);
+    if (!start.isEmpty() || !library.isEmpty()) {
         try {
-            kstest::QmlScene scene(QString::fromUtf8(source.readAll()));
-            QQuickItem* root = scene.root();
-            scene.window().resize(QSize(int(root->width()), int(root->height())));
-            kstest::runUntil([] { return false; }, std::chrono::milliseconds(400));
-            const QString path = out.filePath(name + QStringLiteral(".png"));
-            if (!scene.grab().save(path)) throw std::runtime_error("the picture could not be saved");
-            std::printf("%s\n", qPrintable(path));
-            ++rendered;
+            SceneWorld world;
+            renderAll(start, &world);
+            if (!library.isEmpty()) {
+                world.fillLibrary();
+                renderAll(library, &world);
+            }
         } catch (const std::exception& failure) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), failure.what());
-            ++failures;
-        }
-        if (warnings > warningsBefore) {
-            std::fprintf(stderr, "%s: %d QML warnings\n", qPrintable(name), warnings - warningsBefore);
+            std::fprintf(stderr, "the program's scenes could not be made: %s\n", failure.what());
             ++failures;
         }
     }

@@ -106,18 +106,23 @@ bool PrivateSessionBus::nameHasOwner(const QString& name) const {
     return reply.isValid() && reply.value();
 }
 
-QString PrivateSessionBus::startKeyring() {
+qint64 PrivateSessionBus::keyringProcess() const { return keyring_ ? keyring_->processId() : 0; }
+
+QString PrivateSessionBus::startKeyring(Keyring keyring) {
     if (!failure_.isEmpty()) return failure_;
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
     if (daemon.isEmpty()) return QStringLiteral("gnome-keyring-daemon is not installed");
     keyring_ = std::make_unique<QProcess>();
     keyring_->setProcessEnvironment(environment());
     keyring_->setProgram(daemon);
-    keyring_->setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    const bool login = keyring == Keyring::unlockedLogin;
+    QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
+    if (login) arguments.append(QStringLiteral("--unlock"));
+    keyring_->setArguments(arguments);
     keyring_->setProcessChannelMode(QProcess::MergedChannels);
     keyring_->start();
     if (!keyring_->waitForStarted(5000)) return QStringLiteral("gnome-keyring-daemon did not start: ") + keyring_->errorString();
-    keyring_->write("kestrand-test-password"); // the login keyring's password, read until the end of input
+    if (login) keyring_->write("kestrand-test-password"); // the login keyring's password, read until the end of input
     keyring_->closeWriteChannel();
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {

@@ -24,8 +24,13 @@ public:
     QString failure() const { return failure_; }
     QString address() const { return address_; }
 
+    // What the keyring holds when it starts: a login collection unlocked by a known password, or
+    // no login collection at all (as on a desktop whose keyring was never set up).
+    enum class Keyring { unlockedLogin, noLogin };
     // Starts the keyring on the bus; empty when it owns the Secret Service name, else why not.
-    QString startKeyring();
+    QString startKeyring(Keyring keyring = Keyring::unlockedLogin);
+    // The process id of the keyring daemon, while it runs.
+    qint64 keyringProcess() const;
 
     // The bus address and private home, data, configuration and runtime folders.
     QProcessEnvironment environment() const;

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
 
 using app::WindowState;
@@ -102,6 +103,24 @@ TEST(WindowStateOnADesktop, aWindowSavedOnASecondScreenThatIsGoneOpensOnTheFirst
         const QRect expected(screen.left() + screen.width() - int(away.width()), 100, int(away.width()), int(away.height()));
         EXPECT_TRUE(w.isAt(expected)) << where(w.window).toStdString();
         EXPECT_TRUE(screen.contains(w.window.geometry())) << where(w.window).toStdString();
+    }
+}
+
+// Run at 1280 x 800 and at 1024 x 768: the frameless window, first opened or saved on a larger
+// screen, lies wholly on this one, so its header and window buttons can be reached.
+TEST(WindowStateOnADesktop, theFullWindowFitsASmallScreenFirstAndWhenRestored) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under scripts/with-window-manager";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(area.width() < 1440 || area.height() < 900) << "the screen is large enough for any window";
+    const QRect fitted(area.topLeft(), QSize(std::min(area.width(), 1440), std::min(area.height(), 900)));
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved on a larger screen" : "first start");
+        RealWindow w;
+        if (saved) w.store(QStringLiteral("window.bounds"), QRectF(area.x() - 80, area.y() - 50, 1440, 900));
+        w.open();
+        EXPECT_TRUE(w.isAt(fitted)) << where(w.window).toStdString();
+        EXPECT_TRUE(area.contains(w.window.frameGeometry())) << where(w.window).toStdString();
+        EXPECT_TRUE(runUntil([&] { return w.saved(QStringLiteral("window.bounds")) == QRectF(fitted); }, 10s));
     }
 }
 

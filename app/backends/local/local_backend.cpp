@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 namespace app {
 namespace {
@@ -120,14 +121,17 @@ QCoro::Task<void> LocalBackend::resume() {
     if (waitingCount_ > 0) retryWaiting(retrySoonMs);
     QList<qint64> numbers;
     for (const ks::Library& library : libraries_) numbers.append(num(library.id));
+    // A library whose rows were read by an older tag mapping, or whose index was derived by older
+    // rules, gets a scan of what changed, which reads those rows again and rebuilds the index.
     ReadTask<QSet<qint64>> countStale = [numbers](ks::LocalDb& db, const ks::LocalReads&) {
         QSet<qint64> stale;
         auto count = db.db().prepare(
-            QStringLiteral("SELECT COUNT(*) AS n FROM tracks WHERE library_id = ? AND reader_version < ?"));
+            QStringLiteral("SELECT (SELECT index_version FROM libraries WHERE id = ?1) < ?3 OR "
+                           "EXISTS (SELECT 1 FROM tracks WHERE library_id = ?1 AND reader_version < ?2)"));
         for (const qint64 number : numbers) {
-            count.bindAll(number, qint64(ks::LocalDb::readerVersion));
+            count.bindAll(number, qint64(ks::LocalDb::readerVersion), qint64(ks::LocalDb::indexVersion));
             count.step();
-            if (count.int64(0) > 0) stale.insert(number);
+            if (count.int64(0) != 0) stale.insert(number);
             count.reset();
         }
         return stale;
@@ -142,6 +146,7 @@ QCoro::Task<void> LocalBackend::resume() {
         if (never) {
             enqueue(library.id, std::nullopt);
         } else if (stale.contains(num(library.id))) {
+            reindexing_.insert(library.id);
             enqueue(library.id, QStringList{});
         } else {
             detach(signInAndWatch(library.id));
@@ -368,7 +373,7 @@ void LocalBackend::hideProgress() {
 }
 
 void LocalBackend::finishDrain(qint64 startCount) {
-    if (scanChanged_ > 0 || (!closed_ && countAllTracks() != startCount)) ++generation_;
+    if (scanChanged_ > 0 || std::exchange(reindexed_, false) || (!closed_ && countAllTracks() != startCount)) ++generation_;
     ++revision_;
     scanning_ = false;
     updating_ = false;
@@ -457,6 +462,7 @@ QCoro::Task<void> LocalBackend::drain() {
                 finishDrain(startCount);
                 std::rethrow_exception(failure);
             }
+            if (reindexing_.remove(folderId)) reindexed_ = true;
             // A folder removed in place while its scan ran may have had rows written after the removal.
             if (!paths_.contains(folderId) && !removing_.contains(folderId) && !closed_) db_.removeLibrary(num(folderId));
         }

@@ -248,6 +248,8 @@ public:
     // fanart, backdrop or background; none when there is no such single folder.
     QCoro::Task<std::optional<QString>> findBackground(QString artistId) override;
     std::optional<QUrl> backgroundUri(const QString& path, int widthPx) const override;
+    // The file address of a picture key (the path library.db keeps), or none.
+    std::optional<QUrl> imageUri(const QString& path, int sizePx) const override;
     QCoro::Task<ks::AlbumMerge> mergeAlbums(QString keptAlbumId, QStringList otherAlbumIds) override;
     QCoro::Task<QList<ks::AlbumMatch>> albumMatches(QString albumId, std::optional<QString> title,
                                                     std::optional<QString> artist) override;
@@ -387,6 +389,10 @@ private:
     std::map<QString, std::unique_ptr<platform::FolderWatch>> watches_;
     std::map<QString, std::unique_ptr<ks::ClockTimer>> watchTimers_;
     QSet<QString> missed_;
+    // Folders whose scan at start is for their index: its rebuild changes what the library shows
+    // even when no file changed.
+    QSet<QString> reindexing_;
+    bool reindexed_ = false;
     std::vector<std::pair<QString, QStringList>> seen_;
     std::unique_ptr<ks::ClockTimer> seenTimer_;
     QSet<QString> checking_;

@@ -170,6 +170,14 @@ std::optional<QUrl> LocalBackend::backgroundUri(const QString& path, int) const 
     return QUrl::fromLocalFile(path);
 }
 
+std::optional<QUrl> LocalBackend::imageUri(const QString& path, int) const {
+    // Every picture key of this source is the absolute path of a picture file that library.db
+    // names (a folder's cover, one taken out of a tag, or one the user set); the file is shown at
+    // its own size. Anything else names no picture of this source.
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return std::nullopt;
+    return QUrl::fromLocalFile(path);
+}
+
 std::optional<QString> LocalBackend::lookForBackground(qint64 artistId) {
     if (closed_) return std::nullopt;
     struct Row {

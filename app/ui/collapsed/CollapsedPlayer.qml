@@ -49,6 +49,7 @@ Item {
         id: model
         stores: collapsed.storeTree
         toasts: collapsed.toasts
+        settingsAvailable: typeof collapsed.onSettings === "function"
         onExpandRequested: if (typeof collapsed.onExpand === "function") collapsed.onExpand()
         onSettingsRequested: if (typeof collapsed.onSettings === "function") collapsed.onSettings()
     }

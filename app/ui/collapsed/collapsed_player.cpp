@@ -365,10 +365,11 @@ QList<FxMenuEntry> CollapsedPlayerModel::menuEntries() {
     }
 
     menu << FxMenuEntry::dividerLine();
-    menu << FxMenuEntry{.label = QStringLiteral("Settings…"), .icon = QStringLiteral("gear"),
-                        .onTap = [self] {
-                            if (self) Q_EMIT self->settingsRequested();
-                        }};
+    if (settingsAvailable_)
+        menu << FxMenuEntry{.label = QStringLiteral("Settings…"), .icon = QStringLiteral("gear"),
+                            .onTap = [self] {
+                                if (self) Q_EMIT self->settingsRequested();
+                            }};
     menu << FxMenuEntry{.label = QStringLiteral("Full library"), .icon = QStringLiteral("expand"),
                         .shortcut = hint("view.collapse"), .onTap = [self] {
                             if (self) Q_EMIT self->expandRequested();

@@ -58,6 +58,8 @@ class CollapsedPlayerModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY rootChanged)
     Q_PROPERTY(bool wide READ wide NOTIFY wideChanged)
     Q_PROPERTY(QSizeF lastNarrowSize READ lastNarrowSize NOTIFY lastNarrowSizeChanged)
+    // Whether someone opens the settings when the menu's "Settings…" asks; without, no entry.
+    Q_PROPERTY(bool settingsAvailable MEMBER settingsAvailable_ NOTIFY changed)
 
 public:
     explicit CollapsedPlayerModel(QObject* parent = nullptr);
@@ -139,6 +141,7 @@ private:
     std::unique_ptr<LibraryPages> pages_;
     CollapsedRoot root_;
     bool wide_ = false;
+    bool settingsAvailable_ = false;
     bool wideQueued_ = false;
     QSizeF lastNarrowSize_;
     double lastWidth_ = 0;

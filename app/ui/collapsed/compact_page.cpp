@@ -23,6 +23,7 @@
 #include "app/ui/library/library_navigation.h"
 #include "app/ui/library/play_actions.h"
 #include "app/ui/library/radio_actions.h"
+#include "ks_core/base/count_text.h"
 
 #include "ks_core/base/detached_task.h"
 
@@ -43,10 +44,6 @@ const QList<std::pair<PageKind, QString>>& kindNames() {
         {PageKind::album, QStringLiteral("album")},       {PageKind::playlist, QStringLiteral("playlist")},
         {PageKind::radios, QStringLiteral("radios")},     {PageKind::favorites, QStringLiteral("favorites")}};
     return names;
-}
-
-QString counted(qint64 count, const QString& one, const QString& many) {
-    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
 }
 
 QString joined(const QStringList& parts) {
@@ -341,7 +338,7 @@ void CompactPage::rebuild() {
         for (int i = 0; i < playlists_.size(); ++i) {
             const ks::Playlist& playlist = playlists_.at(i);
             rows.append(CompactRow{.kind = QStringLiteral("playlist"), .id = playlist.id, .title = playlist.title,
-                                   .subtitle = counted(playlist.trackCount, QStringLiteral("track"), QStringLiteral("tracks")),
+                                   .subtitle = ks::countText(playlist.trackCount, QStringLiteral("track"), QStringLiteral("tracks")),
                                    .art = picture(playlist.thumb, 80), .placeholder = QStringLiteral("listMusic"),
                                    .chevron = true, .source = i});
         }
@@ -413,8 +410,8 @@ QString CompactPage::headSubtitle() const {
         return joined({album->artistName, album->year ? QString::number(*album->year) : QString()});
     }
     case PageKind::artist:
-    case PageKind::genre: return counted(loaded_.albums.size(), QStringLiteral("album"), QStringLiteral("albums"));
-    case PageKind::playlist: return counted(loaded_.tracks.size(), QStringLiteral("track"), QStringLiteral("tracks"));
+    case PageKind::genre: return ks::countText(loaded_.albums.size(), QStringLiteral("album"), QStringLiteral("albums"));
+    case PageKind::playlist: return ks::countText(loaded_.tracks.size(), QStringLiteral("track"), QStringLiteral("tracks"));
     default: return {};
     }
 }

@@ -124,6 +124,7 @@ QString formatDuration(ks::Duration duration) {
 }
 
 QString formatLength(ks::Duration duration) {
+    if (duration > ks::Duration::zero() && duration < std::chrono::minutes(1)) return QStringLiteral("under a minute");
     const qint64 minutes = std::max<qint64>(0, std::chrono::duration_cast<std::chrono::minutes>(duration).count());
     const qint64 h = minutes / 60, m = minutes % 60;
     if (h == 0) return QStringLiteral("%1min").arg(m);

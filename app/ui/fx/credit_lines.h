@@ -41,7 +41,8 @@ QString creditSpansPlain(const QList<CreditSpan>& spans);
 
 // 3:07, 59:59, 1:02:03.
 QString formatDuration(ks::Duration duration);
-// 42min, 0min, 2h, 1h 5min.
+// The short total length of a list: 42min, 2h, 1h 5min; "under a minute" below a minute (but
+// 0min for nothing at all).
 QString formatLength(ks::Duration duration);
 // The summary to show: none for an empty one and for the boilerplate of video-platform uploads.
 std::optional<QString> displaySummary(const std::optional<QString>& text);

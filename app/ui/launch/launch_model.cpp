@@ -83,6 +83,7 @@ void LaunchModel::framesStopped() {
 
 void LaunchModel::splashDone() {
     if (!splash_) return;
+    ks::debugLog(QStringLiteral("launch: the splash gave way to the %1").arg(toString(rootScreen())));
     splash_ = false;
     settling_ = true;
     Q_EMIT changed();

@@ -2,7 +2,7 @@ import QtQuick
 import Kestrand
 
 // The details under an album page's title: the album's artists (each a link), the year, the
-// genres, the track count and minutes once the tracks are read, the album's stars and the off
+// genres, the track count and length once the tracks are read, the album's stars and the off
 // badge, in one wrapping line; an audiobook's narrator and series; the summary in three lines.
 Column {
     id: details
@@ -24,6 +24,8 @@ Column {
             album: details.page ? details.page.album : ({})
             style: Fx.derive(Fx.body, 14, Fx.text, 600)
             maxLines: 2
+            // A folder album lists no artists: its line opens the artist it is filed under.
+            wholeLink: true
             width: Math.min(implicitWidth, details.width)
             height: Math.max(implicitHeight, 20)
             verticalAlignment: Text.AlignVCenter
@@ -57,8 +59,7 @@ Column {
             height: 20
             Mono { anchors.verticalCenter: parent.verticalCenter; size: 13; weight: 500; text: details.shown.count || "" }
             FxText { anchors.verticalCenter: parent.verticalCenter; style: Fx.derive(Fx.body, 13.5, Fx.sub); text: details.shown.countWord || "" }
-            Mono { anchors.verticalCenter: parent.verticalCenter; size: 13; weight: 500; text: details.shown.minutes || "" }
-            FxText { anchors.verticalCenter: parent.verticalCenter; style: Fx.derive(Fx.body, 13.5, Fx.sub); text: " min" }
+            FxText { anchors.verticalCenter: parent.verticalCenter; style: Fx.derive(Fx.body, 13.5, Fx.sub); text: details.shown.length || "" }
         }
         Dot {}
         Item {

@@ -101,7 +101,7 @@ Item {
                 }
                 FxText {
                     style: Fx.derive(Fx.body, 13.5, Fx.sub)
-                    text: " tracks · "
+                    text: hero.page ? hero.page.tracksWord : ""
                 }
                 FxText {
                     objectName: "heroAlbums"
@@ -111,7 +111,7 @@ Item {
                 FxText {
                     id: albumsWord
                     style: Fx.derive(Fx.body, 13.5, Fx.sub)
-                    text: " albums"
+                    text: hero.page ? hero.page.albumsWord : ""
                 }
                 FxText {
                     objectName: "heroFrom"

@@ -18,6 +18,8 @@
 #include "app/ui/library/library_pages.h"
 #include "app/ui/library/same_titled_albums.h"
 #include "app/ui/shell/shell_navigator.h"
+#include "app/windows/frame_wait.h"
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/names.h"
 
@@ -73,8 +75,8 @@ QList<ks::Album> AlbumScreenModel::newestFirst(QList<ks::Album> albums, const QS
 
 QVariantMap AlbumScreenModel::lengthLine(qsizetype count, ks::Duration total) {
     return {{QStringLiteral("count"), QString::number(count)},
-            {QStringLiteral("countWord"), count == 1 ? QStringLiteral(" track, ") : QStringLiteral(" tracks, ")},
-            {QStringLiteral("minutes"), QString::number(ks::wholeMilliseconds(total) / 60'000)}};
+            {QStringLiteral("countWord"), ks::countWord(count, QStringLiteral(" track, "), QStringLiteral(" tracks, "))},
+            {QStringLiteral("length"), formatLength(total)}};
 }
 
 std::optional<QString> AlbumScreenModel::typed(const std::optional<ks::MetadataValue>& value) {
@@ -458,8 +460,7 @@ QCoro::Task<void> AlbumScreenModel::reveal(QString trackId) {
     // After the frame that lays the rows out.
     if (QQuickItem* view = scrollView_; view && view->window()) {
         QPointer<QQuickWindow> window = view->window();
-        window->update();
-        co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(frameWaitMs));
+        co_await frameEnded(window.data(), ks::Clock::system(), frameWaitMs);
     }
     if (!self || !list_) co_return;
     const std::optional<double> offset = list_->offsetOf(trackId);

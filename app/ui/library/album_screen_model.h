@@ -98,8 +98,8 @@ public:
     // The artist's other albums for the row: without the album itself, newest year first (no
     // year, or one below 1, last), then by date added, newest first (no date last).
     static QList<ks::Album> newestFirst(QList<ks::Album> albums, const QString& withoutId);
-    // The track count and whole minutes of the details line: count, countWord (" track, " or
-    // " tracks, ") and minutes.
+    // The track count and length of the details line: count, countWord (" track, " or
+    // " tracks, ") and length (formatLength).
     static QVariantMap lengthLine(qsizetype count, ks::Duration total);
     // The album after an edit saved those fields.
     static ks::Album edited(const ks::Album& album, const ks::MetadataValues& values);

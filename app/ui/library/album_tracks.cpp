@@ -30,6 +30,11 @@ QCoro::Task<QList<ks::Track>> readAlbum(ks::MusicBackend& library, QString album
     co_return co_await library.tracksForAlbum(albumId);
 }
 
+QCoro::Task<QList<ks::Track>> readAlbumIfThere(QPointer<ks::MusicBackend> library, QString albumId) {
+    if (!library) co_return QList<ks::Track>{};
+    co_return co_await library->tracksForAlbum(albumId);
+}
+
 } // namespace
 
 QCoro::Task<QList<ks::Track>> tracksOfEach(qsizetype count, std::function<QCoro::Task<QList<ks::Track>>(qsizetype)> read,
@@ -63,6 +68,16 @@ QCoro::Task<QList<ks::Track>> tracksOfAlbums(ks::MusicBackend& library, QStringL
         return readAlbum(library, ids.at(index));
     };
     QList<ks::Track> tracks = co_await tracksOfEach(count, std::move(read), atOnce);
+    co_return tracks;
+}
+
+QCoro::Task<QList<ks::Track>> tracksOfFirstAlbums(QPointer<ks::MusicBackend> library, QList<ks::Album> albums, int limit) {
+    QStringList ids = firstAlbumIds(albums, limit);
+    const qsizetype count = ids.size();
+    std::function<QCoro::Task<QList<ks::Track>>(qsizetype)> read = [library, ids = std::move(ids)](qsizetype index) {
+        return readAlbumIfThere(library, ids.at(index));
+    };
+    QList<ks::Track> tracks = co_await tracksOfEach(count, std::move(read));
     co_return tracks;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -26,6 +27,10 @@ QCoro::Task<QList<ks::Track>> tracksOfEach(qsizetype count, std::function<QCoro:
 // that playing a page of albums does not flood a server. When one read fails, the whole call
 // fails with its error once the reads under way have ended. The library must outlive the call.
 QCoro::Task<QList<ks::Track>> tracksOfAlbums(ks::MusicBackend& library, QStringList albumIds, int atOnce = 8);
+
+// The tracks of the first `limit` albums, read as tracksOfAlbums reads them. Once the library is
+// gone no more reads start, and the albums not read yet give no tracks.
+QCoro::Task<QList<ks::Track>> tracksOfFirstAlbums(QPointer<ks::MusicBackend> library, QList<ks::Album> albums, int limit);
 
 // The ids of the first `count` albums.
 QStringList firstAlbumIds(const QList<ks::Album>& albums, qsizetype count);

@@ -14,6 +14,7 @@
 #include "app/ui/library/library_navigation.h"
 #include "app/ui/library/library_pages.h"
 #include "app/ui/shell/shell_navigator.h"
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/models/release_types.h"
@@ -420,7 +421,7 @@ QVariantMap ArtistScreenModel::details() const {
     if (loaded) {
         const qsizetype count = albums_.value->size();
         shown.insert(QStringLiteral("count"), QString::number(count));
-        shown.insert(QStringLiteral("countWord"), count == 1 ? QStringLiteral(" album") : QStringLiteral(" albums"));
+        shown.insert(QStringLiteral("countWord"), ks::countWord(count, QStringLiteral(" album"), QStringLiteral(" albums")));
     }
     shown.insert(QStringLiteral("ratingId"), artist_.id);
     shown.insert(QStringLiteral("ratingFallback"), artist_.rating ? QVariant(*artist_.rating) : QVariant());

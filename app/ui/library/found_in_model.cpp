@@ -3,6 +3,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/state/library_filter.h"
 #include "app/state/playlists_store.h"
+#include "ks_core/base/count_text.h"
 
 #include <QVariantMap>
 
@@ -35,8 +36,8 @@ void FoundInModel::rebuild() {
         row.playlist = playlist;
         if (library_ && playlist.thumb)
             if (const std::optional<QUrl> picture = library_->imageUri(*playlist.thumb, 64)) row.picture = picture->toString();
-        row.detail = albumId_ ? QStringLiteral("%1 of its %2 tracks").arg(count).arg(playlist.trackCount)
-                              : QStringLiteral("%1 tracks").arg(playlist.trackCount);
+        const QString tracks = ks::countText(playlist.trackCount, QStringLiteral("track"), QStringLiteral("tracks"));
+        row.detail = albumId_ ? QStringLiteral("%1 of its ").arg(count) + tracks : tracks;
         rows_.append(row);
     }
     const int unlearned = store_->unlearned();

@@ -1,6 +1,7 @@
 #include "app/ui/library/genre_page.h"
 
 #include "app/core/combined/combined_backend.h"
+#include "app/ui/library/album_tracks.h"
 #include "app/ui/library/genres_page.h"
 #include "app/ui/library/play_target.h"
 #include "ks_core/models/radio_seed.h"
@@ -69,7 +70,7 @@ void GenrePage::took() {
     rows_->show(albums, library());
     const QPointer<CombinedBackend> combined = library();
     auto* target = new PlayTarget(
-        context(), [combined, albums] { return tracksOfAlbums(combined, albums, albumsPlayed); }, genre_.name, this);
+        context(), [combined, albums] { return tracksOfFirstAlbums(combined.data(), albums, albumsPlayed); }, genre_.name, this);
     target->radio = ks::RadioSeed::genre(genre_.name);
     if (target_) target_->deleteLater();
     target_ = target;

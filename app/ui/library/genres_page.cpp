@@ -4,6 +4,7 @@
 #include "app/state/app_settings.h"
 #include "app/ui/fx/album_cards.h"
 #include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/library/album_tracks.h"
 #include "app/ui/library/library_navigation.h"
 #include "app/ui/library/play_actions.h"
 #include "app/ui/library/play_target.h"
@@ -14,28 +15,7 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
-#include <vector>
-
 namespace app {
-
-QCoro::Task<QList<ks::Track>> tracksOfAlbums(QPointer<CombinedBackend> library, QList<ks::Album> albums, int limit) {
-    if (!library) co_return QList<ks::Track>{};
-    if (albums.size() > limit) albums.resize(limit);
-    std::vector<QCoro::Task<QList<ks::Track>>> reads;
-    reads.reserve(std::size_t(albums.size()));
-    for (const ks::Album& album : std::as_const(albums)) reads.push_back(library->tracksForAlbum(album.id));
-    QList<ks::Track> tracks;
-    std::exception_ptr failure;
-    for (auto& read : reads) {
-        try {
-            tracks.append(co_await read);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
-    co_return tracks;
-}
 
 QVariantMap genreRecord(const ks::Genre& genre) {
     QVariantList libraries;
@@ -154,7 +134,7 @@ PlayTarget* GenresPage::cardTarget(int index) {
         [combined, name, selection]() -> QCoro::Task<QList<ks::Track>> {
             if (!combined) co_return QList<ks::Track>{};
             QList<ks::Album> albums = co_await combined->albumsForGenre(name, selection);
-            co_return co_await tracksOfAlbums(combined, std::move(albums), cardAlbumsPlayed);
+            co_return co_await tracksOfFirstAlbums(combined.data(), std::move(albums), cardAlbumsPlayed);
         },
         name);
     QQmlEngine::setObjectOwnership(target, QQmlEngine::JavaScriptOwnership);

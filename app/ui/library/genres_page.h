@@ -10,10 +10,6 @@
 
 namespace app {
 
-// The tracks of the first `limit` albums, all read at once and joined in album order; fails when
-// any read fails.
-QCoro::Task<QList<ks::Track>> tracksOfAlbums(QPointer<CombinedBackend> library, QList<ks::Album> albums, int limit);
-
 // A genre as QML holds it ({name, libraries: [{id, name}]}) and back.
 QVariantMap genreRecord(const ks::Genre& genre);
 ks::Genre genreOf(const QVariantMap& record);

@@ -17,6 +17,7 @@
 #include "app/ui/library/library_pages.h"
 #include "app/ui/library/play_actions.h"
 #include "app/ui/library/recent_albums_page.h"
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -199,17 +200,20 @@ HomePage::ScanLine HomePage::scanLineOf(LocalBackend& local) {
     if (local.scanning()) {
         line.scanning = true;
         const std::optional<QString> name = local.scanName();
-        const QString count = grouped(local.scanFiles());
+        const qint64 files = local.scanFiles();
+        const QString count = grouped(files);
+        const QString filesWord = ks::countWord(files, QStringLiteral("file"), QStringLiteral("files"));
         const std::optional<QString> id = local.scanId();
         if (id && local.trackCountFor(*id) == 0) {
             line.text = QStringLiteral("Scanning ") + name.value_or(QStringLiteral("your folder")) + QStringLiteral(" · ") +
-                        count + QStringLiteral(" songs found so far. They show up here when the scan is done.");
+                        count + QLatin1Char(' ') + ks::countWord(files, QStringLiteral("song"), QStringLiteral("songs")) +
+                        QStringLiteral(" found so far. They show up here when the scan is done.");
         } else if (local.updating()) {
             line.text = QStringLiteral("Updating ") + name.value_or(QStringLiteral("your folders")) + QStringLiteral(" · ") +
-                        count + QStringLiteral(" files");
+                        count + QLatin1Char(' ') + filesWord;
         } else {
             line.text = QStringLiteral("Checking ") + name.value_or(QStringLiteral("your folders")) +
-                        QStringLiteral(" for changes · ") + count + QStringLiteral(" files");
+                        QStringLiteral(" for changes · ") + count + QLatin1Char(' ') + filesWord;
         }
     } else if (const std::optional<QString> failure = local.lastError(); failure && !failure->isEmpty()) {
         line.text = *failure + QStringLiteral(". Settings › Sources has the details.");
@@ -299,8 +303,9 @@ void HomePage::refreshHero() {
     bool numbers = false, spacer = true, shuffle = true, wall = false;
     QString totalText, albumsText, fromText;
     QList<ks::Album> recent;
+    qsizetype albums = 0;
     if (result) {
-        const qsizetype albums = musicAlbums(result->albums, books).size();
+        albums = musicAlbums(result->albums, books).size();
         recent = musicAlbums(result->recent, books);
         shuffle = result->total != 0;
         numbers = !(scanningNow && result->total == 0);
@@ -319,6 +324,7 @@ void HomePage::refreshHero() {
     const qint64 total = result ? result->total : -1;
     const bool changed = numbers != numbersShown_ || spacer != statsSpacer_ || shuffle != shuffleEnabled_ || wall != wallShown_ ||
                          totalText != totalText_ || albumsText != albumsText_ || fromText != fromText_ || total != total_ ||
+                         albums != albums_ ||
                          recent.size() != recent_.size() || atTop != scanAtTop_;
     recent_ = recent;
     if (!changed) return;
@@ -330,12 +336,17 @@ void HomePage::refreshHero() {
     albumsText_ = albumsText;
     fromText_ = fromText;
     total_ = total;
+    albums_ = albums;
     if (atTop != scanAtTop_) {
         scanAtTop_ = atTop;
         Q_EMIT scanChanged();
     }
     Q_EMIT heroChanged();
 }
+
+QString HomePage::tracksWord() const { return ks::countWord(total_, QStringLiteral(" track · "), QStringLiteral(" tracks · ")); }
+
+QString HomePage::albumsWord() const { return ks::countWord(albums_, QStringLiteral(" album"), QStringLiteral(" albums")); }
 
 void HomePage::refreshRows() {
     if (!pages_ || !added_) return;
@@ -369,7 +380,7 @@ void HomePage::refreshPlaylists() {
         for (const ks::Playlist& playlist : pages_->stores().playlists->visibleFor(pages_->selection())) {
             cards.append(QVariantMap{{QStringLiteral("playlist"), playlistMap(playlist)},
                                      {QStringLiteral("name"), playlist.title},
-                                     {QStringLiteral("subtitle"), QString::number(playlist.trackCount) + QStringLiteral(" tracks")},
+                                     {QStringLiteral("subtitle"), ks::countText(playlist.trackCount, QStringLiteral("track"), QStringLiteral("tracks"))},
                                      {QStringLiteral("address"), pages_->picture(playlist.thumb.value_or(QString()), 400)}});
         }
     }

@@ -39,6 +39,9 @@ class HomePage : public QObject {
     Q_PROPERTY(bool statsSpacer READ statsSpacer NOTIFY heroChanged)
     Q_PROPERTY(QString totalText READ totalText NOTIFY heroChanged)
     Q_PROPERTY(QString albumsText READ albumsText NOTIFY heroChanged)
+    // The words after the two numbers: " tracks · " or " track · ", " albums" or " album".
+    Q_PROPERTY(QString tracksWord READ tracksWord NOTIFY heroChanged)
+    Q_PROPERTY(QString albumsWord READ albumsWord NOTIFY heroChanged)
     Q_PROPERTY(QString fromText READ fromText NOTIFY heroChanged)
     Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY heroChanged)
     Q_PROPERTY(bool playRecentEnabled READ playRecentEnabled NOTIFY heroChanged)
@@ -88,6 +91,8 @@ public:
     bool statsSpacer() const { return statsSpacer_; }
     QString totalText() const { return totalText_; }
     QString albumsText() const { return albumsText_; }
+    QString tracksWord() const;
+    QString albumsWord() const;
     QString fromText() const { return fromText_; }
     bool shuffleEnabled() const { return shuffleEnabled_; }
     bool playRecentEnabled() const { return !recent_.isEmpty(); }
@@ -149,6 +154,7 @@ private:
     bool wallShown_ = false;
     bool scanAtTop_ = false;
     qint64 total_ = -1; // none while there is no result
+    qint64 albums_ = 0;
     ScanLine scan_;
     QList<ks::Album> recent_;
     QVariantList playlists_;

@@ -6,6 +6,7 @@
 #include "app/state/library_listings.h"
 #include "app/ui/fx/item_menus.h"
 #include "app/ui/fx/record_maps.h"
+#include "app/ui/library/album_tracks.h"
 #include "app/ui/library/filtered_future.h"
 #include "app/ui/shell/shell_navigator.h"
 
@@ -18,7 +19,6 @@
 
 #include <cmath>
 #include <coroutine>
-#include <vector>
 
 namespace app {
 
@@ -121,23 +121,9 @@ QCoro::Task<QList<ks::Track>> genreTracks(LibraryContext context, ks::Genre genr
     CombinedBackend* library = context.library();
     if (!library) co_return QList<ks::Track>{};
     const ks::LibraryFilter selection = selectedLibraries(context.menu.filter);
+    const QPointer<ks::MusicBackend> guarded = library;
     QList<ks::Album> albums = co_await library->albumsForGenre(genre.name, selection);
-    if (albums.size() > genreAlbumsPlayed) albums.resize(genreAlbumsPlayed);
-    // Every album's read starts now; they are taken in album order.
-    std::vector<QCoro::Task<QList<ks::Track>>> reads;
-    reads.reserve(std::size_t(albums.size()));
-    for (const ks::Album& album : albums) reads.push_back(library->tracksForAlbum(album.id));
-    QList<ks::Track> tracks;
-    std::exception_ptr failure;
-    for (auto& read : reads) {
-        try {
-            tracks.append(co_await read);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
-    co_return tracks;
+    co_return co_await tracksOfFirstAlbums(guarded, std::move(albums), genreAlbumsPlayed);
 }
 
 LibraryListings* libraryListings(AppState* app) {

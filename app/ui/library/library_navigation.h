@@ -69,8 +69,9 @@ std::optional<double> revealTarget(const RevealGeometry& geometry);
 QCoro::Task<void> revealRow(QQuickItem* controller, QQuickItem* section, double offset, double height);
 constexpr int revealMs = 280;
 
-// The tracks to play for a genre: those of its first 40 albums in the selected libraries, all
-// read at once and joined in album order. Fails when any of the reads fails.
+// The tracks to play for a genre: those of its first 40 albums in the selected libraries, read a
+// few albums at a time (tracksOfFirstAlbums) and joined in album order. Fails when any of the
+// reads fails.
 QCoro::Task<QList<ks::Track>> genreTracks(LibraryContext context, ks::Genre genre);
 constexpr int genreAlbumsPlayed = 40;
 

@@ -9,6 +9,7 @@
 #include "app/state/saved_radios.h"
 #include "app/state/turned_off.h"
 #include "app/ui/library/filtered_future.h"
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 
@@ -111,7 +112,7 @@ QString couldNotAddTo(const QString& playlist, const QString& error) {
     return QStringLiteral("Could not add to %1: %2").arg(quoted(playlist), error);
 }
 QString trackCount(qint64 count) {
-    return QStringLiteral("%1 tracks").arg(count);
+    return ks::countText(count, QStringLiteral("track"), QStringLiteral("tracks"));
 }
 } // namespace play_text
 

@@ -18,15 +18,20 @@
 #include "app/ui/library/library_pages.h"
 #include "app/ui/library/play_actions.h"
 #include "app/ui/library/playlist_suggestions_model.h"
+#include "app/windows/frame_wait.h"
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QQuickWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -36,7 +41,7 @@ namespace {
 
 const QString sortView = QStringLiteral("playlist");
 
-QString tracksWord(qsizetype count) { return QString::number(count) + QStringLiteral(" tracks"); }
+QString tracksWord(qsizetype count) { return ks::countText(count, QStringLiteral("track"), QStringLiteral("tracks")); }
 
 } // namespace
 
@@ -123,8 +128,13 @@ QList<ks::PlaylistItem> PlaylistScreenModel::moved(QList<ks::PlaylistItem> items
 }
 
 QByteArray PlaylistScreenModel::coverBytes(const QString& path) {
+    const QFileInfo info(path);
+    // Opening a named pipe waits for a writer, and a device may never end: only a regular file
+    // (or a link to one) is opened.
+    if (info.exists() && !info.isFile())
+        throw ks::Error(QStringLiteral("“%1” is not an ordinary file, so it can’t be a cover.").arg(info.fileName()));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw ks::Error(QStringLiteral("The picture could not be read."));
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) throw ks::Error(QStringLiteral("The picture could not be read."));
     if (file.size() > coverLimitBytes) throw ks::Error(QStringLiteral("The picture is larger than 10 MB."));
     // Read one byte past the limit, in case the file grew since its size was asked.
     QByteArray bytes = file.read(coverLimitBytes + 1);
@@ -133,6 +143,30 @@ QByteArray PlaylistScreenModel::coverBytes(const QString& path) {
     if (bytes.isEmpty() || !decoded.loadFromData(bytes) || decoded.isNull())
         throw ks::Error(QStringLiteral("The file is not a picture that can be shown."));
     return bytes;
+}
+
+namespace {
+
+// What reading a cover on the worker gave: its bytes, or the sentence why not.
+struct CoverRead {
+    QByteArray bytes;
+    QString failure;
+};
+
+} // namespace
+
+QCoro::Task<QByteArray> PlaylistScreenModel::readCover(QString path) {
+    // Named before it is awaited: see the coroutine notes of the project.
+    QFuture<CoverRead> reading = QtConcurrent::run([path] {
+        try {
+            return CoverRead{coverBytes(path), {}};
+        } catch (...) {
+            return CoverRead{{}, ks::messageOf(std::current_exception())};
+        }
+    });
+    CoverRead read = co_await reading;
+    if (!read.failure.isEmpty()) throw ks::Error(read.failure);
+    co_return read.bytes;
 }
 
 // ---- Inputs and start.
@@ -400,8 +434,7 @@ void PlaylistScreenModel::feedSuggestions() {
     auto feed = [](QPointer<PlaylistScreenModel> self, quint64 mine) -> QCoro::Task<void> {
         if (QQuickItem* view = self->scrollView_.data(); view && view->window()) {
             QPointer<QQuickWindow> window = view->window();
-            window->update();
-            co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(frameWaitMs));
+            co_await frameEnded(window.data(), ks::Clock::system(), frameWaitMs);
         }
         if (!self || mine != self->feeds_ || !self->suggestions_ || !self->items_) co_return;
         QList<ks::Track> tracks;
@@ -607,8 +640,7 @@ void PlaylistScreenModel::reveal(qsizetype index) {
         // After the frame that lays the rows out.
         if (QQuickItem* view = self ? self->scrollView_.data() : nullptr; view && view->window()) {
             QPointer<QQuickWindow> window = view->window();
-            window->update();
-            co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(frameWaitMs));
+            co_await frameEnded(window.data(), ks::Clock::system(), frameWaitMs);
         }
         if (!self || !self->scrollView_) co_return;
         co_await revealRow(self->scrollView_, self->scrollView_, self->rowsTop_ + double(at) * rowHeight, rowHeight);
@@ -757,14 +789,16 @@ void PlaylistScreenModel::changeCover(const QUrl& file) {
 }
 
 QCoro::Task<void> PlaylistScreenModel::setCoverFrom(QString path) {
-    CombinedBackend* combined = library();
-    PlaylistsStore* playlists = store();
+    QPointer<CombinedBackend> combined = library();
+    QPointer<PlaylistsStore> playlists = store();
     if (!combined || !playlists || !coverChangeable()) co_return;
     QPointer<PlaylistScreenModel> self = this;
     const QString id = playlist_.id;
     const ContextToasts toasts(context());
     std::function<QCoro::Task<void>()> action = [self, combined, playlists, id, path, toasts]() -> QCoro::Task<void> {
-        const QByteArray bytes = coverBytes(path);
+        const QByteArray bytes = co_await readCover(path);
+        // The library may have changed while the file was read.
+        if (!combined || !playlists) co_return;
         co_await playlists->setCover(*combined, id, bytes);
         if (self) self->takeStoreCopy();
         toasts.show(QStringLiteral("Cover updated"), LibraryContext::errorToastMs);

@@ -138,8 +138,12 @@ public:
                                      const std::optional<QSet<QString>>& selected);
     // The items with the one at `from` moved to `to`.
     static QList<ks::PlaylistItem> moved(QList<ks::PlaylistItem> items, qsizetype from, qsizetype to);
-    // The bytes of a cover picture file: at most 10 MB, and a picture that decodes.
+    // The bytes of a cover picture file: a regular file (never a pipe or a device, which could
+    // hold the reader for ever) of at most 10 MB, and a picture that decodes. It reads and
+    // decodes the file where it is called: the page calls it on a worker thread (`readCover`).
     static QByteArray coverBytes(const QString& path);
+    // `coverBytes` on a worker thread; its failure comes back with the same sentence.
+    static QCoro::Task<QByteArray> readCover(QString path);
 
     LibraryPages* pages() const { return pages_; }
     void setPages(LibraryPages* pages);

@@ -192,7 +192,7 @@ QList<FxMenuEntry> selectionMenuFor(const LibraryContext& context, const QList<k
                               QStringLiteral("power"), toggle));
 
     entries.tail.append(editEntry(context, QStringLiteral("Edit metadata for %1…").arg(count),
-                                  QStringLiteral("%1 tracks").arg(count), tracks));
+                                  play_text::trackCount(tracks.size()), tracks));
     entries.tail.append(tail);
     if (deletingAllowed(context, tracks)) entries.tail.append(deleteEntry(context, tracks, onEdited));
     return PlayActions::entries(context, play_text::trackCount(tracks.size()), loaderOf(tracks), entries);

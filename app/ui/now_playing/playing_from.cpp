@@ -3,6 +3,7 @@
 #include "app/playback/player_service.h"
 #include "app/playback/radio_mix.h"
 #include "app/ui/fx/credit_lines.h"
+#include "ks_core/base/count_text.h"
 
 #include <QSet>
 
@@ -30,8 +31,8 @@ std::optional<PlayingFrom> PlayingFrom::of(const QList<QueueEntryPtr>& entries, 
     }
     if (!counted.isEmpty()) {
         const qsizetype n = counted.size();
-        from.summary = QStringLiteral("%1 %2 · %3").arg(n).arg(n == 1 ? QStringLiteral("track") : QStringLiteral("tracks"),
-                                                           formatLength(length));
+        from.summary = ks::countText(n, QStringLiteral("track"), QStringLiteral("tracks")) + QStringLiteral(" · ") +
+                       formatLength(length);
     }
     return from;
 }

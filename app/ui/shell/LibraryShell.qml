@@ -45,6 +45,7 @@ ShellKeyHandler {
         id: controls
         stores: shell.storeTree
         windowState: shell.windowStateModel
+        library: model.library
         onFrameRequested: if (shell.Window.window) shell.Window.window.update()
         onCompactPaneRequested: (pane) => {
             const player = compactPlayer.item
@@ -211,10 +212,15 @@ ShellKeyHandler {
                     hint: "The visualizer will show here in a later version."
                 }
 
+                // The waiting panel, over the pages while every selected library waits on a server.
                 Loader {
                     objectName: "noSourceSlot"
                     anchors.fill: parent
                     sourceComponent: shell.screen("NoSourcePanel")
+                    onLoaded: {
+                        if (item.hasOwnProperty("appState")) item.appState = Qt.binding(() => shell.appState)
+                        if (item.hasOwnProperty("filter")) item.filter = Qt.binding(() => shell.libraryFilter)
+                    }
                 }
             }
 
@@ -263,7 +269,6 @@ ShellKeyHandler {
         sourceComponent: shell.screen("CollapsedPlayer")
         onLoaded: {
             if (item.hasOwnProperty("onExpand")) item.onExpand = () => controls.collapse(false)
-            if (item.hasOwnProperty("onSettings")) item.onSettings = () => controls.openSettings()
             if (item.hasOwnProperty("lyrics")) item.lyrics = () => controls.lyricsService()
             if (item.hasOwnProperty("toasts")) item.toasts = model.toasts
             if (item.hasOwnProperty("startOnLyrics")) item.startOnLyrics = controls.handOver.lyricsWhenCollapsed

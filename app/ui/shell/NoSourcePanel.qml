@@ -10,6 +10,9 @@ Item {
     property var appState: null
     property var filter: null
     readonly property alias waitingOn: waitingOn
+    // Someone opens a source's sign-in on `signInRequested`; until then "Sign in" is off, its tip
+    // saying why.
+    property bool canSignIn: false
     signal signInRequested(string tag)
 
     property bool shown: false
@@ -48,6 +51,6 @@ Item {
     Loader {
         anchors.fill: parent
         active: waitingOn.waiting
-        sourceComponent: WaitingPanel { waitingOn: cover.waitingOn }
+        sourceComponent: WaitingPanel { waitingOn: cover.waitingOn; canSignIn: cover.canSignIn }
     }
 }

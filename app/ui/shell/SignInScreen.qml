@@ -14,11 +14,16 @@ Item {
         id: signIn
         objectName: "signInModel"
         appState: screen.shownState
-        onFolderAsked: folderPicker.open()
+        onFolderAsked: {
+            folderPicker.currentFolder = signIn.pickerFolder
+            folderPicker.open()
+        }
     }
 
+    // The desktop's folder picker, or where it has none, Qt's own in the window's dark palette.
     FolderDialog {
         id: folderPicker
+        objectName: "folderPicker"
         title: "Add folder"
         onAccepted: signIn.addFolder(selectedFolder)
     }

@@ -3,13 +3,14 @@ import Kestrand
 
 // One card of the sign-in screen: the whole card runs its action; inside, the source marks in
 // their tiles (and "Connected" when signed in), the title, the text, the button at the bottom and
-// the line of its link.
+// the line of its link. A button or link without an action is dimmed, its tip saying why.
 Item {
     id: card
     objectName: "sourceCard_" + (card.card ? card.card.kind : "")
     property var card: null
     property var screenModel: null
     readonly property bool actionable: card.card !== null && card.card.actionable
+    readonly property bool linkActionable: card.card !== null && card.card.linkActionable
     // Everything in the column but the free space above the button.
     readonly property real natural: 40 + 18 + title.implicitHeight + 8 + text.implicitHeight + 36 + 8 + 18
     readonly property real contentHeight: natural + 16 + 2 * 20
@@ -101,6 +102,11 @@ Item {
             primary: true
             label: card.card ? card.card.actionLabel : ""
             action: card.actionable ? () => card.screenModel.runCard(card.card.kind) : null
+            FxTip {
+                objectName: "cardButtonTip"
+                message: card.card ? card.card.actionTip : ""
+                side: "bottom"
+            }
         }
         Item { width: 1; height: 8 }
         Item {
@@ -113,17 +119,25 @@ Item {
                 visible: card.card !== null && card.card.linkLabel !== ""
                 width: Math.min(implicitWidth, parent.width)
                 anchors.verticalCenter: parent.verticalCenter
-                style: Fx.derive(Fx.body, 12.5, linkHover.hovering ? Fx.text : Fx.sub)
-                font.underline: true
+                style: Fx.derive(Fx.body, 12.5, linkHover.hovering && card.linkActionable ? Fx.text : Fx.sub)
+                font.underline: card.linkActionable
+                opacity: card.linkActionable ? 1 : 0.45
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 text: card.card ? card.card.linkLabel : ""
                 Hover {
                     id: linkHover
-                    cursorShape: Qt.PointingHandCursor
+                    cursorShape: card.linkActionable ? Qt.PointingHandCursor : Qt.ArrowCursor
                 }
+                // Takes the tap from the card's own, also while the link has no action.
                 TapHandler {
-                    onTapped: card.screenModel.runCardLink(card.card.kind)
+                    gesturePolicy: TapHandler.WithinBounds
+                    onTapped: if (card.linkActionable) card.screenModel.runCardLink(card.card.kind)
+                }
+                FxTip {
+                    objectName: "cardLinkTip"
+                    message: card.card ? card.card.linkTip : ""
+                    side: "bottom"
                 }
             }
         }

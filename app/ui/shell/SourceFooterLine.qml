@@ -2,12 +2,13 @@ import QtQuick
 import Kestrand
 
 // A footer entry of the source menu: a glyph and a label; without an action it is drawn at 45 %
-// and does nothing, but keeps its focus stop.
+// and does nothing, but keeps its focus stop, and its tip (when given) says why.
 SourceLine {
     id: entry
     property string icon: ""
     property string label: ""
     property var action: null
+    property string tip: ""
     readonly property bool live: typeof action === "function"
 
     objectName: "footer:" + stopKey
@@ -17,6 +18,7 @@ SourceLine {
     pressAction: live ? (() => entry.action()) : null
     opacity: live ? 1 : 0.45
     Accessible.role: Accessible.Button
+    Accessible.description: live ? "" : tip
 
     Row {
         x: 12
@@ -33,5 +35,10 @@ SourceLine {
             style: SourceTokens.footerItem
             text: entry.label
         }
+    }
+    FxTip {
+        objectName: "footerTip"
+        message: entry.live ? "" : entry.tip
+        side: "bottom"
     }
 }

@@ -170,12 +170,15 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 readonly property bool signIn: groupView.group.needsSignIn
                 readonly property bool retrying: groupView.group.retrying
+                readonly property bool canSignIn: groupView.menu.canManage
                 accessibleName: signIn ? "Sign in to " + groupView.group.name + " again in Manage sources"
                                        : "Retry " + groupView.group.name
-                enabledLine: signIn || !retrying
-                clickAction: signIn ? (alt => groupView.menu.manage())
+                Accessible.description: signIn && !canSignIn ? groupView.scope.signInMissing : ""
+                enabledLine: signIn ? canSignIn : !retrying
+                opacity: signIn && !canSignIn ? 0.45 : 1
+                clickAction: signIn ? (canSignIn ? (alt => groupView.menu.manage()) : null)
                          : retrying ? null : (alt => groupView.scope.retry(groupView.group.tag))
-                pressAction: signIn ? (() => groupView.menu.manage())
+                pressAction: signIn ? (canSignIn ? (() => groupView.menu.manage()) : null)
                          : retrying ? null : (() => groupView.scope.retry(groupView.group.tag))
                 FxIcon {
                     visible: action.signIn || !action.retrying
@@ -193,7 +196,9 @@ Column {
                     color: SourceTokens.amber
                 }
                 FxTip {
-                    message: action.signIn ? "Sign in again in Manage sources" : action.retrying ? "" : "Retry"
+                    objectName: "issueActionTip"
+                    message: action.signIn ? (action.canSignIn ? "Sign in again in Manage sources" : groupView.scope.signInMissing)
+                                           : action.retrying ? "" : "Retry"
                     side: "bottom"
                 }
             }

@@ -18,6 +18,9 @@ FocusScope {
     property var artistsPass: null
     property bool keyboard: false
     property var whenEnded: null
+    // Someone opens the sources page of the settings on `manageRequested`; until then "Manage
+    // sources…" and the sign-in of a signed-out server are off, their tips saying why.
+    property bool canManage: false
     signal manageRequested()
 
     property bool keyboardMode: keyboard
@@ -338,7 +341,8 @@ FocusScope {
                     stopKey: "f:manage"
                     icon: "slidersHorizontal"
                     label: "Manage sources\u2026"
-                    action: () => popover.manage()
+                    action: popover.canManage ? (() => popover.manage()) : null
+                    tip: scope.manageMissing
                 }
             }
         }

@@ -17,6 +17,8 @@ Item {
     property var settings: null
     property var artistsPass: null
     property bool collapsed: false
+    // Whether someone answers `manageSources`; the menu's entries for it are off without.
+    property bool canManage: false
     signal manageSources()
 
     property bool menuOpen: false
@@ -69,6 +71,7 @@ Item {
             settings: switcher.settings
             artistsPass: switcher.artistsPass
             keyboard: switcher.menuKeyboard
+            canManage: switcher.canManage
             whenEnded: byEscape => switcher.menuEnded(byEscape)
             onManageRequested: switcher.manageSources()
         }

@@ -8,6 +8,7 @@ Rectangle {
     id: panel
     objectName: "waitingPanel"
     required property var waitingOn
+    property bool canSignIn: false
     color: Fx.panel
 
     Flickable {
@@ -57,8 +58,13 @@ Rectangle {
                     primary: true
                     label: panel.waitingOn.signedOut ? "Sign in" : "Retry"
                     icon: panel.waitingOn.signedOut ? "" : "refresh"
-                    action: panel.waitingOn.signedOut ? (() => panel.waitingOn.signIn())
+                    action: panel.waitingOn.signedOut ? (panel.canSignIn ? (() => panel.waitingOn.signIn()) : null)
                             : panel.waitingOn.retrying ? null : (() => panel.waitingOn.retry())
+                    FxTip {
+                        objectName: "signInTip"
+                        message: panel.waitingOn.signedOut && !panel.canSignIn ? panel.waitingOn.signInMissing : ""
+                        side: "bottom"
+                    }
                 }
                 FxPill {
                     id: showAll

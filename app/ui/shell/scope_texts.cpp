@@ -35,6 +35,14 @@ QString maskQuery(const QString& query) {
 
 } // namespace
 
+QString manageSourcesMissing() {
+    return QStringLiteral("Managing sources isn’t available in this version yet: it comes with the settings.");
+}
+
+QString signInAgainMissing() {
+    return QStringLiteral("Signing in again isn’t available in this version yet: it comes with the settings.");
+}
+
 QString describeIssue(const std::optional<QString>& error, const std::optional<QString>& plexAccountHost) {
     const QString noAnswer = QStringLiteral("The server did not respond.");
     const QString text = error.value_or(QString()).trimmed();

@@ -11,6 +11,10 @@ namespace app {
 // The sentence shown for a server's connection failure, from the text the app state recorded.
 // `plexAccountHost` is the host of the Plex account service; none takes the build's.
 QString describeIssue(const std::optional<QString>& error, const std::optional<QString>& plexAccountHost = std::nullopt);
+// Why "Manage sources…" and a signed-out server's "Sign in" do nothing in this version: both
+// need the settings, which it has not got yet.
+QString manageSourcesMissing();
+QString signInAgainMissing();
 // "Not reachable", or "Not reachable since " and the clock time.
 QString issueTitle(const std::optional<QDateTime>& downSince);
 // The local time as 24-hour "HH:mm".

@@ -13,6 +13,8 @@
 #include "app/state/ratings_store.h"
 #include "app/store_tree.h"
 #include "app/core/lyrics/lyrics_service.h"
+#include "app/ui/library/book_actions.h"
+#include "app/ui/library/library_view.h"
 #include "app/ui/shell/shell_lyrics.h"
 #include "app/window_state.h"
 
@@ -46,6 +48,17 @@ void ShellControls::setWindowState(QObject* windowState) {
     panel_->setCompactShown(compactShown());
     Q_EMIT windowStateChanged();
     Q_EMIT compactShownChanged();
+}
+
+QObject* ShellControls::library() const {
+    return library_;
+}
+
+void ShellControls::setLibrary(QObject* library) {
+    auto* view = qobject_cast<LibraryView*>(library);
+    if (view == library_) return;
+    library_ = view;
+    Q_EMIT libraryChanged();
 }
 
 bool ShellControls::compactShown() const {
@@ -115,9 +128,17 @@ void ShellControls::bindCommands() {
     h.compactQueue = [this] { Q_EMIT compactPaneRequested(QStringLiteral("queue")); };
     h.compactHistory = [this] { Q_EMIT compactPaneRequested(QStringLiteral("history")); };
     h.compactLyrics = [this] { Q_EMIT compactPaneRequested(QStringLiteral("lyrics")); };
-    h.search = [this] { Q_EMIT searchRequested(); };
+    // This build has no search palette, no settings dialog and no metadata editor: their
+    // commands stay unbound until the shell gives those screens.
     h.newPlaylist = [this] { Q_EMIT newPlaylistRequested(); };
-    h.settings = [this] { Q_EMIT settingsRequested(); };
+    h.rate = [this](const ks::Track& track, double rating) {
+        if (library_) library_->rate(track.id, rating);
+    };
+    // The book menu's "Add bookmark…": the mark at the place of the moment, with a note asked for.
+    h.addBookmark = [this] {
+        if (library_)
+            ks::runDetached(BookActions::addBookmark(library_->context()), QStringLiteral("adding a bookmark failed: "));
+    };
     h.equalizerExists = [equalizer] { return !equalizer.isNull(); };
     h.toggleEqualizer = [equalizer] {
         if (equalizer) equalizer->toggle();
@@ -156,10 +177,6 @@ void ShellControls::ended() {
     }
     afterFrame_.clear();
     lyrics_.reset();
-}
-
-void ShellControls::openSettings() {
-    handOver_->inFull([this] { Q_EMIT settingsRequested(); });
 }
 
 QObject* ShellControls::lyricsService() {

@@ -15,6 +15,7 @@ namespace app {
 
 class AppSettings;
 class CommandRunner;
+class LibraryView;
 class PlayerService;
 class ShellCommands;
 class ShellLyrics;
@@ -23,13 +24,16 @@ class WindowState;
 
 // The library shell's panels and commands: the side panel and visualizer, the compact
 // hand-over, and the shell's commands bound into the process's command runner while the shell
-// lives. What belongs to the shell's screens (search, a new playlist, the settings dialog, the
-// compact player's panes) is asked for by signal. UI thread only.
+// lives. What belongs to the shell's screens (a new playlist, the compact player's panes) is
+// asked for by signal. UI thread only.
 class ShellControls : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
     Q_PROPERTY(QObject* windowState READ windowState WRITE setWindowState NOTIFY windowStateChanged)
+    // The window's library actions (a LibraryView): the rating and the bookmark of the commands
+    // go through them.
+    Q_PROPERTY(QObject* library READ library WRITE setLibrary NOTIFY libraryChanged)
     Q_PROPERTY(SidePanelState* panel READ panel CONSTANT)
     Q_PROPERTY(CompactHandOver* handOver READ handOver CONSTANT)
     // A dialog or another page lies over the shell.
@@ -50,6 +54,8 @@ public:
     void setStores(QObject* stores);
     QObject* windowState() const;
     void setWindowState(QObject* windowState);
+    QObject* library() const;
+    void setLibrary(QObject* library);
     SidePanelState* panel() const { return panel_.get(); }
     CompactHandOver* handOver() const { return handOver_.get(); }
     bool overlaid() const { return overlaid_; }
@@ -63,8 +69,6 @@ public:
     // The shell's layout at its width.
     Q_INVOKABLE void setLayout(bool pins, bool fits) { panel_->setLayout(pins, fits); }
     Q_INVOKABLE void collapse(bool compact) { handOver_->collapse(compact); }
-    // Leaves the compact window and, once the full one is drawn, asks for the settings dialog.
-    Q_INVOKABLE void openSettings();
     // The shell's lyrics service, made on first use; none before the stores are read.
     Q_INVOKABLE QObject* lyricsService();
     // The shell is going: its commands leave the runner.
@@ -75,13 +79,12 @@ public:
 Q_SIGNALS:
     void storesChanged();
     void windowStateChanged();
+    void libraryChanged();
     void overlaidChanged();
     void compactShownChanged();
     void keymapChanged();
     void compactLyricsShownChanged();
-    void searchRequested();
     void newPlaylistRequested();
-    void settingsRequested();
     // The compact player's "queue", "history", "lyrics" (by key) or "back".
     void compactPaneRequested(const QString& pane);
     // Something waits for the next frame: the window should draw one.
@@ -95,6 +98,7 @@ private:
     QPointer<PlayerService> player_;
     QPointer<CommandRunner> runner_;
     QPointer<WindowState> window_;
+    QPointer<LibraryView> library_;
     std::unique_ptr<SidePanelState> panel_;
     std::unique_ptr<CompactHandOver> handOver_;
     std::unique_ptr<ShellCommands> commands_;

@@ -11,6 +11,7 @@
 #include "app/smart/smart_playlists.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/store_tree.h"
+#include "app/text_scrubber.h"
 #include "app/theme/fx_theme.h"
 #include "app/ui/fx/fx_menu_script.h"
 #include "app/ui/fx/item_menus.h"
@@ -19,6 +20,7 @@
 #include "app/ui/shell/sidebar_foot.h"
 #include "app/ui/shell/sidebar_sections.h"
 #include "app/visualizer/analyzer_meters_view.h"
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -87,7 +89,8 @@ void SidebarModel::setStores(QObject* stores) {
             try {
                 co_await store->load(*combined);
             } catch (...) {
-                ks::debugLog(QStringLiteral("sidebar playlists not read: ") + ks::messageOf(std::current_exception()));
+                ks::debugLog(QStringLiteral("sidebar playlists not read: ") +
+                             scrub(ks::messageOf(std::current_exception())));
             }
         };
         load(playlistsStore_, state_->library());
@@ -166,7 +169,7 @@ void SidebarModel::setPlaylistId(const QString& id) {
 bool SidebarModel::ownOrder() const { return playlistsStore_ && playlistsStore_->savedOrder().has_value(); }
 
 QString SidebarModel::playlistTip(qint64 count, bool smart, bool playing) {
-    QString line = count == 1 ? QStringLiteral("1 track") : QStringLiteral("%1 tracks").arg(count);
+    QString line = ks::countText(count, QStringLiteral("track"), QStringLiteral("tracks"));
     if (smart) line.prepend(QStringLiteral("Smart playlist · "));
     if (playing) line.append(QStringLiteral(" · playing"));
     return line;
@@ -179,7 +182,7 @@ void SidebarModel::updatePlaylists() {
     if (playlistsStore_) {
         std::optional<QSet<QString>> selection;
         if (filter_ && filter_->selected()) {
-            const QStringList& items = filter_->selected()->items();
+            const QStringList items = filter_->selected()->items();
             selection = QSet<QString>(items.begin(), items.end());
         }
         const CombinedBackend* combined = state_ ? state_->library() : nullptr;
@@ -371,12 +374,13 @@ QList<FxMenuEntry> SidebarModel::navMenuEntries(NavSection row) {
     FxMenuEntry reset{.label = QStringLiteral("Reset pages"), .icon = QStringLiteral("reset")};
     reset.onTap = [s] { saveSidebarQuietly(s->resetNav()); };
     menu << reset;
+    // Without a settings dialog to open there is no entry for it.
+    if (!settingsAvailable_) return menu;
     FxMenuEntry settings{.label = QStringLiteral("Nav settings…"), .icon = QStringLiteral("gear")};
     QPointer<SidebarModel> self(this);
-    if (settingsAvailable_)
-        settings.onTap = [self] {
-            if (self) Q_EMIT self->settingsAsked(QStringLiteral("nav.sections"));
-        };
+    settings.onTap = [self] {
+        if (self) Q_EMIT self->settingsAsked(QStringLiteral("nav.sections"));
+    };
     menu << settings;
     return menu;
 }

@@ -6,6 +6,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
 #include "app/state/library_filter.h"
+#include "app/text_scrubber.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 #include "ks_core/models/genre.h"
@@ -138,7 +139,7 @@ QCoro::Task<QSet<QString>> TaggedBooks::ask(const CombinedBackend* combined, qin
     try {
         found = bookLibraryIdsOf(co_await read());
     } catch (...) {
-        ks::debugLog(QStringLiteral("book genres not read: ") + ks::messageOf(std::current_exception()));
+        ks::debugLog(QStringLiteral("book genres not read: ") + scrub(ks::messageOf(std::current_exception())));
     }
     // The entry may have moved or been replaced while reading: look it up again.
     Entry* now = entryFor(combined);

@@ -8,7 +8,10 @@
 #include "platform/url_opener.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QVariantMap>
 
 namespace app {
@@ -55,6 +58,15 @@ QList<SourceCard> sourceCards(const SignInFacts& facts) {
                    QStringLiteral("Sign in to your Jellyfin or Emby server. Playlists, ratings and play counts come along."),
                    QStringLiteral("Connect"), {}, false},
     };
+}
+
+QString SourceDialogs::serverDialogMissing() {
+    return QStringLiteral("Adding a server isn’t available in this version yet.");
+}
+
+QString SourceDialogs::shareDialogMissing() {
+    return QStringLiteral("Adding a share by its network address isn’t available in this version yet. Mount the share on "
+                          "this computer, then choose its folder.");
 }
 
 bool isPlexSignInLink(const QUrl& link, const QUrl& signInPage) {
@@ -120,7 +132,13 @@ QVariantList SignInModel::cards() const {
         map.insert(QStringLiteral("actionLabel"), card.actionLabel);
         map.insert(QStringLiteral("linkLabel"), card.linkLabel);
         map.insert(QStringLiteral("connected"), card.connected);
-        map.insert(QStringLiteral("actionable"), cardActionable(card.kind));
+        const bool actionable = cardActionable(card.kind);
+        const bool linkActionable = cardLinkActionable(card.kind);
+        map.insert(QStringLiteral("actionable"), actionable);
+        map.insert(QStringLiteral("actionTip"), actionable ? QString() : SourceDialogs::serverDialogMissing());
+        map.insert(QStringLiteral("linkActionable"), linkActionable);
+        map.insert(QStringLiteral("linkTip"),
+                   linkActionable || card.linkLabel.isEmpty() ? QString() : SourceDialogs::shareDialogMissing());
         list.append(map);
     }
     return list;
@@ -145,6 +163,11 @@ bool SignInModel::cardActionable(const QString& kind) const {
     return true;
 }
 
+bool SignInModel::cardLinkActionable(const QString& kind) const {
+    if (kind == QStringLiteral("folder")) return bool(SourceDialogs::showAddShareDialog);
+    return true;
+}
+
 void SignInModel::runCard(const QString& kind) {
     if (kind == QStringLiteral("plex")) {
         if (actions.continueWithPlex) actions.continueWithPlex();
@@ -163,8 +186,12 @@ void SignInModel::runCardLink(const QString& kind) {
         if (actions.startSignIn) actions.startSignIn();
     } else if (kind == QStringLiteral("folder")) {
         if (SourceDialogs::showAddShareDialog) SourceDialogs::showAddShareDialog();
-        else ks::debugLog(QStringLiteral("sign-in: this build has no dialog for network shares"));
     }
+}
+
+QUrl SignInModel::pickerFolder() const {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return QUrl::fromLocalFile(!music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath());
 }
 
 void SignInModel::addFolder(const QUrl& folder) {

@@ -54,10 +54,14 @@ QList<SourceCard> sourceCards(const SignInFacts& facts);
 bool isPlexSignInLink(const QUrl& link, const QUrl& signInPage);
 
 // The dialogs of the settings that the cards open. They come with the settings; until the
-// composition root sets one, the card that needs it is shown without an action.
+// composition root sets one, the card's button or link that needs it is shown without an action,
+// its tip saying why.
 struct SourceDialogs {
     static inline std::function<void(QStringList kinds)> showAddServerDialog;
     static inline std::function<void()> showAddShareDialog;
+
+    static QString serverDialogMissing();
+    static QString shareDialogMissing();
 };
 
 // The sign-in screen's texts and actions: "Where is your music?" with the four kinds of source,
@@ -78,6 +82,9 @@ class SignInModel : public QObject {
     Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY changed)
     Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY changed)
     Q_PROPERTY(QString serverNames READ serverNames NOTIFY changed)
+    // Where the folder picker opens: the user's music folder, else the home folder (never the
+    // folder the program was started in).
+    Q_PROPERTY(QUrl pickerFolder READ pickerFolder NOTIFY changed)
 
 public:
     explicit SignInModel(QObject* parent = nullptr);
@@ -113,11 +120,13 @@ public:
     QString retryLabel() const;
     bool retryEnabled() const { return showRetry() && !facts_.anyConnecting; }
     QString serverNames() const { return facts_.savedNames.join(QStringLiteral(", ")); }
+    QUrl pickerFolder() const;
 
     // The card's action (its button and the card itself), and the action of its link.
     Q_INVOKABLE void runCard(const QString& kind);
     Q_INVOKABLE void runCardLink(const QString& kind);
     Q_INVOKABLE bool cardActionable(const QString& kind) const;
+    Q_INVOKABLE bool cardLinkActionable(const QString& kind) const;
     // The folder picker of the folder card answered.
     Q_INVOKABLE void addFolder(const QUrl& folder);
     // "Open link": opens the sign-in link in the browser, only when it is the Plex sign-in page.

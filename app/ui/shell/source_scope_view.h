@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/shell/scope_model.h"
+#include "app/ui/shell/scope_texts.h"
 
 #include <QFont>
 #include <QObject>
@@ -45,6 +46,9 @@ class SourceScopeView : public QObject {
     Q_PROPERTY(bool allOn READ allOn NOTIFY changed)
     Q_PROPERTY(bool hasFolders READ hasFolders NOTIFY changed)
     Q_PROPERTY(bool folderScan READ folderScan NOTIFY changed)
+    // The tips of "Manage sources…" and of a signed-out server's sign-in while they cannot run.
+    Q_PROPERTY(QString manageMissing READ manageMissing CONSTANT)
+    Q_PROPERTY(QString signInMissing READ signInMissing CONSTANT)
 
 public:
     explicit SourceScopeView(QObject* parent = nullptr);
@@ -75,6 +79,8 @@ public:
     bool allOn() const;
     bool hasFolders() const { return model_ && model_->hasFolders; }
     bool folderScan() const;
+    static QString manageMissing() { return manageSourcesMissing(); }
+    static QString signInMissing() { return signInAgainMissing(); }
 
     const std::optional<ScopeModel>& model() const { return model_; }
     const QList<GroupView>& groupViews() const { return groupViews_; }

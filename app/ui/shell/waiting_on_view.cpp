@@ -51,6 +51,8 @@ void WaitingOnView::rebuild() {
     Q_EMIT changed();
 }
 
+QString WaitingOnView::signInMissing() { return signInAgainMissing(); }
+
 QStringList WaitingOnView::names() const {
     QStringList list;
     for (const ServerSource* source : waiting_) list.append(source->name());

@@ -36,6 +36,8 @@ class WaitingOnView : public QObject {
     Q_PROPERTY(QString addresses READ addresses NOTIFY changed)
     Q_PROPERTY(bool signedOut READ signedOut NOTIFY changed)
     Q_PROPERTY(bool retrying READ retrying NOTIFY changed)
+    // The tip of "Sign in" while nobody answers `signInRequested`.
+    Q_PROPERTY(QString signInMissing READ signInMissing CONSTANT)
 
 public:
     explicit WaitingOnView(QObject* parent = nullptr) : QObject(parent) {}
@@ -51,6 +53,7 @@ public:
     QString addresses() const { return text_.addresses; }
     bool signedOut() const { return text_.signedOut; }
     bool retrying() const;
+    static QString signInMissing();
     const QList<ServerSource*>& sources() const { return waiting_; }
 
     // Retries every waiting source, one after another without waiting for each.

@@ -58,12 +58,14 @@ protected:
     std::optional<QString> stored(const char* key = "eq.v1") const { return preferences.getString(QLatin1String(key)); }
 
     EqController& make() {
-        watcher = std::make_unique<app::EqOutputWatcher>([this] { return output; }, output, clock);
+        watcher = std::make_unique<app::EqOutputWatcher>(output);
         controller = std::make_unique<EqController>(preferences, app::EqCapabilities::probe(), engine, *watcher, clock);
         return *controller;
     }
+    // The next reading of the output in use, one period on.
     void switchTo(const EqOutput& next) {
         output = next;
+        watcher->report(next);
         clock.advance(app::EqOutputWatcher::pollMs);
     }
 

@@ -46,7 +46,7 @@ EqBand bell(double freq, double gain, double q = 1) {
 class EqPreampTest : public ::testing::Test {
 protected:
     EqPreampTest() : preferences(folder.filePath(QStringLiteral("preferences.json"))) {
-        watcher = std::make_unique<app::EqOutputWatcher>([this] { return output; }, output, clock);
+        watcher = std::make_unique<app::EqOutputWatcher>(output);
         eq = std::make_unique<EqController>(preferences, app::EqCapabilities::probe(), engine, *watcher, clock);
         eq->setOn(true);
     }

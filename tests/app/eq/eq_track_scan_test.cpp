@@ -38,7 +38,7 @@ protected:
         PlayerTest::SetUp();
         preferences = std::make_unique<app::Preferences>(dir_.filePath(QStringLiteral("preferences.json")));
         const app::EqOutput speakers{QStringLiteral("speakers"), QStringLiteral("Speakers"), app::EqOutputKind::speakers};
-        watcher = std::make_unique<app::EqOutputWatcher>([speakers] { return speakers; }, speakers);
+        watcher = std::make_unique<app::EqOutputWatcher>(speakers);
         eq = std::make_unique<EqController>(*preferences, app::EqCapabilities::probe(), engine, *watcher);
         eq->setOn(true);
         // The 440 Hz tone of the fixture's tracks, boosted.

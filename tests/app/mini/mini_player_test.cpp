@@ -17,11 +17,12 @@ using kstest::MiniWorld;
 
 namespace {
 
-// 16 px inside the bottom-right corner of the right display, for the window's outer size.
-QPointF cornerOf(const MiniWorld& world) {
-    const QSizeF outer = world.mini->outerSize();
-    return QPointF(1920 + 1920 - 16 - outer.width(), 1080 - 16 - outer.height());
-}
+// The window's outer top-left for its content (360 x 68) at that top-left: the frame's shadow
+// lies around the content.
+QPointF outerAt(const MiniWorld& world, QPointF content) { return content - world.mini->contentInset(); }
+
+// The content 16 px inside the bottom-right corner of the right display.
+QPointF cornerOf(const MiniWorld& world) { return outerAt(world, QPointF(1920 + 1920 - 16 - 360, 1080 - 16 - 68)); }
 
 // The times (on the test's clock) at which the controller entered each phase.
 struct PhaseLog {
@@ -85,10 +86,13 @@ TEST(MiniPlayerAlways, showsInsideTheCornerOfTheMainWindowsDisplayAndMovesWithAD
     EXPECT_EQ(world.mini->window()->title(), QStringLiteral("Kestrand mini player"));
     ASSERT_TRUE(world.miniBounds());
     EXPECT_EQ(world.miniBounds()->topLeft(), cornerOf(world));
-    // The outer size the system reports holds the content of 360 x 68 and the frame's shadow.
+    // The outer size the system reports holds the content of 360 x 68 and the frame's shadow
+    // around it, which the content's place in the corner leaves out.
     EXPECT_EQ(world.miniBounds()->size(), world.mini->outerSize());
-    EXPECT_GE(world.mini->outerSize().width(), 360);
-    EXPECT_GE(world.mini->outerSize().height(), 68);
+    EXPECT_GT(world.mini->outerSize().width(), 360);
+    EXPECT_GT(world.mini->outerSize().height(), 68);
+    EXPECT_EQ(world.mini->contentInset(),
+              QPointF((world.mini->outerSize().width() - 360) / 2, (world.mini->outerSize().height() - 68) / 2));
     EXPECT_TRUE(world.miniVisible());
     EXPECT_TRUE(world.mini->draggable());
 
@@ -296,10 +300,9 @@ TEST(MiniPlayerAuto, aCornerOnASharedEdgeSlidesFromTheOtherAxisAndNoAnimationsSh
     ASSERT_TRUE(world.startIn(MiniPlayerMode::auto_));
     const std::optional<MiniPlayer::AutoPlace> place = world.mini->autoPlace();
     ASSERT_TRUE(place);
-    const QSizeF outer = world.mini->outerSize();
-    EXPECT_EQ(place->target.topLeft(), QPointF(1920 + 16, 1080 - 16 - outer.height()));
+    EXPECT_EQ(place->target.topLeft(), outerAt(world, QPointF(1920 + 16, 1080 - 16 - 68)));
     ASSERT_TRUE(place->start);
-    EXPECT_EQ(*place->start, QPointF(1920 + 16, 1080));
+    EXPECT_EQ(*place->start, QPointF(place->target.left(), 1080));
 
     world.noAnimations = true;
     world.mini->peek();
@@ -313,5 +316,5 @@ TEST(MiniPlayerAuto, aCornerOnASharedEdgeSlidesFromTheOtherAxisAndNoAnimationsSh
     world.noAnimations = false;
     world.set(world.scope->settings.setMiniCorner(app::ScreenCorner::topRight));
     ASSERT_TRUE(world.passUntil([&] { return world.mini->phase() == Phase::shown; }, 2000));
-    EXPECT_EQ(world.miniBounds()->topLeft(), QPointF(3840 - 16 - outer.width(), 16));
+    EXPECT_EQ(world.miniBounds()->topLeft(), outerAt(world, QPointF(3840 - 16 - 360, 16)));
 }

@@ -12,9 +12,12 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
+#include "ks_core/base/clock_wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QCoroSignal>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -30,19 +33,40 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// Secrets in memory, answered at once.
+// Secrets in memory, answered at once, or while `silent` only once released; every operation
+// asked is noted.
 class MemorySecrets : public platform::SecretStore {
 public:
     QHash<QString, QString> values;
+    QStringList asked; // "read <key>" and "write <key>", in order
+    bool silent = false;
+    int waiting = 0; // operations not answered yet
+
+    // Answers every operation that waits (on the next turn of the event loop).
+    void release() { std::exchange(gate_, std::make_shared<ks::OneShot>())->signal(); }
+
     QCoro::Task<std::optional<QString>> read(QString key) override {
+        asked.append(QStringLiteral("read ") + key);
+        co_await answered();
         if (!values.contains(key)) co_return std::nullopt;
         co_return values.value(key);
     }
     QCoro::Task<void> write(QString key, std::optional<QString> value) override {
+        asked.append(QStringLiteral("write ") + key);
+        co_await answered();
         if (value) values.insert(key, *value);
         else values.remove(key);
-        co_return;
     }
+
+private:
+    QCoro::Task<void> answered() {
+        if (!silent) co_return;
+        const std::shared_ptr<ks::OneShot> gate = gate_;
+        ++waiting;
+        co_await qCoro(gate.get(), &ks::OneShot::fired);
+        --waiting;
+    }
+    std::shared_ptr<ks::OneShot> gate_ = std::make_shared<ks::OneShot>();
 };
 
 // Reopens servers as the test says: after a delay on the fake clock, with a fake backend or a
@@ -91,8 +115,11 @@ app::SavedServer saved(const char* tag, const char* kind = "subsonic") {
 class AppStateTest : public ::testing::Test {
 protected:
     void SetUp() override { preferences = std::make_unique<app::Preferences>(dir.filePath(QStringLiteral("preferences.json"))); }
-    // A save of the servers that a late answer started ends before the settings under it go.
+    // A save of the servers that a late answer started ends before the settings under it go, and
+    // what still waits on a silent store is answered.
     void TearDown() override {
+        memory->release();
+        EXPECT_TRUE(runUntil([this] { return memory->waiting == 0; }));
         if (state) EXPECT_TRUE(runUntil([this] { return !state->savingServers(); }));
     }
 
@@ -327,9 +354,12 @@ TEST_F(AppStateTest, theSettingsOfEarlierVersionsBecomeOneSavedServer) {
         state.reset();
         writePreferences({{"source.mode", c.mode}});
         memory->values = c.secrets;
-        // A key of another form, left from an older version, goes too.
-        if (QByteArray(c.mode).isEmpty() || QByteArray(c.mode) == "subsonic")
+        // A key of another form, left from an older version, goes too; without a mode the store
+        // is not asked at all.
+        const bool modeless = QByteArray(c.mode).isEmpty();
+        if (modeless || QByteArray(c.mode) == "subsonic")
             memory->values.insert(QStringLiteral("jellyfin.token"), QStringLiteral("left over"));
+        memory->asked.clear();
         make();
         startInit();
         ASSERT_TRUE(runUntil([this] { return done; }));
@@ -344,8 +374,64 @@ TEST_F(AppStateTest, theSettingsOfEarlierVersionsBecomeOneSavedServer) {
         }
         EXPECT_EQ(preferences->getInt(QStringLiteral("servers.added")), c.entry ? 1 : 0);
         EXPECT_EQ(memory->values.value(QStringLiteral("server.s")), c.record.value_or(QString()));
-        for (const QString& key : app::secret_keys::earlierForm) EXPECT_FALSE(memory->values.contains(key)) << key.toStdString();
+        if (modeless) EXPECT_EQ(memory->asked, QStringList());
+        else
+            for (const QString& key : app::secret_keys::earlierForm) EXPECT_FALSE(memory->values.contains(key)) << key.toStdString();
         EXPECT_EQ(preferences->getString(QStringLiteral("source.mode")).value_or(QString()), QString());
+    }
+}
+
+TEST_F(AppStateTest, theStartAsksTheSecretStoreOnlyForWhatASavedServerNeedsAndWaitsOnASilentOneOnlyToItsLimit) {
+    struct Case {
+        const char* what;
+        ordered_json preferences;
+        QStringList asked;  // of the store, in order
+        qint64 settlesAtMs; // on the clock, with a store that never answers
+        std::optional<QString> error;
+    };
+    const auto serversOf = [](const QList<app::SavedServer>& list) {
+        ordered_json array = ordered_json::array();
+        for (const auto& entry : list) array.push_back(entry.toJson());
+        return ordered_json{{"servers", array.dump()}};
+    };
+    const Case cases[] = {
+        {"a first start", ordered_json::object(), {}, 0, std::nullopt},
+        // A saved server's connection reads its sign-in, within the cap of every connection.
+        {"a saved Subsonic server", serversOf({saved("s")}), {"read server.s"}, AppState::connectCapMs, std::nullopt},
+        {"a saved Plex server", serversOf({saved("s", "plex")}), {"read plex.token"}, AppState::connectCapMs, std::nullopt},
+        // The settings of an earlier version are moved, each answer waited for at most its limit.
+        {"the source of an earlier version", ordered_json{{"source.mode", "subsonic"}}, {"read subsonic.url"},
+         app::SecretStore::startLimitMs,
+         QStringLiteral("Could not open your music: The secret store did not answer within 5 seconds.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory->release();
+        ASSERT_TRUE(runUntil([this] { return memory->waiting == 0; }));
+        ASSERT_TRUE(runUntil([this] { return !state || !state->savingServers(); }));
+        state.reset();
+        memory->silent = true;
+        memory->asked.clear();
+        writePreferences(c.preferences);
+        AppState& s = make();
+        done = false;
+        [](AppState& s, bool& flag) -> QCoro::Task<void> {
+            co_await s.init();
+            flag = true;
+        }(s, done);
+        if (c.settlesAtMs > 0) {
+            // The wait that holds the start is the only one on the clock.
+            ASSERT_TRUE(runUntil([this] { return clock.nextDueMs().has_value(); }));
+            EXPECT_EQ(*clock.nextDueMs() - clock.nowMs(), c.settlesAtMs);
+            clock.advance(c.settlesAtMs - 1);
+            for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+            EXPECT_FALSE(done);
+            clock.advance(1);
+        }
+        ASSERT_TRUE(runUntil([this] { return done; }));
+        EXPECT_EQ(s.stage(), AppStage::chooseSource);
+        EXPECT_EQ(s.error(), c.error);
+        EXPECT_EQ(memory->asked, c.asked);
     }
 }
 

@@ -3,10 +3,13 @@
 #include "app/app_info.h"
 #include "platform/linux/desktop_secret_store.h"
 #include "ks_core/base/clock.h"
+#include "ks_core/base/clock_wait.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,6 +80,30 @@ public:
 
 private:
     bool busy_ = false;
+};
+
+// A protected store that refuses every operation, as a keyring without its default collection
+// refuses a write, or that answers none until released.
+class RefusingStore : public platform::SecretStore {
+public:
+    static inline const QString refusal =
+        QStringLiteral("The secret store failed: Object does not exist at path \u201c/org/freedesktop/secrets/collection/login\u201d.");
+    bool silent = false;
+    ks::OneShot released;
+    QStringList answered;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        co_await answer(key);
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString key, std::optional<QString>) override { co_await answer(key); }
+
+private:
+    QCoro::Task<void> answer(QString key) {
+        if (silent && !released.signalled()) co_await qCoro(&released, &ks::OneShot::fired);
+        answered.append(key);
+        if (!silent) throw platform::SecretStoreError(refusal);
+    }
 };
 
 nlohmann::json fileJson(const QString& path) {
@@ -154,6 +181,48 @@ TEST(SecretStore, anUnreadableFileIsSetAsideWithOneNoticeAndTheNextWriteStartsAf
     // The unprotected notice follows the stored sign-in; the set-aside one is not said again.
     EXPECT_EQ(s.notices.size(), 2);
     EXPECT_EQ(s.notices.count(platform::DesktopSecretStore::setAsideNotice(QStringLiteral("secrets.json.bad"))), 1);
+}
+
+TEST(SecretStore, aFailingStoreIsToldOnceAndAStepOfTheStartWaitsForItOnlyToItsLimit) {
+    auto owned = std::make_unique<RefusingStore>();
+    RefusingStore& inner = *owned;
+    SecretStore store(std::move(owned));
+    QStringList notices;
+
+    // Every failure reaches its caller; the notice is one, kept until a sink comes.
+    EXPECT_THROW(runTask(store.read(QStringLiteral("plex.clientId"))), platform::SecretStoreError);
+    EXPECT_THROW(runTask(store.set(QStringLiteral("plex.clientId"), QStringLiteral("id"))), platform::SecretStoreError);
+    store.setNoticeSink([&notices](const QString& notice) { notices.append(notice); });
+    EXPECT_THROW(runTask(store.remove(QStringLiteral("plex.token"))), platform::SecretStoreError);
+    EXPECT_EQ(notices, QStringList{SecretStore::failureNotice(RefusingStore::refusal)});
+
+    // A store that does not answer: the step gives up at its limit, and what was asked after it
+    // still runs in its turn once the store answers.
+    inner.silent = true;
+    kstest::FakeClock clock;
+    std::optional<QString> failure;
+    [](SecretStore& store, kstest::FakeClock& clock, std::optional<QString>& failure) -> QCoro::Task<void> {
+        try {
+            co_await store.readWithin(QStringLiteral("server.s"), SecretStore::startLimitMs, clock);
+        } catch (const platform::SecretStoreError& error) {
+            failure = error.message();
+        }
+    }(store, clock, failure);
+    bool laterDone = false;
+    [](SecretStore& store, bool& done) -> QCoro::Task<void> {
+        co_await store.set(QStringLiteral("server.s2"), QStringLiteral("x"));
+        done = true;
+    }(store, laterDone);
+    clock.advance(SecretStore::startLimitMs - 1);
+    EXPECT_EQ(failure, std::nullopt);
+    clock.advance(1);
+    ASSERT_TRUE(runUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, QStringLiteral("The secret store did not answer within 5 seconds."));
+    EXPECT_EQ(inner.answered.size(), 3); // the silent store has answered nothing yet
+    inner.released.signal();
+    ASSERT_TRUE(runUntil([&] { return laterDone; }));
+    EXPECT_EQ(inner.answered, (QStringList{"plex.clientId", "plex.clientId", "plex.token", "server.s", "server.s2"}));
+    EXPECT_EQ(notices.size(), 1); // told once for the life of the store
 }
 
 TEST(AppInfo, theVersionTextShowsTheBuildNumberOnlyWhenItSaysMore) {

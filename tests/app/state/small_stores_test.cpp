@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 using app::ArtistSplit;
@@ -184,18 +185,32 @@ TEST(LibraryFilter, aScopeTakesItsStoredSelectionAndEmptyMeansAll) {
     EXPECT_EQ(filter.selected(), std::nullopt);
 }
 
-TEST(Notices, eventsReachTheListenersPresentAndAreLostWithoutOne) {
+TEST(Notices, aNoticeSaidBeforeAnyListenerWaitsForTheFirstOneInOrderAndTheWorkingIndicatorDoesNot) {
     app::Notices notices;
-    notices.say(QStringLiteral("lost"));
+    notices.say(QStringLiteral("Kept one."));
+    notices.working(QStringLiteral("Scanning"));
+    notices.say(QStringLiteral("Kept two."));
     QStringList said;
     QList<std::optional<QString>> working;
     QObject::connect(&notices, &app::Notices::notice, [&](const QString& text) { said.append(text); });
     QObject::connect(&notices, &app::Notices::workingChanged, [&](const std::optional<QString>& text) { working.append(text); });
+    // Said before the kept ones are handed over: it comes after them.
+    notices.say(QStringLiteral("Said meanwhile."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(said, (QStringList{"Kept one.", "Kept two.", "Said meanwhile."}));
+    EXPECT_TRUE(notices.kept().isEmpty());
+
     notices.say(QStringLiteral("Can’t reach Home."));
     notices.working(QStringLiteral("Scanning"));
     notices.working(std::nullopt);
-    EXPECT_EQ(said, QStringList{QStringLiteral("Can’t reach Home.")});
+    EXPECT_EQ(said.last(), QStringLiteral("Can’t reach Home."));
     EXPECT_EQ(working, (QList<std::optional<QString>>{QStringLiteral("Scanning"), std::nullopt}));
+
+    // A later listener hears only what is said from then on.
+    QStringList later;
+    QObject::connect(&notices, &app::Notices::notice, [&](const QString& text) { later.append(text); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(later.isEmpty());
 }
 
 TEST(TrackSelection, onlySelectsOneTrackAndAnchorsThere) {

@@ -8,17 +8,35 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-TEST(ScrubBreadcrumb, scrubsTheMessageAndTheTextValuesAndKeepsTheRest) {
+TEST(ScrubBreadcrumb, scrubsTheMessageAndTheTextValuesAtAnyDepthAndKeepsTheRest) {
     app::CrashBreadcrumb breadcrumb;
     breadcrumb.category = QStringLiteral("http");
     breadcrumb.message = QStringLiteral("GET https://nas.example/rest?u=ana&t=x");
     breadcrumb.data = json::parse(R"({"status": 401, "url": "http://10.0.0.2:4533/rest/ping.view?p=secret", "ok": false,
-                                      "list": ["https://a.example"], "nothing": null})");
+                                      "list": ["https://a.example", {"path": "/home/ana/x"}], "nothing": null,
+                                      "request": {"headers": {"X-Emby-Token": "0123abcd", "Accept": "text/xml"},
+                                                  "body": {"Username": "ana", "Pw": "hunter2", "retries": 2}}})");
     const app::CrashBreadcrumb clean = app::scrubBreadcrumb(breadcrumb);
     EXPECT_EQ(clean.message, QStringLiteral("GET [host]/rest?u=[redacted]&t=[redacted]"));
     EXPECT_EQ(clean.category, QStringLiteral("http"));
+    // A secret's member is taken out whole, whatever its text looks like.
     EXPECT_EQ(clean.data.dump(),
-              R"({"status":401,"url":"[host]/rest/ping.view?p=[redacted]","ok":false,"list":["https://a.example"],"nothing":null})");
+              R"({"status":401,"url":"[host]/rest/ping.view?p=[redacted]","ok":false,"list":["[host]",{"path":"[path]"}],)"
+              R"("nothing":null,"request":{"headers":{"X-Emby-Token":"[redacted]","Accept":"text/xml"},)"
+              R"("body":{"Username":"ana","Pw":"[redacted]","retries":2}}})");
+}
+
+TEST(ScrubBreadcrumb, dataNestedPastTheLimitIsReplacedNotSentUnread) {
+    json deep = "https://nas.example/x";
+    for (int level = 0; level < 100; ++level) deep = json::array({deep});
+    json shallow = "https://nas.example/x";
+    for (int level = 0; level < 10; ++level) shallow = json{{"in", shallow}};
+    app::CrashBreadcrumb breadcrumb;
+    breadcrumb.data = json{{"deep", deep}, {"shallow", shallow}};
+    const std::string clean = app::scrubBreadcrumb(breadcrumb).data.dump();
+    EXPECT_EQ(clean.find("nas.example"), std::string::npos);
+    EXPECT_NE(clean.find("[too deep]"), std::string::npos);
+    EXPECT_NE(clean.find(R"({"in":"[host]/x"})"), std::string::npos) << "ten levels are scrubbed, not replaced";
 }
 
 TEST(ScrubEvent, cleansEveryTextThatLeavesAndKeepsTheRest) {

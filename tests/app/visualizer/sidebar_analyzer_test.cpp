@@ -29,7 +29,7 @@ public:
 struct SilencingEq {
     explicit SilencingEq(const QString& folder)
         : preferences(QDir(folder).filePath(QStringLiteral("preferences.json"))),
-          watcher([] { return output; }, output), controller(preferences, app::EqCapabilities::probe(), engine, watcher) {
+          watcher(output), controller(preferences, app::EqCapabilities::probe(), engine, watcher) {
         while (controller.editedBands().size() > 0) controller.removeBand(0);
         app::EqBand cut;
         cut.shape = app::EqShape::highCut;

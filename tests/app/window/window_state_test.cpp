@@ -230,6 +230,39 @@ TEST(WindowStart, theSavedPlaceOfEachModeIsAppliedAndKeptOnAScreen) {
     }
 }
 
+// 1440 x 900 is larger than many screens: the first window, a saved one and the full window after
+// the compact one all fit the work area of the screen they land on, header and buttons included.
+TEST(WindowStart, theFullWindowFitsTheWorkAreaOfItsScreenWhereverItsPlaceComesFrom) {
+    const QRectF laptop(0, 0, 1280, 800);
+    const QRectF belowAPanel(0, 32, 1024, 736); // 1024 x 768 with a 32 px panel at the top
+    const QRectF second(1920, 0, 1280, 1024);
+    struct Case {
+        const char* name;
+        QList<QRectF> areas;
+        std::optional<QRectF> saved;
+        bool fromCompact; // the full window comes back from a compact start with nothing saved
+        QRectF opens;
+    };
+    const Case cases[] = {
+        {"first start at 1280 x 800", {laptop}, std::nullopt, false, QRectF(0, 0, 1280, 800)},
+        {"first start at 1024 x 768 below a panel", {belowAPanel}, std::nullopt, false, QRectF(0, 32, 1024, 736)},
+        {"saved on a larger screen", {laptop}, QRectF(-80, -50, 1440, 900), false, QRectF(0, 0, 1280, 800)},
+        {"saved on a second screen, larger than it", {QRectF(0, 0, 1920, 1040), second}, QRectF(2000, 100, 1440, 1200),
+         false, QRectF(1920, 0, 1280, 1024)},
+        {"full after a compact first start", {belowAPanel}, std::nullopt, true, QRectF(0, 32, 1024, 736)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desktop d;
+        d.window.areas = c.areas;
+        if (c.saved) d.store(QStringLiteral("window.bounds"), *c.saved);
+        d.start(c.fromCompact);
+        if (c.fromCompact) runTask(d.state.setMode(false));
+        EXPECT_EQ(d.window.normal, c.opens);
+        EXPECT_EQ(d.saved(QStringLiteral("window.bounds")), c.opens);
+    }
+}
+
 TEST(WindowStart, aWindowKeptHiddenForTheMiniPlayerShowsOnlyWhenBroughtForward) {
     Desktop d;
     d.start(false, false);

@@ -1,5 +1,6 @@
 #include "ks_core/cast/upnp_renderer.h"
 
+#include "ks_core/base/error.h"
 #include "tests/ks_core/cast/udp_responder.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/test_http_server.h"
@@ -21,7 +22,7 @@ QByteArray descriptionOf(const QByteArray& maker, const QByteArray& name, bool w
         "<controlURL>/upnp/control/rendertransport1</controlURL></service>\n";
     if (withRendering)
         services += "<service><serviceType>urn:schemas-upnp-org:service:RenderingControl:1</serviceType>"
-                    "<controlURL>http://127.0.0.1:1/elsewhere/rc</controlURL></service>";
+                    "<controlURL>upnp/control/rendercontrol1</controlURL></service>";
     if (withConnections)
         services += "<service><serviceType>urn:schemas-upnp-org:service:ConnectionManager:1</serviceType>"
                     "<controlURL> /upnp/control/connmgr1 </controlURL></service>";
@@ -53,12 +54,65 @@ TEST(UpnpDescription, ReadsFieldsAndResolvesControlAddresses) {
     EXPECT_EQ(description->model, QStringLiteral("Model 7"));
     EXPECT_EQ(description->transport, QUrl(QStringLiteral("http://192.168.1.20:49152/upnp/control/rendertransport1")));
     EXPECT_EQ(description->transportType, QStringLiteral("urn:schemas-upnp-org:service:AVTransport:1"));
-    EXPECT_EQ(description->rendering, QUrl(QStringLiteral("http://127.0.0.1:1/elsewhere/rc")));
+    EXPECT_EQ(description->rendering, QUrl(QStringLiteral("http://192.168.1.20:49152/upnp/control/rendercontrol1")));
     EXPECT_EQ(description->connections, QUrl(QStringLiteral("http://192.168.1.20:49152/upnp/control/connmgr1")));
 
     QByteArray noTransport = descriptionOf("A", "B");
     noTransport.replace("AVTransport", "Other");
     EXPECT_FALSE(ks::UpnpDescription::parse(QString::fromUtf8(noTransport), location));
+}
+
+// Each service's control address must be on the host that served the description; a device that
+// names another host (the loopback, a router, a name) is not used at all.
+TEST(UpnpDescription, TakesControlAddressesOnlyOnTheHostThatServedIt) {
+    const QUrl location(QStringLiteral("http://192.168.1.20:49152/dev/description.xml"));
+    const struct {
+        const char* service;
+        const char* control;
+        const char* resolved; // none: refused
+    } cases[] = {
+        {"AVTransport", "/upnp/control/rendertransport1", "http://192.168.1.20:49152/upnp/control/rendertransport1"},
+        {"AVTransport", "avt", "http://192.168.1.20:49152/dev/avt"},
+        {"RenderingControl", "http://192.168.1.20:1400/MediaRenderer/RenderingControl/Control",
+         "http://192.168.1.20:1400/MediaRenderer/RenderingControl/Control"},
+        {"ConnectionManager", "HTTP://192.168.1.20/cm", "http://192.168.1.20/cm"},
+        {"AVTransport", "http://10.0.0.9:49152/upnp/control/rendertransport1", nullptr},
+        {"AVTransport", "http://127.0.0.1:8080/admin", nullptr},
+        {"RenderingControl", "http://[::1]:8080/rc", nullptr},
+        {"ConnectionManager", "http://router.local/cm", nullptr},
+        {"ConnectionManager", "//10.0.0.9/cm", nullptr},
+        {"AVTransport", "http://192.168.1.20@10.0.0.9/avt", nullptr},
+        {"RenderingControl", "file:///etc/passwd", nullptr},
+    };
+    const QByteArray defaults[] = {"/upnp/control/rendertransport1", "upnp/control/rendercontrol1", " /upnp/control/connmgr1 "};
+    const char* services[] = {"AVTransport", "RenderingControl", "ConnectionManager"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.service) + " at " + c.control);
+        QByteArray text = descriptionOf("Acme", "Den");
+        for (int i = 0; i < 3; ++i)
+            if (qstrcmp(services[i], c.service) == 0)
+                text.replace("<controlURL>" + defaults[i] + "</controlURL>",
+                             "<controlURL>" + QByteArray(c.control) + "</controlURL>");
+        ASSERT_TRUE(text.contains("<controlURL>" + QByteArray(c.control) + "</controlURL>"));
+        if (!c.resolved) {
+            try {
+                ks::UpnpDescription::parse(QString::fromUtf8(text), location);
+                ADD_FAILURE() << "taken";
+            } catch (const ks::Error& refused) {
+                EXPECT_TRUE(refused.message().startsWith(
+                    QStringLiteral("The renderer described at 192.168.1.20 gives its %1 control address on another host")
+                        .arg(QLatin1String(c.service))))
+                    << refused.message().toStdString();
+            }
+            continue;
+        }
+        const std::optional<ks::UpnpDescription> description = ks::UpnpDescription::parse(QString::fromUtf8(text), location);
+        ASSERT_TRUE(description);
+        const QUrl taken = qstrcmp(c.service, "AVTransport") == 0        ? description->transport
+                           : qstrcmp(c.service, "RenderingControl") == 0 ? description->rendering.value_or(QUrl())
+                                                                         : description->connections.value_or(QUrl());
+        EXPECT_EQ(taken, QUrl(QString::fromLatin1(c.resolved)));
+    }
 }
 
 TEST(UpnpAbility, PicksTypesByItsOwnOrderAndKindsByName) {
@@ -133,6 +187,40 @@ TEST_F(FindUpnpTest, ALocationOnAnotherHostThanTheSenderIsNotFetched) {
     const QList<ks::UpnpTarget> found = kstest::runTask(ks::findUpnp(150, stranger.route()));
     EXPECT_TRUE(found.isEmpty());
     EXPECT_TRUE(server.requestsFor(QStringLiteral("/d.xml")).isEmpty());
+}
+
+// The renderer's description comes from 127.0.0.1 and sends its ConnectionManager calls to
+// another address, where a server stands ready to answer: it is refused, and that address is
+// never asked; a renderer beside it that keeps to its own host is found.
+TEST_F(FindUpnpTest, ARendererWhoseControlIsOnAnotherHostIsRefusedAndThatHostNeverReached) {
+    QTcpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+    QList<QTcpSocket*> reached;
+    QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = elsewhere.nextPendingConnection();
+        reached.append(socket);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            const QByteArray body = protocolInfo("http-get:*:audio/flac:*");
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    });
+    QByteArray pointing = descriptionOf("Acme", "Elsewhere");
+    pointing.replace(" /upnp/control/connmgr1 ",
+                     QStringLiteral("http://127.0.0.2:%1/upnp/control/connmgr1").arg(elsewhere.serverPort()).toUtf8());
+    server.route("GET", QStringLiteral("/elsewhere.xml"), Reply::text(pointing, "text/xml"));
+    serveRenderer(QStringLiteral("/home.xml"), "Acme", "Home", "http-get:*:audio/flac:*");
+    kstest::UdpResponder responder([&](const QByteArray&) {
+        return QList<QByteArray>{ssdpAnswer("LOCATION:", server.url(QStringLiteral("/elsewhere.xml"))),
+                                 ssdpAnswer("LOCATION:", server.url(QStringLiteral("/home.xml")))};
+    });
+    const QList<ks::UpnpTarget> found = kstest::runTask(ks::findUpnp(150, responder.route()));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].name(), QStringLiteral("Home"));
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/elsewhere.xml")).size(), 1);
+    EXPECT_TRUE(reached.isEmpty());
 }
 
 TEST_F(FindUpnpTest, ADescriptionThatNeverAnswersIsGivenUpAfterItsLimit) {

@@ -198,6 +198,44 @@ TEST_P(LocalIndex, albumsTakeTheCommonestSeriesNarratorAndTags) {
     EXPECT_EQ(one(QStringLiteral("SELECT series_part FROM albums WHERE title = 'Album 2'")), QStringLiteral("NULL"));
 }
 
+// An album is found under every genre its tracks carry, so the genre list (read from the tracks)
+// and each genre's albums agree.
+TEST_P(LocalIndex, albumsHoldEveryGenreOfTheirTracks) {
+    struct Case {
+        const char* name;
+        QList<const char*> genres; // per track, as stored; nullptr for NULL
+        const char* album;
+    };
+    const QList<Case> cases{
+        {"one genre on every track", {"Rock", "Rock"}, "Rock"},
+        {"mixed genres, those of most tracks first", {"Soundtrack", "Ambient", "Ambient; Drone", "Ambient"}, "Ambient; Soundtrack; Drone"},
+        {"letter case folds to the first spelling", {"pop", "Pop; Rock", "POP"}, "pop; Rock"},
+        {"a genre named twice on one track counts once", {"Jazz; jazz", "Blues", "Blues"}, "Blues; Jazz"},
+        {"blank pieces and tracks without genres", {"", nullptr, " ; Folk ;"}, "Folk"},
+        {"no genres on any track", {"", ""}, ""},
+        {"no genres stored at all", {nullptr}, "NULL"},
+    };
+    int album = 0;
+    for (const Case& c : cases) {
+        const QString title = QStringLiteral("Album %1").arg(++album);
+        for (int i = 0; i < c.genres.size(); ++i) {
+            TrackRow row = track(QStringLiteral("/1/%1/%2").arg(album).arg(i), "P", "P", title);
+            if (c.genres[i]) row.genres = QString::fromUtf8(c.genres[i]);
+            add(row);
+        }
+    }
+    rebuild();
+    album = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(one(QStringLiteral("SELECT genres FROM albums WHERE title = 'Album %1'").arg(++album)), QString::fromUtf8(c.album))
+            << c.name;
+
+    // A track that changes its genre changes its album's genres at the next rebuild.
+    db().exec(QStringLiteral("UPDATE tracks SET genres = 'Jazz' WHERE path = '/1/1/0'"));
+    rebuild();
+    EXPECT_EQ(one(QStringLiteral("SELECT genres FROM albums WHERE title = 'Album 1'")), QStringLiteral("Jazz; Rock"));
+}
+
 TEST_P(LocalIndex, releaseTypeYearAndLabelAreTheCommonestValues) {
     const QList<std::tuple<const char*, qint64, const char*>> values{
         {"EP", 1970, "B"}, {"Album", 1971, "A"}, {"EP", 1971, nullptr}, {nullptr, 1970, "A"}};
@@ -411,6 +449,32 @@ void lowerAsCaseFold(sqlite3_context* context, int, sqlite3_value** arguments) {
 }
 
 } // namespace
+
+// A library file from before the index noted its rules opens, and its index counts as behind (so
+// that the next scan rebuilds it) until a rebuild in either form.
+TEST_F(LibraryFile, anIndexOfOlderRulesIsBehindUntilARebuild) {
+    kstest::insertTrack(local.db(), track("/1/a", "P", "P", QStringLiteral("A")));
+    local.rebuildIndex(1);
+    local.rebuildIndexStaged(2);
+    EXPECT_FALSE(local.indexBehind(1));
+    EXPECT_FALSE(local.indexBehind(2));
+    EXPECT_EQ(rows(QStringLiteral("SELECT index_version FROM libraries ORDER BY id")),
+              QStringList({QString::number(LocalDb::indexVersion), QString::number(LocalDb::indexVersion)}));
+
+    // The layout of before: no column for the rules.
+    local.db().exec(QStringLiteral("ALTER TABLE libraries DROP COLUMN index_version"));
+    local = LocalDb::open(dir.filePath(QStringLiteral("library.db")), clock);
+    EXPECT_TRUE(local.indexBehind(1));
+    EXPECT_TRUE(local.indexBehind(2));
+    local.rebuildIndexStaged(1);
+    local.rebuildIndex(2);
+    EXPECT_FALSE(local.indexBehind(1));
+    EXPECT_FALSE(local.indexBehind(2));
+
+    // A scan's own mark still counts.
+    local.setIndexBehind(1, true);
+    EXPECT_TRUE(local.indexBehind(1));
+}
 
 // A library file whose keys were made by lowering, which kept "ß" and a final sigma apart, is
 // folded anew when it opens: the names that fall together become one artist and one album, and

@@ -1,75 +1,15 @@
 #include "platform/audio_outputs.h"
+#include "tests/support/private_sound_server.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QLocalServer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <optional>
+#include <thread>
 
-namespace {
-
-// A private sound server with null outputs, reached through PULSE_SERVER while it lives.
-class PrivateSoundServer {
-public:
-    PrivateSoundServer() {
-        program_ = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (program_.isEmpty() || !folder_.isValid()) return;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), folder_.path());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.path());
-        environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder_.path());
-        server_.setProcessEnvironment(environment);
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start(program_, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                                 QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"),
-                                 QStringLiteral("-L"),
-                                 QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket()});
-        if (!server_.waitForStarted(10000)) return;
-        saved_ = qgetenv("PULSE_SERVER");
-        hadServer_ = qEnvironmentVariableIsSet("PULSE_SERVER");
-        qputenv("PULSE_SERVER", address().toUtf8());
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && !ready_) {
-            ready_ = pactl({QStringLiteral("info")});
-            if (!ready_) QThread::msleep(100);
-        }
-    }
-    ~PrivateSoundServer() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(10000)) {
-                server_.kill();
-                server_.waitForFinished(10000);
-            }
-        }
-        if (hadServer_) qputenv("PULSE_SERVER", saved_);
-        else qunsetenv("PULSE_SERVER");
-    }
-
-    bool ready() const { return ready_; }
-    QString socket() const { return folder_.filePath(QStringLiteral("native")); }
-    QString address() const { return QStringLiteral("unix:") + socket(); }
-
-    bool pactl(const QStringList& arguments) {
-        QProcess tool;
-        tool.start(QStringLiteral("pactl"), QStringList{QStringLiteral("--server=") + address()} + arguments);
-        return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }
-
-private:
-    QTemporaryDir folder_;
-    QString program_;
-    QProcess server_;
-    bool ready_ = false;
-    QByteArray saved_;
-    bool hadServer_ = false;
-};
-
-} // namespace
+using kstest::PrivateSoundServer;
 
 TEST(PulseAudioOutputs, ReadsTheDefaultOutputOfARealSoundServer) {
     PrivateSoundServer server;
@@ -106,4 +46,37 @@ TEST(PulseAudioOutputs, NoSoundServerIsNoOutput) {
     if (had) qputenv("PULSE_SERVER", saved);
     else qunsetenv("PULSE_SERVER");
     EXPECT_FALSE(device);
+}
+
+TEST(PulseAudioOutputs, AStopEndsAReadingThatWaitsOnTheServerWithNoDevice) {
+    // A socket that takes the connection and never answers: the reading waits on it.
+    QTemporaryDir folder;
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(folder.filePath(QStringLiteral("silent"))));
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    const bool had = qEnvironmentVariableIsSet("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + silent.fullServerName()).toUtf8());
+
+    const auto outputs = platform::AudioOutputs::system();
+    std::optional<platform::AudioOutputDevice> device{platform::AudioOutputDevice{}};
+    QString failure;
+    std::thread reading([&] {
+        try {
+            device = outputs->defaultOutput();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    });
+    const bool connected = silent.waitForNewConnection(10000);
+    outputs->stop();
+    reading.join();
+    if (had) qputenv("PULSE_SERVER", saved);
+    else qunsetenv("PULSE_SERVER");
+
+    ASSERT_TRUE(connected);
+    // Without the stop it would have given up after its second with "did not answer in time".
+    EXPECT_EQ(failure, QString());
+    EXPECT_FALSE(device);
+    // Stopped for good: the next reading ends at once.
+    EXPECT_FALSE(outputs->defaultOutput());
 }

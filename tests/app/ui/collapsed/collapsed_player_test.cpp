@@ -175,6 +175,9 @@ TEST(CollapsedPlayer, theWideMenuHasNoNowPlayingAndMarksTheQueue) {
                                                  QStringLiteral("Lyrics"), QStringLiteral("Shuffle everything")}));
     EXPECT_TRUE(p.entry(QStringLiteral("Now playing"))->checked);
     EXPECT_FALSE(p.entry(QStringLiteral("Queue"))->checked);
+    // "Settings…" only while someone opens the settings.
+    EXPECT_EQ(p.labels().mid(p.labels().size() - 2), (QStringList{QStringLiteral("—"), QStringLiteral("Full library")}));
+    p.model.setProperty("settingsAvailable", true);
     EXPECT_EQ(p.labels().mid(p.labels().size() - 2),
               (QStringList{QStringLiteral("Settings…"), QStringLiteral("Full library")}));
 

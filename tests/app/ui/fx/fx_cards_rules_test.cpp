@@ -138,7 +138,8 @@ TEST(CreditLineRules, durationsLengthsAndSummaries) {
     const Case cases[] = {
         {3min + 7s, "3:07", "3min"},          {59min + 59s, "59:59", "59min"},  {1h + 5s, "1:00:05", "1h"},
         {1h + 2min + 3s, "1:02:03", "1h 2min"}, {60min, "1:00:00", "1h"},      {61min, "1:01:00", "1h 1min"},
-        {59s, "0:59", "0min"},                {0s, "0:00", "0min"},            {25h + 999ms, "25:00:00", "25h"},
+        {59s + 999ms, "0:59", "under a minute"}, {1s, "0:01", "under a minute"}, {0s, "0:00", "0min"},
+        {25h + 999ms, "25:00:00", "25h"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatDuration(c.duration), QString::fromLatin1(c.clock));

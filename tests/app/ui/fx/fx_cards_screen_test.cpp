@@ -192,6 +192,8 @@ TEST(FxCardsScreen, theColumnsMenuOpensOverATrackTable) {
     EXPECT_TRUE(lines.contains(QStringLiteral("Reset columns")));
     EXPECT_EQ(scene.items(QStringLiteral("menuLineLed")).size(), 11);
     EXPECT_EQ(lit, 4); // artist, album, year and time
+    // The picture is taken once the menu has faded in.
+    ASSERT_TRUE(kstest::runUntil([&] { return box->parentItem()->property("fade").toDouble() >= 1; }, 5s));
     ASSERT_TRUE(scene.waitForFrame());
     scene.save(QStringLiteral("fx_columns_menu"));
 

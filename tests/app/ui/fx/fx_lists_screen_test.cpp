@@ -550,7 +550,9 @@ TEST(FxDialogScreen, theBackdropDismissesOnlyWhenAllowedAndToastsSitAtTheTop) {
     EXPECT_EQ(root->property("result").toString(), "none");
     QQuickItem* button = scene.item(QStringLiteral("deleteButton"));
     ASSERT_TRUE(button);
-    ASSERT_TRUE(kstest::runUntil([&] { return scene.waitForFrame(); }, 5s));
+    // The picture is taken once the backdrop and the dialog have faded in.
+    ASSERT_TRUE(kstest::runUntil([&] { return scene.property(QStringLiteral("frostedBarrier"), "opacity").toDouble() >= 1; }, 5s));
+    ASSERT_TRUE(scene.waitForFrame());
     scene.save(QStringLiteral("fx_dialog"));
     scene.click(scene.centreOf(button));
     EXPECT_EQ(root->property("result").toString(), "delete");

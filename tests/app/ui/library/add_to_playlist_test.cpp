@@ -111,7 +111,7 @@ TEST_F(AddToPlaylistTest, thePickerOffersNoSmartPlaylistAndAddsToTheChosenOne) {
     QStringList offered, counts;
     for (const PickerRow& row : dialogs_.lastRows) offered << row.playlist.title, counts << row.countText;
     EXPECT_EQ(offered, (QStringList{"Empty", "Mix"}));
-    EXPECT_EQ(counts, (QStringList{"0 tracks", "1 tracks"}));
+    EXPECT_EQ(counts, (QStringList{"0 tracks", "1 track"}));
     EXPECT_EQ(dialogs_.lastRows.value(1).picture, QStringLiteral("fake:/image/cover?size=64"));
     EXPECT_EQ(dialogs_.asked, QStringList{"pick Album a1"});
     EXPECT_EQ(toasts_, QStringList{"Added 1 to \"Mix\"; 1 already in it"});

@@ -1,7 +1,8 @@
 // The album page in a real window over a real player, combined library and stores, opened on a
 // real navigator: what its hero and list show for albums of two discs, of works and for an
 // audiobook, sorting, "More by", selecting and revealing a track, following an edit to another
-// album, a failed read, and the rules behind its details, cards and edits.
+// album, a failed read, and the rules behind its details, cards and edits; over a real folder
+// source, what a double click on a row plays and where the artist line leads.
 #include "app/ui/library/album_screen_model.h"
 #include "app/core/combined/combined_artist_lists.h"
 #include "app/ui/fx/record_maps.h"
@@ -12,8 +13,11 @@
 #include "app/ui/shell/library_shell_model.h"
 #include "app/ui/shell/shell_navigator.h"
 
+#include "app/backends/local/local_backend.h"
+#include "app/ui/now_playing/playing_from.h"
 #include "tests/app/ui/library/library_fixture.h"
 #include "tests/app/ui/library/menu_labels.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/qml_scene.h"
 
 #include <QQmlContext>
@@ -170,7 +174,7 @@ TEST_F(AlbumScreenTest, anAlbumOfTwoDiscsShowsADiscHeadingAboveEachAndItsDetails
     EXPECT_EQ(page_->kindLabel(), QStringLiteral("Album"));
     EXPECT_EQ(detail("count"), QStringLiteral("6"));
     EXPECT_EQ(detail("countWord"), QStringLiteral(" tracks, "));
-    EXPECT_EQ(detail("minutes"), QStringLiteral("9"));
+    EXPECT_EQ(detail("length"), QStringLiteral("9min"));
     EXPECT_EQ(detail("year"), QStringLiteral("2019"));
     EXPECT_EQ(page_->released(), QStringLiteral("Released 2019"));
     EXPECT_EQ(page_->libraryTag(), QStringLiteral("Music")); // two libraries: the album's is named
@@ -422,15 +426,16 @@ TEST_F(AlbumScreenTest, hostileTextsStayPlainAndBlankTitlesAreUnknownAlbums) {
     EXPECT_EQ(page_->playTarget()->label(), QStringLiteral("Unknown album"));
 }
 
-TEST(AlbumScreenRules, theLengthLineCountsTracksAndWholeMinutes) {
+TEST(AlbumScreenRules, theLengthLineCountsTracksAndTheirLength) {
     struct Case {
         QList<int> seconds;
-        QString count, word, minutes;
+        QString count, word, length;
     };
     const Case cases[] = {
-        {{220}, "1", " track, ", "3"},
-        {{100, 100}, "2", " tracks, ", "3"},
-        {{59}, "1", " track, ", "0"},
+        {{220}, "1", " track, ", "3min"},
+        {{100, 100}, "2", " tracks, ", "3min"},
+        {{20, 20, 19}, "3", " tracks, ", "under a minute"},
+        {{3000, 900}, "2", " tracks, ", "1h 5min"},
     };
     for (const Case& c : cases) {
         ks::Duration total{0};
@@ -438,7 +443,7 @@ TEST(AlbumScreenRules, theLengthLineCountsTracksAndWholeMinutes) {
         const QVariantMap line = AlbumScreenModel::lengthLine(c.seconds.size(), total);
         EXPECT_EQ(line.value(QStringLiteral("count")).toString(), c.count);
         EXPECT_EQ(line.value(QStringLiteral("countWord")).toString(), c.word);
-        EXPECT_EQ(line.value(QStringLiteral("minutes")).toString(), c.minutes);
+        EXPECT_EQ(line.value(QStringLiteral("length")).toString(), c.length);
     }
 }
 
@@ -491,6 +496,123 @@ TEST(AlbumScreenRules, anEditChangesOnlyTheFieldsItSaved) {
     EXPECT_EQ(edited.genres, QStringList{QStringLiteral("Blues")});
     EXPECT_EQ(edited.title, QStringLiteral("Old"));
     EXPECT_EQ(edited.narrator, QStringLiteral("Someone"));
+}
+
+// The album page over the real folder source: a folder of two albums by Ann, scanned into a real
+// library.db, whose files play through the real player.
+class FolderAlbumScreenTest : public AlbumScreenTest {
+protected:
+    void SetUp() override {
+        AlbumScreenTest::SetUp();
+        const auto file = [](const char* album, const char* title, int number) {
+            kstest::FixtureSound sound = kstest::soundOf(kstest::AudioFormat::Flac,
+                                                         {{"album", {album}}, {"albumartist", {"Ann"}}, {"artist", {"Ann"}},
+                                                          {"title", {title}}, {"tracknumber", {QString::number(number)}}});
+            sound.durationMs = 30'000; // long enough not to end while a test looks at the queue
+            sound.sampleRate = 8000;
+            sound.channels = 1;
+            return sound;
+        };
+        const QString music = dir_.filePath(QStringLiteral("Music"));
+        kstest::AudioFixtures::makeAll(music, {{QStringLiteral("Night Drive/1.flac"), file("Night Drive", "Overture", 1)},
+                                               {QStringLiteral("Night Drive/2.flac"), file("Night Drive", "Haze", 2)},
+                                               {QStringLiteral("Night Drive/3.flac"), file("Night Drive", "Low Hum", 3)},
+                                               {QStringLiteral("Night Drive/4.flac"), file("Night Drive", "Credits", 4)},
+                                               {QStringLiteral("Blue Hour/1.flac"), file("Blue Hour", "Late", 1)}});
+        local_ = run(LocalBackend::open(dir_.filePath(QStringLiteral("art")), dir_.filePath(QStringLiteral("library.db"))));
+        run(local_->addFolder(music));
+        kstest::runTask(local_->resume(), std::chrono::seconds(60));
+        combined_->setSources(local_.get(), {});
+        // As a new profile has it: playing keeps the queue.
+        service().clearOnPlay = [] { return false; };
+    }
+    void TearDown() override {
+        AlbumScreenTest::TearDown();
+        combined_->setSources(&source_, {});
+        kstest::runUntil([this] { return !local_->isDraining(); });
+        local_->dispose();
+        local_.reset();
+    }
+
+    ks::Album folderAlbum(const QString& title) {
+        for (const ks::Album& album : run(combined_->albums(std::nullopt)))
+            if (album.title == title) return album;
+        ADD_FAILURE() << "no album " << title.toStdString();
+        return {};
+    }
+    QStringList queueTitles() {
+        QStringList titles;
+        for (const QueueEntryPtr& entry : service().entries()) titles << entry->track.title;
+        return titles;
+    }
+    QString currentTitle() {
+        const QueueEntryPtr entry = service().currentEntry();
+        return entry ? entry->track.title : QString();
+    }
+    // Double-clicks the row of that title with the pointer, as the window gets it.
+    void doubleClickRow(const QString& title) {
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(kstest::runUntil([&] {
+            for (QQuickItem* tile : scene_->items(QStringLiteral("trackTile")))
+                if (tile->isVisible() && tile->property("track").toMap().value(QStringLiteral("title")).toString() == title) row = tile;
+            return row != nullptr;
+        })) << title.toStdString();
+        const QPoint at = scene_->pointOf(row, QPointF(90, row->height() / 2)).toPoint();
+        QTest::mouseMove(&scene_->window(), at);
+        QTest::mouseClick(&scene_->window(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(&scene_->window(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    std::unique_ptr<LocalBackend> local_;
+};
+
+TEST_F(FolderAlbumScreenTest, aDoubleClickOnARowPlaysTheAlbumFromThatRowAlsoOverAKeptQueue) {
+    const QStringList album{"Overture", "Haze", "Low Hum", "Credits"};
+
+    // Nothing queued: the whole album, from the row.
+    open(folderAlbum(QStringLiteral("Night Drive")));
+    EXPECT_EQ(detail("count") + detail("countWord") + detail("length"), QStringLiteral("4 tracks, 2min"));
+    doubleClickRow(QStringLiteral("Low Hum"));
+    ASSERT_TRUE(kstest::runUntil([&] { return queueTitles() == album && currentTitle() == QStringLiteral("Low Hum"); }))
+        << queueTitles().join(QStringLiteral(", ")).toStdString() << " at " << currentTitle().toStdString();
+    ASSERT_TRUE(playsFrom(2));
+    const std::optional<PlayingFrom> from = PlayingFrom::of(service());
+    ASSERT_TRUE(from);
+    EXPECT_EQ(from->label + QStringLiteral(" · ") + from->summary, QStringLiteral("Night Drive · 4 tracks · 2min"));
+
+    // Another album plays and the queue is kept: the album from the row goes on top of it, not the
+    // row's track alone.
+    const ks::Album other = folderAlbum(QStringLiteral("Blue Hour"));
+    run(service().playContext(combined_.get(), run(combined_->tracksForAlbum(other.id)), other.title, {}));
+    ASSERT_TRUE(kstest::runUntil([&] { return currentTitle() == QStringLiteral("Late"); }));
+    const qsizetype late = service().currentIndex().value_or(-1);
+    doubleClickRow(QStringLiteral("Haze"));
+    ASSERT_TRUE(kstest::runUntil([&] { return currentTitle() == QStringLiteral("Haze"); }));
+    const QStringList fromLate = queueTitles().mid(late);
+    EXPECT_EQ(fromLate, (QStringList{"Late", "Haze", "Low Hum", "Credits"})) << fromLate.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(playsFrom(int(late) + 1));
+    scene_->save(QStringLiteral("album_folder_played"));
+}
+
+TEST_F(FolderAlbumScreenTest, theArtistLineOfAFolderAlbumOpensItsArtistAndOneTrackReadsSo) {
+    const ks::Album album = folderAlbum(QStringLiteral("Blue Hour"));
+    ASSERT_TRUE(album.artists.isEmpty()) << "a folder album lists no artists";
+    ASSERT_TRUE(album.artistId);
+    open(album);
+    EXPECT_EQ(detail("count") + detail("countWord") + detail("length"), QStringLiteral("1 track, under a minute"));
+
+    // The line drawn in the hero, not its copy that measures the hero.
+    QQuickItem* line = nullptr;
+    for (QQuickItem* each : scene_->items(QStringLiteral("albumArtists")))
+        for (QQuickItem* up = each; up && !line; up = up->parentItem())
+            if (up->objectName() == QLatin1String("heroText")) line = each;
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Ann"));
+    const int depth = navigator_.depth();
+    scene_->click(scene_->pointOf(line, QPointF(line->width() / 2, line->height() / 2)));
+    ASSERT_TRUE(kstest::runUntil([&] { return navigator_.depth() == depth + 1; }));
+    EXPECT_EQ(navigator_.top().value(QStringLiteral("type")).toString(), QStringLiteral("ArtistScreen"));
+    EXPECT_EQ(navigator_.top().value(QStringLiteral("title")).toString(), QStringLiteral("Ann"));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 using namespace app;
 using kstest::ScopeState;
 
@@ -287,7 +289,8 @@ TEST(RevealRow, centresTheRowWithinTheScrollRange) {
     for (const Case& c : cases) EXPECT_EQ(revealTarget(c.geometry), c.target) << c.name;
 }
 
-TEST(GenreTracks, playsTheFirstFortyAlbumsInTheirOrderAndFailsAsAWhole) {
+// The genre list's Play and menu read as the genre cards do: a few albums at a time, not all forty at once.
+TEST(GenreTracks, playsTheFirstFortyAlbumsInTheirOrderEightAtATimeAndFailsAsAWhole) {
     kstest::FakeBackend source(QStringLiteral("folders"), QStringLiteral("Folders"));
     source.libraryList = {ks::Library{QStringLiteral("L1"), QStringLiteral("Music")}};
     for (int a = 1; a <= 45; ++a) {
@@ -309,26 +312,31 @@ TEST(GenreTracks, playsTheFirstFortyAlbumsInTheirOrderAndFailsAsAWhole) {
     LibraryContext context;
     context.menu.library = &combined;
 
-    // Every answer takes 10 ms on the clock: the albums' reads all start before any ends.
-    kstest::FakeClock clock;
-    source.answerAfter(clock, 10);
     bool done = false;
     QList<ks::Track> played;
     auto run = [](LibraryContext c, QList<ks::Track>* out, bool* finished) -> QCoro::Task<void> {
         *out = co_await genreTracks(c, ks::Genre{.name = QStringLiteral("Jazz")});
         *finished = true;
     };
-    run(context, &played, &done);
-    clock.advance(10);
+    // Every answer is held and let go a batch at a time: first the album list, then the albums' reads.
+    source.holdAnswers();
+    QCoro::Task<void> playing = run(context, &played, &done);
+    int most = 0;
+    while (!done) {
+        ASSERT_TRUE(kstest::runUntil([&] { return done || source.waitingAnswers() > 0; }));
+        most = std::max(most, source.waitingAnswers());
+        source.releaseAnswers();
+        source.holdAnswers();
+        kstest::runUntil([] { return false; }, std::chrono::milliseconds(5));
+    }
+    source.releaseAnswers();
+    EXPECT_EQ(most, 8);
     EXPECT_EQ(source.callsTo(QStringLiteral("tracksForAlbum")).size(), 40);
-    clock.advance(10);
-    ASSERT_TRUE(kstest::runUntil([&] { return done; }));
     ASSERT_EQ(played.size(), 80);
     EXPECT_EQ(played.first().id, QStringLiteral("f~t1-1"));
     EXPECT_EQ(played[1].id, QStringLiteral("f~t1-2"));
     EXPECT_EQ(played.last().id, QStringLiteral("f~t40-2"));
 
-    source.answerAfter(clock, 0);
     source.failOn(QStringLiteral("tracksForAlbum"), QStringLiteral("Album 7 is gone."), 1);
     const QString failure = kstest::failureOf(genreTracks(context, ks::Genre{.name = QStringLiteral("Jazz")}));
     EXPECT_EQ(failure, QStringLiteral("Album 7 is gone."));

@@ -166,12 +166,16 @@ TEST_F(HomePageTest, theSectionsFollowTheSettingsAndOnlyShowWhatTheyHave) {
 
     ks::Playlist mix{.id = QStringLiteral("p1"), .title = QStringLiteral("Road trip"), .trackCount = 4};
     s.server().allPlaylists.append(mix);
+    s.server().allPlaylists.append(ks::Playlist{.id = QStringLiteral("p2"), .title = QStringLiteral("One"), .trackCount = 1});
     runTask(s.playlists->load(s.combined, true));
     ks::RadioSeed seed = ks::RadioSeed::genre(QStringLiteral("Jazz"));
     s.radios->keep(s.combined, seed);
     EXPECT_EQ(page->blocks(), (QStringList{"shuffle", "playlists", "radios", "added", "played", "random"}));
-    ASSERT_EQ(page->playlists().size(), 1);
-    EXPECT_EQ(page->playlists().first().toMap().value("subtitle"), QStringLiteral("4 tracks"));
+    QStringList subtitles;
+    for (const QVariant& tile : page->playlists())
+        subtitles << tile.toMap().value("name").toString() + QStringLiteral(": ") + tile.toMap().value("subtitle").toString();
+    subtitles.sort();
+    EXPECT_EQ(subtitles, (QStringList{"One: 1 track", "Road trip: 4 tracks"}));
 
     runTask(s.settings.setHomeOrder({app::HomeSection::random, app::HomeSection::radios, app::HomeSection::shuffle,
                                      app::HomeSection::added, app::HomeSection::played, app::HomeSection::playlists,

@@ -395,7 +395,7 @@ TEST_F(LibraryScreensTest, foundInFillsInAsPlaylistsAreLookedThroughAndOpensTheC
     source_.releaseAnswers();
     ASSERT_TRUE(kstest::runUntil([&] { return view_->items(QStringLiteral("foundInRow")).size() == 2; }));
     ASSERT_TRUE(kstest::runUntil([&] { return !view_->item(QStringLiteral("foundInProgress"))->isVisible(); }));
-    EXPECT_EQ(texts(QStringLiteral("optionDetail")), (QStringList{"1 tracks", "1 tracks"}));
+    EXPECT_EQ(texts(QStringLiteral("optionDetail")), (QStringList{"1 track", "1 track"}));
     saveDialog(QStringLiteral("library_found_in"));
     view_->click(view_->centreOf(view_->items(QStringLiteral("foundInRow")).value(1)));
     EXPECT_EQ(opened, QStringList{"List 2 with f~t1"});

@@ -5,6 +5,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/library_listings.h"
 #include "app/state/preferences.h"
+#include "app/ui/library/album_tracks.h"
 #include "app/ui/library/all_albums_page.h"
 #include "app/ui/library/artists_page.h"
 #include "app/ui/library/genre_page.h"
@@ -321,9 +322,9 @@ TEST_F(ListingPages, genrePlaysTheFirstFortyAlbumsFromItsCardAndSixtyFromItsPage
     backend_->allGenres = {ks::Genre{QStringLiteral("Jazz"), {}}};
     auto genres = show<GenresPage>();
     backend_->clearCalls();
-    QList<ks::Track> played = runTask(tracksOfAlbums(&scope_.state->combined(),
-                                                     runTask(scope_.state->combined().albumsForGenre(QStringLiteral("Jazz"), std::nullopt)),
-                                                     GenresPage::cardAlbumsPlayed));
+    QList<ks::Track> played = runTask(tracksOfFirstAlbums(&scope_.state->combined(),
+                                                          runTask(scope_.state->combined().albumsForGenre(QStringLiteral("Jazz"), std::nullopt)),
+                                                          GenresPage::cardAlbumsPlayed));
     EXPECT_EQ(played.size(), 40);
     EXPECT_EQ(played.last().id, QStringLiteral("s1~g039-t"));
     EXPECT_EQ(backend_->callsTo(QStringLiteral("tracksForAlbum")).size(), 40);

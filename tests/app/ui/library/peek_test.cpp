@@ -19,6 +19,7 @@ using namespace app;
 using kstest::QmlScene;
 
 namespace {
+namespace peek {
 
 // A click as the window gets it from the pointer; clicks in a row are not taken for double clicks.
 void click(QmlScene& scene, QPointF at) {
@@ -283,4 +284,5 @@ TEST_F(AlbumPeekTest, aFailedReadSaysSoAndLeavesPlayOff) {
     scene_->save(QStringLiteral("album_peek_failed"));
 }
 
+} // namespace peek
 } // namespace

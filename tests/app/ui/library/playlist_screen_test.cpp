@@ -16,11 +16,21 @@
 #include "tests/app/ui/library/menu_labels.h"
 #include "tests/support/qml_scene.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include "tests/support/app_qml_plugin.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace app;
 using kstest::QmlScene;
@@ -198,6 +208,9 @@ TEST(PlaylistPageRules, factsCountOnlyTheVisibleRowsAndListEveryLibraryInFirstSe
         EXPECT_TRUE(facts.canAdd);
         EXPECT_EQ(facts.description, QStringLiteral("Late nights"));
     }
+    // One short track.
+    EXPECT_EQ(PlaylistScreenModel::factsOf(playlist, items.mid(3), std::nullopt, TrackSort{}, std::nullopt).countLine(),
+              QStringLiteral("1 track, under a minute"));
     // While loading there are no rows.
     const PlaylistPageFacts loading = PlaylistScreenModel::factsOf(playlist, std::nullopt, std::nullopt, TrackSort{}, std::nullopt);
     EXPECT_TRUE(loading.rows.isEmpty());
@@ -256,6 +269,11 @@ TEST(PlaylistPageRules, aCoverFileMustBeAPictureOfAtMostTenMegabytes) {
     ASSERT_TRUE(hugeFile.resize(PlaylistScreenModel::coverLimitBytes + 1));
     hugeFile.close();
 
+    // A named pipe would hold the reader until something writes to it, and a folder is no file.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+
     EXPECT_FALSE(PlaylistScreenModel::coverBytes(picture).isEmpty());
     struct Case {
         QString path;
@@ -263,7 +281,10 @@ TEST(PlaylistPageRules, aCoverFileMustBeAPictureOfAtMostTenMegabytes) {
     };
     const QList<Case> refused{{text, QStringLiteral("The file is not a picture that can be shown.")},
                               {huge, QStringLiteral("The picture is larger than 10 MB.")},
-                              {dir.filePath(QStringLiteral("missing.png")), QStringLiteral("The picture could not be read.")}};
+                              {dir.filePath(QStringLiteral("missing.png")), QStringLiteral("The picture could not be read.")},
+                              {pipe, QStringLiteral("“pipe.png” is not an ordinary file, so it can’t be a cover.")},
+                              {dir.filePath(QStringLiteral("folder.png")),
+                               QStringLiteral("“folder.png” is not an ordinary file, so it can’t be a cover.")}};
     for (const Case& c : refused) {
         SCOPED_TRACE(c.path.toStdString());
         try {
@@ -302,7 +323,7 @@ TEST_F(PlaylistScreenTest, aPlaylistFromTwoLibrariesCountsAndPlaysOnlyTheSelecte
     scene_->save(QStringLiteral("playlist_two_libraries"));
 
     filter_.only({ks::Library{QStringLiteral("f~L1"), QStringLiteral("Music")}}, combined_->libraries());
-    ASSERT_TRUE(kstest::runUntil([&] { return text("playlistCount") == QStringLiteral("2 of 3 tracks, 0min"); }))
+    ASSERT_TRUE(kstest::runUntil([&] { return text("playlistCount") == QStringLiteral("2 of 3 tracks, under a minute"); }))
         << text("playlistCount").toStdString();
     EXPECT_TRUE(page_->libraries()[1].toMap().value("dimmed").toBool());
     EXPECT_FALSE(page_->libraries()[0].toMap().value("dimmed").toBool());
@@ -507,6 +528,49 @@ TEST_F(PlaylistScreenTest, aCoverThatIsTooLargeOrNoPictureIsRefusedWithAMessage)
     EXPECT_EQ(source_.callsTo(QStringLiteral("setPlaylistCover")).size(), 1);
 }
 
+TEST_F(PlaylistScreenTest, aNamedPipePickedAsTheCoverIsRefusedWhileTheWindowGoesOnDrawing) {
+    source_.capabilities.supportsPlaylistCovers = true;
+    add(QStringLiteral("t1"), QStringLiteral("L1"), QStringLiteral("One"));
+    open(playlistOf(QStringLiteral("p1"), QStringLiteral("Covers"), {{"e1", "t1"}}));
+    ASSERT_TRUE(page_->coverChangeable());
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("cover.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    // Should the pipe be opened on the UI thread, nothing would ever end the wait: after 10 s a
+    // writer opens it and goes, so that the test can fail instead of hanging.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool rescued = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (ended.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) return;
+        rescued = true;
+        lock.unlock();
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    const auto endWriter = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        ended.notify_all();
+        if (writer.joinable()) writer.join();
+    };
+
+    page_->changeCover(QUrl::fromLocalFile(pipe));
+    // The window still draws, and the user is told why the file was not taken.
+    scene_->waitForFrame();
+    const bool told = kstest::runUntil([&] { return !toasts_.isEmpty() && !page_->busy(); }, std::chrono::seconds(15));
+    endWriter();
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(rescued) << "the pipe was opened where it held the window";
+    EXPECT_EQ(toasts_, (QStringList{"Failed: “cover.png” is not an ordinary file, so it can’t be a cover."}));
+    EXPECT_TRUE(source_.callsTo(QStringLiteral("setPlaylistCover")).isEmpty());
+}
+
 TEST_F(PlaylistScreenTest, aFailedReadReplacesThePageWithTheError) {
     add(QStringLiteral("t1"), QStringLiteral("L1"), QStringLiteral("One"));
     const ks::Playlist playlist = playlistOf(QStringLiteral("p1"), QStringLiteral("Unreachable"), {{"e1", "t1"}});
@@ -545,6 +609,27 @@ TEST_F(PlaylistScreenTest, aPlaylistDeletedElsewhereTakesTheShellHomeAfterTheSto
     run(playlists_.load(*combined_, true));
     ASSERT_TRUE(kstest::runUntil([&] { return navigator->playlistIdText().isEmpty(); }));
     EXPECT_EQ(navigator->sectionName(), toString(shell->homeOrStart()));
+}
+
+TEST_F(PlaylistScreenTest, aRowShownWhileTheWindowPresentsTwoFramesAtOnceIsStillScrolledTo) {
+    // Under a threaded render loop the window can tell of two presented frames before the page
+    // gets to run; the wait for the next frame must take the first and shrug off the second.
+    QList<std::pair<QString, QString>> entries;
+    for (int i = 0; i < 80; ++i) {
+        const QString raw = QStringLiteral("t%1").arg(i);
+        add(raw, QStringLiteral("L1"), raw);
+        entries.append({QStringLiteral("e%1").arg(i), raw});
+    }
+    open(playlistOf(QStringLiteral("p1"), QStringLiteral("Long"), entries));
+    auto* rows = scene_->item(QStringLiteral("playlistRows"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->property("contentY").toDouble(), rows->property("originY").toDouble());
+
+    page_->show(70);
+    Q_EMIT scene_->window().frameSwapped();
+    Q_EMIT scene_->window().frameSwapped();
+    EXPECT_TRUE(kstest::runUntil([&] { return rows->property("contentY").toDouble() > rows->property("originY").toDouble() + 1000; }));
+    EXPECT_TRUE(scene_->waitForFrame());
 }
 
 } // namespace

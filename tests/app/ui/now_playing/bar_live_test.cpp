@@ -1,8 +1,11 @@
 // The player bar over a real player (libmpv with no sound output) playing FLAC files of three
 // minutes, with covers from a local HTTP server: its time follows every position the player
 // reports, the next track's cover is there on the first frame, a long drag of the seek bar
-// leaves the player at its end with only a few seeks, and the play key flips the play button.
+// leaves the player at its end with only a few seeks, the play key flips the play button, and
+// the library window's commands are the ones that act.
 // Screenshots: nothing playing, a track, a book, the levelling card.
+#include "app/commands/command_runner.h"
+#include "app/state/ratings_store.h"
 #include "app/ui/now_playing/playback_progress.h"
 #include "app/ui/now_playing/seek_bar.h"
 #include "app/ui/now_playing/seek_row.h"
@@ -120,6 +123,40 @@ TEST(NowPlayingBarLive, thePlayKeyFlipsThePlayButtonInTheLibraryWindow) {
     EXPECT_TRUE(runUntil([&] { return world.player->playing() && icon() == QStringLiteral("pause"); }, 10s));
     scene.waitForFrame();
     scene.save(QStringLiteral("now_playing_shell_1440x900"));
+}
+
+TEST(NowPlayingBarLive, theLibraryWindowListsOnlyCommandsThatActAndItsLoveKeyRatesTheTrack) {
+    app::CommandRunner runner; // outlives the shell, which unbinds its commands when it goes
+    app::RatingsStore ratings;
+    BarWorld world;
+    world.tree.give(QStringLiteral("CommandRunner"), &runner);
+    world.tree.give(QStringLiteral("RatingsStore"), &ratings);
+    const ks::Track track = world.track(QStringLiteral("t1"), QStringLiteral("Far Shore"), 180);
+    ks::Track served = track; // the source knows it by its own id
+    served.id = QStringLiteral("t1");
+    world.source->allTracks.append(served);
+    world.play({track});
+    QmlScene& scene = world.show(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1440, 900));
+    ASSERT_TRUE(runUntil([&] { return runner.isBound(QStringLiteral("playback.love")); }, 10s));
+
+    // This build has no search palette, settings dialog or metadata editor: their commands are
+    // not offered; every command listed as enabled has what it needs.
+    QStringList listed;
+    for (const app::ListedCommand& command : runner.listed())
+        if (command.enabled) listed << command.id;
+    for (const char* absent : {"library.search", "app.settings", "library.edit"}) {
+        EXPECT_FALSE(runner.isBound(QString::fromLatin1(absent))) << absent;
+    }
+    EXPECT_TRUE(listed.contains(QStringLiteral("playback.love")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("library.newPlaylist")));
+
+    // "L" gives the track playing five stars, through the source.
+    scene.keyClick(Qt::Key_L);
+    ASSERT_TRUE(runUntil([&] { return ratings.ratingOf(track.id) == 10; }, 5s));
+    EXPECT_EQ(world.source->callsTo(QStringLiteral("setRating")).size(), 1);
+    // And takes them back.
+    scene.keyClick(Qt::Key_L);
+    ASSERT_TRUE(runUntil([&] { return ratings.ratingOf(track.id) == 0; }, 5s));
 }
 
 TEST(NowPlayingBarScreens, nothingATrackABookAndTheLevellingCard) {

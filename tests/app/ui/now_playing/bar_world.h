@@ -93,13 +93,7 @@ public:
     }
 
     ~BarWorld() {
-        if (scene) {
-            // The covers' textures are let go while the window still draws (a hidden window
-            // would keep them).
-            for (QQuickItem* cover : scene->items(QStringLiteral("nowPlayingCover"))) cover->setProperty("address", QString());
-            scene->waitForFrame();
-            scene.reset();
-        }
+        closeScene();
         art.reset();
         runTask(player->dispose());
         player->setAudiobook(nullptr);
@@ -159,6 +153,16 @@ public:
         part.albumId = album.id;
         part.albumTitle = album.title;
         return app::Book::ofAlbum(album, {part});
+    }
+
+    // The window goes, before what its screens read when a test gave them more of its own.
+    void closeScene() {
+        if (!scene) return;
+        // The covers' textures are let go while the window still draws (a hidden window would
+        // keep them).
+        for (QQuickItem* cover : scene->items(QStringLiteral("nowPlayingCover"))) cover->setProperty("address", QString());
+        scene->waitForFrame();
+        scene.reset();
     }
 
     // The QML, with the program's image providers and the screens by name.

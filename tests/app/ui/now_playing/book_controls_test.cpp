@@ -1,6 +1,9 @@
 // The audiobook controls in the player bar over a real player playing a book of FLAC files: the
-// speed button and its wheel, the sleep timer's tip, the book menu, the chapter seek row and the
-// time left in the book. Screenshot: a book playing with its speed and a sleep timer set.
+// speed button and its wheel, the sleep timer's tip, the book menu, the chapter seek row, the
+// time left in the book, and the bookmark key in the library window. Screenshot: a book playing
+// with its speed and a sleep timer set.
+#include "app/books/bookshelf.h"
+#include "app/commands/command_runner.h"
 #include "app/playback/book_player.h"
 #include "app/ui/fx/fx_menu_entry.h"
 #include "app/ui/library/book_menus.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include "tests/support/app_qml_plugin.h"
 
 using namespace std::chrono_literals;
@@ -102,4 +106,33 @@ TEST(BookControls, theSpeedButtonTheSleepTimerAndTheMenuOfABookOfOneChapter) {
     scene.save(QStringLiteral("now_playing_book_speed_sleep_1184"));
     world.books->cancelSleep();
     EXPECT_TRUE(runUntil([&] { return sleep->property("tooltip").toString() == QStringLiteral("Sleep timer"); }));
+}
+
+TEST(BookControls, theBookmarkKeyInTheLibraryWindowAsksForANoteAndKeepsTheMark) {
+    app::CommandRunner runner; // outlives the shell, which unbinds its commands when it goes
+    BarWorld world;
+    app::Bookshelf shelf(world.scope->preferences.get());
+    // The shell goes before the shelf that its pages read.
+    const auto closeFirst = qScopeGuard([&world] { world.closeScene(); });
+    world.tree.give(QStringLiteral("Bookshelf"), &shelf);
+    world.tree.give(QStringLiteral("CommandRunner"), &runner);
+    QmlScene& scene = world.show(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1440, 900));
+    const app::Book book = world.book(600);
+    ASSERT_TRUE(runTask(world.books->playBook(&world.library(), book, app::BookPlace{}, false), 20s));
+    ASSERT_TRUE(runUntil([&] { return world.player->audiobookLoaded() && world.player->playing(); }, 10s));
+    ASSERT_TRUE(runUntil([&] { return world.books->bookPlace() && world.books->bookPlace()->offset > 1s; }, 10s));
+    EXPECT_TRUE(runner.canRun(QStringLiteral("playback.bookmark")));
+
+    // "B" asks for a note under the place of the moment; the mark keeps that place.
+    scene.keyClick(Qt::Key_B);
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("nameField")) != nullptr; }, 5s));
+    EXPECT_TRUE(scene.property(QStringLiteral("promptTitle"), "text").toString().startsWith(QStringLiteral("Bookmark at ")));
+    const ks::Duration asked = world.books->bookPlace()->offset;
+    scene.waitForFrame();
+    scene.click(scene.centreOf(scene.item(QStringLiteral("promptSave"))));
+    ASSERT_TRUE(runUntil([&] { return shelf.marksOf(book.id).size() == 1; }, 5s));
+    const app::BookMark mark = shelf.marksOf(book.id).first();
+    EXPECT_EQ(mark.file, 0);
+    EXPECT_LE(mark.offset, asked);
+    EXPECT_GT(mark.offset, asked - 3s);
 }

@@ -1,6 +1,7 @@
 // The library shell as QML draws it over its real view-model and the real settings: the frame at
 // two window sizes, the header's back and forward over the shell's navigator, the pages that
-// are not here yet, the header's brand and buttons, and a toast at the top of the window.
+// are not here yet, the header's brand and buttons, a toast at the top of the window, and the
+// waiting panel over the pages while the selected libraries' server is down or signed out.
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
 #include "app/store_tree.h"
@@ -9,12 +10,14 @@
 #include "app/ui/shell/library_shell_model.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/toast_host.h"
+#include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <QQmlContext>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include "tests/support/app_qml_plugin.h"
 
@@ -214,6 +217,70 @@ TEST(LibraryShellScreen, toastsShowAtTheTopOfTheWindowAsPlainText) {
     s.scene->save(QStringLiteral("shell_undo_toast"));
     s.scene->click(s.scene->centreOf(s.shown(QStringLiteral("undoButton"))));
     ASSERT_TRUE(runUntil([&] { return host->current() == nullptr; }));
+}
+
+TEST(LibraryShellScreen, theWaitingPanelCoversThePagesWhileTheSelectedServerIsDownOrSignedOut) {
+    // A port on this machine that nobody listens on: the server there is down.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString down = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    struct Case {
+        kstest::ScopeState::Server server;
+        QString title;
+        QString addresses;
+        QString button;
+        bool live;
+        QString tip;
+    };
+    const QList<Case> cases{
+        {{.tag = "s2", .kind = "subsonic", .label = "Attic", .url = down, .real = true, .user = QStringLiteral("ann"),
+          .secret = {{QStringLiteral("password"), QStringLiteral("harbour-lights")}}},
+         QStringLiteral("Can't reach Attic"), down, QStringLiteral("retryButton"), true, QString()},
+        // A KS Server whose sign-in token is gone is signed out; this version cannot sign in again.
+        {{.tag = "s2", .kind = "ksserver", .label = "Den", .url = down, .real = true},
+         QStringLiteral("Signed out of Den"), down, QStringLiteral("signInButton"), false,
+         QStringLiteral("Signing in again isn’t available in this version yet: it comes with the settings.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        kstest::ScopeState s({{.tag = "s", .kind = "jellyfin", .label = "Home", .libraries = {"Music"}}, c.server},
+                             {QStringLiteral("s2~1")});
+        app::StoreTree tree;
+        tree.give(QStringLiteral("AppSettings"), &s.settings);
+        tree.give(QStringLiteral("AppState"), s.state.get());
+        tree.give(QStringLiteral("LibraryFilter"), s.filter.get());
+        QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1200, 800),
+                       [&tree](QQmlEngine& engine) {
+                           engine.rootContext()->setContextProperty(QStringLiteral("stores"), &tree);
+                           engine.rootContext()->setContextProperty(QStringLiteral("screens"),
+                                                                    new app::ScreenComponents(engine, &engine));
+                       });
+        scene.root()->setSize(QSizeF(1200, 800));
+        ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("waitingPanel")) != nullptr; }, std::chrono::seconds(10)));
+        EXPECT_EQ(scene.property(QStringLiteral("waitingTitle"), "text").toString(), c.title);
+        EXPECT_EQ(scene.property(QStringLiteral("waitingAddresses"), "text").toString(), c.addresses);
+        QQuickItem* button = scene.item(c.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->property("actionable").toBool(), c.live);
+        // The panel lies over the pages' card.
+        QQuickItem* pages = scene.item(QStringLiteral("pagesCard"));
+        EXPECT_EQ(scene.pointOf(scene.item(QStringLiteral("waitingPanel")), {0, 0}), scene.pointOf(pages, {0, 0}));
+        if (!c.tip.isEmpty()) {
+            scene.mouseMove(scene.centreOf(button));
+            ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("fxTipCard")) != nullptr; }, std::chrono::seconds(3)));
+            EXPECT_EQ(scene.property(QStringLiteral("fxTipCard"), "message").toString(), c.tip);
+        }
+        ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("noSourcePanel"))->opacity() >= 1.0; }));
+        scene.waitForFrame();
+        scene.save(c.live ? QStringLiteral("shell_waiting_server_down") : QStringLiteral("shell_waiting_signed_out"));
+
+        // "Show all sources" ends the waiting: the pages are there again.
+        scene.click(scene.centreOf(scene.item(QStringLiteral("showAllButton"))));
+        ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("waitingPanel")) == nullptr; }, std::chrono::seconds(3)));
+        EXPECT_FALSE(s.filter->selected().has_value());
+    }
 }
 
 TEST(AppHeaderScreen, showsTheWordmarkFrom720PxAndOnlyTheButtonsItIsGiven) {

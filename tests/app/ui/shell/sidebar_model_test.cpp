@@ -1,9 +1,12 @@
 // The sidebar's rules over real settings in a temporary preferences file: the sections in the
 // user's order and what dragging them stores, which sections have a page, the book libraries
-// found by genre, the collapsed form, the foot's heights and menu, and the radio clicks.
+// found by genre, the collapsed form, the foot's heights and menu, the radio clicks, and the
+// failures it logs.
 #include "app/books/book_rules.h"
 #include "app/state/app_settings.h"
+#include "app/state/playlists_store.h"
 #include "app/state/preferences.h"
+#include "app/state/playlists_store.h"
 #include "app/state/saved_radios.h"
 #include "app/store_tree.h"
 #include "app/ui/library/library_view.h"
@@ -11,7 +14,9 @@
 #include "app/ui/shell/sidebar_model.h"
 #include "app/ui/shell/sidebar_sections.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
 #include "ks_core/models/genre.h"
+#include "tests/app/core/combined/combined_fixture.h"
 #include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
@@ -140,8 +145,7 @@ TEST(SidebarSections, theMenuMovesHidesAndResets) {
     const auto last = model.navMenuEntries(shown.last());
     EXPECT_TRUE(last[0].enabled());
     EXPECT_FALSE(last[1].enabled());
-    EXPECT_EQ(labelsOf(last).mid(labelsOf(last).size() - 2),
-              (QStringList{QStringLiteral("Reset pages"), QStringLiteral("Nav settings…")}));
+    EXPECT_EQ(labelsOf(last).last(), QStringLiteral("Reset pages"));
 
     entryNamed(first, QStringLiteral("Move Home down"))->onTap();
     ASSERT_TRUE(runUntil([&] { return model.shownSections().value(1) == NavSection::home; }));
@@ -160,9 +164,10 @@ TEST(SidebarSections, theMenuMovesHidesAndResets) {
     entryNamed(menu, QStringLiteral("Reset pages"))->onTap();
     ASSERT_TRUE(runUntil([&] { return s.stored("nav.order").size() == 9 && s.stored("nav.hidden").is_null(); }));
     EXPECT_EQ(s.storedOrder(), app::allOf<NavSection>());
-    // "Nav settings…" asks for the settings dialog, and is disabled while nobody opens one.
-    EXPECT_FALSE(entryNamed(menu, QStringLiteral("Nav settings…"))->enabled());
+    // "Nav settings…" asks for the settings dialog, and is left out while nobody opens one.
+    EXPECT_EQ(entryNamed(menu, QStringLiteral("Nav settings…")), nullptr);
     model.setProperty("settingsAvailable", true);
+    EXPECT_EQ(labelsOf(model.navMenuEntries(NavSection::albums)).last(), QStringLiteral("Nav settings…"));
     QString asked;
     QObject::connect(&model, &app::SidebarModel::settingsAsked, [&](const QString& row) { asked = row; });
     entryNamed(model.navMenuEntries(NavSection::albums), QStringLiteral("Nav settings…"))->onTap();
@@ -213,6 +218,55 @@ TEST(SidebarBooks, booksNeedALibraryOnShow) {
     EXPECT_FALSE(app::hasBooks(in));
     scope.filter->selectAll();
     EXPECT_TRUE(app::hasBooks(in));
+}
+
+// While the libraries are narrowed the sidebar lists the playlists of the libraries on show, and
+// all of them again when everything is on show.
+TEST(SidebarPlaylists, aNarrowingListsThePlaylistsOfTheLibrariesOnShow) {
+    const auto withPlaylist = [](const QString& tag, const QString& label) {
+        auto* backend = new kstest::FakeBackend(QStringLiteral("fake:") + tag, label);
+        ks::Playlist playlist;
+        playlist.id = QStringLiteral("p");
+        playlist.title = label + QStringLiteral(" mix");
+        playlist.trackCount = 1;
+        backend->allPlaylists = {playlist};
+        backend->playlistEntries[playlist.id] = {
+            {QStringLiteral("i1"), kstest::trackIn(QStringLiteral("t1"), QStringLiteral("One"), kstest::lib(QStringLiteral("1")))}};
+        return backend;
+    };
+    kstest::ScopeState scope({{.tag = "a", .label = "Den", .libraries = {"Music"}},
+                              {.tag = "b", .label = "Attic", .libraries = {"Talk"}}},
+                             {}, withPlaylist);
+    ASSERT_TRUE(runUntil([&] { return scope.combined.libraries().size() == 2; }));
+    app::PlaylistsStore playlists(scope.preferences.get());
+    app::StoreTree tree;
+    tree.give(QStringLiteral("AppSettings"), &scope.settings);
+    tree.give(QStringLiteral("AppState"), scope.state.get());
+    tree.give(QStringLiteral("LibraryFilter"), scope.filter.get());
+    tree.give(QStringLiteral("PlaylistsStore"), &playlists);
+    app::SidebarModel model;
+    model.setStores(&tree);
+    const auto names = [&model] {
+        QStringList shown;
+        for (const QVariant& row : model.playlists()) shown << row.toMap().value(QStringLiteral("name")).toString();
+        shown.sort();
+        return shown;
+    };
+    ASSERT_TRUE(runUntil([&] { return names().size() == 2; }));
+    runTask(playlists.learnLibraries(scope.combined));
+
+    const QList<ks::Library> libraries = scope.combined.libraries();
+    const auto named = [&libraries](const QString& name) {
+        for (const ks::Library& library : libraries)
+            if (library.name == name) return library;
+        return ks::Library{};
+    };
+    scope.filter->only({named(QStringLiteral("Music"))}, libraries);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Den mix")});
+    scope.filter->only({named(QStringLiteral("Talk"))}, libraries);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Attic mix")});
+    scope.filter->selectAll();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Attic mix"), QStringLiteral("Den mix")}));
 }
 
 // One genre read at a time per combined library and version, nothing stored after a failure,
@@ -480,4 +534,41 @@ TEST(SidebarForm, unrelatedSettingsDoNotRebuildTheSidebar) {
     EXPECT_EQ(told, 0);
     runTask(s.settings.setNavShown(NavSection::genres, false));
     EXPECT_EQ(told, 1);
+}
+
+// The sidebar's failures reach the debug log with their servers' addresses and credentials taken
+// out, as every text that leaves the program.
+TEST(SidebarLog, failuresAreLoggedScrubbed) {
+    const QString failure = QStringLiteral("GET https://nas.example/rest/getPlaylists.view?u=ana&t=deadbeef failed");
+    const QString scrubbed = QStringLiteral("GET [host]/rest/getPlaylists.view?u=[redacted]&t=[redacted] failed");
+    QStringList lines;
+    const ks::LogSink before = ks::setLogSink([&lines](const QString& line) { lines << line; });
+
+    app::TaggedBooks books;
+    app::CombinedBackend combined;
+    const auto read = [&]() -> QCoro::Task<QList<ks::Genre>> {
+        throw ks::Error(failure);
+        co_return QList<ks::Genre>{};
+    };
+    runTask(books.ask(&combined, 1, 0, read));
+
+    kstest::ScopeState scope({{.tag = QStringLiteral("a"), .label = QStringLiteral("Den"), .libraries = {QStringLiteral("Music")}}},
+                             {}, [&](const QString& tag, const QString& label) {
+                                 auto* backend = new kstest::FakeBackend(QStringLiteral("fake:") + tag, label);
+                                 backend->failOn(QStringLiteral("playlists"), failure);
+                                 return backend;
+                             });
+    app::PlaylistsStore playlists(scope.preferences.get(), scope.clock);
+    app::StoreTree tree;
+    tree.give(QStringLiteral("AppSettings"), &scope.settings);
+    tree.give(QStringLiteral("AppState"), scope.state.get());
+    tree.give(QStringLiteral("PlaylistsStore"), &playlists);
+    app::SidebarModel model;
+    model.setStores(&tree);
+    const QString playlistsLine = QStringLiteral("sidebar playlists not read: ") + scrubbed;
+    runUntil([&] { return lines.contains(playlistsLine); });
+    ks::setLogSink(before);
+
+    EXPECT_TRUE(lines.contains(QStringLiteral("book genres not read: ") + scrubbed)) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(playlistsLine)) << lines.join('\n').toStdString();
 }

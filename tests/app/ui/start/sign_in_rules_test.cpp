@@ -10,7 +10,11 @@
 
 #include <QClipboard>
 #include <QCoroSignal>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using app::AppStage;
 using app::PickerFacts;
@@ -162,6 +166,23 @@ TEST(SignInScreenRules, onlyAnHttpsLinkToTheSignInPageIsOpenedInTheBrowser) {
     EXPECT_EQ(browser.opened[0], *facts.link);
     EXPECT_TRUE(model.copyLink());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://app.plex.tv/auth#?code=ab12"));
+}
+
+// The folder picker opens where music is kept, never in the folder the program was started in.
+TEST(SignInScreenRules, theFolderPickerOpensInTheMusicFolderElseTheHomeFolder) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    SignInModel model;
+    EXPECT_EQ(model.pickerFolder(), QUrl::fromLocalFile(home.path())) << "no music folder yet";
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Music")));
+    EXPECT_EQ(model.pickerFolder(), QUrl::fromLocalFile(home.filePath(QStringLiteral("Music"))));
 }
 
 TEST(ServerPickerRules, theChoiceAndTheButtonFollowTheAccountsServers) {

@@ -121,6 +121,49 @@ TEST(SignInScreen, theFourCardsStandInOneRowOfEqualSizeWithTheirButtonsLinedUp) 
     EXPECT_EQ(continued, 2);
 }
 
+TEST(SignInScreen, aButtonOrLinkWhoseDialogThisBuildHasNotGotIsOffAndItsTipSaysWhy) {
+    ASSERT_FALSE(app::SourceDialogs::showAddServerDialog);
+    ASSERT_FALSE(app::SourceDialogs::showAddShareDialog);
+    auto scene = screen(QStringLiteral("SignInScreen"));
+    app::SignInModel* model = modelOf<app::SignInModel>(*scene, "signIn");
+    ASSERT_NE(model, nullptr);
+    model->show(app::SignInFacts{});
+    scene->waitForFrame();
+    int pickerAsked = 0;
+    QObject::connect(model, &app::SignInModel::folderAsked, [&] { ++pickerAsked; });
+    // Whether resting on the item shows a tip with that text.
+    const auto tipSays = [&](QQuickItem* item, const QString& text) {
+        scene->mouseMove(QPointF(5, 5));
+        scene->mouseMove(scene->centreOf(item));
+        return runUntil([&] {
+            for (QQuickItem* card : scene->items(QStringLiteral("fxTipCard")))
+                if (card->isVisible() && card->property("message").toString() == text) return true;
+            return false;
+        }, std::chrono::seconds(3));
+    };
+
+    // "On a NAS or another PC?": dimmed; a click on it is the link's, not the card's folder picker.
+    QQuickItem* link = shownItems(*scene, QStringLiteral("cardLink")).value(0);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->property("text").toString(), QStringLiteral("On a NAS or another PC?"));
+    EXPECT_LT(link->opacity(), 1.0);
+    EXPECT_TRUE(tipSays(link, QStringLiteral("Adding a share by its network address isn’t available in this version yet. "
+                                              "Mount the share on this computer, then choose its folder.")));
+    scene->click(scene->centreOf(link));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pickerAsked, 0);
+
+    // The server cards' "Connect" is off, with its tip.
+    QQuickItem* subsonic = scene->item(QStringLiteral("sourceCard_subsonic"));
+    QQuickItem* connect = nullptr;
+    for (QQuickItem* button : shownItems(*scene, QStringLiteral("cardButton")))
+        if (subsonic->isAncestorOf(button)) connect = button;
+    ASSERT_NE(connect, nullptr);
+    EXPECT_FALSE(connect->property("actionable").toBool());
+    EXPECT_TRUE(tipSays(connect, QStringLiteral("Adding a server isn’t available in this version yet.")));
+    scene->save(QStringLiteral("sign_in_server_card_tip"));
+}
+
 TEST(SignInScreen, thePinPanelKeepsOpenAndCopyOffUntilTheLinkIsThere) {
     auto scene = screen(QStringLiteral("SignInScreen"));
     app::SignInModel* model = modelOf<app::SignInModel>(*scene, "signIn");

@@ -7,6 +7,7 @@
 #include "app/state/notices.h"
 #include "app/state/preferences.h"
 #include "app/state/secret_store.h"
+#include "app/state/server_reopening.h"
 #include "platform/secret_store.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_clock.h"
@@ -24,8 +25,9 @@
 namespace kstest {
 
 // A real app state over a real preferences file and folder library in a temporary folder, whose
-// saved servers open as the test scripts them: with fake sources of given libraries, or failing
-// with a given text. The library filter and the settings are the real ones over the same file.
+// saved servers open as the test scripts them: with fake sources of given libraries, failing with
+// a given text, or (`real`) as the program opens them, at their address with their secret
+// record. The library filter and the settings are the real ones over the same file.
 class ScopeState {
 public:
     struct Server {
@@ -35,6 +37,9 @@ public:
         std::optional<QString> url;
         QStringList libraries; // names; ids are "1", "2", ...
         std::optional<QString> failure; // the server does not open
+        bool real = false;              // opened by the program's own reopening
+        std::optional<QString> user;
+        app::SecretRecord secret;       // what the secret store holds for a real one
     };
 
     // Makes the source of a server that opens (a FakeBackend when not given).
@@ -51,6 +56,7 @@ public:
             saved.name = server.label + QStringLiteral(" server");
             saved.label = server.label;
             saved.url = server.url;
+            saved.user = server.user;
             list.push_back(saved.toJson());
         }
         const nlohmann::ordered_json values = {{"servers", list.dump()}};
@@ -118,6 +124,11 @@ private:
             if (const qint64 hold = owner_.holds_.value(tag); hold > 0) co_await owner_.clock.sleep(hold);
             for (const Server& server : owner_.servers_) {
                 if (server.tag != tag) continue;
+                if (server.real) {
+                    app::BackendReopening reopening(owner_.secrets);
+                    QCoro::Task<app::Reopened> opening = reopening.reopen(source, server.secret);
+                    co_return co_await std::move(opening);
+                }
                 if (server.failure) co_return app::Reopened{{}, server.failure, false};
                 FakeBackend* backend = owner_.maker_ ? owner_.maker_(tag, server.label)
                                                      : new FakeBackend(QStringLiteral("fake:") + tag, server.label);

@@ -23,14 +23,17 @@ const QString sidebar = QStringLiteral(R"(
 import QtQuick
 import Kestrand
 Rectangle {
+    id: root
     width: 640; height: 760
     color: Fx.base
     Rectangle { x: 0; y: 0; width: 264; height: parent.height; color: Fx.surface }
+    property bool manageOn: false
     SourceSwitcher {
         id: switcher
         objectName: "switcher"
         x: 16; y: 16; width: 232
         appState: scopeState; filter: scopeFilter; settings: scopeSettings
+        canManage: root.manageOn
     }
     property int manageAsked: 0
     Connections { target: switcher; function onManageSources() { manageAsked++ } }
@@ -176,8 +179,50 @@ TEST(SourceScopeScreen, theOnlyLitLibraryStaysOnAndOnlyKeepsOneSource) {
     // With every library on, "Select all" has nothing to do.
     EXPECT_DOUBLE_EQ(scene.item(QStringLiteral("footer:f:all"))->opacity(), 0.45);
 
-    // "Manage sources…" closes the menu and asks for the sources page.
-    scene.click(scene.centreOf(scene.item(QStringLiteral("footer:f:manage"))));
+    // While nobody opens the sources page, "Manage sources…" is off: a click leaves the menu
+    // open, and resting on it says why.
+    QQuickItem* manage = scene.item(QStringLiteral("footer:f:manage"));
+    EXPECT_DOUBLE_EQ(manage->opacity(), 0.45);
+    scene.mouseMove(scene.centreOf(manage));
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("fxTipCard")) != nullptr; }, 3s));
+    EXPECT_EQ(scene.property(QStringLiteral("fxTipCard"), "message").toString(),
+              QStringLiteral("Managing sources isn’t available in this version yet: it comes with the settings."));
+    scene.click(scene.centreOf(manage));
+    QCoreApplication::processEvents();
+    EXPECT_NE(menuOf(scene), nullptr);
+    EXPECT_EQ(scene.root()->property("manageAsked").toInt(), 0);
+    // Once someone does, it closes the menu and asks for the sources page.
+    scene.root()->setProperty("manageOn", true);
+    ASSERT_TRUE(runUntil([&] { return manage->opacity() == 1.0; }, 2s));
+    scene.click(scene.centreOf(manage));
+    ASSERT_TRUE(runUntil([&] { return menuOf(scene) == nullptr; }, 3s));
+    EXPECT_EQ(scene.root()->property("manageAsked").toInt(), 1);
+}
+
+TEST(SourceScopeScreen, aServerThatAsksForANewSignInOffersItOnlyWhereSourcesCanBeManaged) {
+    ScopeState s({
+        {.tag = "s", .kind = "jellyfin", .label = "Living room", .libraries = {"Music"}},
+        {.tag = "s2", .kind = "jellyfin", .label = "Den", .failure = QStringLiteral("The server asked to sign in again.")},
+    });
+    QmlScene scene(sidebar, QSize(640, 760), expose(s));
+    scene.click(scene.centreOf(scene.item(QStringLiteral("switcher"))));
+    ASSERT_TRUE(menuShown(scene));
+    QQuickItem* signIn = scene.item(QStringLiteral("issueAction:s2"));
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_FALSE(signIn->property("enabledLine").toBool());
+    EXPECT_DOUBLE_EQ(signIn->opacity(), 0.45);
+    scene.mouseMove(scene.centreOf(signIn));
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("fxTipCard")) != nullptr; }, 3s));
+    EXPECT_EQ(scene.property(QStringLiteral("fxTipCard"), "message").toString(),
+              QStringLiteral("Signing in again isn’t available in this version yet: it comes with the settings."));
+    scene.click(scene.centreOf(signIn));
+    QCoreApplication::processEvents();
+    EXPECT_NE(menuOf(scene), nullptr);
+    EXPECT_EQ(scene.root()->property("manageAsked").toInt(), 0);
+
+    scene.root()->setProperty("manageOn", true);
+    ASSERT_TRUE(runUntil([&] { return signIn->property("enabledLine").toBool(); }, 2s));
+    scene.click(scene.centreOf(signIn));
     ASSERT_TRUE(runUntil([&] { return menuOf(scene) == nullptr; }, 3s));
     EXPECT_EQ(scene.root()->property("manageAsked").toInt(), 1);
 }

@@ -1,0 +1,93 @@
+// The app's end of "kestrand/links" against a host end played by the test: the ready handshake,
+// the batches that follow it, and what is dropped.
+#include "app/links/link_inbox.h"
+
+#include "ks_core/base/channel_messenger.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using End = ks::ChannelMessenger::End;
+using kstest::runTask;
+using kstest::runUntil;
+
+const QString links = QStringLiteral("kestrand/links");
+const QString pairing = QStringLiteral("kestrand://pair?code=secret-code-1");
+
+QVariantList listOf(const QStringList& texts) { return QVariantList(texts.cbegin(), texts.cend()); }
+
+struct HostEnd : ::testing::Test {
+    QTemporaryDir dir;
+    ks::ChannelMessenger messenger;
+    ks::MethodChannel host{&messenger, links, End::host};
+    kstest::LogCapture log;
+    app::LinkInbox inbox{&messenger};
+    QList<QStringList> batches;
+    QStringList asked;
+
+    HostEnd() {
+        inbox.onFiles = [this](QStringList paths) { batches << paths; };
+    }
+    QString file(const QString& name) {
+        QFile made(dir.filePath(name));
+        EXPECT_TRUE(made.open(QIODevice::WriteOnly));
+        return made.fileName();
+    }
+    // The host answers "ready" with the links it held and sends the batches it held right after.
+    void hostHolds(const QStringList& heldLinks, const QList<QVariant>& heldBatches) {
+        host.setMethodCallHandler([=, this](const ks::MethodCall& call, ks::MethodResult result) {
+            asked << call.method;
+            result.success(listOf(heldLinks));
+            for (const QVariant& batch : heldBatches) host.invokeMethod(QStringLiteral("files"), batch);
+        });
+    }
+    // A call of the host, answered by the app.
+    QVariant send(const QString& method, const QVariant& argument) { return runTask(host.call(method, argument)); }
+};
+
+} // namespace
+
+TEST_F(HostEnd, readyBringsTheHeldBatchesAsWholeAudioPathsAndKeepsNoLinkText) {
+    const QString a = file(QStringLiteral("a.flac"));
+    const QString b = file(QStringLiteral("b.ogg"));
+    const QString notes = file(QStringLiteral("notes.txt"));
+    hostHolds({pairing, QStringLiteral("kestrand://open")},
+              {listOf({a}), QVariantList{QVariant(7), b, notes, dir.filePath(QStringLiteral("gone.mp3"))}, listOf({notes})});
+    runTask(inbox.listen());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("ready")});
+    ASSERT_TRUE(runUntil([&] { return batches.size() == 2; }));
+    // A number, a text file and a file that is gone are left out; a batch with nothing left is not handed on.
+    EXPECT_EQ(batches, (QList<QStringList>{{a}, {b}}));
+    for (const QString& line : log.lines()) EXPECT_FALSE(line.contains(QStringLiteral("secret-code-1"))) << line.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("links: a link was handed over")));
+
+    // Later calls are answered, whatever they are; a batch while the program quits is dropped.
+    EXPECT_FALSE(send(QStringLiteral("files"), listOf({a, b})).isValid());
+    EXPECT_FALSE(send(QStringLiteral("something"), {}).isValid());
+    EXPECT_EQ(batches.size(), 3);
+    inbox.quitting = [] { return true; };
+    send(QStringLiteral("files"), listOf({a}));
+    EXPECT_EQ(batches.size(), 3);
+}
+
+TEST_F(HostEnd, withoutAHostTheAppRunsSilentlyAndAFailingHostIsLogged) {
+    runTask(inbox.listen());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+
+    host.setMethodCallHandler([](const ks::MethodCall&, ks::MethodResult result) {
+        result.error(QStringLiteral("busy"), QStringLiteral("The window is not made yet."));
+    });
+    runTask(inbox.listen());
+    EXPECT_TRUE(log.contains(QStringLiteral("Links unavailable: The window is not made yet."))) << log.lines().join(u'\n').toStdString();
+    // The handler stays: a batch still arrives.
+    const QString a = file(QStringLiteral("a.flac"));
+    send(QStringLiteral("files"), listOf({a}));
+    EXPECT_EQ(batches, (QList<QStringList>{{a}}));
+}

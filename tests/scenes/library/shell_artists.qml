@@ -1,0 +1,9 @@
+import QtQuick
+import Kestrand
+
+// The library shell on Artists.
+LibraryShell {
+    width: 1280
+    height: 800
+    Component.onCompleted: navigator.select("artists")
+}

@@ -1,0 +1,209 @@
+#include "tests/scenes/scene_world.h"
+
+#include "app/composition.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/playback/player_service.h"
+#include "app/state/app_state.h"
+#include "app/state/ratings_store.h"
+#include "app/state/saved_radios.h"
+#include "app/store_tree.h"
+#include "app/ui/library/genres_page.h"
+#include "app/ui/launch/launch_model.h"
+#include "app/ui/library/library_navigation.h"
+#include "ks_core/models/radio_seed.h"
+#include "tests/support/folder_library.h"
+#include "tests/support/task_runner.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+using kstest::runTask;
+using kstest::runUntil;
+
+namespace {
+
+// Where every scene of the library finds the player: paused 42 s into the first track.
+constexpr ks::Duration restingPlace = std::chrono::seconds(42);
+
+template <typename T>
+const T* named(const QList<T>& items, const QString& name, QString T::*field) {
+    for (const T& item : items)
+        if (item.*field == name) return &item;
+    return nullptr;
+}
+
+QStringList idsOf(const QList<ks::Track>& tracks) {
+    QStringList ids;
+    for (const ks::Track& track : tracks) ids << track.id;
+    return ids;
+}
+
+QCoro::Task<void> awaitStep(QPointer<SceneWorld> world, QCoro::Task<void> step, std::function<void()> done) {
+    try {
+        co_await std::move(step);
+    } catch (const std::exception& failure) {
+        qWarning("a scene's step failed: %s", failure.what());
+    }
+    if (world) done();
+}
+
+} // namespace
+
+SceneWorld::SceneWorld() {
+    app::Composition& composition = world_.composition();
+    launch_ = std::make_unique<app::LaunchModel>(composition.settings(), *composition.windowState(),
+                                                 app::LaunchInputs{false, false, true, false});
+    launch_->begin(app::AppStage::loading, true);
+}
+
+SceneWorld::~SceneWorld() = default;
+
+QObject* SceneWorld::launch() const { return launch_.get(); }
+
+void SceneWorld::load() {
+    // Run from the event loop, not inside the making of the scene that asked.
+    ++pending_;
+    Q_EMIT busyChanged();
+    QTimer::singleShot(0, this, [this] {
+        try {
+            world_.load();
+        } catch (const std::exception& failure) {
+            qWarning("the app state did not load: %s", failure.what());
+        }
+        --pending_;
+        Q_EMIT busyChanged();
+    });
+}
+
+void SceneWorld::fillLibrary() {
+    const QString music = QDir(world_.root()).filePath(QStringLiteral("Music"));
+    const std::vector<kstest::FixtureAlbum>& made = kstest::showcaseAlbums();
+    kstest::makeFolderLibrary(music, made);
+    world_.addFolder(music);
+    app::CombinedBackend& library = world_.library();
+    albums_ = runTask(library.albums(std::nullopt), 30s);
+    artists_ = runTask(library.artists(std::nullopt), 30s);
+    genres_ = runTask(library.genres(std::nullopt), 30s);
+    const auto tracksOf = [&](const QString& title) {
+        const ks::Album* album = named(albums_, title, &ks::Album::title);
+        if (!album) {
+            QStringList titles;
+            for (const ks::Album& each : albums_) titles << each.title;
+            throw std::runtime_error(("the library has no album " + title + " among " + titles.join(" | ")).toStdString());
+        }
+        return world_.tracksOf(*album);
+    };
+    const QList<ks::Track> tidewater = tracksOf(made[0].title);
+    const QList<ks::Track> field = tracksOf(made[1].title);
+    const QList<ks::Track> night = tracksOf(made[2].title);
+    const QList<ks::Track> willows = tracksOf(made[3].title);
+    const QList<ks::Track> evening = tracksOf(made[4].title);
+
+    // Playlists, as "New playlist" makes them on the folder source.
+    runTask(library.createPlaylist(QStringLiteral("Late night drives"), idsOf(night) + idsOf(field) + idsOf(willows.mid(1))), 30s);
+    runTask(library.createPlaylist(QStringLiteral("Sunday morning"), idsOf(tidewater.mid(0, 3)) + idsOf(evening)), 30s);
+    runTask(library.createPlaylist(QStringLiteral("A playlist with a name far too long to fit on one line of the sidebar"),
+                                   idsOf(field)),
+            30s);
+    runTask(library.createPlaylist(QStringLiteral("Just one"), idsOf(willows.mid(0, 1))), 30s);
+    playlists_ = runTask(library.playlists(), 30s);
+
+    // Stars, as the rating controls give them.
+    auto* ratings = world_.stores().reachAs<app::RatingsStore>("RatingsStore");
+    for (const ks::Track& track : {tidewater[0], tidewater[2], night[1], evening[0], willows[1]})
+        runTask(ratings->set(library, track.id, 10), 30s);
+    for (const QString& title : {made[2].title, made[0].title})
+        runTask(ratings->set(library, named(albums_, title, &ks::Album::title)->id, 8), 30s);
+    if (const ks::Artist* artist = named(artists_, made[0].artist, &ks::Artist::name))
+        runTask(ratings->set(library, artist->id, 10), 30s);
+    // The pages open from the lists as the screens read them now, stars and all.
+    albums_ = runTask(library.albums(std::nullopt), 30s);
+    artists_ = runTask(library.artists(std::nullopt), 30s);
+
+    // Saved radios, as starting a radio keeps them, with the covers of the tracks they queued.
+    auto* radios = world_.stores().reachAs<app::SavedRadios>("SavedRadios");
+    const auto keep = [&](const ks::RadioSeed& seed, const QList<ks::Track>& queued) {
+        const app::SavedRadio radio = radios->keep(library, seed).first;
+        QList<std::pair<QString, ks::Track>> entries;
+        for (const ks::Track& track : queued) entries.append({radio.name, track});
+        radios->takeCovers(entries);
+    };
+    if (const ks::Artist* artist = named(artists_, made[0].artist, &ks::Artist::name))
+        keep(ks::RadioSeed::artist(*artist), tidewater);
+    keep(ks::RadioSeed::genre(made[3].genre), willows + night + field);
+    keep(ks::RadioSeed::album(*named(albums_, made[4].title, &ks::Album::title)), evening);
+
+    // The queue: the first album from its first track.
+    world_.playAlbum(made[0].title, 0);
+    world_.state().libraryChanged();
+    filled_ = true;
+    rest();
+}
+
+void SceneWorld::rest() {
+    if (!filled_) return;
+    app::PlayerService& player = world_.player();
+    if (player.playing()) runTask(player.pause(), 10s);
+    if (player.currentIndex() != 0 && !player.entries().isEmpty()) runTask(player.skipTo(player.entries().first()->id), 10s);
+    runTask(player.seek(restingPlace), 10s);
+    const bool there = runUntil(
+        [&] { return !player.playing() && std::abs((player.positionNow() - restingPlace).count()) < 300'000; }, 10s);
+    if (!there) throw std::runtime_error("the player did not come to rest at its place");
+}
+
+void SceneWorld::prepare(QQmlEngine& engine) {
+    world_.prepare(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("world"), this);
+}
+
+QVariantMap SceneWorld::albumPage(const QString& title) const {
+    if (const ks::Album* album = named(albums_, title, &ks::Album::title)) return app::albumPage(*album);
+    qWarning("the scene's library has no album %s", qPrintable(title));
+    return {};
+}
+
+QVariantMap SceneWorld::artistPage(const QString& name) const {
+    if (const ks::Artist* artist = named(artists_, name, &ks::Artist::name)) return app::artistPage(*artist);
+    qWarning("the scene's library has no artist %s", qPrintable(name));
+    return {};
+}
+
+QVariantMap SceneWorld::genrePage(const QString& name) const {
+    if (const ks::Genre* genre = named(genres_, name, &ks::Genre::name)) return app::genrePage(*genre);
+    qWarning("the scene's library has no genre %s", qPrintable(name));
+    return {};
+}
+
+QVariantMap SceneWorld::playlist(const QString& name) const {
+    if (const ks::Playlist* found = named(playlists_, name, &ks::Playlist::title))
+        return {{QStringLiteral("id"), found->id}, {QStringLiteral("name"), found->title}};
+    qWarning("the scene's library has no playlist %s", qPrintable(name));
+    return {};
+}
+
+void SceneWorld::play() {
+    app::PlayerService* player = &world_.player();
+    ++pending_;
+    Q_EMIT busyChanged();
+    awaitStep(this, player->play(), [this, player] {
+        // Busy until the player reports that it plays.
+        const auto check = std::make_shared<QMetaObject::Connection>();
+        const auto finish = [this, player, check] {
+            if (!player->playing()) return;
+            QObject::disconnect(*check);
+            --pending_;
+            Q_EMIT busyChanged();
+        };
+        *check = connect(player, &app::PlayerService::changed, this, finish);
+        finish();
+    });
+}
