@@ -182,9 +182,10 @@ private:
     void recordKindIfNew(const QString& id, ks::ItemKind kind);
 
     QCoro::Task<QList<ks::Album>> albumList(ks::Library library, Params listParams);
-    // Lets go of the set on a thread of its own when it is large: freeing 100,000 ids would hold
-    // this thread for tens of milliseconds.
-    static QCoro::Task<void> dropApart(QSet<QString> ids);
+    // Lets go of the set or list on a thread of its own when it is large: freeing 100,000 ids or
+    // albums would hold this thread for tens of milliseconds.
+    template <typename Held>
+    static QCoro::Task<void> dropApart(Held held);
     QCoro::Task<std::optional<ks::Track>> song(QString id);
     QCoro::Task<bool> songsOf(ks::Library library, std::optional<qint64> expected, ks::TrackBatch onBatch);
     QCoro::Task<void> songsByAlbum(ks::Library library, ks::TrackBatch onBatch);
@@ -257,6 +258,16 @@ auto SubsonicBackend::getConverted(QString method, Params params, Convert conver
     } catch (const UnreadableAnswer& failure) {
         throw failure.toldAs(subsonic::unreadableLead());
     }
+}
+
+template <typename Held>
+QCoro::Task<void> SubsonicBackend::dropApart(Held held) {
+    if (held.size() < 2000) co_return;
+    std::function<bool()> drop = [held = std::move(held)]() mutable {
+        held = {};
+        return true;
+    };
+    co_await ks::takeFromNewThread<bool>(std::move(drop));
 }
 
 template <typename T, typename PerLibrary>

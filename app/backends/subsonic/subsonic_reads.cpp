@@ -19,11 +19,22 @@ constexpr int albumPage = 500;
 constexpr int mostAlbumPages = 5'000;
 
 // By the lower-cased key in code-unit order, equal keys in their order, in time slices: each key is
-// lowered once.
+// lowered once. Laid out in the list itself: a sorted copy would leave the whole list to be freed
+// here at once.
 template <typename T, typename KeyOf>
 QCoro::Task<QList<T>> sortedByLowerKey(QList<T> list, KeyOf keyOf, const ks::Clock& clock) {
     const auto lowerKey = [keyOf](const T& item) { return keyOf(item).toLower(); };
-    co_return co_await ks::sortedInSlices(std::move(list), lowerKey, clock);
+    co_return co_await ks::sortedInPlaceInSlices(std::move(list), lowerKey, clock);
+}
+
+// Room in the hash for `size` entries, made between two pauses: a hash that grows while it is
+// filled rehashes all it holds at once.
+template <typename Hash>
+QCoro::Task<void> makeRoom(Hash& hash, qsizetype size, ks::Slicer& slicer) {
+    if (hash.capacity() >= size) co_return;
+    if (slicer.isDue()) co_await slicer.pause();
+    hash.reserve(size);
+    co_await slicer.pause();
 }
 
 } // namespace
@@ -50,16 +61,39 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Pa
         params.append({QStringLiteral("offset"), QString::number(result.size())});
         params.append(folderParam(library));
         Page listed = co_await getConverted(QStringLiteral("getAlbumList2"), params, pageOf);
-        const qsizetype pageSize = listed.albums.size();
-        std::vector<QList<ks::Album>> fresh(1);
-        fresh.front().reserve(pageSize);
-        for (ks::Album& album : listed.albums) {
+        QList<ks::Album>& albums = listed.albums;
+        const qsizetype pageSize = albums.size();
+        // Room first, each in a slice of its own: a hash that grows while it is filled rehashes
+        // everything it holds at once, and the three would grow at the same album.
+        co_await guarded(life_, makeRoom(seen, seen.size() + pageSize, slicer));
+        co_await guarded(life_, makeRoom(itemKinds_, itemKinds_.size() + pageSize, slicer));
+        co_await guarded(life_, makeRoom(itemLibraries_, itemLibraries_.size() + pageSize, slicer));
+        // The page keeps its new albums in place, so that no second list of them is made and none
+        // is freed here.
+        qsizetype kept = 0;
+        for (qsizetype at = 0; at < pageSize; ++at) {
             if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+            ks::Album& album = albums[at];
             if (seen.contains(album.id)) continue;
             seen.insert(album.id);
             itemKinds_.insert(album.id, ks::ItemKind::album);
             itemLibraries_.insert(album.id, library.id);
-            fresh.front().append(std::move(album));
+            if (kept != at) albums[kept] = std::move(album);
+            ++kept;
+        }
+        std::vector<QList<ks::Album>> fresh(1);
+        if (pageSize - kept < 2000) {
+            albums.resize(kept);
+            fresh.front() = std::move(albums);
+        } else {
+            // Many albums listed before (a server that sends a page again): the new ones move out,
+            // and the page is let go of apart.
+            fresh.front().reserve(kept);
+            for (qsizetype at = 0; at < kept; ++at) {
+                if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+                fresh.front().append(std::move(albums[at]));
+            }
+            co_await guarded(life_, dropApart(std::move(albums)));
         }
         const bool anyNew = !fresh.front().isEmpty();
         // Growing the list moves every album before the page: see ks::joinedLists.
@@ -77,7 +111,9 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albums(ks::LibraryFilter libraryI
     };
     QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
     const auto sortTitle = [](const ks::Album& a) { return a.sortTitle; };
-    co_return co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
+    // Handed out to be freed apart once the caller lets go: see wholeReads_.
+    QList<ks::Album> sorted = co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
+    co_return wholeReads_.handOut(std::move(sorted));
 }
 
 QCoro::Task<QList<ks::Album>> SubsonicBackend::albumsForGenre(QString genre, ks::LibraryFilter libraryIds) {
@@ -86,7 +122,9 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumsForGenre(QString genre, ks:
     };
     QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
     const auto sortTitle = [](const ks::Album& a) { return a.sortTitle; };
-    co_return co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
+    // Handed out to be freed apart once the caller lets go: see wholeReads_.
+    QList<ks::Album> sorted = co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
+    co_return wholeReads_.handOut(std::move(sorted));
 }
 
 QCoro::Task<std::optional<ks::Album>> SubsonicBackend::album(QString albumId) {

@@ -125,15 +125,6 @@ QCoro::Task<QList<ks::Track>> walkAlbums(const AlbumWalk& walk) {
 
 } // namespace
 
-QCoro::Task<void> SubsonicBackend::dropApart(QSet<QString> ids) {
-    if (ids.size() < 2000) co_return;
-    std::function<bool()> drop = [ids = std::move(ids)]() mutable {
-        ids = {};
-        return true;
-    };
-    co_await ks::takeFromNewThread<bool>(std::move(drop));
-}
-
 QCoro::Task<void> SubsonicBackend::readTracks(ks::LibraryFilter libraryIds, ks::TrackBatch onBatch,
                                               std::optional<qint64> expected) {
     const QList<ks::Library> chosen = select(libraryIds);
