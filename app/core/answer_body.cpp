@@ -11,6 +11,12 @@
 #include <utility>
 
 namespace app {
+namespace {
+
+// The most bytes a reply holds unread before it waits for them to be taken.
+constexpr qint64 bufferedBytes = qint64(1) << 20;
+
+} // namespace
 
 AnswerBody::AnswerBody(QNetworkReply& reply, qint64 limitBytes) : reply_(reply), limitBytes_(limitBytes) {
     connect(&reply, &QNetworkReply::metaDataChanged, this, [this] {
@@ -21,6 +27,9 @@ AnswerBody::AnswerBody(QNetworkReply& reply, qint64 limitBytes) : reply_(reply),
         else if (length > body_.capacity()) body_.reserve(qsizetype(length));
     });
     connect(&reply, &QNetworkReply::readyRead, this, &AnswerBody::readArrived);
+    // The reply holds at most this much unread: a large answer that piled up in it would be
+    // copied out in one go, holding this thread.
+    reply.setReadBufferSize(bufferedBytes);
 }
 
 QByteArray AnswerBody::take() {
@@ -31,15 +40,23 @@ QByteArray AnswerBody::take() {
 }
 
 void AnswerBody::readArrived() {
+    // An aborted reply is closed: nothing more can be read from it.
+    if (!reply_.isOpen()) return;
     if (overLimit_) {
-        if (reply_.isOpen()) reply_.skip(reply_.bytesAvailable());
+        reply_.skip(reply_.bytesAvailable());
         return;
     }
-    if (body_.size() + reply_.bytesAvailable() > limitBytes_) {
+    const qint64 available = reply_.bytesAvailable();
+    if (available <= 0) return;
+    if (body_.size() + available > limitBytes_) {
         stop();
         return;
     }
-    body_.append(reply_.readAll());
+    // Read straight into the body, with no buffer of its own in between.
+    const qsizetype at = body_.size();
+    body_.resize(at + qsizetype(available));
+    const qint64 read = reply_.read(body_.data() + at, available);
+    body_.resize(at + qsizetype(std::max<qint64>(read, 0)));
 }
 
 void AnswerBody::stop() {

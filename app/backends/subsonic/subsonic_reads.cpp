@@ -63,11 +63,19 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Pa
         Page listed = co_await getConverted(QStringLiteral("getAlbumList2"), params, pageOf);
         QList<ks::Album>& albums = listed.albums;
         const qsizetype pageSize = albums.size();
-        // Room first, each in a slice of its own: a hash that grows while it is filled rehashes
-        // everything it holds at once, and the three would grow at the same album.
+        // Room first for the ids not noted yet, each hash in a slice of its own: a hash that grows
+        // while it is filled rehashes everything it holds at once, and the three would grow at the
+        // same album. A page read again needs no room.
+        qsizetype newKinds = 0;
+        qsizetype newLibraries = 0;
+        for (const ks::Album& album : std::as_const(albums)) {
+            if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+            newKinds += itemKinds_.contains(album.id) ? 0 : 1;
+            newLibraries += itemLibraries_.contains(album.id) ? 0 : 1;
+        }
         co_await guarded(life_, makeRoom(seen, seen.size() + pageSize, slicer));
-        co_await guarded(life_, makeRoom(itemKinds_, itemKinds_.size() + pageSize, slicer));
-        co_await guarded(life_, makeRoom(itemLibraries_, itemLibraries_.size() + pageSize, slicer));
+        co_await guarded(life_, makeRoom(itemKinds_, itemKinds_.size() + newKinds, slicer));
+        co_await guarded(life_, makeRoom(itemLibraries_, itemLibraries_.size() + newLibraries, slicer));
         // The page keeps its new albums in place, so that no second list of them is made and none
         // is freed here.
         qsizetype kept = 0;
