@@ -76,7 +76,9 @@ public:
     // The answer's body as text, as the HTTP client decoded it by the declared character set.
     using TextOf = std::function<QString()>;
 
-    static constexpr qsizetype readThreshold = 524'288;
+    // From this size on an answer is parsed on a worker: the parser reads some 50 MB a second,
+    // so a larger answer would hold the caller's thread past a millisecond.
+    static constexpr qsizetype readThreshold = 65'536;
     // The most levels of objects and arrays an answer may nest: real answers nest a handful.
     static constexpr std::size_t depthLimit = 256;
 

@@ -77,7 +77,7 @@ inline constexpr int pageSize = 1000;
 inline constexpr int pagesInFlight = 4;
 // The most pages one list is read in (five million items at the full page size).
 inline constexpr int mostPages = 5'000;
-inline constexpr qsizetype largeAnswerBytes = 524'288;
+inline constexpr qsizetype largeAnswerBytes = JsonAnswer::readThreshold;
 
 void set(Query& query, const QString& key, const QString& value);
 // `later`'s keys laid over `query`.
