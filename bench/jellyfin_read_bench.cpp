@@ -3,7 +3,8 @@
 // the requests made, the peak memory the read added per track ("peak_bytes_per_track", from the
 // process's resident high-water mark, reset before each read), and the longest the UI thread's
 // event loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer) and the most processor
-// time it spent in one such wait ("max_busy_ms").
+// time it spent in one such wait ("max_busy_ms"). The same figures for the composers list of a
+// server that names 40,000 composers.
 #include "app/backends/jellyfin/jellyfin_backend.h"
 #include "bench/bench_watch.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
@@ -21,6 +22,7 @@ using kstest::TestHttpServer;
 using jellyfintest::Json;
 
 constexpr qint64 libraryTracks = 100'000;
+constexpr qint64 libraryComposers = 40'000;
 
 QCoreApplication& application() {
     return ksbench::application("bench_jellyfin_read");
@@ -51,9 +53,26 @@ private:
             }
             return TestHttpServer::Reply::json(body);
         });
+        // The composers, in no order of their names.
+        server.route("GET", QStringLiteral("/Persons"), [this](const TestHttpServer::Request& request) {
+            const qint64 start = request.query.queryItemValue(QStringLiteral("StartIndex")).toLongLong();
+            const qint64 size = std::min(request.query.queryItemValue(QStringLiteral("Limit")).toLongLong(), libraryComposers - start);
+            QByteArray& body = composerPages_[{start, size}];
+            if (body.isEmpty()) {
+                Json items = Json::array();
+                for (qint64 i = start; i < start + size; ++i) {
+                    const QString name = QStringLiteral("Composer %1").arg((i * 7919) % libraryComposers);
+                    items.push_back(Json{{"Id", QStringLiteral("p%1").arg(i).toStdString()},
+                                         {"Name", (i % 3 ? name : name.toUpper()).toStdString()}});
+                }
+                body = QByteArray::fromStdString(Json{{"Items", items}, {"TotalRecordCount", libraryComposers}, {"StartIndex", start}}.dump());
+            }
+            return TestHttpServer::Reply::json(body);
+        });
     }
 
     std::map<std::pair<qint64, qint64>, QByteArray> pages_;
+    std::map<std::pair<qint64, qint64>, QByteArray> composerPages_;
     QUrl address_;
     ksbench::ServerThread<TestHttpServer> served_; // last: its routes use the members above
 };
@@ -128,6 +147,28 @@ void BM_JellyfinReadTracks(benchmark::State& state) {
     report(state, worst, count, server().requests() - requestsBefore);
 }
 BENCHMARK(BM_JellyfinReadTracks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The composers list of a server that names 40,000 composers, read at once: its pages are made
+// once by the first round.
+void BM_JellyfinComposers(benchmark::State& state) {
+    auto backend = loadedBackend();
+    const auto read = [&backend](QList<ks::Artist>& into) -> QCoro::Task<void> { into = co_await backend->composers(std::nullopt); };
+    QList<ks::Artist> composers;
+    ksbench::runTaskWatched(read(composers));
+    ksbench::WorstRuns worst;
+    qsizetype count = 0;
+    for (auto _ : state) {
+        worst.add(ksbench::runTaskWatched(read(composers)));
+        count = composers.size();
+        state.PauseTiming();
+        composers = {};
+        state.ResumeTiming();
+    }
+    state.counters["composers"] = double(count);
+    state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
+}
+BENCHMARK(BM_JellyfinComposers)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {

@@ -1,9 +1,13 @@
 // The local folders source over real files: from open to the first page of albums in combined order
 // over a scanned library of 100,000 tracks (time, and the memory it keeps beyond SQLite's own
 // cache), and, in a watched library of 2,000 folders, from copying an album in until its tracks
-// can be read (the 3 s settle of file events plus the partial scan).
+// can be read (the 3 s settle of file events plus the partial scan); and the UI thread's longest
+// stall while the combined composers list of a 40,000-track library is read.
 #include "app/backends/local/local_backend.h"
+#include "app/core/combined/combined_artist_lists.h"
 #include "app/core/combined/combined_backend.h"
+#include "app/core/kept/kept_following.h"
+#include "app/core/kept/tag_store.h"
 #include "bench/bench_watch.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
@@ -133,7 +137,41 @@ void BM_CopiedAlbumReadable(benchmark::State& state) {
     source->dispose();
 }
 
+// The composers list of the combined library over a scanned local library of `tracks` rows: the
+// wall time of `composers`, and the longest the UI thread's event loop waited meanwhile
+// ("max_gap_ms") and the most processor time it spent in one such wait ("max_busy_ms").
+void BM_LocalComposers(benchmark::State& state) {
+    application();
+    const int tracks = int(state.range(0));
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("support/library.db"));
+    QDir().mkpath(dir.filePath(QStringLiteral("support")));
+    writeLibrary(dbPath, dir.filePath(QStringLiteral("Music")), tracks, 2000);
+    auto source = kstest::runTask(app::LocalBackend::open(dir.filePath(QStringLiteral("support/art")), dbPath), 60s);
+    const std::unique_ptr<app::TagStore> store = app::TagStore::inMemory();
+    app::CombinedBackend combined;
+    app::KeptFollowing following{combined, store.get()};
+    combined.setKeptTags(store.get());
+    app::CombinedArtistLists::install(combined, store.get(), &following, nullptr);
+    combined.setSources(source.get(), {});
+    ksbench::WorstRuns worst;
+    qsizetype composers = 0;
+    for (auto _ : state) {
+        QList<ks::Artist> listed;
+        const auto read = [&]() -> QCoro::Task<void> { listed = co_await combined.composers(std::nullopt); };
+        const ksbench::WatchedTask watched = ksbench::runTaskWatched(read());
+        worst.add(watched);
+        state.SetIterationTime(double(watched.callNs) / 1e9);
+        composers = listed.size();
+    }
+    state.counters["composers"] = double(composers);
+    state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
+    source->dispose();
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenToFirstAlbums)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LocalComposers)->Arg(40'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopiedAlbumReadable)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,7 +1,8 @@
 // Reading a whole Subsonic library of 100,000 songs (10,000 albums of 10) from a fake server on
 // 127.0.0.1 that lives on a thread of its own, so that making its answers costs the UI thread
 // nothing: the whole read by search pages, by the album walk (a server that refuses the empty
-// search), and all at once on a worker. Figures: the time to completion, the requests made, the
+// search), and all at once on a worker. Apart from those, the album list of a server that answers
+// the first page with 200,000 albums at once (asked for 500). Figures: the time to completion, the requests made, the
 // memory the read needs at its peak beyond what the process held before ("peak_mib", from the
 // high-water mark; the fake's own request log is part of it), the longest the UI thread's event
 // loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer) and the most processor time
@@ -97,6 +98,9 @@ public:
     }
     // Whether the empty search is refused, as on servers that need a query.
     std::atomic<bool> refuseEmptySearch{false};
+    // Whether the album list comes as one page of hugePageAlbums albums, whatever was asked.
+    std::atomic<bool> hugeAlbumPage{false};
+    static constexpr int hugePageAlbums = 200'000;
 
 private:
     void setUp(SubsonicFake& fake) {
@@ -119,6 +123,15 @@ private:
             ++requests_;
             const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
             const int size = query.queryItemValue(QStringLiteral("size")).toInt();
+            if (hugeAlbumPage) {
+                if (offset > 0) return Reply::json(envelope("albumList2", {{"album", Json::array()}}));
+                if (hugePage_.isEmpty()) {
+                    Json albums = Json::array();
+                    for (int i = 0; i < hugePageAlbums; ++i) albums.push_back(albumObject(i));
+                    hugePage_ = envelope("albumList2", {{"album", albums}});
+                }
+                return Reply::json(hugePage_);
+            }
             QByteArray& body = albumPages_[{offset, size}];
             if (body.isEmpty()) {
                 Json albums = Json::array();
@@ -146,6 +159,7 @@ private:
     std::map<std::pair<int, int>, QByteArray> songPages_;
     std::map<std::pair<int, int>, QByteArray> albumPages_;
     std::map<int, QByteArray> albums_;
+    QByteArray hugePage_;
     std::atomic<qint64> requests_{0};
     QUrl address_;
     ksbench::ServerThread<SubsonicFake> served_; // last: its answers use the members above
@@ -253,6 +267,35 @@ void BM_SubsonicTracksOnAWorker(benchmark::State& state) {
     measure(state, false, readAtOnce);
 }
 BENCHMARK(BM_SubsonicTracksOnAWorker)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The album list whose first page holds 200,000 albums: parsed and mapped apart, so that the UI
+// thread's figures stay those of a page of 500.
+void BM_SubsonicHugeAlbumPage(benchmark::State& state) {
+    application();
+    server().hugeAlbumPage = true;
+    auto backend = loadedBackend();
+    ksbench::WorstRuns worst;
+    qsizetype count = 0;
+    // Held as its caller would hold it, and dropped outside the watched run.
+    QList<ks::Album> held;
+    for (auto _ : state) {
+        const auto read = [&]() -> QCoro::Task<void> {
+            held = co_await backend->albums(std::nullopt);
+            count = held.size();
+        };
+        worst.add(runWatched(read()));
+        state.PauseTiming();
+        held = {};
+        state.ResumeTiming();
+    }
+    server().hugeAlbumPage = false;
+    if (count != FakeLibrary::hugePageAlbums) state.SkipWithError("the read did not find every album");
+    state.counters["albums"] = double(count);
+    state.counters["peak_mib"] = double(worst.peakKib) / 1024.0;
+    state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
+}
+BENCHMARK(BM_SubsonicHugeAlbumPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {

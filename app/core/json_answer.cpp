@@ -1,6 +1,6 @@
 #include "app/core/json_answer.h"
 
-#include "ks_core/base/error.h"
+#include "app/core/unreadable_answer.h"
 
 #include <QHash>
 
@@ -72,6 +72,10 @@ private:
     };
 
     bool open(bool object) {
+        // Deeper answers are refused before they are built: copying or printing a value recurses
+        // once per level, and a hostile nesting would run the stack out.
+        if (depth_ >= JsonAnswer::depthLimit)
+            throw UnreadableAnswer(QStringLiteral("it is nested more than %1 levels deep").arg(JsonAnswer::depthLimit));
         if (depth_ == levels_.size()) levels_.emplace_back();
         Level& level = levels_[depth_++];
         level.object = object;
@@ -114,7 +118,7 @@ Json parseJson(const QByteArray& utf8) {
         QString reason = QString::fromUtf8(failure.what());
         const qsizetype tagEnd = reason.indexOf(QStringLiteral("] "));
         if (reason.startsWith(u'[') && tagEnd > 0) reason.remove(0, tagEnd + 2);
-        throw ks::Error(QStringLiteral("The answer is not valid JSON: %1.").arg(reason));
+        throw UnreadableAnswer(QStringLiteral("it is not valid JSON (%1)").arg(reason));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <coroutine>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,7 +76,11 @@ public:
     // The answer's body as text, as the HTTP client decoded it by the declared character set.
     using TextOf = std::function<QString()>;
 
-    static constexpr qsizetype readThreshold = 524'288;
+    // From this size on an answer is parsed on a worker: the parser reads some 50 MB a second,
+    // so a larger answer would hold the caller's thread past a millisecond.
+    static constexpr qsizetype readThreshold = 65'536;
+    // The most levels of objects and arrays an answer may nest: real answers nest a handful.
+    static constexpr std::size_t depthLimit = 256;
 
     // Parses `text()` here when the answer is shorter than `threshold` bytes, else the bytes as
     // UTF-8 (malformed sequences replaced) on a worker, under `gate` when one is given.
@@ -107,7 +112,8 @@ public:
     // Whether tasks are queued or running under the gate.
     static bool hasQueue(Gate gate);
 
-    // The JSON of a text, or a ks::Error that carries the parser's message.
+    // The JSON of a text. Fails with UnreadableAnswer when it is not JSON (carrying the parser's
+    // message) or nests deeper than depthLimit.
     static nlohmann::ordered_json parseText(const QString& text);
     // The JSON of bytes taken as UTF-8, malformed sequences replaced; fails as parseText does.
     static nlohmann::ordered_json parseUtf8(const QByteArray& bytes);

@@ -129,6 +129,11 @@ CREATE TABLE IF NOT EXISTS track_credits (
 );
 CREATE INDEX IF NOT EXISTS idx_track_credits_artist ON track_credits(artist_id, role);
 CREATE INDEX IF NOT EXISTS idx_track_credits_role ON track_credits(role, track_id, position);
+CREATE TABLE IF NOT EXISTS library_mounts (
+  library_id INTEGER NOT NULL,
+  path TEXT NOT NULL,
+  PRIMARY KEY(library_id, path)
+);
 )sql";
 
 struct ColumnAddition {

@@ -109,6 +109,10 @@ public:
     };
     void setMountOf(qint64 libraryId, const LibraryMount& mount);
     std::optional<LibraryMount> mountOf(qint64 libraryId);
+    // The folders below the library's folder that were mount points (a file system of their own)
+    // when scans found them, replaced as a whole.
+    void setMountsBelow(qint64 libraryId, const QStringList& folders);
+    QStringList mountsBelow(qint64 libraryId);
     void replaceCredits(qint64 trackId, const QList<Credit>& credits);
     // Adds the credits of a track that has none stored.
     void addCredits(qint64 trackId, const QList<Credit>& credits);

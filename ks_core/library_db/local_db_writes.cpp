@@ -134,6 +134,24 @@ std::optional<LocalDb::LibraryMount> LocalDb::mountOf(qint64 libraryId) {
     return LibraryMount{quint64(query.int64(0)), query.text(1)};
 }
 
+void LocalDb::setMountsBelow(qint64 libraryId, const QStringList& folders) {
+    db_.run(QStringLiteral("DELETE FROM library_mounts WHERE library_id = ?"), libraryId);
+    auto insert = db_.prepare(QStringLiteral("INSERT OR IGNORE INTO library_mounts(library_id, path) VALUES (?, ?)"));
+    for (const QString& folder : folders) {
+        insert.bindAll(libraryId, folder);
+        insert.step();
+        insert.reset();
+    }
+}
+
+QStringList LocalDb::mountsBelow(qint64 libraryId) {
+    auto query = db_.prepare(QStringLiteral("SELECT path FROM library_mounts WHERE library_id = ? ORDER BY path"));
+    query.bind(1, libraryId);
+    QStringList folders;
+    while (query.step()) folders.append(query.text(0));
+    return folders;
+}
+
 void LocalDb::replaceCredits(qint64 trackId, const QList<Credit>& credits) {
     {
         auto remove = db_.cached(QStringLiteral("DELETE FROM track_credits WHERE track_id = ?"));
@@ -193,12 +211,14 @@ void LocalDb::removeLibrary(qint64 id) {
     db_.run(QStringLiteral("DELETE FROM tracks WHERE library_id = ?"), id);
     db_.run(QStringLiteral("DELETE FROM albums WHERE library_id = ?"), id);
     db_.run(QStringLiteral("DELETE FROM artists WHERE library_id = ?"), id);
+    db_.run(QStringLiteral("DELETE FROM library_mounts WHERE library_id = ?"), id);
     db_.run(QStringLiteral("DELETE FROM libraries WHERE id = ?"), id);
     savepoint.release();
 }
 
 void LocalDb::pruneOrphans() {
-    for (const QString& table : {QStringLiteral("tracks"), QStringLiteral("albums"), QStringLiteral("artists")})
+    for (const QString& table :
+         {QStringLiteral("tracks"), QStringLiteral("albums"), QStringLiteral("artists"), QStringLiteral("library_mounts")})
         db_.run(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE library_id NOT IN (SELECT id FROM libraries)"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -20,6 +21,9 @@ public:
         Kind kind = Kind::Other;
         // The name is not valid in the file system's encoding (not UTF-8): `path` cannot reach it.
         bool nameUnreadable = false;
+        // The path as the file system's bytes, which do reach it: set for an entry whose name is
+        // unreadable, and for every entry that listNative gives.
+        QByteArray nativePath;
     };
 
     struct Status {
@@ -35,6 +39,9 @@ public:
     virtual std::optional<QList<Entry>> list(const QString& folder) const = 0;
     // The status of what stands at the path, or none when nothing does.
     virtual std::optional<Status> status(const QString& path) const = 0;
+    // The entries of a folder named by the file system's bytes, such as one whose name cannot be
+    // read; none when it cannot be listed, and none from a lister that cannot list by bytes.
+    virtual std::optional<QList<Entry>> listNative(const QByteArray& folder) const;
 
     // The real file system.
     static const FolderLister& system();

@@ -124,13 +124,15 @@ void LocalScanner::run() {
     // space of this connection alone: kept in memory, they cost no file writes.
     db_.db().exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     stamps_ = db_.trackStamps(args_.libraryId);
+    const QStringList storedMounts = db_.mountsBelow(args_.libraryId);
+    storedMounts_ = QSet<QString>(storedMounts.begin(), storedMounts.end());
     indexWasBehind_ = db_.indexBehind(args_.libraryId);
     QDir().mkpath(args_.artFolder);
     lastFlush_ = clock_.monotonicMs();
 
     // A folder that cannot be the library is not walked, and nothing is deleted for it.
     if (rootLooksUnmounted(*listingOf(folder_))) unreadable_.append(folder_);
-    else if (full()) walk(folder_);
+    else if (full()) walk(folder_, rootDevice_);
     else visitChanged();
     // What was considered before a cancel is finished as if each file had been read in turn.
     completeWork(0);
@@ -174,6 +176,10 @@ void LocalScanner::run() {
         db_.setOnOwnDevice(args_.libraryId, *ownDevice_);
     if (reachable && !rootUnreadable && mount_ && db_.mountOf(args_.libraryId) != mount_)
         db_.setMountOf(args_.libraryId, *mount_);
+    if (reachable && !rootUnreadable) {
+        const QStringList mounts = mountsToKeep(unreadable);
+        if (QSet<QString>(mounts.begin(), mounts.end()) != storedMounts_) db_.setMountsBelow(args_.libraryId, mounts);
+    }
     if (full() && reachable && !rootUnreadable) db_.markScanned(args_.libraryId);
 
     if (reachable) report(true, finalComplaint());
@@ -194,8 +200,9 @@ std::optional<QString> LocalScanner::finalComplaint() const {
 bool LocalScanner::rootLooksUnmounted(const Listing& root) {
     const QString real = canonicalOf(folder_);
     const QString parent = PathSet::parentOf(real);
+    const auto rootStatus = lister_.status(real);
+    if (rootStatus) rootDevice_ = rootStatus->device;
     if (parent != real) {
-        const auto rootStatus = lister_.status(real);
         const auto parentStatus = lister_.status(parent);
         if (rootStatus && parentStatus) ownDevice_ = rootStatus->device != parentStatus->device;
     }
@@ -279,6 +286,7 @@ void LocalScanner::visitChanged() {
         if (stopped()) return;
         const auto path = insideFolder(changed);
         if (!path) continue;
+        if (underLostMount(*path)) continue;
         if (!lister_.status(*path)) {
             if (gone(*path)) gone_.append(*path);
             continue;
@@ -291,7 +299,7 @@ void LocalScanner::visitChanged() {
         if (!status) continue;
         if (status->kind == FolderLister::Kind::Folder) {
             rewalked_->add(real);
-            walk(real);
+            walk(real, status->device);
         } else if (status->kind == FolderLister::Kind::File) {
             consider(real);
         }
@@ -303,6 +311,7 @@ void LocalScanner::visitChanged() {
         if (it->reader >= LocalDb::readerVersion) continue;
         const QString& path = it.key();
         if (goneSet.covers(path)) continue;
+        if (underLostMount(path)) continue;
         if (!lister_.status(path)) {
             if (gone(path)) gone_.append(path);
         } else {
@@ -311,24 +320,91 @@ void LocalScanner::visitChanged() {
     }
 }
 
-void LocalScanner::walk(const QString& folder) {
+void LocalScanner::walk(const QString& folder, std::optional<quint64> device) {
     const Listing* listing = listingOf(folder);
     if (!listing) {
-        unreadable_.append(folder);
+        noteUnreadable(folder);
         return;
     }
     const QList<FolderLister::Entry> entries = listing->entries; // a copy: walking below adds listings
     for (const auto& entry : entries) {
         if (stopped()) return;
         if (entry.nameUnreadable) {
-            if (entry.kind != FolderLister::Kind::Folder && audioExtensions().contains(extensionOf(entry.name)))
-                ++unreadableNames_;
+            if (entry.kind == FolderLister::Kind::Folder) countSkippedBelow(entry.nativePath);
+            else if (audioExtensions().contains(extensionOf(entry.name))) ++unreadableNames_;
             continue;
         }
         if (entry.kind == FolderLister::Kind::File && removeStaleNewVersion(entry.path)) continue; // left behind by a killed tag write
-        if (entry.kind == FolderLister::Kind::File) consider(entry.path);
-        else if (entry.kind == FolderLister::Kind::Folder) walk(entry.path);
+        if (entry.kind == FolderLister::Kind::File) {
+            consider(entry.path);
+        } else if (entry.kind == FolderLister::Kind::Folder) {
+            const auto status = lister_.status(entry.path);
+            const std::optional<quint64> own = status ? std::optional<quint64>(status->device) : device;
+            if (own && device && *own != *device) {
+                mountsSeen_.append(entry.path);
+            } else if (storedMounts_.contains(entry.path) && mountIsLost(entry.path)) {
+                noteUnreadable(entry.path);
+                continue;
+            }
+            walk(entry.path, own);
+        }
     }
+}
+
+void LocalScanner::countSkippedBelow(const QByteArray& folder) {
+    const auto entries = lister_.listNative(folder);
+    if (!entries) return;
+    for (const auto& entry : *entries) {
+        if (stopped()) return;
+        if (entry.kind == FolderLister::Kind::Folder) countSkippedBelow(entry.nativePath);
+        else if (audioExtensions().contains(extensionOf(entry.name))) ++unreadableNames_;
+    }
+}
+
+void LocalScanner::noteUnreadable(const QString& folder) {
+    if (!unreadable_.contains(folder)) unreadable_.append(folder);
+}
+
+bool LocalScanner::mountIsLost(const QString& folder) {
+    if (const auto known = lostMounts_.constFind(folder); known != lostMounts_.cend()) return *known;
+    // No longer a mount point: the folder lies on the file system of the folder above it. It is
+    // the library all the same when it holds the file of every row below it (moved there for good).
+    bool lost = false;
+    const auto status = lister_.status(folder);
+    const auto above = lister_.status(PathSet::parentOf(folder));
+    if (status && status->kind == FolderLister::Kind::Folder && above && status->device == above->device) {
+        for (auto it = stamps_.cbegin(); it != stamps_.cend() && !lost; ++it) {
+            if (!isStrictlyUnder(it.key(), folder)) continue;
+            const auto file = lister_.status(it.key());
+            lost = !file || file->kind != FolderLister::Kind::File;
+        }
+    }
+    lostMounts_.insert(folder, lost);
+    return lost;
+}
+
+bool LocalScanner::underLostMount(const QString& path) {
+    for (const QString& mount : std::as_const(storedMounts_)) {
+        if (PathSet::keyOf(path) != PathSet::keyOf(mount) && !isStrictlyUnder(path, mount)) continue;
+        if (!mountIsLost(mount)) continue;
+        noteUnreadable(mount);
+        return true;
+    }
+    return false;
+}
+
+QStringList LocalScanner::mountsToKeep(const PathSet& unreadable) const {
+    // The mount points seen now, and those recorded before whose mount is gone; a recorded one
+    // this scan did not look at stays too when a partial scan or an unreadable folder hid it.
+    QStringList kept = mountsSeen_;
+    for (const QString& mount : storedMounts_) {
+        const auto decided = lostMounts_.constFind(mount);
+        const bool keep = decided != lostMounts_.cend() ? *decided : (!full() || unreadable.covers(mount));
+        if (keep && !kept.contains(mount)) kept.append(mount);
+    }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    return kept;
 }
 
 void LocalScanner::consider(const QString& file) {

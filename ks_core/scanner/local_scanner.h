@@ -127,7 +127,18 @@ private:
     };
 
     void visitChanged();
-    void walk(const QString& folder);
+    // Walks the folder, which lies on the file system `device` (none when unknown).
+    void walk(const QString& folder, std::optional<quint64> device);
+    // Counts the audio files below a folder whose name cannot be read as skipped.
+    void countSkippedBelow(const QByteArray& folder);
+    void noteUnreadable(const QString& folder);
+    // Whether a folder that was a mount point is one no more while rows below it have no file
+    // there: its file system went, and the rows wait for it as for an unreadable folder.
+    bool mountIsLost(const QString& folder);
+    // Whether the path lies in (or is) a recorded mount point whose mount is lost; that folder is
+    // then noted as unreadable.
+    bool underLostMount(const QString& path);
+    QStringList mountsToKeep(const PathSet& unreadable) const;
     void consider(const QString& file);
     void readAhead(FileWork& work, const QString& file, qint64 modifiedMs, qint64 size);
     static ReadFile readFile(const QString& file, qint64 modifiedMs, qint64 size, qint64 libraryId, bool withPictures);
@@ -207,6 +218,10 @@ private:
     bool markedBehind_ = false;
     std::optional<bool> ownDevice_; // whether the root is a mount point, once asked
     std::optional<LocalDb::LibraryMount> mount_; // the file system the root lies on now
+    std::optional<quint64> rootDevice_;
+    QSet<QString> storedMounts_; // the mount points below the root that earlier scans recorded
+    QStringList mountsSeen_;     // those this scan found mounted
+    QHash<QString, bool> lostMounts_; // recorded mount points looked at, and whether their mount is lost
     std::unique_ptr<PathSet> rewalked_;
     QStringList gone_;
     int flushes_ = 0;

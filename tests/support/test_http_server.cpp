@@ -275,6 +275,12 @@ void TestHttpServer::send(QTcpSocket* socket, const Request& request, const Repl
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto& [key, value] : headers) out += key + ": " + value + "\r\n";
+    if (reply.madeUpBytes > 0) {
+        if (reply.declaresLength) out += "Content-Length: " + QByteArray::number(body.size() + reply.madeUpBytes) + "\r\n";
+        else out += "Connection: close\r\n";
+        sendMadeUp(socket, out + "\r\n" + body, reply);
+        return;
+    }
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     if (request.method == "HEAD") body.clear();
     if (reply.cutAfterBytes >= 0 && reply.cutAfterBytes < body.size()) body.truncate(reply.cutAfterBytes);
@@ -307,6 +313,43 @@ void TestHttpServer::send(QTcpSocket* socket, const Request& request, const Repl
         }
     });
     timer->start(50);
+}
+
+void TestHttpServer::sendMadeUp(QTcpSocket* socket, QByteArray head, const Reply& reply) {
+    auto sending = std::make_shared<MadeUpSending>();
+    {
+        QMutexLocker locker(&lock_);
+        madeUp_.append(sending);
+    }
+    QByteArray chunk;
+    while (chunk.size() < (256 << 10)) chunk += reply.filler.isEmpty() ? QByteArray("x") : reply.filler;
+    // Written as the connection drains, a megabyte or so ahead of it.
+    QPointer<QTcpSocket> target(socket);
+    const qint64 total = reply.madeUpBytes;
+    const bool closeAtEnd = !reply.declaresLength;
+    const auto topUp = [target, sending, chunk, total, closeAtEnd] {
+        if (!target || sending->whole) return;
+        while (target->bytesToWrite() < (1 << 20) && sending->written < total) {
+            const qint64 size = std::min<qint64>(chunk.size(), total - sending->written);
+            target->write(chunk.constData(), size);
+            sending->written += size;
+        }
+        if (sending->written < total) return;
+        sending->whole = true;
+        if (closeAtEnd) target->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    connect(socket, &QTcpSocket::disconnected, socket, [sending] { sending->ended = true; });
+    connect(socket, &QObject::destroyed, this, [sending] { sending->ended = true; });
+    socket->write(head);
+    topUp();
+}
+
+QList<TestHttpServer::MadeUpSending> TestHttpServer::madeUpSendings() const {
+    QMutexLocker locker(&lock_);
+    QList<MadeUpSending> sendings;
+    for (const auto& sending : madeUp_) sendings.append(*sending);
+    return sendings;
 }
 
 quint16 closedLoopbackPort() {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace kstest {
 
@@ -43,6 +44,11 @@ public:
         bool acceptRanges = true;     // false: a server that ignores "Range" and sends the whole body
         qint64 bytesPerSecond = 0;    // above 0: the body trickles out at this rate
         qint64 cutAfterBytes = -1;    // 0 or more: the connection closes after this much of the body
+        // Above 0: `body` goes on with this many more bytes, `filler` over and over, made as the
+        // connection takes them: a body of any size that the server never holds whole.
+        qint64 madeUpBytes = 0;
+        QByteArray filler = "x";
+        bool declaresLength = true; // false: no Content-Length; the connection closes after the body
 
         static Reply json(const QByteArray& body, int status = 200);
         static Reply text(const QByteArray& body, const QByteArray& contentType = "text/plain");
@@ -76,6 +82,15 @@ public:
     // The next `count` requests for the path get this reply instead of the route's.
     void failNext(const QString& path, Reply reply, int count = 1);
 
+    // What became of a reply with a made-up body: how much of it the server wrote, whether it
+    // wrote it whole, and whether its connection has ended.
+    struct MadeUpSending {
+        qint64 written = 0;
+        bool whole = false;
+        bool ended = false;
+    };
+    QList<MadeUpSending> madeUpSendings() const;
+
     QList<Request> requests() const;
     QList<Request> requestsFor(const QString& path) const;
     void clearRequests();
@@ -94,6 +109,7 @@ private:
 
     Reply replyFor(const Request& request);
     void send(QTcpSocket* socket, const Request& request, const Reply& reply);
+    void sendMadeUp(QTcpSocket* socket, QByteArray head, const Reply& reply);
 
     quint16 port_ = 0;
     mutable QMutex lock_;
@@ -101,6 +117,7 @@ private:
     std::map<std::pair<QByteArray, QString>, Handler> prefixRoutes_;
     QHash<QString, Failure> failures_;
     QList<Request> requests_;
+    QList<std::shared_ptr<MadeUpSending>> madeUp_;
 };
 
 // A port on 127.0.0.1 that nothing listens on: it was free a moment ago (0 when none could be had).

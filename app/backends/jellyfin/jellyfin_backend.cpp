@@ -1,6 +1,7 @@
 #include "app/backends/jellyfin/jellyfin_backend.h"
 
 #include "app/backends/jellyfin/jellyfin_socket.h"
+#include "app/core/answer_body.h"
 #include "app/core/server_socket_changes.h"
 #include "app/core/transport_failure.h"
 #include "ks_core/base/log.h"
@@ -79,10 +80,13 @@ QCoro::Task<Answer> exchange(QNetworkAccessManager& http, QByteArray method, QUr
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         http.sendCustomRequest(request, method, body), [](QNetworkReply* r) { r->deleteLater(); });
+    // A GET reads library items; the other methods change something and get a short answer.
+    AnswerBody arriving(*reply, method == "GET" ? AnswerLimit::readBytes : AnswerLimit::exchangeBytes);
     co_await reply.get();
+    QByteArray answer = arriving.take();
     ensureAnswered(*reply, hostOf(url));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    co_return Answer{status, reply->readAll(), reply->rawHeader("Location")};
+    co_return Answer{status, std::move(answer), reply->rawHeader("Location")};
 }
 
 QString deviceName() {
@@ -376,14 +380,22 @@ QList<ks::StreamCodec> JellyfinBackend::transcodeCodecs() const { return {ks::St
 
 QUrl JellyfinBackend::uri(const QString& path, const Query& query) const { return under(base_, path, query); }
 
+QString JellyfinBackend::unreadableLead() const {
+    return QStringLiteral("The %1 server's answer could not be read").arg(label(flavor_));
+}
+
 QCoro::Task<Json> JellyfinBackend::get(QString path, Query query) {
     life_.ensureAlive();
-    const jellyfin::Answer answer =
-        co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
-    if (answer.status != 200) throw JellyfinHttpException(path, answer.status);
-    const QByteArray body = answer.body;
-    const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
-    co_return co_await guarded(life_, JsonAnswer::decode(body, textOf, jellyfin::largeAnswerBytes));
+    try {
+        const jellyfin::Answer answer =
+            co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
+        if (answer.status != 200) throw JellyfinHttpException(path, answer.status);
+        const QByteArray body = answer.body;
+        const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
+        co_return co_await guarded(life_, JsonAnswer::decode(body, textOf, jellyfin::largeAnswerBytes));
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
 }
 
 QCoro::Task<std::optional<Json>> JellyfinBackend::send(QByteArray method, QString path, std::optional<Json> json,
@@ -395,11 +407,15 @@ QCoro::Task<std::optional<Json>> JellyfinBackend::send(QByteArray method, QStrin
         body = QByteArray::fromStdString(json->dump());
     }
     life_.ensureAlive();
-    const jellyfin::Answer answer =
-        co_await guarded(life_, jellyfin::exchange(*http_, method, uri(path, query), headers, body));
-    if (answer.status < 200 || answer.status > 299) throw JellyfinHttpException(path, answer.status);
-    if (answer.body.isEmpty()) co_return std::nullopt;
-    co_return JsonAnswer::parseUtf8(answer.body);
+    try {
+        const jellyfin::Answer answer =
+            co_await guarded(life_, jellyfin::exchange(*http_, method, uri(path, query), headers, body));
+        if (answer.status < 200 || answer.status > 299) throw JellyfinHttpException(path, answer.status);
+        if (answer.body.isEmpty()) co_return std::nullopt;
+        co_return JsonAnswer::parseUtf8(answer.body);
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
 }
 
 QCoro::Task<Json> JellyfinBackend::item(QString itemId) {

@@ -4,6 +4,7 @@
 #include "app/core/file_tags/reads_file_tags.h"
 #include "app/core/json_answer.h"
 #include "app/core/source_life.h"
+#include "app/core/unreadable_answer.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/joined_lists.h"
@@ -76,7 +77,7 @@ inline constexpr int pageSize = 1000;
 inline constexpr int pagesInFlight = 4;
 // The most pages one list is read in (five million items at the full page size).
 inline constexpr int mostPages = 5'000;
-inline constexpr qsizetype largeAnswerBytes = 524'288;
+inline constexpr qsizetype largeAnswerBytes = JsonAnswer::readThreshold;
 
 void set(Query& query, const QString& key, const QString& value);
 // `later`'s keys laid over `query`.
@@ -341,6 +342,8 @@ protected:
 
 private:
     bool emby() const { return flavor_ == JellyfinFlavor::emby; }
+    // How a failure of UnreadableAnswer begins: "The Jellyfin server's answer could not be read".
+    QString unreadableLead() const;
     QString tokenKey() const { return emby() ? QStringLiteral("api_key") : QStringLiteral("ApiKey"); }
     QSet<QString> libraryIds() const;
     QCoro::Task<QList<ks::Album>> albumList(ks::Library library, Query extra);
@@ -441,21 +444,25 @@ inline QCoro::Task<void> waitAll(std::vector<QCoro::Task<void>>& running) {
 template <typename T>
 QCoro::Task<JellyfinBackend::Page<T>> JellyfinBackend::listPage(QString path, Query query, ItemParser<T> parser) {
     life_.ensureAlive();
-    const jellyfin::Answer answer =
-        co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
-    if (answer.status != 200) throw JellyfinHttpException(path, answer.status);
-    const QByteArray body = answer.body;
-    const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
-    const auto reader = [parser](const Json& value) {
-        if (!value.is_object()) throw ks::JsonFormatError(QStringLiteral("The server's list answer is not an object."));
-        Page<T> page;
-        const std::vector<const Json*> found = jellyfin::objectsAt(value, "Items");
-        page.items.reserve(static_cast<qsizetype>(found.size()));
-        for (const Json* item : found) page.items.append(parser(*item));
-        page.total = jellyfin::integer(jellyfin::member(value, "TotalRecordCount"));
-        return page;
-    };
-    co_return co_await guarded(life_, JsonAnswer::read(body, textOf, this, reader));
+    try {
+        const jellyfin::Answer answer =
+            co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
+        if (answer.status != 200) throw JellyfinHttpException(path, answer.status);
+        const QByteArray body = answer.body;
+        const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
+        const auto reader = [parser](const Json& value) {
+            if (!value.is_object()) throw ks::JsonFormatError(QStringLiteral("The server's list answer is not an object."));
+            Page<T> page;
+            const std::vector<const Json*> found = jellyfin::objectsAt(value, "Items");
+            page.items.reserve(static_cast<qsizetype>(found.size()));
+            for (const Json* item : found) page.items.append(parser(*item));
+            page.total = jellyfin::integer(jellyfin::member(value, "TotalRecordCount"));
+            return page;
+        };
+        co_return co_await guarded(life_, JsonAnswer::read(body, textOf, this, reader));
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
 }
 
 template <typename T>

@@ -30,6 +30,13 @@ void sortByYear(QList<T>& list) {
 
 bool lowerLess(const QString& a, const QString& b) { return a.toLower() < b.toLower(); }
 
+// The artists by their lower-cased sort names, each worked out once, in slices: a server may list
+// tens of thousands.
+QCoro::Task<QList<ks::Artist>> sortedByName(QList<ks::Artist> artists) {
+    const auto keyOf = [](const ks::Artist& artist) { return artist.sortName.toLower(); };
+    co_return co_await ks::sortedInPlaceInSlices(std::move(artists), keyOf);
+}
+
 } // namespace
 
 // Tracks.
@@ -157,9 +164,14 @@ QCoro::Task<QList<ks::Album>> JellyfinBackend::albumList(ks::Library library, Qu
 }
 
 QCoro::Task<QList<ks::Artist>> JellyfinBackend::artistItems(ks::Library library, QString path, Query query) {
-    const QList<Json> found = co_await items(path, query);
-    QList<ks::Artist> mapped;
-    for (const Json& object : found) mapped.append(artist(object, library));
+    // Mapped as each page is read; here only their libraries are noted, a slice at a time.
+    const ItemParser<ks::Artist> parser = [library](const Json& item) { return jellyfin::artistFrom(item, library); };
+    QList<ks::Artist> mapped = co_await itemsAs<ks::Artist>(std::move(path), std::move(query), parser);
+    ks::Slicer slicer;
+    for (const ks::Artist& each : std::as_const(mapped)) {
+        itemLibraries_.insert(each.id, library.id);
+        if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+    }
     co_return mapped;
 }
 
@@ -189,8 +201,7 @@ QCoro::Task<QList<ks::Artist>> JellyfinBackend::artists(ks::LibraryFilter librar
         return artistItems(library, QStringLiteral("Artists/AlbumArtists"), query);
     };
     QList<ks::Artist> joined = co_await acrossLibraries<ks::Artist>(libraryIds, perLibrary);
-    std::stable_sort(joined.begin(), joined.end(), [](const ks::Artist& a, const ks::Artist& b) { return lowerLess(a.sortName, b.sortName); });
-    co_return joined;
+    co_return co_await sortedByName(std::move(joined));
 }
 
 JellyfinBackend::Query JellyfinBackend::composersIn(const ks::Library& library, const std::optional<QString>& searchTerm) const {
@@ -210,8 +221,7 @@ QCoro::Task<QList<ks::Artist>> JellyfinBackend::composers(ks::LibraryFilter libr
         return artistItems(library, emby() ? QStringLiteral("Artists") : QStringLiteral("Persons"), query);
     };
     QList<ks::Artist> joined = co_await acrossLibraries<ks::Artist>(libraryIds, perLibrary);
-    std::stable_sort(joined.begin(), joined.end(), [](const ks::Artist& a, const ks::Artist& b) { return lowerLess(a.sortName, b.sortName); });
-    co_return joined;
+    co_return co_await sortedByName(std::move(joined));
 }
 
 QCoro::Task<QList<ks::Genre>> JellyfinBackend::genres(ks::LibraryFilter libraryIds) {

@@ -1,5 +1,6 @@
 #include "app/backends/ksserver/ks_pinned_client.h"
 
+#include "app/core/answer_body.h"
 #include "app/core/reply_finished.h"
 #include "app/core/transport_failure.h"
 
@@ -116,12 +117,15 @@ QCoro::Task<KsAnswer> KsPinnedClient::send(KsRequest request) {
     // Kept apart from `this`: closing the client ends the wait below while the client goes away.
     const std::shared_ptr<KsServerKey> key = key_;
     const QString host = hostOf(request.url);
+    // A GET reads library items; the other methods change something and get a short answer.
+    AnswerBody arriving(*reply, request.method == "GET" ? AnswerLimit::readBytes : AnswerLimit::exchangeBytes);
     ReplyFinished finished{reply.data()};
     co_await finished;
     if (!reply) throw ks::Error(QStringLiteral("The connection to the KS Server was closed."));
     const auto dropReply = qScopeGuard([reply] {
         if (reply) reply->deleteLater();
     });
+    QByteArray body = arriving.take();
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (error == QNetworkReply::SslHandshakeFailedError) {
@@ -144,7 +148,7 @@ QCoro::Task<KsAnswer> KsPinnedClient::send(KsRequest request) {
     }
     KsAnswer answer;
     answer.status = status.toInt();
-    answer.body = reply->readAll();
+    answer.body = std::move(body);
     for (const auto& pair : reply->rawHeaderPairs()) answer.headers.append(pair);
     co_return answer;
 }

@@ -5,6 +5,7 @@
 #include "app/backends/ksserver/ks_server_exception.h"
 #include "app/core/json_answer.h"
 #include "app/core/source_errors.h"
+#include "app/core/unreadable_answer.h"
 #include "ks_core/shares/lan_host.h"
 
 #include <QRegularExpression>
@@ -138,13 +139,21 @@ KsRequest KsServerBackend::requestOf(QByteArray method, QUrl url) const {
     return request;
 }
 
+QString KsServerBackend::unreadableLead() {
+    return QStringLiteral("The KS Server sent an answer this app can't read");
+}
+
 QCoro::Task<KsServerBackend::Json> KsServerBackend::getJson(QString path, Query query) {
-    const KsAnswer answer = co_await http_->send(requestOf("GET", apiUri(path, query)));
-    if (answer.status != 200) throw KsServerException::of(answer);
-    const QByteArray body = answer.body;
-    // Named, not a temporary inside the co_await: GCC 12 destroys such a lambda twice.
-    const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
-    co_return co_await JsonAnswer::decode(body, textOf, largeAnswer, this);
+    try {
+        const KsAnswer answer = co_await http_->send(requestOf("GET", apiUri(path, query)));
+        if (answer.status != 200) throw KsServerException::of(answer);
+        const QByteArray body = answer.body;
+        // Named, not a temporary inside the co_await: GCC 12 destroys such a lambda twice.
+        const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
+        co_return co_await JsonAnswer::decode(body, textOf, largeAnswer, this);
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
 }
 
 QCoro::Task<std::optional<KsServerBackend::Json>> KsServerBackend::getJsonOrNull(QString path) {
@@ -163,10 +172,14 @@ QCoro::Task<std::optional<KsServerBackend::Json>> KsServerBackend::sendJson(QByt
         request.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
         request.body = QByteArray::fromStdString(body->dump());
     }
-    const KsAnswer answer = co_await http_->send(std::move(request));
-    if (answer.status < 200 || answer.status > 299) throw KsServerException::of(answer);
-    if (answer.body.isEmpty()) co_return std::nullopt;
-    co_return JsonAnswer::parseUtf8(answer.body);
+    try {
+        const KsAnswer answer = co_await http_->send(std::move(request));
+        if (answer.status < 200 || answer.status > 299) throw KsServerException::of(answer);
+        if (answer.body.isEmpty()) co_return std::nullopt;
+        co_return JsonAnswer::parseUtf8(answer.body);
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
 }
 
 QCoro::Task<void> KsServerBackend::load() {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace app {
 
@@ -232,7 +233,24 @@ private:
     KsRequest requestOf(QByteArray method, QUrl url) const;
     QString filesName() const;
     void renewed(const QString& token);
-    QCoro::Task<std::vector<Json>> all(QString path, Query query);
+    // One page of a list and the cursor of the next, if any.
+    template <typename T>
+    struct Page {
+        QList<T> items;
+        std::optional<QString> next;
+    };
+    template <typename T>
+    static Page<T> pageOf(const Json& answer);
+    // What `convert` makes of the answer to a GET; from JsonAnswer::readThreshold bytes the parse
+    // and the conversion run on a worker, so `convert` depends on nothing but the value it is given.
+    template <typename Convert>
+    auto getConverted(QString path, Query query, Convert convert)
+        -> QCoro::Task<std::decay_t<std::invoke_result_t<Convert&, Json>>>;
+    // Every item of a list read page by page.
+    template <typename T>
+    QCoro::Task<QList<T>> all(QString path, Query query);
+    // How a failure of UnreadableAnswer begins.
+    static QString unreadableLead();
     std::optional<QUrl> fileUri(const QString& path, const Query& query) const;
     static std::optional<QString> libs(const ks::LibraryFilter& libraryIds);
     static std::vector<Json> itemsOf(const Json& answer);

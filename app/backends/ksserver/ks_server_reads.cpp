@@ -1,6 +1,8 @@
 #include "app/backends/ksserver/ks_server_backend.h"
 
 #include "app/backends/ksserver/ks_server_exception.h"
+#include "app/core/json_answer.h"
+#include "app/core/unreadable_answer.h"
 #include "ks_core/base/error.h"
 
 #include <QUrlQuery>
@@ -52,16 +54,38 @@ std::optional<QString> KsServerBackend::libs(const ks::LibraryFilter& libraryIds
     return ids.join(QLatin1Char(','));
 }
 
-QCoro::Task<std::vector<KsServerBackend::Json>> KsServerBackend::all(QString path, Query query) {
-    std::vector<Json> items;
+template <typename T>
+KsServerBackend::Page<T> KsServerBackend::pageOf(const Json& answer) {
+    return Page<T>{mapped<T>(itemsOf(answer)), nextOf(answer)};
+}
+
+template <typename Convert>
+auto KsServerBackend::getConverted(QString path, Query query, Convert convert)
+    -> QCoro::Task<std::decay_t<std::invoke_result_t<Convert&, Json>>> {
+    try {
+        const KsAnswer answer = co_await http_->send(requestOf("GET", apiUri(path, query)));
+        if (answer.status != 200) throw KsServerException::of(answer);
+        const QByteArray body = answer.body;
+        // Named, not a temporary inside the co_await: GCC 12 destroys such a lambda twice.
+        const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
+        co_return co_await JsonAnswer::read(body, textOf, this, convert);
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
+}
+
+template <typename T>
+QCoro::Task<QList<T>> KsServerBackend::all(QString path, Query query) {
+    QList<T> items;
     std::optional<QString> cursor;
+    const auto convert = [](const Json& answer) { return pageOf<T>(answer); };
     while (true) {
         Query page = query;
         page.append({QStringLiteral("limit"), QString::number(itemPage)});
         if (cursor) page.append({QStringLiteral("cursor"), *cursor});
-        const Json answer = co_await getJson(path, page);
-        for (Json& item : itemsOf(answer)) items.push_back(std::move(item));
-        cursor = nextOf(answer);
+        Page<T> read = co_await getConverted(path, page, convert);
+        items.append(std::move(read.items));
+        cursor = std::move(read.next);
         if (!cursor) break;
     }
     co_return items;
@@ -87,9 +111,10 @@ QCoro::Task<void> KsServerBackend::readTracks(ks::LibraryFilter libraryIds, ks::
         Query query{{QStringLiteral("limit"), QString::number(trackPage)}};
         if (cursor) query.append({QStringLiteral("cursor"), *cursor});
         if (library) query.append({QStringLiteral("library"), *library});
-        const Json answer = co_await getJson(QStringLiteral("tracks"), query);
-        co_await onBatch(mapped<ks::Track>(itemsOf(answer)));
-        cursor = nextOf(answer);
+        const auto convert = [](const Json& answer) { return pageOf<ks::Track>(answer); };
+        Page<ks::Track> page = co_await getConverted(QStringLiteral("tracks"), query, convert);
+        co_await onBatch(std::move(page.items));
+        cursor = std::move(page.next);
         if (!cursor || alive.expired()) break;
     }
 }
@@ -99,8 +124,9 @@ QCoro::Task<QList<ks::Track>> KsServerBackend::tracksById(QStringList ids) {
     for (qsizetype from = 0; from < ids.size(); from += idsPerRequest) {
         const QStringList chunk = ids.mid(from, idsPerRequest);
         const Query query{{QStringLiteral("ids"), chunk.join(u',')}};
-        const Json answer = co_await getJson(QStringLiteral("tracks"), query);
-        found.append(mapped<ks::Track>(itemsOf(answer)));
+        const auto convert = [](const Json& answer) { return mapped<ks::Track>(itemsOf(answer)); };
+        QList<ks::Track> tracks = co_await getConverted(QStringLiteral("tracks"), query, convert);
+        found.append(std::move(tracks));
     }
     co_return found;
 }
@@ -127,7 +153,7 @@ QCoro::Task<std::optional<ks::Album>> KsServerBackend::album(QString albumId) {
 
 QCoro::Task<QList<ks::Track>> KsServerBackend::tracksForArtist(QString artistId) {
     const Query query{{QStringLiteral("artist"), artistId}};
-    co_return mapped<ks::Track>(co_await all(QStringLiteral("tracks"), query));
+    co_return co_await all<ks::Track>(QStringLiteral("tracks"), query);
 }
 
 QCoro::Task<qint64> KsServerBackend::trackTotal(ks::LibraryFilter libraryIds) {
@@ -144,24 +170,24 @@ QCoro::Task<qint64> KsServerBackend::trackTotal(ks::LibraryFilter libraryIds) {
 QCoro::Task<QList<ks::Album>> KsServerBackend::albums(ks::LibraryFilter libraryIds) {
     Query query;
     if (const auto library = libs(libraryIds)) query.append({QStringLiteral("library"), *library});
-    co_return mapped<ks::Album>(co_await all(QStringLiteral("albums"), query));
+    co_return co_await all<ks::Album>(QStringLiteral("albums"), query);
 }
 
 QCoro::Task<QList<ks::Album>> KsServerBackend::albumsForArtist(QString artistId) {
     const Query query{{QStringLiteral("artist"), artistId}};
-    co_return mapped<ks::Album>(co_await all(QStringLiteral("albums"), query));
+    co_return co_await all<ks::Album>(QStringLiteral("albums"), query);
 }
 
 QCoro::Task<QList<ks::Album>> KsServerBackend::albumsForGenre(QString genre, ks::LibraryFilter libraryIds) {
     Query query{{QStringLiteral("genre"), genre}};
     if (const auto library = libs(libraryIds)) query.append({QStringLiteral("library"), *library});
-    co_return mapped<ks::Album>(co_await all(QStringLiteral("albums"), query));
+    co_return co_await all<ks::Album>(QStringLiteral("albums"), query);
 }
 
 QCoro::Task<QList<ks::Artist>> KsServerBackend::artists(ks::LibraryFilter libraryIds) {
     Query query;
     if (const auto library = libs(libraryIds)) query.append({QStringLiteral("library"), *library});
-    co_return mapped<ks::Artist>(co_await all(QStringLiteral("artists"), query));
+    co_return co_await all<ks::Artist>(QStringLiteral("artists"), query);
 }
 
 QCoro::Task<std::optional<ks::Artist>> KsServerBackend::artistNamed(QString name, ks::Library library) {

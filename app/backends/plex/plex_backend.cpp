@@ -6,6 +6,7 @@
 #include "app/backends/plex/plex_notifications.h"
 #include "app/core/server_socket_changes.h"
 #include "app/core/json_answer.h"
+#include "app/core/unreadable_answer.h"
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/base/log.h"
 #include "ks_core/lyrics/lrc.h"
@@ -39,6 +40,9 @@ using plex::pagingHeaders;
 using plex::sectionPath;
 using plex::textForm;
 using plex::totalOf;
+
+// How a failure of UnreadableAnswer begins.
+QString unreadableLead() { return QStringLiteral("The Plex server's answer could not be read"); }
 
 // The mark of one section: when its content last changed, as the server spells it.
 QString markOf(const Json& section) {
@@ -196,8 +200,12 @@ plex::Headers PlexBackend::headers(const plex::Headers& extra) const {
 QCoro::Task<plex::Answer> PlexBackend::exchange(QByteArray method, QUrl url, plex::Headers headers, QByteArray body) {
     // Nothing is sent once the backend is going: the request would never end.
     life_.ensureAlive();
-    co_return co_await plex::guarded(
-        life_, plex::send(network_, std::move(method), std::move(url), std::move(headers), std::move(body)));
+    try {
+        co_return co_await plex::guarded(
+            life_, plex::send(network_, std::move(method), std::move(url), std::move(headers), std::move(body)));
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
 }
 
 QUrl PlexBackend::uri(const QString& path, const Query& query) const {
@@ -213,7 +221,12 @@ QCoro::Task<Json> PlexBackend::getJson(QString path, Query query, plex::Headers 
     if (answer.status != 200) throw ks::Error(QStringLiteral("GET %1 failed (%2)").arg(path).arg(answer.status));
     const QByteArray& body = answer.body;
     const JsonAnswer::TextOf text = [&body] { return QString::fromUtf8(body); };
-    Json json = co_await plex::guarded(life_, JsonAnswer::decode(body, text, largeAnswerBytes, this));
+    Json json;
+    try {
+        json = co_await plex::guarded(life_, JsonAnswer::decode(body, text, largeAnswerBytes, this));
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
     if (!json.is_object())
         throw ks::Error(QStringLiteral("The Plex server's answer to GET %1 is not a JSON object.").arg(path));
     co_return json;
@@ -320,7 +333,11 @@ template <typename T, typename Map>
 QCoro::Task<plex::Page<T>> PlexBackend::items(QByteArray body, ks::Library section, Map map) {
     const JsonAnswer::TextOf text = [&body] { return QString::fromUtf8(body); };
     const auto convert = [section, map](Json answer) mutable { return itemsOf<T>(answer, section, map); };
-    co_return co_await plex::guarded(life_, JsonAnswer::read(body, text, this, convert));
+    try {
+        co_return co_await plex::guarded(life_, JsonAnswer::read(body, text, this, convert));
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
 }
 
 template <typename T, typename Map>

@@ -68,7 +68,8 @@ public:
     // One library's tag titles with their keys, in the order first read.
     using TagKeys = QList<std::pair<QString, QString>>;
 
-    static constexpr qsizetype largeAnswerBytes = 524'288;
+    // From this size on an answer is parsed on a worker, as JsonAnswer::readThreshold says.
+    static constexpr qsizetype largeAnswerBytes = 65'536;
     static constexpr int firstPageSize = 2000;
     static constexpr int laterPageLimit = 2500;
     // The most pages one section read asks for, the first and the refilled ones included.

@@ -1,5 +1,6 @@
 #include "app/backends/plex/plex_http.h"
 
+#include "app/core/answer_body.h"
 #include "app/core/transport_failure.h"
 
 #include <QCoroNetworkReply>
@@ -8,6 +9,7 @@
 #include <QNetworkRequest>
 
 #include <memory>
+#include <utility>
 
 namespace app::plex {
 
@@ -26,10 +28,13 @@ QCoro::Task<Answer> send(QNetworkAccessManager& network, QByteArray method, QUrl
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         network.sendCustomRequest(request, method, body), [](QNetworkReply* r) { r->deleteLater(); });
+    // A GET reads library items; the other methods change something and get a short answer.
+    AnswerBody arriving(*reply, method == "GET" ? AnswerLimit::readBytes : AnswerLimit::exchangeBytes);
     if (started) started(reply.get());
     co_await reply.get();
+    QByteArray answer = arriving.take();
     ensureAnswered(*reply, hostOf(url));
-    co_return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    co_return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), std::move(answer)};
 }
 
 } // namespace app::plex

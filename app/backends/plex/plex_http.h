@@ -29,8 +29,8 @@ inline constexpr int requestTimeoutMs = 30'000;
 // Sends one request and reads its answer whole. An answer with any HTTP status is returned; no
 // whole answer fails as ensureAnswered says (refused, reset, timed out or cancelled with a
 // NetworkFailure), naming the host only, never the address's query or the headers, where tokens
-// travel. `started` is
-// given the reply as soon as it exists, so that a caller can cancel it.
+// travel, and an answer larger than the request's limit (AnswerLimit) fails with UnreadableAnswer.
+// `started` is given the reply as soon as it exists, so that a caller can cancel it.
 QCoro::Task<Answer> send(QNetworkAccessManager& network, QByteArray method, QUrl url, Headers headers,
                          QByteArray body = {}, int timeoutMs = requestTimeoutMs,
                          std::function<void(QNetworkReply*)> started = {});

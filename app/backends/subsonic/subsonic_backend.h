@@ -2,7 +2,9 @@
 
 #include "app/backends/subsonic/subsonic_mapping.h"
 #include "app/backends/subsonic/subsonic_request.h"
+#include "app/core/json_answer.h"
 #include "app/core/source_life.h"
+#include "app/core/unreadable_answer.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/joined_lists.h"
 #include "ks_core/base/lists_let_go_apart.h"
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace app {
 
@@ -57,6 +60,12 @@ public:
 
     // The envelope of a successful answer to the method.
     QCoro::Task<Json> get(QString method, Params params = {});
+    // What `convert` makes of that envelope. From subsonic::apartAnswerBytes the parse and the
+    // conversion run on a worker, one such answer of this source at a time, and the answer is let
+    // go there: `convert` must depend on nothing but the value it is given.
+    template <typename Convert>
+    auto getConverted(QString method, Params params, Convert convert)
+        -> QCoro::Task<std::decay_t<std::invoke_result_t<Convert&, Json>>>;
     // The request address of the method with fresh authentication parameters.
     QUrl uri(const QString& method, const Params& params = {}) const;
 
@@ -173,6 +182,10 @@ private:
     void recordKindIfNew(const QString& id, ks::ItemKind kind);
 
     QCoro::Task<QList<ks::Album>> albumList(ks::Library library, Params listParams);
+    // Lets go of the set or list on a thread of its own when it is large: freeing 100,000 ids or
+    // albums would hold this thread for tens of milliseconds.
+    template <typename Held>
+    static QCoro::Task<void> dropApart(Held held);
     QCoro::Task<std::optional<ks::Track>> song(QString id);
     QCoro::Task<bool> songsOf(ks::Library library, std::optional<qint64> expected, ks::TrackBatch onBatch);
     QCoro::Task<void> songsByAlbum(ks::Library library, ks::TrackBatch onBatch);
@@ -225,6 +238,37 @@ private:
     QHash<QString, PlaylistShape> playlistShapes_;
     std::map<QString, std::unique_ptr<int>> playlistGates_;
 };
+
+template <typename Convert>
+auto SubsonicBackend::getConverted(QString method, Params params, Convert convert)
+    -> QCoro::Task<std::decay_t<std::invoke_result_t<Convert&, Json>>> {
+    using Result = std::decay_t<std::invoke_result_t<Convert&, Json>>;
+    life_.ensureAlive();
+    const subsonic::Fetched fetched =
+        co_await guarded(life_, subsonic::fetch(http_, uri(method, params), method, timing_.requestTimeoutMs));
+    const auto convertAnswer = [convert](const subsonic::Fetched& answer) {
+        return convert(subsonic::envelopeOf(subsonic::parseAnswer(answer.body, answer.contentType)));
+    };
+    try {
+        if (fetched.body.size() < subsonic::apartAnswerBytes) co_return convertAnswer(fetched);
+        const auto convertApart = [fetched, convertAnswer] { // named: see detail::onOwnThread
+            return detail::onOwnThread<Result>([fetched, convertAnswer] { return convertAnswer(fetched); });
+        };
+        co_return co_await guarded(life_, JsonAnswer::oneAtATime(this, convertApart));
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(subsonic::unreadableLead());
+    }
+}
+
+template <typename Held>
+QCoro::Task<void> SubsonicBackend::dropApart(Held held) {
+    if (held.size() < 2000) co_return;
+    std::function<bool()> drop = [held = std::move(held)]() mutable {
+        held = {};
+        return true;
+    };
+    co_await ks::takeFromNewThread<bool>(std::move(drop));
+}
 
 template <typename T, typename PerLibrary>
 QCoro::Task<QList<T>> SubsonicBackend::acrossLibraries(ks::LibraryFilter libraryIds, PerLibrary perLibrary) {

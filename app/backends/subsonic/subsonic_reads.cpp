@@ -19,36 +19,89 @@ constexpr int albumPage = 500;
 constexpr int mostAlbumPages = 5'000;
 
 // By the lower-cased key in code-unit order, equal keys in their order, in time slices: each key is
-// lowered once.
+// lowered once. Laid out in the list itself: a sorted copy would leave the whole list to be freed
+// here at once.
 template <typename T, typename KeyOf>
 QCoro::Task<QList<T>> sortedByLowerKey(QList<T> list, KeyOf keyOf, const ks::Clock& clock) {
     const auto lowerKey = [keyOf](const T& item) { return keyOf(item).toLower(); };
-    co_return co_await ks::sortedInSlices(std::move(list), lowerKey, clock);
+    co_return co_await ks::sortedInPlaceInSlices(std::move(list), lowerKey, clock);
+}
+
+// Room in the hash for `size` entries, made between two pauses: a hash that grows while it is
+// filled rehashes all it holds at once.
+template <typename Hash>
+QCoro::Task<void> makeRoom(Hash& hash, qsizetype size, ks::Slicer& slicer) {
+    if (hash.capacity() >= size) co_return;
+    if (slicer.isDue()) co_await slicer.pause();
+    hash.reserve(size);
+    co_await slicer.pause();
 }
 
 } // namespace
 
 QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Params listParams) {
+    // One page's albums as the server listed them, mapped on a worker when the page is large.
+    struct Page {
+        QList<ks::Album> albums;
+    };
+    const auto pageOf = [library](const Json& envelope) {
+        Page page;
+        const Json& albums = member(member(envelope, "albumList2"), "album");
+        if (!albums.is_array()) return page;
+        page.albums.reserve(qsizetype(albums.size()));
+        for (const Json& object : albums) page.albums.append(albumFrom(object, library));
+        return page;
+    };
     QList<ks::Album> result;
     QSet<QString> seen;
+    ks::Slicer slicer(clock_);
     for (int page = 0; page < mostAlbumPages; ++page) {
         Params params = listParams;
         params.append({QStringLiteral("size"), QString::number(albumPage)});
         params.append({QStringLiteral("offset"), QString::number(result.size())});
         params.append(folderParam(library));
-        const Json envelope = co_await get(QStringLiteral("getAlbumList2"), params);
-        const Json& albums = member(member(envelope, "albumList2"), "album");
-        qsizetype pageSize = 0;
+        Page listed = co_await getConverted(QStringLiteral("getAlbumList2"), params, pageOf);
+        QList<ks::Album>& albums = listed.albums;
+        const qsizetype pageSize = albums.size();
+        // Room first for the ids not noted yet, each hash in a slice of its own: a hash that grows
+        // while it is filled rehashes everything it holds at once, and the three would grow at the
+        // same album. A page read again needs no room.
+        qsizetype newKinds = 0;
+        qsizetype newLibraries = 0;
+        for (const ks::Album& album : std::as_const(albums)) {
+            if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+            newKinds += itemKinds_.contains(album.id) ? 0 : 1;
+            newLibraries += itemLibraries_.contains(album.id) ? 0 : 1;
+        }
+        co_await guarded(life_, makeRoom(seen, seen.size() + pageSize, slicer));
+        co_await guarded(life_, makeRoom(itemKinds_, itemKinds_.size() + newKinds, slicer));
+        co_await guarded(life_, makeRoom(itemLibraries_, itemLibraries_.size() + newLibraries, slicer));
+        // The page keeps its new albums in place, so that no second list of them is made and none
+        // is freed here.
+        qsizetype kept = 0;
+        for (qsizetype at = 0; at < pageSize; ++at) {
+            if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+            ks::Album& album = albums[at];
+            if (seen.contains(album.id)) continue;
+            seen.insert(album.id);
+            itemKinds_.insert(album.id, ks::ItemKind::album);
+            itemLibraries_.insert(album.id, library.id);
+            if (kept != at) albums[kept] = std::move(album);
+            ++kept;
+        }
         std::vector<QList<ks::Album>> fresh(1);
-        if (albums.is_array()) {
-            fresh.front().reserve(qsizetype(albums.size()));
-            for (const Json& object : albums) {
-                ++pageSize;
-                ks::Album album = mappedAlbum(object, library);
-                if (seen.contains(album.id)) continue;
-                seen.insert(album.id);
-                fresh.front().append(std::move(album));
+        if (pageSize - kept < 2000) {
+            albums.resize(kept);
+            fresh.front() = std::move(albums);
+        } else {
+            // Many albums listed before (a server that sends a page again): the new ones move out,
+            // and the page is let go of apart.
+            fresh.front().reserve(kept);
+            for (qsizetype at = 0; at < kept; ++at) {
+                if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+                fresh.front().append(std::move(albums[at]));
             }
+            co_await guarded(life_, dropApart(std::move(albums)));
         }
         const bool anyNew = !fresh.front().isEmpty();
         // Growing the list moves every album before the page: see ks::joinedLists.
@@ -56,6 +109,7 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Pa
         // A server that ignores the offset sends the same page again: stop at a page without news.
         if (pageSize < albumPage || !anyNew) break;
     }
+    co_await guarded(life_, dropApart(std::move(seen)));
     co_return result;
 }
 
@@ -65,7 +119,9 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albums(ks::LibraryFilter libraryI
     };
     QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
     const auto sortTitle = [](const ks::Album& a) { return a.sortTitle; };
-    co_return co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
+    // Handed out to be freed apart once the caller lets go: see wholeReads_.
+    QList<ks::Album> sorted = co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
+    co_return wholeReads_.handOut(std::move(sorted));
 }
 
 QCoro::Task<QList<ks::Album>> SubsonicBackend::albumsForGenre(QString genre, ks::LibraryFilter libraryIds) {
@@ -74,7 +130,9 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumsForGenre(QString genre, ks:
     };
     QList<ks::Album> list = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
     const auto sortTitle = [](const ks::Album& a) { return a.sortTitle; };
-    co_return co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
+    // Handed out to be freed apart once the caller lets go: see wholeReads_.
+    QList<ks::Album> sorted = co_await sortedByLowerKey(std::move(list), sortTitle, clock_);
+    co_return wholeReads_.handOut(std::move(sorted));
 }
 
 QCoro::Task<std::optional<ks::Album>> SubsonicBackend::album(QString albumId) {
@@ -149,16 +207,25 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::tracksById(QStringList ids) {
 QCoro::Task<QList<ks::Artist>> SubsonicBackend::artists(ks::LibraryFilter libraryIds) {
     const auto perLibrary = [this](ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
         return [](SubsonicBackend* self, ks::Library library) -> QCoro::Task<QList<ks::Artist>> {
-            const Json envelope = co_await self->get(QStringLiteral("getArtists"), folderParam(library));
-            QList<ks::Artist> list;
-            const Json& index = member(member(envelope, "artists"), "index");
-            if (index.is_array()) {
+            const auto artistsOf = [library](const Json& envelope) {
+                QList<ks::Artist> list;
+                const Json& index = member(member(envelope, "artists"), "index");
+                if (!index.is_array()) return list;
                 for (const Json& entry : index) {
                     const Json& artists = member(entry, "artist");
                     if (!artists.is_array()) continue;
                     for (const Json& object : artists)
-                        if (object.is_object()) list.append(self->mappedArtist(object, library));
+                        if (object.is_object()) list.append(artistFrom(object, library));
                 }
+                return list;
+            };
+            QList<ks::Artist> list = co_await self->getConverted(QStringLiteral("getArtists"), folderParam(library), artistsOf);
+            ks::Slicer slicer(self->clock_);
+            const SourceLife::Token life = self->life_;
+            for (const ks::Artist& artist : std::as_const(list)) {
+                if (slicer.isDue()) co_await guarded(life, slicer.pause());
+                self->itemKinds_.insert(artist.id, ks::ItemKind::artist);
+                self->itemLibraries_.insert(artist.id, library.id);
             }
             co_return list;
         }(this, library);

@@ -1,8 +1,10 @@
 #include "app/backends/subsonic/subsonic_request.h"
 
 #include "app/backends/subsonic/subsonic_errors.h"
+#include "app/core/answer_body.h"
 #include "app/core/json_answer.h"
 #include "app/core/transport_failure.h"
+#include "app/core/unreadable_answer.h"
 #include "ks_core/base/taken_from_thread.h"
 #include "ks_core/models/json_format_error.h"
 
@@ -83,41 +85,56 @@ QUrl uriFor(const QUrl& base, const Params& auth, const QString& method, const P
     return address;
 }
 
-QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl address, QString method, ParseOn parseOn,
-                                         int timeoutMs) {
+namespace {
+
+// The answer's JSON, parsed where `parseOn` says. Fails with UnreadableAnswer.
+QCoro::Task<nlohmann::ordered_json> parsed(QByteArray body, QByteArray contentType, ParseOn parseOn) {
+    if (parseOn == ParseOn::thisThread) co_return parseAnswer(body, contentType);
+    if (body.size() >= apartAnswerBytes && body.size() < largeAnswerBytes) {
+        std::function<nlohmann::ordered_json()> parse = [body, contentType] { return parseAnswer(body, contentType); };
+        co_return co_await ks::takeFromNewThread(std::move(parse));
+    }
+    // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
+    const JsonAnswer::TextOf textOf = [body, contentType] { return bodyText(body, contentType); };
+    co_return co_await JsonAnswer::decode(body, textOf, largeAnswerBytes);
+}
+
+} // namespace
+
+nlohmann::ordered_json parseAnswer(const QByteArray& body, const QByteArray& contentType) {
+    return JsonAnswer::parseText(bodyText(body, contentType));
+}
+
+QCoro::Task<Fetched> fetch(QNetworkAccessManager& http, QUrl address, QString method, int timeoutMs) {
     QNetworkRequest request(address);
     request.setTransferTimeout(timeoutMs);
     // Let go of later: a reply aborted while it is awaited finishes inside abort(), which goes on
     // using it after this coroutine has resumed and ended.
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(http.get(request),
                                                                    [](QNetworkReply* r) { r->deleteLater(); });
+    AnswerBody arriving(*reply, AnswerLimit::readBytes);
     co_await reply.get();
+    Fetched fetched;
+    try {
+        fetched.body = arriving.take();
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
     ensureAnswered(*reply, address.host(), method);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.toInt() != 200) throw SubsonicHttpException(method, status.toInt());
+    fetched.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    co_return fetched;
+}
 
-    const QByteArray body = reply->readAll();
-    const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    nlohmann::ordered_json answer;
-    if (parseOn == ParseOn::thisThread) {
-        answer = JsonAnswer::parseText(bodyText(body, contentType));
-    } else if (body.size() >= apartAnswerBytes && body.size() < largeAnswerBytes) {
-        std::function<nlohmann::ordered_json()> parse = [body, contentType] {
-            return JsonAnswer::parseText(bodyText(body, contentType));
-        };
-        answer = co_await ks::takeFromNewThread(std::move(parse));
-    } else {
-        // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
-        const JsonAnswer::TextOf textOf = [body, contentType] { return bodyText(body, contentType); };
-        answer = co_await JsonAnswer::decode(body, textOf, largeAnswerBytes);
-    }
+nlohmann::ordered_json envelopeOf(nlohmann::ordered_json answer) {
     if (!answer.is_object()) throw ks::JsonFormatError(QStringLiteral("Not a Subsonic answer"));
     nlohmann::ordered_json envelope = nlohmann::ordered_json::object();
     if (auto found = answer.find("subsonic-response"); found != answer.end() && found->is_object())
         envelope = std::move(*found);
     if (const auto statusText = envelope.find("status");
         statusText != envelope.end() && statusText->is_string() && statusText->get<std::string>() == "ok")
-        co_return envelope;
+        return envelope;
     int code = -1;
     QString message = QStringLiteral("unknown error");
     if (const auto error = envelope.find("error"); error != envelope.end() && error->is_object()) {
@@ -126,6 +143,18 @@ QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl addre
             message = QString::fromStdString(m->get<std::string>());
     }
     throw SubsonicException(code, message);
+}
+
+QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl address, QString method, ParseOn parseOn,
+                                         int timeoutMs) {
+    const Fetched fetched = co_await fetch(http, std::move(address), method, timeoutMs);
+    nlohmann::ordered_json answer;
+    try {
+        answer = co_await parsed(fetched.body, fetched.contentType, parseOn);
+    } catch (const UnreadableAnswer& failure) {
+        throw failure.toldAs(unreadableLead());
+    }
+    co_return envelopeOf(std::move(answer));
 }
 
 } // namespace app::subsonic

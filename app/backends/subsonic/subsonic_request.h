@@ -43,10 +43,31 @@ QUrl uriFor(const QUrl& base, const Params& auth, const QString& method, const P
 // right here on a worker's own thread.
 enum class ParseOn { uiThread, thisThread };
 
+// How a failure of UnreadableAnswer begins.
+inline QString unreadableLead() { return QStringLiteral("The Subsonic answer could not be read"); }
+
+// An answer with status 200, as it came.
+struct Fetched {
+    QByteArray body;
+    QByteArray contentType;
+};
+
+// Sends the GET and takes its answer, at most AnswerLimit::readBytes of it. Fails as `call` does
+// for a status other than 200 or a server that cannot be reached, and with UnreadableAnswer for
+// an answer past the limit.
+QCoro::Task<Fetched> fetch(QNetworkAccessManager& http, QUrl address, QString method, int timeoutMs);
+// The JSON of a body read by its declared character set. Fails with UnreadableAnswer, or with a
+// JsonFormatError for text that is not valid in its character set. Safe on any thread.
+nlohmann::ordered_json parseAnswer(const QByteArray& body, const QByteArray& contentType);
+// The envelope of an "ok" answer; an error envelope fails with SubsonicException. Safe on any thread.
+nlohmann::ordered_json envelopeOf(nlohmann::ordered_json answer);
+
 // Sends the GET and returns the envelope ("subsonic-response") of an "ok" answer. Fails with
 // SubsonicHttpException on a status other than 200, with SubsonicException on an error envelope,
-// and with a NetworkFailure naming the method and host (never the address, which carries the
-// token) when the server cannot be reached. Every request gives up after `timeoutMs`.
+// with UnreadableAnswer ("The Subsonic answer could not be read: …") on an answer that is too
+// large, not JSON or nested too deeply, and with a NetworkFailure naming the method and host
+// (never the address, which carries the token) when the server cannot be reached. Every request
+// gives up after `timeoutMs`.
 QCoro::Task<nlohmann::ordered_json> call(QNetworkAccessManager& http, QUrl address, QString method,
                                          ParseOn parseOn = ParseOn::uiThread, int timeoutMs = 60'000);
 

@@ -69,17 +69,6 @@ private:
     QList<ks::Track> tracks_;
 };
 
-// Lets go of the set on a thread of its own when it is large: freeing 100,000 ids would hold this
-// thread for tens of milliseconds.
-QCoro::Task<void> dropApart(QSet<QString> ids) {
-    if (ids.size() < 2000) co_return;
-    std::function<bool()> drop = [ids = std::move(ids)]() mutable {
-        ids = {};
-        return true;
-    };
-    co_await ks::takeFromNewThread<bool>(std::move(drop));
-}
-
 // Runs the task to its end on this thread's own event loop.
 template <typename T>
 T runHere(QCoro::Task<T> task) {
@@ -149,6 +138,29 @@ QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qi
     QSet<QString> seen;
     // Room for the expected songs at once: growing rehashes every id seen so far in one go.
     if (expected) seen.reserve(qsizetype(std::clamp<qint64>(*expected, 0, qint64(mostSongPages) * songPage)));
+    // One page's songs as the server listed them, mapped on a worker when the page is large: each
+    // with its album's id as the answer gives it, and how many entries the page listed.
+    struct Page {
+        QList<ks::Track> tracks;
+        QList<std::optional<QString>> albumIds;
+        qsizetype listed = 0;
+    };
+    const auto pageOf = [library](const Json& envelope) {
+        Page page;
+        const auto songs = objects(member(envelope, "searchResult3"), "song");
+        page.listed = qsizetype(songs.size());
+        page.tracks.reserve(page.listed);
+        page.albumIds.reserve(page.listed);
+        for (const Json* s : songs) {
+            if (!member(*s, "id").is_string()) continue;
+            const Json& albumId = member(*s, "albumId");
+            page.albumIds.append(albumId.is_string() ? std::optional(QString::fromStdString(albumId.get<std::string>()))
+                                                     : std::nullopt);
+            page.tracks.append(trackFrom(*s, library));
+        }
+        return page;
+    };
+    ks::Slicer slicer(clock_);
     qint64 offset = 0;
     for (int page = 0; page < mostSongPages; ++page) {
         Params params{{QStringLiteral("query"), QString()},
@@ -157,39 +169,38 @@ QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qi
                       {QStringLiteral("songCount"), QString::number(songPage)},
                       {QStringLiteral("songOffset"), QString::number(offset)}};
         params.append(folderParam(library));
-        std::optional<Json> answer;
+        std::optional<Page> answer;
         try {
-            answer.emplace(co_await get(QStringLiteral("search3"), params));
+            answer.emplace(co_await getConverted(QStringLiteral("search3"), params, pageOf));
         } catch (...) {
             if (page == 0 && isMissingFeature(std::current_exception())) co_return false;
             throw;
         }
-        const auto songs = objects(member(*answer, "searchResult3"), "song");
-        if (page == 0 && songs.empty()) co_return false;
-        QList<const Json*> fresh;
-        for (const Json* s : songs) {
-            const Json& id = member(*s, "id");
-            if (!id.is_string()) continue;
-            const QString text = QString::fromStdString(id.get<std::string>());
-            if (seen.contains(text)) continue;
-            seen.insert(text);
-            fresh.append(s);
-        }
-        if (fresh.isEmpty()) break;
-        const SourceLife::Token life = life_;
-        const auto mapSong = [this, &library, &life](const Json* s) {
-            life.ensureAlive(); // the mapping pauses between slices
-            if (const Json& albumId = member(*s, "albumId"); albumId.is_string()) {
-                const QString album = QString::fromStdString(albumId.get<std::string>());
-                recordKindIfNew(album, ks::ItemKind::album);
-                if (!itemLibraries_.contains(album)) itemLibraries_.insert(album, library.id);
+        if (page == 0 && answer->listed == 0) co_return false;
+        // The songs not seen before, kept in place.
+        QList<ks::Track>& tracks = answer->tracks;
+        qsizetype kept = 0;
+        for (qsizetype at = 0; at < tracks.size(); ++at) {
+            if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+            ks::Track& track = tracks[at];
+            if (seen.contains(track.id)) continue;
+            seen.insert(track.id);
+            itemKinds_.insert(track.id, ks::ItemKind::track);
+            if (const std::optional<QString>& album = answer->albumIds.at(at)) {
+                recordKindIfNew(*album, ks::ItemKind::album);
+                if (!itemLibraries_.contains(*album)) itemLibraries_.insert(*album, library.id);
             }
-            return track(*s, library);
-        };
-        QList<ks::Track> batch = co_await ks::mapInSlices(fresh, mapSong, clock_);
-        co_await guarded(life_, onBatch(std::move(batch)));
-        if (qsizetype(songs.size()) < songPage && (!expected || seen.size() >= *expected)) break;
-        offset += qint64(songs.size());
+            if (kept != at) tracks[kept] = std::move(track);
+            ++kept;
+        }
+        if (kept == 0) {
+            co_await guarded(life_, dropApart(std::move(tracks)));
+            break;
+        }
+        tracks.resize(kept);
+        co_await guarded(life_, onBatch(std::move(tracks)));
+        if (answer->listed < songPage && (!expected || seen.size() >= *expected)) break;
+        offset += qint64(answer->listed);
     }
     const bool enough = !expected || seen.size() >= *expected - *expected / 20;
     co_await guarded(life_, dropApart(std::move(seen)));

@@ -15,7 +15,7 @@ constexpr qsizetype trackBatch = 100;
 // What a search for a track that took a gone track's place asks for at most.
 constexpr int searchLimit = 50;
 
-QString folded(const QString& text) { return text.trimmed().toLower(); }
+QString foldedTitle(const QString& text) { return text.trimmed().toLower(); }
 
 // The last part of a path, on either kind of separator, without its last extension.
 QString bareFileName(const QString& path) {
@@ -343,7 +343,7 @@ QCoro::Task<std::optional<QString>> KeptFollowing::newTrack(QString tag, ks::Mus
     QList<ks::Track> candidates;
     QStringList withoutFile;
     for (const ks::Track& track : found.tracks) {
-        if (!matchKey.isEmpty() && folded(track.title) != matchKey) continue;
+        if (!matchKey.isEmpty() && foldedTitle(track.title) != matchKey) continue;
         if (track.file && !track.file->isEmpty()) {
             candidates.append(track);
         } else {

@@ -1,5 +1,6 @@
 #include "app/core/json_answer.h"
 
+#include "app/core/unreadable_answer.h"
 #include "ks_core/base/error.h"
 #include "tests/support/pending_actions.h"
 #include "tests/support/task_runner.h"
@@ -81,7 +82,8 @@ TEST(JsonAnswerDecode, failsWithTheParsersErrorOnEitherPath) {
     const QByteArray notJson = "{\"open\": [1, 2";
     const QString here = failureOf(JsonAnswer::decode(notJson, [&] { return QString::fromUtf8(notJson); }, 1024));
     const QString apart = failureOf(JsonAnswer::decode(notJson, [] { return QString(); }, 4));
-    EXPECT_TRUE(here.startsWith(QStringLiteral("The answer is not valid JSON: parse error at line 1, column 15:"))) << here.toStdString();
+    EXPECT_TRUE(here.startsWith(QStringLiteral("The answer could not be read: it is not valid JSON (parse error at line 1, column 15:")))
+        << here.toStdString();
     EXPECT_EQ(apart, here);
 }
 
@@ -123,8 +125,52 @@ TEST(JsonAnswerParse, givesWhatTheLibrarysOwnParseGives) {
             ours = failure.message();
         }
         // The library's message without its "[json.exception.…] " tag.
-        EXPECT_EQ(ours, QStringLiteral("The answer is not valid JSON: %1.")
+        EXPECT_EQ(ours, QStringLiteral("The answer could not be read: it is not valid JSON (%1).")
                             .arg(QString::fromStdString(expected.substr(expected.find("] ") + 2))));
+    }
+}
+
+// Nesting of any depth is refused past the limit, here and on a worker, before a value is built
+// whose copy or print would recurse once per level; up to the limit it reads as usual.
+TEST(JsonAnswerParse, refusesAnswersNestedPastTheLimit) {
+    const auto nested = [](std::size_t levels, const char* open, const char* close) {
+        QByteArray text;
+        for (std::size_t i = 0; i < levels; ++i) text += open;
+        text += "1";
+        for (std::size_t i = 0; i < levels; ++i) text += close;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool refused;
+    };
+    const std::size_t limit = JsonAnswer::depthLimit;
+    const std::vector<Case> cases{
+        {"arrays at the limit", nested(limit, "[", "]"), false},
+        {"arrays one past it", nested(limit + 1, "[", "]"), true},
+        {"objects and arrays at the limit", nested(limit / 2, R"({"a":[)", "]}"), false},
+        {"objects and arrays one past it", "[" + nested(limit / 2, R"({"a":[)", "]}") + "]", true},
+        {"a hundred thousand levels", R"({"subsonic-response":{"searchResult3":)" + nested(100'000, R"({"song":[)", "]}") + "}}", true},
+        {"a hundred thousand open arrays, never closed", QByteArray(100'000, '['), true},
+    };
+    const QString refusal =
+        QStringLiteral("The answer could not be read: it is nested more than %1 levels deep.").arg(limit);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QByteArray text = test.text;
+        const QString here = failureOf(JsonAnswer::decode(text, [&] { return QString::fromUtf8(text); }, text.size() + 1));
+        const QString apart = failureOf(JsonAnswer::decode(text, [] { return QString(); }, 1));
+        EXPECT_EQ(here, test.refused ? refusal : QString());
+        EXPECT_EQ(apart, here);
+    }
+    try {
+        (void)JsonAnswer::parseUtf8(nested(limit + 1, "[", "]"));
+        ADD_FAILURE() << "a refused answer parsed";
+    } catch (const app::UnreadableAnswer& failure) {
+        EXPECT_EQ(failure.reason(), QStringLiteral("it is nested more than %1 levels deep").arg(limit));
+        EXPECT_EQ(failure.toldAs(QStringLiteral("The Subsonic answer could not be read")).message(),
+                  QStringLiteral("The Subsonic answer could not be read: it is nested more than %1 levels deep.").arg(limit));
     }
 }
 
@@ -179,7 +225,7 @@ TEST(JsonAnswerRead, parsesLargeAnswersUnderOneGateOneAtATimeInTheOrderAsked) {
     auto second = readAnswer(2, answerOfSize(JsonAnswer::readThreshold));
     auto third = readAnswer(3, answerOfSize(JsonAnswer::readThreshold + 1));
 
-    EXPECT_TRUE(failureOf(std::move(first)).startsWith(QStringLiteral("The answer is not valid JSON")));
+    EXPECT_TRUE(failureOf(std::move(first)).startsWith(QStringLiteral("The answer could not be read: it is not valid JSON")));
     EXPECT_EQ(runTask(std::move(second)), 9);
     EXPECT_EQ(runTask(std::move(third)), 10);
     EXPECT_EQ(converted, (std::vector<int>{2, 3}));

@@ -17,22 +17,22 @@ using app::EqTap;
 
 namespace {
 
-constexpr int rate = 44100;
+constexpr int toneRate = 44100;
 
 // Ten seconds of a stereo tone; every read is recorded.
 struct ToneTrack {
     std::vector<float> samples;
     std::vector<std::pair<qint64, qint64>> reads; // frames
-    ToneTrack() : samples(2 * 10 * rate) {
+    ToneTrack() : samples(2 * 10 * toneRate) {
         for (size_t i = 0; i < samples.size() / 2; ++i) {
-            samples[2 * i] = float(0.4 * std::sin(2 * std::numbers::pi * 300 * double(i) / rate));
-            samples[2 * i + 1] = float(0.2 * std::sin(2 * std::numbers::pi * 5000 * double(i) / rate));
+            samples[2 * i] = float(0.4 * std::sin(2 * std::numbers::pi * 300 * double(i) / toneRate));
+            samples[2 * i + 1] = float(0.2 * std::sin(2 * std::numbers::pi * 5000 * double(i) / toneRate));
         }
     }
     app::SampleReader reader() {
         return [this](double from, double to) {
-            const qint64 a = std::llround(from * rate);
-            const qint64 b = std::llround(to * rate);
+            const qint64 a = std::llround(from * toneRate);
+            const qint64 b = std::llround(to * toneRate);
             reads.emplace_back(a, b);
             std::vector<float> out(size_t(2 * (b - a)), 0.0f);
             for (qint64 f = std::max<qint64>(a, 0); f < std::min<qint64>(b, qint64(samples.size() / 2)); ++f) {
@@ -44,8 +44,8 @@ struct ToneTrack {
     }
     // The frames [a, b) through a fresh DSP that started at `start` (zeros before the track).
     std::vector<float> reference(const EqChainRequest& request, qint64 start, qint64 a, qint64 b) {
-        EqDsp dsp(request, rate);
-        std::vector<float> all = reader()(double(start) / rate, double(b) / rate);
+        EqDsp dsp(request, toneRate);
+        std::vector<float> all = reader()(double(start) / toneRate, double(b) / toneRate);
         reads.pop_back();
         dsp.process(all);
         return {all.begin() + 2 * (a - start), all.end()};
@@ -65,7 +65,7 @@ EqChainRequest boost() {
 
 TEST(EqTapTest, FollowingWindowsAreFilteredOnceFromARunIn) {
     ToneTrack track;
-    EqTap tap(track.reader(), EqDsp(boost(), rate));
+    EqTap tap(track.reader(), EqDsp(boost(), toneRate));
     std::vector<float> read;
     // Fifty windows of 20 ms from 1 s on.
     for (int i = 0; i < 50; ++i) {
@@ -100,10 +100,10 @@ TEST(EqTapTest, AJumpBackOrFarAheadStartsAgainWithARunIn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ToneTrack track;
-        EqTap tap(track.reader(), EqDsp(boost(), rate));
+        EqTap tap(track.reader(), EqDsp(boost(), toneRate));
         tap.read(1.0, 2.0);
         tap.read(2.0, 2.02);
-        const qint64 start = std::llround(c.second * rate);
+        const qint64 start = std::llround(c.second * toneRate);
         const std::vector<float> window = tap.read(c.second, c.second + 0.02);
         if (c.restarts) {
             EXPECT_EQ(track.reads.back().first, start - 8820);
@@ -115,7 +115,7 @@ TEST(EqTapTest, AJumpBackOrFarAheadStartsAgainWithARunIn) {
     }
     // Before the start of the track the run-in is silence; an empty window is empty.
     ToneTrack track;
-    EqTap tap(track.reader(), EqDsp(boost(), rate));
+    EqTap tap(track.reader(), EqDsp(boost(), toneRate));
     EXPECT_EQ(tap.read(0.0, 0.01), track.reference(boost(), -8820, 0, 441));
     EXPECT_EQ(track.reads.back().first, 0);
     EXPECT_TRUE(tap.read(0.5, 0.5).empty());
@@ -134,9 +134,9 @@ EqBand dynamicBand(EqShape shape, EqPlace place = EqPlace::both) {
 }
 
 std::vector<float> sine(double frequency, double amplitude, double seconds) {
-    std::vector<float> out(size_t(2 * seconds * rate));
+    std::vector<float> out(size_t(2 * seconds * toneRate));
     for (size_t i = 0; i < out.size() / 2; ++i)
-        out[2 * i] = out[2 * i + 1] = float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
+        out[2 * i] = out[2 * i + 1] = float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / toneRate));
     return out;
 }
 

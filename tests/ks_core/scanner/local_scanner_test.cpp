@@ -16,12 +16,18 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +56,7 @@ public:
         }
         return entries;
     }
+    std::optional<QList<Entry>> listNative(const QByteArray& folder) const override { return system().listNative(folder); }
     std::optional<Status> status(const QString& path) const override {
         if (onStatus) onStatus(path);
         auto status = system().status(caseBlind ? stored(path) : path);
@@ -810,6 +817,64 @@ TEST_F(ScannerTest, aFileSystemNoLongerMountedWhereTheRowsCameFromDeletesNothing
     lister->devices.clear();
 }
 
+// A file system of its own (a tmpfs) mounted on a folder inside the library, then unmounted: its
+// rows wait as those of an unreadable folder until it is back, full and partial scans alike. Once
+// its files are found in the bare folder itself, the folder is an ordinary one again.
+TEST_F(ScannerTest, aSubfolderWhoseMountIsGoneKeepsItsRows) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    const QString mountPoint = at("Mounted");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const QByteArray native = QFile::encodeName(mountPoint);
+    const auto mount = [&] { return ::mount("ks-scan-test", native.constData(), "tmpfs", 0, "size=16m") == 0; };
+    if (!mount()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs: " << std::strerror(errno);
+    bool mounted = true;
+    const auto unmount = [&] {
+        if (mounted) mounted = ::umount2(native.constData(), 0) != 0;
+        return !mounted;
+    };
+    const auto unmountAtEnd = qScopeGuard([&] { unmount(); });
+
+    const std::vector<std::pair<QString, FixtureSound>> below{{"Mounted/B/1.flac", soundOf(AudioFormat::Flac)},
+                                                              {"Mounted/B/2.flac", soundOf(AudioFormat::Flac)},
+                                                              {"Mounted/3.flac", soundOf(AudioFormat::Flac)}};
+    AudioFixtures::makeAll(music, {{"A/1.flac", soundOf(AudioFormat::Flac)},
+                                   {"A/2.flac", soundOf(AudioFormat::Flac)},
+                                   {"A/3.flac", soundOf(AudioFormat::Flac)}});
+    AudioFixtures::makeAll(music, below);
+    EXPECT_FALSE(scan().back().error.has_value());
+    ASSERT_EQ(trackCount(), 6);
+    const auto mountedId = idOf("Mounted/B/1.flac");
+
+    ASSERT_TRUE(unmount());
+    ASSERT_FALSE(QFileInfo::exists(at("Mounted/B/1.flac")));
+    for (const auto& changed : {std::optional<QStringList>(), std::optional<QStringList>(QStringList{at("Mounted/B/1.flac")}),
+                                std::optional<QStringList>(QStringList{at("Mounted")}), std::optional<QStringList>()}) {
+        SCOPED_TRACE(changed ? changed->join(u' ').toStdString() : "full");
+        clock.advance(1000);
+        const auto messages = scan(changed);
+        EXPECT_EQ(messages.back().error, QStringLiteral("Couldn't read ") + mountPoint);
+        EXPECT_EQ(trackCount(), 6);
+    }
+
+    // Mounted again: an ordinary scan, the rows kept under their ids.
+    ASSERT_TRUE(mount());
+    mounted = true;
+    AudioFixtures::makeAll(music, below);
+    EXPECT_FALSE(scan().back().error.has_value());
+    EXPECT_EQ(trackCount(), 6);
+    EXPECT_EQ(idOf("Mounted/B/1.flac"), mountedId);
+
+    // Its files copied into the bare folder for good: an ordinary folder, whose deletions count.
+    ASSERT_TRUE(unmount());
+    AudioFixtures::makeAll(music, below);
+    EXPECT_FALSE(scan().back().error.has_value());
+    EXPECT_EQ(trackCount(), 6);
+    ASSERT_TRUE(QFile::remove(at("Mounted/3.flac")));
+    EXPECT_FALSE(scan().back().error.has_value());
+    EXPECT_EQ(trackCount(), 5);
+    EXPECT_FALSE(idOf("Mounted/3.flac"));
+}
+
 TEST_F(ScannerTest, aCaseOnlyRenameOnACaseInsensitiveFileSystemKeepsTheRow) {
     AudioFixtures::makeAll(music, {{"Abba/Song.flac", soundOf(AudioFormat::Flac)},
                                    {"Beta/x.flac", soundOf(AudioFormat::Flac)},
@@ -884,8 +949,21 @@ TEST_F(ScannerTest, companionFilesAreSkippedAndUnreadableNamesAreCounted) {
     writeBytes(at("A/._song.flac"), QByteArray("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        ", 24));
     writeBytes(at("._top.mp3"), QByteArray("\x00\x05\x16\x07", 4));
     const QByteArray song = kstest::bytesOfFile(at("A/song.flac"));
-    for (const QByteArray& name : {QByteArray("B/caf\xe9.flac"), QByteArray("B/\xff\xfe.MP3"), QByteArray("B/r\xe9sum\xe9.txt")}) {
-        QDir().mkpath(at("B"));
+    // Files whose names are not UTF-8, and files of any name in folders whose names are not: the
+    // audio among them (two beside B's other files, three below the folder "Ny\xe5") is counted.
+    QDir().mkpath(at("B"));
+    // Qt cannot remove what it cannot name: the temporary folder goes with these gone first.
+    const auto removeRaw = qScopeGuard([this] {
+        const std::string root = QFile::encodeName(music).toStdString();
+        std::error_code ignored;
+        std::filesystem::remove_all(root + "/B", ignored);
+        std::filesystem::remove_all(root + "/Ny\xe5", ignored);
+    });
+    for (const QByteArray& folder : {QByteArray("Ny\xe5"), QByteArray("Ny\xe5/Disc \xb2")})
+        ASSERT_EQ(::mkdir((QFile::encodeName(music) + '/' + folder).constData(), 0755), 0);
+    for (const QByteArray& name : {QByteArray("B/caf\xe9.flac"), QByteArray("B/\xff\xfe.MP3"), QByteArray("B/r\xe9sum\xe9.txt"),
+                                   QByteArray("Ny\xe5/one.flac"), QByteArray("Ny\xe5/cover.jpg"),
+                                   QByteArray("Ny\xe5/Disc \xb2/two.flac"), QByteArray("Ny\xe5/Disc \xb2/thr\xe9\xe9.ogg")}) {
         const QByteArray path = QFile::encodeName(music) + '/' + name;
         const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
@@ -899,7 +977,7 @@ TEST_F(ScannerTest, companionFilesAreSkippedAndUnreadableNamesAreCounted) {
     EXPECT_EQ(trackCount(), 1);
     EXPECT_TRUE(idOf("A/song.flac"));
     EXPECT_EQ(messages.back().error,
-              QStringLiteral("Couldn't read ") + at("Locked") + QStringLiteral("; 2 files with names that cannot be read were skipped"));
+              QStringLiteral("Couldn't read ") + at("Locked") + QStringLiteral("; 5 files with names that cannot be read were skipped"));
 }
 
 TEST_F(ScannerTest, aFolderTakesItsCoverFromTheFirstFileThatHasOneWhateverIsReadAhead) {

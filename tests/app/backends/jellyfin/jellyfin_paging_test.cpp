@@ -1,5 +1,6 @@
 #include "app/backends/jellyfin/jellyfin_backend.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
+#include "tests/support/hostile_answers.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,31 @@ TEST(JellyfinPaging, TheCallersLimitIsReplacedAndAFailingPageFailsTheRead) {
         EXPECT_EQ(failure.status(), 503);
         EXPECT_EQ(failure.path(), QStringLiteral("Items"));
     }
+}
+
+// A hostile server's page: nested 100,000 levels deep, or 1.5 GiB long (made up as it is sent).
+TEST(JellyfinPaging, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSentence) {
+    FakeJellyfinServer server({{QStringLiteral("m1"), QStringLiteral("Music"), 10}});
+    auto backend = server.backend();
+    runTask(backend->load());
+    struct Case {
+        const char* name;
+        Reply reply;
+        QString failure;
+    };
+    const std::vector<Case> cases{
+        {"100,000 levels deep", Reply::json(kstest::deeplyNested(100'000, R"({"Items":[)", R"(],"TotalRecordCount":1})")),
+         QStringLiteral("The Jellyfin server's answer could not be read: it is nested more than 256 levels deep.")},
+        {"1.5 GiB", kstest::hugeAnswer(true),
+         QStringLiteral("The Jellyfin server's answer could not be read: it is larger than 128 MB.")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        server.http.route("GET", QStringLiteral("/Items"), test.reply);
+        EXPECT_EQ(kstest::failureOf(backend->tracks(std::nullopt), std::chrono::seconds(60)), test.failure);
+    }
+    ASSERT_EQ(server.http.madeUpSendings().size(), 1);
+    EXPECT_FALSE(server.http.madeUpSendings().front().whole);
 }
 
 TEST(JellyfinPaging, ReadTracksHandsEveryPageOfOneLibraryBeforeTheNext) {

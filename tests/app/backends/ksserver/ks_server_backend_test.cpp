@@ -1,6 +1,7 @@
 #include "app/backends/ksserver/ks_server_backend.h"
 #include "app/backends/ksserver/ks_server_exception.h"
 #include "tests/app/backends/ksserver/fake_ks_server.h"
+#include "tests/support/hostile_answers.h"
 #include "tests/support/task_runner.h"
 
 #include "ks_core/unsupported_error.h"
@@ -164,6 +165,15 @@ TEST_F(KsServerBackendTest, ATokenHandedOutMidSessionIsUsedFromTheNextRequestOn)
     }
     EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(backend->token(), QStringLiteral("tok-2"));
+}
+
+// A hostile server's page, nested 100,000 levels deep, fails the read with the source's sentence.
+TEST_F(KsServerBackendTest, APageNestedTooDeepFailsTheReadWithTheSourcesSentence) {
+    const auto backend = loaded();
+    const QByteArray deep = kstest::deeplyNested(100'000, R"({"items":[)", "]}");
+    server.tls().route("GET", QStringLiteral("/v1/tracks"), [deep](const auto&) { return kstest::TestTlsServer::Reply::json(deep); });
+    EXPECT_EQ(kstest::failureOf(backend->tracks(std::nullopt), std::chrono::seconds(60)),
+              QStringLiteral("The KS Server sent an answer this app can't read: it is nested more than 256 levels deep."));
 }
 
 TEST_F(KsServerBackendTest, SignOutEndsThisDevicesSignInOnlyOnceTheAccountIsKnown) {

@@ -1,5 +1,6 @@
 #include "app/backends/plex/plex_backend.h"
 #include "tests/app/backends/plex/fake_plex_server.h"
+#include "tests/support/hostile_answers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/temp_app_support.h"
@@ -35,6 +36,32 @@ QStringList expectedIds(const QString& section, qint64 count) {
     QStringList ids;
     for (qint64 i = 0; i < count; ++i) ids.append(section + QStringLiteral("%1").arg(100000 + i));
     return ids;
+}
+
+// A hostile server's page: nested 100,000 levels deep, or 1.5 GiB long (made up as it is sent).
+TEST(PlexBackendReads, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSentence) {
+    FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 10}});
+    auto backend = server.backend();
+    runTask(backend->load());
+    struct Case {
+        const char* name;
+        TestHttpServer::Reply reply;
+        QString failure;
+    };
+    const std::vector<Case> cases{
+        {"100,000 levels deep",
+         TestHttpServer::Reply::json(kstest::deeplyNested(100'000, R"({"MediaContainer":{"size":1,"Metadata":[)", "]}}")),
+         QStringLiteral("The Plex server's answer could not be read: it is nested more than 256 levels deep.")},
+        {"1.5 GiB", kstest::hugeAnswer(true),
+         QStringLiteral("The Plex server's answer could not be read: it is larger than 128 MB.")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        server.http.route("GET", QStringLiteral("/library/sections/1/all"), test.reply);
+        EXPECT_EQ(kstest::failureOf(backend->tracks(std::nullopt), std::chrono::seconds(60)), test.failure);
+    }
+    ASSERT_EQ(server.http.madeUpSendings().size(), 1);
+    EXPECT_FALSE(server.http.madeUpSendings().front().whole);
 }
 
 TEST(PlexBackendLoad, ReadsIdentityAndOnlyMusicSections) {

@@ -4,15 +4,18 @@
 #include "app/backends/subsonic/subsonic_errors.h"
 #include "app/backends/subsonic/subsonic_mapping.h"
 #include "app/backends/subsonic/subsonic_request.h"
+#include "app/core/json_answer.h"
 #include "ks_core/models/json_format_error.h"
 #include "ks_core/unsupported_error.h"
 #include "tests/app/backends/subsonic/subsonic_fake.h"
+#include "tests/support/hostile_answers.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QTimer>
 #include <QRegularExpression>
 
 using namespace std::chrono_literals;
@@ -700,6 +703,67 @@ TEST_F(Subsonic, searchMergesLibrariesAndFindsPlaylistsByName) {
     fake.server.clearRequests();
     runTask(b->search("   ", 10));
     EXPECT_TRUE(fake.server.requests().isEmpty());
+}
+
+// A hostile server: an answer nested 100,000 levels deep, and answers of 1.5 GiB that the server
+// makes up as it sends them. Each fails the read with the source's sentence, and a large one is
+// cut off early: the server never gets to send it whole.
+TEST_F(Subsonic, answersNestedTooDeepOrTooLargeFailWithTheSourcesSentence) {
+    fake.basics();
+    auto b = loaded();
+    fake.on("getPlaylists", Json{{"playlists", Json::object()}});
+    struct Case {
+        const char* name;
+        Reply reply;
+        QString failure;
+    };
+    const std::vector<Case> cases{
+        {"100,000 levels deep",
+         Reply::json(kstest::deeplyNested(100'000, R"({"subsonic-response":{"status":"ok","searchResult3":{"song":[)", "]}}}")),
+         QStringLiteral("The Subsonic answer could not be read: it is nested more than 256 levels deep.")},
+        {"1.5 GiB, its length declared", kstest::hugeAnswer(true),
+         QStringLiteral("The Subsonic answer could not be read: it is larger than 128 MB.")},
+        {"1.5 GiB, its length unknown", kstest::hugeAnswer(false),
+         QStringLiteral("The Subsonic answer could not be read: it is larger than 128 MB.")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Reply reply = test.reply;
+        fake.on("search3", [reply](const QUrlQuery&) { return reply; });
+        EXPECT_EQ(kstest::failureOf(b->search("abba", 10), 120s), test.failure);
+    }
+    const auto sendings = fake.server.madeUpSendings();
+    ASSERT_EQ(sendings.size(), 2);
+    for (const auto& sent : sendings) EXPECT_FALSE(sent.whole);
+}
+
+// One page that lists 200,000 albums (asked for 500) is parsed and mapped on a worker: the UI
+// thread's event loop goes on turning while it is.
+TEST_F(Subsonic, aHugeAlbumPageIsReadWhileTheEventLoopTurns) {
+    fake.basics();
+    auto b = loaded();
+    constexpr int listed = 200'000;
+    QByteArray page = R"({"subsonic-response":{"status":"ok","albumList2":{"album":[)";
+    for (int i = 0; i < listed; ++i) {
+        if (i > 0) page += ',';
+        page += R"({"id":"al)" + QByteArray::number(i) + R"(","name":"Album )" + QByteArray::number(i) + R"(","artist":"Ann"})";
+    }
+    page += "]}}}";
+    fake.on("getAlbumList2", [page](const QUrlQuery& q) {
+        return q.queryItemValue("offset") == "0" ? Reply::json(page) : SubsonicFake::ok({{"albumList2", Json::object()}});
+    });
+    int turnsWhileApart = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (app::JsonAnswer::hasQueue(b.get())) ++turnsWhileApart;
+    });
+    beat.start();
+    const QList<ks::Album> albums = runTask(b->albums(std::nullopt), 240s);
+    beat.stop();
+    ASSERT_EQ(albums.size(), listed);
+    EXPECT_EQ(albums.front().title, QStringLiteral("Album 0"));
+    EXPECT_GT(turnsWhileApart, 0);
 }
 
 TEST_F(Subsonic, appearancesAndCreditsShareOneSongSearchForAWhile) {
