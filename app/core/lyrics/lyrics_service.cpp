@@ -9,8 +9,6 @@
 namespace app {
 namespace {
 
-const QString localFoldersTag = QStringLiteral("f");
-
 LyricsState::Ptr noLibrary() {
     static const LyricsState::Ptr state =
         LyricsState::failed(std::make_exception_ptr(ks::Error(QStringLiteral("No library is connected"))));

@@ -6,6 +6,9 @@ namespace app {
 
 // The combined library names an item by its source's tag, "~", and the source's own (raw) id.
 
+// The tag of the user's own folders and shares.
+inline const QString localFoldersTag = QStringLiteral("f");
+
 // The tag of a tagged id: the text before the first "~" when one comes after the first
 // character; empty otherwise.
 inline QString tagOfId(const QString& id) {

@@ -8,8 +8,6 @@
 namespace app {
 namespace {
 
-const QString localFoldersTag = QStringLiteral("f");
-
 QString pathWithoutExtension(const QString& path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const qsizetype separator = path.lastIndexOf(QLatin1Char('/'));
