@@ -112,6 +112,21 @@ public:
         throw std::runtime_error(("it did not settle within 20 s: " + why).toStdString());
     }
 
+    // The window's picture once it is drawn at the scene's size: under X the window manager's
+    // answer to a resize comes a frame or more after the window asked for it.
+    static QImage grabAtSize(QQuickWindow& window, QSize size) {
+        const QSize wanted = size * window.devicePixelRatio();
+        QImage picture = window.grabWindow();
+        for (int tries = 0; picture.size() != wanted && tries < 50; ++tries) {
+            if (window.size() != size) window.resize(size);
+            window.requestUpdate();
+            kstest::runUntil([] { return false; }, std::chrono::milliseconds(100));
+            picture = window.grabWindow();
+        }
+        if (picture.size() != wanted) throw std::runtime_error("the window was never drawn at its full size");
+        return picture;
+    }
+
     // Shows the scene in a borderless window of its root's size at the screen's corner, and saves
     // it once it has settled. Answers false (having said why) when it failed.
     bool render(const QFileInfo& file, const QDir& out) {
@@ -136,7 +151,7 @@ public:
             settle(scene);
             // In a scene that moves for ever, what the last frame started ends before the picture.
             if (root->property("endless").toBool()) clock_.skipAhead(60'000);
-            const QImage picture = window.grabWindow();
+            const QImage picture = grabAtSize(window, QSize(int(root->width()), int(root->height())));
             const QString path = out.filePath(name + QStringLiteral(".png"));
             if (!picture.save(path)) throw std::runtime_error("the picture could not be saved");
             std::printf("%s\n", qPrintable(path));

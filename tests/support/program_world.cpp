@@ -2,6 +2,7 @@
 
 #include "app/backends/local/local_backend.h"
 #include "app/composition.h"
+#include "app/core/lyrics/app_lyrics.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_state.h"
@@ -130,6 +131,7 @@ void ProgramWorld::prepare(QQmlEngine& engine) {
     app::FxArtImages::shared().install(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("stores"), &stores());
     engine.rootContext()->setContextProperty(QStringLiteral("screens"), new app::ScreenComponents(engine, &engine));
+    engine.rootContext()->setContextProperty(QStringLiteral("appLyrics"), static_cast<QObject*>(composition().lyrics()));
 }
 
 std::unique_ptr<QmlScene> ProgramWorld::show(const QString& qml, QSize size) {
