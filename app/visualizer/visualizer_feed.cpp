@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -148,8 +149,7 @@ void VisualizerFeed::onPlayer() {
     if (target && loadingId_.isEmpty()) load(*target);
 }
 
-QCoro::Task<void> VisualizerFeed::load(ks::Track track) {
-    QPointer<VisualizerFeed> self(this);
+void VisualizerFeed::load(const ks::Track& track) {
     loadingId_ = track.id;
     if (auto cached = read(track)) {
         remove(track.id);
@@ -158,11 +158,11 @@ QCoro::Task<void> VisualizerFeed::load(ks::Track track) {
         Q_EMIT changed();
         tempoOf(cached);
         again();
-        co_return;
+        return;
     }
     if (users_ == 0) {
         loadingId_.clear();
-        co_return;
+        return;
     }
     QString uri;
     try {
@@ -175,18 +175,26 @@ QCoro::Task<void> VisualizerFeed::load(ks::Track track) {
         loadingId_.clear();
         failed_.insert(track.id);
         again();
-        co_return;
+        return;
     }
     analysis_ = startAnalysis(uri);
     analysisId_ = track.id;
+    const quint64 run = ++analysisRun_;
     const std::shared_ptr<TrackFeatures> features = analysis_->features();
     remove(track.id);
     map_.emplace_back(track.id, features);
-    const auto forwarding = connect(analysis_.get(), &TrackAnalysis::changed, this, &VisualizerFeed::changed);
-    const bool succeeded = co_await analysis_->done(analysisTimeoutMs);
-    if (!self) co_return;
-    disconnect(forwarding);
-    if (analysis_ && !analysis_->succeeded()) analysis_->cancel();
+    connect(analysis_.get(), &TrackAnalysis::changed, this, &VisualizerFeed::changed);
+    // Connections rather than a wait: when the feed goes, nothing of this load is left waiting.
+    // The end is taken on a later turn, outside the analysis's own signal, since it lets go of it.
+    const auto ended = [this, run, track, features](bool succeeded) {
+        if (run == analysisRun_ && analysis_) analysisEnded(track, features, succeeded);
+    };
+    connect(analysis_.get(), &TrackAnalysis::finished, this, ended, Qt::QueuedConnection);
+    QTimer::singleShot(analysisTimeoutMs, this, [ended] { ended(false); });
+}
+
+void VisualizerFeed::analysisEnded(const ks::Track& track, const std::shared_ptr<TrackFeatures>& features, bool succeeded) {
+    if (!analysis_->succeeded()) analysis_->cancel();
     analysis_.reset();
     analysisId_.clear();
     loadingId_.clear();

@@ -67,7 +67,8 @@ Q_SIGNALS:
 
 private:
     void onPlayer();
-    QCoro::Task<void> load(ks::Track track);
+    void load(const ks::Track& track);
+    void analysisEnded(const ks::Track& track, const std::shared_ptr<TrackFeatures>& features, bool succeeded);
     void again();
     bool cancelledFor(const ks::Track& track) const;
     std::shared_ptr<TrackFeatures> read(const ks::Track& track);
@@ -82,6 +83,7 @@ private:
     std::vector<std::pair<QString, std::shared_ptr<TrackFeatures>>> map_; // in insertion order
     std::unique_ptr<TrackAnalysis> analysis_;
     QString analysisId_;
+    quint64 analysisRun_ = 0; // which analysis an end or a time-out belongs to
     QString loadingId_;
     QSet<QString> failed_;
     std::optional<QString> lastTarget_;

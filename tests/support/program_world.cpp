@@ -9,6 +9,7 @@
 #include "app/store_tree.h"
 #include "app/ui/fx/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
+#include "app/visualizer/track_analysis.h"
 #include "tests/support/task_runner.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,9 @@ ProgramWorld::~ProgramWorld() {
         }
         composition_.reset();
     }
+    // An analysis that the quit's limit left running stops, and its worker and thread go; the waits
+    // on what has gone end on these turns too.
+    (void)runUntil([] { return app::TrackAnalysis::liveWorkers() == 0; }, 30s);
     // What the quit let go of goes now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QNetworkProxyFactory::setApplicationProxyFactory(nullptr);

@@ -59,11 +59,6 @@ QJSValue firstLine(const QJSValue& entries, const std::function<bool(const QStri
 
 } // namespace
 
-FxMenuHost::FxMenuHost(QObject* parent) : QObject(parent) {
-    // The engine may make the singleton itself: the first host made is the process's host.
-    if (!theHost) theHost = this;
-}
-
 FxMenuHost::~FxMenuHost() {
     if (theHost == this) theHost = nullptr;
 }

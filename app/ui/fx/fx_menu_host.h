@@ -27,7 +27,6 @@ class FxMenuHost : public QObject {
     Q_PROPERTY(bool menuOpen READ menuOpen NOTIFY menuOpenChanged)
 
 public:
-    explicit FxMenuHost(QObject* parent = nullptr);
     ~FxMenuHost() override;
     static FxMenuHost* create(QQmlEngine*, QJSEngine*);
     static FxMenuHost& instance();
@@ -83,6 +82,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Made only by `instance`: with a default constructor in reach, each engine would make a host
+    // of its own and leave `create` unused.
+    FxMenuHost() = default;
     void setOpen(QQuickItem* menu);
     void watch(QQuickWindow* window);
     QJSValue entryValue(const QJSValue& entries, const FxMenuEntry& found) const;

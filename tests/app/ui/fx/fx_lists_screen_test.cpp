@@ -171,6 +171,37 @@ TEST(FxMenuScreen, escapeClosesTheFlyoutFirstAndARightPressOutsideClosesAtOnce) 
     ASSERT_TRUE(kstest::runUntil([&] { return menuGone(scene); }, 5s));
 }
 
+// The host the program's own code reads is the one every window's QML opens menus through, also
+// when the program asks for it before any window does and while several engines come and go.
+TEST(FxMenuScreen, theProgramAndEveryEngineShareOneHost) {
+    app::FxMenuHost& host = app::FxMenuHost::instance();
+    const auto openIn = [](QmlScene& scene, int x) {
+        QMetaObject::invokeMethod(scene.root(), "openAt", Q_ARG(QVariant, x), Q_ARG(QVariant, 100));
+        return scene.root()->property("menuItem").value<QQuickItem*>();
+    };
+    QmlScene first(menuScene, QSize(900, 600));
+    QQuickItem* firstMenu = openIn(first, 100);
+    ASSERT_NE(firstMenu, nullptr);
+    EXPECT_EQ(host.openMenu(), firstMenu);
+    {
+        // A menu of a second window closes the first window's; Escape there reaches the host.
+        QmlScene second(menuScene, QSize(900, 600));
+        QQuickItem* secondMenu = openIn(second, 300);
+        ASSERT_NE(secondMenu, nullptr);
+        EXPECT_EQ(host.openMenu(), secondMenu);
+        EXPECT_TRUE(firstMenu->property("closing").toBool());
+        ASSERT_TRUE(kstest::runUntil([&] { return menuBox(second) != nullptr && menuBox(first) == nullptr; }, 5s));
+        second.keyClick(Qt::Key_Escape);
+        EXPECT_FALSE(host.menuOpen());
+        ASSERT_TRUE(kstest::runUntil([&] { return menuGone(second); }, 5s));
+    }
+    // Once the second engine has gone, the first window's menus still go through the same host.
+    EXPECT_NE(openIn(first, 100), nullptr);
+    EXPECT_TRUE(host.menuOpen());
+    host.closeCurrent();
+    ASSERT_TRUE(kstest::runUntil([&] { return menuGone(first); }, 5s));
+}
+
 const QString badges = QStringLiteral(R"(
 import QtQuick
 import Kestrand

@@ -164,11 +164,7 @@ TEST_F(ListingScreens, genresGridAndList) {
     ASSERT_TRUE(runUntil([&] { return visibleItem(QStringLiteral("genreMapMissing")) != nullptr; }));
 }
 
-// A suite of its own, so that it runs in a process of its own: after another screen's engine has
-// gone in the same process, the menu this test opens is deleted as soon as it is made.
-class ListingMenus : public ListingScreens {};
-
-TEST_F(ListingMenus, tracksListSelectsARangeAndAllAndOpensTheGenreMenu) {
+TEST_F(ListingScreens, tracksListSelectsARangeAndAllAndOpensTheGenreMenu) {
     TracksPage* page = open<TracksPage>(QStringLiteral("TracksScreen"),
                                         [this](TracksPage& p) { return p.body() == QStringLiteral("tracks") && !p.genreChip()->inert() &&
                                                                        scene_->items(QStringLiteral("trackTile")).size() >= 8; });
