@@ -12,6 +12,7 @@
 #include "bench/ready_player.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
+#include "tests/support/scanned_library.h"
 #include "tests/support/task_runner.h"
 
 #include <benchmark/benchmark.h>
@@ -75,21 +76,8 @@ struct Library {
         QDir().mkpath(support);
         const QString dbPath = support + QStringLiteral("/library.db");
         {
-            auto local = ks::LocalDb::open(dbPath);
-            const QString folder = dir.filePath(QStringLiteral("Music"));
-            const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
-            ks::SqliteTransaction transaction(local.db());
-            int i = 0;
-            for (kstest::TrackRow row : kstest::randomLibrary(library, libraryTracks, 7)) {
-                row.path = folder + QStringLiteral("/F%1/%2.flac").arg(i % 2000).arg(i);
-                ++i;
-                kstest::insertTrack(local.db(), row);
-            }
-            local.db().run(QStringLiteral("UPDATE tracks SET reader_version = ?, duration_ms = 120000 + (id % 300) * 1000"),
-                           qint64(ks::LocalDb::readerVersion));
-            local.markScanned(library);
-            transaction.commit();
-            local.rebuildIndex(library);
+            kstest::writeScannedLibrary(dbPath, dir.filePath(QStringLiteral("Music")), libraryTracks, 2000, 7,
+                                        QStringLiteral("duration_ms = 120000 + (id % 300) * 1000"));
         }
         source = kstest::runTask(app::LocalBackend::open(support + QStringLiteral("/art"), dbPath), 120s);
         combined.setSources(source.get(), {});

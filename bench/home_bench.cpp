@@ -17,6 +17,7 @@
 #include "ks_core/library_db/local_db.h"
 #include "tests/app/ui/library/pages_fixture.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
+#include "tests/support/scanned_library.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
@@ -51,23 +52,11 @@ struct Library {
         const QString support = stores.dir.filePath(QStringLiteral("support"));
         QDir().mkpath(support);
         {
-            auto local = ks::LocalDb::open(support + QStringLiteral("/library.db"));
-            const QString folder = stores.dir.filePath(QStringLiteral("Music"));
-            const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
-            ks::SqliteTransaction transaction(local.db());
-            int i = 0;
-            for (kstest::TrackRow row : kstest::randomLibrary(library, libraryTracks, 11)) {
-                row.path = folder + QStringLiteral("/F%1/%2.flac").arg(i % 2000).arg(i);
-                ++i;
-                kstest::insertTrack(local.db(), row);
-            }
             // One track in fifty has been played.
-            local.db().run(QStringLiteral("UPDATE tracks SET reader_version = ?, duration_ms = 120000 + (id % 300) * 1000, "
-                                          "last_played = CASE WHEN id % 50 = 0 THEN 1700000000000 + id ELSE NULL END"),
-                           qint64(ks::LocalDb::readerVersion));
-            local.markScanned(library);
-            transaction.commit();
-            local.rebuildIndex(library);
+            kstest::writeScannedLibrary(support + QStringLiteral("/library.db"), stores.dir.filePath(QStringLiteral("Music")),
+                                        libraryTracks, 2000, 11,
+                                        QStringLiteral("duration_ms = 120000 + (id % 300) * 1000, "
+                                                       "last_played = CASE WHEN id % 50 = 0 THEN 1700000000000 + id ELSE NULL END"));
         }
         state = std::make_unique<app::AppState>(app::AppStateParts{stores.combined, stores.settings, stores.secrets, stores.notices,
                                                                    nullptr, nullptr, nullptr, nullptr, support});

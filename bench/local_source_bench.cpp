@@ -11,6 +11,7 @@
 #include "bench/bench_watch.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
+#include "tests/support/scanned_library.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/task_runner.h"
 
@@ -45,20 +46,7 @@ double residentBytes() {
 
 // Writes a scanned folder library of `tracks` rows, read by the current tag reader.
 qint64 writeLibrary(const QString& dbPath, const QString& folder, int tracks, int folders) {
-    auto local = ks::LocalDb::open(dbPath);
-    const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
-    ks::SqliteTransaction transaction(local.db());
-    int i = 0;
-    for (kstest::TrackRow row : kstest::randomLibrary(library, tracks, 7)) {
-        row.path = folder + QStringLiteral("/F%1/%2.flac").arg(i % folders).arg(i);
-        ++i;
-        kstest::insertTrack(local.db(), row);
-    }
-    local.db().run(QStringLiteral("UPDATE tracks SET reader_version = ?"), qint64(ks::LocalDb::readerVersion));
-    local.markScanned(library);
-    transaction.commit();
-    local.rebuildIndex(library);
-    return library;
+    return kstest::writeScannedLibrary(dbPath, folder, tracks, folders, 7);
 }
 
 void BM_OpenToFirstAlbums(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "ks_core/db/sqlite_transaction.h"
 #include "ks_core/library_db/local_db.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
+#include "tests/support/scanned_library.h"
 #include "tests/support/task_runner.h"
 
 #include <benchmark/benchmark.h>
@@ -36,19 +37,7 @@ using namespace std::chrono_literals;
 
 // A scanned folder library of `tracks` rows in the profile's library.db.
 void writeLibrary(const QString& dbPath, const QString& folder, int tracks) {
-    auto local = ks::LocalDb::open(dbPath);
-    const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
-    ks::SqliteTransaction transaction(local.db());
-    int i = 0;
-    for (kstest::TrackRow row : kstest::randomLibrary(library, tracks, 7)) {
-        row.path = folder + QStringLiteral("/F%1/%2.flac").arg(i % 2000).arg(i);
-        ++i;
-        kstest::insertTrack(local.db(), row);
-    }
-    local.db().run(QStringLiteral("UPDATE tracks SET reader_version = ?"), qint64(ks::LocalDb::readerVersion));
-    local.markScanned(library);
-    transaction.commit();
-    local.rebuildIndex(library);
+    kstest::writeScannedLibrary(dbPath, folder, tracks, 2000, 7);
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {

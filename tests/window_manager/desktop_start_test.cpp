@@ -11,6 +11,7 @@
 #include "ks_core/library_db/local_db.h"
 #include "tests/app/hosted_program.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
+#include "tests/support/scanned_library.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/temp_app_support.h"
 
@@ -32,19 +33,7 @@ constexpr int libraryTracks = 30'000;
 void writeLibrary(const kstest::TempAppSupport& profile) {
     const QString folder = profile.root() + QStringLiteral("/Music");
     QDir().mkpath(folder);
-    auto local = ks::LocalDb::open(profile.supportDir() + QStringLiteral("/library.db"));
-    const qint64 library = local.addLibrary(QFileInfo(folder).fileName(), folder);
-    ks::SqliteTransaction transaction(local.db());
-    int i = 0;
-    for (kstest::TrackRow row : kstest::randomLibrary(library, libraryTracks, 11)) {
-        row.path = folder + QStringLiteral("/F%1/%2.flac").arg(i % 500).arg(i);
-        ++i;
-        kstest::insertTrack(local.db(), row);
-    }
-    local.db().run(QStringLiteral("UPDATE tracks SET reader_version = ?"), qint64(ks::LocalDb::readerVersion));
-    local.markScanned(library);
-    transaction.commit();
-    local.rebuildIndex(library);
+    kstest::writeScannedLibrary(profile.supportDir() + QStringLiteral("/library.db"), folder, libraryTracks, 500, 11);
 }
 
 enum class QuitAt { firstFrame, libraryShown, settled };
