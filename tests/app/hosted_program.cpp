@@ -5,6 +5,7 @@
 #include "app/store_tree.h"
 #include "app/window_state.h"
 #include "aulo_mevik/aulo_mevik.h"
+#include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
 #include <QCloseEvent>
@@ -16,19 +17,8 @@
 #include <stdexcept>
 
 namespace kstest {
-namespace {
 
 using namespace std::chrono_literals;
-
-QQuickItem* find(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find(child, name)) return found;
-    return nullptr;
-}
-
-} // namespace
 
 HostedProgram::HostedProgram(const TempAppSupport& profile, QSize size) : oldBus_(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
     // Nothing of the test reaches the desktop's secret service or media controls.
@@ -76,7 +66,7 @@ app::StoreTree* HostedProgram::stores() const {
     return qobject_cast<app::StoreTree*>(engine_->rootContext()->contextProperty(QStringLiteral("stores")).value<QObject*>());
 }
 
-QQuickItem* HostedProgram::item(const QString& objectName) const { return find(window_->contentItem(), objectName); }
+QQuickItem* HostedProgram::item(const QString& objectName) const { return kstest::itemNamed(window_->contentItem(), objectName); }
 
 bool HostedProgram::quit() {
     app::WindowState* state = composition_->windowState();

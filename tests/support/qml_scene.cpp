@@ -22,6 +22,14 @@ void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
 
 } // namespace
 
+QQuickItem* itemNamed(QQuickItem* item, const QString& objectName) {
+    if (!item) return nullptr;
+    if (item->objectName() == objectName) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemNamed(child, objectName)) return found;
+    return nullptr;
+}
+
 QString screenshotDir() {
     const QString dir = QStringLiteral(KS_SCREENSHOT_DIR);
     QDir().mkpath(dir);

@@ -17,6 +17,9 @@ namespace kstest {
 // The folder of the screenshots that screen tests and scripts/screenshots save: build/screenshots.
 QString screenshotDir();
 
+// The first item below `item` (itself included, depth first) with that object name, or null.
+QQuickItem* itemNamed(QQuickItem* item, const QString& objectName);
+
 // Real QML in a real window (offscreen, or under X when the test runs there): the QML text of one
 // item, which imports what it uses (Kestrand among them). Layout and behaviour are read from the
 // item tree; `save` keeps a PNG of the window for a person to look at.

@@ -3,6 +3,7 @@
 #include "app/playback/book_player.h"
 #include "app/windows/frame_wait.h"
 #include "tests/app/mini/mini_world.h"
+#include "tests/support/qml_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,11 @@ using kstest::MiniWorld;
 
 namespace {
 
-QQuickItem* find(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find(child, name)) return found;
-    return nullptr;
-}
-
 struct ShownBar {
     explicit ShownBar(MiniWorld& world) : world(world) {}
     QQuickItem* item(const QString& name) const {
         QQuickWindow* view = world.mini->window() ? world.mini->window()->view() : nullptr;
-        return view ? find(view->contentItem(), name) : nullptr;
+        return view ? kstest::itemNamed(view->contentItem(), name) : nullptr;
     }
     QString text(const QString& name) const {
         QQuickItem* found = item(name);

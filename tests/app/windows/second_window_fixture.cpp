@@ -1,6 +1,7 @@
 #include "tests/app/windows/second_window_fixture.h"
 
 #include "ks_core/base/error.h"
+#include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
 #include <QQmlContext>
@@ -32,14 +33,6 @@ private:
     OwnerCounts& counts_;
     OwnerFaults faults_;
 };
-
-QQuickItem* find(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find(child, name)) return found;
-    return nullptr;
-}
 
 } // namespace
 
@@ -118,7 +111,7 @@ std::shared_ptr<app::SecondWindow> SecondWindowsHostScene::open(const QString& t
 }
 
 QQuickItem* SecondWindowsHostScene::itemIn(const app::SecondWindow& window, const QString& objectName) {
-    return window.view() ? find(window.view()->contentItem(), objectName) : nullptr;
+    return window.view() ? kstest::itemNamed(window.view()->contentItem(), objectName) : nullptr;
 }
 
 } // namespace kstest
