@@ -114,7 +114,10 @@ QCoro::Task<void> revealRow(QQuickItem* controller, QQuickItem* section, double 
     QTimer::singleShot(2000, glide.data(), [glide] {
         if (glide) glide->stop();
     });
-    co_await UntilDestroyed{glide.data()};
+    // Named first: GCC destroys a braced temporary inside co_await twice, which let the guard's
+    // count go twice and freed it under the timer above.
+    UntilDestroyed glideGone{glide.data()};
+    co_await glideGone;
 }
 
 QCoro::Task<QList<ks::Track>> genreTracks(LibraryContext context, ks::Genre genre) {
