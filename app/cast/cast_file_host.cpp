@@ -254,7 +254,8 @@ QCoro::Task<std::optional<QByteArray>> CastFileHost::readRemote(QUrl url, qint64
     request.setRawHeader("accept-encoding", "identity");
     request.setTransferTimeout(remoteReadMs);
     QNetworkReply* reply = client_->get(request);
-    co_await ks::ReplyFinished{reply};
+    ks::ReplyFinished finished{reply};
+    co_await finished;
     reply->deleteLater();
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 206) co_return std::nullopt;
     co_return reply->readAll();

@@ -172,7 +172,8 @@ QCoro::Task<void> CastablePlayer::seek(qint64 positionUs, std::optional<int> ind
     const std::optional<CastItem> item = currentItem();
     const std::optional<CastItem> there = session->item();
     // Another item reaches the speaker through the queue following.
-    if (item && there && there->sameAs(*item)) co_await session->seek(ks::Duration{positionUs});
+    const ks::Duration position{positionUs};
+    if (item && there && there->sameAs(*item)) co_await session->seek(position);
 }
 
 // ---- following the speaker

@@ -33,7 +33,8 @@ public:
             void await_suspend(std::coroutine_handle<> waiting) { outcome->waiting_.push_back(waiting); }
             T await_resume() const { return outcome->value_; }
         };
-        co_return co_await Awaiter{outcome.get()};
+        Awaiter settled{outcome.get()};
+        co_return co_await settled;
     }
 
 private:

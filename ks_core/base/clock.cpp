@@ -66,7 +66,8 @@ struct TimerAwaiter {
 
 QCoro::Task<void> Clock::sleep(qint64 ms) {
     auto timer = makeTimer();
-    co_await TimerAwaiter{timer.get(), ms};
+    TimerAwaiter ending{timer.get(), ms};
+    co_await ending;
 }
 
 Clock& Clock::system() {

@@ -19,7 +19,8 @@ class PendingActions {
 public:
     QCoro::Task<void> run(int item) {
         started.push_back(item);
-        co_await Waiting{this, item};
+        Waiting waiting{this, item};
+        co_await waiting;
         if (const auto failure = failures_.find(item); failure != failures_.end()) throw ks::Error(failure->second);
     }
 

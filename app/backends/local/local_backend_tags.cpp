@@ -207,7 +207,9 @@ QCoro::Task<void> LocalBackend::retryRound() {
         std::exception_ptr failure;
         bool written = false;
         try {
-            written = co_await writeNow(trackId, path, ks::TagChanges{}, false);
+            // Named first: a temporary inside co_await is destroyed twice by the compiler.
+            const ks::TagChanges noChanges;
+            written = co_await writeNow(trackId, path, noChanges, false);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -26,7 +26,8 @@ public:
     template <typename MakeTask>
     auto run(MakeTask makeTask) -> std::invoke_result_t<MakeTask&> {
         const std::shared_ptr<PlexGate> self = shared_from_this();
-        co_await Enter{this};
+        Enter entering{this};
+        co_await entering;
         Leave leave{this};
         life_.ensureAlive();
         co_return co_await makeTask();

@@ -86,7 +86,8 @@ QCoro::Task<void> CombinedBackend::waitFor(std::shared_ptr<LayersLoad> load) {
         void await_suspend(std::coroutine_handle<> waiting) { load->waiting.push_back(waiting); }
         void await_resume() const noexcept {}
     };
-    co_await Awaiter{load.get()};
+    Awaiter loaded{load.get()};
+    co_await loaded;
 }
 
 QCoro::Task<void> CombinedBackend::loadLayers(std::shared_ptr<LayersLoad> load) {

@@ -77,7 +77,8 @@ QCoro::Task<QList<Record>> KeptFollowing::await(std::shared_ptr<Shared<Record>> 
         void await_suspend(std::coroutine_handle<> waiting) { shared->waiting.push_back(waiting); }
         void await_resume() const noexcept {}
     };
-    co_await Awaiter{shared.get()};
+    Awaiter done{shared.get()};
+    co_await done;
     if (shared->failure) std::rethrow_exception(shared->failure);
     QList<Record> value = shared->value; // a copy: every caller gets the whole list
     co_return value;

@@ -170,9 +170,10 @@ FilteredFuture<CompactPage::Loaded>::Query CompactPage::makeQuery() const {
     return [=](CombinedBackend& library, ks::LibraryFilter selection) -> QCoro::Task<Loaded> {
         Loaded loaded;
         const QPointer<CombinedBackend> combined(&library);
+        const AlbumSort defaultSort;
         switch (kind) {
         case PageKind::albums:
-            if (listings) loaded.albums = sortAlbums(co_await listings->albums(selection), AlbumSort{});
+            if (listings) loaded.albums = sortAlbums(co_await listings->albums(selection), defaultSort);
             break;
         case PageKind::artists:
             if (listings) loaded.artists = co_await listings->artists(selection);

@@ -153,7 +153,9 @@ QCoro::Task<QSet<QString>> TaggedBooks::ask(const CombinedBackend* combined, qin
 }
 
 QCoro::Task<QSet<QString>> TaggedBooks::ask(CombinedBackend* combined, qint64 version, qint64 nowMs) {
-    co_return co_await ask(combined, version, nowMs, [combined]() { return combined->genres(); });
+    // Named first: a temporary inside co_await is destroyed twice by the compiler.
+    auto genres = [combined]() { return combined->genres(); };
+    co_return co_await ask(combined, version, nowMs, genres);
 }
 
 } // namespace app

@@ -315,7 +315,8 @@ TEST(GenreTracks, playsTheFirstFortyAlbumsInTheirOrderEightAtATimeAndFailsAsAWho
     bool done = false;
     QList<ks::Track> played;
     auto run = [](LibraryContext c, QList<ks::Track>* out, bool* finished) -> QCoro::Task<void> {
-        *out = co_await genreTracks(c, ks::Genre{.name = QStringLiteral("Jazz")});
+        const ks::Genre jazz{.name = QStringLiteral("Jazz")};
+        *out = co_await genreTracks(c, jazz);
         *finished = true;
     };
     // Every answer is held and let go a batch at a time: first the album list, then the albums'
