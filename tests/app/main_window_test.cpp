@@ -190,7 +190,7 @@ void clickOn(QQuickWindow& window, QQuickItem* item) {
 // A new user's first step on a desktop without a folder picker of its own: "Choose folder" on the
 // sign-in screen opens Qt's own picker, dark, in the music folder; the folder picked there becomes
 // the library and its albums show.
-TEST(FirstFolder, chooseFolderOpensThePickerInTheMusicFolderAndThePickedFoldersAlbumsShow) {
+TEST(FirstFolder, chooseFolderOffersTheMusicFolderAndOpenShowsTheAlbumsOfEveryFolderInIt) {
     kstest::TempAppSupport profile;
     const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     const QByteArray oldHome = qgetenv("HOME");
@@ -251,19 +251,22 @@ TEST(FirstFolder, chooseFolderOpensThePickerInTheMusicFolderAndThePickedFoldersA
     }, std::chrono::seconds(30)));
     clickOn(window, choose);
 
-    // Qt's own picker, in the music folder, listing its folders.
+    // Qt's own picker, in the home folder with the music folder highlighted, so that "Open" takes
+    // the music folder (not the first folder inside it).
     QQuickItem* list = nullptr;
     ASSERT_TRUE(kstest::runUntil([&] {
         list = shownItem(window, [](QQuickItem* item) { return item->inherits("QQuickListView") && item->objectName().endsWith(QStringLiteral("DialogListView")); });
-        return list && shownText(window, QStringLiteral("Di Lark")) && shownText(window, QStringLiteral("Cy Moor"));
-    }, std::chrono::seconds(10))) << "no folder picker showed the music folder";
+        return list && shownText(window, QStringLiteral("Music"));
+    }, std::chrono::seconds(10))) << "no folder picker showed the home folder";
     QQuickItem* popupItem = list;
     while (popupItem && !popupItem->inherits("QQuickPopupItem")) popupItem = popupItem->parentItem();
     ASSERT_NE(popupItem, nullptr);
     QPointer<QObject> picker = popupItem->parent();
     ASSERT_TRUE(picker && picker->inherits("QQuickFolderDialogImpl")) << (picker ? picker->metaObject()->className() : "none");
-    EXPECT_EQ(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(music));
+    EXPECT_EQ(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(home));
     EXPECT_NE(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(started));
+    EXPECT_TRUE(kstest::runUntil([&] { return picker->property("selectedFolder").toUrl() == QUrl::fromLocalFile(music); }))
+        << "the music folder is not the one highlighted: " << picker->property("selectedFolder").toUrl().toString().toStdString();
     EXPECT_TRUE(shownText(window, QStringLiteral("Add folder")));
 
     // Dark, in the kit's colours: its background and its rows dark, its names light.
@@ -279,19 +282,18 @@ TEST(FirstFolder, chooseFolderOpensThePickerInTheMusicFolderAndThePickedFoldersA
     QQuickItem* path = shownItem(window, [](QQuickItem* item) { return item->inherits("QQuickFolderBreadcrumbBar"); });
     ASSERT_NE(path, nullptr);
     EXPECT_LT(pixelAt(path, QPointF(path->width() - 8, path->height() / 2)).lightness(), 60) << "the folder path is drawn light";
-    QQuickItem* name = shownText(window, QStringLiteral("Di Lark"));
+    QQuickItem* name = shownText(window, QStringLiteral("Music"));
     EXPECT_GT(name->property("color").value<QColor>().lightness(), 180);
 
-    // Di Lark's folder picked: its album is the library's, and the other folder's is not.
-    clickOn(window, name);
+    // Open takes the music folder: the albums of every folder in it are the library's.
     QQuickItem* open = shownItem(window, [](QQuickItem* item) {
         return item->inherits("QQuickAbstractButton") && item->property("text").toString() == QStringLiteral("Open");
     });
     clickOn(window, open);
-    ASSERT_TRUE(kstest::runUntil([&] { return shownText(window, QStringLiteral("Low Tide")) != nullptr; }, std::chrono::seconds(60)))
-        << "the album of the picked folder did not show";
+    ASSERT_TRUE(kstest::runUntil([&] {
+        return shownText(window, QStringLiteral("Low Tide")) != nullptr && shownText(window, QStringLiteral("Shore Sessions")) != nullptr;
+    }, std::chrono::seconds(60))) << "the albums of the music folder did not show";
     EXPECT_EQ(shownNamed(window, QStringLiteral("fileDialogListView")), nullptr);
-    EXPECT_EQ(shownText(window, QStringLiteral("Shore Sessions")), nullptr);
     EXPECT_TRUE(window.grabWindow().save(kstest::screenshotDir() + QStringLiteral("/folder_picked.png")));
     // Qt's picker stays in the window after its screen has gone, and the textures of its icons
     // are freed only on a frame: it goes now, while the window still draws.

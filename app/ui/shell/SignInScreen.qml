@@ -15,7 +15,8 @@ Item {
         objectName: "signInModel"
         appState: screen.shownState
         onFolderAsked: {
-            folderPicker.currentFolder = signIn.pickerFolder
+            folderPicker.currentFolder = signIn.pickerParent
+            folderPicker.selectedFolder = signIn.pickerFolder
             folderPicker.open()
         }
     }

@@ -194,6 +194,11 @@ QUrl SignInModel::pickerFolder() const {
     return QUrl::fromLocalFile(!music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath());
 }
 
+QUrl SignInModel::pickerParent() const {
+    QDir above(pickerFolder().toLocalFile());
+    return above.cdUp() ? QUrl::fromLocalFile(above.absolutePath()) : pickerFolder();
+}
+
 void SignInModel::addFolder(const QUrl& folder) {
     const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
     if (!path.isEmpty() && actions.addFolder) actions.addFolder(path);

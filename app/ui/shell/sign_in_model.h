@@ -82,9 +82,11 @@ class SignInModel : public QObject {
     Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY changed)
     Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY changed)
     Q_PROPERTY(QString serverNames READ serverNames NOTIFY changed)
-    // Where the folder picker opens: the user's music folder, else the home folder (never the
-    // folder the program was started in).
+    // The folder the picker offers: the user's music folder, else the home folder (never the
+    // folder the program was started in). The picker opens in the folder above it with it
+    // highlighted, so that "Open" at once takes it, not the first folder inside it.
     Q_PROPERTY(QUrl pickerFolder READ pickerFolder NOTIFY changed)
+    Q_PROPERTY(QUrl pickerParent READ pickerParent NOTIFY changed)
 
 public:
     explicit SignInModel(QObject* parent = nullptr);
@@ -121,6 +123,7 @@ public:
     bool retryEnabled() const { return showRetry() && !facts_.anyConnecting; }
     QString serverNames() const { return facts_.savedNames.join(QStringLiteral(", ")); }
     QUrl pickerFolder() const;
+    QUrl pickerParent() const;
 
     // The card's action (its button and the card itself), and the action of its link.
     Q_INVOKABLE void runCard(const QString& kind);

@@ -180,9 +180,13 @@ TEST(SignInScreenRules, theFolderPickerOpensInTheMusicFolderElseTheHomeFolder) {
         qputenv("XDG_CONFIG_HOME", oldConfig);
     });
     SignInModel model;
+    QDir above(home.path());
+    ASSERT_TRUE(above.cdUp());
     EXPECT_EQ(model.pickerFolder(), QUrl::fromLocalFile(home.path())) << "no music folder yet";
+    EXPECT_EQ(model.pickerParent(), QUrl::fromLocalFile(above.absolutePath()));
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Music")));
     EXPECT_EQ(model.pickerFolder(), QUrl::fromLocalFile(home.filePath(QStringLiteral("Music"))));
+    EXPECT_EQ(model.pickerParent(), QUrl::fromLocalFile(home.path())) << "the picker opens above the folder it offers";
 }
 
 TEST(ServerPickerRules, theChoiceAndTheButtonFollowTheAccountsServers) {
