@@ -73,9 +73,10 @@ TEST_F(PlayerTest, AnOvertakenStartLeavesTheQueueToTheLaterOne) {
             ASSERT_TRUE(settlesAt(0));
             service().clearOnPlay = [] { return false; };
         }
+        // The later start comes while the first is suspended in making its queue: a wait on time
+        // here let a fast build finish the first start before the second came.
         QCoro::Task<void> big = service().playContext(combined_.get(), everything, "Everything", {});
         ASSERT_FALSE(big.isReady()) << c.keepQueue;
-        runUntil([] { return false; }, std::chrono::milliseconds(5));
         run(service().playContext(combined_.get(), album, "Album", {}));
         run(std::move(big));
         ASSERT_EQ(service().entries().size(), c.expected.size()) << c.keepQueue;
