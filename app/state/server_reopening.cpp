@@ -1,6 +1,6 @@
 #include "app/state/server_reopening.h"
 
-#include "app/app_info.h"
+#include "app/start/app_info.h"
 #include "app/backends/jellyfin/jellyfin_backend.h"
 #include "app/backends/ksserver/ks_server_backend.h"
 #include "app/backends/ksserver/ks_server_exception.h"

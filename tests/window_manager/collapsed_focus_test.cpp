@@ -1,7 +1,7 @@
 // The collapsed player's lyrics pane and keyboard focus under a real X server with a window
 // manager (offscreen gives every window focus): "view.lyrics" from the keyboard gives the lyrics
 // card the focus, the bar's lyrics button does not.
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/collapsed/collapsed_player.h"
 #include "app/ui/launch/screen_components.h"
 #include "tests/app/ui/library/pages_fixture.h"

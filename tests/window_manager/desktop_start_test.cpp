@@ -4,12 +4,12 @@
 // the start, one run after the other in one process, as a user may quit it at any time. What a run
 // left reading must not come back into the objects of a run that has ended.
 #include "app/backends/local/local_backend.h"
-#include "app/composition.h"
+#include "app/start/composition.h"
 #include "app/state/app_stage.h"
 #include "app/state/app_state.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "ks_core/library_db/local_db.h"
-#include "tests/app/hosted_program.h"
+#include "tests/app/start/hosted_program.h"
 #include "tests/ks_core/library_db/local_db_rows.h"
 #include "tests/support/scanned_library.h"
 #include "tests/support/task_runner.h"

@@ -1,9 +1,9 @@
 // The window state on a real X server with a real window manager (openbox): the window's place
 // across the mode switches, saved places on a display that is gone, and the states the window
 // manager gives the window (maximised, full screen, minimised, focused).
-#include "app/quick_window_management.h"
+#include "app/windows/quick_window_management.h"
 #include "app/state/preferences.h"
-#include "app/window_state.h"
+#include "app/windows/window_state.h"
 #include "ks_core/base/channel_messenger.h"
 #include "tests/support/task_runner.h"
 

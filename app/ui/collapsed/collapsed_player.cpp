@@ -12,7 +12,7 @@
 #include "app/state/ratings_store.h"
 #include "app/state/saved_radios.h"
 #include "app/state/turned_off.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/fx/fx_menu_script.h"
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/library/filtered_future.h"

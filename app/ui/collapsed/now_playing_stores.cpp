@@ -4,7 +4,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
 #include "app/state/ratings_store.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 
 #include <initializer_list>
 

@@ -6,7 +6,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
 #include "app/state/ratings_store.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/fx/credit_lines.h"
 #include "app/ui/library/book_now.h"
 #include "ks_core/base/detached_task.h"

@@ -7,7 +7,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
 #include "app/state/ratings_store.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/fx/item_menus.h"
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/library/book_now.h"

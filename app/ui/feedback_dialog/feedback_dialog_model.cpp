@@ -1,6 +1,6 @@
 #include "app/ui/feedback_dialog/feedback_dialog_model.h"
 
-#include "app/telemetry.h"
+#include "app/crash/telemetry.h"
 
 #include "ks_core/base/detached_task.h"
 #include "platform/url_opener.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/feedback_error.h"
+#include "app/crash/feedback_error.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "app/ui/launch/launch_model.h"
 
 #include "app/state/app_settings.h"
-#include "app/window_state.h"
+#include "app/windows/window_state.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"

@@ -11,7 +11,7 @@
 #include "app/state/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/state/ratings_store.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/fx/fx_menu_script.h"
 #include "app/ui/fx/item_menus.h"
 #include "app/ui/fx/record_maps.h"

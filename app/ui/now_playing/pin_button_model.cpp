@@ -1,7 +1,7 @@
 #include "app/ui/now_playing/pin_button_model.h"
 
 #include "app/state/app_settings.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include "app/playback/play_history.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_state.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/fx/fx_menu_script.h"
 #include "app/ui/fx/item_menus.h"
 #include "app/ui/library/history_list.h"

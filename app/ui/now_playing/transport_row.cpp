@@ -5,7 +5,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
 #include "app/state/library_filter.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "ks_core/base/detached_task.h"
 
 #include <algorithm>

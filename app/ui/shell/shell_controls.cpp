@@ -13,10 +13,10 @@
 #include "app/state/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/state/ratings_store.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/library/book_actions.h"
 #include "app/ui/library/library_view.h"
-#include "app/window_state.h"
+#include "app/windows/window_state.h"
 
 #include "ks_core/base/detached_task.h"
 

@@ -1,6 +1,6 @@
 #include "app/ui/shell/shell_toasts.h"
 
-#include "app/text_scrubber.h"
+#include "app/crash/text_scrubber.h"
 #include "app/ui/shell/toast_host.h"
 
 #include <memory>

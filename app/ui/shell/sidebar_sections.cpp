@@ -6,7 +6,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/app_state.h"
 #include "app/state/library_filter.h"
-#include "app/text_scrubber.h"
+#include "app/crash/text_scrubber.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 #include "ks_core/models/genre.h"

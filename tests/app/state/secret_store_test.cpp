@@ -1,6 +1,6 @@
 #include "app/state/secret_store.h"
 
-#include "app/app_info.h"
+#include "app/start/app_info.h"
 #include "platform/linux/desktop_secret_store.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/clock_wait.h"

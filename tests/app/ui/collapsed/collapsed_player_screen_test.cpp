@@ -1,7 +1,7 @@
 // The collapsed player as QML draws it over its real view-model and the real stores: narrow and
 // wide at the edge of 660 px, the compact pages pushed on its panes with long and hostile names,
 // Escape's steps through the shell's key path, and a screenshot of each.
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/collapsed/collapsed_player.h"
 #include "app/ui/collapsed/compact_navigator.h"
 #include "app/ui/fx/record_maps.h"

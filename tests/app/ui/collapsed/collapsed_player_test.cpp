@@ -1,6 +1,6 @@
 // The collapsed player's rules over the real stores: the layout of its pane area, its pane stack
 // (root panes, back, the album page that is not stacked twice), its menu and its search scope.
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/collapsed/collapsed_layout.h"
 #include "app/ui/collapsed/collapsed_player.h"
 #include "app/ui/collapsed/compact_menus.h"

@@ -1,7 +1,7 @@
 #include "app/ui/launch/launch_model.h"
 
 #include "app/state/app_settings.h"
-#include "app/window_state.h"
+#include "app/windows/window_state.h"
 #include "ks_core/base/channel_messenger.h"
 #include "ks_core/base/clock_wait.h"
 #include "ks_core/base/error.h"

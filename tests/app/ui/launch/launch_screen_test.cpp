@@ -1,13 +1,13 @@
 // The app frame as QML draws it: the launch over the root view, inside the live-resize box and the
 // resize edges, on the real view-models.
-#include "app/live_resize.h"
+#include "app/windows/live_resize.h"
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
-#include "app/window_state.h"
+#include "app/windows/window_state.h"
 #include "ks_core/base/channel_messenger.h"
-#include "tests/app/window/fake_window_management.h"
+#include "tests/app/windows/state/fake_window_management.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 

@@ -8,7 +8,7 @@
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/library/library_navigation.h"
 #include "app/ui/library/library_pages.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/shell/library_shell_model.h"
 #include "app/ui/shell/shell_navigator.h"

@@ -5,7 +5,7 @@
 // behind the rows' order and the facts.
 #include "app/ui/library/playlist_screen_model.h"
 
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/fx/record_maps.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/library/library_pages.h"

@@ -10,7 +10,7 @@
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
 #include "app/state/ratings_store.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/fx/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/now_playing/now_playing_art.h"

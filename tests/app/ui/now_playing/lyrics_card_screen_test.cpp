@@ -1,7 +1,7 @@
 // The lyrics card drawn by its real QML over the real lyrics service and a player service on the
 // libmpv bridge: synced lyrics following the song and walked by the keys, the message when there
 // are none, the paste dialog (its limit, leaving it, a declined replace) and a refused file.
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/now_playing/lyrics_card_model.h"
 #include "app/ui/now_playing/lyrics_dialogs.h"
 #include "app/ui/now_playing/paste_lyrics_model.h"

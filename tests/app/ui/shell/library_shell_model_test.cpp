@@ -4,7 +4,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/notices.h"
 #include "app/state/preferences.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/shell/library_shell_model.h"
 #include "tests/support/task_runner.h"
 

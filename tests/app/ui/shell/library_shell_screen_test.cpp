@@ -4,7 +4,7 @@
 // waiting panel over the pages while the selected libraries' server is down or signed out.
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/library/recent_albums_page.h"
 #include "app/ui/shell/library_shell_model.h"

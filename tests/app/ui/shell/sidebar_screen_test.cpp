@@ -6,7 +6,7 @@
 #include "app/state/playlists_store.h"
 #include "app/state/preferences.h"
 #include "app/state/saved_radios.h"
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/shell/sidebar_model.h"
 #include "tests/app/core/combined/combined_fixture.h"

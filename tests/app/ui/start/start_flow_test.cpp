@@ -1,6 +1,6 @@
 // The sign-in screen and the server picker over a real app state, signing in to a recorded-answer
 // Plex account service and adding a fake media server on 127.0.0.1, on the test's clock.
-#include "app/store_tree.h"
+#include "app/start/store_tree.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/shell/server_picker_model.h"
 #include "app/ui/shell/sign_in_model.h"

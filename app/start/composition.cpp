@@ -1,0 +1,848 @@
+#include "app/start/composition.h"
+#include "platform/audio_outputs.h"
+
+#include "app/start/app_info.h"
+#include "app/backends/local/local_backend.h"
+#include "app/backends/opened/opened_files.h"
+#include "app/books/book_rules.h"
+#include "app/cast/cast_controller.h"
+#include "app/books/bookshelf.h"
+#include "app/books/bookshelf_player.h"
+#include "app/core/artists/artist_photos.h"
+#include "app/core/artists/artists_index_store.h"
+#include "app/core/artists/artists_indexing.h"
+#include "app/core/artists/artists_pass.h"
+#include "app/core/combined/combined_artist_lists.h"
+#include "app/core/combined/combined_artist_views.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/combined/combined_search.h"
+#include "app/core/file_tags/file_tag_connection.h"
+#include "app/core/file_tags/file_tag_reading.h"
+#include "app/core/file_tags/file_tag_store.h"
+#include "app/core/kept/kept_edits.h"
+#include "app/core/kept/kept_following.h"
+#include "app/core/kept/kept_genres.h"
+#include "app/core/kept/tag_store.h"
+#include "app/core/lyrics/app_lyrics.h"
+#include "app/eq/eq_capabilities.h"
+#include "app/eq/eq_controller.h"
+#include "app/eq/eq_engine.h"
+#include "app/eq/eq_output_watcher.h"
+#include "app/eq/eq_track_scan.h"
+#include "app/eq/mevik_eq_sink.h"
+#include "app/playback/book_player.h"
+#include "app/playback/loudness_scan.h"
+#include "app/playback/loudness_store.h"
+#include "app/playback/play_history.h"
+#include "app/playback/play_log.h"
+#include "app/playback/playback_failures.h"
+#include "app/playback/playback_reporter.h"
+#include "app/playback/player_service.h"
+#include "app/playback/preview_player.h"
+#include "app/suggestions/itunes_previews.h"
+#include "app/suggestions/listen_brainz_suggestions.h"
+#include "app/playback/queue_persistence.h"
+#include "app/playback/saved_volume.h"
+#include "app/playback/system_media_controls.h"
+#include "app/commands/app_command.h"
+#include "app/commands/command_runner.h"
+#include "app/playback/track_places.h"
+#include "app/state/app_settings.h"
+#include "app/state/app_state.h"
+#include "app/smart/smart_playlists.h"
+#include "app/state/artist_backgrounds.h"
+#include "app/state/artist_splits.h"
+#include "app/state/composer_check.h"
+#include "app/state/library_filter.h"
+#include "app/state/notices.h"
+#include "app/state/playlists_store.h"
+#include "app/state/preferences.h"
+#include "app/backends/ksserver/ks_home.h"
+#include "app/state/ratings_store.h"
+#include "app/state/saved_radios.h"
+#include "app/state/secret_store.h"
+#include "app/state/source_moves.h"
+#include "app/state/turned_off.h"
+#include "app/links/audio_arguments.h"
+#include "app/links/link_inbox.h"
+#include "app/windows/live_resize.h"
+#include "app/start/quit_steps.h"
+#include "app/start/store_tree.h"
+#include "app/mini/mini_player.h"
+#include "app/ui/now_playing/now_playing_art.h"
+#include "app/windows/window_state.h"
+#include "app/windows/native_window.h"
+#include "app/windows/second_windows.h"
+#include "app/visualizer/visualizer_feed.h"
+#include "aulo_mevik/aulo_mevik.h"
+#include "aulo_mevik/exclusive_output.h"
+#include "aulo_mevik/output_report.h"
+#include "ks_core/base/clock_wait.h"
+#include "ks_core/base/detached_task.h"
+#include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
+#include "ks_core/base/signal_wait.h"
+#include "platform/secret_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+namespace app {
+
+// The exclusive-output switch as the settings keep it.
+class ExclusiveSettingOf : public aulo::ExclusiveSetting {
+public:
+    explicit ExclusiveSettingOf(AppSettings& settings) : settings_(settings) {
+        connect(&settings, &AppSettings::changed, this, [this] {
+            if (settings_.exclusiveOutput() == last_) return;
+            last_ = settings_.exclusiveOutput();
+            Q_EMIT changed();
+        });
+    }
+    bool exclusiveOutput() const override { return settings_.exclusiveOutput(); }
+    void setExclusiveOutput(bool on) override {
+        ks::runDetached(settings_.setExclusiveOutput(on), QStringLiteral("exclusive output setting: "));
+    }
+
+private:
+    AppSettings& settings_;
+    bool last_ = settings_.exclusiveOutput();
+};
+
+namespace {
+
+// Who asks the suggestion services, as their terms ask callers to say.
+QString suggestionUserAgent() {
+    const QString version = AppInfo::plainVersion();
+    return QStringLiteral("Kestrand/%1 (https://kestrand.example)").arg(version.isEmpty() ? QStringLiteral("dev") : version);
+}
+
+QSet<QString> setOf(const QStringList& items) { return QSet<QString>(items.begin(), items.end()); }
+
+// How long the quit steps give the fade-out before they go on without it.
+constexpr std::chrono::milliseconds fadeLimit{1300};
+// How long the quit steps give the playlist deletes still waiting.
+constexpr std::chrono::milliseconds deleteLimit{2000};
+// How long the quit steps give the visualizer's analysis to stop.
+constexpr std::chrono::milliseconds analysisStopLimit{1000};
+
+QCoro::Task<void> flushedDeletes(PlaylistsStore& playlists) { co_await playlists.flushDeletes(); }
+
+// A KS Server's record for the source moves, read within the start's limit.
+QCoro::Task<std::optional<QString>> keySecretAtStart(SecretStore& secrets, QString key, ks::Clock& clock,
+                                                     std::shared_ptr<bool> unanswered) {
+    if (*unanswered) throw platform::SecretStoreError(QStringLiteral("The secret store did not answer."));
+    try {
+        QCoro::Task<std::optional<QString>> reading = secrets.readWithin(std::move(key), SecretStore::startLimitMs, clock);
+        co_return co_await std::move(reading);
+    } catch (...) {
+        *unanswered = true;
+        throw;
+    }
+}
+
+// Waits for the task at most `limit`; a task cut off goes on by itself.
+QCoro::Task<void> atMost(QCoro::Task<void> task, std::chrono::milliseconds limit) {
+    struct Wait {
+        bool done = false;
+        ks::ClockWake wake;
+    };
+    auto wait = std::make_shared<Wait>();
+    const auto body = [](QCoro::Task<void> inner, std::shared_ptr<Wait> wait) -> QCoro::Task<void> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            ks::debugLog(QStringLiteral("quit step failed: ") + ks::messageOf(std::current_exception()));
+        }
+        wait->done = true;
+        wait->wake.poke();
+    };
+    body(std::move(task), wait);
+    if (!wait->done) co_await ks::nextSignal(&wait->wake, &ks::ClockWake::woke, limit);
+}
+
+} // namespace
+
+Composition::Composition(StartInputs inputs, QObject* parent) : QObject(parent), inputs_(std::move(inputs)) {}
+
+Composition::~Composition() {
+    // The tree first: what it made reads the objects below. The home server's sync and the lyrics
+    // follow the app state the tree made, so they go before it.
+    ksHome_.reset();
+    lyrics_.reset();
+    tree_.reset();
+    if (bookshelfPlayer_) bookshelfPlayer_->detach();
+    if (queue_) queue_->detach();
+    if (player_) player_->setAudiobook(nullptr);
+    if (mediaControls_) mediaControls_->setBooks(nullptr);
+    aulo::AuloMevik::settings().reportSink = {};
+    aulo::AuloMevik::settings().rebuiltHook = {};
+}
+
+void Composition::ran(int step) { done_.append(StepDone{step, true}); }
+void Composition::waits(int step) { done_.append(StepDone{step, false}); }
+
+void Composition::prepare() {
+    QPixmapCache::setCacheLimit(int(imageCacheBytes / 1024));
+    preferences_ = std::make_unique<Preferences>(inputs_.preferencesFile);
+    settings_ = std::make_unique<AppSettings>();
+    settings_->setKeymapRules(commandKeymapRules());
+    settings_->load(*preferences_);
+    telemetry_ = std::make_unique<Telemetry>(inputs_.telemetry);
+    files_ = audioFilesFromArgs(inputs_.arguments);
+    filesGiven_ = !files_.isEmpty();
+}
+
+QCoro::Task<void> Composition::openFiles(QStringList paths) {
+    QList<ks::Track> tracks;
+    for (const QString& path : paths)
+        if (QFileInfo(path).isFile()) tracks.append(combined_->trackOf(opened_->read(path), openedTag));
+    if (tracks.isEmpty()) co_return;
+    QCoro::Task<void> opening = player_->openFiles(combined_.get(), tracks);
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> Composition::moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
+                                                 Telemetry& telemetry, ks::Clock& clock) {
+    try {
+        source_moves::Moves moves = co_await source_moves::settleSubsonicIds(settings);
+        // A store that does not answer in time is not asked again at this start: the servers
+        // keep their ids until the next.
+        auto unanswered = std::make_shared<bool>(false);
+        source_moves::SecretReader reader = [&secrets, &clock, unanswered](QString key) {
+            return keySecretAtStart(secrets, std::move(key), clock, unanswered);
+        };
+        QCoro::Task<source_moves::Moves> settling = source_moves::settleKsServerIds(settings, std::move(reader));
+        const source_moves::Moves ks = co_await std::move(settling);
+        for (const auto& [from, to] : ks)
+            if (!moves.contains(from)) moves[from] = to;
+        QCoro::Task<void> moving = source_moves::moveSources(std::move(moves), settings, std::move(folder));
+        co_await std::move(moving);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        ks::debugLog(QStringLiteral("source moves failed: ") + ks::messageOf(failure));
+        telemetry.reportOnce(QStringLiteral("source-moves"), failure);
+    }
+}
+
+QCoro::Task<void> Composition::run(std::function<void(StoreTree&)> runAppView) {
+    if (!settings_) prepare();
+    QCoro::Task<void> running = telemetry_->run(*settings_, [this, runAppView] { return start(runAppView); });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView) {
+    if (!settings_) prepare();
+    AppSettings& settings = *settings_;
+    Preferences& preferences = *preferences_;
+    const QDir support(inputs_.supportFolder);
+    QDir().mkpath(support.path());
+
+    // 1. The playback bridge.
+    aulo::AuloMevik::ensureInitialized();
+    aulo::AuloMevik::Settings& bridge = aulo::AuloMevik::settings();
+    bridge.title = QStringLiteral("Kestrand");
+    bridge.pitch = false;
+    bridge.prefetchPlaylist = true;
+    bridge.mpvProperties = aulo::AuloMevik::startupProperties();
+    for (const auto& property : inputs_.playerProperties) bridge.mpvProperties.push_back(property);
+    ran(1);
+
+    // 2, 3. The equalizer over the bridge, following the output in use.
+    eqSink_ = std::make_unique<MevikEqSink>();
+    eqEngine_ = std::make_unique<EqEngine>(*eqSink_);
+    EqEngine* equalizer = eqEngine_.get();
+    bridge.rebuiltHook = [equalizer] { equalizer->rebuilt(); };
+    ran(2);
+    {
+        QCoro::Task<std::unique_ptr<EqOutputWatcher>> watching =
+            EqOutputWatcher::platform(std::shared_ptr<platform::AudioOutputs>(platform::AudioOutputs::system()));
+        eqWatcher_ = co_await std::move(watching);
+    }
+    eqController_ = std::make_unique<EqController>(preferences, EqCapabilities::probe(), *eqEngine_, *eqWatcher_);
+    ran(3);
+
+    // 4, 5. The player and its levelling.
+    player_ = std::make_unique<PlayerService>();
+    PlayerService& player = *player_;
+    player.setPauseFade(std::chrono::milliseconds(180));
+    playLog_ = std::make_unique<PlayLog>(&preferences);
+    player.setPlayLog(playLog_.get());
+    savedVolume_ = std::make_unique<SavedVolume>(&preferences);
+    player.keepVolumeIn(savedVolume_.get());
+    player.qualityFor = [&settings](const ks::MusicBackend& source) -> std::optional<ks::StreamQuality> {
+        return settings.qualityFor(source);
+    };
+    player.codec = [&settings]() -> std::optional<ks::StreamCodec> { return settings.transcodeCodec(); };
+    player.clearOnPlay = [&settings] { return settings.clearQueueOnPlay(); };
+    player.setLoudness(settings.loudness());
+    ran(4);
+    connect(&settings, &AppSettings::changed, &player, [&settings, &player] { player.setLoudness(settings.loudness()); });
+    ran(5);
+
+    // 6, 7. The equalizer's headroom follows the current track, and its scan measures the track.
+    EqController* eq = eqController_.get();
+    const auto headroom = [&player, eq] {
+        const QueueEntryPtr entry = player.currentEntry();
+        if (!entry) {
+            eq->setHeadroom(std::nullopt, 0, 0);
+            return;
+        }
+        const ks::Track track = player.levelTrack(entry->track);
+        const LoudnessSettings loudness = player.loudness();
+        eq->setHeadroom(track.id, loudness.headroomDbFor(track), loudness.levelDbFor(track).value_or(0));
+    };
+    connect(&player, &PlayerService::changed, eq, headroom);
+    headroom();
+    ran(6);
+    eqScan_ = std::make_unique<EqTrackScan>(player, *eq);
+    eqScan_->attach();
+    ran(7);
+
+    // 8. The loudness store and scan, not waited for.
+    loudnessStore_ = std::make_unique<LoudnessStore>(support.filePath(QStringLiteral("loudness.json")));
+    player.setLoudnessStore(loudnessStore_.get());
+    const auto loadLoudness = [](QPointer<Composition> self) -> QCoro::Task<void> {
+        co_await self->loudnessStore_->load();
+        if (!self) co_return;
+        self->loudnessScan_ = std::make_unique<LoudnessScan>(*self->player_, *self->loudnessStore_);
+        self->loudnessScan_->attach();
+    };
+    ks::runDetached(loadLoudness(this), QStringLiteral("loudness store: "));
+    ran(8);
+
+    // 9, 10. Media controls and the reporter.
+    SystemMediaControls::initialize();
+    mediaControls_ = std::make_unique<SystemMediaControls>(player);
+    mediaControls_->attachWindows();
+    ran(9);
+    reporter_ = std::make_unique<PlaybackReporter>(player);
+    reporter_->attach();
+    ran(10);
+
+    // 11. Secrets.
+    secrets_ = SecretStore::forDesktop(support.path());
+    ran(11);
+    // 12. The command runner, empty until the library shell binds its commands; the step waits
+    // on for its remote control.
+    commandRunner_ = std::make_unique<CommandRunner>();
+    for (int step = 12; step <= 15; ++step) waits(step);
+
+    // 16. Source ids of older forms carry their data over; a failure is reported and the start
+    // goes on (the same moves are worked out again at the next start).
+    {
+        QCoro::Task<void> moving = moveSourcesAtStart(settings, *secrets_, support.path(), *telemetry_, ks::Clock::system());
+        co_await std::move(moving);
+    }
+    ran(16);
+
+    // 17 to 19.
+    history_ = std::make_unique<PlayHistory>(preferences);
+    history_->follow(&player);
+    ran(17);
+    failures_ = std::make_unique<PlaybackFailures>(player);
+    failures_->attach();
+    ran(18);
+    notices_ = std::make_unique<Notices>();
+    Notices* notices = notices_.get();
+    secrets_->setNoticeSink([notices](const QString& text) { notices->say(text); });
+    // Said before any screen listens: the notices keep it for the first that does.
+    if (const std::optional<QString>& equalizer = eqController_->loadNotice()) notices->say(*equalizer);
+    ran(19);
+    // 20. The cast controller.
+    cast_ = std::make_unique<CastController>(
+        player, preferences, [notices](const QString& text) { notices->say(text); }, settings,
+        [notices](const std::optional<QString>& text) { notices->working(text); });
+    ran(20);
+
+    // 21. Output reports and exclusive output.
+    outputEngine_ = std::make_unique<aulo::MevikOutputEngine>();
+    aulo::MevikOutputEngine* engine = outputEngine_.get();
+    bridge.reportSink = [engine](const aulo::OutputReport& report) { engine->publish(report); };
+    exclusiveSetting_ = std::make_unique<ExclusiveSettingOf>(settings);
+    exclusive_ = std::make_unique<aulo::ExclusiveOutput>(
+        exclusiveSetting_.get(), engine,
+        [eq] {
+            // The fallback output names no device: the notice then says what it is.
+            const EqOutput& output = eq->inUse();
+            return output.id == EqOutput::fallback().id ? QString() : output.name;
+        },
+        [&player] { ks::runDetached(player.pause(), QStringLiteral("exclusive output pause: ")); },
+        [notices](const QString& text) { notices->say(text); });
+    ran(21);
+
+    // 22 to 24. Queue, bookshelf, places.
+    queue_ = std::make_unique<QueuePersistence>(player, preferences);
+    queue_->attach();
+    ran(22);
+    bookshelf_ = std::make_unique<Bookshelf>(&preferences);
+    bookPlayer_ = std::make_unique<BookPlayer>(player);
+    player.setAudiobook(bookPlayer_.get());
+    CastController* cast = cast_.get();
+    bookPlayer_->castHook = [cast] { cast->bookPlays(); };
+    bookshelfPlayer_ = std::make_unique<BookshelfPlayer>(*bookshelf_);
+    bookshelfPlayer_->attach(*bookPlayer_);
+    mediaControls_->setBooks(bookPlayer_.get());
+    ran(23);
+    places_ = std::make_unique<TrackPlaces>(preferences);
+    places_->read();
+    player.setTrackPlaces(places_.get());
+    player.tracksFrom = [&settings] { return settings.tracksFrom(); };
+    player.booksFrom = [&settings] { return settings.booksFrom(); };
+    ran(24);
+
+    // 25, 26. Package information, opened files and the combined library.
+    co_await AppInfo::load();
+    ran(25);
+    opened_ = std::make_unique<OpenedFiles>(support.filePath(QStringLiteral("art")));
+    combined_ = std::make_unique<CombinedBackend>(opened_.get());
+    feed_ = std::make_unique<VisualizerFeed>(player);
+    feed_->attach();
+    ran(26);
+
+    // 27 to 29. Files of the command line, and how the window first shows.
+    if (filesGiven_) {
+        ks::runDetached(openFiles(files_), QStringLiteral("opening files failed: "));
+        ran(27);
+    } else {
+        ran(27);
+    }
+    const bool atLogin = inputs_.arguments.contains(QStringLiteral("--at-login")) ||
+                         qEnvironmentVariable("KESTRAND_AT_LOGIN") == QStringLiteral("1");
+    openInMini_ = filesGiven_ && filesGoToMini();
+    startAway_ = atLogin && settings.startMinimised() && !filesGiven_;
+    const bool showOnFirstFrame = !openInMini_ && !startAway_;
+    ran(28);
+    ran(29); // the media controls were readied at once
+
+    // 30 to 34. The window state, and how the window first shows.
+    windowState_ = std::make_unique<WindowState>(inputs_.messenger,
+                                                 inputs_.windowClock ? *inputs_.windowClock : ks::Clock::system());
+    WindowState& windowState = *windowState_;
+    windowState.firstDrawn = inputs_.firstDrawn;
+    if (inputs_.window)
+        co_await windowState.initialize(preferences, *inputs_.window, settings.windowCollapsed(), showOnFirstFrame);
+    ran(30);
+    if (atLogin) windowState.keepHidden();
+    ran(31);
+    // 32. The second windows, their failures reported once per step name.
+    secondWindows_ = std::make_unique<SecondWindows>(inputs_.engine);
+    Telemetry* reports = telemetry_.get();
+    secondWindows_->reporter = [reports](const QString& what, std::exception_ptr error, const QStringList& stack) {
+        reports->reportOnce(what, error, stack);
+    };
+    if (inputs_.engine) co_await secondWindows_->enable();
+    ran(32);
+    // 33. Only the mini player shows files opened in it (it is made at step 52), and it needs
+    // second windows and an engine to draw them; otherwise the main window plays them.
+    const bool miniPlayerMade = inputs_.engine != nullptr;
+    if (openInMini_ && !(secondWindows_->enabled() && miniPlayerMade)) {
+        try {
+            co_await windowState.bringForward();
+        } catch (...) {
+        }
+        openInMini_ = false;
+    }
+    ran(33);
+    if (openInMini_) windowState.keepHidden();
+    ran(34);
+
+    // 35 to 37.
+    libraryFilter_ = std::make_unique<LibraryFilter>(&preferences);
+    composerCheck_ = std::make_unique<ComposerCheck>();
+    connect(libraryFilter_.get(), &LibraryFilter::changed, &player, [this] {
+        const std::optional<TextSet> selected = libraryFilter_->selected();
+        ks::LibraryFilter libraries;
+        if (selected) libraries = setOf(selected->items());
+        ks::runDetached(player_->keepToLibraries(libraries), QStringLiteral("keeping to the libraries failed: "));
+    });
+    playlists_ = std::make_unique<PlaylistsStore>(&preferences);
+    ran(35);
+    turnedOff_ = std::make_unique<TurnedOff>(&preferences);
+    turnedOff_->setPlayerHook([&player](const QList<OffKey>& keys) {
+        ks::runDetached(player.removeTurnedOff(QSet<OffKey>(keys.begin(), keys.end())), QStringLiteral("turned-off tracks: "));
+    });
+    TurnedOff* off = turnedOff_.get();
+    player.leavesOut = [off](const ks::Track& track, const QSet<QString>& picked) { return off->leavesOut(track, picked); };
+    player.creditedTo = [off](const ks::Track& track, const QSet<OffKey>& keys) { return off->creditedTo(track, keys); };
+    ran(36);
+    splits_ = std::make_unique<ArtistSplits>(&preferences);
+    const QString backgroundsFolder = support.path();
+    backgrounds_ = std::make_unique<ArtistBackgrounds>([backgroundsFolder] { return backgroundsFolder; });
+    ran(37);
+
+    // 38 to 41. The stores beside the combined library.
+    Telemetry* telemetry = telemetry_.get();
+    tagStore_ = openTagStore(support.path(), [telemetry](const std::exception_ptr& failure) {
+        ks::debugLog(QStringLiteral("tag store: ") + ks::messageOf(failure));
+        telemetry->reportOnce(QStringLiteral("tag-store"), failure);
+    });
+    ran(38);
+    indexStore_ = std::make_unique<ArtistsIndexStore>(support.filePath(QStringLiteral("artists-index")));
+    ran(39);
+    const QString supportPath = support.path();
+    // The task is made in a statement of its own: the compiler destroys the temporaries of a
+    // statement that awaits twice.
+    QCoro::Task<std::shared_ptr<FileTagStore>> opening = openFileTagStore(
+        [supportPath]() -> QCoro::Task<QString> { co_return supportPath; },
+        [telemetry](const QString& error) {
+            ks::debugLog(QStringLiteral("file-tag store: ") + error);
+            telemetry->reportOnce(QStringLiteral("file-tag-store"), error);
+        });
+    fileTagStore_ = co_await std::move(opening);
+    fileTags_ = std::make_unique<FileTagReading>(fileTagStore_);
+    ran(40);
+    photos_ = std::make_unique<ArtistPhotos>(support.filePath(QStringLiteral("artwork/artist-photos")));
+    co_await photos_->load();
+    ran(41);
+
+    CombinedBackend& combined = *combined_;
+    combined.setKeptTags(tagStore_.get());
+    combined.setArtistPhotos(photos_.get());
+    following_ = std::make_unique<KeptFollowing>(combined, tagStore_.get());
+    indexing_ = std::make_unique<ArtistsIndexing>(combined, indexStore_.get());
+    // The reading of server files' tags, with its notices back to the index and the library.
+    fileTagConnection_ = std::make_unique<FileTagConnection>(combined, *indexing_, *fileTags_);
+    combined.setArtistsIndex(indexing_.get());
+    auto edits = std::make_unique<KeptEdits>(combined, tagStore_.get());
+    KeptEdits* keptEdits = edits.get();
+    combined.setEditsPart(std::move(edits));
+    CombinedArtistLists& lists = CombinedArtistLists::install(combined, tagStore_.get(), following_.get(), indexing_.get(), keptEdits);
+    combined.setKeptGenres(std::make_unique<KeptGenreLists>(combined, following_.get()));
+    searchViews_ = std::make_unique<CombinedArtistViews>(combined, indexing_.get(), &lists, &lists);
+    combined.setSearchPart(std::make_unique<CombinedSearcher>(combined, *searchViews_, indexing_.get(), &lists, &lists,
+                                                              following_.get()));
+    // 42. The stores follow an artist that took another id or name.
+    TurnedOff* offItems = turnedOff_.get();
+    ArtistSplits* splits = splits_.get();
+    ArtistBackgrounds* backgrounds = backgrounds_.get();
+    CombinedBackend* library = &combined;
+    combined.onArtistMoved = [offItems, splits, backgrounds, library](const QString& from, const QString& to,
+                                                                     const QString& name, bool intoExisting) {
+        offItems->moveArtist(from, to, name, intoExisting);
+        ks::runDetached(splits->moveArtist(from, to, name),
+                        QStringLiteral("the split of %1 could not follow it to %2: ").arg(from, to));
+        if (from != to)
+            ks::runDetached(backgrounds->move(from, to, *library),
+                            QStringLiteral("the background of %1 could not follow it to %2: ").arg(from, to));
+    };
+    ran(42);
+
+    // 43. Audiobooks for the player.
+    player.bookLibraries = [&settings] { return setOf(settings.bookLibraries()); };
+    player.isBook = [&settings](const ks::Track& track) { return isBookTrack(track, setOf(settings.bookLibraries())); };
+    ran(43);
+    waits(44);
+    // 45. The links inbox says "ready": what later launches handed the host comes now. Its file
+    // batches are taken once the mini player exists (step 53).
+    linkInbox_ = std::make_unique<LinkInbox>(inputs_.messenger);
+    WindowState* shown = windowState_.get();
+    linkInbox_->quitting = [shown] { return shown->closing(); };
+    ks::runDetached(linkInbox_->listen(), QStringLiteral("Links unavailable: "));
+    ran(45);
+    // 46. Saved radios.
+    savedRadios_ = std::make_unique<SavedRadios>(&preferences);
+    SavedRadios* radios = savedRadios_.get();
+    connect(&player, &PlayerService::changed, radios, [radios, &player] {
+        // The queue is walked only while some radio still lacks covers.
+        const QList<SavedRadio>& saved = radios->radios();
+        if (std::none_of(saved.begin(), saved.end(), [](const SavedRadio& r) { return r.covers.size() < SavedRadios::maxCovers; }))
+            return;
+        QList<std::pair<QString, ks::Track>> entries;
+        for (const QueueEntryPtr& entry : player.entries()) entries.append({entry->from.value_or(QString()), entry->track});
+        radios->takeCovers(entries);
+    });
+    ran(46);
+    for (int step = 47; step <= 50; ++step) waits(step);
+    // 51. The covers of the current and next tracks, held decoded for every now-playing view.
+    // The app state is not made for it: until a reader makes it, nothing plays.
+    nowPlayingArt_ = std::make_unique<NowPlayingArt>(
+        [this]() -> CombinedBackend* { return appState_ ? appState_->library() : nullptr; }, player);
+    ran(51);
+    // 52. The mini player, shown for opened files when they go to it.
+    makeMiniPlayer();
+    ran(52);
+    // 53. Files handed over later play, one batch after the other.
+    linkInbox_->onFiles = [this](QStringList paths) { queueFileBatch(std::move(paths)); };
+    ran(53);
+    waits(54);
+    waits(55);
+
+    // 56, 57. The quit hooks (the tray's and the updater's come with them) and live resize.
+    windowState.quitHandler = [this] { return quit(); };
+    windowState.lastWritesHook = [this] { lastWrites(); };
+    ran(56);
+    liveResize_ = std::make_unique<LiveResize>(inputs_.messenger);
+    liveResize_->start();
+    ran(57);
+
+    // 58, 59. The store tree and the app view, with the lyrics its screens share.
+    makeLyrics();
+    buildTree();
+    ran(58);
+    if (runAppView) runAppView(*tree_);
+    ran(59);
+
+    // 60 to 64.
+    ks::runDetached(windowState.showWhenDrawn(), QStringLiteral("showing the window failed: "));
+    ran(60);
+    nowPlayingArt_->start();
+    ran(61);
+    // There is no tray yet to put the window in: it is minimised.
+    if (startAway_) {
+        ks::runDetached(windowState.startAway(false), QStringLiteral("starting away failed: "));
+        startWindows();
+    }
+    ran(62);
+    waits(63);
+    waits(64);
+}
+
+void Composition::makeMiniPlayer() {
+    if (!inputs_.engine) return;
+    miniPlayer_ = std::make_unique<MiniPlayer>(*nowPlayingArt_, *player_, *settings_, *secondWindows_);
+    MiniPlayer& mini = *miniPlayer_;
+    mini.setContent(MiniPlayer::makeContent(*inputs_.engine, &mini));
+    QPointer<WindowState> state = windowState_.get();
+    mini.main.focused = []() -> std::optional<bool> {
+        for (const NativeWindow& window : NativeWindow::all())
+            if (window.title() == QStringLiteral("Kestrand")) return window.hasFocus();
+        return std::nullopt;
+    };
+    WindowManagement* window = inputs_.window;
+    mini.main.focus = [window] {
+        if (window) window->focus();
+    };
+    mini.main.bringForward = [state]() -> QCoro::Task<void> {
+        if (state) co_await state->bringForward();
+    };
+    mini.main.shownSinceStart = [state] { return !state || !state->miniOnly(); };
+    mini.main.quit = [state]() -> QCoro::Task<void> {
+        if (state) co_await state->quit();
+    };
+    mini.giveUp = [state] {
+        if (state) ks::runDetached(state->bringForward(), QStringLiteral("bring forward: "));
+    };
+    if (openInMini_) mini.presentForFiles();
+}
+
+bool Composition::filesGoToMini() const {
+    const OpenFileView view = settings_->openFileView();
+    return view == OpenFileView::miniPlayer || (view == OpenFileView::last && settings_->openFileLastMini());
+}
+
+void Composition::queueFileBatch(QStringList paths) {
+    fileBatches_.append(std::move(paths));
+    if (openingBatches_) return;
+    openingBatches_ = true;
+    ks::runDetached(openFileBatches(this), QStringLiteral("opening files failed: "));
+}
+
+QCoro::Task<void> Composition::openFileBatches(QPointer<Composition> self) {
+    while (self && !self->fileBatches_.isEmpty()) {
+        const QStringList batch = self->fileBatches_.takeFirst();
+        try {
+            QCoro::Task<void> opening = self->openFiles(batch);
+            co_await std::move(opening);
+            if (!self) co_return;
+            WindowState& window = *self->windowState_;
+            if (window.onScreen()) continue;
+            if (self->filesGoToMini() && self->miniPlayer_ && self->secondWindows_->enabled()) {
+                self->miniPlayer_->presentForFiles();
+            } else {
+                try {
+                    co_await window.bringForward();
+                } catch (...) {
+                }
+            }
+        } catch (...) {
+            ks::debugLog(QStringLiteral("opening files failed: ") + ks::messageOf(std::current_exception()));
+        }
+    }
+    if (self) self->openingBatches_ = false;
+}
+
+void Composition::startWindows() {
+    if (windowsStarted_) return;
+    windowsStarted_ = true;
+    if (miniPlayer_) miniPlayer_->start();
+}
+
+AppState& Composition::ensureAppState() {
+    return *qobject_cast<AppState*>(tree_->reach(QStringLiteral("AppState")));
+}
+
+void Composition::buildTree() {
+    tree_ = std::make_unique<StoreTree>();
+    StoreTree& tree = *tree_;
+    tree.give(QStringLiteral("AppSettings"), settings_.get());
+    tree.create(QStringLiteral("AppState"), [this]() -> QObject* {
+        auto* state = new AppState(AppStateParts{*combined_, *settings_, *secrets_, *notices_, player_.get(), splits_.get(),
+                                                 tagStore_.get(), fileTags_.get(), inputs_.supportFolder,
+                                                 indexing_.get()});
+        appState_ = state;
+        // Beside the state: the home KS Server through which turned-off items follow the user.
+        ksHome_ = std::make_unique<KsHome>(*state, *turnedOff_, *preferences_);
+        connect(state, &AppState::changed, this, &Composition::restoreQueueOnce);
+        connect(state, &AppState::changed, this, &Composition::checkComposers);
+        connect(libraryFilter_.get(), &LibraryFilter::changed, this, &Composition::checkComposers);
+        return state;
+    });
+    tree.give(QStringLiteral("PlayerService"), player_.get());
+    tree.give(QStringLiteral("EqController"), eqController_.get());
+    tree.give(QStringLiteral("PlayHistory"), history_.get());
+    tree.awaitOwner(QStringLiteral("ListenBrainzScrobbler"), QStringLiteral("scrobbling"));
+    tree.awaitOwner(QStringLiteral("LastFmScrobbler"), QStringLiteral("scrobbling"));
+    tree.give(QStringLiteral("Bookshelf"), bookshelf_.get());
+    tree.give(QStringLiteral("PlaybackFailures"), failures_.get());
+    tree.give(QStringLiteral("Notices"), notices_.get());
+    tree.give(QStringLiteral("ExclusiveOutput"), exclusive_.get());
+    tree.give(QStringLiteral("CastController"), cast_.get());
+    tree.awaitOwner(QStringLiteral("Updater"), QStringLiteral("the updater"));
+    tree.awaitOwner(QStringLiteral("LinkInbox"), QStringLiteral("the links inbox"));
+    tree.give(QStringLiteral("LibraryFilter"), libraryFilter_.get());
+    tree.give(QStringLiteral("TurnedOff"), turnedOff_.get());
+    tree.give(QStringLiteral("ArtistSplits"), splits_.get());
+    tree.give(QStringLiteral("ArtistBackgrounds"), backgrounds_.get());
+    tree.give(QStringLiteral("TagStore"), tagStore_.get());
+    tree.give(QStringLiteral("ArtistsPass"), &indexing_->pass());
+    tree.create(QStringLiteral("RatingsStore"), [] { return new RatingsStore; });
+    tree.give(QStringLiteral("PlaylistsStore"), playlists_.get());
+    tree.create(QStringLiteral("SmartPlaylists"), [this]() -> QObject* {
+        auto* smart = new SmartPlaylists(preferences_.get());
+        AppSettings* settings = settings_.get();
+        smart->setBookLibraries([settings] { return setOf(settings->bookLibraries()); });
+        return smart;
+    });
+    tree.give(QStringLiteral("SavedRadios"), savedRadios_.get());
+    tree.awaitOwner(QStringLiteral("ArtworkFinder"), QStringLiteral("artwork and suggestions"));
+    tree.create(QStringLiteral("SuggestionFinder"), [] {
+        SuggestionServices services;
+        services.userAgent = suggestionUserAgent();
+        return new ListenBrainzSuggestions(std::move(services), ks::Clock::system());
+    });
+    tree.create(QStringLiteral("ApplePreviews"), [] {
+        return new ItunesPreviews(QUrl(QStringLiteral("https://itunes.apple.com")), suggestionUserAgent());
+    });
+    tree.create(QStringLiteral("PreviewPlayer"), [this] { return new PreviewPlayer(*player_); });
+    if (miniPlayer_) tree.give(QStringLiteral("MiniPlayer"), miniPlayer_.get());
+    else tree.awaitOwner(QStringLiteral("MiniPlayer"), QStringLiteral("the now-playing views"));
+    tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
+    tree.give(QStringLiteral("CommandRunner"), commandRunner_.get());
+    tree.awaitOwner(QStringLiteral("RemoteControl"), QStringLiteral("remote control"));
+}
+
+void Composition::makeLyrics() {
+    AppLyrics::Inputs inputs;
+    inputs.library = [this]() -> CombinedBackend* { return appState_ ? appState_->library() : nullptr; };
+    AppSettings* settings = settings_.get();
+    inputs.findOnline = [settings] { return settings->findLyricsOnline(); };
+    // The app state's change counter and the folder library's lyrics revision.
+    inputs.libraryMark = [this]() -> std::pair<qint64, qint64> {
+        if (!appState_) return {0, 0};
+        const LocalBackend* local = appState_->local();
+        return {appState_->libraryVersion(), local ? local->lyricsRevision() : 0};
+    };
+    inputs.supportFolder = [folder = inputs_.supportFolder] { return folder; };
+    inputs.lrclib.version = AppInfo::version();
+    lyrics_ = std::make_unique<AppLyrics>(std::move(inputs), ks::Clock::system());
+}
+
+void Composition::checkComposers() {
+    if (!appState_) return;
+    ks::runDetached(composerCheck_->run(*appState_, *libraryFilter_, *settings_), QStringLiteral("composers not read: "));
+}
+
+void Composition::restoreQueueOnce() {
+    if (restoring_ || !appState_ || appState_->stage() != AppStage::ready || !queue_) return;
+    restoring_ = true;
+    const auto restore = [](QPointer<Composition> self) -> QCoro::Task<void> {
+        const bool restored = co_await self->queue_->restoreFor(self->combined_.get());
+        if (self) Q_EMIT self->queueRestored(restored);
+    };
+    ks::runDetached(restore(this), QStringLiteral("queue restore failed: "));
+}
+
+QCoro::Task<void> Composition::quit() {
+    // Steps 1 to 24 run before the start first waits, so a quit finds either all of them or none.
+    if (!eqController_ || !player_ || !queue_ || !bookshelfPlayer_ || !places_) co_return;
+    quitDone_.clear();
+    const auto step = [this](int number) { quitDone_.append(StepDone{number, quitSteps().at(number - 1).owner.isEmpty()}); };
+    // The visualizer's analysis of coming tracks stops: its decoding would only hold the way out.
+    if (feed_) feed_->dispose();
+    // 1, 2. The slow saves start first.
+    step(1);
+    queue_->detach();
+    QCoro::Task<void> queueSaved = queue_->saveNow();
+    step(2);
+    QCoro::Task<void> shelfSaved = bookshelfPlayer_->saveNow();
+    bookshelfPlayer_->detach();
+    // 3. The equalizer stops watching and saves.
+    step(3);
+    QCoro::Task<void> equalizerClosed = eqController_->close();
+    // 4. Whether this run ended in the mini player, for the next files opened.
+    step(4);
+    if (windowState_)
+        ks::runDetached(settings_->setOpenFileLastMini(windowState_->miniOnly()), QStringLiteral("open-file setting: "));
+    // 5 (the artwork finder) waits for its owner.
+    step(5);
+    // 6. Fade out and stop, given at most 1.3 s.
+    step(6);
+    QCoro::Task<void> fading = atMost(player_->fadeOutAndStop(), fadeLimit);
+    co_await std::move(fading);
+    // 7. The mini player's window closes, given at most 0.5 s with the other second windows.
+    step(7);
+    if (miniPlayer_) co_await atMost(miniPlayer_->close(), std::chrono::milliseconds(500));
+    // 8, 9.
+    step(8);
+    co_await queueSaved;
+    co_await shelfSaved;
+    step(9);
+    places_->flush();
+    // 10. The playlist deletes still waiting are sent, given at most 2 s.
+    step(10);
+    if (playlists_) {
+        QCoro::Task<void> deletes = atMost(flushedDeletes(*playlists_), deleteLimit);
+        co_await std::move(deletes);
+    }
+    // 11.
+    step(11);
+    playLog_->flush();
+    history_->flush();
+    // 12 (the scrobblers' queues) waits for its owner. 13.
+    step(12);
+    step(13);
+    co_await player_->flushVolume();
+    // The computer may sleep again.
+    if (cast_) cast_->dispose();
+    // 14.
+    step(14);
+    co_await std::move(equalizerClosed);
+    preferences_->flush();
+    // The analysis stopped at the start ends before the objects go, so nothing waits on one that is gone.
+    if (feed_) {
+        QCoro::Task<void> settling = atMost(feed_->settled(), analysisStopLimit);
+        co_await std::move(settling);
+    }
+}
+
+void Composition::lastWrites() {
+    // What a step cut off by the quit's limit did not write yet is written now; the stores that
+    // wrote already have nothing pending.
+    if (places_) places_->flush();
+    if (history_) history_->flush();
+    if (playLog_) playLog_->flush();
+    if (player_) ks::runDetached(player_->flushVolume(), QStringLiteral("volume save failed: "));
+    // Written on a thread of its own; the store waits for it when it goes.
+    if (loudnessStore_ && loudnessStore_->savePending())
+        ks::runDetached(loudnessStore_->save(), QStringLiteral("loudness store: "));
+    // A write in flight finishes; one that cannot leaves the file as it was before it.
+    if (preferences_ && !preferences_->flush())
+        ks::debugLog(QStringLiteral("preferences: the last writes did not finish in time"));
+}
+
+} // namespace app
