@@ -2,7 +2,7 @@
 
 #include "app/ui/library/book_now.h"
 #include "app/playback/player_service.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
 #include "app/ui/now_playing/now_playing_art.h"
 

@@ -7,7 +7,7 @@
 #include "app/crash/crash_service_address.h"
 #include "app/windows/live_resize.h"
 #include "app/windows/quick_window_management.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/preferences.h"
 #include "app/start/store_tree.h"
 #include "app/theme/fx_theme.h"

@@ -2,7 +2,7 @@
 
 #include "app/playback/loudness_settings.h"
 #include "app/state/album_sort.h"
-#include "app/state/saved_server.h"
+#include "app/sources/saved_server.h"
 #include "app/state/settings_enums.h"
 #include "app/state/track_column.h"
 #include "app/state/track_sort.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/source_ids.h"
+#include "app/sources/source_ids.h"
 
 #include <QCoroTask>
 #include <QList>

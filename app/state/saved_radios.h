@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/source_ids.h"
+#include "app/sources/source_ids.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/models/radio_seed.h"
 #include "ks_core/models/time_values.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/source_ids.h"
+#include "app/sources/source_ids.h"
 #include "ks_core/models/album.h"
 #include "ks_core/models/item_kind.h"
 #include "ks_core/models/track.h"

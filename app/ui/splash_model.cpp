@@ -1,7 +1,7 @@
 #include "app/ui/splash_model.h"
 
 #include "app/start/app_info.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/ui/launch/launch_model.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"

@@ -3,7 +3,7 @@
 #include "app/start/composition.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/ratings_store.h"
 #include "app/state/saved_radios.h"
 #include "app/start/store_tree.h"

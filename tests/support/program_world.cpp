@@ -5,7 +5,7 @@
 #include "app/core/lyrics/app_lyrics.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
 #include "app/ui/fx/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"

@@ -5,8 +5,8 @@
 // left reading must not come back into the objects of a run that has ended.
 #include "app/backends/local/local_backend.h"
 #include "app/start/composition.h"
-#include "app/state/app_stage.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_stage.h"
+#include "app/sources/app_state.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "ks_core/library_db/local_db.h"
 #include "tests/app/start/hosted_program.h"

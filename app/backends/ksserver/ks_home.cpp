@@ -2,7 +2,7 @@
 
 #include "app/backends/ksserver/ks_server_backend.h"
 #include "app/backends/ksserver/ks_turned_off_sync.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/preferences.h"
 #include "ks_core/base/detached_task.h"
 

@@ -6,7 +6,7 @@
 #include "app/playback/player_service.h"
 #include "app/state/album_ordering.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/state/library_listings.h"
 #include "app/state/playlists_store.h"

@@ -2,7 +2,7 @@
 
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/ratings_store.h"
 #include "app/start/store_tree.h"
 

@@ -5,7 +5,7 @@
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/ratings_store.h"
 #include "app/start/store_tree.h"
 #include "app/ui/fx/item_menus.h"

@@ -6,7 +6,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/track_ordering.h"
 #include "app/state/turned_off.h"
 #include "app/ui/fx/credit_lines.h"

@@ -4,7 +4,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/state/album_ordering.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_listings.h"
 #include "app/ui/fx/fx_item_menus.h"
 #include "app/ui/fx/record_maps.h"

@@ -3,7 +3,7 @@
 #include "app/books/book_rules.h"
 #include "app/core/artists/artists_indexing.h"
 #include "app/core/combined/combined_backend.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/artist_backgrounds.h"
 #include "app/state/artist_splits.h"
 #include "app/state/turned_off.h"

@@ -1,7 +1,7 @@
 #include "app/ui/library/filtered_future.h"
 
 #include "app/core/combined/combined_backend.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/ui/fx/fx_error_text.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
 #include "app/ui/fx/fx_menu_script.h"
 #include "app/ui/library/library_view.h"

@@ -2,7 +2,7 @@
 
 #include "app/books/book_rules.h"
 #include "app/core/combined/combined_backend.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/ui/fx/fx_error_text.h"
 #include "app/ui/fx/record_maps.h"

@@ -2,7 +2,7 @@
 
 #include "app/core/lyrics/lyrics_service.h"
 #include "app/playback/player_service.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
 #include "app/theme/fx_theme.h"
 #include "app/theme/fx_theme_qml.h"

@@ -8,7 +8,7 @@
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/state/ratings_store.h"
 #include "app/start/store_tree.h"

@@ -3,7 +3,7 @@
 #include "app/commands/app_command.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/start/store_tree.h"
 #include "ks_core/base/detached_task.h"

@@ -2,7 +2,7 @@
 
 #include "app/backends/local/local_backend.h"
 #include "app/core/combined/combined_backend.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/ui/fx/album_cards.h"
 #include "app/ui/fx/fx_menu_script.h"

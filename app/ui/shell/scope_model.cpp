@@ -4,9 +4,9 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/core/combined/combined_ids.h"
 #include "app/backends/local/local_backend.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
-#include "app/state/server_source.h"
+#include "app/sources/server_source.h"
 #include "app/ui/fx/album_cards.h"
 #include "app/ui/shell/scope_texts.h"
 

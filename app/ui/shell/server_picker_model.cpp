@@ -1,6 +1,6 @@
 #include "app/ui/shell/server_picker_model.h"
 
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QVariantMap>

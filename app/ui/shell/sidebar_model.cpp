@@ -4,7 +4,7 @@
 #include "app/playback/player_service.h"
 #include "app/playback/queue_entry.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/state/playlists_store.h"
 #include "app/state/saved_radios.h"

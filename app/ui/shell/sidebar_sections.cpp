@@ -4,7 +4,7 @@
 #include "app/books/bookshelf.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/crash/text_scrubber.h"
 #include "ks_core/base/error.h"

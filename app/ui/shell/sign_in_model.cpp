@@ -1,8 +1,8 @@
 #include "app/ui/shell/sign_in_model.h"
 
 #include "app/backends/plex/plex_auth.h"
-#include "app/state/app_state.h"
-#include "app/state/server_source.h"
+#include "app/sources/app_state.h"
+#include "app/sources/server_source.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/log.h"
 #include "platform/url_opener.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/app_stage.h"
+#include "app/sources/app_stage.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "app/core/artists/artists_pass.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/ui/shell/scope_texts.h"
 #include "app/ui/shell/source_switcher_rules.h"

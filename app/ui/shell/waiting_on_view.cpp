@@ -1,7 +1,7 @@
 #include "app/ui/shell/waiting_on_view.h"
 
 #include "app/core/combined/combined_ids.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/ui/shell/scope_model.h"
 #include "app/ui/shell/scope_texts.h"

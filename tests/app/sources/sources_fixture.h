@@ -7,7 +7,7 @@
 #include "app/backends/local/local_backend.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/state/notices.h"
 #include "app/state/preferences.h"
 #include "app/state/secret_store.h"

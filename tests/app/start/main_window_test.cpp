@@ -1,6 +1,6 @@
 #include "app/start/app_entry.h"
 #include "app/playback/player_service.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
 #include "app/windows/window_state.h"
 #include "ks_core/base/channel_messenger.h"

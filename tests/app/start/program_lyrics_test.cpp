@@ -9,7 +9,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/playback/queue_entry.h"
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
 #include "app/ui/shell/shell_controls.h"
 #include "app/ui/shell/side_panel_state.h"

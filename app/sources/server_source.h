@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/saved_server.h"
+#include "app/sources/saved_server.h"
 #include "ks_core/library_watcher.h"
 #include "ks_core/music_backend.h"
 

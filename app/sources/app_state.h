@@ -4,9 +4,9 @@
 #include "app/backends/plex/plex_auth.h"
 #include "app/backends/plex/plex_identity.h"
 #include "app/backends/plex/plex_resources.h"
-#include "app/state/app_stage.h"
-#include "app/state/server_reopening.h"
-#include "app/state/server_source.h"
+#include "app/sources/app_stage.h"
+#include "app/sources/server_reopening.h"
+#include "app/sources/server_source.h"
 #include "ks_core/base/clock.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 
 #include "app/backends/jellyfin/jellyfin_backend.h"
 #include "app/backends/ksserver/ks_server_backend.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/state/insertion_map.h"
-#include "app/state/saved_server.h"
+#include "app/sources/saved_server.h"
 
 #include <QCoroTask>
 #include <QString>

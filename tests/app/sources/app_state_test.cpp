@@ -1,4 +1,4 @@
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"

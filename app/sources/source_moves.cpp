@@ -1,4 +1,4 @@
-#include "app/state/source_moves.h"
+#include "app/sources/source_moves.h"
 
 #include "app/core/artists/artists_index_store.h"
 #include "app/state/app_settings.h"

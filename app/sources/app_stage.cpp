@@ -1,4 +1,4 @@
-#include "app/state/app_stage.h"
+#include "app/sources/app_stage.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "app/state/saved_server.h"
+#include "app/sources/saved_server.h"
 
 #include "app/state/stored_text.h"
 

@@ -1,4 +1,4 @@
-#include "app/state/server_source.h"
+#include "app/sources/server_source.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "app/state/server_reopening.h"
+#include "app/sources/server_reopening.h"
 
 #include "app/start/app_info.h"
 #include "app/backends/jellyfin/jellyfin_backend.h"
@@ -8,7 +8,7 @@
 #include "app/backends/subsonic/subsonic_backend.h"
 #include "app/core/source_errors.h"
 #include "app/state/secret_store.h"
-#include "app/state/source_moves.h"
+#include "app/sources/source_moves.h"
 #include "ks_core/base/error.h"
 #include "ks_core/shares/lan_host.h"
 

@@ -1,7 +1,7 @@
 // The Plex account: the PIN sign-in through the browser, the account's servers and picking them,
 // and reopening the saved Plex servers, which share the account's token.
 
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 
 #include "app/backends/plex/plex_backend.h"
 #include "app/state/secret_store.h"

@@ -1,7 +1,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
-#include "app/state/saved_server.h"
-#include "app/state/source_moves.h"
+#include "app/sources/saved_server.h"
+#include "app/sources/source_moves.h"
 #include "platform/linux/secrets_file.h"
 
 #include "ks_core/base/log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/server_source.h"
+#include "app/sources/server_source.h"
 
 #include <QCoroTask>
 #include <QHash>

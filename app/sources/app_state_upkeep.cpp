@@ -1,7 +1,7 @@
 // Folders and network shares as sources, and the upkeep of the saved servers: removing,
 // renaming, retrying the offline ones, their libraries and the reading of their files' tags.
 
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 
 #include "app/backends/jellyfin/jellyfin_backend.h"
 #include "app/backends/ksserver/ks_server_backend.h"

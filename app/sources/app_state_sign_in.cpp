@@ -1,6 +1,6 @@
 // Adding servers of every kind but Plex, removing them, and the KS Server account.
 
-#include "app/state/app_state.h"
+#include "app/sources/app_state.h"
 
 #include "app/backends/jellyfin/jellyfin_backend.h"
 #include "app/backends/ksserver/ks_server_backend.h"
@@ -10,7 +10,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
 #include "app/state/secret_store.h"
-#include "app/state/source_moves.h"
+#include "app/sources/source_moves.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
