@@ -1,6 +1,6 @@
 #include "app/mini/mini_player_bar.h"
 
-#include "app/ui/library/book_now.h"
+#include "app/ui/library/books/book_now.h"
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
 #include "app/start/store_tree.h"

@@ -43,7 +43,7 @@ struct CollapsedRoot {
 class CollapsedPlayerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("app/ui/library/library_pages.h")
+    Q_MOC_INCLUDE("app/ui/library/common/library_pages.h")
     Q_MOC_INCLUDE("app/ui/shell/toast_host.h")
     Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
     // Where the player's toasts show (the shell's).

@@ -3,9 +3,9 @@
 #include "app/state/ratings_store.h"
 #include "app/ui/collapsed/compact_navigator.h"
 #include "app/ui/fx/item_menus.h"
-#include "app/ui/library/play_actions.h"
-#include "app/ui/library/rating_actions.h"
-#include "app/ui/library/track_menus.h"
+#include "app/ui/library/common/play_actions.h"
+#include "app/ui/library/common/rating_actions.h"
+#include "app/ui/library/track_lists/track_menus.h"
 
 #include <QPointer>
 

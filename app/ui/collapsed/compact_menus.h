@@ -3,7 +3,7 @@
 #include "app/state/turned_off.h"
 #include "app/ui/fx/fx_menu_entry.h"
 #include "app/ui/fx/library_services.h"
-#include "app/ui/library/library_context.h"
+#include "app/ui/library/common/library_context.h"
 #include "ks_core/models/radio_seed.h"
 #include "ks_core/models/track.h"
 

@@ -1,7 +1,7 @@
 #include "app/ui/collapsed/compact_navigator.h"
 
 #include "app/ui/fx/record_maps.h"
-#include "app/ui/library/genres_page.h"
+#include "app/ui/library/listings/genres_page.h"
 
 namespace app {
 

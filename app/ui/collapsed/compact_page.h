@@ -2,8 +2,8 @@
 
 #include "app/state/saved_radios.h"
 #include "app/ui/collapsed/compact_rows_model.h"
-#include "app/ui/library/filtered_future.h"
-#include "app/ui/library/library_page.h"
+#include "app/ui/library/common/filtered_future.h"
+#include "app/ui/library/common/library_page.h"
 #include "ks_core/models/genre.h"
 #include "ks_core/models/playlist.h"
 

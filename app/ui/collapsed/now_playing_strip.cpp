@@ -8,7 +8,7 @@
 #include "app/state/ratings_store.h"
 #include "app/start/store_tree.h"
 #include "app/ui/fx/credit_lines.h"
-#include "app/ui/library/book_now.h"
+#include "app/ui/library/books/book_now.h"
 #include "ks_core/base/detached_task.h"
 
 namespace app {

@@ -10,8 +10,8 @@
 #include "app/start/store_tree.h"
 #include "app/ui/fx/item_menus.h"
 #include "app/ui/fx/record_maps.h"
-#include "app/ui/library/book_now.h"
-#include "app/ui/library/library_view.h"
+#include "app/ui/library/books/book_now.h"
+#include "app/ui/library/common/library_view.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QJSEngine>

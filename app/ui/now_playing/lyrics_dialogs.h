@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/library/library_dialogs.h"
-#include "app/ui/library/quick_library_dialogs.h"
+#include "app/ui/library/common/library_dialogs.h"
+#include "app/ui/library/common/quick_library_dialogs.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/lyrics/user_lyrics.h"
-#include "app/ui/library/library_dialogs.h"
+#include "app/ui/library/common/library_dialogs.h"
 #include "ks_core/models/track.h"
 
 #include <QCoroTask>

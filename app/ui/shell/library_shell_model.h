@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/state/settings_enums.h"
-#include "app/ui/library/library_view.h"
+#include "app/ui/library/common/library_view.h"
 #include "app/ui/shell/shell_layout.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/toast_host.h"
@@ -38,7 +38,7 @@ class TurnedOff;
 class LibraryShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("app/ui/library/library_pages.h")
+    Q_MOC_INCLUDE("app/ui/library/common/library_pages.h")
     Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
     Q_PROPERTY(ShellNavigator* navigator READ navigator CONSTANT)
     Q_PROPERTY(ToastHost* toasts READ toasts CONSTANT)

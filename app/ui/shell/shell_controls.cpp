@@ -14,8 +14,8 @@
 #include "app/state/library_filter.h"
 #include "app/state/ratings_store.h"
 #include "app/start/store_tree.h"
-#include "app/ui/library/book_actions.h"
-#include "app/ui/library/library_view.h"
+#include "app/ui/library/books/book_actions.h"
+#include "app/ui/library/common/library_view.h"
 #include "app/windows/window_state.h"
 
 #include "ks_core/base/detached_task.h"

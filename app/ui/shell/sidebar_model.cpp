@@ -16,7 +16,7 @@
 #include "app/ui/fx/fx_menu_script.h"
 #include "app/ui/fx/item_menus.h"
 #include "app/ui/fx/record_maps.h"
-#include "app/ui/library/radio_actions.h"
+#include "app/ui/library/radios/radio_actions.h"
 #include "app/ui/shell/sidebar_foot.h"
 #include "app/ui/shell/sidebar_sections.h"
 #include "app/visualizer/analyzer_meters_view.h"

@@ -21,7 +21,7 @@
 #include "app/sources/server_source.h"
 #include "app/state/turned_off.h"
 #include "platform/secret_store.h"
-#include "app/ui/library/library_pages.h"
+#include "app/ui/library/common/library_pages.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"

@@ -6,9 +6,9 @@
 #include "app/commands/command_runner.h"
 #include "app/playback/book_player.h"
 #include "app/ui/fx/fx_menu_entry.h"
-#include "app/ui/library/book_menus.h"
-#include "app/ui/library/book_now.h"
-#include "app/ui/library/library_context.h"
+#include "app/ui/library/books/book_menus.h"
+#include "app/ui/library/books/book_now.h"
+#include "app/ui/library/common/library_context.h"
 #include "tests/app/ui/now_playing/bar_world.h"
 
 #include <gtest/gtest.h>

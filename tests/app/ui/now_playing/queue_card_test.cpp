@@ -4,7 +4,7 @@
 // Screenshots: the queue in endless play, today's history.
 #include "app/playback/play_history.h"
 #include "app/state/preferences.h"
-#include "app/ui/library/library_view.h"
+#include "app/ui/library/common/library_view.h"
 #include "app/ui/now_playing/queue_card.h"
 #include "tests/app/ui/now_playing/bar_world.h"
 

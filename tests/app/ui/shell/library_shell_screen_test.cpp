@@ -6,7 +6,7 @@
 #include "app/state/preferences.h"
 #include "app/start/store_tree.h"
 #include "app/ui/launch/screen_components.h"
-#include "app/ui/library/recent_albums_page.h"
+#include "app/ui/library/home/recent_albums_page.h"
 #include "app/ui/shell/library_shell_model.h"
 #include "app/ui/shell/shell_navigator.h"
 #include "app/ui/shell/toast_host.h"

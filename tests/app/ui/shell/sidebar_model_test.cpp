@@ -9,7 +9,7 @@
 #include "app/state/playlists_store.h"
 #include "app/state/saved_radios.h"
 #include "app/start/store_tree.h"
-#include "app/ui/library/library_view.h"
+#include "app/ui/library/common/library_view.h"
 #include "app/ui/shell/sidebar_foot.h"
 #include "app/ui/shell/sidebar_model.h"
 #include "app/ui/shell/sidebar_sections.h"

@@ -5,7 +5,7 @@
 #include "app/state/playlists_store.h"
 #include "app/state/preferences.h"
 #include "app/start/store_tree.h"
-#include "app/ui/library/library_view.h"
+#include "app/ui/library/common/library_view.h"
 #include "app/ui/shell/sidebar_model.h"
 #include "tests/playback/player_fixture.h"
 #include "tests/support/qml_scene.h"

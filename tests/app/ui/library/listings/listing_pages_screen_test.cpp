@@ -1,0 +1,208 @@
+// The listing pages as the navigator shows them, in a real window over a real app state, filter,
+// settings and turned-off items: the albums grid grouped by artist and the albums list, the
+// artists grid with a switched-off artist, the genres grid and list, and the tracks list, whose
+// rows take clicks, Shift-clicks and Ctrl+A and whose Genre chip opens its menu. The data holds
+// a 300-character title, right-to-left names and text that looks like markup.
+#include "app/ui/fx/fx_menu_host.h"
+#include "app/ui/library/listings/all_albums_page.h"
+#include "app/ui/library/listings/artists_page.h"
+#include "app/ui/library/listings/genres_page.h"
+#include "app/ui/library/listings/tracks_page.h"
+
+#include "tests/app/ui/library/listings/listing_pages_fixture.h"
+#include "tests/support/qml_scene.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTest>
+#include "tests/support/app_qml_plugin.h"
+
+using namespace app;
+using kstest::QmlScene;
+using kstest::runTask;
+using kstest::runUntil;
+
+namespace {
+
+const QString longTitle = QStringLiteral("A very long album title ").repeated(13).left(300);
+const QString rtlName = QStringLiteral("فرقة الليل");
+const QString markup = QStringLiteral("<b>not bold</b> &amp; plain");
+
+QString sceneOf(const QString& screen) {
+    return QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    color: Fx.base
+    %1 { objectName: "screen"; anchors.fill: parent; pages: testPages }
+}
+)").arg(screen);
+}
+
+// A click as the platform delivers it (a drag source around a row waits for a real drag).
+void click(QmlScene& scene, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mouseMove(&scene.window(), at.toPoint());
+    QTest::mouseClick(&scene.window(), Qt::LeftButton, modifiers, at.toPoint());
+}
+
+void pastDoubleClick() { (void)runUntil([] { return false; }, std::chrono::milliseconds(400)); }
+
+class ListingScreens : public kstest::ListingPagesTest {
+protected:
+    void SetUp() override {
+        const QStringList genres{"Rock", "Jazz", "Folk", "Electronic", "Soul", rtlName, markup};
+        for (int i = 0; i < 14; ++i) {
+            const QString artistName = i % 5 == 0 ? rtlName : i % 5 == 1 ? markup : QStringLiteral("Artist %1").arg(QChar('A' + i % 5));
+            ks::Album made = album(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')), artistName, 1960 + i * 4,
+                                   {genres[i % genres.size()]});
+            made.title = i == 3 ? longTitle : i == 4 ? markup : i == 5 ? rtlName : QStringLiteral("Album %1").arg(i);
+            made.sortTitle = made.title;
+            backend_->allAlbums.append(made);
+        }
+        for (const QString& genre : genres + QStringList{longTitle, QStringLiteral("Hip-Hop"), QStringLiteral("Ambient")})
+            backend_->allGenres.append(ks::Genre{genre, {ks::Library{QStringLiteral("1"), QStringLiteral("Music")}}});
+        for (const QString& name : {QStringLiteral("Ana"), rtlName, markup, longTitle, QStringLiteral("Ben"), QStringLiteral("Cleo"),
+                                    QStringLiteral("Dara"), QStringLiteral("Emil")})
+            backend_->allArtists.append(artist(name));
+        for (int i = 0; i < 30; ++i) {
+            ks::Track track;
+            track.id = QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+            track.title = i == 1 ? longTitle : i == 2 ? rtlName : i == 3 ? markup : QStringLiteral("Track %1").arg(i, 2, 10, QLatin1Char('0'));
+            track.artistName = i % 3 == 0 ? rtlName : QStringLiteral("Artist %1").arg(i % 4);
+            track.albumId = backend_->allAlbums[i % 14].id;
+            track.albumTitle = backend_->allAlbums[i % 14].title;
+            track.duration = std::chrono::milliseconds(180000 + i * 7000);
+            track.library = ks::Library{QStringLiteral("1"), QStringLiteral("Music")};
+            backend_->allTracks.append(track);
+        }
+    }
+    void TearDown() override {
+        FxMenuHost::instance().closeCurrent();
+        scene_.reset();
+        ListingPagesTest::TearDown();
+    }
+
+    // Shows the screen and waits until its page has something to show.
+    template <typename Page>
+    Page* open(const QString& screen, const std::function<bool(Page&)>& ready, QSize size = QSize(1100, 720)) {
+        scene_ = std::make_unique<QmlScene>(sceneOf(screen), size, [this](QQmlEngine& engine) {
+            engine.rootContext()->setContextProperty(QStringLiteral("testPages"), &pages());
+        });
+        Page* page = qobject_cast<Page*>(scene_->item(QStringLiteral("screen"))->property("page").value<QObject*>());
+        if (!page) {
+            ADD_FAILURE() << "no page";
+            return nullptr;
+        }
+        if (!runUntil([&] { return ready(*page); })) {
+            ADD_FAILURE() << "the page showed nothing";
+            return nullptr;
+        }
+        scene_->waitForFrame();
+        return page;
+    }
+    QQuickItem* visibleItem(const QString& name) {
+        for (QQuickItem* each : scene_->items(name))
+            if (each->isVisible()) return each;
+        return nullptr;
+    }
+
+    std::unique_ptr<QmlScene> scene_;
+};
+
+TEST_F(ListingScreens, albumsGridGroupedByArtistAt168AndTheAlbumsList) {
+    runTask(scope_.settings.setAlbumSort({AlbumColumn::artist, true}));
+    runTask(scope_.settings.setAlbumsByArtist(true));
+    runTask(scope_.settings.setCardSize(168));
+    runTask(scope_.settings.setGrid(QStringLiteral("albums"), true));
+    AllAlbumsPage* page = open<AllAlbumsPage>(QStringLiteral("AllAlbumsScreen"),
+                                              [this](AllAlbumsPage&) { return !scene_->items(QStringLiteral("groupedCard")).isEmpty(); });
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->grouped());
+    EXPECT_FALSE(scene_->items(QStringLiteral("groupHeading")).isEmpty());
+    // The cards stretch from 168 px to fill the row.
+    EXPECT_EQ(scene_->item(QStringLiteral("groupedGrid"))->property("cardWidth").toDouble(), 168);
+    const double cardWidth = scene_->items(QStringLiteral("groupedCard")).first()->width();
+    EXPECT_GE(cardWidth, 168);
+    EXPECT_LT(cardWidth, 2 * 168);
+    scene_->save(QStringLiteral("albums_grid_grouped_168"));
+
+    click(*scene_, scene_->centreOf(scene_->item(QStringLiteral("viewToggleList"))));
+    ASSERT_TRUE(runUntil([&] { return scene_->item(QStringLiteral("albumList")) != nullptr; }));
+    scene_->waitForFrame();
+    EXPECT_FALSE(page->grid());
+    EXPECT_NE(scene_->item(QStringLiteral("albumHeading_title")), nullptr);
+    scene_->save(QStringLiteral("albums_list"));
+}
+
+TEST_F(ListingScreens, artistsGridShowsTheOffBadgeOfASwitchedOffArtist) {
+    turnedOff_->set({OffItem{ks::ItemKind::artist, QStringLiteral("s1~ar-ben"), QStringLiteral("Ben")}}, true);
+    runTask(scope_.settings.setGrid(QStringLiteral("artists"), true));
+    ArtistsPage* page = open<ArtistsPage>(QStringLiteral("ArtistsScreen"),
+                                          [this](ArtistsPage&) { return !scene_->items(QStringLiteral("artistCard")).isEmpty(); });
+    ASSERT_NE(page, nullptr);
+    int badges = 0;
+    for (QQuickItem* badge : scene_->items(QStringLiteral("cardOffBadge"))) badges += badge->isVisible() ? 1 : 0;
+    EXPECT_EQ(badges, 1);
+    scene_->save(QStringLiteral("artists_grid_off"));
+}
+
+TEST_F(ListingScreens, genresGridAndList) {
+    runTask(scope_.settings.setGrid(QStringLiteral("genres"), true));
+    GenresPage* page = open<GenresPage>(QStringLiteral("GenresScreen"),
+                                        [this](GenresPage&) { return !scene_->items(QStringLiteral("genreCard")).isEmpty(); });
+    ASSERT_NE(page, nullptr);
+    scene_->save(QStringLiteral("genres_grid"));
+
+    click(*scene_, scene_->centreOf(scene_->item(QStringLiteral("viewToggleList"))));
+    ASSERT_TRUE(runUntil([&] { return !scene_->items(QStringLiteral("genreRow")).isEmpty(); }));
+    scene_->waitForFrame();
+    EXPECT_FALSE(page->grid());
+    scene_->save(QStringLiteral("genres_list"));
+
+    // The map: its slot says that it is not there yet.
+    click(*scene_, scene_->centreOf(scene_->item(QStringLiteral("viewToggleMap"))));
+    ASSERT_TRUE(runUntil([&] { return visibleItem(QStringLiteral("genreMapMissing")) != nullptr; }));
+}
+
+TEST_F(ListingScreens, tracksListSelectsARangeAndAllAndOpensTheGenreMenu) {
+    TracksPage* page = open<TracksPage>(QStringLiteral("TracksScreen"),
+                                        [this](TracksPage& p) { return p.body() == QStringLiteral("tracks") && !p.genreChip()->inert() &&
+                                                                       scene_->items(QStringLiteral("trackTile")).size() >= 8; });
+    ASSERT_NE(page, nullptr);
+    const auto rowAt = [&](int index) -> QPointF {
+        for (QQuickItem* tile : scene_->items(QStringLiteral("trackTile")))
+            if (tile->property("track").toMap().value(QStringLiteral("id")).toString() == page->shown()[index].id)
+                return scene_->pointOf(tile, QPointF(200, tile->height() / 2));
+        ADD_FAILURE() << "no row " << index;
+        return {};
+    };
+    // A Genre pick first: the range is counted within what is shown.
+    page->pickGenres({QStringLiteral("Rock"), QStringLiteral("Jazz"), QStringLiteral("Folk")});
+    // Tracks 0-2, 7-9, 14-16, 21-23, 28 and 29 are on albums of those genres.
+    ASSERT_TRUE(runUntil([&] { return page->count() == 14; })) << page->count();
+    scene_->waitForFrame();
+    click(*scene_, rowAt(1));
+    pastDoubleClick();
+    click(*scene_, rowAt(4), Qt::ShiftModifier);
+    QStringList selected;
+    for (const ks::Track& t : page->list()->selectedTracks()) selected << t.id;
+    QStringList expected;
+    for (int i = 1; i <= 4; ++i) expected << page->shown()[i].id;
+    EXPECT_EQ(selected, expected);
+
+    scene_->keyClick(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(page->list()->selectedCount(), 14);
+
+    page->pickGenres({});
+    ASSERT_TRUE(runUntil([&] { return page->count() == 30; }));
+    scene_->waitForFrame();
+    pastDoubleClick();
+    click(*scene_, scene_->centreOf(scene_->item(QStringLiteral("facetChipGenre"))));
+    ASSERT_TRUE(runUntil([] { return FxMenuHost::instance().menuOpen(); }));
+    // The picture once the menu has faded in.
+    pastDoubleClick();
+    scene_->waitForFrame();
+    scene_->save(QStringLiteral("tracks_list_genre_menu"));
+}
+
+} // namespace
