@@ -11,7 +11,7 @@
 #include "app/state/preferences.h"
 #include "app/start/store_tree.h"
 #include "app/theme/fx_theme.h"
-#include "app/ui/fx/fx_art_images.h"
+#include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/stale_presses.h"

@@ -7,7 +7,7 @@
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
-#include "app/ui/fx/fx_art_images.h"
+#include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/visualizer/track_analysis.h"
 #include "tests/support/task_runner.h"

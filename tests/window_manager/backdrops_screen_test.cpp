@@ -1,8 +1,8 @@
 // The backdrops and the collapsing hero drawn by their real shaders through Qt's RHI on OpenGL
 // (Mesa's llvmpipe under Xvfb): each backdrop over three covers, the galaxy's resting stills, the
 // warm-ups, and a hero at rest, half folded and folded. Pictures go to build/screenshots/.
-#include "app/ui/fx/fx_art_images.h"
-#include "app/ui/fx/galaxy_backdrop_state.h"
+#include "app/ui/fx/art/fx_art_images.h"
+#include "app/ui/fx/art/galaxy_backdrop_state.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 

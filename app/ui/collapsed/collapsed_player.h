@@ -3,7 +3,7 @@
 #include "app/state/settings_enums.h"
 #include "app/ui/collapsed/collapsed_layout.h"
 #include "app/ui/collapsed/compact_navigator.h"
-#include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
 
 #include <QJSValue>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "app/state/ratings_store.h"
 #include "app/ui/collapsed/compact_navigator.h"
-#include "app/ui/fx/item_menus.h"
+#include "app/ui/fx/menus/item_menus.h"
 #include "app/ui/library/common/play_actions.h"
 #include "app/ui/library/common/rating_actions.h"
 #include "app/ui/library/track_lists/track_menus.h"

@@ -1,6 +1,6 @@
 #include "app/ui/collapsed/compact_navigator.h"
 
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/listings/genres_page.h"
 
 namespace app {

@@ -7,7 +7,7 @@
 #include "app/sources/app_state.h"
 #include "app/state/ratings_store.h"
 #include "app/start/store_tree.h"
-#include "app/ui/fx/credit_lines.h"
+#include "app/ui/fx/text/credit_lines.h"
 #include "app/ui/library/books/book_now.h"
 #include "ks_core/base/detached_task.h"
 

@@ -1,6 +1,6 @@
 #include "app/ui/now_playing/held_art.h"
 
-#include "app/ui/fx/fx_art_images.h"
+#include "app/ui/fx/art/fx_art_images.h"
 #include "ks_core/base/clock_wait.h"
 
 namespace app {

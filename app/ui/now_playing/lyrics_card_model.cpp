@@ -6,7 +6,7 @@
 #include "app/start/store_tree.h"
 #include "app/theme/fx_theme.h"
 #include "app/theme/fx_theme_qml.h"
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/now_playing/lyrics_dialogs.h"
 #include "app/ui/now_playing/lyrics_flows.h"
 #include "app/ui/now_playing/lyrics_line_style.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/lyrics/lyrics_state.h"
-#include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
 #include "app/ui/now_playing/lyrics_card_texts.h"
 #include "app/ui/now_playing/lyrics_flows.h"
 #include "app/ui/now_playing/synced_lyrics_model.h"

@@ -2,7 +2,7 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
-#include "app/ui/fx/fx_art_images.h"
+#include "app/ui/fx/art/fx_art_images.h"
 #include "ks_core/base/clock_wait.h"
 
 namespace app {

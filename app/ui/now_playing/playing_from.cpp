@@ -2,7 +2,7 @@
 
 #include "app/playback/player_service.h"
 #include "app/playback/radio_mix.h"
-#include "app/ui/fx/credit_lines.h"
+#include "app/ui/fx/text/credit_lines.h"
 #include "ks_core/base/count_text.h"
 
 #include <QSet>

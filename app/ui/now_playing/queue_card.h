@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
 #include "app/ui/now_playing/playing_from.h"
 #include "app/ui/now_playing/queue_faces.h"
 #include "app/ui/now_playing/upcoming_rows.h"

@@ -1,6 +1,6 @@
 #include "app/ui/now_playing/seek_row.h"
 
-#include "app/ui/fx/credit_lines.h"
+#include "app/ui/fx/text/credit_lines.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "app/ui/now_playing/upcoming_rows.h"
 
 #include "app/core/combined/combined_backend.h"
-#include "app/ui/fx/credit_lines.h"
+#include "app/ui/fx/text/credit_lines.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/playback/queue_entry.h"
-#include "app/ui/fx/keyed_list_model.h"
+#include "app/ui/fx/rows/keyed_list_model.h"
 
 #include <QList>
 #include <QString>

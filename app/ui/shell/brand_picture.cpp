@@ -1,8 +1,8 @@
 #include "app/ui/shell/brand_picture.h"
 
 #include "app/theme/svg_path_parser.h"
-#include "app/ui/fx/kestrand_lock_rules.h"
-#include "app/ui/fx/ks_lock_letters.h"
+#include "app/ui/fx/brand/kestrand_lock_rules.h"
+#include "app/ui/fx/brand/ks_lock_letters.h"
 
 #include <QLinearGradient>
 #include <QPainter>

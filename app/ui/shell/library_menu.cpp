@@ -4,8 +4,8 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
-#include "app/ui/fx/album_cards.h"
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/cards/album_cards.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

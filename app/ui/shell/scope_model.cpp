@@ -7,7 +7,7 @@
 #include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
 #include "app/sources/server_source.h"
-#include "app/ui/fx/album_cards.h"
+#include "app/ui/fx/cards/album_cards.h"
 #include "app/ui/shell/scope_texts.h"
 
 #include <QStringList>

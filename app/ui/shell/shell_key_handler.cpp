@@ -1,7 +1,7 @@
 #include "app/ui/shell/shell_key_handler.h"
 
 #include "app/commands/shell_commands.h"
-#include "app/ui/fx/fx_menu_host.h"
+#include "app/ui/fx/menus/fx_menu_host.h"
 #include "app/ui/shell/shell_controls.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
 
 #include <QList>
 

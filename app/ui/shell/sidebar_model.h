@@ -2,7 +2,7 @@
 
 #include "app/state/saved_radios.h"
 #include "app/state/settings_enums.h"
-#include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
 #include "app/ui/library/common/library_view.h"
 #include "app/ui/library/radios/radio_clicks.h"
 #include "ks_core/base/clock.h"

@@ -2,7 +2,7 @@
 
 #include "app/books/book.h"
 #include "app/books/book_place.h"
-#include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
 #include "app/ui/library/common/library_context.h"
 #include "ks_core/models/album.h"
 #include "ks_core/models/track.h"

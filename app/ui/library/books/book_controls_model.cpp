@@ -2,7 +2,7 @@
 
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/library/books/book_labels.h"
 #include "app/ui/library/books/book_menus.h"
 #include "app/ui/library/common/library_view.h"

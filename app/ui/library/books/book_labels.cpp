@@ -2,7 +2,7 @@
 
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
-#include "app/ui/fx/credit_lines.h"
+#include "app/ui/fx/text/credit_lines.h"
 
 #include <cmath>
 

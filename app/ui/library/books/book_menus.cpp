@@ -6,7 +6,7 @@
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
-#include "app/ui/fx/credit_lines.h"
+#include "app/ui/fx/text/credit_lines.h"
 #include "app/ui/library/books/book_actions.h"
 #include "app/ui/library/books/book_labels.h"
 #include "ks_core/base/detached_task.h"

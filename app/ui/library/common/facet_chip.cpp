@@ -1,7 +1,7 @@
 #include "app/ui/library/common/facet_chip.h"
 
 #include "app/theme/fx_theme.h"
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

@@ -3,7 +3,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/sources/app_state.h"
 #include "app/state/library_filter.h"
-#include "app/ui/fx/fx_error_text.h"
+#include "app/ui/fx/controls/fx_error_text.h"
 
 namespace app {
 

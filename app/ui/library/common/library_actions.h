@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/fx/library_services.h"
+#include "app/ui/fx/models/library_services.h"
 #include "app/ui/library/common/library_context.h"
 
 #include <functional>

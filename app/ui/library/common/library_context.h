@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/fx/item_menus.h"
+#include "app/ui/fx/menus/item_menus.h"
 
 #include "ks_core/base/clock.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/playback/player_service.h"
 #include "app/state/ratings_store.h"
-#include "app/ui/fx/fx_menu_script.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/playlist/playlist_drop.h"
 #include "app/ui/library/common/rating_actions.h"
 #include "app/ui/library/track_lists/track_menus.h"

@@ -1,6 +1,6 @@
 #include "app/ui/library/common/play_target.h"
 
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QJSEngine>

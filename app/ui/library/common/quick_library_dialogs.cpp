@@ -1,6 +1,6 @@
 #include "app/ui/library/common/quick_library_dialogs.h"
 
-#include "app/ui/fx/fx_dialog_host.h"
+#include "app/ui/fx/menus/fx_dialog_host.h"
 #include "app/ui/library/common/found_in_model.h"
 #include "app/ui/library/track_lists/track_credits.h"
 #include "ks_core/base/signal_wait.h"

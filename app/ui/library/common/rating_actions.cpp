@@ -2,7 +2,7 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/ratings_store.h"
-#include "app/ui/fx/star_rating_rules.h"
+#include "app/ui/fx/controls/star_rating_rules.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 

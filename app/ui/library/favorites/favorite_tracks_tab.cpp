@@ -4,7 +4,7 @@
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
 #include "app/state/track_ordering.h"
-#include "app/ui/fx/track_columns_menu.h"
+#include "app/ui/fx/rows/track_columns_menu.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QQmlEngine>

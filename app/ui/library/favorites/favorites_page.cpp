@@ -2,8 +2,8 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
-#include "app/ui/fx/fx_item_menus.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/menus/fx_item_menus.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/album/album_tracks.h"
 #include "app/ui/library/artist/artist_tracks.h"
 #include "app/ui/library/favorites/favorite_albums_tab.h"

@@ -4,7 +4,7 @@
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/library/common/library_view.h"
 #include "app/ui/library/track_lists/track_menus.h"
 #include "ks_core/base/detached_task.h"

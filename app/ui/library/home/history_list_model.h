@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/fx/fx_menu_entry.h"
-#include "app/ui/fx/keyed_list_model.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
+#include "app/ui/fx/rows/keyed_list_model.h"
 #include "app/ui/library/home/history_list.h"
 
 #include "ks_core/base/clock.h"

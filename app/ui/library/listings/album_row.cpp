@@ -1,6 +1,6 @@
 #include "app/ui/library/listings/album_row.h"
 
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 

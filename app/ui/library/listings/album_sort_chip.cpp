@@ -1,6 +1,6 @@
 #include "app/ui/library/listings/album_sort_chip.h"
 
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 
 #include <QJSEngine>
 #include <QPointer>

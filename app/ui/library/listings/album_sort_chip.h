@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/state/album_sort.h"
-#include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
 
 #include <QJSValue>
 #include <QList>

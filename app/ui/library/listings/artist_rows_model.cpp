@@ -2,8 +2,8 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/turned_off.h"
-#include "app/ui/fx/album_cards.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/cards/album_cards.h"
+#include "app/ui/fx/models/record_maps.h"
 
 namespace app {
 

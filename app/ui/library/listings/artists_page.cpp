@@ -4,10 +4,10 @@
 #include "app/state/app_settings.h"
 #include "app/sources/app_state.h"
 #include "app/state/library_listings.h"
-#include "app/ui/fx/card_grid.h"
-#include "app/ui/fx/fx_error_text.h"
-#include "app/ui/fx/fx_item_menus.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/cards/card_grid.h"
+#include "app/ui/fx/controls/fx_error_text.h"
+#include "app/ui/fx/menus/fx_item_menus.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "ks_core/base/detached_task.h"
 
 namespace app {

@@ -2,8 +2,8 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
-#include "app/ui/fx/album_cards.h"
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/cards/album_cards.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/library/album/album_tracks.h"
 #include "app/ui/library/common/library_navigation.h"
 #include "app/ui/library/common/play_actions.h"

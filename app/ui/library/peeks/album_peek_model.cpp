@@ -3,7 +3,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/state/turned_off.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/common/play_actions.h"
 #include "app/ui/shell/shell_navigator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/suggestions/suggestion.h"
-#include "app/ui/fx/keyed_list_model.h"
+#include "app/ui/fx/rows/keyed_list_model.h"
 
 #include <QHash>
 

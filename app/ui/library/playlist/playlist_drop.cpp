@@ -2,7 +2,7 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/smart/smart_playlists.h"
-#include "app/ui/fx/item_menus.h"
+#include "app/ui/fx/menus/item_menus.h"
 #include "app/ui/library/common/play_actions.h"
 #include "ks_core/base/error.h"
 

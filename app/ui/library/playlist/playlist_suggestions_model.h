@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/suggestions/suggestion.h"
-#include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
 #include "app/ui/library/peeks/suggestion_cards.h"
 #include "ks_core/models/track.h"
 

@@ -3,7 +3,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/state/playlists_store.h"
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/radios/radio_actions.h"
 #include "ks_core/base/detached_task.h"

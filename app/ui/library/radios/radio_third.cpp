@@ -2,7 +2,7 @@
 
 #include "app/theme/fx_icon_painter.h"
 #include "app/theme/fx_icon_set.h"
-#include "app/ui/fx/fx_art_images.h"
+#include "app/ui/fx/art/fx_art_images.h"
 
 #include <QPainter>
 #include <QPointer>

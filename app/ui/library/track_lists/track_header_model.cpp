@@ -2,8 +2,8 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
-#include "app/ui/fx/fx_menu_script.h"
-#include "app/ui/fx/track_columns_menu.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
+#include "app/ui/fx/rows/track_columns_menu.h"
 
 #include <QJSEngine>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/fx/fx_menu_entry.h"
-#include "app/ui/fx/library_services.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
+#include "app/ui/fx/models/library_services.h"
 #include "app/ui/library/common/library_context.h"
 #include "ks_core/models/track.h"
 

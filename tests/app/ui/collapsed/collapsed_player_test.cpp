@@ -5,7 +5,7 @@
 #include "app/ui/collapsed/collapsed_player.h"
 #include "app/ui/collapsed/compact_menus.h"
 #include "app/ui/collapsed/compact_navigator.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "tests/app/ui/library/pages_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // albums crediting the artist.
 #include "app/ui/collapsed/compact_navigator.h"
 #include "app/ui/collapsed/compact_page.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "tests/app/ui/library/pages_fixture.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "app/playback/player_service.h"
 #include "app/state/ratings_store.h"
 #include "app/start/store_tree.h"
-#include "app/ui/fx/fx_art_images.h"
+#include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/now_playing/now_playing_art.h"
 #include "app/visualizer/track_pcm.h"

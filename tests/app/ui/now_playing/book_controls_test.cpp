@@ -5,7 +5,7 @@
 #include "app/books/bookshelf.h"
 #include "app/commands/command_runner.h"
 #include "app/playback/book_player.h"
-#include "app/ui/fx/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
 #include "app/ui/library/books/book_menus.h"
 #include "app/ui/library/books/book_now.h"
 #include "app/ui/library/common/library_context.h"

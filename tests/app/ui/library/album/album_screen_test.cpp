@@ -5,7 +5,7 @@
 // source, what a double click on a row plays and where the artist line leads.
 #include "app/ui/library/album/album_screen_model.h"
 #include "app/core/combined/combined_artist_lists.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/common/library_navigation.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/start/store_tree.h"

@@ -1,7 +1,7 @@
 // The radios, home and recent albums pages as QML draws them over their real view-models and a
 // real app state: what shows, what a click does, and what a second visit to home shows at once.
 // Each scene is saved under build/screenshots/.
-#include "app/ui/fx/fx_art_images.h"
+#include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/library/home/home_memory.h"
 #include "app/ui/library/radios/radio_cards.h"
 #include "app/ui/shell/shell_navigator.h"

@@ -1,9 +1,9 @@
 // The play actions' dialogs, the drag onto a playlist and the menus' keys in a real window over
 // the real library: asserted from the item tree, each saved under build/screenshots/.
-#include "app/ui/fx/fx_menu_host.h"
-#include "app/ui/fx/fx_menu_script.h"
+#include "app/ui/fx/menus/fx_menu_host.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/library/common/rating_actions.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/common/library_view.h"
 #include "app/ui/library/common/play_actions.h"
 #include "app/ui/library/common/play_target.h"

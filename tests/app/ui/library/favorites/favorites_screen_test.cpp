@@ -3,7 +3,7 @@
 // first tab, the tab it opens on, each tab as a list and as a grid, the tab switch, and the
 // empty tabs. The names hold a 300-character title, right-to-left text and text that looks like
 // markup.
-#include "app/ui/fx/fx_menu_host.h"
+#include "app/ui/fx/menus/fx_menu_host.h"
 #include "app/ui/library/favorites/favorite_albums_tab.h"
 #include "app/ui/library/favorites/favorite_artists_tab.h"
 #include "app/ui/library/favorites/favorite_tracks_tab.h"

@@ -3,7 +3,7 @@
 // artists grid with a switched-off artist, the genres grid and list, and the tracks list, whose
 // rows take clicks, Shift-clicks and Ctrl+A and whose Genre chip opens its menu. The data holds
 // a 300-character title, right-to-left names and text that looks like markup.
-#include "app/ui/fx/fx_menu_host.h"
+#include "app/ui/fx/menus/fx_menu_host.h"
 #include "app/ui/library/listings/all_albums_page.h"
 #include "app/ui/library/listings/artists_page.h"
 #include "app/ui/library/listings/genres_page.h"

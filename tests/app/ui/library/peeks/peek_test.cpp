@@ -2,7 +2,7 @@
 // again, and the album peek in a real window over a real player and combined library: its list's
 // height, its states, Escape and outside presses, "Open album" and playing with the album pick.
 #include "app/ui/library/peeks/album_peek_model.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/peeks/peek_host.h"
 #include "app/ui/library/peeks/peek_route.h"

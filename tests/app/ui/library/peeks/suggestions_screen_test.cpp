@@ -4,9 +4,9 @@
 // strip of cards with hostile names, the card menu and the peek with its previews.
 #include "app/playback/preview_player.h"
 #include "app/theme/fx_fonts.h"
-#include "app/ui/fx/fx_art_images.h"
-#include "app/ui/fx/fx_menu_host.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/art/fx_art_images.h"
+#include "app/ui/fx/menus/fx_menu_host.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/peeks/peek_route.h"
 #include "app/ui/library/playlist/playlist_suggestions_model.h"

@@ -6,7 +6,7 @@
 #include "app/ui/library/playlist/playlist_screen_model.h"
 
 #include "app/start/store_tree.h"
-#include "app/ui/fx/record_maps.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/shell/library_shell_model.h"

@@ -1,0 +1,46 @@
+#include "app/ui/fx/menus/fx_dialog_host.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace app {
+
+QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const QVariantMap& properties) {
+    if (!context || !context->window()) return nullptr;
+    QQmlEngine* engine = qmlEngine(context);
+    if (!engine) return nullptr;
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Kestrand/ui/fx/menus/") + file));
+    QObject* made = component.beginCreate(qmlContext(context));
+    auto* item = qobject_cast<QQuickItem*>(made);
+    if (!item) {
+        qWarning("The %s could not be made: %s", qPrintable(file), qPrintable(component.errorString()));
+        delete made;
+        return nullptr;
+    }
+    QVariantMap initial = properties;
+    initial.insert(QStringLiteral("context"), QVariant::fromValue(context));
+    component.setInitialProperties(item, initial);
+    component.completeCreate();
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    item->setParent(context->window()); // goes with its window at the latest
+    connect(item, SIGNAL(finished()), item, SLOT(deleteLater()));
+    return item;
+}
+
+QQuickItem* FxDialogHost::showDialog(QQuickItem* context, QQmlComponent* content, const QVariantMap& options) {
+    if (!content) return nullptr;
+    return make(context, QStringLiteral("FxDialogRoute.qml"),
+                {{QStringLiteral("content"), QVariant::fromValue(content)},
+                 {QStringLiteral("barrierDismissible"), options.value(QStringLiteral("barrierDismissible"), true)}});
+}
+
+QQuickItem* FxDialogHost::showToast(QQuickItem* context, const QString& text, const QVariantMap& options) {
+    return make(context, QStringLiteral("FxToast.qml"),
+                {{QStringLiteral("text"), text},
+                 {QStringLiteral("durationMs"), options.value(QStringLiteral("durationMs"), 4000)},
+                 {QStringLiteral("topInset"), options.value(QStringLiteral("top"), 58)},
+                 {QStringLiteral("busy"), options.value(QStringLiteral("busy"), false)}});
+}
+
+} // namespace app

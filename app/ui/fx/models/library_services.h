@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/ui/fx/menus/fx_menu_entry.h"
+#include "ks_core/models/album.h"
+#include "ks_core/models/artist.h"
+#include "ks_core/models/item_kind.h"
+#include "ks_core/models/metadata_edit.h"
+#include "ks_core/models/playlist.h"
+#include "ks_core/models/radio_seed.h"
+#include "ks_core/models/track.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace app {
+
+struct SmartRules;
+
+// What a play entry does with the tracks it loads.
+enum class PlayAction { play, shuffle, playNext, addToQueue, addToPlaylist };
+inline size_t qHash(PlayAction action, size_t seed = 0) { return ::qHash(static_cast<int>(action), seed); }
+
+using TrackLoader = std::function<QCoro::Task<QList<ks::Track>>()>;
+using ArtistOpen = std::function<void(const ks::Artist&)>;
+// Gives the page stack in which go-to pages open.
+using PageNavigator = std::function<QObject*()>;
+
+// The services of the library screens that the shared item menus call: playing what a menu
+// loads, the book actions, the rating, "Found in…" and credits entries, the artist and album
+// pages, the name prompt and the undo toast. The library screens implement it; the menus only
+// call it.
+class LibraryServices {
+public:
+    virtual ~LibraryServices() = default;
+
+    // Loads the tracks and plays, shuffles, queues or adds them to a playlist, reporting its own
+    // failures ("Could not play: ..."). A context played gets `contextId` as its id.
+    virtual void run(PlayAction action, TrackLoader loader, const QString& title, const std::optional<QString>& thumb,
+                     const QSet<QString>& picked, const std::optional<QString>& contextId = std::nullopt) = 0;
+    // "Start radio" from the seed, beginning with `first` when given.
+    virtual FxMenuEntry radioEntry(const ks::RadioSeed& seed, const std::optional<ks::Track>& first,
+                                   const QString& shortcut) = 0;
+
+    virtual bool isBook(const ks::Album& album) = 0;
+    // "Add to bookshelf" or "Remove from bookshelf"; none without a bookshelf.
+    virtual std::optional<FxMenuEntry> shelfEntry(const ks::Album& album) = 0;
+    virtual FxMenuEntry playAsBookEntry(const ks::Album& album) = 0;
+    virtual void playBook(const ks::Album& album) = 0;
+
+    // "Rate" with its submenu of stars, for the items with their current ratings.
+    virtual FxMenuEntry rateEntry(const QStringList& ids, const QList<double>& ratings, const QString& shortcut) = 0;
+    // "Found in…": the playlists that hold the album or the tracks.
+    virtual FxMenuEntry foundInEntry(const QString& title, const std::optional<QString>& albumId,
+                                     const QStringList& trackIds, const PageNavigator& navigator) = 0;
+    // "Credits…"; none when the track has no contributors and no work, or is a book's track.
+    virtual std::optional<FxMenuEntry> creditsEntry(const ks::Track& track, const ArtistOpen& open) = 0;
+
+    // The artist's tracks (the tracks of its albums that credit it, when the source lists none).
+    virtual QCoro::Task<QList<ks::Track>> tracksOfArtist(ks::Artist artist) = 0;
+    // Shows the artist page on the navigator's page stack, or on the asking view's own.
+    virtual void openArtist(const ks::Artist& artist, const PageNavigator& navigator = {}) = 0;
+    virtual void goToAlbum(const PageNavigator& navigator, const ks::Album& album) = 0;
+
+    // Asks for a name ("Cancel", "Save"); none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> promptForName(QString title, QString initial) = 0;
+    // A message with an undo control and a countdown to the deadline (steady milliseconds).
+    virtual void undoToast(qint64 deadlineMs, const QString& message, std::function<void()> undo) = 0;
+};
+
+// What an editor opens on.
+struct EditTarget {
+    ks::ItemKind kind = ks::ItemKind::track;
+    std::optional<ks::Track> track;
+    std::optional<ks::Artist> artist;
+    std::optional<ks::Album> album;
+
+    static EditTarget ofTrack(const ks::Track& track) { return {ks::ItemKind::track, track, std::nullopt, std::nullopt}; }
+    static EditTarget ofArtist(const ks::Artist& artist) { return {ks::ItemKind::artist, std::nullopt, artist, std::nullopt}; }
+    static EditTarget ofAlbum(const ks::Album& album) { return {ks::ItemKind::album, std::nullopt, std::nullopt, album}; }
+};
+
+// The editors that the item menus open: the metadata editor, fix match, artist separation and
+// the smart-playlist editor.
+class ItemEditors {
+public:
+    virtual ~ItemEditors() = default;
+    virtual void editMetadata(const QString& heading, ks::ItemKind kind, const QList<EditTarget>& targets) = 0;
+    // The editor for the targets (the tag sheet for several tracks), `tracks` being an album's
+    // tracks beside its album target: the fields that changed, or none when nothing was saved.
+    virtual QCoro::Task<std::optional<ks::MetadataValues>> showEditMetadata(QString heading, ks::ItemKind kind,
+                                                                            QList<EditTarget> targets,
+                                                                            QList<EditTarget> tracks) = 0;
+    // Merges the album with the albums of the same title, after asking; `onMerged` gets the id of
+    // the album they became.
+    virtual void mergeAlbums(const ks::Album& album, const QList<ks::Album>& others,
+                             std::function<void(const QString&)> onMerged) = 0;
+    virtual void editAlbum(const ks::Album& album) = 0;
+    virtual void editAlbumTracks(const ks::Album& album) = 0;
+    virtual void fixMatch(const ks::Album& album) = 0;
+    // "Separate artists…" and "Undo separation" as they apply; empty without a split store.
+    virtual QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) = 0;
+    virtual void editSmartRules(const ks::Playlist& playlist, const SmartRules& rules) = 0;
+    // Asks before deleting the tracks' files; `onEdited` runs once files were deleted.
+    virtual void deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) = 0;
+};
+
+// The editors of a version that has none of them yet: every entry is there, and choosing one
+// says that its editor is not available yet instead of pretending to open it.
+class UnavailableEditors : public ItemEditors {
+public:
+    explicit UnavailableEditors(std::function<void(const QString&)> tell) : tell_(std::move(tell)) {}
+
+    static QString metadataEditorMissing();
+    static QString fixMatchMissing();
+    static QString separationMissing();
+    static QString smartEditorMissing();
+    static QString deletingMissing();
+    static QString mergingMissing();
+
+    void editMetadata(const QString&, ks::ItemKind, const QList<EditTarget>&) override;
+    QCoro::Task<std::optional<ks::MetadataValues>> showEditMetadata(QString, ks::ItemKind, QList<EditTarget>,
+                                                                    QList<EditTarget>) override;
+    void mergeAlbums(const ks::Album&, const QList<ks::Album>&, std::function<void(const QString&)>) override;
+    void editAlbum(const ks::Album&) override;
+    void editAlbumTracks(const ks::Album&) override;
+    void fixMatch(const ks::Album&) override;
+    QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) override;
+    void editSmartRules(const ks::Playlist&, const SmartRules&) override;
+    void deleteFiles(const QList<ks::Track>&, std::function<void()>) override;
+
+    // The split store that decides which separation entry shows (none: no entries).
+    std::function<bool(const QString& artistId)> isSplit;
+
+private:
+    void say(const QString& text) const {
+        if (tell_) tell_(text);
+    }
+    std::function<void(const QString&)> tell_;
+};
+
+} // namespace app
