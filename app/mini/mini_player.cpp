@@ -2,7 +2,7 @@
 
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
-#include "app/ui/now_playing/now_playing_art.h"
+#include "app/ui/now_playing/bar/now_playing_art.h"
 #include "app/windows/frame_wait.h"
 #include "app/windows/native_panel.h"
 #include "app/windows/placement.h"

@@ -4,7 +4,7 @@
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
-#include "app/ui/now_playing/now_playing_art.h"
+#include "app/ui/now_playing/bar/now_playing_art.h"
 
 #include <QUrl>
 

@@ -69,7 +69,7 @@
 #include "app/start/quit_steps.h"
 #include "app/start/store_tree.h"
 #include "app/mini/mini_player.h"
-#include "app/ui/now_playing/now_playing_art.h"
+#include "app/ui/now_playing/bar/now_playing_art.h"
 #include "app/windows/window_state.h"
 #include "app/windows/native_window.h"
 #include "app/windows/second_windows.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/now_playing/volume_control.h"
+#include "app/ui/now_playing/bar/volume_control.h"
 
 #include <QObject>
 #include <QPointF>

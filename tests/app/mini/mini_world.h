@@ -8,7 +8,7 @@
 #include "app/windows/native_panel.h"
 #include "app/windows/second_window.h"
 #include "app/windows/second_windows.h"
-#include "tests/app/ui/now_playing/bar_world.h"
+#include "tests/app/ui/now_playing/bar/bar_world.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qml_scene.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/now_playing/seek_bar.h"
+#include "app/ui/now_playing/bar/seek_bar.h"
 #include "ks_core/models/time_values.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
-#include "app/ui/now_playing/seek_row.h"
+#include "app/ui/now_playing/bar/seek_row.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/library/books/chapter_progress.h"
-#include "app/ui/now_playing/latest_wins.h"
+#include "app/ui/now_playing/bar/latest_wins.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // playing, and the strip with its buttons and tap. Screenshots: the view narrow and wide, with
 // nothing playing, and the strip, with hostile long names.
 #include "app/ui/library/common/library_view.h"
-#include "tests/app/ui/now_playing/bar_world.h"
+#include "tests/app/ui/now_playing/bar/bar_world.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // volume from its ends, the wheel over the closed button steps the volume, and the mute button
 // follows a volume of 0. Screenshot: the panel open above the compact bar.
 #include "app/theme/fx_colors.h"
-#include "tests/app/ui/now_playing/bar_world.h"
+#include "tests/app/ui/now_playing/bar/bar_world.h"
 
 #include <gtest/gtest.h>
 

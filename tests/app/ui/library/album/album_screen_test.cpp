@@ -14,7 +14,7 @@
 #include "app/ui/shell/shell_navigator.h"
 
 #include "app/backends/local/local_backend.h"
-#include "app/ui/now_playing/playing_from.h"
+#include "app/ui/now_playing/queue/playing_from.h"
 #include "tests/app/ui/library/library_fixture.h"
 #include "tests/app/ui/library/menu_labels.h"
 #include "tests/support/audio_fixtures.h"
