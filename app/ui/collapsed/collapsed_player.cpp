@@ -17,9 +17,9 @@
 #include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/common/filtered_future.h"
 #include "app/ui/library/common/library_pages.h"
-#include "app/ui/shell/library_menu.h"
-#include "app/ui/shell/sidebar_sections.h"
-#include "app/ui/shell/toast_host.h"
+#include "app/ui/shell/frame/library_menu.h"
+#include "app/ui/shell/sidebar/sidebar_sections.h"
+#include "app/ui/shell/frame/toast_host.h"
 
 #include "ks_core/base/detached_task.h"
 

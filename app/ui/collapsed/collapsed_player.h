@@ -44,7 +44,7 @@ class CollapsedPlayerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("app/ui/library/common/library_pages.h")
-    Q_MOC_INCLUDE("app/ui/shell/toast_host.h")
+    Q_MOC_INCLUDE("app/ui/shell/frame/toast_host.h")
     Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY storesChanged)
     // Where the player's toasts show (the shell's).
     Q_PROPERTY(ToastHost* toasts READ toasts WRITE setToasts NOTIFY storesChanged)

@@ -17,7 +17,7 @@
 #include "app/ui/library/books/book_actions.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/album/same_titled_albums.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 #include "app/windows/frame_wait.h"
 #include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"

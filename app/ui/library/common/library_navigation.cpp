@@ -8,7 +8,7 @@
 #include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/album/album_tracks.h"
 #include "app/ui/library/common/filtered_future.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 
 #include <QCoroTask>
 #include <QEasingCurve>

@@ -8,7 +8,7 @@
 #include "app/ui/library/common/filtered_future.h"
 #include "app/ui/library/common/library_view.h"
 #include "app/ui/library/common/library_navigation.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 
 #include <algorithm>
 

@@ -32,7 +32,7 @@ class LibraryPage : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Each library page makes its own")
     Q_MOC_INCLUDE("app/ui/library/common/filtered_future.h")
-    Q_MOC_INCLUDE("app/ui/shell/shell_navigator.h")
+    Q_MOC_INCLUDE("app/ui/shell/frame/shell_navigator.h")
     Q_MOC_INCLUDE("app/ui/library/common/library_pages.h")
     Q_MOC_INCLUDE("app/ui/library/common/library_view.h")
     Q_PROPERTY(LibraryPages* pages READ pages WRITE setPages NOTIFY pagesChanged)

@@ -13,7 +13,7 @@
 #include "app/ui/fx/models/library_services.h"
 #include "app/ui/library/common/library_navigation.h"
 #include "app/ui/library/common/library_view.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 #include "app/ui/library/common/quick_library_dialogs.h"
 #include "app/ui/library/radios/radio_actions.h"
 #include "ks_core/base/detached_task.h"

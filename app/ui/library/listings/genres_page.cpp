@@ -8,7 +8,7 @@
 #include "app/ui/library/common/library_navigation.h"
 #include "app/ui/library/common/play_actions.h"
 #include "app/ui/library/common/play_target.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/models/radio_seed.h"
 

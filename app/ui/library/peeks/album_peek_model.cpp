@@ -6,7 +6,7 @@
 #include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/common/play_actions.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 #include "ks_core/base/detached_task.h"
 
 namespace app {

@@ -22,7 +22,7 @@
 #include "app/ui/library/common/rating_actions.h"
 #include "app/ui/now_playing/bar/now_playing_art.h"
 #include "app/ui/now_playing/bar/transport_row.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QJSEngine>

@@ -11,7 +11,7 @@
 #include "app/ui/now_playing/lyrics/lyrics_flows.h"
 #include "app/ui/now_playing/lyrics/lyrics_line_style.h"
 #include "app/ui/now_playing/lyrics/synced_lyrics_model.h"
-#include "app/ui/shell/toast_host.h"
+#include "app/ui/shell/frame/toast_host.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // What the sign-in screen and the server picker show and do, from the facts of the app state.
-#include "app/ui/shell/server_picker_model.h"
-#include "app/ui/shell/sign_in_model.h"
+#include "app/ui/shell/sign_in/server_picker_model.h"
+#include "app/ui/shell/sign_in/sign_in_model.h"
 
 #include "ks_core/base/clock_wait.h"
 #include "ks_core/base/signal_wait.h"

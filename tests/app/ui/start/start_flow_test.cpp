@@ -2,8 +2,8 @@
 // Plex account service and adding a fake media server on 127.0.0.1, on the test's clock.
 #include "app/start/store_tree.h"
 #include "app/ui/launch/screen_components.h"
-#include "app/ui/shell/server_picker_model.h"
-#include "app/ui/shell/sign_in_model.h"
+#include "app/ui/shell/sign_in/server_picker_model.h"
+#include "app/ui/shell/sign_in/sign_in_model.h"
 #include "tests/app/backends/plex/fake_plex_server.h"
 #include "tests/app/sources/sources_fixture.h"
 #include "tests/support/qml_scene.h"

@@ -10,8 +10,8 @@
 #include "app/ui/library/common/library_pages.h"
 #include "app/start/store_tree.h"
 #include "app/ui/launch/screen_components.h"
-#include "app/ui/shell/library_shell_model.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/library_shell_model.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 
 #include "app/backends/local/local_backend.h"
 #include "app/ui/now_playing/queue/playing_from.h"

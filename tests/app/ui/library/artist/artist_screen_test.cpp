@@ -12,7 +12,7 @@
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/fx/models/record_maps.h"
 #include "app/ui/library/artist/artist_tracks.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 #include "ks_core/base/detached_task.h"
 
 #include "tests/app/ui/library/pages_fixture.h"

@@ -3,7 +3,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/ui/library/common/filtered_future.h"
 #include "app/ui/library/common/library_navigation.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 
 #include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/fake_backend.h"

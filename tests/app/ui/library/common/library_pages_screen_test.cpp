@@ -4,7 +4,7 @@
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/library/home/home_memory.h"
 #include "app/ui/library/radios/radio_cards.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 
 #include "tests/app/ui/library/pages_fixture.h"
 #include "tests/app/ui/library/page_scene.h"

@@ -6,7 +6,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/ui/library/common/library_navigation.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/program_world.h"
 #include "tests/support/qml_scene.h"

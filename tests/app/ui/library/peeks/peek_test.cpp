@@ -6,7 +6,7 @@
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/peeks/peek_host.h"
 #include "app/ui/library/peeks/peek_route.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 
 #include "tests/app/ui/library/library_fixture.h"
 #include "tests/support/qml_scene.h"

@@ -9,8 +9,8 @@
 #include "app/ui/fx/models/record_maps.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/library/common/library_pages.h"
-#include "app/ui/shell/library_shell_model.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/shell/frame/library_shell_model.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 
 #include "tests/app/ui/library/library_fixture.h"
 #include "tests/app/ui/library/menu_labels.h"

@@ -6,7 +6,7 @@
 #include "app/ui/now_playing/lyrics/lyrics_dialogs.h"
 #include "app/ui/now_playing/lyrics/paste_lyrics_model.h"
 #include "app/ui/now_playing/lyrics/synced_lyrics_model.h"
-#include "app/ui/shell/toast_host.h"
+#include "app/ui/shell/frame/toast_host.h"
 #include "tests/app/ui/now_playing/lyrics/lyrics_card_fixture.h"
 #include "tests/support/qml_scene.h"
 

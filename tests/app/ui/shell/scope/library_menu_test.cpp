@@ -4,7 +4,7 @@
 #include "app/state/library_filter.h"
 #include "app/state/preferences.h"
 #include "app/ui/fx/cards/album_cards.h"
-#include "app/ui/shell/library_menu.h"
+#include "app/ui/shell/frame/library_menu.h"
 #include "tests/app/ui/shell/scope/scope_fixture.h"
 #include "tests/support/temp_app_support.h"
 

@@ -1,8 +1,8 @@
 // The picture of the source scope: groups and rows made from the saved servers and the combined
 // library, the groups the menu shows, the switcher's summary, and what the library waits on.
 #include "app/ui/fx/cards/album_cards.h"
-#include "app/ui/shell/scope_model.h"
-#include "app/ui/shell/scope_texts.h"
+#include "app/ui/shell/scope/scope_model.h"
+#include "app/ui/shell/scope/scope_texts.h"
 #include "tests/app/ui/shell/scope/scope_fixture.h"
 
 #include <gtest/gtest.h>

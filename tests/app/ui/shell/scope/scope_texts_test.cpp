@@ -1,7 +1,7 @@
 // The small text rules of the source scope: the sentence of a connection failure, the address
 // shown without sign-in data, the path cut in its middle and the switcher's second line.
-#include "app/ui/shell/scope_texts.h"
-#include "app/ui/shell/source_switcher_rules.h"
+#include "app/ui/shell/scope/scope_texts.h"
+#include "app/ui/shell/scope/source_switcher_rules.h"
 
 #include <gtest/gtest.h>
 
