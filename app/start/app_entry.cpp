@@ -14,7 +14,7 @@
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
-#include "app/ui/stale_presses.h"
+#include "app/ui/launch/stale_presses.h"
 #include "app/windows/window_state.h"
 #include "app/windows/second_windows.h"
 #include "ks_core/base/clock_wait.h"

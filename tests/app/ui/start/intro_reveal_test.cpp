@@ -1,6 +1,6 @@
 // The intro film on the test's clock: frames follow the stopwatch and then the sound, only the
 // frames ahead are decoded, and the fade and the end come by the film, the sound or the limits.
-#include "app/ui/intro_reveal_model.h"
+#include "app/ui/launch/intro_reveal_model.h"
 
 #include "ks_core/base/error.h"
 #include "tests/support/fake_clock.h"

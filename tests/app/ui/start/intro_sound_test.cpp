@@ -1,6 +1,6 @@
 // The intro's sound on a second player of the libmpv bridge (output "null"): the film follows
 // the sound and the sound's end ends the intro.
-#include "app/ui/intro_reveal_model.h"
+#include "app/ui/launch/intro_reveal_model.h"
 
 #include "tests/aulo_mevik/bridge_fixture.h"
 #include "tests/support/log_capture.h"

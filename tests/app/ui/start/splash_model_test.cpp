@@ -1,6 +1,6 @@
 // The splash's walk through its steps on the test's clock: how long each step shows, the pulse of
 // a slow step, the limit of the queue step, the 12 s cap, and when the splash leaves.
-#include "app/ui/splash_model.h"
+#include "app/ui/launch/splash_model.h"
 
 #include "ks_core/base/error.h"
 #include "tests/support/fake_clock.h"

@@ -1,6 +1,6 @@
 // Stale presses: a device that goes down again with another pointer while its old press never came
 // up has the old pointer cancelled before the new press reaches the window.
-#include "app/ui/stale_presses.h"
+#include "app/ui/launch/stale_presses.h"
 
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"

@@ -1,12 +1,12 @@
 // The start-up screens as QML draws them over their real view-models: the sign-in cards and the
 // PIN panel, the server picker, the splash at each step and frames of the intro film.
-#include "app/ui/intro_frame_view.h"
-#include "app/ui/intro_reveal_model.h"
+#include "app/ui/launch/intro_frame_view.h"
+#include "app/ui/launch/intro_reveal_model.h"
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/shell/sign_in/server_picker_model.h"
 #include "app/ui/shell/sign_in/sign_in_model.h"
-#include "app/ui/splash_model.h"
+#include "app/ui/launch/splash_model.h"
 #include "app/state/app_settings.h"
 #include "app/start/store_tree.h"
 #include "app/windows/window_state.h"

@@ -1,6 +1,6 @@
-#include "app/ui/intro_frame_view.h"
+#include "app/ui/launch/intro_frame_view.h"
 
-#include "app/ui/intro_reveal_model.h"
+#include "app/ui/launch/intro_reveal_model.h"
 
 #include <QPainter>
 

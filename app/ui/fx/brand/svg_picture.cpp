@@ -1,4 +1,4 @@
-#include "app/ui/svg_picture.h"
+#include "app/ui/fx/brand/svg_picture.h"
 
 #include <QPainter>
 #include <QtSvg/QSvgRenderer>

@@ -1,4 +1,4 @@
-#include "app/ui/splash_model.h"
+#include "app/ui/launch/splash_model.h"
 
 #include "app/start/app_info.h"
 #include "app/sources/app_state.h"

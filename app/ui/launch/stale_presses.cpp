@@ -1,4 +1,4 @@
-#include "app/ui/stale_presses.h"
+#include "app/ui/launch/stale_presses.h"
 
 #include <QCoreApplication>
 #include <QEventPoint>

@@ -1,4 +1,4 @@
-#include "app/ui/intro_reveal_model.h"
+#include "app/ui/launch/intro_reveal_model.h"
 
 #include "app/playback/local_player.h"
 #include "app/ui/launch/launch_model.h"
