@@ -63,6 +63,7 @@
 #include "app/state/secret_store.h"
 #include "app/sources/source_moves.h"
 #include "app/state/turned_off.h"
+#include "app/links/app_link.h"
 #include "app/links/audio_arguments.h"
 #include "app/links/link_inbox.h"
 #include "app/windows/live_resize.h"
@@ -539,8 +540,12 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     waits(44);
     // 45. The links inbox says "ready": what later launches handed the host comes now. Its file
     // batches are taken once the mini player exists (step 53).
-    linkInbox_ = std::make_unique<LinkInbox>(inputs_.messenger);
     WindowState* shown = windowState_.get();
+    const QPointer<WindowState> raised = shown;
+    linkInbox_ = std::make_unique<LinkInbox>(inputs_.messenger, linkFromArgs(inputs_.arguments),
+                                             [raised]() -> QCoro::Task<void> {
+                                                 if (raised) co_await raised->bringForward();
+                                             });
     linkInbox_->quitting = [shown] { return shown->closing(); };
     ks::runDetached(linkInbox_->listen(), QStringLiteral("Links unavailable: "));
     ran(45);

@@ -155,6 +155,8 @@ public:
     QueuePersistence* queuePersistence() const { return queue_.get(); }
     TrackPlaces* trackPlaces() const { return places_.get(); }
     WindowState* windowState() const { return windowState_.get(); }
+    // Made at step 45.
+    LinkInbox* linkInbox() const { return linkInbox_.get(); }
     NowPlayingArt* nowPlayingArt() const { return nowPlayingArt_.get(); }
     LiveResize* liveResize() const { return liveResize_.get(); }
     SecondWindows* secondWindows() const { return secondWindows_.get(); }
