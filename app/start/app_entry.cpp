@@ -104,6 +104,7 @@ void startUi(const HostEmbedding& host) {
     // the window closes, or before the program ends when the system asks it to.
     StartInputs inputs;
     inputs.arguments = host.arguments;
+    inputs.programPath = QCoreApplication::applicationFilePath();
     inputs.supportFolder = applicationSupportFolder();
     inputs.preferencesFile = Preferences::defaultFilePath();
     inputs.telemetry.dsn = CrashServiceAddress::ofThisBuild();
