@@ -45,13 +45,13 @@ Item {
         onScrollToGroup: (groupId) => {
             const block = groupKeys.item(groupId)
             if (!block) { settingsState.sectionScrollEnded(); return }
-            const top = block.mapToItem(contentColumn, 0, 0).y
+            const top = block.mapToItem(content.contentItem, 0, 0).y
             dialog.glideTo(Math.max(0, Math.min(top, content.maxY)), true)
         }
         onScrollToRow: (rowId) => {
             const view = rowKeys.item(rowId)
             if (!view) return
-            const middle = view.mapToItem(contentColumn, 0, view.height / 2).y - content.height / 2
+            const middle = view.mapToItem(content.contentItem, 0, view.height / 2).y - content.height / 2
             dialog.glideTo(Math.max(0, Math.min(middle, content.maxY)), false)
         }
     }

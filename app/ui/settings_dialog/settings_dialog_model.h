@@ -58,7 +58,7 @@ class SettingsDialogModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY queryChanged)
     Q_PROPERTY(QVariantList hits READ hits NOTIFY hitsChanged) // [{ index, label, where, rowId }]
-    Q_PROPERTY(QString noHitsText READ noHitsText NOTIFY hitsChanged)
+    Q_PROPERTY(QString noHitsText READ noHitsText NOTIFY queryChanged)
     // [{ page, title, icon, count, current, dimmed, sections: [{ id, title, current }] }]
     Q_PROPERTY(QVariantList navEntries READ navEntries NOTIFY navChanged)
     Q_PROPERTY(QList<QObject*> groups READ groups NOTIFY groupsChanged)
