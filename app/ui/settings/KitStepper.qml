@@ -12,7 +12,7 @@ Rectangle {
     property real value: 0
     property var onChanged: null
 
-    property string editText: row.format(value)
+    property string editText: row ? row.format(value) : ""
 
     function setValue(x) {
         const next = stepper.row.snap(x)
@@ -31,7 +31,7 @@ Rectangle {
         if (next !== stepper.value && typeof stepper.onChanged === "function") stepper.onChanged(next)
     }
 
-    onValueChanged: if (!field.activeFocus) { editText = row.format(value); field.text = editText }
+    onValueChanged: if (row && !field.activeFocus) { editText = row.format(value); field.text = editText }
 
     implicitWidth: 168
     implicitHeight: 34

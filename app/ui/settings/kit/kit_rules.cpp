@@ -49,8 +49,11 @@ int cardColumns(double width, double minWidth, double gap, int count) {
 double dialogTop(double screenHeight) { return std::clamp(screenHeight * 0.08, 24.0, 72.0); }
 
 std::optional<double> stepperRead(const QString& text) {
+    // A named copy: a loop over what replace() answers would outlive the temporary it is part of.
+    QString typed = text;
+    typed.replace(QChar(0x2212), u'-');
     QString kept;
-    for (QChar c : QString(text).replace(QChar(0x2212), u'-')) {
+    for (QChar c : typed) {
         if ((c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-') kept.append(c);
     }
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
