@@ -90,7 +90,11 @@ Item {
         property: "contentY"
         duration: 200
         easing.type: Easing.OutCubic
-        onStopped: if (section) settingsState.sectionScrollEnded()
+        // The target was taken before the last rows were laid out: back within the content.
+        onStopped: {
+            content.returnToBounds()
+            if (section) settingsState.sectionScrollEnded()
+        }
     }
 
     function spy() {

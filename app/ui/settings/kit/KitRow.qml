@@ -167,7 +167,9 @@ Rectangle {
             objectName: "kitRowStackedControl"
             active: row.control !== null && !row.inline
             sourceComponent: row.placement.narrow ? row.narrow : row.control
-            width: item ? Math.min(parent.width, item.implicitWidth) : 0
+            // Its own width, narrowed only when it would pass the row's edge (resizing a control
+            // that fits would feed its width back into itself).
+            width: item && item.implicitWidth > parent.width ? parent.width : undefined
             opacity: row.blocked ? 0.42 : 1
             enabled: !row.blocked
         }
