@@ -327,4 +327,31 @@ TEST_F(SettingsDialogScreen, nothingItStartedRunsOnOnceItHasClosed) {
     EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
+TEST_F(SettingsDialogScreen, aDropDownRowOpensItsMenuOfOptionsAndStoresThePickedOne) {
+    open(QStringLiteral("window"));
+    QQuickItem* row = item(QStringLiteral("settingRow:startup.view"));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* select = kstest::itemNamed(row, QStringLiteral("settingSelect"));
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->property("value").toString(), "Home");
+    scene->click(scene->centreOf(select));
+    ASSERT_TRUE(runUntil([this] { return scene->items(QStringLiteral("menuLineLabel")).size() == 3; }));
+    settle();
+    QStringList labels;
+    for (QQuickItem* label : scene->items(QStringLiteral("menuLineLabel"))) labels.append(label->property("text").toString());
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Where you left off"), QStringLiteral("Home  · default"), QStringLiteral("Albums")}));
+    const QList<QQuickItem*> radios = scene->items(QStringLiteral("menuLineRadio"));
+    ASSERT_EQ(radios.size(), 3);
+    EXPECT_EQ(std::count_if(radios.begin(), radios.end(), [](QQuickItem* r) { return r->property("on").toBool(); }), 1);
+    EXPECT_TRUE(radios[1]->property("on").toBool());
+    EXPECT_NE(item(QStringLiteral("fixtureSwatch")), nullptr);
+    scene->save(QStringLiteral("settings_dialog_drop_menu"));
+
+    scene->click(scene->centreOf(scene->items(QStringLiteral("menuLineLabel")).at(2)));
+    ASSERT_TRUE(runUntil([this] { return world.settings.startView() == StartView::albums; }));
+    settle();
+    EXPECT_EQ(select->property("value").toString(), "Albums");
+    EXPECT_TRUE(row->property("kitRow").value<QQuickItem*>()->property("modified").toBool());
+}
+
 } // namespace
