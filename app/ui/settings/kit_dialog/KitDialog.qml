@@ -20,8 +20,8 @@ Item {
 
     readonly property real windowWidth: Window.window ? Window.window.width : 1280
     readonly property real windowHeight: Window.window ? Window.window.height : 800
-    readonly property real top: Kit.dialogTop(windowHeight)
-    readonly property real available: windowHeight - top - 24
+    readonly property real frameTop: Kit.dialogTop(windowHeight)
+    readonly property real available: windowHeight - frameTop - 24
     readonly property real frameWidth: Math.min(dialogWidth, windowWidth - 80)
     readonly property alias frame: frame
     readonly property alias bodyScroller: scroller
@@ -34,7 +34,7 @@ Item {
         objectName: "kitDialogFrame"
         padding: 0
         x: (dialog.width - width) / 2
-        y: dialog.top
+        y: dialog.frameTop
         width: dialog.frameWidth
         height: Math.min(dialog.available, header.height + dialog.bodyTop + bodyBox.height + 28 + footer.height)
 

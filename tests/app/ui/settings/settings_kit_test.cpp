@@ -1,11 +1,14 @@
 // The settings kit: its layout rules as tables, and its controls in a real window (the stepper's
 // reading of typed text, the segmented control's width, the focus ring after Tab only).
+#include "app/theme/fx_fonts.h"
 #include "app/ui/settings/kit/kit_rules.h"
+#include "app/ui/settings/kit/kit_style.h"
 #include "app/ui/settings/setting_row_model.h"
 #include "tests/app/ui/settings/settings_fixture.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
+#include <QFontMetricsF>
 #include <QQmlContext>
 
 #include <gtest/gtest.h>
@@ -48,6 +51,19 @@ TEST(KitRules, segmentsRowsCardsAndDialogsTakeTheRoomTheirRulesGive) {
 
     for (const auto& [screen, top] : std::vector<std::pair<double, double>>{{1000, 72}, {500, 40}, {200, 24}})
         EXPECT_EQ(kitRules::dialogTop(screen), top) << screen;
+}
+
+TEST(KitRules, tabularFiguresGiveEveryDigitTheSameAdvance) {
+    FxFonts::ensureLoaded();
+    for (const int weight : {400, 550, 650}) {
+        const QFontMetricsF metrics(kitStyle({.size = 13, .tabular = true, .weight = weight}).font());
+        const double zero = metrics.horizontalAdvance(QStringLiteral("0"));
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QString(QChar(digit))), zero) << weight << ' ' << digit;
+    }
+    // Proportional figures do differ, so that the check above means something.
+    const QFontMetricsF plain(kitStyle({.size = 13}).font());
+    EXPECT_NE(plain.horizontalAdvance(QStringLiteral("1")), plain.horizontalAdvance(QStringLiteral("0")));
 }
 
 // A number row from 0 to 10 in halves, over real settings.
