@@ -60,7 +60,11 @@ ShellKeyHandler {
         }
         onCompactShownChanged: Qt.callLater(() => shell.forceActiveFocus())
         onNewPlaylistRequested: model.newPlaylist()
-        onSettingsRequested: (page, row) => SettingsDialogHost.showSettingsDialog(shell, page, row)
+        // The shell's keys work again once the dialog has gone.
+        onSettingsRequested: (page, row) => {
+            const route = SettingsDialogHost.showSettingsDialog(shell, page, row)
+            if (route) route.finished.connect(() => shell.forceActiveFocus())
+        }
         Component.onCompleted: controls.setLayout(model.panelPinned, model.panelFits)
     }
     Connections {

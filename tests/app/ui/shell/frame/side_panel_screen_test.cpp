@@ -321,8 +321,8 @@ TEST_F(ShellPanelScreen, theSettingsCommandAndTheShellsOpenersShowTheSettingsDia
     EXPECT_EQ(dialogModel()->currentPage(), QStringLiteral("sources"));
     closeDialog();
 
-    // The lyrics card's link at "lyrics.online".
-    scene->root()->forceActiveFocus();
+    // The lyrics card's link at "lyrics.online"; the shell's keys work again after the dialogs.
+    EXPECT_TRUE(scene->root()->hasActiveFocus());
     scene->keyClick(Qt::Key_Y);
     QQuickItem* pinnedCard = scene->item(QStringLiteral("pinnedPanelCard"));
     QQuickItem* lyricsCard = nullptr;
