@@ -16,6 +16,7 @@
 #include "app/start/store_tree.h"
 #include "app/ui/library/books/book_actions.h"
 #include "app/ui/library/common/library_view.h"
+#include "app/ui/settings/settings_registry.h"
 #include "app/windows/window_state.h"
 
 #include "ks_core/base/detached_task.h"
@@ -140,8 +141,9 @@ void ShellControls::bindCommands() {
     h.compactQueue = [this] { Q_EMIT compactPaneRequested(QStringLiteral("queue")); };
     h.compactHistory = [this] { Q_EMIT compactPaneRequested(QStringLiteral("history")); };
     h.compactLyrics = [this] { Q_EMIT compactPaneRequested(QStringLiteral("lyrics")); };
-    // This build has no search palette, no settings dialog and no metadata editor: their
-    // commands stay unbound until the shell gives those screens.
+    // This build has no search palette and no metadata editor: their commands stay unbound
+    // until the shell gives those screens. The settings command is bound once there are pages.
+    if (settingsAvailable()) h.settings = [this] { openSettings(); };
     h.newPlaylist = [this] { Q_EMIT newPlaylistRequested(); };
     h.rate = [this](const ks::Track& track, double rating) {
         if (library_) library_->rate(track.id, rating);
@@ -178,6 +180,16 @@ void ShellControls::bindCommands() {
             });
         }
     }
+}
+
+bool ShellControls::settingsAvailable() const { return SettingsRegistry::available(); }
+
+bool ShellControls::sourcesPageAvailable() const {
+    return SettingsRegistry::hasPage(SettingsPage::sources, SettingsContext{settings_, stores_});
+}
+
+void ShellControls::openSettings(const QString& page, const QString& row) {
+    if (live_ && settingsAvailable()) Q_EMIT settingsRequested(page, row);
 }
 
 void ShellControls::ended() {
