@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QPointer>
 #include <QSet>
 
@@ -18,6 +19,11 @@ const QString stoppedWithApp = QStringLiteral("Stopped with the app.");
 const QString browserClosed = QStringLiteral("The browser closed.");
 
 QString fileNameOf(const QString& program) { return QFileInfo(program).fileName(); }
+
+bool isLoopbackPage(const QUrl& page) {
+    const QHostAddress address(page.host());
+    return page.host() == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+}
 
 QString textMember(const nlohmann::json& object, const char* key) {
     if (!object.is_object()) return {};
@@ -197,6 +203,8 @@ QCoro::Task<void> HiddenBrowser::start() {
     if (*gone) throw HiddenBrowserError(stoppedWithApp);
     const std::optional<QString> program = executable();
     if (!program) throw HiddenBrowserError(QStringLiteral("No Chrome, Edge, Brave or Chromium is installed."));
+    if (platform::browser_host::runsAsAdministrator() && !settings_.loopbackPagesOnly)
+        throw HiddenBrowserError(QStringLiteral("The hidden browser does not run for the system administrator (root)."));
     if (retryAfterMs_ && clock_.monotonicMs() < *retryAfterMs_ && lastFailure_) throw *lastFailure_;
     silentStart_ = false;
     try {
@@ -238,10 +246,6 @@ QCoro::Task<void> HiddenBrowser::launch(QString program) {
         throw HiddenBrowserError(stoppedWithApp);
     }
     const bool administrator = platform::browser_host::runsAsAdministrator();
-    if (administrator && !settings_.loopbackPagesOnly) {
-        co_await remove(profile);
-        throw HiddenBrowserError(QStringLiteral("The hidden browser does not run for the system administrator (root)."));
-    }
     QStringList arguments{QStringLiteral("--headless=new"), QStringLiteral("--remote-debugging-pipe"),
                           QStringLiteral("--user-data-dir=") + profile};
     if (cache) arguments.append(QStringLiteral("--disk-cache-dir=") + *cache);
@@ -276,6 +280,7 @@ QCoro::Task<void> HiddenBrowser::launch(QString program) {
     }
     connection_ = std::make_unique<DevtoolsConnection>(*started, clock_);
     DevtoolsConnection* connection = connection_.get();
+    const QPointer<DevtoolsConnection> watched = connection;
     bool answered = true;
     try {
         co_await connection->send(QStringLiteral("Browser.getVersion"));
@@ -288,7 +293,8 @@ QCoro::Task<void> HiddenBrowser::launch(QString program) {
             kill();
             throw HiddenBrowserError(stoppedWithApp);
         }
-        silentStart_ = process_.get() == started && started->running();
+        // A browser that closed its pipe has ended, or soon will, whether or not its exit was seen yet.
+        silentStart_ = watched && !watched->ended() && process_.get() == started && started->running();
         const SharedTask<void> closing(close());
         co_await closing.wait();
         throw HiddenBrowserError(name + QStringLiteral(" did not start."));
@@ -368,8 +374,9 @@ QCoro::Task<std::optional<nlohmann::json>> HiddenBrowser::catchOnPage(QUrl page,
                                                                       std::shared_ptr<ArtworkStop> stop) {
     const std::shared_ptr<bool> gone = gone_;
     if (stopped_) throw HiddenBrowserError(stoppedWithApp);
-    if (platform::browser_host::runsAsAdministrator() && !settings_.loopbackPagesOnly)
-        throw HiddenBrowserError(QStringLiteral("The hidden browser does not run for the system administrator (root)."));
+    // Without its sandbox the browser opens nothing but pages of this computer.
+    if (settings_.loopbackPagesOnly && !isLoopbackPage(page))
+        throw HiddenBrowserError(QStringLiteral("The hidden browser only opens pages of this computer here."));
     if (!connection_) co_await sharedStart();
     if (*gone) throw HiddenBrowserError(stoppedWithApp);
     if (stop && stop->stopped()) co_return std::nullopt;

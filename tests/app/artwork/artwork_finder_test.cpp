@@ -92,6 +92,7 @@ TEST_F(ArtworkFinderTest, AStoppedSearchKeepsNothingOfTheAnswersThatCameLate) {
     EXPECT_TRUE(search->found().isEmpty());
     EXPECT_TRUE(search->failed().isEmpty());
     std::unique_ptr<app::ArtworkSearch> again = world.finder->search(QStringLiteral("Harbour Lights"), "The Quiet Lanterns");
+    world.clock.advance(1'100); // the MusicBrainz gap after the stopped search's request
     ASSERT_TRUE(waitDone(*again));
     EXPECT_EQ(servers.appleSearch.requests().size(), 2);
     EXPECT_TRUE(world.reported.isEmpty());
@@ -99,7 +100,7 @@ TEST_F(ArtworkFinderTest, AStoppedSearchKeepsNothingOfTheAnswersThatCameLate) {
 
 TEST_F(ArtworkFinderTest, WhenNoServiceCanBeReachedTheConnectionIsToldAndNothingReported) {
     ArtworkFinderWorld world(servers);
-    for (TestHttpServer* server : {&servers.musicBrainz, &servers.appleSearch, &servers.youTube}) server->goAway();
+    for (TestHttpServer* server : {&servers.musicBrainz, &servers.appleSearch, &servers.youTube}) server->goDown();
     std::unique_ptr<app::ArtworkSearch> search = world.finder->search(QStringLiteral("Harbour Lights"), "The Quiet Lanterns");
     ASSERT_TRUE(waitDone(*search));
     ASSERT_TRUE(search->error());

@@ -8,6 +8,18 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
+
+namespace ks {
+// Shows a candidate's fields when a comparison fails.
+inline void PrintTo(const ArtworkCandidate& c, std::ostream* out) {
+    const auto text = [](const std::optional<QString>& t) { return t ? '"' + t->toStdString() + '"' : std::string("none"); };
+    const auto number = [](const std::optional<qint64>& n) { return n ? std::to_string(*n) : std::string("none"); };
+    *out << "{" << c.provider.toStdString() << ", thumb " << c.thumbUri.toString().toStdString() << ", full "
+         << c.uri.toString().toStdString() << ", " << number(c.width) << "x" << number(c.height) << ", caption "
+         << text(c.caption) << ", credit " << text(c.credit) << "}";
+}
+} // namespace ks
 
 namespace kstest {
 

@@ -136,7 +136,7 @@ TEST_F(ArtworkSourcesTest, MusicBrainzFailuresAreWordedByWhatWentWrong) {
              servers.coverArt.failNext("/release-group/8e0d6a1f-44b2-4c3d-8f7e-2a6b9c0d1e02", TestHttpServer::Reply::withStatus(500));
          },
          "127.0.0.1 answered 500.", false},
-        {"covers unreachable", [this] { servers.coverArt.goAway(); },
+        {"covers unreachable", [this] { servers.coverArt.goDown(); },
          "Could not reach the artwork services. Check your connection.", true},
     };
     for (const Case& c : cases) {
@@ -251,7 +251,7 @@ TEST_F(ArtworkSourcesTest, YouTubeMusicFailuresAreSourceFailuresOrStatuses) {
             EXPECT_EQ(error.message(), c.message);
         }
     }
-    servers.youTube.goAway();
+    servers.youTube.goDown();
     EXPECT_EQ(failureOf(youTube->albumCovers("The Quiet Lanterns", "Harbour Lights")),
               "Could not reach the artwork services. Check your connection.");
     ASSERT_TRUE(servers.youTube.comeBack());

@@ -186,6 +186,7 @@ protected:
         made.executable = program;
         made.profilesRoot = folders.path();
         made.idleMs = idleMs;
+        made.loopbackPagesOnly = true;
         return made;
     }
 
@@ -199,9 +200,8 @@ TEST_F(RealBrowserTest, SpotifyCoversComeFromTheAnswerThePageReceivesWithNoPortO
     const app::ArtworkCandidates covers = runTask(
         spotify.albumCovers("The Quiet Lanterns", "Harbour Lights", std::make_shared<app::ArtworkStop>()), std::chrono::seconds(90));
     ASSERT_EQ(covers.size(), 2);
-    const QString images = servers.spotifyImages.url("/").toString(QUrl::StripTrailingSlash);
     EXPECT_EQ(covers.at(0), (ks::ArtworkCandidate{"Spotify", QUrl("https://i.images.example/image/ab67616d00001e020123456789abcdef01234567"),
-                                                  QUrl(images + "/image/ab67616d000082c10123456789abcdef01234567"), std::nullopt,
+                                                  servers.spotifyImages.url("/image/ab67616d000082c10123456789abcdef01234567"), std::nullopt,
                                                   std::nullopt, QString("Harbour Lights · 2004"), std::nullopt}));
     // Its large cover is not there: the biggest listed one stands in.
     EXPECT_EQ(covers.at(1).uri, QUrl("https://i.images.example/image/ab67616d0000b27389abcdef0123456789abcdef"));
