@@ -110,6 +110,10 @@ std::optional<QString> HiddenBrowser::executable() {
     return *executable_;
 }
 
+bool HiddenBrowser::mayStart() const {
+    return settings_.loopbackPagesOnly || !platform::browser_host::runsAsAdministrator();
+}
+
 std::optional<qint64> HiddenBrowser::processId() const {
     if (!process_) return std::nullopt;
     return process_->processId();
@@ -203,7 +207,7 @@ QCoro::Task<void> HiddenBrowser::start() {
     if (*gone) throw HiddenBrowserError(stoppedWithApp);
     const std::optional<QString> program = executable();
     if (!program) throw HiddenBrowserError(QStringLiteral("No Chrome, Edge, Brave or Chromium is installed."));
-    if (platform::browser_host::runsAsAdministrator() && !settings_.loopbackPagesOnly)
+    if (!mayStart())
         throw HiddenBrowserError(QStringLiteral("The hidden browser does not run for the system administrator (root)."));
     if (retryAfterMs_ && clock_.monotonicMs() < *retryAfterMs_ && lastFailure_) throw *lastFailure_;
     silentStart_ = false;

@@ -75,6 +75,9 @@ public:
 
     std::optional<QString> executable();
     bool available() { return executable().has_value(); }
+    // Whether it may start here: not for the system administrator, unless it opens only pages of
+    // this computer.
+    bool mayStart() const;
 
     // Starts the browser ahead of need; a failure to start is swallowed.
     QCoro::Task<void> warm();

@@ -62,7 +62,8 @@ public:
     SpotifyArt(ArtworkServices services, HiddenBrowserSettings browser, ks::Clock& clock);
     ~SpotifyArt();
 
-    bool available() { return browser_->available(); }
+    // A browser is installed and may start here.
+    bool available() { return browser_->available() && browser_->mayStart(); }
     QCoro::Task<void> warm() { return browser_->warm(); }
     QCoro::Task<ArtworkCandidates> albumCovers(QString artist, QString album, std::shared_ptr<ArtworkStop> stop);
     QCoro::Task<ArtworkCandidates> artistPhotos(QString artist, std::shared_ptr<ArtworkStop> stop);

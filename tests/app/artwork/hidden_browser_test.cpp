@@ -139,6 +139,31 @@ TEST(HiddenBrowserPrograms, ABrowserThatEndsAtOnceIsNotStartedAgainForFiveMinute
     EXPECT_TRUE(platform::browser_host::foldersIn(app::HiddenBrowser::profiles(folders.path())).isEmpty());
 }
 
+TEST(HiddenBrowserPrograms, TheSystemAdministratorsSearchesGoWithoutTheBrowserUnlessItsPagesAreLocal) {
+    QTemporaryDir folders;
+    writeProgram(folders.path() + "/chromium", "#!/bin/sh\n");
+    app::HiddenBrowserSettings settings;
+    settings.executable = folders.path() + "/chromium";
+    settings.profilesRoot = folders.path();
+    FakeClock clock;
+    // The real web player: without its sandbox the browser must not open it.
+    const app::ArtworkServices outside;
+    app::SpotifyArt remote(outside, settings, clock);
+    EXPECT_EQ(remote.available(), !platform::browser_host::runsAsAdministrator());
+    app::ArtworkServices local;
+    local.spotifyWebPlayer = QUrl("http://127.0.0.1:1");
+    app::SpotifyArt loopback(local, settings, clock);
+    EXPECT_TRUE(loopback.available());
+    // And a browser told to keep to this computer opens nothing else.
+    settings.loopbackPagesOnly = true;
+    app::HiddenBrowser browser(settings, clock);
+    const app::HiddenBrowser::Accept any = [](const QString&) { return true; };
+    const app::HiddenBrowser::Parse none = [](const QString&) { return std::nullopt; };
+    EXPECT_EQ(failureOf(browser.catchResponse(QUrl("https://open.spotify.example/search/x"), any, none)),
+              "The hidden browser only opens pages of this computer here.");
+    EXPECT_FALSE(browser.running());
+}
+
 TEST(HiddenBrowserSweep, RemovesOnlyTheFoldersOfEndedProgramsAndFollowsNoLink) {
     QTemporaryDir root;
     const QString profiles = app::HiddenBrowser::profiles(root.path());
