@@ -43,6 +43,8 @@ void letGo(QNetworkReply* reply) {
 
 PictureFetch::PictureFetch(ArtworkHttp& http, HttpHeaders headers) : http_(http), headers_(std::move(headers)) {}
 
+PictureFetch::~PictureFetch() { *alive_ = false; }
+
 QByteArray PictureFetch::shrunk(const QByteArray& body) {
     QBuffer buffer;
     buffer.setData(body);
@@ -99,11 +101,13 @@ QCoro::Task<std::optional<QSize>> PictureFetch::sizeOf(ks::ArtworkCandidate cand
 }
 
 QCoro::Task<std::optional<QSize>> PictureFetch::probe(QUrl address) {
+    const std::shared_ptr<bool> alive = alive_;
     if (probing_ >= probesAtOnce) {
         auto turn = std::make_shared<Latch>();
         waiting_.push_back(turn);
         auto opened = turn->wait(); // named: GCC 12 destroys awaited temporaries twice
         co_await opened;
+        if (!*alive) co_return std::nullopt;
     }
     ++probing_;
     std::optional<QSize> size;
@@ -112,6 +116,7 @@ QCoro::Task<std::optional<QSize>> PictureFetch::probe(QUrl address) {
     } catch (...) {
         size.reset();
     }
+    if (!*alive) co_return size;
     --probing_;
     if (!waiting_.empty()) {
         const std::shared_ptr<Latch> next = waiting_.front();

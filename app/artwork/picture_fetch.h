@@ -33,6 +33,7 @@ public:
     static constexpr int probesAtOnce = 3;
 
     PictureFetch(ArtworkHttp& http, HttpHeaders headers);
+    ~PictureFetch();
 
     // The picture to store: as it came when its longer side is at most 3000 pixels, else a JPEG
     // of it at 3000. Fails with ArtworkSearchError.
@@ -56,6 +57,8 @@ private:
     QHash<QString, SharedTask<std::optional<QSize>>> sizes_;
     int probing_ = 0;
     std::deque<std::shared_ptr<Latch>> waiting_;
+    // False once the fetch is gone: a probe that ends later must not count itself off.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace app
