@@ -54,6 +54,10 @@ QString foldName(const QString& name) {
     plain.reserve(lower.size());
     for (const QChar c : lower) {
         if (isApostrophe(c.unicode())) continue;
+        if (c.unicode() < 0x80) { // the table holds no plain ASCII letter
+            plain += c;
+            continue;
+        }
         const auto found = table.constFind(c.unicode());
         if (found != table.cend()) plain += *found;
         else plain += c;

@@ -1,6 +1,7 @@
 #include "app/artwork/music_brainz_hits.h"
 
 #include "app/artwork/answer_reading.h"
+#include "app/artwork/fold_name.h"
 
 #include <algorithm>
 
@@ -8,14 +9,19 @@ namespace app {
 
 namespace {
 
+// `artist` is folded already.
 NameMatch creditMatch(const QString& artist, const nlohmann::json* credits, const QString& written) {
-    NameMatch grade = matchName(artist, written);
+    NameMatch grade = matchFolded(artist, foldName(written));
     if (!credits || !credits->is_array()) return grade;
+    // A name that is the whole written credit (one artist) was graded above.
+    const auto gradeOf = [&artist, &written](const QString& name) {
+        return name == written ? NameMatch::none : matchFolded(artist, foldName(name));
+    };
     for (const nlohmann::json& credit : *credits) {
         if (const std::optional<QString> name = answer::textIf(answer::member(credit, "name")))
-            grade = better(grade, matchName(artist, *name));
+            grade = better(grade, gradeOf(*name));
         if (const std::optional<QString> name = answer::textIf(answer::at(credit, {"artist", "name"})))
-            grade = better(grade, matchName(artist, *name));
+            grade = better(grade, gradeOf(*name));
     }
     return grade;
 }
@@ -67,7 +73,11 @@ QList<ArtistHit> rankArtists(const nlohmann::json& answer, const QString& name) 
 
 QList<AlbumHit> rankAlbums(const nlohmann::json& answer, const QString& album, const QString& artist) {
     QList<AlbumHit> hits;
-    const QString stripped = stripEdition(album);
+    // The searched names are folded once, not once a release group.
+    const QString stripped = foldName(stripEdition(album));
+    const QString wholeTitle = foldName(album);
+    const QString artistFolded = foldName(artist);
+    const bool anyArtist = artist.trimmed().isEmpty();
     const nlohmann::json* groups = answer::list(answer, "release-groups");
     if (!groups) return hits;
     for (const nlohmann::json& element : *groups) {
@@ -75,10 +85,10 @@ QList<AlbumHit> rankAlbums(const nlohmann::json& answer, const QString& album, c
         const QString title = answer::text(group, "title").value_or(QString());
         const nlohmann::json* credits = answer::member(group, "artist-credit");
         const QString written = credits && credits->is_array() ? creditName(*credits) : QString();
-        const NameMatch titleGrade = better(matchName(stripped, title), matchName(album, title));
+        const QString titleFolded = foldName(title);
+        const NameMatch titleGrade = better(matchFolded(stripped, titleFolded), matchFolded(wholeTitle, titleFolded));
         if (titleGrade == NameMatch::none) continue;
-        const NameMatch artistGrade =
-            artist.trimmed().isEmpty() ? NameMatch::exact : creditMatch(artist, credits, written);
+        const NameMatch artistGrade = anyArtist ? NameMatch::exact : creditMatch(artistFolded, credits, written);
         if (artistGrade == NameMatch::none) continue;
         std::optional<QString> year;
         if (const std::optional<QString> date = answer::text(group, "first-release-date"); date && date->size() >= 4)

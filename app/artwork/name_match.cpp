@@ -51,17 +51,22 @@ QString toString(NameMatch match) {
     return {};
 }
 
-NameMatch matchName(const QString& a, const QString& b) {
-    const QString first = foldName(a);
-    const QString second = foldName(b);
+NameMatch matchName(const QString& a, const QString& b) { return matchFolded(foldName(a), foldName(b)); }
+
+NameMatch matchFolded(const QString& first, const QString& second) {
     if (first.isEmpty() || second.isEmpty()) return NameMatch::none;
     if (first == second) return NameMatch::exact;
     const bool firstShorter = first.size() <= second.size();
     const QString& shorter = firstShorter ? first : second;
     const QString& longer = firstShorter ? second : first;
-    if (QString(shorter).remove(u' ').size() < 4) return NameMatch::none;
-    const QString inside = QLatin1Char(' ') + longer + QLatin1Char(' ');
-    return inside.contains(QLatin1Char(' ') + shorter + QLatin1Char(' ')) ? NameMatch::partial : NameMatch::none;
+    if (shorter.size() - shorter.count(u' ') < 4) return NameMatch::none;
+    // Whole words: the shorter name inside the longer one, with a blank or an end on either side.
+    for (qsizetype at = longer.indexOf(shorter); at >= 0; at = longer.indexOf(shorter, at + 1)) {
+        const qsizetype end = at + shorter.size();
+        if ((at == 0 || longer.at(at - 1) == u' ') && (end == longer.size() || longer.at(end) == u' '))
+            return NameMatch::partial;
+    }
+    return NameMatch::none;
 }
 
 QString stripEdition(const QString& title) {

@@ -18,6 +18,9 @@ constexpr NameMatch better(NameMatch a, NameMatch b) { return valueOf(b) > value
 // The grade of two names, the same both ways round. A folded name of fewer than four letters
 // (blanks not counted) is never a partial match.
 NameMatch matchName(const QString& a, const QString& b);
+// The same grade for names that are folded already (as `foldName` gives them), for rankings that
+// compare one name with many.
+NameMatch matchFolded(const QString& first, const QString& second);
 
 // The title without the trailing remarks that name an edition ("(Deluxe Edition)", " - 2011
 // Remaster"), taken off from the end inward up to the first remark that names none; a remark that

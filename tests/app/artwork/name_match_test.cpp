@@ -47,6 +47,9 @@ TEST(ArtworkNames, GradeWholeWordsAndNeverShortNamesPartially) {
         {"Blue Harbour (Live at the Pier)", "Blue Harbour", NameMatch::partial},
         {"Moth", "Moth and the Lanterns", NameMatch::partial},
         {"Moth", "Mothra", NameMatch::none},
+        // Only a whole-word place counts, also when a part of a word comes first.
+        {"Anna Lee", "Joanna Lee and Anna Lee", NameMatch::partial},
+        {"Anna", "Joanna Annabel", NameMatch::none},
         {"Ox", "Ox and Plough", NameMatch::none},
         {"Ox", "OX", NameMatch::exact},
         {"?!", "?!", NameMatch::none},
