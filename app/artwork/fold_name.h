@@ -4,9 +4,11 @@
 
 namespace app {
 
-// A name reduced for loose matching of artist names from outside against the library: lower
-// case, accents removed, apostrophes dropped, "&" and "+" read as "and", every other character
-// that is not a letter taken as a space (runs of them as one), and a leading "the" dropped.
+// A name reduced to the key by which names from outside are compared: lower case, accented Latin
+// letters written plainly ("ó" as "o", "ß" as "ss"), apostrophes dropped, "&" and "+" read as
+// "and", and every run of other characters outside the Latin letters and digits, Greek, Cyrillic,
+// kana, CJK ideographs and Hangul taken as one blank; a leading "the " and then a trailing " the"
+// dropped. May be empty.
 QString foldName(const QString& name);
 
 } // namespace app

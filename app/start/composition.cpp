@@ -39,6 +39,8 @@
 #include "app/playback/playback_reporter.h"
 #include "app/playback/player_service.h"
 #include "app/playback/preview_player.h"
+#include "app/artwork/artwork_finder.h"
+#include "app/artwork/hidden_browser.h"
 #include "app/suggestions/itunes_previews.h"
 #include "app/suggestions/listen_brainz_suggestions.h"
 #include "app/playback/queue_persistence.h"
@@ -572,7 +574,15 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
         radios->takeCovers(entries);
     });
     ran(46);
-    for (int step = 47; step <= 50; ++step) waits(step);
+    // 47. The artwork finder and its sources.
+    makeArtworkFinder(support.path());
+    ran(47);
+    // 48. Profile folders that hidden browsers of earlier runs left, when the Spotify search may run.
+    if (settings.findArtworkOnline() && settings.findArtworkOnSpotify())
+        ks::runDetached(HiddenBrowser::sweep(), QStringLiteral("hidden browser sweep: "));
+    ran(48);
+    waits(49);
+    waits(50);
     // 51. The covers of the current and next tracks, held decoded for every now-playing view.
     // The app state is not made for it: until a reader makes it, nothing plays.
     nowPlayingArt_ = std::make_unique<NowPlayingArt>(
@@ -764,7 +774,7 @@ void Composition::buildTree() {
         return smart;
     });
     tree.give(QStringLiteral("SavedRadios"), savedRadios_.get());
-    tree.awaitOwner(QStringLiteral("ArtworkFinder"), QStringLiteral("artwork and suggestions"));
+    tree.give(QStringLiteral("ArtworkFinder"), artworkFinder_.get());
     tree.create(QStringLiteral("SuggestionFinder"), [] {
         SuggestionServices services;
         services.userAgent = suggestionUserAgent();
@@ -779,6 +789,34 @@ void Composition::buildTree() {
     tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
     tree.give(QStringLiteral("CommandRunner"), commandRunner_.get());
     tree.awaitOwner(QStringLiteral("RemoteControl"), QStringLiteral("remote control"));
+}
+
+void Composition::makeArtworkFinder(const QString& supportFolder) {
+    ArtworkServices services;
+    services.version = AppInfo::plainVersion();
+    appleLimiter_ = std::make_unique<WindowLimiter>(ks::Clock::system());
+    auto apple = std::make_unique<AppleArt>(services, *appleLimiter_);
+    auto youTubeMusic = std::make_unique<YouTubeMusicArt>(services, ArtworkFinder::userAgentOf(services));
+    HiddenBrowserSettings browser;
+    const QString cacheFolder = QDir(supportFolder).filePath(QStringLiteral("Hidden browser cache"));
+    browser.diskCache = [cacheFolder]() -> QCoro::Task<std::optional<QString>> { co_return cacheFolder; };
+    auto spotify = std::make_unique<SpotifyArt>(services, browser, ks::Clock::system());
+    Telemetry* telemetry = telemetry_.get();
+    // Only the sources' own failures go to the crash reports, once per source.
+    ArtworkFinder::ErrorHook reportSourceFailures = [telemetry](const QString& source, std::exception_ptr error,
+                                                                const QStringList& stack) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ArtworkSourceError&) {
+            telemetry->reportOnce(QStringLiteral("artwork-") + source.toLower().replace(QLatin1Char(' '), QLatin1Char('-')),
+                                  error, stack);
+        } catch (...) {
+        }
+    };
+    AppSettings* settings = settings_.get();
+    artworkFinder_ = std::make_unique<ArtworkFinder>(std::move(apple), std::move(reportSourceFailures), std::move(spotify),
+                                                     [settings] { return settings->findArtworkOnSpotify(); },
+                                                     std::move(youTubeMusic), services, ks::Clock::system());
 }
 
 void Composition::makeLyrics() {
@@ -833,8 +871,9 @@ QCoro::Task<void> Composition::quit() {
     step(4);
     if (windowState_)
         ks::runDetached(settings_->setOpenFileLastMini(windowState_->miniOnly()), QStringLiteral("open-file setting: "));
-    // 5 (the artwork finder) waits for its owner.
+    // 5. The artwork search stops using the network and its hidden browser ends.
     step(5);
+    if (artworkFinder_) artworkFinder_->close();
     // 6. Fade out and stop, given at most 1.3 s.
     step(6);
     QCoro::Task<void> fading = atMost(player_->fadeOutAndStop(), fadeLimit);

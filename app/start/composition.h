@@ -38,6 +38,8 @@ class EqTrackScan;
 class MevikEqSink;
 class AppState;
 class ArtistBackgrounds;
+class ArtworkFinder;
+class WindowLimiter;
 class ArtistPhotos;
 class ArtistsIndexStore;
 class ArtistsIndexing;
@@ -164,6 +166,7 @@ public:
     NowPlayingArt* nowPlayingArt() const { return nowPlayingArt_.get(); }
     LiveResize* liveResize() const { return liveResize_.get(); }
     SecondWindows* secondWindows() const { return secondWindows_.get(); }
+    ArtworkFinder* artworkFinder() const { return artworkFinder_.get(); }
     MiniPlayer* miniPlayer() const { return miniPlayer_.get(); }
     // The lyrics service the screens share, made with the store tree.
     AppLyrics* lyrics() const { return lyrics_.get(); }
@@ -189,6 +192,7 @@ private:
     void buildTree();
     void makeLyrics();
     void followDesktopEntries();
+    void makeArtworkFinder(const QString& supportFolder);
     void restoreQueueOnce();
     void checkComposers();
     // Opened files show in the mini player, as the settings say (when it can be shown).
@@ -242,6 +246,8 @@ private:
     std::unique_ptr<PlaylistsStore> playlists_;
     std::unique_ptr<ArtistBackgrounds> backgrounds_;
     std::unique_ptr<SavedRadios> savedRadios_;
+    std::unique_ptr<WindowLimiter> appleLimiter_; // shared by the Apple searches, before the finder that uses it
+    std::unique_ptr<ArtworkFinder> artworkFinder_;
     std::unique_ptr<NowPlayingArt> nowPlayingArt_;
     std::unique_ptr<TurnedOff> turnedOff_;
     std::unique_ptr<ArtistSplits> splits_;

@@ -8,7 +8,7 @@ const QList<StartStep>& quitSteps() {
         {2, QStringLiteral("bookshelf's last save started and the shelf detached"), {}},
         {3, QStringLiteral("equalizer closing started"), {}},
         {4, QStringLiteral("whether the run ended in the mini player remembered"), {}},
-        {5, QStringLiteral("artwork finder closed"), QStringLiteral("artwork and suggestions")},
+        {5, QStringLiteral("artwork finder closed"), {}},
         {6, QStringLiteral("playback faded out and stopped, at most 1.3 s"), {}},
         {7, QStringLiteral("second windows closed, at most 0.5 s"), QStringLiteral("the second windows")},
         {8, QStringLiteral("queue and bookshelf saves waited for"), {}},

@@ -14,7 +14,7 @@ struct ArtworkCandidate {
     QUrl uri;         // the full-size picture
     std::optional<qint64> width;
     std::optional<qint64> height;
-    std::optional<QString> artistName;
+    std::optional<QString> caption; // a title or name, with " · " and the year, disambiguation or kind
     std::optional<QString> credit; // an attribution line shown with the picture
 
     friend bool operator==(const ArtworkCandidate&, const ArtworkCandidate&) = default;

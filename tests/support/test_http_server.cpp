@@ -120,6 +120,12 @@ void TestHttpServer::goAway() {
     for (QTcpServer* server : servers()) server->close();
 }
 
+void TestHttpServer::goDown() {
+    goAway();
+    for (QTcpServer* server : servers())
+        for (QTcpSocket* open : server->findChildren<QTcpSocket*>()) open->abort();
+}
+
 bool TestHttpServer::comeBack() {
     bool listening = true;
     for (QTcpServer* server : servers())

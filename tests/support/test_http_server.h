@@ -64,6 +64,8 @@ public:
     // Stops listening, so that new connections are refused (open ones stay), and listens on the
     // same port again; false when the port could not be had again.
     void goAway();
+    // As goAway, and drops the connections that are open too, as a server that went down does.
+    void goDown();
     bool comeBack();
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
 

@@ -2,6 +2,7 @@
 // order, and what the stores were still waiting to write is in the preferences file afterwards,
 // also when a step never answers and the quit is cut off after 3 s.
 #include "app/start/composition.h"
+#include "app/artwork/artwork_finder.h"
 
 #include "app/playback/player_service.h"
 #include "app/playback/track_places.h"
@@ -90,8 +91,11 @@ TEST(Quit, theCloseOfTheWindowRunsTheFourteenQuitStepsInTheirOrder) {
         if (!step.ran) waiting.append(step.number);
     }
     EXPECT_EQ(order, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
-    // The artwork finder, the second windows and the scrobblers come with their own parts.
-    EXPECT_EQ(waiting, (QList<int>{5, 7, 12}));
+    // The second windows and the scrobblers come with their own parts.
+    EXPECT_EQ(waiting, (QList<int>{7, 12}));
+    // The artwork search let go of the network (and of its hidden browser).
+    ASSERT_TRUE(run.composition->artworkFinder());
+    EXPECT_TRUE(run.composition->artworkFinder()->closed());
     ASSERT_EQ(app::quitSteps().size(), 14);
     for (const app::StepDone& step : done) EXPECT_EQ(app::quitSteps().at(step.number - 1).owner.isEmpty(), step.ran);
     // The run did not end in the mini player.
