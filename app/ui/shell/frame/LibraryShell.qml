@@ -336,6 +336,7 @@ ShellKeyHandler {
         }
     }
     Component.onCompleted: {
+        controls.registerEqualizer(shell)
         shell.forceActiveFocus()
     }
     Component.onDestruction: {
