@@ -25,11 +25,6 @@ using kstest::runUntil;
 
 namespace {
 
-app::EqPanelState* stateOf(QmlScene& scene) {
-    QQuickItem* panel = scene.item(QStringLiteral("eqPanel"));
-    return panel ? panel->property("model").value<app::EqPanelState*>() : nullptr;
-}
-
 // The plot's rectangle in the window.
 QRectF plotRect(QmlScene& scene) {
     QQuickItem* plot = scene.item(QStringLiteral("eqPlot"));
@@ -95,7 +90,7 @@ TEST_F(EqPanelScreen, AClickOnTheEmptyPlotAddsABellWhereItLands) {
         EXPECT_EQ(band.shape, app::EqShape::bell);
         EXPECT_NEAR(band.freq, c.freq, c.freq * 0.01);
         EXPECT_NEAR(band.gain, c.gain, 0.11);
-        EXPECT_EQ(stateOf(scene)->selected(), n) << "the new band is selected";
+        EXPECT_EQ(kstest::panelStateOf(scene)->selected(), n) << "the new band is selected";
         ++n;
         world.clock.advance(1000);
     }

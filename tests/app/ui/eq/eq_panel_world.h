@@ -8,6 +8,7 @@
 #include "app/eq/eq_engine.h"
 #include "app/eq/eq_output_watcher.h"
 #include "app/eq/eq_sink.h"
+#include "app/eq/ui/eq_panel.h"
 #include "app/start/store_tree.h"
 #include "app/state/preferences.h"
 #include "tests/support/fake_clock.h"
@@ -71,6 +72,12 @@ public:
     app::StoreTree tree;
     std::unique_ptr<QmlScene> scene;
 };
+
+// The state of the panel shown in the scene, or null.
+inline app::EqPanelState* panelStateOf(QmlScene& scene) {
+    QQuickItem* panel = scene.item(QStringLiteral("eqPanel"));
+    return panel ? panel->property("model").value<app::EqPanelState*>() : nullptr;
+}
 
 // The panel alone, at its natural size, in a window a little larger.
 inline const QString panelQml = QStringLiteral(R"(
