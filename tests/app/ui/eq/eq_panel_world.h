@@ -38,8 +38,10 @@ public:
 
 class EqPanelWorld {
 public:
-    EqPanelWorld()
+    // With `player`, the engine drives that sink instead of the recorder.
+    explicit EqPanelWorld(app::EqSink* player = nullptr)
         : preferences(folder.filePath(QStringLiteral("preferences.json"))),
+          engine(player ? *player : sink, clock),
           watcher(app::EqOutput{QStringLiteral("alsa.speakers"), QStringLiteral("Speakers"), app::EqOutputKind::speakers}),
           eq(preferences, app::EqCapabilities::probe(), engine, watcher, clock) {
         tree.give(QStringLiteral("EqController"), &eq);
@@ -66,7 +68,7 @@ public:
     app::Preferences preferences;
     FakeClock clock;
     ChainRecorder sink;
-    app::EqEngine engine{sink, clock};
+    app::EqEngine engine;
     app::EqOutputWatcher watcher;
     app::EqController eq;
     app::StoreTree tree;
