@@ -4,6 +4,8 @@
 // or Escape closes it. Screenshots: the popover over the shell, and in a 700×500 window.
 #include "app/eq/ui/eq_panel_size.h"
 #include "app/eq/ui/eq_popover.h"
+#include "app/ui/shell/frame/shell_controls.h"
+#include "app/windows/window_state.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/program_world.h"
 #include "tests/support/qml_scene.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QQmlContext>
 #include "tests/support/app_qml_plugin.h"
 
 using namespace std::chrono_literals;
@@ -125,4 +128,35 @@ TEST(EqPopoverShell, ItOpensOverTheLibraryShellOnceAndItsBarrierOrEscapeClosesIt
     EXPECT_LE(fitted.bottom(), 492 + 0.5);
     scene->save(QStringLiteral("eq_popover_700x500"));
     popover.closeInApp();
+}
+
+TEST(EqPopoverShell, TheCompactPlayerClosesThePopoverAndOpeningItBringsTheFullWindowBack) {
+    kstest::ProgramWorld world;
+    app::WindowState window{nullptr};
+    QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1300, 800),
+                   [&](QQmlEngine& engine) {
+                       world.prepare(engine);
+                       engine.rootContext()->setContextProperty(QStringLiteral("windowState"), &window);
+                   });
+    scene.root()->setSize(QSizeF(1300, 800));
+    ASSERT_TRUE(scene.waitForFrame());
+    auto* controls = qobject_cast<app::ShellControls*>(scene.root()->property("controls").value<QObject*>());
+    ASSERT_NE(controls, nullptr);
+    EqPopover& popover = EqPopover::shared();
+
+    popover.show();
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("eqPanel")) != nullptr; }, 5s));
+    // Switching to the compact player removes the popover first; with no second windows it does
+    // not come back on its own.
+    controls->collapse(true);
+    ASSERT_TRUE(runUntil([&] { return window.collapsedShown(); }, 5s));
+    EXPECT_TRUE(runUntil([&] { return scene.item(QStringLiteral("eqPopover")) == nullptr; }, 2s));
+    EXPECT_FALSE(popover.isOpen());
+
+    // Asked for while the compact player shows, the popover first brings the full window back.
+    popover.show();
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("eqPanel")) != nullptr; }, 5s));
+    EXPECT_FALSE(window.collapsedShown());
+    popover.closeInApp();
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("eqPopover")) == nullptr; }, 2s));
 }
