@@ -3,6 +3,8 @@
 #include "tests/app/ui/eq/eq_panel_world.h"
 
 #include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/eq_panel_analyzer.h"
+#include "app/playback/player_service.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +132,57 @@ TEST_F(EqPanelKeys, PointsAndSlidersTellAssistiveTechnologyWhatTheyAre) {
     actions->doAction(QAccessibleActionInterface::decreaseAction());
     actions->doAction(QAccessibleActionInterface::decreaseAction());
     EXPECT_DOUBLE_EQ(world.eq.editedBands().at(5).gain, before - 0.5);
+}
+
+TEST_F(EqPanelKeys, AHeldSpacePressesOnceAndCtrlEnterDoesNothing) {
+    QmlScene& scene = show();
+    QQuickItem* close = scene.item(QStringLiteral("eqClose"));
+    ASSERT_NE(close, nullptr);
+    close->forceActiveFocus();
+    ASSERT_TRUE(close->hasActiveFocus());
+    scene.keyClick(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(closes(), 0);
+    scene.keyPress(Qt::Key_Space);
+    for (int i = 0; i < 4; ++i) scene.keyPress(Qt::Key_Space, Qt::NoModifier, true);
+    scene.keyRelease(Qt::Key_Space);
+    EXPECT_EQ(closes(), 1);
+}
+
+namespace {
+
+// A spectrum that reads the equalized signal as going over full scale by a fixed amount.
+class OverBy final : public app::EqPanelAnalyzer {
+public:
+    explicit OverBy(double db) : db_(db) {}
+    std::optional<double> over() const override { return db_; }
+
+private:
+    double db_;
+};
+
+} // namespace
+
+TEST_F(EqPanelKeys, TheClipNoteSaysByHowMuchAndHowFarToLowerTheManualPreamp) {
+    app::PlayerService player;
+    world.tree.give(QStringLiteral("PlayerService"), &player);
+    app::EqPanelState::spectrumMaker = [](app::PlayerService&, app::EqController&) {
+        return std::make_unique<OverBy>(1.3);
+    };
+    world.eq.setOn(true);
+    world.eq.setPreampDb(3);
+    QmlScene& scene = show();
+    app::EqPanelState::spectrumMaker = nullptr;
+    app::EqPanelState* state = kstest::panelStateOf(scene);
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->clipShown());
+    EXPECT_EQ(state->clipText(), QStringLiteral("Limited by 1.3 dB"));
+    EXPECT_EQ(state->clipTip(), QStringLiteral("Lower the preamp to +1.5 dB or use Auto."));
+    QQuickItem* note = scene.item(QStringLiteral("eqClipNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    scene.save(QStringLiteral("eq_panel_clip_note"));
+    // In Auto the preamp keeps the signal from clipping: no note.
+    world.eq.setPreampAuto(true);
+    EXPECT_FALSE(state->clipShown());
+    world.scene.reset();
 }
