@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include "tests/support/app_qml_plugin.h"
 
@@ -159,4 +160,44 @@ TEST(EqPopoverShell, TheCompactPlayerClosesThePopoverAndOpeningItBringsTheFullWi
     EXPECT_FALSE(window.collapsedShown());
     popover.closeInApp();
     ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("eqPopover")) == nullptr; }, 2s));
+}
+
+TEST(EqAnchoredCard, ACardStandsAboveItsControlAndHandsBackItsResult) {
+    QmlScene scene(QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    color: "#0b0b0f"
+    Rectangle { objectName: "anchorButton"; x: 300; y: 500; width: 40; height: 30; color: "grey" }
+    id: root
+    property rect seen
+    // Once the card has risen into place it notes where it stands and closes with a result.
+    property Component card: Component {
+        Rectangle {
+            id: body
+            implicitHeight: 120
+            color: "#222"
+            readonly property var route: parent ? parent.route : null
+            readonly property bool settled: route !== null && route.shown >= 1
+            onSettledChanged: if (settled) {
+                root.seen = body.mapToItem(null, 0, 0, body.width, body.height)
+                Qt.callLater(() => body.route.pop("chosen"))
+            }
+        }
+    }
+}
+)"),
+                   QSize(800, 600));
+    ASSERT_TRUE(scene.waitForFrame());
+    auto* component = scene.root()->property("card").value<QQmlComponent*>();
+    ASSERT_NE(component, nullptr);
+    QQuickItem* anchor = scene.item(QStringLiteral("anchorButton"));
+    const QVariant result = kstest::runTask(EqPopover::showEqPopover(scene.root(), anchor, component), 5s);
+    EXPECT_EQ(result.toString(), QStringLiteral("chosen"));
+    const QRectF card = scene.root()->property("seen").toRectF();
+    // 22 above the control, its left 114 before the control's centre.
+    EXPECT_DOUBLE_EQ(card.bottom(), 500 - 22);
+    EXPECT_DOUBLE_EQ(card.left(), 320 - 114);
+    EXPECT_DOUBLE_EQ(card.width(), 380);
+    EXPECT_TRUE(runUntil([&] { return scene.item(QStringLiteral("eqAnchoredPopover")) == nullptr; }, 2s));
 }
