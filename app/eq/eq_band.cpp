@@ -163,4 +163,10 @@ qint64 eqSlopeStep(qint64 slope, int delta) {
     return eqSlopes[std::clamp(at + delta, 0, 3)];
 }
 
+bool eqHasGain(EqShape shape) {
+    return shape == EqShape::bell || shape == EqShape::lowShelf || shape == EqShape::highShelf || shape == EqShape::tilt;
+}
+
+bool eqIsCut(EqShape shape) { return shape == EqShape::lowCut || shape == EqShape::highCut; }
+
 } // namespace app

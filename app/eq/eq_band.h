@@ -18,6 +18,10 @@ QString labelOf(EqShape shape);
 // The shape of this JSON id (exact comparison); bell for anything else.
 EqShape eqShapeFromId(const QString& id);
 
+// Bell, shelves and tilt have a gain; the two cuts have a slope.
+bool eqHasGain(EqShape shape);
+bool eqIsCut(EqShape shape);
+
 // Where a band acts in the stereo image; the order is the place's index.
 enum class EqPlace { both, left, right, mid, side };
 

@@ -69,6 +69,8 @@ public:
     QCoro::Task<void> close();
 
     const EqCapabilities& capabilities() const { return capabilities_; }
+    // The clock of the save and of undo merging, for views that time gestures on the same clock.
+    ks::Clock& clock() const { return clock_; }
 
     // Remembered view and window state.
     bool on() const { return on_; }

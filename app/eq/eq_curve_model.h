@@ -26,6 +26,9 @@ public:
     static std::shared_ptr<const Curve> soloResponse(const EqBand& band);
 
     const QList<EqBand>& bands() const { return bands_; }
+    // The correction and, while the correction is edited, the preset's bands it was made with.
+    const std::optional<EqCorrection>& correction() const { return correction_; }
+    const std::optional<QList<EqBand>>& preset() const { return preset_; }
     // One curve per band, in band order.
     const std::vector<std::shared_ptr<const Curve>>& bandCurves() const { return bandCurves_; }
     // The sum of the bands on both channels.

@@ -2,6 +2,8 @@
 
 #include "app/start/composition.h"
 #include "app/core/combined/combined_backend.h"
+#include "app/eq/eq_controller.h"
+#include "app/eq/ui/eq_popover.h"
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
 #include "app/state/ratings_store.h"
@@ -150,6 +152,9 @@ void SceneWorld::fillLibrary() {
 }
 
 void SceneWorld::rest() {
+    // Every scene starts with the equalizer flat, off and closed.
+    app::EqPopover::shared().closeInApp();
+    equalizer({});
     if (!filled_) return;
     app::PlayerService& player = world_.player();
     if (player.playing()) runTask(player.pause(), 10s);
@@ -158,6 +163,38 @@ void SceneWorld::rest() {
     const bool there = runUntil(
         [&] { return !player.playing() && std::abs((player.positionNow() - restingPlace).count()) < 300'000; }, 10s);
     if (!there) throw std::runtime_error("the player did not come to rest at its place");
+}
+
+void SceneWorld::equalizer(const QVariantList& bands, const QVariantMap& options) {
+    const QString view = options.value(QStringLiteral("view")).toString();
+    const QString preset = options.value(QStringLiteral("preset")).toString();
+    auto* eq = world_.stores().reachAs<app::EqController>("EqController");
+    if (!eq) return;
+    const bool graphic = view.startsWith(QLatin1String("graphic"));
+    eq->setView(graphic ? app::EqView::graphic : app::EqView::parametric);
+    // From the built-in flat preset, whatever the scene before left.
+    eq->applyPreset(QStringLiteral("Flat"));
+    while (!eq->editedBands().isEmpty()) eq->removeBand(0);
+    for (const QVariant& entry : bands) {
+        const QVariantMap map = entry.toMap();
+        app::EqBand band;
+        band.freq = map.value(QStringLiteral("freq"), 1000).toDouble();
+        band.gain = map.value(QStringLiteral("gain"), 0).toDouble();
+        band.q = map.value(QStringLiteral("q"), 1).toDouble();
+        band.shape = app::eqShapeFromId(map.value(QStringLiteral("shape"), QStringLiteral("bell")).toString());
+        band.place = app::eqPlaceFromId(map.value(QStringLiteral("place"), QStringLiteral("both")).toString());
+        eq->addBand(band);
+    }
+    // "graphic10", "graphic15", "graphic31": the bands' curve made into that graphic set.
+    if (const int count = graphic ? view.mid(7).toInt() : 0; count > 0) {
+        eq->setGraphicCount(count);
+        eq->makeGraphic();
+    }
+    if (!preset.isEmpty()) eq->savePreset(preset);
+    const QVariant solo = options.value(QStringLiteral("solo"));
+    eq->setSolo(solo.isValid() ? std::optional<int>(solo.toInt()) : std::nullopt);
+    eq->setOn(options.value(QStringLiteral("on")).toBool());
+    eq->holdBypass(options.value(QStringLiteral("bypass")).toBool());
 }
 
 void SceneWorld::prepare(QQmlEngine& engine) {

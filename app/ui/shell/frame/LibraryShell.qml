@@ -352,6 +352,7 @@ ShellKeyHandler {
         }
     }
     Component.onCompleted: {
+        controls.registerEqualizer(shell)
         shell.forceActiveFocus()
     }
     Component.onDestruction: {

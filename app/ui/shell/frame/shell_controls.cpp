@@ -7,6 +7,7 @@
 #include "app/core/lyrics/app_lyrics.h"
 #include "app/core/lyrics/lyrics_service.h"
 #include "app/eq/eq_controller.h"
+#include "app/eq/ui/eq_popover.h"
 #include "app/mini/mini_player.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"
@@ -20,8 +21,10 @@
 #include "app/windows/window_state.h"
 
 #include "ks_core/base/detached_task.h"
+#include "ks_core/base/signal_wait.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace app {
 
@@ -105,6 +108,11 @@ void ShellControls::setStores(QObject* stores) {
         afterFrame_.push_back(std::move(action));
         Q_EMIT frameRequested();
     };
+    // The popover inside the main window closes before the compact player takes the window.
+    hooks.popoverOpenInWindow = [] { return EqPopover::shared().popoverShown(); };
+    hooks.closePopoverInApp = [] { EqPopover::shared().closeInApp(); };
+    hooks.openPopover = [] { EqPopover::shared().show(); };
+    hooks.secondWindowsEnabled = [] { return EqPopover::shared().secondWindowsAvailable(); };
     handOver_->setup(settings_, panel_.get(), hooks);
     if (auto* state = qobject_cast<AppState*>(stores_->reach(QStringLiteral("AppState"))))
         connect(state, &AppState::changed, this, &ShellControls::libraryMoved);
@@ -192,9 +200,28 @@ void ShellControls::openSettings(const QString& page, const QString& row) {
     if (live_ && settingsAvailable()) Q_EMIT settingsRequested(page, row);
 }
 
+void ShellControls::registerEqualizer(QQuickItem* shell) {
+    if (!shell || shellItem_) return;
+    shellItem_ = shell;
+    QPointer<ShellControls> self(this);
+    EqPopover::shared().registerShell(shell, [self] { return fullBeforeEqualizer(self); });
+}
+
+QCoro::Task<void> ShellControls::fullBeforeEqualizer(QPointer<ShellControls> self) {
+    if (!self || !self->live_ || !self->compactShown()) co_return;
+    QCoro::Task<void> full = self->handOver_->setCollapsed(false);
+    co_await std::move(full);
+    if (!self || !self->shellItem_ || !self->shellItem_->window()) co_return;
+    QQuickWindow* window = self->shellItem_->window();
+    window->update();
+    auto drawn = ks::nextSignal(window, &QQuickWindow::frameSwapped, std::chrono::milliseconds(1000));
+    co_await drawn;
+}
+
 void ShellControls::ended() {
     if (!live_) return;
     live_ = false;
+    if (shellItem_) EqPopover::shared().unregisterShell(shellItem_);
     if (runner_ && commands_) {
         commands_->unbindFrom(*runner_);
         runner_->setBringForward({});

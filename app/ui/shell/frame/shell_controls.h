@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -84,7 +85,10 @@ public:
     // The program's lyrics service, made on first use; none without the program's lyrics. It
     // outlives the shell and every caller in it.
     Q_INVOKABLE QObject* lyricsService();
-    // The shell is going: its commands leave the runner.
+    // The shell's place in the view tree becomes where the equalizer popover shows; before it
+    // shows, the compact player gives way to the full window.
+    Q_INVOKABLE void registerEqualizer(QQuickItem* shell);
+    // The shell is going: its commands leave the runner and its place leaves the popover.
     Q_INVOKABLE void ended();
     // The window drew a frame: what waited for one runs.
     Q_INVOKABLE void frameDrawn();
@@ -114,6 +118,8 @@ private:
     // While the side panel or the compact player shows lyrics, a change of the library or of the
     // settings makes the service look again.
     void libraryMoved();
+    // Back to the full window when the compact player shows, then the end of the next frame.
+    static QCoro::Task<void> fullBeforeEqualizer(QPointer<ShellControls> self);
 
     QPointer<StoreTree> stores_;
     QPointer<AppSettings> settings_;
@@ -126,6 +132,7 @@ private:
     std::unique_ptr<ShellCommands> commands_;
     QPointer<AppLyrics> lyrics_;
     std::vector<std::function<void()>> afterFrame_;
+    QPointer<QQuickItem> shellItem_;
     bool overlaid_ = false;
     bool compactLyricsShown_ = false;
     bool live_ = true;
