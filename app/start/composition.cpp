@@ -46,6 +46,7 @@
 #include "app/playback/system_media_controls.h"
 #include "app/commands/app_command.h"
 #include "app/commands/command_runner.h"
+#include "app/commands/remote_control.h"
 #include "app/playback/track_places.h"
 #include "app/state/app_settings.h"
 #include "app/sources/app_state.h"
@@ -327,10 +328,13 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 11. Secrets.
     secrets_ = SecretStore::forDesktop(support.path());
     ran(11);
-    // 12. The command runner, empty until the library shell binds its commands; the step waits
-    // on for its remote control.
+    // 12. The command runner, empty until the library shell binds its commands, and the remote
+    // control over it, which follows its settings from now on.
     commandRunner_ = std::make_unique<CommandRunner>();
-    for (int step = 12; step <= 15; ++step) waits(step);
+    remoteControl_ = std::make_unique<RemoteControl>(*commandRunner_, *secrets_, settings);
+    remoteControl_->start();
+    ran(12);
+    for (int step = 13; step <= 15; ++step) waits(step);
 
     // 16. Source ids of older forms carry their data over; a failure is reported and the start
     // goes on (the same moves are worked out again at the next start).
@@ -733,7 +737,7 @@ void Composition::buildTree() {
     else tree.awaitOwner(QStringLiteral("MiniPlayer"), QStringLiteral("the now-playing views"));
     tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
     tree.give(QStringLiteral("CommandRunner"), commandRunner_.get());
-    tree.awaitOwner(QStringLiteral("RemoteControl"), QStringLiteral("remote control"));
+    tree.give(QStringLiteral("RemoteControl"), remoteControl_.get());
 }
 
 void Composition::makeLyrics() {
@@ -774,6 +778,8 @@ QCoro::Task<void> Composition::quit() {
     const auto step = [this](int number) { quitDone_.append(StepDone{number, quitSteps().at(number - 1).owner.isEmpty()}); };
     // The visualizer's analysis of coming tracks stops: its decoding would only hold the way out.
     if (feed_) feed_->dispose();
+    // Other programs' requests no longer run commands.
+    if (remoteControl_) remoteControl_->dispose();
     // 1, 2. The slow saves start first.
     step(1);
     queue_->detach();

@@ -71,6 +71,7 @@ class PlaylistsStore;
 class SavedRadios;
 class Preferences;
 class QueuePersistence;
+class RemoteControl;
 class SavedVolume;
 class SecretStore;
 class StoreTree;
@@ -150,6 +151,7 @@ public:
     CombinedBackend& combined() const { return *combined_; }
     SecretStore& secrets() const { return *secrets_; }
     CommandRunner* commandRunner() const { return commandRunner_.get(); }
+    RemoteControl* remoteControl() const { return remoteControl_.get(); }
     Notices& notices() const { return *notices_; }
     CastController* cast() const { return cast_.get(); }
     QueuePersistence* queuePersistence() const { return queue_.get(); }
@@ -212,6 +214,7 @@ private:
     std::unique_ptr<PlaybackReporter> reporter_;
     std::unique_ptr<SecretStore> secrets_;
     std::unique_ptr<CommandRunner> commandRunner_;
+    std::unique_ptr<RemoteControl> remoteControl_;
     std::unique_ptr<PlayHistory> history_;
     std::unique_ptr<PlaybackFailures> failures_;
     std::unique_ptr<Notices> notices_;
