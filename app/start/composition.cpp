@@ -64,6 +64,7 @@
 #include "app/state/secret_store.h"
 #include "app/sources/source_moves.h"
 #include "app/state/turned_off.h"
+#include "app/updates/updater.h"
 #include "app/links/audio_arguments.h"
 #include "app/links/link_inbox.h"
 #include "app/windows/live_resize.h"
@@ -540,7 +541,15 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     player.bookLibraries = [&settings] { return setOf(settings.bookLibraries()); };
     player.isBook = [&settings](const ks::Track& track) { return isBookTrack(track, setOf(settings.bookLibraries())); };
     ran(43);
-    waits(44);
+    // 44. The updater, on its schedule; the window's focus and the exit step reach it below.
+    QPointer<WindowState> quitting = windowState_.get();
+    updater_ = std::make_unique<Updater>(AppInfo::plainVersion(), settings, UpdaterParts::ofThisBuild([quitting] {
+        if (quitting) ks::runDetached(quitting->quit(), QStringLiteral("quit failed: "));
+    }));
+    updater_->start();
+    if (inputs_.window && updater_->updatable())
+        connect(inputs_.window, &WindowManagement::focused, updater_.get(), &Updater::onWindowFocus);
+    ran(44);
     // 45. The links inbox says "ready": what later launches handed the host comes now. Its file
     // batches are taken once the mini player exists (step 53).
     linkInbox_ = std::make_unique<LinkInbox>(inputs_.messenger);
@@ -576,8 +585,10 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     waits(54);
     waits(55);
 
-    // 56, 57. The quit hooks (the tray's and the updater's come with them) and live resize.
+    // 56, 57. The quit hooks (the tray's comes with it) and live resize.
     windowState.quitHandler = [this] { return quit(); };
+    Updater* updater = updater_.get();
+    windowState.atExitHook = [updater] { return updater->installOnQuit(); };
     windowState.lastWritesHook = [this] { lastWrites(); };
     ran(56);
     liveResize_ = std::make_unique<LiveResize>(inputs_.messenger);
@@ -706,7 +717,7 @@ void Composition::buildTree() {
     tree.give(QStringLiteral("Notices"), notices_.get());
     tree.give(QStringLiteral("ExclusiveOutput"), exclusive_.get());
     tree.give(QStringLiteral("CastController"), cast_.get());
-    tree.awaitOwner(QStringLiteral("Updater"), QStringLiteral("the updater"));
+    tree.give(QStringLiteral("Updater"), updater_.get());
     tree.awaitOwner(QStringLiteral("LinkInbox"), QStringLiteral("the links inbox"));
     tree.give(QStringLiteral("LibraryFilter"), libraryFilter_.get());
     tree.give(QStringLiteral("TurnedOff"), turnedOff_.get());
@@ -778,8 +789,10 @@ QCoro::Task<void> Composition::quit() {
     const auto step = [this](int number) { quitDone_.append(StepDone{number, quitSteps().at(number - 1).owner.isEmpty()}); };
     // The visualizer's analysis of coming tracks stops: its decoding would only hold the way out.
     if (feed_) feed_->dispose();
-    // Other programs' requests no longer run commands.
+    // Other programs' requests no longer run commands, and the updater stops its schedule (what it
+    // downloaded is installed at exit).
     if (remoteControl_) remoteControl_->dispose();
+    if (updater_) updater_->dispose();
     // 1, 2. The slow saves start first.
     step(1);
     queue_->detach();

@@ -79,6 +79,7 @@ class SystemMediaControls;
 class TagStore;
 class TrackPlaces;
 class TurnedOff;
+class Updater;
 class KsHome;
 class VisualizerFeed;
 class ExclusiveSettingOf;
@@ -152,6 +153,7 @@ public:
     SecretStore& secrets() const { return *secrets_; }
     CommandRunner* commandRunner() const { return commandRunner_.get(); }
     RemoteControl* remoteControl() const { return remoteControl_.get(); }
+    Updater* updater() const { return updater_.get(); }
     Notices& notices() const { return *notices_; }
     CastController* cast() const { return cast_.get(); }
     QueuePersistence* queuePersistence() const { return queue_.get(); }
@@ -257,6 +259,7 @@ private:
     std::unique_ptr<KsHome> ksHome_; // made beside the app state
     AppState* appState_ = nullptr; // owned by the store tree
     std::unique_ptr<LinkInbox> linkInbox_;
+    std::unique_ptr<Updater> updater_;
     QList<QStringList> fileBatches_;
     bool openingBatches_ = false;
     QStringList files_;

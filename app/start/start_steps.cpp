@@ -54,7 +54,7 @@ const QList<StartStep>& startSteps() {
         {41, QStringLiteral("artist photos"), {}},
         {42, QStringLiteral("artist moves followed by the stores"), {}},
         {43, QStringLiteral("audiobook libraries for the player"), {}},
-        {44, QStringLiteral("updater"), desktop},
+        {44, QStringLiteral("updater"), {}},
         {45, QStringLiteral("links inbox and the file-batch chain"), {}},
         {46, QStringLiteral("saved radios"), {}},
         {47, QStringLiteral("artwork finder and its sources"), artwork},
