@@ -210,6 +210,31 @@ TEST(Updater, downloadsAVerifiedInstallerAndHandsItToTheInstallerAtQuit) {
     }
 }
 
+TEST(Updater, showsProgressFromTheFeedsSizeWhenTheServerGivesNoLength) {
+    for (const bool sized : {true, false}) {
+        SCOPED_TRACE(sized ? "the feed gives the size" : "the feed gives 0");
+        World w;
+        // A body the server makes as it sends, without a length: the same byte over and over.
+        w.installer = QByteArray(300 * 1024, 'x');
+        w.first.offer(w.installer, w.key);
+        Reply unsized = Reply::text({}, "application/octet-stream");
+        unsized.madeUpBytes = w.installer.size();
+        unsized.declaresLength = false;
+        w.first.server.route("GET", installerPath, unsized);
+        if (!sized)
+            w.first.server.route("GET", feedPath,
+                                 Reply::json(feedOf("1.10.0", fileName, QString::fromLatin1(sha512(w.installer).toHex()), 0)));
+        w.make();
+        ASSERT_EQ(w.checkAndSettle(), UpdateState::downloaded);
+        ASSERT_FALSE(w.percents.isEmpty());
+        if (sized) {
+            EXPECT_EQ(w.percents.last(), 100);
+        } else {
+            EXPECT_EQ(w.percents, QList<int>(w.percents.size(), 0));
+        }
+    }
+}
+
 TEST(Updater, refusesAnInstallerThatDoesNotMatchItsFeedAndKeepsNothingOfIt) {
     struct Case {
         const char* what;
