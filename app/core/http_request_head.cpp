@@ -38,6 +38,7 @@ HttpHeadReader::State HttpHeadReader::add(const QByteArray& bytes) {
         return state_;
     }
     std::optional<HttpRequestHead> parsed = HttpRequestHead::parse(buffer_.left(end));
+    rest_ = buffer_.mid(end + 4);
     buffer_.clear();
     if (!parsed) return state_ = State::malformed;
     head_ = std::move(*parsed);
@@ -47,11 +48,14 @@ HttpHeadReader::State HttpHeadReader::add(const QByteArray& bytes) {
 QByteArray httpReasonFor(int status) {
     switch (status) {
     case 200: return "OK";
+    case 202: return "Accepted";
     case 206: return "Partial Content";
     case 400: return "Bad Request";
+    case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
     case 416: return "Range Not Satisfiable";
     case 431: return "Request Header Fields Too Large";
     case 502: return "Bad Gateway";

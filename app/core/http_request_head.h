@@ -5,6 +5,7 @@
 #include <QPair>
 
 #include <optional>
+#include <utility>
 
 namespace app {
 
@@ -32,9 +33,12 @@ public:
     State add(const QByteArray& bytes);
     State state() const { return state_; }
     const HttpRequestHead& head() const { return head_; }
+    // What came after the head in the bytes added so far: the start of the request's body.
+    QByteArray takeRest() { return std::exchange(rest_, {}); }
 
 private:
     QByteArray buffer_;
+    QByteArray rest_;
     HttpRequestHead head_;
     State state_ = State::waiting;
 };

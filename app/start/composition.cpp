@@ -48,6 +48,7 @@
 #include "app/playback/system_media_controls.h"
 #include "app/commands/app_command.h"
 #include "app/commands/command_runner.h"
+#include "app/commands/remote_control.h"
 #include "app/playback/track_places.h"
 #include "app/state/app_settings.h"
 #include "app/sources/app_state.h"
@@ -66,6 +67,7 @@
 #include "app/sources/source_moves.h"
 #include "app/state/turned_off.h"
 #include "app/links/app_link.h"
+#include "app/updates/updater.h"
 #include "app/links/audio_arguments.h"
 #include "app/links/link_inbox.h"
 #include "app/shell/file_manager_entries.h"
@@ -341,10 +343,13 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 11. Secrets.
     secrets_ = SecretStore::forDesktop(support.path());
     ran(11);
-    // 12. The command runner, empty until the library shell binds its commands; the step waits
-    // on for its remote control.
+    // 12. The command runner, empty until the library shell binds its commands, and the remote
+    // control over it, which follows its settings from now on.
     commandRunner_ = std::make_unique<CommandRunner>();
-    for (int step = 12; step <= 15; ++step) waits(step);
+    remoteControl_ = std::make_unique<RemoteControl>(*commandRunner_, *secrets_, settings);
+    remoteControl_->start();
+    ran(12);
+    for (int step = 13; step <= 15; ++step) waits(step);
 
     // 16. Source ids of older forms carry their data over; a failure is reported and the start
     // goes on (the same moves are worked out again at the next start).
@@ -549,7 +554,15 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     player.bookLibraries = [&settings] { return setOf(settings.bookLibraries()); };
     player.isBook = [&settings](const ks::Track& track) { return isBookTrack(track, setOf(settings.bookLibraries())); };
     ran(43);
-    waits(44);
+    // 44. The updater, on its schedule; the window's focus and the exit step reach it below.
+    QPointer<WindowState> quitting = windowState_.get();
+    updater_ = std::make_unique<Updater>(AppInfo::plainVersion(), settings, UpdaterParts::ofThisBuild([quitting] {
+        if (quitting) ks::runDetached(quitting->quit(), QStringLiteral("quit failed: "));
+    }));
+    updater_->start();
+    if (inputs_.window && updater_->updatable())
+        connect(inputs_.window, &WindowManagement::focused, updater_.get(), &Updater::onWindowFocus);
+    ran(44);
     // 45. The links inbox says "ready": what later launches handed the host comes now. Its file
     // batches are taken once the mini player exists (step 53).
     WindowState* shown = windowState_.get();
@@ -597,8 +610,10 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     waits(54);
     waits(55);
 
-    // 56, 57. The quit hooks (the tray's and the updater's come with them) and live resize.
+    // 56, 57. The quit hooks (the tray's comes with it) and live resize.
     windowState.quitHandler = [this] { return quit(); };
+    Updater* updater = updater_.get();
+    windowState.atExitHook = [updater] { return updater->installOnQuit(); };
     windowState.lastWritesHook = [this] { lastWrites(); };
     ran(56);
     liveResize_ = std::make_unique<LiveResize>(inputs_.messenger);
@@ -757,7 +772,7 @@ void Composition::buildTree() {
     tree.give(QStringLiteral("Notices"), notices_.get());
     tree.give(QStringLiteral("ExclusiveOutput"), exclusive_.get());
     tree.give(QStringLiteral("CastController"), cast_.get());
-    tree.awaitOwner(QStringLiteral("Updater"), QStringLiteral("the updater"));
+    tree.give(QStringLiteral("Updater"), updater_.get());
     tree.awaitOwner(QStringLiteral("LinkInbox"), QStringLiteral("the links inbox"));
     tree.give(QStringLiteral("LibraryFilter"), libraryFilter_.get());
     tree.give(QStringLiteral("TurnedOff"), turnedOff_.get());
@@ -788,7 +803,7 @@ void Composition::buildTree() {
     else tree.awaitOwner(QStringLiteral("MiniPlayer"), QStringLiteral("the now-playing views"));
     tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
     tree.give(QStringLiteral("CommandRunner"), commandRunner_.get());
-    tree.awaitOwner(QStringLiteral("RemoteControl"), QStringLiteral("remote control"));
+    tree.give(QStringLiteral("RemoteControl"), remoteControl_.get());
 }
 
 void Composition::makeArtworkFinder(const QString& supportFolder) {
@@ -857,6 +872,10 @@ QCoro::Task<void> Composition::quit() {
     const auto step = [this](int number) { quitDone_.append(StepDone{number, quitSteps().at(number - 1).owner.isEmpty()}); };
     // The visualizer's analysis of coming tracks stops: its decoding would only hold the way out.
     if (feed_) feed_->dispose();
+    // Other programs' requests no longer run commands, and the updater stops its schedule (what it
+    // downloaded is installed at exit).
+    if (remoteControl_) remoteControl_->dispose();
+    if (updater_) updater_->dispose();
     // 1, 2. The slow saves start first.
     step(1);
     queue_->detach();

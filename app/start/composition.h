@@ -75,6 +75,7 @@ class PlaylistsStore;
 class SavedRadios;
 class Preferences;
 class QueuePersistence;
+class RemoteControl;
 class SavedVolume;
 class SecretStore;
 class StoreTree;
@@ -82,6 +83,7 @@ class SystemMediaControls;
 class TagStore;
 class TrackPlaces;
 class TurnedOff;
+class Updater;
 class KsHome;
 class VisualizerFeed;
 class ExclusiveSettingOf;
@@ -156,6 +158,8 @@ public:
     CombinedBackend& combined() const { return *combined_; }
     SecretStore& secrets() const { return *secrets_; }
     CommandRunner* commandRunner() const { return commandRunner_.get(); }
+    RemoteControl* remoteControl() const { return remoteControl_.get(); }
+    Updater* updater() const { return updater_.get(); }
     Notices& notices() const { return *notices_; }
     CastController* cast() const { return cast_.get(); }
     QueuePersistence* queuePersistence() const { return queue_.get(); }
@@ -223,6 +227,7 @@ private:
     std::unique_ptr<PlaybackReporter> reporter_;
     std::unique_ptr<SecretStore> secrets_;
     std::unique_ptr<CommandRunner> commandRunner_;
+    std::unique_ptr<RemoteControl> remoteControl_;
     std::unique_ptr<PlayHistory> history_;
     std::unique_ptr<PlaybackFailures> failures_;
     std::unique_ptr<Notices> notices_;
@@ -271,6 +276,7 @@ private:
     std::unique_ptr<LaunchAtLogin> launchAtLogin_;
     std::optional<bool> appliedOpenWith_;      // the settings the entries were last applied with
     std::optional<bool> appliedLaunchAtLogin_;
+    std::unique_ptr<Updater> updater_;
     QList<QStringList> fileBatches_;
     bool openingBatches_ = false;
     QStringList files_;

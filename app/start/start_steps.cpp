@@ -4,7 +4,6 @@ namespace app {
 namespace {
 
 const QString desktop = QStringLiteral("desktop integration and scrobbling");
-const QString shell = QStringLiteral("shell, navigation and windows");
 const QString artwork = QStringLiteral("artwork and suggestions");
 const QString nowPlaying = QStringLiteral("the now-playing views");
 
@@ -23,7 +22,7 @@ const QList<StartStep>& startSteps() {
         {9, QStringLiteral("system media controls"), {}},
         {10, QStringLiteral("playback reporter every 10 s"), {}},
         {11, QStringLiteral("secret store"), {}},
-        {12, QStringLiteral("command runner and remote control"), shell},
+        {12, QStringLiteral("command runner and remote control"), {}},
         {13, QStringLiteral("ListenBrainz and Last.fm scrobblers"), desktop},
         {14, QStringLiteral("play counter"), desktop},
         {15, QStringLiteral("scrobbler queues read"), desktop},
@@ -55,7 +54,7 @@ const QList<StartStep>& startSteps() {
         {41, QStringLiteral("artist photos"), {}},
         {42, QStringLiteral("artist moves followed by the stores"), {}},
         {43, QStringLiteral("audiobook libraries for the player"), {}},
-        {44, QStringLiteral("updater"), desktop},
+        {44, QStringLiteral("updater"), {}},
         {45, QStringLiteral("links inbox and the file-batch chain"), {}},
         {46, QStringLiteral("saved radios"), {}},
         {47, QStringLiteral("artwork finder and its sources"), {}},

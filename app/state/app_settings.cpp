@@ -71,10 +71,6 @@ std::optional<QList<double>> readNumbers(const Preferences& preferences, const c
     return numbers;
 }
 
-int cleanPort(qint64 port) {
-    return port >= 1024 && port <= 65535 ? int(port) : AppSettings::defaultRemotePort;
-}
-
 int clampSpeed(qint64 speed) {
     return int(std::clamp<qint64>(speed, 0, 5));
 }
@@ -270,7 +266,7 @@ void AppSettings::load(Preferences& preferences) {
         if (!decoded.is_discarded()) keymap_ = keymapRules_.clean(decoded);
     }
     remoteOn_ = readBool(p, "commands.remote.on", false);
-    remotePort_ = cleanPort(p.getInt(key("commands.remote.port")).value_or(defaultRemotePort));
+    remotePort_ = cleanPort(p.getInt(key("commands.remote.port")));
 
     milkdropFolders_ = ordered_json::object();
     if (const auto stored = p.getString(key("visualizer.milkdrop.favoriteFolders"))) {
@@ -796,6 +792,10 @@ QCoro::Task<void> AppSettings::setKeymap(Keymap keymap) {
     keymap_ = trimmed;
     notify();
     return writeString(key("commands.keymap"), keymapText(trimmed));
+}
+
+int cleanPort(std::optional<qint64> stored) {
+    return stored && *stored >= 1024 && *stored <= 65535 ? int(*stored) : AppSettings::defaultRemotePort;
 }
 
 QCoro::Task<void> AppSettings::setRemotePort(int port) {

@@ -47,6 +47,10 @@ struct KeymapRules {
     static KeymapRules withoutCommandTable();
 };
 
+// The remote control's port of a stored value: a whole number from 1024 to 65535 stays; anything
+// else, an absent value too, gives AppSettings::defaultRemotePort.
+int cleanPort(std::optional<qint64> stored);
+
 // Every user setting, in memory over the preferences store. A setter changes the value in
 // memory, tells the listeners through `changed` (unless said otherwise) and writes its key;
 // its task completes when the write has completed and fails when the write fails (the value in

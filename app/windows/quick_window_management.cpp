@@ -147,6 +147,9 @@ bool QuickWindowManagement::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange:
         statesChanged();
         break;
+    case QEvent::FocusIn:
+        Q_EMIT focused();
+        break;
     default:
         break;
     }

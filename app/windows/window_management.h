@@ -63,6 +63,8 @@ Q_SIGNALS:
     void leftFullScreen();
     // The user asked to close the window while closing is prevented.
     void closeRequested();
+    // The window became the one with the keyboard focus.
+    void focused();
 };
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "ks_core/base/clock.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -14,11 +15,14 @@ public:
     explicit FakeClock(qint64 startMs = 1'767'225'600'000); // 2026-01-01T00:00:00Z
     ~FakeClock() override;
 
-    qint64 nowMs() const override { return now_; }
+    qint64 nowMs() const override { return now_ + slept_; }
     qint64 monotonicMs() const override { return now_ - start_; }
     std::unique_ptr<ks::ClockTimer> makeTimer() override;
 
     void advance(qint64 ms);
+    // The computer sleeps for `ms`: the wall clock moves on, while the timers (which stand still
+    // in sleep, as the system's do) and the steady count stay where they were.
+    void sleepFor(qint64 ms) { slept_ += std::max<qint64>(0, ms); }
     int activeTimerCount() const;
     // When the next active timer falls due, or none when no timer runs.
     std::optional<qint64> nextDueMs() const;
@@ -29,6 +33,7 @@ private:
 
     qint64 start_;
     qint64 now_;
+    qint64 slept_ = 0;
     quint64 sequence_ = 0;
     std::vector<FakeTimer*> timers_;
 };

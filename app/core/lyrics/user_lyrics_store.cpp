@@ -15,7 +15,7 @@
 namespace app {
 namespace {
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string lyricsUtf8(const QString& text) { return text.toStdString(); }
 QString text(const nlohmann::json& value) { return QString::fromStdString(value.get<std::string>()); }
 
 bool isString(const nlohmann::json& object, const char* key) {
@@ -43,7 +43,7 @@ UserLyricsStore::UserLyricsStore(SupportFolder supportFolder) : supportFolder_(s
 
 QString UserLyricsStore::idOf(const LyricsKey& key) {
     return QString::fromStdString(
-        nlohmann::json::array({utf8(key.sourceId), utf8(key.itemId), utf8(key.mediaKey)}).dump());
+        nlohmann::json::array({lyricsUtf8(key.sourceId), lyricsUtf8(key.itemId), lyricsUtf8(key.mediaKey)}).dump());
 }
 
 QString UserLyricsStore::filePath() const {
@@ -93,10 +93,10 @@ UserLyricsStore::Data UserLyricsStore::loadFrom(const QString& path) {
 QByteArray UserLyricsStore::textOf(const Data& data) {
     nlohmann::ordered_json lyrics = nlohmann::ordered_json::object();
     for (const auto& [id, entry] : data.lyrics)
-        lyrics[utf8(id)] = nlohmann::ordered_json{{"text", utf8(entry.text)}, {"from", utf8(toString(entry.from))}};
+        lyrics[lyricsUtf8(id)] = nlohmann::ordered_json{{"text", lyricsUtf8(entry.text)}, {"from", lyricsUtf8(toString(entry.from))}};
     nlohmann::ordered_json sidecars = nlohmann::ordered_json::object();
     for (const auto& [audio, record] : data.sidecars)
-        sidecars[utf8(audio)] = nlohmann::ordered_json{{"path", utf8(record.path)}, {"print", utf8(record.print)}};
+        sidecars[lyricsUtf8(audio)] = nlohmann::ordered_json{{"path", lyricsUtf8(record.path)}, {"print", lyricsUtf8(record.print)}};
     const nlohmann::ordered_json file{{"version", 1}, {"lyrics", std::move(lyrics)}, {"sidecars", std::move(sidecars)}};
     return QByteArray::fromStdString(file.dump());
 }
