@@ -2,6 +2,7 @@
 
 #include "app/start/start_steps.h"
 #include "app/crash/telemetry.h"
+#include "app/scrobble/scrobble_hosts.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -79,6 +80,9 @@ class TagStore;
 class TrackPlaces;
 class TurnedOff;
 class KsHome;
+class LastFmScrobbler;
+class ListenBrainzScrobbler;
+class PlayCounter;
 class VisualizerFeed;
 class ExclusiveSettingOf;
 class LiveResize;
@@ -104,6 +108,8 @@ struct StartInputs {
     ks::Clock* windowClock = nullptr;
     // The engine the second windows are made in; without it there are none.
     QQmlEngine* engine = nullptr;
+    // Where the scrobble services answer.
+    ScrobbleHosts scrobbleHosts = ScrobbleHosts::ofThisBuild();
 };
 
 // The composition root: makes every long-lived object of the process in the fixed order of the
@@ -130,7 +136,7 @@ public:
     static QCoro::Task<void> moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
                                                 Telemetry& telemetry, ks::Clock& clock);
     // The 14 quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
-    // history and volume flushed.
+    // history, the scrobble queues and volume flushed.
     QCoro::Task<void> quit();
     // What the quit did with each of its steps, in the order they started.
     const QList<StepDone>& quitStepsDone() const { return quitDone_; }
@@ -150,6 +156,8 @@ public:
     CombinedBackend& combined() const { return *combined_; }
     SecretStore& secrets() const { return *secrets_; }
     CommandRunner* commandRunner() const { return commandRunner_.get(); }
+    ListenBrainzScrobbler* listenBrainz() const { return listenBrainz_.get(); }
+    LastFmScrobbler* lastFm() const { return lastFm_.get(); }
     Notices& notices() const { return *notices_; }
     CastController* cast() const { return cast_.get(); }
     QueuePersistence* queuePersistence() const { return queue_.get(); }
@@ -178,6 +186,7 @@ Q_SIGNALS:
 
 private:
     void ran(int step);
+    void makeScrobblers();
     void makeMiniPlayer();
     void waits(int step);
     void buildTree();
@@ -212,6 +221,9 @@ private:
     std::unique_ptr<PlaybackReporter> reporter_;
     std::unique_ptr<SecretStore> secrets_;
     std::unique_ptr<CommandRunner> commandRunner_;
+    std::unique_ptr<ListenBrainzScrobbler> listenBrainz_;
+    std::unique_ptr<LastFmScrobbler> lastFm_;
+    std::unique_ptr<PlayCounter> playCounter_;
     std::unique_ptr<PlayHistory> history_;
     std::unique_ptr<PlaybackFailures> failures_;
     std::unique_ptr<Notices> notices_;

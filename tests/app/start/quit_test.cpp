@@ -90,8 +90,8 @@ TEST(Quit, theCloseOfTheWindowRunsTheFourteenQuitStepsInTheirOrder) {
         if (!step.ran) waiting.append(step.number);
     }
     EXPECT_EQ(order, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
-    // The artwork finder, the second windows and the scrobblers come with their own parts.
-    EXPECT_EQ(waiting, (QList<int>{5, 7, 12}));
+    // The artwork finder and the second windows come with their own parts.
+    EXPECT_EQ(waiting, (QList<int>{5, 7}));
     ASSERT_EQ(app::quitSteps().size(), 14);
     for (const app::StepDone& step : done) EXPECT_EQ(app::quitSteps().at(step.number - 1).owner.isEmpty(), step.ran);
     // The run did not end in the mini player.
