@@ -2,6 +2,7 @@
 
 #include "app/artwork/rate_limiter.h"
 #include "app/scrobble/listen.h"
+#include "app/scrobble/scrobble_error.h"
 #include "app/scrobble/scrobble_web.h"
 
 #include <QCoroTask>

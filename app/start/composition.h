@@ -58,6 +58,8 @@ class FileTagStore;
 class KeptFollowing;
 class LibraryFilter;
 class LinkInbox;
+class FileManagerEntries;
+class LaunchAtLogin;
 class ComposerCheck;
 class LoudnessScan;
 class LoudnessStore;
@@ -110,6 +112,8 @@ struct StartInputs {
     QQmlEngine* engine = nullptr;
     // Where the scrobble services answer.
     ScrobbleHosts scrobbleHosts = ScrobbleHosts::ofThisBuild();
+    // The running program, whose desktop entries an installed copy writes; none in tests.
+    QString programPath;
 };
 
 // The composition root: makes every long-lived object of the process in the fixed order of the
@@ -163,6 +167,8 @@ public:
     QueuePersistence* queuePersistence() const { return queue_.get(); }
     TrackPlaces* trackPlaces() const { return places_.get(); }
     WindowState* windowState() const { return windowState_.get(); }
+    // Made at step 45.
+    LinkInbox* linkInbox() const { return linkInbox_.get(); }
     NowPlayingArt* nowPlayingArt() const { return nowPlayingArt_.get(); }
     LiveResize* liveResize() const { return liveResize_.get(); }
     SecondWindows* secondWindows() const { return secondWindows_.get(); }
@@ -191,6 +197,7 @@ private:
     void waits(int step);
     void buildTree();
     void makeLyrics();
+    void followDesktopEntries();
     void restoreQueueOnce();
     void checkComposers();
     // Opened files show in the mini player, as the settings say (when it can be shown).
@@ -266,6 +273,10 @@ private:
     std::unique_ptr<KsHome> ksHome_; // made beside the app state
     AppState* appState_ = nullptr; // owned by the store tree
     std::unique_ptr<LinkInbox> linkInbox_;
+    std::unique_ptr<FileManagerEntries> fileManagerEntries_;
+    std::unique_ptr<LaunchAtLogin> launchAtLogin_;
+    std::optional<bool> appliedOpenWith_;      // the settings the entries were last applied with
+    std::optional<bool> appliedLaunchAtLogin_;
     QList<QStringList> fileBatches_;
     bool openingBatches_ = false;
     QStringList files_;
