@@ -2,6 +2,7 @@
 #include "platform/audio_outputs.h"
 
 #include "app/start/app_info.h"
+#include "app/artwork/user_agent.h"
 #include "app/backends/local/local_backend.h"
 #include "app/backends/opened/opened_files.h"
 #include "app/books/book_rules.h"
@@ -50,6 +51,9 @@
 #include "app/commands/command_runner.h"
 #include "app/commands/remote_control.h"
 #include "app/playback/track_places.h"
+#include "app/scrobble/last_fm_scrobbler.h"
+#include "app/scrobble/listen_brainz_scrobbler.h"
+#include "app/scrobble/play_counter.h"
 #include "app/state/app_settings.h"
 #include "app/sources/app_state.h"
 #include "app/smart/smart_playlists.h"
@@ -91,6 +95,7 @@
 #include "ks_core/base/log.h"
 #include "ks_core/base/signal_wait.h"
 #include "platform/secret_store.h"
+#include "platform/url_opener.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -123,12 +128,6 @@ private:
 };
 
 namespace {
-
-// Who asks the suggestion services, as their terms ask callers to say.
-QString suggestionUserAgent() {
-    const QString version = AppInfo::plainVersion();
-    return QStringLiteral("Kestrand/%1 (https://kestrand.example)").arg(version.isEmpty() ? QStringLiteral("dev") : version);
-}
 
 QSet<QString> setOf(const QStringList& items) { return QSet<QString>(items.begin(), items.end()); }
 
@@ -349,7 +348,17 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     remoteControl_ = std::make_unique<RemoteControl>(*commandRunner_, *secrets_, settings);
     remoteControl_->start();
     ran(12);
-    for (int step = 13; step <= 15; ++step) waits(step);
+    // 13 to 15. The scrobblers, switched on and off by the settings, and the play counter that
+    // feeds them; their stored state is read without holding the start.
+    makeScrobblers();
+    ran(13);
+    playCounter_ = std::make_unique<PlayCounter>(QList<ScrobbleService*>{listenBrainz_.get(), lastFm_.get()},
+                                                 ks::Clock::system());
+    playCounter_->follow(&player);
+    ran(14);
+    ks::runDetached(listenBrainz_->load(), QStringLiteral("listenbrainz load failed: "));
+    ks::runDetached(lastFm_->load(), QStringLiteral("lastfm load failed: "));
+    ran(15);
 
     // 16. Source ids of older forms carry their data over; a failure is reported and the start
     // goes on (the same moves are worked out again at the next start).
@@ -644,6 +653,25 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     waits(64);
 }
 
+void Composition::makeScrobblers() {
+    const ScrobbleHosts& hosts = inputs_.scrobbleHosts;
+    ks::Clock& clock = ks::Clock::system();
+    const std::function<QString()> userAgent = [] { return programUserAgent(); };
+    ListenBrainzClient::Settings listenBrainz{hosts.listenBrainzApi, hosts.listenBrainzSite, userAgent,
+                                              [] { return AppInfo::plainVersion(); }, hosts.listenBrainzSuggestionToken};
+    listenBrainz_ = std::make_unique<ListenBrainzScrobbler>(
+        *preferences_, *secrets_, std::make_unique<ListenBrainzClient>(std::move(listenBrainz), clock), clock);
+    lastFm_ = std::make_unique<LastFmScrobbler>(
+        *preferences_, *secrets_, std::make_unique<LastFmClient>(hosts.lastFmService, hosts.lastFmSite, userAgent, clock),
+        clock, platform::UrlOpener::system());
+    const auto follow = [this] {
+        listenBrainz_->setSending(settings_->listenBrainzOn());
+        lastFm_->setSending(settings_->lastFmOn());
+    };
+    follow();
+    connect(settings_.get(), &AppSettings::changed, listenBrainz_.get(), follow);
+}
+
 void Composition::followDesktopEntries() {
     const QString program = inputs_.programPath;
     fileManagerEntries_ = std::make_unique<FileManagerEntries>(platform::DesktopEntries::system(), program);
@@ -765,8 +793,8 @@ void Composition::buildTree() {
     tree.give(QStringLiteral("PlayerService"), player_.get());
     tree.give(QStringLiteral("EqController"), eqController_.get());
     tree.give(QStringLiteral("PlayHistory"), history_.get());
-    tree.awaitOwner(QStringLiteral("ListenBrainzScrobbler"), QStringLiteral("scrobbling"));
-    tree.awaitOwner(QStringLiteral("LastFmScrobbler"), QStringLiteral("scrobbling"));
+    tree.give(QStringLiteral("ListenBrainzScrobbler"), listenBrainz_.get());
+    tree.give(QStringLiteral("LastFmScrobbler"), lastFm_.get());
     tree.give(QStringLiteral("Bookshelf"), bookshelf_.get());
     tree.give(QStringLiteral("PlaybackFailures"), failures_.get());
     tree.give(QStringLiteral("Notices"), notices_.get());
@@ -792,11 +820,11 @@ void Composition::buildTree() {
     tree.give(QStringLiteral("ArtworkFinder"), artworkFinder_.get());
     tree.create(QStringLiteral("SuggestionFinder"), [] {
         SuggestionServices services;
-        services.userAgent = suggestionUserAgent();
+        services.userAgent = programUserAgent();
         return new ListenBrainzSuggestions(std::move(services), ks::Clock::system());
     });
     tree.create(QStringLiteral("ApplePreviews"), [] {
-        return new ItunesPreviews(QUrl(QStringLiteral("https://itunes.apple.com")), suggestionUserAgent());
+        return new ItunesPreviews(QUrl(QStringLiteral("https://itunes.apple.com")), programUserAgent());
     });
     tree.create(QStringLiteral("PreviewPlayer"), [this] { return new PreviewPlayer(*player_); });
     if (miniPlayer_) tree.give(QStringLiteral("MiniPlayer"), miniPlayer_.get());
@@ -916,8 +944,10 @@ QCoro::Task<void> Composition::quit() {
     step(11);
     playLog_->flush();
     history_->flush();
-    // 12 (the scrobblers' queues) waits for its owner. 13.
+    // 12. The scrobblers' last queue writes. 13.
     step(12);
+    if (listenBrainz_) co_await listenBrainz_->lastSave();
+    if (lastFm_) co_await lastFm_->lastSave();
     step(13);
     co_await player_->flushVolume();
     // The computer may sleep again.

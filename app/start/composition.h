@@ -2,6 +2,7 @@
 
 #include "app/start/start_steps.h"
 #include "app/crash/telemetry.h"
+#include "app/scrobble/scrobble_hosts.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -85,6 +86,9 @@ class TrackPlaces;
 class TurnedOff;
 class Updater;
 class KsHome;
+class LastFmScrobbler;
+class ListenBrainzScrobbler;
+class PlayCounter;
 class VisualizerFeed;
 class ExclusiveSettingOf;
 class LiveResize;
@@ -110,6 +114,8 @@ struct StartInputs {
     ks::Clock* windowClock = nullptr;
     // The engine the second windows are made in; without it there are none.
     QQmlEngine* engine = nullptr;
+    // Where the scrobble services answer.
+    ScrobbleHosts scrobbleHosts = ScrobbleHosts::ofThisBuild();
     // The running program, whose desktop entries an installed copy writes; none in tests.
     QString programPath;
 };
@@ -138,7 +144,7 @@ public:
     static QCoro::Task<void> moveSourcesAtStart(AppSettings& settings, SecretStore& secrets, QString folder,
                                                 Telemetry& telemetry, ks::Clock& clock);
     // The 14 quit steps: the queue and the bookshelf saved, the player faded out, places, play log,
-    // history and volume flushed.
+    // history, the scrobble queues and volume flushed.
     QCoro::Task<void> quit();
     // What the quit did with each of its steps, in the order they started.
     const QList<StepDone>& quitStepsDone() const { return quitDone_; }
@@ -160,6 +166,8 @@ public:
     CommandRunner* commandRunner() const { return commandRunner_.get(); }
     RemoteControl* remoteControl() const { return remoteControl_.get(); }
     Updater* updater() const { return updater_.get(); }
+    ListenBrainzScrobbler* listenBrainz() const { return listenBrainz_.get(); }
+    LastFmScrobbler* lastFm() const { return lastFm_.get(); }
     Notices& notices() const { return *notices_; }
     CastController* cast() const { return cast_.get(); }
     QueuePersistence* queuePersistence() const { return queue_.get(); }
@@ -191,6 +199,7 @@ Q_SIGNALS:
 
 private:
     void ran(int step);
+    void makeScrobblers();
     void makeMiniPlayer();
     void waits(int step);
     void buildTree();
@@ -228,6 +237,9 @@ private:
     std::unique_ptr<SecretStore> secrets_;
     std::unique_ptr<CommandRunner> commandRunner_;
     std::unique_ptr<RemoteControl> remoteControl_;
+    std::unique_ptr<ListenBrainzScrobbler> listenBrainz_;
+    std::unique_ptr<LastFmScrobbler> lastFm_;
+    std::unique_ptr<PlayCounter> playCounter_;
     std::unique_ptr<PlayHistory> history_;
     std::unique_ptr<PlaybackFailures> failures_;
     std::unique_ptr<Notices> notices_;

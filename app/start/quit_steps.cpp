@@ -15,7 +15,7 @@ const QList<StartStep>& quitSteps() {
         {9, QStringLiteral("resume places written"), {}},
         {10, QStringLiteral("playlist deletes committed, at most 2 s"), {}},
         {11, QStringLiteral("play log and play history written"), {}},
-        {12, QStringLiteral("scrobblers' last queue writes waited for"), QStringLiteral("desktop integration and scrobbling")},
+        {12, QStringLiteral("scrobblers' last queue writes waited for"), {}},
         {13, QStringLiteral("saved volume written"), {}},
         {14, QStringLiteral("equalizer close waited for"), {}},
     };

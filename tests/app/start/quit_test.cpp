@@ -91,8 +91,8 @@ TEST(Quit, theCloseOfTheWindowRunsTheFourteenQuitStepsInTheirOrder) {
         if (!step.ran) waiting.append(step.number);
     }
     EXPECT_EQ(order, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
-    // The second windows and the scrobblers come with their own parts.
-    EXPECT_EQ(waiting, (QList<int>{7, 12}));
+    // The second windows come with their own part.
+    EXPECT_EQ(waiting, (QList<int>{7}));
     // The artwork search let go of the network (and of its hidden browser).
     ASSERT_TRUE(run.composition->artworkFinder());
     EXPECT_TRUE(run.composition->artworkFinder()->closed());

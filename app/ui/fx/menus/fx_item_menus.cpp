@@ -12,7 +12,7 @@ namespace app {
 
 namespace {
 
-QCoro::Task<QList<ks::Track>> albumTracks(CombinedBackend* library, QString albumId) {
+QCoro::Task<QList<ks::Track>> menuAlbumTracks(CombinedBackend* library, QString albumId) {
     co_return co_await library->tracksForAlbum(albumId);
 }
 
@@ -63,7 +63,7 @@ void FxItemMenus::playAlbum(const QVariantMap& album) const {
     if (!record || !context_.services || !context_.library) return;
     if (context_.services->isBook(*record)) return context_.services->playBook(*record);
     context_.services->run(PlayAction::play,
-                           [library = context_.library, id = record->id] { return albumTracks(library, id); },
+                           [library = context_.library, id = record->id] { return menuAlbumTracks(library, id); },
                            record->name(), record->thumb, albumPick(*record));
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+// The program's User-Agent for outside web services: "Kestrand/<version> ( <contact> )", the
+// version as the package information gives it ("dev" while it is unknown) and the maker's
+// contact address, a setting of the build.
+QString programUserAgent();
+
+} // namespace app
