@@ -1,4 +1,4 @@
-#include "app/app_entry.h"
+#include "app/start/app_entry.h"
 #include "host/host_entry.h"
 
 #include <QtQml/qqmlextensionplugin.h>
