@@ -2,7 +2,7 @@
 // the frame, while it runs its shader live (a warp kept going) and while it rests on its still;
 // and the time to render one still offscreen. Run under X (scripts/with-window-manager) for a
 // real GL window (llvmpipe under Xvfb); the offscreen platform draws no shaders.
-#include "app/ui/fx/galaxy_backdrop_state.h"
+#include "app/ui/fx/art/galaxy_backdrop_state.h"
 #include "bench/frame_times.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"

@@ -2,11 +2,11 @@
 // collapsed player has been built and its first frame drawn, over the real shell, the real
 // window state and real stores of a library with one server. Each run expands again and waits
 // for the full layout.
-#include "app/store_tree.h"
-#include "app/ui/fx/fx_art_images.h"
+#include "app/start/store_tree.h"
+#include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
-#include "app/ui/shell/shell_controls.h"
-#include "app/window_state.h"
+#include "app/ui/shell/frame/shell_controls.h"
+#include "app/windows/window_state.h"
 #include "app/windows/frame_wait.h"
 #include "bench/frame_times.h"
 #include "tests/app/ui/library/pages_fixture.h"

@@ -8,9 +8,9 @@
 // own times. Run under X (scripts/with-window-manager) for a real GL window; the offscreen platform
 // measures the software renderer instead.
 #include "app/core/combined/combined_backend.h"
-#include "app/state/app_state.h"
-#include "app/ui/fx/fx_art_images.h"
-#include "app/ui/library/home_page.h"
+#include "app/sources/app_state.h"
+#include "app/ui/fx/art/fx_art_images.h"
+#include "app/ui/library/home/home_page.h"
 #include "bench/bench_watch.h"
 #include "bench/frame_times.h"
 #include "ks_core/db/sqlite_transaction.h"

@@ -8,9 +8,9 @@
 // renderer instead.
 #include "app/core/combined/combined_artist_lists.h"
 #include "app/state/turned_off.h"
-#include "app/ui/library/all_albums_page.h"
-#include "app/ui/library/library_pages.h"
-#include "app/ui/library/tracks_page.h"
+#include "app/ui/library/listings/all_albums_page.h"
+#include "app/ui/library/common/library_pages.h"
+#include "app/ui/library/listings/tracks_page.h"
 #include "bench/frame_times.h"
 #include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/qml_scene.h"

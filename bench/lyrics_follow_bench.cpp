@@ -6,9 +6,9 @@
 // QSG_RENDER_LOOP=threaded the drawing is on the render thread and the two figures meet. "Still"
 // is the same window with playback paused.
 #include "app/playback/player_service.h"
-#include "app/ui/now_playing/synced_lyrics_model.h"
+#include "app/ui/now_playing/lyrics/synced_lyrics_model.h"
 #include "bench/frame_times.h"
-#include "tests/app/ui/now_playing/steered_player.h"
+#include "tests/app/ui/now_playing/bar/steered_player.h"
 #include "tests/support/qml_scene.h"
 
 #include <benchmark/benchmark.h>

@@ -16,11 +16,11 @@
 #include "app/state/preferences.h"
 #include "app/state/ratings_store.h"
 #include "app/state/turned_off.h"
-#include "app/ui/fx/library_services.h"
-#include "app/ui/fx/record_maps.h"
-#include "app/ui/library/library_pages.h"
-#include "app/ui/library/playlist_screen_model.h"
-#include "app/ui/shell/shell_navigator.h"
+#include "app/ui/fx/models/library_services.h"
+#include "app/ui/fx/models/record_maps.h"
+#include "app/ui/library/common/library_pages.h"
+#include "app/ui/library/playlist/playlist_screen_model.h"
+#include "app/ui/shell/frame/shell_navigator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 // the software renderer instead.
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
-#include "app/store_tree.h"
-#include "app/ui/now_playing/queue_card.h"
+#include "app/start/store_tree.h"
+#include "app/ui/now_playing/queue/queue_card.h"
 #include "bench/bench_watch.h"
 #include "bench/frame_times.h"
 #include "bench/ready_player.h"

@@ -1,8 +1,8 @@
 // The picture of the source scope that the switcher and the source menu rebuild on every change:
 // 20 connected servers of 50 libraries each (1,000 library rows), two more servers offline with
 // their failures and addresses, and a selection of half the libraries. The target is at most 1 ms.
-#include "app/state/server_source.h"
-#include "app/ui/shell/scope_model.h"
+#include "app/sources/server_source.h"
+#include "app/ui/shell/scope/scope_model.h"
 #include "bench/bench_watch.h"
 #include "tests/support/fake_backend.h"
 

@@ -2,9 +2,9 @@
 // drawn its first frame, with no sources and with a scanned local library of 100,000 tracks, and
 // then until the app state has settled on its first screen (the library opened and composed).
 #include "app/backends/local/local_backend.h"
-#include "app/composition.h"
-#include "app/state/app_state.h"
-#include "app/store_tree.h"
+#include "app/start/composition.h"
+#include "app/sources/app_state.h"
+#include "app/start/store_tree.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "ks_core/library_db/local_db.h"
 #include "tests/ks_core/library_db/local_db_rows.h"

@@ -2,9 +2,9 @@
 // drawing: make_intro_assets <app/assets folder>. Run by scripts/make-intro-assets.
 
 #include "app/theme/svg_path_parser.h"
-#include "app/ui/fx/kestrand_lock_rules.h"
-#include "app/ui/fx/ks_lock_canvas.h"
-#include "app/ui/fx/ks_lock_letters.h"
+#include "app/ui/fx/brand/kestrand_lock_rules.h"
+#include "app/ui/fx/brand/ks_lock_canvas.h"
+#include "app/ui/fx/brand/ks_lock_letters.h"
 
 #include <QDir>
 #include <QFile>
