@@ -140,8 +140,9 @@ void ShellControls::bindCommands() {
     h.compactQueue = [this] { Q_EMIT compactPaneRequested(QStringLiteral("queue")); };
     h.compactHistory = [this] { Q_EMIT compactPaneRequested(QStringLiteral("history")); };
     h.compactLyrics = [this] { Q_EMIT compactPaneRequested(QStringLiteral("lyrics")); };
-    // This build has no search palette, no settings dialog and no metadata editor: their
-    // commands stay unbound until the shell gives those screens.
+    h.search = [this] { Q_EMIT searchRequested(); };
+    // This build has no settings dialog and no metadata editor: their commands stay unbound
+    // until the shell gives those screens.
     h.newPlaylist = [this] { Q_EMIT newPlaylistRequested(); };
     h.rate = [this](const ks::Track& track, double rating) {
         if (library_) library_->rate(track.id, rating);

@@ -92,6 +92,8 @@ Q_SIGNALS:
     void keymapChanged();
     void compactLyricsShownChanged();
     void newPlaylistRequested();
+    // The command "library.search": the shell opens the search palette.
+    void searchRequested();
     // The compact player's "queue", "history", "lyrics" (by key) or "back".
     void compactPaneRequested(const QString& pane);
     // Something waits for the next frame: the window should draw one.
