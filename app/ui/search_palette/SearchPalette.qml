@@ -14,8 +14,8 @@ QtObject {
     property var addTo: null
     // The here scope is that of the navigator's top playlist page.
     property bool here: false
-    property var onOpen: null   // (artist, album, playlist)
-    property var onAdded: null  // ()
+    property var openWith: null  // onOpen: (artist, album, playlist)
+    property var afterAdd: null  // onAdded: ()
     property var route: null
 
     function open(anchor) {

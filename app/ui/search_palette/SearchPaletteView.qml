@@ -29,8 +29,8 @@ Item {
         centered: view.launcher ? view.launcher.centered : false
         addTo: view.launcher && view.launcher.addTo ? view.launcher.addTo : ({})
         hereFromNavigator: view.launcher ? view.launcher.here : false
-        openCallback: view.launcher ? view.launcher.onOpen : undefined
-        addedCallback: view.launcher ? view.launcher.onAdded : undefined
+        openCallback: view.launcher ? view.launcher.openWith : undefined
+        addedCallback: view.launcher ? view.launcher.afterAdd : undefined
         onCloseRequested: if (view.launcher && view.launcher.route) view.launcher.route.close(undefined)
         Component.onCompleted: start()
     }

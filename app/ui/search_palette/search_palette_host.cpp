@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -30,9 +32,10 @@ QQuickItem* SearchPaletteHost::show(QQuickItem* anchor, const QJSValue& options)
         const QJSValue value = options.property(QString::fromLatin1(name));
         if (!value.isUndefined()) properties.insert(QString::fromLatin1(name), value.toVariant());
     }
-    for (const char* name : {"onOpen", "onAdded"}) {
-        const QJSValue value = options.property(QString::fromLatin1(name));
-        if (value.isCallable()) properties.insert(QString::fromLatin1(name), QVariant::fromValue(value));
+    // The callbacks go by other names: a property named "on…" would be taken for a signal handler.
+    for (const auto& [option, property] : {std::pair{"onOpen", "openWith"}, std::pair{"onAdded", "afterAdd"}}) {
+        const QJSValue value = options.property(QString::fromLatin1(option));
+        if (value.isCallable()) properties.insert(QString::fromLatin1(property), QVariant::fromValue(value));
     }
     // Where the keys went before: they go there again once the palette has closed.
     QPointer<QQuickItem> focused = anchor->window()->activeFocusItem();

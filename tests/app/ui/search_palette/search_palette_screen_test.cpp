@@ -7,6 +7,7 @@
 
 #include "app/playback/queue_entry.h"
 #include "app/theme/fx_colors.h"
+#include "app/ui/fx/models/record_maps.h"
 #include "app/ui/search_palette/search_palette_host.h"
 #include "tests/support/qml_scene.h"
 
@@ -295,4 +296,56 @@ TEST_F(PaletteScreen, theHeadersSearchButtonOpensItAtTheTop) {
     EXPECT_EQ(scene->item(QStringLiteral("searchPaletteCard"))->y(), 96);
     scene->keyClick(Qt::Key_Escape);
     ASSERT_TRUE(closedAndGone(*scene));
+}
+
+// The compact player's way in: centred, with its own pages, opening what is chosen itself; and
+// a playlist page's, told after each add.
+TEST_F(PaletteScreen, theCallbacksAnOpenerGivesAreCalledWithTheHitOpenedAndAfterEachAdd) {
+    auto scene = world().world.show(QStringLiteral(R"qml(
+import QtQuick
+import Kestrand
+Item {
+    id: opener
+    property var pages: null
+    property string opened: ""
+    property int added: 0
+    function openPalette(addTo) {
+        return SearchPaletteHost.show(opener, { pages: pages, centered: true, addTo: addTo,
+            onOpen: (artist, album, playlist) => opened = album ? album.title : "(none)",
+            onAdded: () => added++ }) !== null
+    }
+}
+)qml"),
+                                    QSize(1000, 800));
+    scene->root()->setProperty("pages", QVariant::fromValue(world().pages.get()));
+    QVariant shown;
+    QMetaObject::invokeMethod(scene->root(), "openPalette", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, QVariant()));
+    ASSERT_TRUE(runUntil([&] { return paletteShown(*scene); }, 10s));
+    app::SearchPaletteModel* p = palette(*scene);
+    EXPECT_TRUE(p->centeredOption());
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("searchField"))->hasActiveFocus(); }, 5s));
+    type(*scene, QStringLiteral("harbour lights"));
+    ASSERT_TRUE(runUntil([&] { return !p->loading() && p->count() > 0; }, 20s));
+    while (p->selectedHit() && !p->selectedHit()->album && p->selected() < p->count() - 1) scene->keyClick(Qt::Key_Down);
+    scene->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(closedAndGone(*scene));
+    EXPECT_EQ(scene->root()->property("opened").toString(), QStringLiteral("Harbour Lights"));
+
+    ks::Playlist drives;
+    for (const ks::Playlist& each : runTask(world().library().playlists()))
+        if (each.title == QStringLiteral("Harbour drives")) drives = each;
+    QVariantMap addTo = app::playlistMap(drives);
+    QMetaObject::invokeMethod(scene->root(), "openPalette", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, addTo));
+    ASSERT_TRUE(runUntil([&] { return paletteShown(*scene); }, 10s));
+    p = palette(*scene);
+    ASSERT_TRUE(p->addMode());
+    EXPECT_EQ(p->playlistName(), QStringLiteral("Harbour drives"));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("searchField"))->hasActiveFocus(); }, 5s));
+    type(*scene, QStringLiteral("harbour wall"));
+    ASSERT_TRUE(runUntil([&] { return !p->loading() && p->count() > 0; }, 20s));
+    while (p->selectedHit() && !p->selectedHit()->track && p->selected() < p->count() - 1) scene->keyClick(Qt::Key_Down);
+    scene->keyClick(Qt::Key_Return);
+    EXPECT_TRUE(runUntil([&] { return scene->root()->property("added").toInt() == 1; }, 20s));
+    scene->keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(closedAndGone(*scene));
 }
