@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTest>
 #include "tests/support/app_qml_plugin.h"
 
@@ -346,6 +347,34 @@ Item {
     while (p->selectedHit() && !p->selectedHit()->track && p->selected() < p->count() - 1) scene->keyClick(Qt::Key_Down);
     scene->keyClick(Qt::Key_Return);
     EXPECT_TRUE(runUntil([&] { return scene->root()->property("added").toInt() == 1; }, 20s));
+    scene->keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(closedAndGone(*scene));
+}
+
+TEST_F(PaletteScreen, withTwoOfThreeLibrariesOnInTheSidebarTheChipCountsTwoAndTogglesTheScope) {
+    const QList<ks::Library> all = world().library().libraries();
+    ASSERT_EQ(all.size(), 3);
+    QList<ks::Library> two;
+    for (const ks::Library& each : all)
+        if (each.name != QStringLiteral("Audiobooks")) two << each;
+    world().filter().only(two, all);
+    const auto everyLibrary = qScopeGuard([&] { world().filter().selectAll(); });
+    auto scene = shell(QSize(1000, 800));
+    ASSERT_TRUE(searchFor(*scene, QStringLiteral("harbour")));
+    app::SearchPaletteModel* p = palette(*scene);
+    ASSERT_TRUE(runUntil([&] { return texts(*scene, QStringLiteral("chipLabel")) == QStringList{QStringLiteral("2 libraries")}; }, 5s))
+        << texts(*scene, QStringLiteral("chipLabel")).join(", ").toStdString();
+    EXPECT_EQ(scene->items(QStringLiteral("chipDot")).size(), 2);
+    EXPECT_TRUE(texts(*scene, QStringLiteral("resultCount")).value(0).endsWith(QStringLiteral(" in 2 libraries")));
+    for (const app::SearchHit& hit : p->flat())
+        if (hit.library()) EXPECT_NE(hit.library()->name, QStringLiteral("Audiobooks")) << hit.title().toStdString();
+    scene->waitForFrame();
+    scene->save(QStringLiteral("search_palette_two_libraries_1000x800"));
+
+    // A click on the chip searches every library again.
+    pointerClick(*scene, scene->centreOf(scene->item(QStringLiteral("scopeChip"))));
+    EXPECT_TRUE(runUntil([&] { return texts(*scene, QStringLiteral("chipLabel")) == QStringList{QStringLiteral("All libraries")}; }, 5s));
+    EXPECT_TRUE(runUntil([&] { return !p->loading() && texts(*scene, QStringLiteral("resultCount")).value(0).endsWith(QStringLiteral(" in 3 libraries")); }, 20s));
     scene->keyClick(Qt::Key_Escape);
     EXPECT_TRUE(closedAndGone(*scene));
 }
