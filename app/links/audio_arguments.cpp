@@ -10,30 +10,58 @@
 namespace app {
 namespace {
 
-const QStringList audioExtensions = {QStringLiteral(".flac"), QStringLiteral(".mp3"), QStringLiteral(".m4a"),
-                                     QStringLiteral(".mp4"),  QStringLiteral(".aac"), QStringLiteral(".ogg"),
-                                     QStringLiteral(".oga"),  QStringLiteral(".opus"), QStringLiteral(".wav"),
-                                     QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
-                                     QStringLiteral(".wma")};
-constexpr qsizetype mostFiles = 500;
+constexpr qsizetype mostOpenedFiles = 500;
+
+bool hasOpenableAudioExtension(const QString& path) {
+    const QString name = QFileInfo(path).fileName().toLower();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && audioExtensions().contains(name.mid(dot));
+}
 
 } // namespace
+
+const QStringList& audioExtensions() {
+    static const QStringList extensions{
+        QStringLiteral(".flac"), QStringLiteral(".mp3"),  QStringLiteral(".m4a"), QStringLiteral(".mp4"),
+        QStringLiteral(".aac"),  QStringLiteral(".ogg"),  QStringLiteral(".oga"), QStringLiteral(".opus"),
+        QStringLiteral(".wav"),  QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
+        QStringLiteral(".wma")};
+    return extensions;
+}
+
+const QStringList& fileManagerExtensions() {
+    static const QStringList extensions = [] {
+        QStringList bare;
+        for (const QString& extension : audioExtensions()) bare.append(extension.mid(1));
+        return bare;
+    }();
+    return extensions;
+}
+
+std::optional<QString> pathOfUri(const QString& text) {
+    const QUrl address(text, QUrl::StrictMode);
+    if (!address.isValid() || !address.isLocalFile()) return std::nullopt;
+    const QString path = address.toLocalFile();
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
 
 QStringList audioFilesFromArgs(const QStringList& arguments) {
     QStringList files;
     QSet<QString> seen;
     for (const QString& argument : arguments) {
-        if (files.size() >= mostFiles) break;
-        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-'))) continue;
+        if (files.size() >= mostOpenedFiles) break;
+        if (argument.isEmpty() || argument.startsWith(u'-')) continue;
         QString path = argument;
-        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) path = QUrl(argument).toLocalFile();
-        if (path.isEmpty()) continue;
-        const QString lower = path.toLower();
-        if (!std::any_of(audioExtensions.begin(), audioExtensions.end(), [&](const QString& e) { return lower.endsWith(e); }))
-            continue;
+        if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const std::optional<QString> local = pathOfUri(argument);
+            if (!local) continue;
+            path = *local;
+        }
+        if (!hasOpenableAudioExtension(path)) continue;
         const QFileInfo file(path);
         if (!file.isFile()) continue;
-        // Compared as they are: on this platform two names that differ only in case are two files.
+        // Keyed as written: on this platform two names that differ only in case are two files.
         const QString whole = QDir::cleanPath(file.absoluteFilePath());
         if (seen.contains(whole)) continue;
         seen.insert(whole);

@@ -1,6 +1,7 @@
 #include "app/links/link_inbox.h"
 
 #include "app/links/audio_arguments.h"
+#include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
@@ -8,8 +9,14 @@
 
 namespace app {
 
-LinkInbox::LinkInbox(ks::ChannelMessenger* messenger, QObject* parent)
-    : QObject(parent), channel_(messenger, QStringLiteral("kestrand/links"), ks::ChannelMessenger::End::app) {}
+LinkInbox::LinkInbox(ks::ChannelMessenger* messenger, std::optional<AppLink> pending, RaiseWindow raiseWindow,
+                     QObject* parent)
+    : QObject(parent),
+      channel_(messenger, QStringLiteral("kestrand/links"), ks::ChannelMessenger::End::app),
+      pending_(std::move(pending)),
+      raiseWindow_(std::move(raiseWindow)) {}
+
+LinkInbox::~LinkInbox() { dispose(); }
 
 QCoro::Task<void> LinkInbox::listen() {
     channel_.setMethodCallHandler([this](const ks::MethodCall& call, ks::MethodResult result) { handle(call, std::move(result)); });
@@ -24,18 +31,36 @@ QCoro::Task<void> LinkInbox::listen() {
         co_return;
     }
     if (!self || held.typeId() != QMetaType::QVariantList) co_return;
-    for (const QVariant& link : held.toList()) self->takeLink(link);
+    for (const QVariant& link : held.toList())
+        if (link.typeId() == QMetaType::QString) self->deliver(link.toString());
 }
+
+bool LinkInbox::deliver(const QString& text) {
+    std::optional<AppLink> link = parseAppLink(text);
+    if (!link || isQuitting()) return false;
+    pending_ = std::move(link);
+    Q_EMIT changed();
+    if (raiseWindow_) {
+        try {
+            ks::runDetached(raiseWindow_(), QStringLiteral("Raising the window failed: "));
+        } catch (...) {
+            ks::debugLog(QStringLiteral("Raising the window failed: ") + ks::messageOf(std::current_exception()));
+        }
+    }
+    return true;
+}
+
+std::optional<AppLink> LinkInbox::take() { return std::exchange(pending_, std::nullopt); }
+
+void LinkInbox::dispose() { channel_.setMethodCallHandler({}); }
 
 void LinkInbox::handle(const ks::MethodCall& call, ks::MethodResult result) {
-    if (call.method == QLatin1String("link")) takeLink(call.arguments);
-    else if (call.method == QLatin1String("files")) takeFiles(call.arguments);
+    if (call.method == QLatin1String("link")) {
+        if (call.arguments.typeId() == QMetaType::QString) deliver(call.arguments.toString());
+    } else if (call.method == QLatin1String("files")) {
+        takeFiles(call.arguments);
+    }
     result.success();
-}
-
-void LinkInbox::takeLink(const QVariant& link) {
-    if (link.typeId() != QMetaType::QString || isQuitting()) return;
-    ks::debugLog(QStringLiteral("links: a link was handed over; this version does not open links"));
 }
 
 void LinkInbox::takeFiles(const QVariant& list) {

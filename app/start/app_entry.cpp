@@ -5,6 +5,7 @@
 #include "app/core/lyrics/support_folder.h"
 #include "app/crash/crash_marker.h"
 #include "app/crash/crash_service_address.h"
+#include "app/links/link_inbox.h"
 #include "app/windows/live_resize.h"
 #include "app/windows/quick_window_management.h"
 #include "app/sources/app_state.h"
@@ -59,6 +60,16 @@ void runLaunch(Composition& composition, QQmlEngine& engine, QQuickWindow* windo
     // them itself.
     launch->startWindows = [owner] { owner->startWindows(); };
     QObject::connect(&state, &AppState::changed, launch, [launch, &state] { launch->setStage(state.stage()); });
+    // Links taken from the inbox; a pairing link would open the add-server dialog, which this
+    // version does not have yet, so only the window comes forward.
+    if (LinkInbox* inbox = composition.linkInbox()) {
+        launch->takeLink = [inbox]() -> std::optional<PendingLink> {
+            const std::optional<AppLink> link = inbox->take();
+            if (!link) return std::nullopt;
+            return PendingLink{link->isPair(), link->text()};
+        };
+        QObject::connect(inbox, &LinkInbox::changed, launch, &LaunchModel::linksChanged);
+    }
     bool framesNow = false;
     if (window) {
         QObject::connect(window, &QQuickWindow::frameSwapped, launch, &LaunchModel::frameDrawn);
@@ -93,6 +104,7 @@ void startUi(const HostEmbedding& host) {
     // the window closes, or before the program ends when the system asks it to.
     StartInputs inputs;
     inputs.arguments = host.arguments;
+    inputs.programPath = QCoreApplication::applicationFilePath();
     inputs.supportFolder = applicationSupportFolder();
     inputs.preferencesFile = Preferences::defaultFilePath();
     inputs.telemetry.dsn = CrashServiceAddress::ofThisBuild();

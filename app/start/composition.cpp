@@ -63,8 +63,12 @@
 #include "app/state/secret_store.h"
 #include "app/sources/source_moves.h"
 #include "app/state/turned_off.h"
+#include "app/links/app_link.h"
 #include "app/links/audio_arguments.h"
 #include "app/links/link_inbox.h"
+#include "app/shell/file_manager_entries.h"
+#include "app/shell/launch_at_login.h"
+#include "platform/desktop_entries.h"
 #include "app/windows/live_resize.h"
 #include "app/start/quit_steps.h"
 #include "app/start/store_tree.h"
@@ -89,6 +93,7 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 namespace app {
@@ -129,6 +134,13 @@ constexpr std::chrono::milliseconds fadeLimit{1300};
 constexpr std::chrono::milliseconds deleteLimit{2000};
 // How long the quit steps give the visualizer's analysis to stop.
 constexpr std::chrono::milliseconds analysisStopLimit{1000};
+// How long after start the desktop entries are written again for the running program.
+constexpr int desktopEntriesDelayMs = 5000;
+
+QCoro::Task<void> applyFileManagerEntries(FileManagerEntries* entries, bool on, bool atLaunch) {
+    QCoro::Task<bool> applied = entries->apply(on, atLaunch);
+    co_await std::move(applied);
+}
 
 QCoro::Task<void> flushedDeletes(PlaylistsStore& playlists) { co_await playlists.flushDeletes(); }
 
@@ -411,8 +423,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     } else {
         ran(27);
     }
-    const bool atLogin = inputs_.arguments.contains(QStringLiteral("--at-login")) ||
-                         qEnvironmentVariable("KESTRAND_AT_LOGIN") == QStringLiteral("1");
+    const bool atLogin = launchedAtLogin(inputs_.arguments);
     openInMini_ = filesGiven_ && filesGoToMini();
     startAway_ = atLogin && settings.startMinimised() && !filesGiven_;
     const bool showOnFirstFrame = !openInMini_ && !startAway_;
@@ -539,8 +550,12 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     waits(44);
     // 45. The links inbox says "ready": what later launches handed the host comes now. Its file
     // batches are taken once the mini player exists (step 53).
-    linkInbox_ = std::make_unique<LinkInbox>(inputs_.messenger);
     WindowState* shown = windowState_.get();
+    const QPointer<WindowState> raised = shown;
+    linkInbox_ = std::make_unique<LinkInbox>(inputs_.messenger, linkFromArgs(inputs_.arguments),
+                                             [raised]() -> QCoro::Task<void> {
+                                                 if (raised) co_await raised->bringForward();
+                                             });
     linkInbox_->quitting = [shown] { return shown->closing(); };
     ks::runDetached(linkInbox_->listen(), QStringLiteral("Links unavailable: "));
     ran(45);
@@ -598,8 +613,38 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
         startWindows();
     }
     ran(62);
-    waits(63);
+    // 63. The file manager's entry and the login entry follow their settings.
+    followDesktopEntries();
+    ran(63);
     waits(64);
+}
+
+void Composition::followDesktopEntries() {
+    const QString program = inputs_.programPath;
+    fileManagerEntries_ = std::make_unique<FileManagerEntries>(platform::DesktopEntries::system(), program);
+    launchAtLogin_ = std::make_unique<LaunchAtLogin>(platform::DesktopEntries::system(), program);
+    if (!fileManagerEntries_->available()) return; // a copy that is not installed leaves the desktop alone
+    // 5 s after start each entry is written again for the running program (an entry that is off
+    // is left alone); from then on a change of either setting applies it.
+    QTimer::singleShot(desktopEntriesDelayMs, this, [this] {
+        const AppSettings& settings = *settings_;
+        appliedOpenWith_ = settings.fileManagerEntry();
+        appliedLaunchAtLogin_ = settings.launchAtLogin();
+        ks::runDetached(applyFileManagerEntries(fileManagerEntries_.get(), *appliedOpenWith_, true), QStringLiteral("[open with] "));
+        launchAtLogin_->apply(*appliedLaunchAtLogin_);
+        connect(settings_.get(), &AppSettings::changed, this, [this] {
+            const AppSettings& now = *settings_;
+            if (now.fileManagerEntry() != appliedOpenWith_) {
+                appliedOpenWith_ = now.fileManagerEntry();
+                ks::runDetached(applyFileManagerEntries(fileManagerEntries_.get(), *appliedOpenWith_, false),
+                                QStringLiteral("[open with] "));
+            }
+            if (now.launchAtLogin() != appliedLaunchAtLogin_) {
+                appliedLaunchAtLogin_ = now.launchAtLogin();
+                launchAtLogin_->apply(*appliedLaunchAtLogin_, false);
+            }
+        });
+    });
 }
 
 void Composition::makeMiniPlayer() {

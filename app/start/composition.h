@@ -57,6 +57,8 @@ class FileTagStore;
 class KeptFollowing;
 class LibraryFilter;
 class LinkInbox;
+class FileManagerEntries;
+class LaunchAtLogin;
 class ComposerCheck;
 class LoudnessScan;
 class LoudnessStore;
@@ -104,6 +106,8 @@ struct StartInputs {
     ks::Clock* windowClock = nullptr;
     // The engine the second windows are made in; without it there are none.
     QQmlEngine* engine = nullptr;
+    // The running program, whose desktop entries an installed copy writes; none in tests.
+    QString programPath;
 };
 
 // The composition root: makes every long-lived object of the process in the fixed order of the
@@ -155,6 +159,8 @@ public:
     QueuePersistence* queuePersistence() const { return queue_.get(); }
     TrackPlaces* trackPlaces() const { return places_.get(); }
     WindowState* windowState() const { return windowState_.get(); }
+    // Made at step 45.
+    LinkInbox* linkInbox() const { return linkInbox_.get(); }
     NowPlayingArt* nowPlayingArt() const { return nowPlayingArt_.get(); }
     LiveResize* liveResize() const { return liveResize_.get(); }
     SecondWindows* secondWindows() const { return secondWindows_.get(); }
@@ -182,6 +188,7 @@ private:
     void waits(int step);
     void buildTree();
     void makeLyrics();
+    void followDesktopEntries();
     void restoreQueueOnce();
     void checkComposers();
     // Opened files show in the mini player, as the settings say (when it can be shown).
@@ -254,6 +261,10 @@ private:
     std::unique_ptr<KsHome> ksHome_; // made beside the app state
     AppState* appState_ = nullptr; // owned by the store tree
     std::unique_ptr<LinkInbox> linkInbox_;
+    std::unique_ptr<FileManagerEntries> fileManagerEntries_;
+    std::unique_ptr<LaunchAtLogin> launchAtLogin_;
+    std::optional<bool> appliedOpenWith_;      // the settings the entries were last applied with
+    std::optional<bool> appliedLaunchAtLogin_;
     QList<QStringList> fileBatches_;
     bool openingBatches_ = false;
     QStringList files_;

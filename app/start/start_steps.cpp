@@ -74,7 +74,7 @@ const QList<StartStep>& startSteps() {
         {60, QStringLiteral("window shown on the first frame"), {}},
         {61, QStringLiteral("now-playing art started"), nowPlaying},
         {62, QStringLiteral("start away at login"), {}},
-        {63, QStringLiteral("Explorer and login entries"), desktop},
+        {63, QStringLiteral("file manager and login entries"), desktop},
         {64, QStringLiteral("taskbar preview started"), desktop},
     };
     return steps;

@@ -29,4 +29,9 @@ QStringList FxFonts::ensureLoaded() {
     return families;
 }
 
+QString FxFonts::tabularFamily(const QString& family) {
+    const QString twin = family + QStringLiteral("Tabular");
+    return ensureLoaded().contains(twin) ? twin : family;
+}
+
 } // namespace app

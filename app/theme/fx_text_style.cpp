@@ -1,5 +1,7 @@
 #include "app/theme/fx_text_style.h"
 
+#include "app/theme/fx_fonts.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -17,8 +19,10 @@ double pointsPerPixel() {
 } // namespace
 
 QFont FxTextStyle::font() const {
-    QFont f(family);
-    f.setFamilies({family});
+    // Qt 6.4 cannot turn on a face's tabular figures: they are a family of their own.
+    const QString face = tabularFigures ? FxFonts::tabularFamily(family) : family;
+    QFont f(face);
+    f.setFamilies({face});
     f.setPointSizeF(size * pointsPerPixel());
     f.setWeight(static_cast<QFont::Weight>(wght));
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

@@ -9,6 +9,9 @@
 // animations' time is moved on at once instead, so that every animation with an end has ended.
 // Any QML warning or error, and any scene that does not settle within 20 s, fails the run, so a
 // broken scene cannot pass unseen.
+#include "app/start/store_tree.h"
+#include "app/ui/settings_dialog/settings_place.h"
+#include "tests/app/ui/settings/settings_fixture.h"
 #include "tests/scenes/animation_watch.h"
 #include "tests/scenes/scene_world.h"
 #include "tests/support/qml_scene.h"
@@ -19,10 +22,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QQmlContext>
+#include <QUrl>
 #include <QQuickItem>
 #include "tests/support/app_qml_plugin.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -70,7 +76,8 @@ void runningAnimations(const QQuickItem* item, QStringList& found) {
 
 class SceneRun {
 public:
-    SceneRun(AnimationWatch& clock, SceneWorld* world) : clock_(clock), world_(world) {}
+    SceneRun(AnimationWatch& clock, SceneWorld* world, std::function<void(QQmlEngine&)> prepare = {})
+        : clock_(clock), world_(world), prepare_(std::move(prepare)) {}
 
     // What keeps the scene from being saved now, or nothing.
     QString unsettled(kstest::QmlScene& scene, bool endless) const {
@@ -142,6 +149,7 @@ public:
             if (world_) world_->rest();
             kstest::QmlScene scene(QString::fromUtf8(source.readAll()), QSize(640, 400), [this](QQmlEngine& engine) {
                 if (world_) world_->prepare(engine);
+                if (prepare_) prepare_(engine);
             });
             QQuickItem* root = scene.root();
             QQuickWindow& window = scene.window();
@@ -169,6 +177,7 @@ public:
 private:
     AnimationWatch& clock_;
     SceneWorld* world_;
+    std::function<void(QQmlEngine&)> prepare_;
 };
 
 } // namespace
@@ -201,6 +210,7 @@ int main(int argc, char** argv) {
     const QFileInfoList kit = scenesIn(QStringLiteral("."));
     const QFileInfoList start = scenesIn(QStringLiteral("start"));
     const QFileInfoList library = scenesIn(QStringLiteral("library"));
+    const QFileInfoList settings = scenesIn(QStringLiteral("settings"));
 
     int failures = 0, rendered = 0;
     const auto renderAll = [&](const QFileInfoList& files, SceneWorld* world) {
@@ -211,6 +221,29 @@ int main(int argc, char** argv) {
         }
     };
     renderAll(kit, nullptr);
+    // The settings dialog over real settings in a fresh folder, on the tests' registry of every
+    // kind of row.
+    if (!settings.isEmpty()) {
+        try {
+            kstest::SettingsWorld world;
+            kstest::FixtureRegistry registry;
+            app::StoreTree tree;
+            tree.give(QStringLiteral("AppSettings"), &world.settings);
+            SceneRun run(clock, nullptr, [&tree](QQmlEngine& engine) {
+                engine.rootContext()->setContextProperty(QStringLiteral("stores"), &tree);
+                engine.rootContext()->setContextProperty(
+                    QStringLiteral("fixtureViews"), QUrl::fromLocalFile(kstest::fixtureViewsDir() + QLatin1Char('/')));
+            });
+            for (const QFileInfo& file : settings) {
+                app::SettingsPlace::last() = app::SettingsPlace{};
+                if (run.render(file, out)) ++rendered;
+                else ++failures;
+            }
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "the settings scenes could not be made: %s\n", failure.what());
+            ++failures;
+        }
+    }
     if (!start.isEmpty() || !library.isEmpty()) {
         try {
             SceneWorld world;

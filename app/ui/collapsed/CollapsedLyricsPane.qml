@@ -22,6 +22,8 @@ Item {
             for (const name in given) if (item.hasOwnProperty(name)) item[name] = given[name]
             if (item.hasOwnProperty("lyrics")) item.lyrics = pane.player.lyricsService()
             if (item.hasOwnProperty("takeFocus")) item.takeFocus = pane.takeFocus
+            if (item.hasOwnProperty("openSettings") && typeof pane.player.onSettings === "function")
+                item.openSettings = (row) => pane.player.onSettings(row)
         }
     }
 }

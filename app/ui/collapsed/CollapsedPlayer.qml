@@ -12,7 +12,7 @@ Item {
     objectName: "collapsedPlayer"
 
     property var onExpand: null      // ()
-    property var onSettings: null    // ()
+    property var onSettings: null    // (optional row id)
     // (scope) → opens the search palette on that scope; without it there is no search button.
     property var onSearch: null
     property var lyrics: null        // () → the shell's lyrics service

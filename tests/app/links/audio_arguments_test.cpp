@@ -34,6 +34,17 @@ TEST(AudioFilesFromArgs, onlyExistingAudioFilesAreTakenOnceEach) {
     const QString other = touch(dir, QStringLiteral("A.flac"));
     EXPECT_EQ(app::audioFilesFromArgs({a, other, a}), (QStringList{a, other}));
 
+    // An address with an encoded blank names the file with a real one; a further ".txt" or no
+    // extension at all is not audio; an address that is not valid names nothing.
+    const QString spaced = touch(dir, QStringLiteral("my song.OGA"));
+    touch(dir, QStringLiteral("song.flac.txt"));
+    touch(dir, QStringLiteral("flac"));
+    const QString spacedAddress = QStringLiteral("FILE://") + QUrl::fromLocalFile(spaced).path(QUrl::FullyEncoded);
+    ASSERT_TRUE(spacedAddress.contains(QStringLiteral("my%20song")));
+    EXPECT_EQ(app::audioFilesFromArgs({spacedAddress, dir.filePath(QStringLiteral("song.flac.txt")), dir.filePath(QStringLiteral("flac")),
+                                       QStringLiteral("file://[bad/a.flac"), QStringLiteral("file:")}),
+              QStringList{spaced});
+
     QStringList many;
     for (int i = 0; i < 510; ++i) many.append(touch(dir, QStringLiteral("%1.opus").arg(i)));
     const QStringList kept = app::audioFilesFromArgs(many);

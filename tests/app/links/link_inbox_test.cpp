@@ -3,6 +3,7 @@
 #include "app/links/link_inbox.h"
 
 #include "ks_core/base/channel_messenger.h"
+#include "ks_core/base/error.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
 
@@ -19,7 +20,9 @@ using kstest::runTask;
 using kstest::runUntil;
 
 const QString links = QStringLiteral("kestrand/links");
-const QString pairing = QStringLiteral("kestrand://pair?code=secret-code-1");
+const QString inboxPairQuery = QStringLiteral("?id=%1&s=secret-code-00001&a=127.0.0.1:4040").arg(QString(64, u'b'));
+const QString pairing = QStringLiteral("kestrand://pair") + inboxPairQuery;
+const QString otherPairing = QStringLiteral("kestrand:PAIR") + inboxPairQuery + QStringLiteral("&a=[::1]:4040");
 
 QVariantList listOf(const QStringList& texts) { return QVariantList(texts.cbegin(), texts.cend()); }
 
@@ -28,12 +31,20 @@ struct HostEnd : ::testing::Test {
     ks::ChannelMessenger messenger;
     ks::MethodChannel host{&messenger, links, End::host};
     kstest::LogCapture log;
-    app::LinkInbox inbox{&messenger};
+    int raised = 0;
+    bool raiseFails = false;
+    app::LinkInbox inbox{&messenger, std::nullopt, [this]() -> QCoro::Task<void> {
+                             ++raised;
+                             if (raiseFails) throw ks::Error(QStringLiteral("The window is gone."));
+                             co_return;
+                         }};
     QList<QStringList> batches;
     QStringList asked;
+    int changes = 0;
 
     HostEnd() {
         inbox.onFiles = [this](QStringList paths) { batches << paths; };
+        QObject::connect(&inbox, &app::LinkInbox::changed, [this] { ++changes; });
     }
     QString file(const QString& name) {
         QFile made(dir.filePath(name));
@@ -65,8 +76,7 @@ TEST_F(HostEnd, readyBringsTheHeldBatchesAsWholeAudioPathsAndKeepsNoLinkText) {
     ASSERT_TRUE(runUntil([&] { return batches.size() == 2; }));
     // A number, a text file and a file that is gone are left out; a batch with nothing left is not handed on.
     EXPECT_EQ(batches, (QList<QStringList>{{a}, {b}}));
-    for (const QString& line : log.lines()) EXPECT_FALSE(line.contains(QStringLiteral("secret-code-1"))) << line.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("links: a link was handed over")));
+    for (const QString& line : log.lines()) EXPECT_FALSE(line.contains(QStringLiteral("secret-code"))) << line.toStdString();
 
     // Later calls are answered, whatever they are; a batch while the program quits is dropped.
     EXPECT_FALSE(send(QStringLiteral("files"), listOf({a, b})).isValid());
@@ -90,4 +100,46 @@ TEST_F(HostEnd, withoutAHostTheAppRunsSilentlyAndAFailingHostIsLogged) {
     const QString a = file(QStringLiteral("a.flac"));
     send(QStringLiteral("files"), listOf({a}));
     EXPECT_EQ(batches, (QList<QStringList>{{a}}));
+}
+
+TEST_F(HostEnd, theLastOfTheHeldLinksStaysPendingAndEachRaisesTheWindow) {
+    hostHolds({pairing, QStringLiteral("not a link"), QStringLiteral("kestrand://open"), otherPairing}, {});
+    runTask(inbox.listen());
+    EXPECT_EQ(raised, 3);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(inbox.take(), app::AppLink::pair(otherPairing));
+    EXPECT_FALSE(inbox.take());
+}
+
+TEST_F(HostEnd, aHandedLinkIsPendingUntilTakenAndDroppedWhileQuitting) {
+    // The link of the command line is pending from the start.
+    ks::ChannelMessenger ownMessenger;
+    app::LinkInbox started{&ownMessenger, app::AppLink::open(), {}};
+    EXPECT_EQ(started.take(), app::AppLink::open());
+    EXPECT_FALSE(started.take());
+    started.dispose();
+
+    runTask(inbox.listen());
+    EXPECT_FALSE(send(QStringLiteral("link"), QVariant(42)).isValid()); // answered, but not a text
+    send(QStringLiteral("link"), QStringLiteral("https://example.org"));
+    EXPECT_EQ(raised, 0);
+    send(QStringLiteral("link"), pairing);
+    send(QStringLiteral("link"), QStringLiteral(" kestrand: "));
+    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(inbox.take(), app::AppLink::open()); // the newer link replaced the pairing
+
+    // A failing raise is logged and the link still stands.
+    raiseFails = true;
+    EXPECT_TRUE(inbox.deliver(pairing));
+    EXPECT_TRUE(log.contains(QStringLiteral("Raising the window failed: The window is gone."))) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(inbox.take(), app::AppLink::pair(pairing));
+
+    inbox.quitting = [] { return true; };
+    EXPECT_FALSE(inbox.deliver(pairing));
+    send(QStringLiteral("link"), pairing);
+    EXPECT_FALSE(inbox.take());
+
+    // Once disposed, the host finds no handler.
+    inbox.dispose();
+    EXPECT_THROW(send(QStringLiteral("link"), pairing), ks::MethodNotImplemented);
 }

@@ -11,7 +11,7 @@ namespace app {
 namespace {
 
 double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
-double smoothstep(double x) { return x * x * (3 - 2 * x); }
+double lockSmoothstep(double x) { return x * x * (3 - 2 * x); }
 
 double letterEase(double o) {
     static const QEasingCurve curve = [] {
@@ -62,7 +62,7 @@ QPolygonF ksWave(double amplitude, double phase) {
     for (int i = 0; i <= 160; ++i) {
         const double u = i / 160.0;
         const double phi = 2 * M_PI * (0.8 * u + 1.2 * u * u) + phase;
-        const double s = smoothstep(clamp01((u - 0.38) / 0.34));
+        const double s = lockSmoothstep(clamp01((u - 0.38) / 0.34));
         points << QPointF(7 + 106 * u, 30 - amplitude * std::cos(phi + (1 - s) * 0.32 * std::sin(phi)));
     }
     return points;

@@ -22,7 +22,8 @@ Item {
     readonly property string label: entry.label !== undefined ? String(entry.label) : ""
     readonly property string shortcut: entry.shortcut !== undefined ? String(entry.shortcut) : ""
     readonly property bool hasLed: entry.led !== undefined && entry.led !== null
-    readonly property bool hasLeading: (entry.leading !== undefined && entry.leading !== null) || hasLed
+    readonly property bool hasRadio: entry.radio === true || entry.radio === false
+    readonly property bool hasLeading: (entry.leading !== undefined && entry.leading !== null) || hasLed || hasRadio
     readonly property bool hasIcon: !hasLeading && entry.icon !== undefined && entry.icon !== ""
     readonly property bool lit: enabledLine && (hover.hovered || flyoutOpen)
 
@@ -68,7 +69,15 @@ Item {
             id: leading
             anchors.centerIn: parent
             active: line.hasLeading
-            sourceComponent: line.hasLed ? ledLeading : line.hasLeading ? line.entry.leading : null
+            sourceComponent: line.hasLed ? ledLeading : line.hasRadio ? radioLeading
+                             : line.hasLeading ? line.entry.leading : null
+        }
+        Component {
+            id: radioLeading
+            FxMenuRadio {
+                objectName: "menuLineRadio"
+                on: line.entry.radio === true
+            }
         }
         Component {
             id: ledLeading
@@ -136,12 +145,14 @@ Item {
             id: trailing
             anchors.verticalCenter: parent.verticalCenter
             readonly property bool given: line.entry.trailing !== undefined && line.entry.trailing !== null
+            readonly property bool view: typeof line.entry.trailingSource === "string" && line.entry.trailingSource !== ""
             readonly property bool figure: line.entry.trailingText !== undefined
             readonly property bool stars: line.entry.trailingStars !== undefined
             readonly property bool busy: line.entry.trailingBusy === true
-            active: (given || figure || stars || busy) && !line.isDivider
-            sourceComponent: !active ? null : given ? line.entry.trailing : figure ? trailingFigure
+            active: (given || view || figure || stars || busy) && !line.isDivider
+            sourceComponent: !active || view ? null : given ? line.entry.trailing : figure ? trailingFigure
                              : busy ? trailingBusy : trailingStars
+            Component.onCompleted: if (view) setSource(line.entry.trailingSource, line.entry.trailingProperties || {})
         }
         // A dim figure or read-only stars that an entry made in C++ asks for at its right end.
         Component {

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 #include <Qt>
 
 #include <functional>
@@ -29,6 +31,11 @@ struct FxMenuEntry {
     // A small spinner at the line's right end, while what the line leads to is still looked up.
     bool trailingBusy = false;
     std::optional<double> trailingStars;
+    // A view of the module drawn at the line's right end (a colour swatch), made with these properties.
+    QUrl trailingSource;
+    QVariantMap trailingProperties;
+    // A radio mark where the icon goes, set or not, for a line that is one choice of several.
+    std::optional<bool> radio;
     // A library LED drawn where the icon goes (lit for what is on).
     struct Led {
         QColor colour;

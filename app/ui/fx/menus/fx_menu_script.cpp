@@ -27,6 +27,11 @@ QJSValue FxMenuScript::toScript(QJSEngine& engine, const QList<FxMenuEntry>& ent
         if (!entry.trailingText.isEmpty()) object.setProperty(QStringLiteral("trailingText"), entry.trailingText);
         if (entry.trailingBusy) object.setProperty(QStringLiteral("trailingBusy"), true);
         if (entry.trailingStars) object.setProperty(QStringLiteral("trailingStars"), *entry.trailingStars);
+        if (!entry.trailingSource.isEmpty()) {
+            object.setProperty(QStringLiteral("trailingSource"), entry.trailingSource.toString());
+            object.setProperty(QStringLiteral("trailingProperties"), engine.toScriptValue(entry.trailingProperties));
+        }
+        if (entry.radio) object.setProperty(QStringLiteral("radio"), *entry.radio);
         if (entry.led) {
             QJSValue led = engine.newObject();
             led.setProperty(QStringLiteral("colour"), entry.led->colour.name(QColor::HexArgb));

@@ -13,7 +13,7 @@ ks::Clock* wheelClock = nullptr;
 ks::Clock& clock() {
     return wheelClock ? *wheelClock : ks::Clock::system();
 }
-constexpr qint64 frameMs = 16;
+constexpr qint64 wheelFrameMs = 16;
 } // namespace
 
 void SmoothWheel::setClock(ks::Clock& c) {
@@ -69,7 +69,7 @@ bool SmoothWheel::pointerScroll(double delta) {
             ticker_->setRepeating(true);
             ticker_->onTimeout = [this] { tick(); };
         }
-        if (!ticker_->isActive()) ticker_->start(frameMs);
+        if (!ticker_->isActive()) ticker_->start(wheelFrameMs);
         break;
     }
     if (wasGliding != glide_.gliding()) Q_EMIT glidingChanged();

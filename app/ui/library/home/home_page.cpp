@@ -308,7 +308,9 @@ void HomePage::refreshHero() {
         albums = musicAlbums(result->albums, books).size();
         recent = musicAlbums(result->recent, books);
         shuffle = result->total != 0;
-        numbers = !(scanningNow && result->total == 0);
+        // An empty count is stale while a scan or a new count runs: the first albums may already show.
+        const bool counting = scanningNow || hero.fetch == HeroMemory::Fetch::running;
+        numbers = !(counting && result->total == 0);
         totalText = grouped(result->total);
         albumsText = grouped(albums);
         QStringList names;

@@ -13,6 +13,7 @@ Item {
     required property var panel // SidePanelState
     property var screens: null
     property var lyrics: null
+    property var openSettings: null
     property var toasts: null
     property var navigatorState: null
     property var navigator: null
@@ -60,6 +61,7 @@ Item {
         panel: layer.panel
         screens: layer.screens
         lyrics: layer.lyrics
+        openSettings: layer.openSettings
         toasts: layer.toasts
         navigatorState: layer.navigatorState
         navigator: layer.navigator

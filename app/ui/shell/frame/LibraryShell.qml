@@ -47,6 +47,8 @@ ShellKeyHandler {
         return SearchPaletteHost.show(shell, { pages: model.pages, navigator: shell.navigator,
                                         scope: found.here ? "here" : found.scope, here: found.here })
     }
+    // The lyrics card's way to a settings row; none while there are no settings pages.
+    readonly property var openSettingsAt: controls.settingsAvailable ? (row) => controls.openSettings("", row) : null
 
     LibraryShellModel {
         id: model
@@ -72,6 +74,11 @@ ShellKeyHandler {
         onCompactShownChanged: Qt.callLater(() => shell.forceActiveFocus())
         onNewPlaylistRequested: model.newPlaylist()
         onSearchRequested: shell.openSearch()
+        // The shell's keys work again once the dialog has gone.
+        onSettingsRequested: (page, row) => {
+            const route = SettingsDialogHost.showSettingsDialog(shell, page, row)
+            if (route) route.finished.connect(() => shell.forceActiveFocus())
+        }
         Component.onCompleted: controls.setLayout(model.panelPinned, model.panelFits)
     }
     Connections {
@@ -123,6 +130,7 @@ ShellKeyHandler {
             searchLines: controls.searchTipLines
             collapseKey: controls.collapseKey
             onCollapse: () => controls.collapse(true)
+            onSettings: controls.settingsAvailable ? () => controls.openSettings("", "") : null
         }
 
         Loader {
@@ -188,6 +196,10 @@ ShellKeyHandler {
                         if (item.hasOwnProperty("onNewPlaylist")) item.onNewPlaylist = () => model.newPlaylist()
                         if (item.hasOwnProperty("onNewSmartPlaylist")) item.onNewSmartPlaylist = () => model.newSmartPlaylist()
                         if (item.hasOwnProperty("libraryView")) item.libraryView = Qt.binding(() => model.library)
+                        if (item.hasOwnProperty("onSettings") && controls.settingsAvailable)
+                            item.onSettings = (row) => controls.openSettings("", row)
+                        if (item.hasOwnProperty("onManageSources") && controls.sourcesPageAvailable)
+                            item.onManageSources = () => controls.openSettings("sources", "")
                     }
                 }
                 FxEmpty {
@@ -259,6 +271,7 @@ ShellKeyHandler {
                 appState: shell.appState
                 filter: shell.libraryFilter
                 lyrics: model.panelPinned && shell.panel.slotName === "lyrics" ? controls.lyricsService() : null
+                openSettings: shell.openSettingsAt
                 toasts: model.toasts
             }
 
@@ -273,6 +286,7 @@ ShellKeyHandler {
                 navigator: shell.navigator
                 library: model.library
                 lyrics: floating && shell.panel.slotName === "lyrics" && shell.panel.slide > 0 ? controls.lyricsService() : null
+                openSettings: shell.openSettingsAt
                 toasts: model.toasts
             }
         }
@@ -287,6 +301,8 @@ ShellKeyHandler {
         sourceComponent: shell.screen("CollapsedPlayer")
         onLoaded: {
             if (item.hasOwnProperty("onExpand")) item.onExpand = () => controls.collapse(false)
+            if (item.hasOwnProperty("onSettings") && controls.settingsAvailable)
+                item.onSettings = (row) => controls.openSettings("", row || "")
             if (item.hasOwnProperty("lyrics")) item.lyrics = () => controls.lyricsService()
             if (item.hasOwnProperty("toasts")) item.toasts = model.toasts
             if (item.hasOwnProperty("startOnLyrics")) item.startOnLyrics = controls.handOver.lyricsWhenCollapsed

@@ -14,6 +14,7 @@ ShellCard {
     property bool canPin: true
     property var onClose: null // a function, or null
     property var lyrics: null  // the shell's lyrics service, for the lyrics card
+    property var openSettings: null // function (row id), or null where settings cannot open
     property var toasts: null  // the shell's toast host
     property var navigatorState: null
     property var navigator: null // the shell's navigator, for the cards' go-to entries
@@ -48,6 +49,7 @@ ShellCard {
                     navigator: () => card.navigator,
                     library: () => card.library,
                     lyrics: () => card.lyrics,
+                    openSettings: () => card.openSettings,
                     toasts: () => card.toasts
                 }
                 for (const name in given) {

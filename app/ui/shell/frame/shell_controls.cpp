@@ -16,6 +16,7 @@
 #include "app/start/store_tree.h"
 #include "app/ui/library/books/book_actions.h"
 #include "app/ui/library/common/library_view.h"
+#include "app/ui/settings/settings_registry.h"
 #include "app/windows/window_state.h"
 
 #include "ks_core/base/detached_task.h"
@@ -141,8 +142,9 @@ void ShellControls::bindCommands() {
     h.compactHistory = [this] { Q_EMIT compactPaneRequested(QStringLiteral("history")); };
     h.compactLyrics = [this] { Q_EMIT compactPaneRequested(QStringLiteral("lyrics")); };
     h.search = [this] { Q_EMIT searchRequested(); };
-    // This build has no settings dialog and no metadata editor: their commands stay unbound
-    // until the shell gives those screens.
+    // This build has no metadata editor: its command stays unbound until the shell gives that
+    // screen. The settings command is bound once there are pages.
+    if (settingsAvailable()) h.settings = [this] { openSettings(); };
     h.newPlaylist = [this] { Q_EMIT newPlaylistRequested(); };
     h.rate = [this](const ks::Track& track, double rating) {
         if (library_) library_->rate(track.id, rating);
@@ -179,6 +181,16 @@ void ShellControls::bindCommands() {
             });
         }
     }
+}
+
+bool ShellControls::settingsAvailable() const { return SettingsRegistry::available(); }
+
+bool ShellControls::sourcesPageAvailable() const {
+    return SettingsRegistry::hasPage(SettingsPage::sources, SettingsContext{settings_, stores_});
+}
+
+void ShellControls::openSettings(const QString& page, const QString& row) {
+    if (live_ && settingsAvailable()) Q_EMIT settingsRequested(page, row);
 }
 
 void ShellControls::ended() {

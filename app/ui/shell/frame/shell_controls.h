@@ -44,6 +44,11 @@ class ShellControls : public QObject {
     // The search button's tip lines, from the keys the key map holds.
     Q_PROPERTY(QVariantList searchTipLines READ searchTipLines NOTIFY keymapChanged)
     Q_PROPERTY(QString collapseKey READ collapseKey NOTIFY keymapChanged)
+    // The settings dialog has pages to show, and among them the Sources page: what offers the
+    // dialog (the settings command, the sidebar's and the compact player's menus, the lyrics
+    // card, the source menu's "Manage") does so only then, so that no one opens an empty dialog.
+    Q_PROPERTY(bool settingsAvailable READ settingsAvailable CONSTANT)
+    Q_PROPERTY(bool sourcesPageAvailable READ sourcesPageAvailable NOTIFY storesChanged)
     // The compact player shows its lyrics pane (told by the compact player).
     Q_PROPERTY(bool compactLyricsShown MEMBER compactLyricsShown_ NOTIFY compactLyricsShownChanged)
 
@@ -70,6 +75,8 @@ public:
     QString collapseKey() const;
 
     ShellCommands* commands() const { return commands_.get(); }
+    bool settingsAvailable() const;
+    bool sourcesPageAvailable() const;
 
     // The shell's layout at its width.
     Q_INVOKABLE void setLayout(bool pins, bool fits) { panel_->setLayout(pins, fits); }
@@ -81,6 +88,9 @@ public:
     Q_INVOKABLE void ended();
     // The window drew a frame: what waited for one runs.
     Q_INVOKABLE void frameDrawn();
+    // Asks the shell for the settings dialog at a page (its name) or a row (its id), or where it
+    // was when both are empty; nothing when there are no settings pages.
+    Q_INVOKABLE void openSettings(const QString& page = {}, const QString& row = {});
 
 Q_SIGNALS:
     void storesChanged();
@@ -94,6 +104,8 @@ Q_SIGNALS:
     void newPlaylistRequested();
     // The command "library.search": the shell opens the search palette.
     void searchRequested();
+    // The shell opens the settings dialog (through SettingsDialogHost.showSettingsDialog).
+    void settingsRequested(const QString& page, const QString& row);
     // The compact player's "queue", "history", "lyrics" (by key) or "back".
     void compactPaneRequested(const QString& pane);
     // Something waits for the next frame: the window should draw one.

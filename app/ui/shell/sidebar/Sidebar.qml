@@ -18,6 +18,7 @@ Item {
     property var onNewPlaylist: null
     property var onNewSmartPlaylist: null
     property var onSettings: null
+    property var onManageSources: null // the Sources page of the settings, or null where it cannot open
     // The library actions of the window: playlist and radio menus, drops of tracks, radios.
     property var libraryView: null
 
@@ -221,6 +222,8 @@ Item {
                         settings: sidebarModel.settings
                         artistsPass: sidebarModel.artistsPass
                         collapsed: sidebar.collapsed
+                        canManage: typeof sidebar.onManageSources === "function"
+                        onManageSources: if (typeof sidebar.onManageSources === "function") sidebar.onManageSources()
                     }
                 }
                 // Sections and the playlists header stay visible but inert while the library

@@ -202,6 +202,24 @@ TEST_F(HomePageTest, theHeroCountsMusicAndNamesTheSelectedLibraries) {
     EXPECT_EQ(s.pages->home().hero.wall.key, QStringLiteral("sa~1")) << "the wall's pool key follows the selection";
 }
 
+// An empty library's numbers are not shown again while the library's first tracks are being counted:
+// the hero would say "0 tracks" beside the albums already in.
+TEST_F(HomePageTest, anEmptyCountIsNotShownWhileANewCountRuns) {
+    std::unique_ptr<HomePage> page = visit();
+    EXPECT_TRUE(page->numbersShown());
+    EXPECT_EQ(page->totalText(), QStringLiteral("0"));
+
+    albums(3);
+    s.server().holdAnswers();
+    s.libraryChanged();
+    ASSERT_TRUE(runUntil([&] { return s.server().waitingAnswers() > 0; }));
+    EXPECT_FALSE(page->numbersShown()) << "the count of the empty library is stale";
+    s.server().releaseAnswers();
+    ASSERT_TRUE(runUntil([&] { return loaded(*page); }));
+    EXPECT_TRUE(page->numbersShown());
+    EXPECT_EQ(page->totalText(), QStringLiteral("3"));
+}
+
 TEST_F(HomePageTest, failuresStayInTheirOwnPart) {
     albums(3);
     s.server().failOn(QStringLiteral("recentlyPlayed"), QStringLiteral("The server did not answer."));

@@ -14,9 +14,12 @@
 #include "app/ui/shell/frame/shell_navigator.h"
 #include "app/ui/shell/frame/side_panel_state.h"
 #include "app/windows/window_state.h"
+#include "app/ui/settings_dialog/settings_dialog_model.h"
+#include "tests/app/ui/settings/settings_fixture.h"
 #include "tests/playback/player_fixture.h"
 #include "tests/support/qml_scene.h"
 
+#include <QJSValue>
 #include <QQmlContext>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -258,4 +261,76 @@ Column {
     for (const auto& [name, typing] : cases)
         EXPECT_EQ(app::ShellKeys::isTyping(scene.item(QString::fromLatin1(name))), typing) << name;
     EXPECT_FALSE(app::ShellKeys::isTyping(nullptr));
+}
+
+TEST_F(ShellPanelScreen, withoutSettingsPagesNothingOffersTheSettings) {
+    open(QSize(1440, 900), true);
+    EXPECT_FALSE(runner.isBound(QStringLiteral("app.settings")));
+    EXPECT_EQ(shown(QStringLiteral("settingsButton")), nullptr);
+    QQuickItem* sidebar = scene->item(QStringLiteral("sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_FALSE(sidebar->property("onSettings").value<QJSValue>().isCallable());
+    EXPECT_FALSE(sidebar->property("onManageSources").value<QJSValue>().isCallable());
+}
+
+TEST_F(ShellPanelScreen, theSettingsCommandAndTheShellsOpenersShowTheSettingsDialogWhereTheyAsk) {
+    kstest::FixtureRegistry registry;
+    app::SettingsPlace::last() = app::SettingsPlace{};
+    open(QSize(1440, 900), true);
+    const auto dialogModel = [this]() -> app::SettingsDialogModel* {
+        QQuickItem* dialog = scene->item(QStringLiteral("settingsDialog"));
+        return dialog ? qobject_cast<app::SettingsDialogModel*>(dialog->property("model").value<QObject*>()) : nullptr;
+    };
+    const auto closeDialog = [&] {
+        QQuickItem* close = scene->item(QStringLiteral("settingsClose"));
+        ASSERT_NE(close, nullptr);
+        ASSERT_TRUE(runUntil([&] { return scene->property(QStringLiteral("dialogContent"), "opacity").toDouble() == 1; }));
+        scene->click(scene->centreOf(close));
+        ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("settingsDialog")) == nullptr; }));
+    };
+
+    // The settings command, from its key.
+    ASSERT_TRUE(runner.isBound(QStringLiteral("app.settings")));
+    scene->keyClick(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(runUntil([&] { return dialogModel() != nullptr; }));
+    EXPECT_EQ(dialogModel()->currentPage(), QStringLiteral("sources"));
+    settle();
+    scene->save(QStringLiteral("shell_settings_dialog"));
+    closeDialog();
+
+    // The header's settings button.
+    QQuickItem* button = shown(QStringLiteral("settingsButton"));
+    ASSERT_NE(button, nullptr);
+    scene->click(scene->centreOf(button));
+    ASSERT_TRUE(runUntil([&] { return dialogModel() != nullptr; }));
+    closeDialog();
+
+    // The sidebar's menu at its row, and the source menu's "Manage" at the Sources page.
+    QQuickItem* sidebar = scene->item(QStringLiteral("sidebar"));
+    QJSValue atRow = sidebar->property("onSettings").value<QJSValue>();
+    ASSERT_TRUE(atRow.isCallable());
+    atRow.call({QJSValue(QStringLiteral("nav.sections"))});
+    ASSERT_TRUE(runUntil([&] { return dialogModel() != nullptr; }));
+    EXPECT_EQ(dialogModel()->currentPage(), QStringLiteral("window"));
+    ASSERT_TRUE(runUntil([&] { return dialogModel()->flashId() == QStringLiteral("nav.sections"); }));
+    closeDialog();
+    QJSValue manage = sidebar->property("onManageSources").value<QJSValue>();
+    ASSERT_TRUE(manage.isCallable());
+    manage.call();
+    ASSERT_TRUE(runUntil([&] { return dialogModel() != nullptr; }));
+    EXPECT_EQ(dialogModel()->currentPage(), QStringLiteral("sources"));
+    closeDialog();
+
+    // The lyrics card's link at "lyrics.online"; the shell's keys work again after the dialogs.
+    EXPECT_TRUE(scene->root()->hasActiveFocus());
+    scene->keyClick(Qt::Key_Y);
+    QQuickItem* pinnedCard = scene->item(QStringLiteral("pinnedPanelCard"));
+    QQuickItem* lyricsCard = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (lyricsCard = childOf(pinnedCard, QStringLiteral("lyricsCard"))) != nullptr; }));
+    QJSValue lyricsLink = lyricsCard->property("openSettings").value<QJSValue>();
+    ASSERT_TRUE(lyricsLink.isCallable());
+    lyricsLink.call({QJSValue(QStringLiteral("lyrics.online"))});
+    ASSERT_TRUE(runUntil([&] { return dialogModel() != nullptr; }));
+    EXPECT_EQ(dialogModel()->currentPage(), QStringLiteral("library"));
+    closeDialog();
 }

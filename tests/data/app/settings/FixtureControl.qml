@@ -1,0 +1,8 @@
+import QtQuick
+import Kestrand
+
+KitButton {
+    objectName: "fixtureControl"
+    text: "Play"
+    onTap: () => {}
+}
