@@ -228,6 +228,13 @@ TestHttpServer::Reply TestHttpServer::replyFor(const Request& request) {
     return handler(request);
 }
 
+void ReplyGate::open() {
+    open_ = true;
+    std::vector<std::function<void()>> released;
+    released.swap(waiting_);
+    for (const std::function<void()>& send : released) send();
+}
+
 bool TestHttpServer::handleRequest(const QHttpServerRequest& incoming, QTcpSocket* socket) {
     Request request;
     request.method = methodName(incoming.method());
@@ -236,7 +243,15 @@ bool TestHttpServer::handleRequest(const QHttpServerRequest& incoming, QTcpSocke
     request.headers = incoming.headers();
     request.body = incoming.body();
     const Reply reply = replyFor(request);
-    if (reply.delayMs <= 0) {
+    if (reply.heldBy && !reply.heldBy->isOpen()) {
+        QPointer<TestHttpServer> server(this);
+        QPointer<QTcpSocket> target(socket);
+        Reply released = reply;
+        released.heldBy.reset();
+        reply.heldBy->waiting_.push_back([server, target, request, released] {
+            if (server && target) server->send(target, request, released);
+        });
+    } else if (reply.delayMs <= 0) {
         send(socket, request, reply);
     } else {
         QPointer<QTcpSocket> target(socket);

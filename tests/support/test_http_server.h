@@ -13,8 +13,23 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace kstest {
+
+// Holds the replies that name it until it opens; then they go out in the order they came.
+class ReplyGate {
+public:
+    void open();
+    bool isOpen() const { return open_; }
+    // How many replies wait on it now.
+    qsizetype waiting() const { return qsizetype(waiting_.size()); }
+
+private:
+    friend class TestHttpServer;
+    bool open_ = false;
+    std::vector<std::function<void()>> waiting_;
+};
 
 // A real HTTP server on 127.0.0.1 at a free port, standing in for a remote service in tests.
 // Routes answer fixed replies, replies computed by a function, or replies recorded in JSON files;
@@ -49,6 +64,7 @@ public:
         qint64 madeUpBytes = 0;
         QByteArray filler = "x";
         bool declaresLength = true; // false: no Content-Length; the connection closes after the body
+        std::shared_ptr<ReplyGate> heldBy; // answer only once this gate opens
 
         static Reply json(const QByteArray& body, int status = 200);
         static Reply text(const QByteArray& body, const QByteArray& contentType = "text/plain");

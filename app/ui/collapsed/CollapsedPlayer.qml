@@ -52,6 +52,7 @@ Item {
         settingsAvailable: typeof collapsed.onSettings === "function"
         onExpandRequested: if (typeof collapsed.onExpand === "function") collapsed.onExpand()
         onSettingsRequested: if (typeof collapsed.onSettings === "function") collapsed.onSettings()
+        onSearchRequested: (scope) => { if (typeof collapsed.onSearch === "function") collapsed.onSearch(scope) }
     }
     Component.onCompleted: Qt.callLater(() => model.start(collapsed.startOnLyrics))
 
@@ -220,7 +221,7 @@ Item {
                 tooltip: "Search"
                 color: Fx.sub
                 visible: typeof collapsed.onSearch === "function"
-                action: () => collapsed.onSearch(model.openSearch(false))
+                action: () => model.openSearch(false)
             }
             Loader {
                 id: equalizer

@@ -277,6 +277,16 @@ Item {
                     onTap: !page.busy && !page.refreshing ? (() => page.editRules()) : null
                 }
                 RoundAction {
+                    objectName: "addTracks"
+                    visible: page.canAdd
+                    icon: "listPlus"
+                    tooltip: "Add tracks"
+                    onTap: !page.busy ? (() => SearchPaletteHost.show(screen, {
+                        pages: screen.pages, addTo: page.playlist,
+                        onAdded: () => { if (page) page.added() }
+                    })) : null
+                }
+                RoundAction {
                     objectName: "renamePlaylist"
                     visible: page.canEdit
                     icon: "pencil"

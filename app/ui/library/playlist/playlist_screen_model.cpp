@@ -392,6 +392,11 @@ void PlaylistScreenModel::takeStoreCopy() {
         }
 }
 
+void PlaylistScreenModel::added() {
+    takeStoreCopy();
+    ks::runDetached(reload(), QStringLiteral("playlist not read again: "));
+}
+
 QCoro::Task<void> PlaylistScreenModel::readNames(quint64 generation) {
     QPointer<PlaylistScreenModel> self = this;
     CombinedBackend* combined = library();
@@ -579,15 +584,25 @@ void PlaylistScreenModel::updateTarget() {
 
 SearchHere PlaylistScreenModel::searchHere() const {
     SearchHere here;
-    here.title = playlist_.title;
+    here.label = playlist_.title;
+    // A page opened from a link knows the name only once it has taken the store's copy.
+    if (PlaylistsStore* playlists = store(); here.label.isEmpty() && playlists)
+        for (const ks::Playlist& p : playlists->all())
+            if (p.id == playlist_.id) here.label = p.title;
     if (CombinedBackend* combined = library(); combined && playlist_.thumb)
-        if (const std::optional<QUrl> uri = combined->imageUri(*playlist_.thumb, 64)) here.picture = uri->toString();
-    for (const ks::PlaylistItem& row : facts_.rows) here.items.append(row.track);
+        if (const std::optional<QUrl> uri = combined->imageUri(*playlist_.thumb, 64)) here.art = uri->toString();
     QPointer<PlaylistScreenModel> self = const_cast<PlaylistScreenModel*>(this);
+    here.tracks = [self] {
+        QList<ks::Track> tracks;
+        if (!self) return tracks;
+        tracks.reserve(self->facts_.rows.size());
+        for (const ks::PlaylistItem& row : self->facts_.rows) tracks.append(row.track);
+        return tracks;
+    };
     here.show = [self](qsizetype index) {
         if (self) self->show(int(index));
     };
-    here.play = [self](qsizetype index) {
+    here.playFrom = [self](qsizetype index) {
         if (self) self->playFrom(int(index));
     };
     return here;

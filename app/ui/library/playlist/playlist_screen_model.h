@@ -6,6 +6,7 @@
 #include "app/ui/library/common/play_target.h"
 #include "app/ui/library/track_lists/track_header_model.h"
 #include "app/ui/library/track_lists/track_list_model.h"
+#include "app/ui/search_palette/search_here.h"
 #include "ks_core/models/library.h"
 #include "ks_core/models/playlist.h"
 #include "ks_core/models/playlist_item.h"
@@ -34,17 +35,6 @@ namespace app {
 class LibraryPages;
 class PlaylistSuggestionsModel;
 class PlaylistsStore;
-
-// What the search palette's "here" scope searches while a playlist page is the current page:
-// the playlist's name and picture, its rows' tracks in the order shown, and what showing or
-// playing the row at an index does.
-struct SearchHere {
-    QString title;
-    std::optional<QString> picture; // the playlist's thumb at 64 px
-    QList<ks::Track> items;
-    std::function<void(qsizetype)> show;
-    std::function<void(qsizetype)> play;
-};
 
 // What the playlist page draws, worked out again from the loaded items, the smart rules and the
 // library selection whenever one of them changes.
@@ -207,6 +197,8 @@ public:
     // The search palette's show and play of a row.
     Q_INVOKABLE void show(int row);
     Q_INVOKABLE void playFrom(int row);
+    // The search palette added tracks to the playlist: the store's copy and the items anew.
+    Q_INVOKABLE void added();
 
     // The page's steps, reachable for tests.
     QCoro::Task<void> reload();

@@ -34,6 +34,19 @@ ShellKeyHandler {
     onHeightChanged: if (!shell.compact) shell.fullSize = Qt.size(width, height)
 
     function screen(type) { return shell.screenSet ? shell.screenSet.of(type) : null }
+    // The header's search button and "library.search": the compact player's own search while it
+    // shows, else the palette on the scope of what is shown, in the page's here scope over a
+    // playlist page. Gives the palette's dialog route, or null.
+    function openSearch() {
+        if (shell.compact) {
+            const player = compactPlayer.item
+            if (player && typeof player.showPane === "function") player.showPane("search")
+            return null
+        }
+        const found = shell.navigator.searchScopeMap()
+        return SearchPaletteHost.show(shell, { pages: model.pages, navigator: shell.navigator,
+                                        scope: found.here ? "here" : found.scope, here: found.here })
+    }
     // The lyrics card's way to a settings row; none while there are no settings pages.
     readonly property var openSettingsAt: controls.settingsAvailable ? (row) => controls.openSettings("", row) : null
 
@@ -60,6 +73,7 @@ ShellKeyHandler {
         }
         onCompactShownChanged: Qt.callLater(() => shell.forceActiveFocus())
         onNewPlaylistRequested: model.newPlaylist()
+        onSearchRequested: shell.openSearch()
         // The shell's keys work again once the dialog has gone.
         onSettingsRequested: (page, row) => {
             const route = SettingsDialogHost.showSettingsDialog(shell, page, row)
@@ -112,6 +126,7 @@ ShellKeyHandler {
             onForward: () => shell.navigator.forward()
             leadWidth: model.leadWidth
             showMark: true
+            onSearch: () => shell.openSearch()
             searchLines: controls.searchTipLines
             collapseKey: controls.collapseKey
             onCollapse: () => controls.collapse(true)
@@ -291,6 +306,19 @@ ShellKeyHandler {
             if (item.hasOwnProperty("lyrics")) item.lyrics = () => controls.lyricsService()
             if (item.hasOwnProperty("toasts")) item.toasts = model.toasts
             if (item.hasOwnProperty("startOnLyrics")) item.startOnLyrics = controls.handOver.lyricsWhenCollapsed
+            // The compact player's search opens centred; what is opened from it shows as the
+            // compact page, while the compact player is still there.
+            if (item.hasOwnProperty("onSearch")) item.onSearch = (scope) => {
+                const player = compactPlayer.item
+                if (!player || !player.model) return
+                SearchPaletteHost.show(shell, {
+                    pages: player.model.pages, scope: scope, centered: true,
+                    onOpen: (artist, album, playlist) => {
+                        const shown = compactPlayer.item
+                        if (shown && shown.model) shown.model.openFromSearch(artist || {}, album || {}, playlist || {})
+                    }
+                })
+            }
             // The shell's lyrics service follows the library while the compact lyrics pane shows.
             if (item.model) controls.compactLyricsShown = Qt.binding(() => compactPlayer.item && compactPlayer.item.model
                                                                            ? compactPlayer.item.model.lyricsShown : false)

@@ -149,8 +149,9 @@ void ShellControls::bindCommands() {
     h.compactQueue = [this] { Q_EMIT compactPaneRequested(QStringLiteral("queue")); };
     h.compactHistory = [this] { Q_EMIT compactPaneRequested(QStringLiteral("history")); };
     h.compactLyrics = [this] { Q_EMIT compactPaneRequested(QStringLiteral("lyrics")); };
-    // This build has no search palette and no metadata editor: their commands stay unbound
-    // until the shell gives those screens. The settings command is bound once there are pages.
+    h.search = [this] { Q_EMIT searchRequested(); };
+    // This build has no metadata editor: its command stays unbound until the shell gives that
+    // screen. The settings command is bound once there are pages.
     if (settingsAvailable()) h.settings = [this] { openSettings(); };
     h.newPlaylist = [this] { Q_EMIT newPlaylistRequested(); };
     h.rate = [this](const ks::Track& track, double rating) {

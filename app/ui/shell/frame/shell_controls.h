@@ -106,6 +106,8 @@ Q_SIGNALS:
     void keymapChanged();
     void compactLyricsShownChanged();
     void newPlaylistRequested();
+    // The command "library.search": the shell opens the search palette.
+    void searchRequested();
     // The shell opens the settings dialog (through SettingsDialogHost.showSettingsDialog).
     void settingsRequested(const QString& page, const QString& row);
     // The compact player's "queue", "history", "lyrics" (by key) or "back".

@@ -75,6 +75,11 @@ ShellNavigator::SearchScope ShellNavigator::searchScope() const {
     return found;
 }
 
+QVariantMap ShellNavigator::searchScopeMap() const {
+    const SearchScope found = searchScope();
+    return {{QStringLiteral("scope"), found.scope}, {QStringLiteral("here"), found.here}};
+}
+
 void ShellNavigator::start(NavSection section) {
     section_ = section;
     playlistId_.reset();

@@ -49,6 +49,8 @@ public:
         bool here = false;
     };
     SearchScope searchScope() const;
+    // The same as {scope, here}.
+    Q_INVOKABLE QVariantMap searchScopeMap() const;
 
     // Called when a section is chosen (not at the start, not for a playlist): the last view.
     std::function<void(NavSection)> onSectionChosen;

@@ -139,14 +139,15 @@ TEST(NowPlayingBarLive, theLibraryWindowListsOnlyCommandsThatActAndItsLoveKeyRat
     QmlScene& scene = world.show(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1440, 900));
     ASSERT_TRUE(runUntil([&] { return runner.isBound(QStringLiteral("playback.love")); }, 10s));
 
-    // This build has no search palette, settings dialog or metadata editor: their commands are
-    // not offered; every command listed as enabled has what it needs.
+    // This build has no settings dialog or metadata editor: their commands are not offered;
+    // every command listed as enabled has what it needs.
     QStringList listed;
     for (const app::ListedCommand& command : runner.listed())
         if (command.enabled) listed << command.id;
-    for (const char* absent : {"library.search", "app.settings", "library.edit"}) {
+    for (const char* absent : {"app.settings", "library.edit"}) {
         EXPECT_FALSE(runner.isBound(QString::fromLatin1(absent))) << absent;
     }
+    EXPECT_TRUE(listed.contains(QStringLiteral("library.search")));
     EXPECT_TRUE(listed.contains(QStringLiteral("playback.love")));
     EXPECT_TRUE(listed.contains(QStringLiteral("library.newPlaylist")));
 
