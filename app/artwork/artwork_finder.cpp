@@ -1,5 +1,7 @@
 #include "app/artwork/artwork_finder.h"
 
+#include "app/artwork/user_agent.h"
+
 #include "app/artwork/fold_name.h"
 #include "ks_core/base/detached_task.h"
 
@@ -19,8 +21,7 @@ ArtworkFinder::ArtworkFinder(std::unique_ptr<AppleArt> apple, ErrorHook errorHoo
 ArtworkFinder::~ArtworkFinder() { close(); }
 
 QString ArtworkFinder::userAgentOf(const ArtworkServices& services) {
-    const QString version = services.version.isEmpty() ? QStringLiteral("dev") : services.version;
-    return QStringLiteral("Kestrand/") + version + QStringLiteral(" ( ") + services.contact + QStringLiteral(" )");
+    return userAgentFor(services.version, services.contact);
 }
 
 HttpHeaders ArtworkFinder::headers() const { return {{"User-Agent", userAgent().toUtf8()}}; }

@@ -4,10 +4,12 @@
 
 namespace app {
 
-QString programUserAgent() {
-    const QString version = AppInfo::plainVersion();
-    return QStringLiteral("Kestrand/%1 ( %2 )")
-        .arg(version.isEmpty() ? QStringLiteral("dev") : version, QStringLiteral(KS_USER_AGENT_CONTACT));
+QString programContact() { return QStringLiteral(KS_USER_AGENT_CONTACT); }
+
+QString userAgentFor(const QString& version, const QString& contact) {
+    return QStringLiteral("Kestrand/%1 ( %2 )").arg(version.isEmpty() ? QStringLiteral("dev") : version, contact);
 }
+
+QString programUserAgent() { return userAgentFor(AppInfo::plainVersion(), programContact()); }
 
 } // namespace app

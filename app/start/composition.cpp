@@ -837,6 +837,7 @@ void Composition::buildTree() {
 void Composition::makeArtworkFinder(const QString& supportFolder) {
     ArtworkServices services;
     services.version = AppInfo::plainVersion();
+    services.contact = programContact();
     appleLimiter_ = std::make_unique<WindowLimiter>(ks::Clock::system());
     auto apple = std::make_unique<AppleArt>(services, *appleLimiter_);
     auto youTubeMusic = std::make_unique<YouTubeMusicArt>(services, ArtworkFinder::userAgentOf(services));
