@@ -32,17 +32,20 @@ QCoro::Task<void> LastFmScrobbler::load() {
     std::optional<QString> apiKey;
     std::optional<QString> secret;
     std::optional<QString> session;
-    try {
-        apiKey = co_await secrets_.read(secret_keys::lastFmApiKey);
-        secret = co_await secrets_.read(secret_keys::lastFmSecret);
-        session = co_await secrets_.read(secret_keys::lastFmSession);
-    } catch (...) {
-        ks::debugLog(QStringLiteral("Last.fm keys unreadable: ") + ks::messageOf(std::current_exception()));
+    // Only a connected account's keys are read (see ListenBrainzScrobbler::load).
+    user_ = preferences_.getString(lastFmUserKey);
+    if (user_ && !user_->isEmpty()) {
+        try {
+            apiKey = co_await secrets_.read(secret_keys::lastFmApiKey);
+            secret = co_await secrets_.read(secret_keys::lastFmSecret);
+            session = co_await secrets_.read(secret_keys::lastFmSession);
+        } catch (...) {
+            ks::debugLog(QStringLiteral("Last.fm keys unreadable: ") + ks::messageOf(std::current_exception()));
+        }
+        if (!*alive) co_return;
     }
-    if (!*alive) co_return;
     if (apiKey && secret) key_ = LastFmKey{*apiKey, *secret};
     if (session) sessionKey_ = session;
-    user_ = preferences_.getString(lastFmUserKey);
     loadQueue();
 }
 

@@ -24,15 +24,19 @@ ListenBrainzScrobbler::~ListenBrainzScrobbler() { goingAway(); }
 
 QCoro::Task<void> ListenBrainzScrobbler::load() {
     const std::shared_ptr<bool> alive = alive_;
-    std::optional<QString> token;
-    try {
-        token = co_await secrets_.read(secret_keys::listenBrainzToken);
-    } catch (...) {
-        ks::debugLog(QStringLiteral("ListenBrainz token unreadable: ") + ks::messageOf(std::current_exception()));
-    }
-    if (!*alive) co_return;
-    token_ = token;
+    // The secret store is asked only for an account that was connected: on some desktops any
+    // question to it makes the keyring ask the user for a password.
     user_ = preferences_.getString(listenBrainzUserKey);
+    std::optional<QString> token;
+    if (user_ && !user_->isEmpty()) {
+        try {
+            token = co_await secrets_.read(secret_keys::listenBrainzToken);
+        } catch (...) {
+            ks::debugLog(QStringLiteral("ListenBrainz token unreadable: ") + ks::messageOf(std::current_exception()));
+        }
+        if (!*alive) co_return;
+    }
+    token_ = token;
     loadQueue();
 }
 

@@ -139,6 +139,7 @@ TEST(ListenBrainzScrobbler, aBlankTokenOrTheSuggestionsOwnIsRefusedWithoutAReque
 
     // The suggestions' token held from somewhere else: the first submission makes the service refused.
     runTask(world.secrets->set(app::secret_keys::listenBrainzToken, QStringLiteral("built-in-token")));
+    runTask(world.preferences->setString(QStringLiteral("listenbrainz.user"), QStringLiteral("someone")));
     world.remake();
     runTask(world.listenBrainz->load());
     world.listenBrainz->counted(ScrobbleWorld::play(QStringLiteral("p1")));

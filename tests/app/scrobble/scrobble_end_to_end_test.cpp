@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ TEST(ScrobbleEndToEnd, anEightSecondFlacIsAnnouncedAsItBeginsAndSentOnceAfterFou
     ASSERT_TRUE(QDir().mkpath(support));
     platform::SecretsFile(QDir(support).filePath(QStringLiteral("secrets.json")), [](const QString&) {})
         .write(QStringLiteral("listenbrainz.token"), listenBrainz.token);
+    // A connected account: its name is in the preferences, its token in the secret store.
+    QFile preferences(dir.filePath(QStringLiteral("preferences.json")));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(R"({"listenbrainz.user": ")" + listenBrainz.userName.toUtf8() + R"("})");
+    preferences.close();
 
     app::StartInputs inputs{{}, support, dir.filePath(QStringLiteral("preferences.json")), {{QStringLiteral("ao"), QStringLiteral("null")}}};
     inputs.scrobbleHosts.listenBrainzApi = listenBrainz.server.url(QStringLiteral("/"));
