@@ -1,5 +1,7 @@
 #include "app/ui/search_palette/search_palette_texts.h"
 
+#include "ks_core/base/count_text.h"
+
 #include "app/ui/library/radios/radio_actions.h"
 
 namespace app {
@@ -78,7 +80,7 @@ QList<FooterHint> footerHints(const Situation& s, const SearchHit* selected, Sea
 }
 
 QString resultCount(qsizetype count, qsizetype librariesSearched) {
-    QString text = QString::number(count) + QStringLiteral(" results");
+    QString text = ks::countText(count, QStringLiteral("result"), QStringLiteral("results"));
     if (librariesSearched > 1) text += QStringLiteral(" in ") + QString::number(librariesSearched) + QStringLiteral(" libraries");
     return text;
 }

@@ -84,13 +84,16 @@ TEST_F(ArtworkFinderTest, AStoppedSearchKeepsNothingOfTheAnswersThatCameLate) {
     ASSERT_TRUE(runUntil([this] { return servers.appleSearch.requests().size() == 1; }));
     int changes = 0;
     QObject::connect(search.get(), &app::ArtworkSearch::changed, [&changes] { ++changes; });
+    // A quicker source may have answered already (on a loaded machine): what it gave stays as it was.
+    const app::ArtworkCandidates before = search->found();
+    const auto failedBefore = search->failed();
     search->stop();
     EXPECT_EQ(changes, 1);
     // The late answer neither shows nor stays.
     runUntil([] { return false; }, std::chrono::milliseconds(800));
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(search->found().isEmpty());
-    EXPECT_TRUE(search->failed().isEmpty());
+    EXPECT_EQ(search->found(), before);
+    EXPECT_EQ(search->failed(), failedBefore);
     std::unique_ptr<app::ArtworkSearch> again = world.finder->search(QStringLiteral("Harbour Lights"), "The Quiet Lanterns");
     world.clock.advance(1'100); // the MusicBrainz gap after the stopped search's request
     ASSERT_TRUE(waitDone(*again));

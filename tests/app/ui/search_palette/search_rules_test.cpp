@@ -366,6 +366,8 @@ TEST(SearchPaletteTexts, theFooterHintsFollowTheSelectedHitOrTheScopeShown) {
     EXPECT_EQ(labels(app::palette_text::footerHints(adding, &song, SearchScope::all)), move + QStringLiteral("↵=add to Road trip"));
 
     EXPECT_EQ(app::palette_text::resultCount(12, 1), QStringLiteral("12 results"));
+    EXPECT_EQ(app::palette_text::resultCount(1, 1), QStringLiteral("1 result"));
+    EXPECT_EQ(app::palette_text::resultCount(0, 1), QStringLiteral("0 results"));
     EXPECT_EQ(app::palette_text::resultCount(12, 2), QStringLiteral("12 results in 2 libraries"));
 }
 
