@@ -250,6 +250,8 @@ TEST(ScrobbleQueue, aStoredQueueIsReadBackLosingOnlyWhatCannotBeReadWhichIsKeptA
     EXPECT_EQ(storedTitles(world.preferencesFile, QStringLiteral("lastfm")), QStringList{QStringLiteral("q2")});
     EXPECT_EQ(app::Preferences(world.preferencesFile).getString(QStringLiteral("lastfm.pending.bad")), broken);
 
+    // Back online only once the send made offline has failed, so that it cannot reach the site too.
+    ASSERT_TRUE(runUntil([&] { return world.listenBrainz->retryScheduled(); }));
     world.online();
     world.clock.advance(30'000);
     ASSERT_TRUE(world.advanceUntil([&] { return world.listenBrainz->queue().isEmpty(); }));
