@@ -1,4 +1,5 @@
 #include "host/launch_arguments.h"
+#include "ks_core/scanner/audio_extensions.h"
 
 #include "host/hand_over.h"
 #include "ks_core/base/utf8_text.h"
@@ -15,14 +16,7 @@ const QByteArray linkPrefix = QByteArrayLiteral("kestrand:");
 
 } // namespace
 
-const QStringList& audioExtensions() {
-    static const QStringList extensions{
-        QStringLiteral(".flac"), QStringLiteral(".mp3"), QStringLiteral(".m4a"), QStringLiteral(".mp4"),
-        QStringLiteral(".aac"),  QStringLiteral(".ogg"), QStringLiteral(".oga"), QStringLiteral(".opus"),
-        QStringLiteral(".wav"),  QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
-        QStringLiteral(".wma")};
-    return extensions;
-}
+const QStringList& audioExtensions() { return ks::openableAudioExtensions(); }
 
 QStringList commandLineArguments(int argc, char** argv) {
     QStringList arguments;

@@ -1,4 +1,5 @@
 #include "app/links/audio_arguments.h"
+#include "ks_core/scanner/audio_extensions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,14 +21,7 @@ bool hasOpenableAudioExtension(const QString& path) {
 
 } // namespace
 
-const QStringList& audioExtensions() {
-    static const QStringList extensions{
-        QStringLiteral(".flac"), QStringLiteral(".mp3"),  QStringLiteral(".m4a"), QStringLiteral(".mp4"),
-        QStringLiteral(".aac"),  QStringLiteral(".ogg"),  QStringLiteral(".oga"), QStringLiteral(".opus"),
-        QStringLiteral(".wav"),  QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
-        QStringLiteral(".wma")};
-    return extensions;
-}
+const QStringList& audioExtensions() { return ks::openableAudioExtensions(); }
 
 const QStringList& fileManagerExtensions() {
     static const QStringList extensions = [] {

@@ -1,4 +1,5 @@
 #include "ks_core/scanner/local_scanner.h"
+#include "ks_core/scanner/audio_extensions.h"
 
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/db/sqlite_transaction.h"
@@ -79,11 +80,11 @@ bool isStrictlyUnder(const QString& path, const QString& folder) {
 } // namespace
 
 const QSet<QString>& LocalScanner::audioExtensions() {
-    static const QSet<QString> extensions{
-        QStringLiteral(".flac"), QStringLiteral(".mp3"), QStringLiteral(".m4a"), QStringLiteral(".mp4"),
-        QStringLiteral(".aac"),  QStringLiteral(".ogg"), QStringLiteral(".oga"), QStringLiteral(".opus"),
-        QStringLiteral(".wav"),  QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
-        QStringLiteral(".wma"),  QStringLiteral(".m4b")};
+    static const QSet<QString> extensions = [] {
+        QSet<QString> all(openableAudioExtensions().cbegin(), openableAudioExtensions().cend());
+        all.insert(QStringLiteral(".m4b"));
+        return all;
+    }();
     return extensions;
 }
 

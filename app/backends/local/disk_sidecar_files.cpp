@@ -1,4 +1,5 @@
 #include "app/backends/local/disk_sidecar_files.h"
+#include "ks_core/scanner/audio_extensions.h"
 
 #include "app/core/lyrics/shared_task.h"
 #include "ks_core/base/worker_thread.h"
@@ -24,11 +25,6 @@
 namespace app {
 namespace {
 
-const QStringList audioExtensions{
-    QStringLiteral(".flac"), QStringLiteral(".mp3"), QStringLiteral(".m4a"),  QStringLiteral(".mp4"),
-    QStringLiteral(".aac"),  QStringLiteral(".ogg"), QStringLiteral(".oga"),  QStringLiteral(".opus"),
-    QStringLiteral(".wav"),  QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".ape"),
-    QStringLiteral(".wma")};
 
 QString reason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -200,7 +196,7 @@ QStringList DiskSidecarFiles::siblingsOf(const QString& audioPath) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(entries->path().filename().string()));
         if (name == audio.fileName()) continue;
         const QString stem = withoutExtension(name);
-        if (!audioExtensions.contains(name.mid(stem.size()).toLower()) || stem.toLower() != base) continue;
+        if (!ks::openableAudioExtensions().contains(name.mid(stem.size()).toLower()) || stem.toLower() != base) continue;
         found.append(QDir(folder).filePath(name));
     }
     if (error)
