@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <ftw.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -19,6 +21,29 @@
 namespace platform {
 
 namespace {
+
+// A write to a pipe whose browser has gone raises SIGPIPE, which would end the whole program: the
+// signal is held back for the write and, when the write raised it, taken away unseen.
+ssize_t writeWithoutPipeSignal(int fd, const char* data, size_t size) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const ssize_t written = ::write(fd, data, size);
+    const int error = errno;
+    if (written < 0 && error == EPIPE && !alreadyPending) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
 
 // The pipe's two ends as the browser sees them: it reads commands on 3 and writes answers on 4.
 constexpr int browserReads = 3;
@@ -75,7 +100,7 @@ public:
 private:
     void writePending() {
         while (!pending_.isEmpty() && toBrowser_ >= 0) {
-            const ssize_t written = ::write(toBrowser_, pending_.constData(), size_t(pending_.size()));
+            const ssize_t written = writeWithoutPipeSignal(toBrowser_, pending_.constData(), size_t(pending_.size()));
             if (written < 0 && errno == EINTR) continue;
             if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
             if (written <= 0) {
