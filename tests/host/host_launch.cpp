@@ -8,7 +8,12 @@ namespace kstest {
 
 HostLaunch::HostLaunch(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                        const QString& workingFolder) {
-    process_->setProcessEnvironment(environment);
+    // The program is built with the tests' sanitizers but not their settings: it is handed the
+    // same list of library leaks to leave alone.
+    QProcessEnvironment withSettings = environment;
+    if (!withSettings.contains(QStringLiteral("LSAN_OPTIONS")))
+        withSettings.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" KS_LEAK_SUPPRESSIONS_FILE));
+    process_->setProcessEnvironment(withSettings);
     if (!workingFolder.isEmpty()) process_->setWorkingDirectory(workingFolder);
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] { readLines(); });
     QObject::connect(process_.get(), &QProcess::readyReadStandardError,

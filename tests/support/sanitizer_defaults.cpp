@@ -3,6 +3,8 @@
 // the tests load (graphics drivers, fonts, D-Bus), which free nothing at exit by design.
 #if defined(__SANITIZE_ADDRESS__)
 
+#include "leak_suppressions.h"
+
 extern "C" const char* __asan_default_options() {
     return "halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:"
            "strict_init_order=1:check_initialization_order=1";
@@ -13,18 +15,7 @@ extern "C" const char* __ubsan_default_options() {
 }
 
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n"
-           "leak:libdbus-1\n"
-           "leak:libEGL_mesa\n"
-           "leak:libGLX_mesa\n"
-           "leak:swrast_dri\n"
-           "leak:libglib-2.0\n"
-           "leak:libgobject-2.0\n"
-           "leak:libmpv\n"
-           "leak:libavformat\n"
-           "leak:libavcodec\n"
-           "leak:libpython3\n"
-           "leak:QtDBus\n";
+    return kLeakSuppressions;
 }
 
 #endif
