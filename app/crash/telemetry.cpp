@@ -76,6 +76,7 @@ QCoro::Task<void> Telemetry::run(bool crashReports, std::function<QCoro::Task<vo
         failure = std::current_exception();
     }
     if (!failure) co_return;
+    if (stopped_) std::rethrow_exception(failure);
     CrashEvent event;
     event.level = QStringLiteral("fatal");
     event.exceptions.push_back(exceptionOf(failure));
@@ -107,7 +108,7 @@ void Telemetry::start() {
 }
 
 void Telemetry::report(CrashEvent event) {
-    if (!client_) return;
+    if (!reporting()) return;
     auto send = [](CrashReportClient* client, CrashEvent event) -> QCoro::Task<void> {
         co_await client->capture(std::move(event));
     };
@@ -115,7 +116,7 @@ void Telemetry::report(CrashEvent event) {
 }
 
 void Telemetry::reportOnce(const QString& area, std::exception_ptr error, const QStringList& stack) {
-    if (!client_ || reported_.contains(area)) return;
+    if (!reporting() || reported_.contains(area)) return;
     CrashException exception = exceptionOf(error);
     exception.frames = stack;
     reported_.insert(area);
@@ -130,7 +131,7 @@ void Telemetry::reportOnce(const QString& area, const QString& error, const QStr
 }
 
 void Telemetry::addBreadcrumb(CrashBreadcrumb breadcrumb) {
-    if (client_) client_->addBreadcrumb(std::move(breadcrumb));
+    if (reporting()) client_->addBreadcrumb(std::move(breadcrumb));
 }
 
 void Telemetry::setSource(const QString& kind) {
@@ -158,6 +159,11 @@ QCoro::Task<std::optional<FeedbackError>> Telemetry::sendFeedback(QString messag
     case EnvelopeOutcome::failed: break;
     }
     co_return FeedbackError::network;
+}
+
+void Telemetry::stopReporting() {
+    stopped_ = true;
+    if (client_) client_->close();
 }
 
 void Telemetry::close() {

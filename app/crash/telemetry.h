@@ -51,7 +51,10 @@ public:
     // earlier crash left; a failure escaping the body is reported before it goes on.
     QCoro::Task<void> run(const AppSettings& settings, std::function<QCoro::Task<void>()> body);
     QCoro::Task<void> run(bool crashReports, std::function<QCoro::Task<void>()> body);
-    bool reporting() const { return client_ != nullptr; }
+    bool reporting() const { return client_ != nullptr && !stopped_; }
+    // Crash reports switched off while running: the sends under way end and nothing more is
+    // reported in this process.
+    void stopReporting();
 
     // Reports a caught failure under an area ("feature" tag), only the first time the area is
     // reported in this process. Does nothing while crash reports are off.
@@ -81,6 +84,7 @@ private:
 
     TelemetryConfig config_;
     std::unique_ptr<CrashReportClient> client_;
+    bool stopped_ = false;
     EnvelopeSender feedbackSender_;
     QSet<QString> reported_;
     std::optional<QString> source_;

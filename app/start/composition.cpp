@@ -76,6 +76,12 @@
 #include "app/links/link_inbox.h"
 #include "app/shell/file_manager_entries.h"
 #include "app/shell/launch_at_login.h"
+#include "app/shell/installed_copy.h"
+#include "app/artwork/hidden_browser.h"
+#include "app/ui/settings/settings_registry.h"
+#include "app/ui/settings/settings_run_facts.h"
+#include "app/windows/native_panel.h"
+#include "app/windows/placement.h"
 #include "platform/desktop_entries.h"
 #include "app/windows/live_resize.h"
 #include "app/start/quit_steps.h"
@@ -100,6 +106,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmapCache>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -196,6 +203,10 @@ Composition::~Composition() {
     if (mediaControls_) mediaControls_->setBooks(nullptr);
     aulo::AuloMevik::settings().reportSink = {};
     aulo::AuloMevik::settings().rebuiltHook = {};
+    if (registeredSettings_) {
+        SettingsRegistry::setBuilder({});
+        SettingsRunFacts::setReader({});
+    }
 }
 
 void Composition::ran(int step) { done_.append(StepDone{step, true}); }
@@ -832,6 +843,30 @@ void Composition::buildTree() {
     tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
     tree.give(QStringLiteral("CommandRunner"), commandRunner_.get());
     tree.give(QStringLiteral("RemoteControl"), remoteControl_.get());
+    registerSettingsPages();
+}
+
+void Composition::registerSettingsPages() {
+    QPointer<Composition> self(this);
+    SettingsRunFacts::setReader([self](const SettingsContext& context) {
+        SettingsRunFacts facts;
+        if (!self) return facts;
+        facts.secondWindows = self->secondWindows_ && self->secondWindows_->enabled();
+        if (facts.secondWindows) {
+            facts.displays = NativePanel::displays();
+            facts.labels = Placement::labels(facts.displays);
+        }
+        facts.installedCopy = isInstalledCopy(QCoreApplication::applicationFilePath());
+        facts.trayRunning = context.stores && context.stores->reach(QStringLiteral("Tray"));
+        facts.exclusiveOutput = self->exclusive_ != nullptr;
+        facts.chromiumBrowser = HiddenBrowser::installed();
+        facts.stopCrashReports = [self] {
+            if (self && self->telemetry_) self->telemetry_->stopReporting();
+        };
+        return facts;
+    });
+    SettingsRegistry::setBuilder(settingsPages);
+    registeredSettings_ = true;
 }
 
 void Composition::makeArtworkFinder(const QString& supportFolder) {

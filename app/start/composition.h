@@ -203,6 +203,8 @@ private:
     void makeMiniPlayer();
     void waits(int step);
     void buildTree();
+    // Hands the settings dialog its pages and the facts of this run they are built over.
+    void registerSettingsPages();
     void makeLyrics();
     void followDesktopEntries();
     void makeArtworkFinder(const QString& supportFolder);
@@ -221,6 +223,7 @@ private:
 
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<AppSettings> settings_;
+    bool registeredSettings_ = false;
     std::unique_ptr<Telemetry> telemetry_;
     std::unique_ptr<MevikEqSink> eqSink_;
     std::unique_ptr<EqEngine> eqEngine_;

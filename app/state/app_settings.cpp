@@ -173,6 +173,39 @@ QString AppSettings::introTimeText(const QDateTime& localTime) {
     return localTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+const QStringList& AppSettings::keys() {
+    static const QStringList list{
+        QStringLiteral("startup.launch"), QStringLiteral("startup.minimised"), QStringLiteral("window.closeToTray"), QStringLiteral("window.tray"),
+        QStringLiteral("window.collapsed"), QStringLiteral("openFile.view"), QStringLiteral("openFile.lastMini"), QStringLiteral("shell.openWith"),
+        QStringLiteral("startup.view"), QStringLiteral("startup.lastView"), QStringLiteral("intro.played"), QStringLiteral("source.mode"), QStringLiteral("mini.mode"),
+        QStringLiteral("mini.lastMode"), QStringLiteral("mini.hotCorner"), QStringLiteral("mini.onTop"), QStringLiteral("mini.display"), QStringLiteral("mini.corner"),
+        QStringLiteral("mini.position"), QStringLiteral("sidebar.collapsed"), QStringLiteral("sidebar.analyzer"), QStringLiteral("sidebar.analyzer.scope"),
+        QStringLiteral("sidebar.analyzer.postEq"), QStringLiteral("sidebar.analyzer.speed"), QStringLiteral("sidebar.analyzer.peaks"),
+        QStringLiteral("sidebar.analyzer.colors"), QStringLiteral("sidebar.analyzer.meter"), QStringLiteral("sidebar.analyzer.range"),
+        QStringLiteral("sidebar.analyzer.bands"), QStringLiteral("playbar.hidden"), QStringLiteral("playbar.format"), QStringLiteral("playbar.stars"),
+        QStringLiteral("format.show"), QStringLiteral("format.colours"), QStringLiteral("format.bitrate"), QStringLiteral("format.sampleRate"),
+        QStringLiteral("tracks.columns"), QStringLiteral("home.order"), QStringLiteral("home.hidden"), QStringLiteral("nav.order"), QStringLiteral("nav.hidden"),
+        QStringLiteral("telemetry.crashReports"), QStringLiteral("updates.auto"), QStringLiteral("updates.checkedAt"), QStringLiteral("library.deleteFiles"),
+        QStringLiteral("radio.online"), QStringLiteral("suggestions.online"), QStringLiteral("suggestions.offerHidden"), QStringLiteral("artwork.online"),
+        QStringLiteral("artwork.spotify"), QStringLiteral("lyrics.online"), QStringLiteral("lastfm.send"), QStringLiteral("listenbrainz.send"),
+        QStringLiteral("composers.sources"), QStringLiteral("quality.codec"), QStringLiteral("quality.remote"), QStringLiteral("quality.local"), QStringLiteral("loudness.on"),
+        QStringLiteral("loudness.byAlbum"), QStringLiteral("loudness.preamp"), QStringLiteral("loudness.preventClipping"), QStringLiteral("output.exclusive"),
+        QStringLiteral("playback.tracksFrom"), QStringLiteral("books.from"), QStringLiteral("queue.clearOnPlay"), QStringLiteral("queue.pinned"),
+        QStringLiteral("books.libraries"), QStringLiteral("commands.keymap"), QStringLiteral("commands.remote.on"), QStringLiteral("commands.remote.port"),
+        QStringLiteral("visualizer.milkdrop.favoriteFolders"), QStringLiteral("visualizer.milkdrop.favorites"),
+        QStringLiteral("visualizer.milkdrop.hidden"), QStringLiteral("visualizer.milkdrop.openKinds"),
+        QStringLiteral("visualizer.milkdrop.autoNext"), QStringLiteral("visualizer.milkdrop.presetsTab"),
+        QStringLiteral("visualizer.milkdrop.allByKind"), QStringLiteral("visualizer.kind"), QStringLiteral("visualizer.speed"),
+        QStringLiteral("visualizer.mouse"), QStringLiteral("visualizer.roll"), QStringLiteral("tagSheet.window"), QStringLiteral("tagSheet.bounds"),
+        QStringLiteral("tagSheet.columns"), QStringLiteral("sources.open"), QStringLiteral("servers"), QStringLiteral("servers.added"), QStringLiteral("servers.tags"),
+        QStringLiteral("servers.madeIds"),
+        // The grid-or-list keys of the six library views whose default view the settings offer.
+        QStringLiteral("view.albums.grid"), QStringLiteral("view.artists.grid"), QStringLiteral("view.composers.grid"),
+        QStringLiteral("view.tracks.grid"), QStringLiteral("view.genres.grid"), QStringLiteral("view.favorites.grid"),
+    };
+    return list;
+}
+
 void AppSettings::load(Preferences& preferences) {
     preferences_ = &preferences;
     const Preferences& p = preferences;

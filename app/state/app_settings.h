@@ -307,6 +307,11 @@ public:
     // moved to "servers.bad", so no save ever writes over it.
     QCoro::Task<void> setServers(QList<SavedServer> servers, std::optional<qint64> added = std::nullopt);
 
+    // Every preferences key the settings read and write at fixed names, in the order they are read,
+    // with the grid keys of the six library views that the settings page sets; the other keys kept
+    // on demand, one per view ("view.<view>.sort" and the like), are not among them.
+    static const QStringList& keys();
+
     // Texts of the stored forms.
     static QString numberText(double value); // shortest round-trip decimal, whole numbers with ".0"
     static QString introTimeText(const QDateTime& localTime);

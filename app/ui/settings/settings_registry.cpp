@@ -23,6 +23,12 @@ QList<SettingPageDef> SettingsRegistry::pages(const SettingsContext& context) {
     return builder(context);
 }
 
+bool SettingsRegistry::offered(const SettingsContext& context) {
+    if (!available()) return false;
+    const QList<SettingPageDef> all = pages(context);
+    return !all.isEmpty() && !all.first().rows().isEmpty();
+}
+
 bool SettingsRegistry::hasPage(SettingsPage page, const SettingsContext& context) {
     if (!available()) return false;
     const QList<SettingPageDef> all = pages(context);

@@ -352,7 +352,7 @@ TEST(AppSettingsKeys, everyKeyHasItsDefaultKeepsAGoodValueAndReadsABadOneAsTheDe
     }
 }
 
-TEST(AppSettingsKeys, everyStoredKeyOfTheSettingsIsInTheTable) {
+TEST(AppSettingsKeys, everyStoredKeyIsInTheExportedListAndEveryListedKeyHasItsCase) {
     // Every key some setter writes, gathered by running them all over one store.
     Store store;
     for (const KeyCase& c : everyKey())
@@ -360,14 +360,22 @@ TEST(AppSettingsKeys, everyStoredKeyOfTheSettingsIsInTheTable) {
     runTask(store.settings->setSourceMode());
     runTask(store.settings->markIntroPlayed());
     ASSERT_TRUE(store.preferences->flush());
-    QStringList tabled;
-    for (const KeyCase& c : everyKey()) tabled.append(QString::fromLatin1(c.key));
+    const QStringList& listed = AppSettings::keys();
     for (const QString& written : store.preferences->keys()) {
         if (written != QStringLiteral("tracks.columns.rating")) {
-            EXPECT_TRUE(tabled.contains(written)) << written.toStdString();
+            EXPECT_TRUE(listed.contains(written)) << written.toStdString();
         }
     }
-    EXPECT_EQ(tabled.size(), 89);
+    QStringList tabled;
+    for (const KeyCase& c : everyKey()) tabled.append(QString::fromLatin1(c.key));
+    // The views' grid keys are read on demand (their test is below).
+    for (const char* view : {"albums", "artists", "composers", "tracks", "genres", "favorites"})
+        tabled.append(QStringLiteral("view.%1.grid").arg(QString::fromLatin1(view)));
+    QStringList sortedListed = listed;
+    sortedListed.sort();
+    tabled.sort();
+    EXPECT_EQ(sortedListed, tabled);
+    EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()).size(), listed.size()) << "a key listed twice";
 }
 
 TEST(AppSettingsKeys, keysReadOnDemandFollowTheStoreAndKeepTheirTypes) {

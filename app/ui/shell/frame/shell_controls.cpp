@@ -191,10 +191,10 @@ void ShellControls::bindCommands() {
     }
 }
 
-bool ShellControls::settingsAvailable() const { return SettingsRegistry::available(); }
+bool ShellControls::settingsAvailable() const { return SettingsRegistry::offered(SettingsContext{settings_, stores_}); }
 
 bool ShellControls::sourcesPageAvailable() const {
-    return SettingsRegistry::hasPage(SettingsPage::sources, SettingsContext{settings_, stores_});
+    return settingsAvailable() && SettingsRegistry::hasPage(SettingsPage::sources, SettingsContext{settings_, stores_});
 }
 
 void ShellControls::openSettings(const QString& page, const QString& row) {

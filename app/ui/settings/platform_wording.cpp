@@ -1,0 +1,16 @@
+#include "app/ui/settings/platform_wording.h"
+
+namespace app {
+
+const PlatformWording& platformWording() {
+    // Linux: ALSA's hardware device is what exclusive output opens; the file manager's menu is
+    // "Open With"; a minimised window goes to the desktop's panel or dock.
+    static const PlatformWording onLinux{
+        {QStringLiteral("alsa"), QStringLiteral("hw")},
+        QStringLiteral("Adds it to the Open With menu of audio files in your file manager, to play them next."),
+        QStringLiteral("Starts with its window minimised."),
+    };
+    return onLinux;
+}
+
+} // namespace app

@@ -1,0 +1,112 @@
+#include "app/commands/remote_control.h"
+#include "app/ui/settings/settings_registry.h"
+#include "app/ui/settings/settings_registry_rows.h"
+#include "app/ui/settings/settings_run_facts.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+namespace app {
+
+SettingPageDef commandsPage(const SettingsRunFacts&) {
+    // The command rows and the shortcuts file come with the shortcut editor; the groups stand ready.
+    QList<SettingGroup> groups;
+    for (const char* name : {"Playback", "View", "Library", "App"})
+        groups.append(titledGroup(QStringLiteral("commands.") + QString::fromLatin1(name), QString::fromLatin1(name),
+                                  std::nullopt, {}));
+    groups.append(titledGroup(QStringLiteral("commands.file"), QStringLiteral("Shortcuts file"), std::nullopt, {}));
+
+    SettingRowPtr port = numberRow(
+        {.id = QStringLiteral("remote.port"), .label = QStringLiteral("Port")},
+        {.get = [](const AppSettings& s) { return double(s.remotePort()); },
+         .set = [](AppSettings& s, double port) { return s.setRemotePort(int(std::lround(port))); },
+         .defaultValue = AppSettings::defaultRemotePort, .min = 1024, .max = 65535, .step = 1, .decimals = 0});
+    SettingRowPtr token = controlRow(
+        {.id = QStringLiteral("remote.token"), .label = QStringLiteral("Token"),
+         .desc = QStringLiteral("URLs with the old token stop working."),
+         .keywords = searchWords({"secret", "password", "key"})},
+        [](const SettingsContext& context) {
+            QObject* remote = reachService<RemoteControl>(context, "RemoteControl");
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/RemoteTokenButton.qml")),
+                               {{QStringLiteral("remote"), QVariant::fromValue(remote)}}};
+        });
+    SettingRowPtr remoteOn = settingSwitch(
+        {.id = QStringLiteral("remote.on"), .label = QStringLiteral("Remote control"),
+         .desc = QStringLiteral("Runs any command by a web request from this computer: a Stream Deck, Companion or a script. "
+                                "Only this computer can reach it, and every request needs the token."),
+         .keywords = searchWords({"stream deck", "streamdeck", "elgato", "companion", "touch portal", "loupedeck", "api",
+                                  "http", "url", "macro", "hardware"}),
+         .children = {port, token}},
+        &AppSettings::remoteOn, &AppSettings::setRemoteOn, false);
+    groups.append(titledGroup(QStringLiteral("commands.remote"), QStringLiteral("Remote control"), std::nullopt, {remoteOn}));
+
+    return SettingPageDef{.page = SettingsPage::commands,
+                          .title = QStringLiteral("Commands"),
+                          .icon = QStringLiteral("keyboard"),
+                          .desc = QStringLiteral("Every command and its keyboard shortcut. Click a shortcut to change it."),
+                          .groups = groups};
+}
+
+SettingPageDef updatesPage() {
+    SettingRowPtr autoUpdate = settingSwitch(
+        {.id = QStringLiteral("updates.auto"), .label = QStringLiteral("Automatic updates"),
+         .desc = QStringLiteral("Downloads new versions in the background and installs them when you quit."),
+         .keywords = searchWords({"update", "upgrade", "auto update", "download"})},
+        &AppSettings::autoUpdate, &AppSettings::setAutoUpdate, true);
+    return SettingPageDef{.page = SettingsPage::updates,
+                          .title = QStringLiteral("Updates"),
+                          .icon = QStringLiteral("refresh"),
+                          .groups = {titledGroup(QStringLiteral("updates"), std::nullopt, std::nullopt, {autoUpdate}),
+                                     titledGroup(QStringLiteral("news"), QStringLiteral("What\u2019s new"), std::nullopt, {})}};
+}
+
+SettingPageDef feedbackPage() {
+    return SettingPageDef{
+        .page = SettingsPage::feedback,
+        .title = QStringLiteral("Feedback"),
+        .icon = QStringLiteral("message"),
+        .desc = QStringLiteral("Tell us what works, what doesn\u2019t, or what Kestrand should do next. Every message is read."),
+        .groups = {titledGroup(QStringLiteral("feedback"), std::nullopt, std::nullopt, {})}};
+}
+
+namespace {
+
+QCoro::Task<void> storeCrashReports(AppSettings& settings, bool on, std::function<void()> stop) {
+    co_await settings.setCrashReports(on);
+    // Off takes effect at once; on, only at the next launch.
+    if (!on && stop) stop();
+}
+
+} // namespace
+
+SettingPageDef aboutPage(const SettingsRunFacts& facts) {
+    std::function<void()> stop = facts.stopCrashReports;
+    SettingRowPtr crashReports = switchRow(
+        {.id = QStringLiteral("telemetry.crashReports"), .label = QStringLiteral("Send crash reports"),
+         .desc = QStringLiteral("Anonymous: no account names, addresses, folder paths or tokens. Turning it on applies at the "
+                                "next launch."),
+         .keywords = searchWords({"sentry", "telemetry", "diagnostics", "errors", "privacy"}),
+         .notices = {SettingNotice{QStringLiteral("Off in debug builds"), QString(),
+                                   // Reports go out from debug builds too, so no build says otherwise.
+                                   [](const SettingsContext&) -> std::optional<bool> { return false; }}}},
+        {.get = [](const AppSettings& s) { return s.crashReports(); },
+         .set = [stop](AppSettings& s, bool on) { return storeCrashReports(s, on, stop); },
+         .defaultValue = true});
+    return SettingPageDef{
+        .page = SettingsPage::about,
+        .title = QStringLiteral("About"),
+        .icon = QStringLiteral("info"),
+        .desc = QStringLiteral("Which Kestrand this is, and what it sends on its own."),
+        .header = false,
+        .groups = {titledGroup(QStringLiteral("build"), std::nullopt, std::nullopt, {}),
+                   titledGroup(QStringLiteral("reports"), QStringLiteral("Crash reports"), std::nullopt, {crashReports})}};
+}
+
+QList<SettingPageDef> settingsPages(const SettingsContext& context) {
+    const SettingsRunFacts facts = SettingsRunFacts::read(context);
+    return {sourcesPage(),        playbackPage(), audioPage(facts),    libraryPage(facts), windowPage(facts),
+            commandsPage(facts), updatesPage(),  feedbackPage(),      aboutPage(facts)};
+}
+
+} // namespace app
