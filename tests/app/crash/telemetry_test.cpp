@@ -5,6 +5,8 @@
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
 #include "app/crash/telemetry.h"
+#include "app/ui/settings/settings_registry.h"
+#include "app/ui/settings/settings_run_facts.h"
 
 #include "ks_core/base/error.h"
 #include "tests/support/fake_clock.h"
@@ -93,6 +95,36 @@ TEST_F(TelemetryReports, theSettingDecides) {
     app::Telemetry off(configFor(telemetryDsnFor(server)));
     kstest::runTask(off.run(settings, nothing()));
     EXPECT_FALSE(off.reporting());
+}
+
+TEST_F(TelemetryReports, theSettingsSwitchTurnedOffStopsReportsAtOnceAndOnWaitsForTheNextStart) {
+    app::AppSettings settings;
+    app::Telemetry telemetry(configFor(telemetryDsnFor(server)));
+    kstest::runTask(telemetry.run(settings, nothing()));
+    ASSERT_TRUE(telemetry.reporting());
+    app::SettingsRunFacts::setReader([&telemetry](const app::SettingsContext&) {
+        app::SettingsRunFacts facts;
+        facts.stopCrashReports = [&telemetry] { telemetry.stopReporting(); };
+        return facts;
+    });
+    const QList<app::SettingPageDef> pages = app::settingsPages(app::SettingsContext{&settings, nullptr});
+    app::SettingsRunFacts::setReader({});
+    const auto& reports =
+        dynamic_cast<const app::SwitchRow&>(*app::findSettingRow(pages, QStringLiteral("telemetry.crashReports"))->row);
+
+    kstest::runTask(reports.set(settings, false));
+    EXPECT_FALSE(settings.crashReports());
+    EXPECT_FALSE(telemetry.reporting());
+    telemetry.reportOnce(QStringLiteral("tag-store"), QStringLiteral("The tag store could not be read."));
+    settle();
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    // Back on, this run still sends nothing; the next start reports again.
+    kstest::runTask(reports.set(settings, true));
+    EXPECT_FALSE(telemetry.reporting());
+    app::Telemetry next(configFor(telemetryDsnFor(server)));
+    kstest::runTask(next.run(settings, nothing()));
+    EXPECT_TRUE(next.reporting());
 }
 
 TEST_F(TelemetryReports, eachAreaIsReportedOnceScrubbedAndTagged) {
