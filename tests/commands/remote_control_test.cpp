@@ -5,6 +5,7 @@
 #include "app/commands/remote_control.h"
 #include "app/state/app_settings.h"
 #include "app/state/secret_store.h"
+#include "app/ui/settings/remote_token_button.h"
 #include "platform/linux/desktop_secret_store.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
@@ -358,6 +359,26 @@ TEST(RemoteControl, neverWritesTheTokenOrItsAddressesToTheLog) {
         EXPECT_FALSE(line.contains(token.left(20))) << line.toStdString();
     }
     EXPECT_FALSE(log.lines().isEmpty()); // the failure was told
+}
+
+TEST(RemoteControl, theSettingsTokenButtonWorksOnlyWhileItListensAndItsPressRenewsTheToken) {
+    World world;
+    app::RemoteTokenButtonModel button;
+    EXPECT_FALSE(button.enabled());
+    button.setRemote(&world.remote);
+    EXPECT_FALSE(button.enabled()); // off
+    button.renew();                 // does nothing while off
+
+    world.listen();
+    EXPECT_TRUE(button.enabled());
+    const QString old = world.token();
+    ASSERT_FALSE(old.isEmpty());
+    button.renew();
+    ASSERT_TRUE(runUntil([&] { return world.token() != old; }));
+
+    runTask(world.settings.setRemoteOn(false));
+    ASSERT_TRUE(runUntil([&] { return world.remote.status() == app::RemoteStatus(RemoteOff{}); }));
+    EXPECT_FALSE(button.enabled());
 }
 
 } // namespace
