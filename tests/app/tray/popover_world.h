@@ -29,8 +29,11 @@ class PopoverWorld : public BarWorld {
 public:
     // The icon on the left display's bottom edge, in physical pixels of its monitors.
     QVariantList iconAt{1800, 1050, 1824, 1074};
+    QVariantList monitors{QVariantList{0, 0, 1920, 1080, 1, 1}, QVariantList{1920, 0, 3840, 1080, 1, 0}};
 
-    PopoverWorld() {
+    // The popover runs on the test's clock unless given another.
+    explicit PopoverWorld(ks::Clock* popoverClock = nullptr) {
+        ks::Clock& ticking = popoverClock ? *popoverClock : static_cast<ks::Clock&>(clock);
         qunsetenv(app::SecondWindows::switchVariable);
         scene = std::make_unique<QmlScene>(QStringLiteral(R"(
 import QtQuick
@@ -58,7 +61,6 @@ SecondWindowsHost {
             if (call.method == QLatin1String("show")) {
                 result.success(true);
             } else if (call.method == QLatin1String("bounds")) {
-                const QVariantList monitors{QVariantList{0, 0, 1920, 1080, 1, 1}, QVariantList{1920, 0, 3840, 1080, 1, 0}};
                 result.success(QVariantMap{{QStringLiteral("icon"), iconAt}, {QStringLiteral("monitors"), monitors}});
             } else {
                 result.success();
@@ -86,13 +88,14 @@ SecondWindowsHost {
             made.artReady = [tray] { return tray->artReady(); };
             made.quit = [tray] { return tray->quit(); };
             made.showApp = [tray] { return tray->showApp(); };
-            made.cursor = [this] { return pointerAt; };
+            made.cursor = [this] { return pointerAt ? pointerAt : (systemPointer ? app::NativePanel::cursor() : std::nullopt); };
             made.mainFocused = [] { return std::optional<bool>(false); };
-            auto popover = std::make_unique<app::TrayPopover>(*windows, content, std::move(made), clock);
+            auto popover = std::make_unique<app::TrayPopover>(*windows, content, std::move(made), *ticking_);
             this->popover = popover.get();
             return popover;
         };
-        tray = std::make_unique<app::Tray>(*player, scope->settings, std::move(parts), clock);
+        ticking_ = &ticking;
+        tray = std::make_unique<app::Tray>(*player, scope->settings, std::move(parts), ticking);
         tree.give(QStringLiteral("Tray"), tray.get());
     }
 
@@ -177,6 +180,8 @@ SecondWindowsHost {
     std::unique_ptr<app::Tray> tray;
     app::TrayPopover* popover = nullptr;
     std::optional<QPointF> pointerAt;
+    bool systemPointer = false; // without the test's pointer, the desktop's
+    ks::Clock* ticking_ = nullptr;
     int broughtForward = 0;
     int quits = 0;
 };

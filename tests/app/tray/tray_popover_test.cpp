@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QTest>
 
 namespace {
 
@@ -102,7 +103,10 @@ TEST_F(TrayPopover, aClickOpensItBesideTheIconWithWhatPlays) {
     screenshot(QStringLiteral("tray_popover_track"));
 
     // A click on the header brings the main window forward and hides the popover.
-    QMetaObject::invokeMethod(popover, "showApp");
+    QQuickItem* header = popoverItem(QStringLiteral("tray-track"));
+    ASSERT_NE(header, nullptr);
+    QTest::mouseClick(popover->window()->view(), Qt::LeftButton, {},
+                      header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint());
     ASSERT_TRUE(passUntil([&] { return broughtForward == 1; }));
     EXPECT_FALSE(popover->shown());
     EXPECT_FALSE(popoverVisible());
