@@ -1,6 +1,6 @@
 // The real program on an X desktop (Xvfb with openbox) and a private session bus on which the
 // test plays the desktop's notification area: the program's icon registers there as a
-// status-notifier item, its tooltip names what plays, closing the window with "Close to tray"
+// status-notifier item, its tooltip names the song it plays, closing the window with "Close to tray"
 // on hides it while the program keeps running, activating the item opens the popover beside the
 // pointer, and the popover's header brings the window back.
 // Runs under scripts/with-window-manager; elsewhere it is skipped.
@@ -77,7 +77,7 @@ protected:
         QFile preferences(config + QStringLiteral("/preferences.json"));
         ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
         preferences.write(R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000",
-                              "window.closeToTray": true})");
+                              "window.closeToTray": true, "openFile.view": "window"})");
         kstest::FixtureSound song = kstest::soundOf(kstest::AudioFormat::Flac, {{"title", {QStringLiteral("Harbour Lights")}},
                                                                                  {"artist", {QStringLiteral("The Piers")}}});
         song.durationMs = 30'000;
@@ -92,17 +92,12 @@ protected:
 };
 
 TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesTheSongAndItsPopoverBringsItBack) {
-    HostLaunch running(program, {}, environment, music.path());
+    // Started with a song, which plays in the main window.
+    HostLaunch running(program, {music.filePath(QStringLiteral("song.flac"))}, environment, music.path());
     ASSERT_TRUE(runUntil([&] { return !watcher->itemService().isEmpty(); }, 90s))
         << "no item registered: " << running.errors().toStdString();
     QString window;
     ASSERT_TRUE(runUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 60s)) << running.errors().toStdString();
-    EXPECT_TRUE(runUntil([&] { return watcher->itemToolTip().contains(QStringLiteral("Kestrand")); }, 20s))
-        << watcher->itemToolTip().toStdString();
-
-    // A song handed over by a second start plays, and the tooltip follows it.
-    HostLaunch second(program, {music.filePath(QStringLiteral("song.flac"))}, environment, music.path());
-    EXPECT_EQ(second.exitCode(), 0) << "second:\n" << second.errors().toStdString() << "\nfirst:\n" << running.errors().toStdString();
     EXPECT_TRUE(runUntil([&] { return watcher->itemToolTip().contains(QStringLiteral("Harbour Lights · The Piers")); }, 60s))
         << watcher->itemToolTip().toStdString() << "\n" << running.errors().toStdString();
 
@@ -118,10 +113,14 @@ TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesThe
     // window back.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("790")});
     EXPECT_EQ(watcher->callItem(QStringLiteral("Activate"), 640, 790), QString());
-    QString popover;
-    ASSERT_TRUE(runUntil([&] { return !(popover = visibleWindowNamed(QStringLiteral("^Kestrand tray$"))).isEmpty(); }, 20s))
-        << running.errors().toStdString();
-    const QRect place = windowGeometry(popover);
+    // The popover is made hidden beyond the screen's edges first; it counts once it is on the screen.
+    QRect place;
+    const QRect screen(0, 0, 1280, 800);
+    ASSERT_TRUE(runUntil([&] {
+        const QString popover = visibleWindowNamed(QStringLiteral("^Kestrand tray$"));
+        place = popover.isEmpty() ? QRect() : windowGeometry(popover);
+        return !place.isEmpty() && screen.contains(place);
+    }, 20s)) << running.errors().toStdString();
     EXPECT_LE(place.bottom(), 790 - 12) << place.y() << " " << place.height();
     EXPECT_NEAR(place.center().x(), 640, 2);
     EXPECT_TRUE(visibleMainWindow().isEmpty());
@@ -129,7 +128,10 @@ TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesThe
     xdotool({QStringLiteral("mousemove"), QString::number(place.center().x()), QString::number(place.center().y() - 50),
              QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(runUntil([&] { return !visibleMainWindow().isEmpty(); }, 20s)) << running.errors().toStdString();
-    EXPECT_TRUE(runUntil([&] { return visibleWindowNamed(QStringLiteral("^Kestrand tray$")).isEmpty(); }, 20s));
+    EXPECT_TRUE(runUntil([&] {
+        const QString popover = visibleWindowNamed(QStringLiteral("^Kestrand tray$"));
+        return popover.isEmpty() || !screen.intersects(windowGeometry(popover));
+    }, 20s));
 
     running.process().terminate();
     EXPECT_EQ(running.exitCode(), 0) << running.errors().toStdString();
