@@ -2,7 +2,8 @@
 // test plays the desktop's notification area: the program's icon registers there as a
 // status-notifier item, its tooltip names the song it plays, closing the window with "Close to tray"
 // on hides it while the program keeps running, activating the item opens the popover beside the
-// pointer, and the popover's header brings the window back.
+// pointer, the popover's header brings the window back, and with "Minimise to tray" a minimise
+// hides it again.
 // Runs under scripts/with-window-manager; elsewhere it is skipped.
 #include "tests/host/host_launch.h"
 #include "tests/host/status_notifier_watcher.h"
@@ -42,6 +43,15 @@ QString visibleWindowNamed(const QString& pattern) {
 
 QString visibleMainWindow() { return visibleWindowNamed(QStringLiteral("^Kestrand$")); }
 
+// The window's WM_STATE as xprop tells it ("window state: Iconic"); empty when it has none.
+QString windowState(const QString& window) {
+    QProcess run;
+    run.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")});
+    if (!run.waitForFinished(10'000)) return {};
+    const QString text = QString::fromUtf8(run.readAllStandardOutput());
+    return text.contains(QStringLiteral("window state:")) ? text.trimmed() : QString();
+}
+
 // The window's place on the screen, as xdotool reads it.
 QRect windowGeometry(const QString& window) {
     QRect rect;
@@ -77,7 +87,8 @@ protected:
         QFile preferences(config + QStringLiteral("/preferences.json"));
         ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
         preferences.write(R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000",
-                              "window.closeToTray": true, "openFile.view": "window"})");
+                              "window.closeToTray": true, "window.tray": true,
+                              "openFile.view": "window"})");
         kstest::FixtureSound song = kstest::soundOf(kstest::AudioFormat::Flac, {{"title", {QStringLiteral("Harbour Lights")}},
                                                                                  {"artist", {QStringLiteral("The Piers")}}});
         song.durationMs = 30'000;
@@ -132,6 +143,14 @@ TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesThe
         const QString popover = visibleWindowNamed(QStringLiteral("^Kestrand tray$"));
         return popover.isEmpty() || !screen.intersects(windowGeometry(popover));
     }, 20s));
+
+    // "Minimise to tray": a minimise hides the window too, rather than leaving it iconic.
+    const QString back = visibleMainWindow();
+    ASSERT_FALSE(back.isEmpty());
+    xdotool({QStringLiteral("windowminimize"), back});
+    EXPECT_TRUE(runUntil([&] { return visibleMainWindow().isEmpty() && !windowState(back).contains(QStringLiteral("Iconic")); }, 20s))
+        << windowState(back).toStdString() << "\n" << running.errors().toStdString();
+    EXPECT_TRUE(running.isRunning());
 
     running.process().terminate();
     EXPECT_EQ(running.exitCode(), 0) << running.errors().toStdString();
