@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace playlist_suggestions {
 
 using kstest::SuggestionServer;
 
@@ -301,6 +302,7 @@ TEST(WebLinks, onlyWebAddressesAreOpened) {
     }
 }
 
+} // namespace playlist_suggestions
 } // namespace
 
 #include "playlist_suggestions_test.moc"
