@@ -145,9 +145,42 @@ TEST_F(BooksScreen, listsTheBookAlbumsAndLeadsWithTheBooksInProgress) {
     EXPECT_EQ(percents, (QStringList{"100%", heard, heard}));
     scene->save(QStringLiteral("books_going"));
 
+    // A music album played as a book from its menu is in progress too, though in no grid.
+    shelf().keep(&world.library(), bookOf(QStringLiteral("Red Harbour")), app::BookPlace{0, 0s, 1.0, false, now + 1s});
+    ASSERT_TRUE(runUntil([&] { return visible(QStringLiteral("continueCard")).size() == 2; }));
+    EXPECT_EQ(visible(QStringLiteral("continueCard")).first()->property("title").toString(), QStringLiteral("Red Harbour"));
+    EXPECT_EQ(books->count(), 12);
+
     // A click on the continue card opens the book's album page.
+    card = visible(QStringLiteral("continueCard")).last();
     scene->click(scene->centreOf(card));
     ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("albumHero")) != nullptr; }, 20s));
+}
+
+TEST_F(BooksScreen, theHomePageContinuesTheBooksInProgressOnly) {
+    ASSERT_NO_FATAL_FAILURE(open(bookFolder(3)));
+    auto* navigator = scene->root()->property("navigator").value<app::ShellNavigator*>();
+    navigator->select(QStringLiteral("home"));
+    settle();
+    // Nothing in progress: no row.
+    EXPECT_EQ(scene->item(QStringLiteral("homeBlock_continue")), nullptr);
+    const ks::TimePoint now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    shelf().add(&world.library(), bookOf(QStringLiteral("Book 02")));
+    const app::Book finished = bookOf(QStringLiteral("Book 03"));
+    shelf().keep(&world.library(), finished, app::BookPlace{1, 5s, 1.0, false, now});
+    shelf().setFinished(finished.id, true);
+    const app::Book going = bookOf(QStringLiteral("<b>One</b> of many"));
+    shelf().keep(&world.library(), going, app::BookPlace{1, 10s, 1.5, false, now});
+    ASSERT_TRUE(runUntil([&] { return visible(QStringLiteral("continueCard")).size() == 1; }));
+    EXPECT_NE(scene->item(QStringLiteral("homeBlock_continue")), nullptr);
+    QQuickItem* card = visible(QStringLiteral("continueCard")).first();
+    EXPECT_EQ(card->property("title").toString(), going.title);
+    settle();
+    scene->save(QStringLiteral("home_continue_listening"));
+
+    // Played to its end elsewhere: the row goes.
+    shelf().setFinished(going.id, true);
+    EXPECT_TRUE(runUntil([&] { return scene->item(QStringLiteral("homeBlock_continue")) == nullptr; }));
 }
 
 TEST_F(BooksScreen, theSortChipChangesTheOrderWithoutReadingTheAlbumsAgain) {
