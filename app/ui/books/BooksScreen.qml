@@ -136,7 +136,7 @@ Item {
                                             height: bookGrid.cells.cellHeight
                                             album: modelData.album
                                             showArtist: true
-                                            glyph: "headphones"
+                                            glyph: "audiobook"
                                             openAlbum: (album) => page.openAlbum(album)
                                             playAlbum: (album) => { if (page.menus) page.menus.playAlbum(album) }
                                             albumMenu: (album, point) => screen.albumMenuAt(album, point)

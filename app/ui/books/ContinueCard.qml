@@ -1,7 +1,7 @@
 import QtQuick
 import Kestrand
 
-// The card of a book in progress: its cover (a book-and-headphones glyph without one), its title,
+// The card of a book in progress: its cover (the audiobook glyph without one), its title,
 // the author and the time left, and the progress over the cover. What a click, the play button
 // and the menu do is the owner's.
 AlbumCard {
@@ -12,7 +12,7 @@ AlbumCard {
     address: entry.address || ""
     title: entry.title || ""
     subtitle: entry.subtitle || ""
-    glyph: "headphones"
+    glyph: "audiobook"
     round: false
 
     BookProgress {

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-namespace playlist_suggestions {
 
 using kstest::SuggestionServer;
 
@@ -302,7 +301,6 @@ TEST(WebLinks, onlyWebAddressesAreOpened) {
     }
 }
 
-} // namespace playlist_suggestions
 } // namespace
 
 #include "playlist_suggestions_test.moc"
