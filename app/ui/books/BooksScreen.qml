@@ -167,6 +167,7 @@ Item {
                                             padTop: 12
                                             padBottom: 24
                                             cardWidth: 168
+                                            glyph: "audiobook"
                                             albums: modelData.albums
                                             showArtist: true
                                             openAlbum: (album) => page.openAlbum(album)
