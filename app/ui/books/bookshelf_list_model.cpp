@@ -340,14 +340,17 @@ QList<FxMenuEntry> BookshelfListModel::markEntries(int index) {
         if (self) self->playMark(index);
     };
     entries.append(play);
-    FxMenuEntry edit;
-    edit.label = QStringLiteral("Edit note…");
-    edit.icon = QStringLiteral("bookmark");
-    const QPointer<LibraryView> view = library_;
-    edit.onTap = [view, shelf, bookId, mark] {
-        if (view) ks::runDetached(editNote(view->context(), shelf, bookId, mark), QStringLiteral("bookmark note not kept: "));
-    };
-    entries.append(edit);
+    // The note's prompt needs the window's library actions; without them the line is left out.
+    if (library_) {
+        FxMenuEntry edit;
+        edit.label = QStringLiteral("Edit note…");
+        edit.icon = QStringLiteral("bookmark");
+        const QPointer<LibraryView> view = library_;
+        edit.onTap = [view, shelf, bookId, mark] {
+            if (view) ks::runDetached(editNote(view->context(), shelf, bookId, mark), QStringLiteral("bookmark note not kept: "));
+        };
+        entries.append(edit);
+    }
     entries.append(FxMenuEntry::dividerLine());
     FxMenuEntry remove;
     remove.label = QStringLiteral("Remove bookmark");
