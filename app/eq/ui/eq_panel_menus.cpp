@@ -1,0 +1,169 @@
+#include "app/eq/ui/eq_panel_menus.h"
+
+#include "app/eq/eq_controller.h"
+#include "app/eq/ui/eq_panel.h"
+
+#include <QVariantMap>
+
+namespace app {
+
+EqPresetsMenuState::EqPresetsMenuState(QObject* parent) : QObject(parent) {}
+
+void EqPresetsMenuState::setPanelState(EqPanelState* panel) {
+    if (panel_ == panel) return;
+    if (panel_) disconnect(panel_, nullptr, this, nullptr);
+    panel_ = panel;
+    if (panel_) connect(panel_, &EqPanelState::changed, this, &EqPresetsMenuState::changed);
+    Q_EMIT panelStateChanged();
+    Q_EMIT changed();
+}
+
+EqController* EqPresetsMenuState::eq() const { return panel_ ? panel_->eq() : nullptr; }
+
+QString EqPresetsMenuState::current() const {
+    const EqController* controller = eq();
+    return controller ? controller->editedProfile().preset() : QString();
+}
+
+QVariantList EqPresetsMenuState::yours() const {
+    const EqController* controller = eq();
+    if (!controller) return {};
+    const QString now = current();
+    QVariantList rows;
+    for (const auto& [name, bands] : controller->userPresets()) {
+        const qsizetype n = bands.size();
+        rows.append(QVariantMap{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("count"), QString::number(n) + (n == 1 ? QStringLiteral(" band") : QStringLiteral(" bands"))},
+            {QStringLiteral("current"), name == now},
+            {QStringLiteral("renaming"), renaming_ && *renaming_ == name},
+        });
+    }
+    return rows;
+}
+
+QVariantList EqPresetsMenuState::builtIn() const {
+    const EqController* controller = eq();
+    if (!controller) return {};
+    const QString now = current();
+    const bool user = controller->isUserPreset(now);
+    QVariantList rows;
+    for (const QString& name : EqController::builtInPresetNames())
+        rows.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("current"), !user && name == now}});
+    return rows;
+}
+
+bool EqPresetsMenuState::emptyNoteShown() const {
+    const EqController* controller = eq();
+    return controller && controller->userPresets().isEmpty() && !newPresetName_;
+}
+
+bool EqPresetsMenuState::canRevert() const {
+    const EqController* controller = eq();
+    return controller && controller->isModified() && controller->presetBands(current()).has_value();
+}
+
+bool EqPresetsMenuState::canSave() const {
+    const EqController* controller = eq();
+    return controller && controller->isUserPreset(current()) && controller->isModified();
+}
+
+QString EqPresetsMenuState::saveTip() const {
+    if (!EqController::builtInPresetNames().contains(current())) return {};
+    return QStringLiteral("Presets that came with the app can't be saved over. Save as new keeps your changes.");
+}
+
+QString EqPresetsMenuState::deletedNote() const {
+    return deleted_ ? QStringLiteral("Deleted \u201C") + deleted_->name + QStringLiteral("\u201D") : QString();
+}
+
+QString EqPresetsMenuState::newName(const EqController& eq) {
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("My preset ") + QString::number(n);
+        if (!eq.presetBands(name)) return name;
+    }
+}
+
+void EqPresetsMenuState::choose(const QString& name) {
+    EqController* controller = eq();
+    if (!controller) return;
+    controller->applyPreset(name);
+    const bool none = controller->isUserPreset(name) && controller->editedBands().isEmpty();
+    panel_->select(none ? -1 : 0);
+    panel_->closeMenu();
+}
+
+void EqPresetsMenuState::startNew() {
+    const EqController* controller = eq();
+    if (!controller) return;
+    newPresetName_ = newName(*controller);
+    Q_EMIT changed();
+}
+
+bool EqPresetsMenuState::saveNamed(const QString& given) {
+    EqController* controller = eq();
+    const QString name = given.trimmed();
+    if (!controller || name.isEmpty()) return true;
+    if (EqController::builtInPresetNames().contains(name)) return false;
+    controller->savePreset(name);
+    newPresetName_.reset();
+    Q_EMIT changed();
+    return true;
+}
+
+void EqPresetsMenuState::cancelNew() {
+    if (!newPresetName_) return;
+    newPresetName_.reset();
+    Q_EMIT changed();
+}
+
+void EqPresetsMenuState::startRename(const QString& name) {
+    renaming_ = name;
+    Q_EMIT changed();
+}
+
+void EqPresetsMenuState::rename(const QString& from, const QString& to) {
+    if (EqController* controller = eq()) controller->renamePreset(from, to);
+    renaming_.reset();
+    Q_EMIT changed();
+}
+
+void EqPresetsMenuState::cancelRename() {
+    if (!renaming_) return;
+    renaming_.reset();
+    Q_EMIT changed();
+}
+
+void EqPresetsMenuState::remove(const QString& name) {
+    EqController* controller = eq();
+    if (!controller || !controller->isUserPreset(name)) return;
+    Deleted gone{name, {}, 0};
+    for (const auto& [kept, bands] : controller->userPresets()) {
+        if (kept == name) {
+            gone.bands = bands;
+            break;
+        }
+        ++gone.place;
+    }
+    if (renaming_ && *renaming_ == name) renaming_.reset();
+    deleted_ = std::move(gone);
+    controller->deletePreset(name);
+    Q_EMIT changed();
+}
+
+void EqPresetsMenuState::undoDelete() {
+    if (!deleted_) return;
+    const Deleted gone = *std::exchange(deleted_, std::nullopt);
+    if (EqController* controller = eq()) controller->restorePreset(gone.name, gone.bands, gone.place);
+    Q_EMIT changed();
+}
+
+void EqPresetsMenuState::revert() {
+    if (EqController* controller = eq(); controller && canRevert()) controller->revert();
+}
+
+void EqPresetsMenuState::save() {
+    if (EqController* controller = eq(); controller && canSave()) controller->savePreset(current());
+}
+
+} // namespace app

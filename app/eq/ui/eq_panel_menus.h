@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/eq/eq_band.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace app {
+
+class EqController;
+class EqPanelState;
+
+// The presets menu of the panel: the user's presets with their rename and delete buttons, the
+// built-in ones, and Revert, Save and Save as new for the edited bands. It lives while the menu
+// is open, so the naming it holds ends with the menu; every preset is the controller's.
+// A deleted preset can be put back from the menu, in its place, while the menu stays open.
+// UI thread only.
+class EqPresetsMenuState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("app/eq/ui/eq_panel.h")
+    Q_PROPERTY(app::EqPanelState* panelState READ panelState WRITE setPanelState NOTIFY panelStateChanged)
+    // [{ name, count, current, renaming }] in the controller's order.
+    Q_PROPERTY(QVariantList yours READ yours NOTIFY changed)
+    // [{ name, current }] in their fixed order.
+    Q_PROPERTY(QVariantList builtIn READ builtIn NOTIFY changed)
+    Q_PROPERTY(bool naming READ naming NOTIFY changed)
+    Q_PROPERTY(QString newPresetName READ newPresetName NOTIFY changed)
+    Q_PROPERTY(QString renaming READ renaming NOTIFY changed)
+    Q_PROPERTY(bool emptyNoteShown READ emptyNoteShown NOTIFY changed)
+    Q_PROPERTY(bool canRevert READ canRevert NOTIFY changed)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+    Q_PROPERTY(QString saveTip READ saveTip NOTIFY changed)
+    // The preset just deleted, which Undo puts back; "" when there is none.
+    Q_PROPERTY(QString deleted READ deleted NOTIFY changed)
+    Q_PROPERTY(QString deletedNote READ deletedNote NOTIFY changed)
+
+public:
+    explicit EqPresetsMenuState(QObject* parent = nullptr);
+
+    EqPanelState* panelState() const { return panel_; }
+    void setPanelState(EqPanelState* panel);
+
+    QVariantList yours() const;
+    QVariantList builtIn() const;
+    bool naming() const { return newPresetName_.has_value(); }
+    QString newPresetName() const { return newPresetName_.value_or(QString()); }
+    QString renaming() const { return renaming_.value_or(QString()); }
+    bool emptyNoteShown() const;
+    bool canRevert() const;
+    bool canSave() const;
+    QString saveTip() const;
+    QString deleted() const { return deleted_ ? deleted_->name : QString(); }
+    QString deletedNote() const;
+
+    // The first of "My preset 1", "My preset 2", … that names no preset.
+    static QString newName(const EqController& eq);
+
+    // Applies the preset, selects its first band (none when the edited layer has none) and
+    // closes the menu.
+    Q_INVOKABLE void choose(const QString& name);
+    Q_INVOKABLE void startNew();
+    // Saves the edited bands under the trimmed name; false when it was refused (a built-in
+    // preset's name), and the field stays for another try.
+    Q_INVOKABLE bool saveNamed(const QString& name);
+    Q_INVOKABLE void cancelNew();
+    Q_INVOKABLE void startRename(const QString& name);
+    Q_INVOKABLE void rename(const QString& from, const QString& to);
+    Q_INVOKABLE void cancelRename();
+    Q_INVOKABLE void remove(const QString& name);
+    Q_INVOKABLE void undoDelete();
+    Q_INVOKABLE void revert();
+    Q_INVOKABLE void save();
+
+Q_SIGNALS:
+    void panelStateChanged();
+    void changed();
+
+private:
+    struct Deleted {
+        QString name;
+        QList<EqBand> bands;
+        int place = 0;
+    };
+
+    EqController* eq() const;
+    QString current() const;
+
+    QPointer<EqPanelState> panel_;
+    std::optional<QString> newPresetName_;
+    std::optional<QString> renaming_;
+    std::optional<Deleted> deleted_;
+};
+
+} // namespace app
