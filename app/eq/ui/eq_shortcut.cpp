@@ -52,18 +52,38 @@ bool EqShortcut::takes(const std::optional<QString>& combo, bool autoRepeat, boo
     return !typing || runsWhileTyping(command, *combo);
 }
 
-void EqShortcut::keyPressEvent(QKeyEvent* event) {
+bool EqShortcut::take(QKeyEvent& event) {
     const AppSettings* appSettings = settings();
     const Keymap keymap = appSettings ? appSettings->keymap() : Keymap();
     const bool typing = window() && ShellKeys::isTyping(window()->activeFocusItem());
-    const std::optional<QString> combo = comboOf(*event);
-    if (!takes(combo, event->isAutoRepeat(), typing, keymap)) {
-        event->ignore();
-        return;
-    }
+    if (!takes(comboOf(event), event.isAutoRepeat(), typing, keymap)) return false;
     // Its keys are taken even without an equalizer, so that they do nothing else.
     if (EqController* eq = controller()) eq->toggle();
-    event->accept();
+    return true;
+}
+
+void EqShortcut::keyPressEvent(QKeyEvent* event) {
+    if (take(*event)) event->accept();
+    else event->ignore();
+}
+
+void EqShortcut::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemSceneChange) {
+        if (root_) root_->removeEventFilter(this);
+        root_ = value.window ? value.window->contentItem() : nullptr;
+        if (root_) root_->installEventFilter(this);
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+bool EqShortcut::eventFilter(QObject* watched, QEvent* event) {
+    // The root sees a key only when nothing under it took it: the content (this item included)
+    // and the overlay's popovers alike.
+    if (watched == root_ && event->type() == QEvent::KeyPress && take(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QQuickItem::eventFilter(watched, event);
 }
 
 } // namespace app

@@ -15,8 +15,10 @@ class AppSettings;
 
 // Wraps the program's content and turns the equalizer on or off on the user's keys for
 // "playback.equalizer", whatever has the focus inside it: it takes the key presses that no
-// control took as they bubble up. It never takes the focus itself, and reads the key map and the
-// controller afresh at every key (through the store tree of its QML context). UI thread only.
+// control took as they bubble up. The popovers and dialogs of its window stand on the window's
+// overlay, beside the content, so it also takes what bubbles up from them to the window's root.
+// It never takes the focus itself, and reads the key map and the controller afresh at every key
+// (through the store tree of its QML context). UI thread only.
 class EqShortcut : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -33,13 +35,19 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // True when the key was the shortcut's (and the equalizer was switched).
+    bool take(QKeyEvent& event);
+
     EqController* controller() const;
     AppSettings* settings() const;
 
     QPointer<EqController> eq_;
     QPointer<AppSettings> settings_;
+    QPointer<QQuickItem> root_;
 };
 
 } // namespace app

@@ -220,6 +220,34 @@ TEST_F(EqAnalyzersLive, SpectrumFramesFollowTheTrackAndClearAfterAPause) {
     EXPECT_NEAR(double(std::max_element(levels.begin(), levels.end()) - levels.begin()), gridIndexNear(440), 1.0);
     EXPECT_FALSE(spectrum.over()) << "a quiet tone through a flat equalizer does not clip";
 
+    // Boosted by 24 dB at its own frequency with no preamp cut, the tone (about 21 dB under full
+    // scale in each channel) goes about 3 dB over: the note's value, and red marks at the tone's
+    // frequencies.
+    app::EqController& controller = eq();
+    controller.setOn(true);
+    controller.setPreampAuto(false);
+    controller.setPreampDb(0);
+    while (!controller.editedBands().isEmpty()) controller.removeBand(0);
+    app::EqBand boost;
+    boost.freq = 440;
+    boost.gain = 24;
+    controller.addBand(boost);
+    ASSERT_TRUE(kstest::runUntil([&] {
+        spectrum.tick(elapsed += 33'000);
+        return spectrum.over().has_value();
+    }, std::chrono::seconds(10)));
+    EXPECT_GT(*spectrum.over(), 2.0);
+    EXPECT_LT(*spectrum.over(), 4.5);
+    ASSERT_TRUE(spectrum.overlay());
+    EXPECT_GT((*spectrum.overlay())[gridIndexNear(440)], 0.5);
+    EXPECT_EQ((*spectrum.overlay())[gridIndexNear(5000)], 0.0);
+    // Off again: no tap, no clip test, and the note lapses 1.5 s of frames later.
+    controller.setOn(false);
+    const qint64 offAt = elapsed;
+    while (spectrum.over() && elapsed - offAt < 3'000'000) spectrum.tick(elapsed += 33'000);
+    EXPECT_FALSE(spectrum.over());
+    EXPECT_GE(elapsed - offAt, 1'400'000);
+
     // Paused, the frames measure silence, and within a fifth of a second the spectrum is gone
     // and the ticker stopped.
     run(service().pause());

@@ -43,7 +43,10 @@ import QtQuick
 import Kestrand
 Rectangle {
     color: "#16151a"
-    EqBarButton { x: 560; y: 740 }
+    EqShortcut {
+        anchors.fill: parent
+        EqBarButton { x: 560; y: 740 }
+    }
 }
 )"), QSize(1100, 800));
     QQuickItem* button = scene.item(QStringLiteral("eqBarButton"));
@@ -69,8 +72,19 @@ Rectangle {
     scene.click(scene.centreOf(button));
     ASSERT_TRUE(kstest::runUntil([&] { return popover.isOpen() && scene.item(QStringLiteral("eqPanel")) != nullptr; }));
     EXPECT_EQ(popover.anchor(), button);
+    ASSERT_TRUE(kstest::runUntil([&] { return scene.window().activeFocusItem() != nullptr; }));
     ASSERT_TRUE(scene.waitForFrame());
     scene.save(QStringLiteral("eq_bar_button_opened"));
+
+    // The popover stands on the window's overlay, beside the content: the shortcut works there too.
+    ASSERT_TRUE(world.eq.on());
+    scene.keyClick(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(world.eq.on()) << "no keys for the command now";
+    kstest::runTask(settings.setKeymap({}));
+    scene.keyClick(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(world.eq.on());
+    scene.keyClick(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(world.eq.on());
     popover.closeInApp();
     EXPECT_FALSE(popover.isOpen());
 
