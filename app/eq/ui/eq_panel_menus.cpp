@@ -2,7 +2,9 @@
 
 #include "app/eq/eq_controller.h"
 #include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/eq_tokens.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 namespace app {
@@ -164,6 +166,54 @@ void EqPresetsMenuState::revert() {
 
 void EqPresetsMenuState::save() {
     if (EqController* controller = eq(); controller && canSave()) controller->savePreset(current());
+}
+
+EqOutputsMenuState::EqOutputsMenuState(QObject* parent) : QObject(parent) {}
+
+void EqOutputsMenuState::setPanelState(EqPanelState* panel) {
+    if (panel_ == panel) return;
+    if (panel_) disconnect(panel_, nullptr, this, nullptr);
+    panel_ = panel;
+    if (panel_) connect(panel_, &EqPanelState::changed, this, &EqOutputsMenuState::changed);
+    Q_EMIT panelStateChanged();
+    Q_EMIT changed();
+}
+
+QString EqOutputsMenuState::detailOf(const EqController& eq, const EqOutput& output) {
+    const EqProfile& profile = eq.profileFor(output.id);
+    const std::optional<QList<EqBand>> preset = eq.presetBands(profile.preset());
+    const bool modified = !preset || *preset != profile.bands();
+    QStringList parts{eqOutputKindText(output.kind), profile.preset() + (modified ? QStringLiteral(", modified") : QString())};
+    if (profile.correction()) parts << QStringLiteral("Correction: ") + profile.correction()->model;
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QVariantList EqOutputsMenuState::rows() const {
+    const EqController* eq = panel_ ? panel_->eq() : nullptr;
+    if (!eq) return {};
+    QVariantList rows;
+    for (const EqOutput& output : eq->outputs()) {
+        const bool editing = output.id == eq->editing().id;
+        const QString button = editing ? QStringLiteral("Editing") : QStringLiteral("Edit");
+        rows.append(QVariantMap{
+            {QStringLiteral("id"), output.id},
+            {QStringLiteral("name"), output.name},
+            {QStringLiteral("glyph"), eqOutputGlyph(output.kind)},
+            {QStringLiteral("inUse"), output.id == eq->inUse().id},
+            {QStringLiteral("editing"), editing},
+            {QStringLiteral("detail"), detailOf(*eq, output)},
+            {QStringLiteral("button"), button},
+            {QStringLiteral("buttonLabel"), button + QLatin1Char(' ') + output.name + QStringLiteral(" profile")},
+        });
+    }
+    return rows;
+}
+
+void EqOutputsMenuState::edit(const QString& outputId) {
+    EqController* eq = panel_ ? panel_->eq() : nullptr;
+    if (!eq) return;
+    if (outputId != eq->editing().id) eq->editOutput(outputId);
+    panel_->closeMenu();
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/eq/eq_band.h"
+#include "app/eq/eq_output.h"
 
 #include <QList>
 #include <QObject>
@@ -96,6 +97,39 @@ private:
     std::optional<QString> newPresetName_;
     std::optional<QString> renaming_;
     std::optional<Deleted> deleted_;
+};
+
+// The outputs menu of the panel: every output the equalizer knows, the one in use first, with
+// what its profile holds, and the button that makes the panel edit that output's profile.
+// UI thread only.
+class EqOutputsMenuState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("app/eq/ui/eq_panel.h")
+    Q_PROPERTY(app::EqPanelState* panelState READ panelState WRITE setPanelState NOTIFY panelStateChanged)
+    // [{ id, name, glyph, inUse, editing, detail, button, buttonLabel }] in the controller's order.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+
+public:
+    explicit EqOutputsMenuState(QObject* parent = nullptr);
+
+    EqPanelState* panelState() const { return panel_; }
+    void setPanelState(EqPanelState* panel);
+    QVariantList rows() const;
+
+    // The line under an output's name: its kind, its preset (", modified" when the bands are not
+    // the preset's) and its correction, joined by " · ".
+    static QString detailOf(const EqController& eq, const EqOutput& output);
+
+    // Edits that output's profile (unless it is already the edited one) and closes the menu.
+    Q_INVOKABLE void edit(const QString& outputId);
+
+Q_SIGNALS:
+    void panelStateChanged();
+    void changed();
+
+private:
+    QPointer<EqPanelState> panel_;
 };
 
 } // namespace app

@@ -186,6 +186,32 @@ QString eqGlyph(const QString& name) {
     return glyphs.value(name);
 }
 
+QString eqOutputGlyph(EqOutputKind kind) {
+    switch (kind) {
+    case EqOutputKind::headphones: return QStringLiteral("headphones");
+    case EqOutputKind::builtIn: return QStringLiteral("laptop");
+    case EqOutputKind::bluetooth: return QStringLiteral("earbuds");
+    case EqOutputKind::hdmi: return QStringLiteral("monitor");
+    case EqOutputKind::speakers:
+    case EqOutputKind::usb:
+    case EqOutputKind::other: break;
+    }
+    return QStringLiteral("speaker");
+}
+
+QString eqOutputKindText(EqOutputKind kind) {
+    switch (kind) {
+    case EqOutputKind::headphones: return QStringLiteral("Wired headphones");
+    case EqOutputKind::speakers: return QStringLiteral("Speakers");
+    case EqOutputKind::builtIn: return QStringLiteral("Built-in");
+    case EqOutputKind::bluetooth: return QStringLiteral("Bluetooth");
+    case EqOutputKind::usb: return QStringLiteral("USB");
+    case EqOutputKind::hdmi: return QStringLiteral("HDMI");
+    case EqOutputKind::other: break;
+    }
+    return QStringLiteral("Output");
+}
+
 EqTokens::EqTokens(QObject* parent) : QObject(parent) { FxFonts::ensureLoaded(); }
 
 QFont EqTokens::font(double size, int weight, bool mono, double tracking) const {
