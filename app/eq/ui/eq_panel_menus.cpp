@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace app {
 
 EqPresetsMenuState::EqPresetsMenuState(QObject* parent) : QObject(parent) {}
@@ -213,6 +215,114 @@ void EqOutputsMenuState::edit(const QString& outputId) {
     EqController* eq = panel_ ? panel_->eq() : nullptr;
     if (!eq) return;
     if (outputId != eq->editing().id) eq->editOutput(outputId);
+    panel_->closeMenu();
+}
+
+EqShapeMenuState::EqShapeMenuState(QObject* parent) : QObject(parent) {}
+
+void EqShapeMenuState::setPanelState(EqPanelState* panel) {
+    if (panel_ == panel) return;
+    if (panel_) disconnect(panel_, nullptr, this, nullptr);
+    panel_ = panel;
+    if (panel_) {
+        connect(panel_, &EqPanelState::changed, this, &EqShapeMenuState::changed);
+        connect(panel_, &EqPanelState::inputsChanged, this, &EqShapeMenuState::changed);
+    }
+    Q_EMIT panelStateChanged();
+    Q_EMIT changed();
+}
+
+int EqShapeMenuState::band() const {
+    if (!panel_) return -1;
+    const int index = panel_->shapeBand();
+    return index >= 0 && index < panel_->bandCount() ? index : -1;
+}
+
+std::optional<EqBand> EqShapeMenuState::current() const {
+    const int index = band();
+    if (index < 0) return std::nullopt;
+    return panel_->bands()[index];
+}
+
+QString EqShapeMenuState::title() const { return QStringLiteral("Band ") + QString::number(band() + 1); }
+
+QVariantList EqShapeMenuState::shapes() const {
+    const std::optional<EqBand> now = current();
+    QVariantList rows;
+    for (EqShape shape : {EqShape::bell, EqShape::lowShelf, EqShape::highShelf, EqShape::tilt, EqShape::lowCut,
+                          EqShape::highCut, EqShape::bandPass, EqShape::notch})
+        rows.append(QVariantMap{{QStringLiteral("shape"), int(shape)},
+                                {QStringLiteral("label"), labelOf(shape)},
+                                {QStringLiteral("current"), now && now->shape == shape}});
+    return rows;
+}
+
+bool EqShapeMenuState::slopeActive() const {
+    const std::optional<EqBand> now = current();
+    return now && eqIsCut(now->shape);
+}
+
+int EqShapeMenuState::slope() const {
+    const std::optional<EqBand> now = current();
+    return now ? int(now->slope) : 12;
+}
+
+QString EqShapeMenuState::soloText() const {
+    return panel_ && panel_->soloOn() && panel_->soloIndex() == band() ? QStringLiteral("Stop solo")
+                                                                       : QStringLiteral("Solo this band");
+}
+
+QString EqShapeMenuState::onText() const {
+    const std::optional<EqBand> now = current();
+    return now && !now->on ? QStringLiteral("Turn band on") : QStringLiteral("Turn band off");
+}
+
+QPointF EqShapeMenuState::placement(const EqBand& band, QSizeF plot, double range) {
+    const double x = std::clamp(eqX(band.freq, plot.width()) + 22, 4.0, std::max(4.0, plot.width() - 224));
+    const double db = eqHasGain(band.shape) ? band.gain : 0.0;
+    const double y = std::clamp(eqY(db, range, plot.height()) - 20, 4.0, 30.0);
+    return {x, y};
+}
+
+QPointF EqShapeMenuState::at() const {
+    const std::optional<EqBand> now = current();
+    if (!now) return {4, 4};
+    return placement(*now, panel_->plotSize(), panel_->range());
+}
+
+void EqShapeMenuState::setShape(int shape) {
+    std::optional<EqBand> now = current();
+    if (!now || shape < int(EqShape::bell) || shape > int(EqShape::notch)) return;
+    now->shape = EqShape(shape);
+    panel_->setBand(band(), *now);
+}
+
+void EqShapeMenuState::setSlope(int slope) {
+    std::optional<EqBand> now = current();
+    if (!now || !eqIsCut(now->shape)) return;
+    now->slope = slope;
+    panel_->setBand(band(), *now);
+}
+
+void EqShapeMenuState::toggleSolo() {
+    const int index = band();
+    if (index < 0) return;
+    panel_->toggleSolo(index);
+    panel_->closeMenu();
+}
+
+void EqShapeMenuState::toggleOn() {
+    std::optional<EqBand> now = current();
+    if (!now) return;
+    now->on = !now->on;
+    panel_->setBand(band(), *now);
+    panel_->closeMenu();
+}
+
+void EqShapeMenuState::remove() {
+    const int index = band();
+    if (index < 0) return;
+    panel_->deleteBand(index);
     panel_->closeMenu();
 }
 

@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QSizeF>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -129,6 +131,62 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QPointer<EqPanelState> panel_;
+};
+
+// The shape menu of one band, beside its point on the plot: the band's shape, its cut slope,
+// solo, on and off, and delete. It reads the band afresh for each step. UI thread only.
+class EqShapeMenuState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("app/eq/ui/eq_panel.h")
+    Q_PROPERTY(app::EqPanelState* panelState READ panelState WRITE setPanelState NOTIFY panelStateChanged)
+    Q_PROPERTY(int band READ band NOTIFY changed) // -1 while no band of the edited layer is addressed
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    // [{ shape, label, current }] in menu order.
+    Q_PROPERTY(QVariantList shapes READ shapes NOTIFY changed)
+    Q_PROPERTY(bool slopeActive READ slopeActive NOTIFY changed)
+    Q_PROPERTY(int slope READ slope NOTIFY changed)
+    Q_PROPERTY(QString soloText READ soloText NOTIFY changed)
+    Q_PROPERTY(QString onText READ onText NOTIFY changed)
+    // Where the menu's top-left corner stands in the plot.
+    Q_PROPERTY(QPointF at READ at NOTIFY changed)
+
+public:
+    static constexpr double width = 220;
+
+    explicit EqShapeMenuState(QObject* parent = nullptr);
+
+    EqPanelState* panelState() const { return panel_; }
+    void setPanelState(EqPanelState* panel);
+
+    int band() const;
+    QString title() const;
+    QVariantList shapes() const;
+    bool slopeActive() const;
+    int slope() const;
+    QString soloText() const;
+    QString onText() const;
+    QPointF at() const;
+
+    // The menu's top-left corner in a plot of that size and half-range for the band: 22 right
+    // of its frequency, kept within 4 … width − 224; 20 above its point (at 0 dB for shapes
+    // without a gain), kept within 4 … 30.
+    static QPointF placement(const EqBand& band, QSizeF plot, double range);
+
+    Q_INVOKABLE void setShape(int shape);
+    Q_INVOKABLE void setSlope(int slope);
+    Q_INVOKABLE void toggleSolo();
+    Q_INVOKABLE void toggleOn();
+    Q_INVOKABLE void remove();
+
+Q_SIGNALS:
+    void panelStateChanged();
+    void changed();
+
+private:
+    std::optional<EqBand> current() const;
+
     QPointer<EqPanelState> panel_;
 };
 
