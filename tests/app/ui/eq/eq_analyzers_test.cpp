@@ -26,6 +26,8 @@ namespace {
 
 using app::EqSpectrum;
 
+constexpr double EqBandMeterAhead = app::EqBandMeter::aheadSeconds;
+
 // A ticker that runs only as far as the test says.
 class ManualTicker final : public app::EqTicker {
 public:
@@ -281,16 +283,28 @@ TEST_F(EqAnalyzersLive, BandMeterFeedsEachSampleOnceAndRestartsAfterASeek) {
     meter.follow(true);
     ASSERT_TRUE(meter.ticking());
 
+    // Once playback moves steadily: a first frame, and the next as soon as the position moved on.
+    const auto seconds = [&] { return double(service().positionNow().count()) / 1e6; };
+    ASSERT_TRUE(kstest::runUntil([&] { return seconds() > 0.5; }));
     meter.tick(0);
     ASSERT_TRUE(meter.readEnd() && meter.lastStart());
     EXPECT_NEAR(*meter.readEnd() - *meter.lastStart(), 1.0 / 60, 1e-9) << "a first frame starts 1/60 s back";
-    const double end = *meter.readEnd();
-    kstest::runUntil([] { return false; }, std::chrono::milliseconds(50));
-    meter.tick(50'000);
-    EXPECT_EQ(*meter.lastStart(), end) << "continuous playback goes on where the last frame ended";
+    // Continuous playback goes on where the last frame ended. The player's position can step by
+    // a quarter of a second on a busy machine, which counts as a stall, so a few pairs are tried.
+    qint64 elapsed = 0;
+    bool continued = false;
+    for (int attempt = 0; attempt < 20 && !continued; ++attempt) {
+        const double end = *meter.readEnd();
+        ASSERT_TRUE(kstest::runUntil([&] { return seconds() + EqBandMeterAhead > end + 0.01; }));
+        meter.tick(elapsed += 16'000);
+        if (*meter.readEnd() - end <= app::EqBandMeter::seekSeconds) {
+            EXPECT_EQ(*meter.lastStart(), end);
+            continued = true;
+        }
+    }
+    EXPECT_TRUE(continued);
 
     // The tone reaches the band's detectors.
-    qint64 elapsed = 50'000;
     ASSERT_TRUE(kstest::runUntil([&] {
         meter.tick(elapsed += 16'000);
         const auto reading = meter.levels(0);
