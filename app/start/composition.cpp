@@ -31,6 +31,9 @@
 #include "app/eq/eq_output_watcher.h"
 #include "app/eq/eq_track_scan.h"
 #include "app/eq/mevik_eq_sink.h"
+#include "app/eq/ui/eq_band_meter.h"
+#include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/eq_spectrum.h"
 #include "app/playback/book_player.h"
 #include "app/playback/loudness_scan.h"
 #include "app/playback/loudness_store.h"
@@ -303,6 +306,14 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
         eqWatcher_ = co_await std::move(watching);
     }
     eqController_ = std::make_unique<EqController>(preferences, EqCapabilities::probe(), *eqEngine_, *eqWatcher_);
+    // Every equalizer panel shown from now on measures the playing track's spectrum and the
+    // movement of its dynamic bands.
+    EqPanelState::spectrumMaker = [](PlayerService& player, EqController& eq) -> std::unique_ptr<EqPanelAnalyzer> {
+        return std::make_unique<EqSpectrum>(player, eq);
+    };
+    EqPanelState::meterMaker = [](PlayerService& player, EqController& eq) -> std::unique_ptr<EqPanelAnalyzer> {
+        return std::make_unique<EqBandMeter>(player, eq);
+    };
     ran(3);
 
     // 4, 5. The player and its levelling.
