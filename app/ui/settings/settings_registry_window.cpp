@@ -420,6 +420,24 @@ SettingGroup openFileGroup(const SettingsRunFacts& facts) {
                        QStringLiteral("What happens when you open a song from outside Kestrand."), rows);
 }
 
+SettingGroup trayGroup() {
+    SettingRowPtr minimise = settingSwitch(
+        {.id = QStringLiteral("window.tray"), .label = QStringLiteral("Minimise to tray"),
+         .desc = QStringLiteral("Minimising hides the window. Click its icon in the notification area to bring it back."),
+         .keywords = searchWords({"tray", "system tray", "notification area", "menu bar", "taskbar", "dock", "hide",
+                                  "background", "minimize"})},
+        &AppSettings::minimiseToTray, &AppSettings::setMinimiseToTray, false);
+    SettingRowPtr close = settingSwitch(
+        {.id = QStringLiteral("window.closeToTray"), .label = QStringLiteral("Close to tray"),
+         .desc = QStringLiteral("Closing the window keeps the music playing. Quit from its icon in the notification area."),
+         .keywords = searchWords({"tray", "system tray", "notification area", "menu bar", "close", "quit", "exit", "dock",
+                                  "hide", "background", "keep playing"})},
+        &AppSettings::closeToTray, &AppSettings::setCloseToTray, false);
+    return titledGroup(QStringLiteral("tray"), QStringLiteral("Tray"),
+                       QStringLiteral("Keep the music going from the notification area instead of the taskbar."),
+                       {minimise, close});
+}
+
 SettingGroup startupGroup(const SettingsRunFacts& facts) {
     const bool tray = facts.trayRunning;
     SettingRowPtr minimised = settingSwitch(
@@ -461,6 +479,9 @@ SettingPageDef windowPage(const SettingsRunFacts& facts) {
     };
     if (facts.secondWindows) groups.append(miniGroup(facts));
     if (facts.secondWindows || facts.installedCopy) groups.append(openFileGroup(facts));
+    // The icon shows only while one of the group's switches is on, so the group follows whether
+    // the desktop has a notification area at all; otherwise neither switch could ever be reached.
+    if (facts.trayRunning) groups.append(trayGroup());
     groups.append(startupGroup(facts));
     return SettingPageDef{.page = SettingsPage::window,
                           .title = QStringLiteral("Window"),

@@ -222,14 +222,14 @@ TEST(SettingsPages, thePagesComeInTheirOrderAndTheWindowPageFollowsTheFactsOfThe
                              QStringLiteral("views"),    QStringLiteral("playbar"),        QStringLiteral("playbarButtons"),
                              QStringLiteral("analyzer")};
     const Case cases[] = {
-        {"no second windows, not installed", false, 2, false, always + QStringList{QStringLiteral("startup")}, {}, {}},
+        {"no second windows, not installed", false, 2, false, always + QStringList{QStringLiteral("tray"), QStringLiteral("startup")}, {}, {}},
         {"no second windows, installed", false, 2, true,
-         always + QStringList{QStringLiteral("openFile"), QStringLiteral("startup")}, {QStringLiteral("shell.openWith")}, {}},
+         always + QStringList{QStringLiteral("openFile"), QStringLiteral("tray"), QStringLiteral("startup")}, {QStringLiteral("shell.openWith")}, {}},
         {"second windows, one display", true, 1, false,
-         always + QStringList{QStringLiteral("mini"), QStringLiteral("openFile"), QStringLiteral("startup")},
+         always + QStringList{QStringLiteral("mini"), QStringLiteral("openFile"), QStringLiteral("tray"), QStringLiteral("startup")},
          {QStringLiteral("openFile.view")}, QStringLiteral("Pick the corner it appears at.")},
         {"second windows, two displays, installed", true, 2, true,
-         always + QStringList{QStringLiteral("mini"), QStringLiteral("openFile"), QStringLiteral("startup")},
+         always + QStringList{QStringLiteral("mini"), QStringLiteral("openFile"), QStringLiteral("tray"), QStringLiteral("startup")},
          {QStringLiteral("shell.openWith"), QStringLiteral("openFile.view")},
          QStringLiteral("Pick a corner, then the screen it appears on.")},
     };
@@ -253,6 +253,14 @@ TEST(SettingsPages, thePagesComeInTheirOrderAndTheWindowPageFollowsTheFactsOfThe
         // "Launch at startup" can be switched only by an installed copy.
         const SettingRowDef& launch = *findSettingRow(pages, QStringLiteral("startup.launch"))->row;
         EXPECT_EQ(launch.blocked(world.settings).has_value(), !c.installed);
+    }
+    {
+        SCOPED_TRACE("no notification area");
+        SettingsRunFacts facts = everyFact();
+        facts.trayRunning = false;
+        const QStringList groups = groupIds(registryPageOf(pagesWith(facts, world.context()), SettingsPage::window));
+        EXPECT_FALSE(groups.contains(QStringLiteral("tray")));
+        EXPECT_TRUE(groups.contains(QStringLiteral("startup")));
     }
 }
 
