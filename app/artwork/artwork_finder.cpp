@@ -3,6 +3,7 @@
 #include "app/artwork/user_agent.h"
 
 #include "app/artwork/fold_name.h"
+#include "app/artwork/name_match.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QPointer>
@@ -188,6 +189,47 @@ void ArtworkFinder::close() {
     if (apple_) apple_->close();
     if (youTubeMusic_) youTubeMusic_->close();
     if (spotify_) spotify_->close();
+}
+
+QCoro::Task<std::optional<ArtistHit>> ArtworkFinder::artistNamed(QString name) {
+    KeptTasks<std::optional<ArtistHit>>::Compute lookUp = [this, name] { return lookUpArtist(name.trimmed()); };
+    co_return co_await artistsNamed_.kept(foldName(name), std::move(lookUp));
+}
+
+QCoro::Task<std::optional<ArtistHit>> ArtworkFinder::lookUpArtist(QString name) {
+    const MusicBrainzArt::Query query{{QStringLiteral("query"), QStringLiteral("artist:") + phrase(name)},
+                                      {QStringLiteral("limit"), QStringLiteral("5")}};
+    const nlohmann::json answer = co_await musicBrainz_->musicBrainz(QStringLiteral("artist"), query);
+    for (const ArtistHit& hit : rankArtists(answer, name))
+        if (hit.grade == valueOf(NameMatch::exact)) co_return hit;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ReleaseGroupPick>> ArtworkFinder::bestAlbumOf(QString artistId) {
+    const MusicBrainzArt::Query query{{QStringLiteral("artist"), artistId},
+                                      {QStringLiteral("type"), QStringLiteral("album")},
+                                      {QStringLiteral("inc"), QStringLiteral("ratings")},
+                                      {QStringLiteral("limit"), QStringLiteral("100")}};
+    const nlohmann::json answer = co_await musicBrainz_->musicBrainz(QStringLiteral("release-group"), query);
+    co_return bestStudioAlbum(answer);
+}
+
+QCoro::Task<ReleaseTracks> ArtworkFinder::releaseTracks(QString releaseGroupId) {
+    const MusicBrainzArt::Query query{{QStringLiteral("release-group"), releaseGroupId},
+                                      {QStringLiteral("status"), QStringLiteral("official")},
+                                      {QStringLiteral("inc"), QStringLiteral("recordings")},
+                                      {QStringLiteral("limit"), QStringLiteral("25")}};
+    const nlohmann::json answer = co_await musicBrainz_->musicBrainz(QStringLiteral("release"), query);
+    co_return releaseTracksOf(answer);
+}
+
+QCoro::Task<QList<ReleaseLink>> ArtworkFinder::releaseLinks(QString releaseGroupId) {
+    const MusicBrainzArt::Query query{{QStringLiteral("release-group"), releaseGroupId},
+                                      {QStringLiteral("status"), QStringLiteral("official")},
+                                      {QStringLiteral("inc"), QStringLiteral("url-rels")},
+                                      {QStringLiteral("limit"), QStringLiteral("100")}};
+    const nlohmann::json answer = co_await musicBrainz_->musicBrainz(QStringLiteral("release"), query);
+    co_return releaseLinksOf(answer);
 }
 
 } // namespace app

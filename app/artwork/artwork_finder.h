@@ -4,6 +4,9 @@
 #include "app/artwork/artwork_http.h"
 #include "app/artwork/artwork_search.h"
 #include "app/artwork/artwork_services.h"
+#include "app/artwork/kept_tasks.h"
+#include "app/artwork/music_brainz_hits.h"
+#include "app/artwork/music_brainz_releases.h"
 #include "app/artwork/music_brainz_art.h"
 #include "app/artwork/picture_fetch.h"
 #include "app/artwork/spotify_art.h"
@@ -65,6 +68,17 @@ public:
     static QString artistKey(const QString& artist);
     static QString backgroundKey(const QString& artist);
 
+    // MusicBrainz lookups for the suggestions; they fail with ArtworkSearchError.
+    // The artist whose name matches exactly, the best such hit of a search; none without one.
+    // Kept per folded name while it does not fail.
+    QCoro::Task<std::optional<ArtistHit>> artistNamed(QString name);
+    // The artist's studio album with most rating votes, as (release-group id, title).
+    QCoro::Task<std::optional<ReleaseGroupPick>> bestAlbumOf(QString artistId);
+    // The tracks of the release group's earliest dated official release.
+    QCoro::Task<ReleaseTracks> releaseTracks(QString releaseGroupId);
+    // The addresses that the release group's official releases link to.
+    QCoro::Task<QList<ReleaseLink>> releaseLinks(QString releaseGroupId);
+
 private:
     using Run = std::function<QCoro::Task<ArtworkCandidates>()>;
 
@@ -73,6 +87,7 @@ private:
     QCoro::Task<ArtworkCandidates> spotifyPaused(Run run, std::shared_ptr<ArtworkStop> stop);
     std::unique_ptr<ArtworkSearch> made(QList<ArtworkPart> parts, std::shared_ptr<ArtworkStop> stop);
     void report(const ArtworkSearch& search);
+    QCoro::Task<std::optional<ArtistHit>> lookUpArtist(QString name);
 
     ArtworkServices services_;
     ks::Clock& clock_;
@@ -88,6 +103,7 @@ private:
     std::optional<qint64> spotifyPausedUntilMs_;
     int spotifyFailures_ = 0;
     bool closed_ = false;
+    KeptTasks<std::optional<ArtistHit>> artistsNamed_;
 };
 
 } // namespace app

@@ -45,8 +45,8 @@
 #include "app/playback/preview_player.h"
 #include "app/artwork/artwork_finder.h"
 #include "app/artwork/hidden_browser.h"
-#include "app/suggestions/itunes_previews.h"
-#include "app/suggestions/listen_brainz_suggestions.h"
+#include "app/suggestions/apple_previews.h"
+#include "app/suggestions/suggestion_finder.h"
 #include "app/playback/queue_persistence.h"
 #include "app/playback/saved_volume.h"
 #include "app/playback/system_media_controls.h"
@@ -59,6 +59,7 @@
 #include "app/scrobble/play_counter.h"
 #include "app/state/app_settings.h"
 #include "app/sources/app_state.h"
+#include "app/start/similar_in_library.h"
 #include "app/smart/smart_playlists.h"
 #include "app/state/artist_backgrounds.h"
 #include "app/state/artist_splits.h"
@@ -638,8 +639,25 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     if (settings.findArtworkOnline() && settings.findArtworkOnSpotify())
         ks::runDetached(HiddenBrowser::sweep(), QStringLiteral("hidden browser sweep: "));
     ran(48);
-    waits(49);
-    waits(50);
+    // 49. The suggestion finder over the artwork finder; the user's ListenBrainz token follows the
+    // scrobbler's (none while ListenBrainz refuses it).
+    suggestionFinder_ = std::make_unique<SuggestionFinder>(*artworkFinder_, SuggestionHosts{},
+                                                           inputs_.scrobbleHosts.listenBrainzSuggestionToken,
+                                                           ks::Clock::system());
+    SuggestionFinder* suggestions = suggestionFinder_.get();
+    ListenBrainzScrobbler* scrobbler = listenBrainz_.get();
+    const auto followToken = [suggestions, scrobbler] { suggestions->setPersonToken(scrobbler->token()); };
+    followToken();
+    connect(scrobbler, &ScrobbleService::changed, suggestions, followToken);
+    ran(49);
+    // 50. Radio mixes add similar artists of the library while "radio.online" is on.
+    player.similarArtists = [this](QString name, ks::LibraryFilter libraries) {
+        CombinedBackend* library = appState_ ? appState_->library() : nullptr;
+        return similarInLibrary(settings_->radioOnline(), QPointer<SuggestionFinder>(suggestionFinder_.get()),
+                                QPointer<ks::MusicBackend>(library), appState_ ? appState_->libraryVersion() : 0,
+                                std::move(name), std::move(libraries));
+    };
+    ran(50);
     // 51. The covers of the current and next tracks, held decoded for every now-playing view.
     // The app state is not made for it: until a reader makes it, nothing plays.
     nowPlayingArt_ = std::make_unique<NowPlayingArt>(
@@ -905,13 +923,9 @@ void Composition::buildTree() {
     });
     tree.give(QStringLiteral("SavedRadios"), savedRadios_.get());
     tree.give(QStringLiteral("ArtworkFinder"), artworkFinder_.get());
-    tree.create(QStringLiteral("SuggestionFinder"), [] {
-        SuggestionServices services;
-        services.userAgent = programUserAgent();
-        return new ListenBrainzSuggestions(std::move(services), ks::Clock::system());
-    });
-    tree.create(QStringLiteral("ApplePreviews"), [] {
-        return new ItunesPreviews(QUrl(QStringLiteral("https://itunes.apple.com")), programUserAgent());
+    tree.give(QStringLiteral("SuggestionFinder"), suggestionFinder_.get());
+    tree.create(QStringLiteral("ApplePreviews"), [this] {
+        return new ApplePreviews(ArtworkServices().appleSearch, *appleLimiter_);
     });
     tree.create(QStringLiteral("PreviewPlayer"), [this] { return new PreviewPlayer(*player_); });
     if (miniPlayer_) tree.give(QStringLiteral("MiniPlayer"), miniPlayer_.get());

@@ -40,6 +40,7 @@ class MevikEqSink;
 class AppState;
 class ArtistBackgrounds;
 class ArtworkFinder;
+class SuggestionFinder;
 class WindowLimiter;
 class ArtistPhotos;
 class ArtistsIndexStore;
@@ -272,6 +273,7 @@ private:
     std::unique_ptr<SavedRadios> savedRadios_;
     std::unique_ptr<WindowLimiter> appleLimiter_; // shared by the Apple searches, before the finder that uses it
     std::unique_ptr<ArtworkFinder> artworkFinder_;
+    std::unique_ptr<SuggestionFinder> suggestionFinder_; // after the artwork finder it asks
     std::unique_ptr<NowPlayingArt> nowPlayingArt_;
     std::unique_ptr<TurnedOff> turnedOff_;
     std::unique_ptr<ArtistSplits> splits_;

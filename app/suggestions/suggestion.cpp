@@ -14,19 +14,30 @@ void putText(nlohmann::ordered_json& json, const char* key, const std::optional<
     if (value) json[key] = value->toStdString();
 }
 
-} // namespace
+// The MusicBrainz web site, whose pages the suggestions link to.
+const char* const musicBrainzWebHost = "musicbrainz.org";
 
-QUrl Suggestion::artistPage() const {
-    QUrl url(QStringLiteral("https://musicbrainz.org"));
-    url.setPath(QStringLiteral("/artist/") + artistId);
+QUrl musicBrainzPage(const char* kind, const QString& id) {
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QString::fromLatin1(musicBrainzWebHost));
+    url.setPath(QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id)),
+                QUrl::TolerantMode);
     return url;
 }
 
+} // namespace
+
+QUrl Suggestion::artistPage() const { return musicBrainzPage("artist", artistId); }
+
 std::optional<QUrl> Suggestion::albumPage() const {
     if (!releaseGroupId || releaseGroupId->isEmpty()) return std::nullopt;
-    QUrl url(QStringLiteral("https://musicbrainz.org"));
-    url.setPath(QStringLiteral("/release-group/") + *releaseGroupId);
-    return url;
+    return musicBrainzPage("release-group", *releaseGroupId);
+}
+
+QString Suggestion::searchQuery() const {
+    if (!albumTitle || albumTitle->isEmpty()) return name;
+    return name + QLatin1Char(' ') + *albumTitle;
 }
 
 nlohmann::ordered_json Suggestion::toJson() const {
@@ -48,38 +59,6 @@ Suggestion Suggestion::fromJson(const nlohmann::json& json) {
     made.releaseGroupId = textAt(json, "releaseGroupId");
     made.coverUrl = textAt(json, "coverUrl");
     return made;
-}
-
-const QList<ListenService>& listenServices() {
-    static const QList<ListenService> all = {ListenService::spotify, ListenService::tidal, ListenService::appleMusic,
-                                             ListenService::youtubeMusic};
-    return all;
-}
-
-QString labelOf(ListenService service) {
-    switch (service) {
-    case ListenService::spotify: return QStringLiteral("Spotify");
-    case ListenService::tidal: return QStringLiteral("Tidal");
-    case ListenService::appleMusic: return QStringLiteral("Apple Music");
-    case ListenService::youtubeMusic: return QStringLiteral("YouTube Music");
-    }
-    return {};
-}
-
-QString toString(ListenService service) {
-    switch (service) {
-    case ListenService::spotify: return QStringLiteral("spotify");
-    case ListenService::tidal: return QStringLiteral("tidal");
-    case ListenService::appleMusic: return QStringLiteral("appleMusic");
-    case ListenService::youtubeMusic: return QStringLiteral("youtubeMusic");
-    }
-    return {};
-}
-
-std::optional<ListenService> listenServiceFromString(const QString& name) {
-    for (ListenService service : listenServices())
-        if (toString(service) == name) return service;
-    return std::nullopt;
 }
 
 bool isWebAddress(const QUrl& url) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/suggestions/listen_service.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -10,11 +12,11 @@
 
 namespace app {
 
-// An artist of the playlist that a search for similar artists starts from, and how often it
-// appears there.
+// An artist of the playlist that a search for similar artists starts from, and its share of the
+// seeds' tracks (the weights of one search add up to 1).
 struct SuggestionSeed {
     QString name;
-    int weight = 0;
+    double weight = 0;
 
     friend bool operator==(const SuggestionSeed&, const SuggestionSeed&) = default;
 };
@@ -23,8 +25,8 @@ struct SuggestionSeed {
 // its best-known album once that has been looked up.
 struct Suggestion {
     QString artistId; // the artist's MusicBrainz id
-    QString name;
-    QString seed;
+    QString name;     // as ListenBrainz gives it
+    QString seed;     // the display name of the seed that contributed most
     std::optional<QString> albumTitle;
     std::optional<QString> releaseGroupId;
     std::optional<QString> coverUrl;
@@ -33,6 +35,8 @@ struct Suggestion {
     QUrl artistPage() const;
     // The top album's MusicBrainz web page; none without a top album.
     std::optional<QUrl> albumPage() const;
+    // What the listening services are searched for: the artist, and the album when there is one.
+    QString searchQuery() const;
 
     nlohmann::ordered_json toJson() const;
     static Suggestion fromJson(const nlohmann::json& json);
@@ -40,15 +44,7 @@ struct Suggestion {
     friend bool operator==(const Suggestion&, const Suggestion&) = default;
 };
 
-// The music services that a suggested album can be listened to on, in the order they are offered.
-enum class ListenService { spotify, tidal, appleMusic, youtubeMusic };
-
-const QList<ListenService>& listenServices();
-QString labelOf(ListenService service);
-QString toString(ListenService service);
-std::optional<ListenService> listenServiceFromString(const QString& name);
-
-// A 30-second clip of a track from the Apple store.
+// A 30-second clip of a track from the Apple store (an https address).
 struct ApplePreview {
     QUrl url;
 
@@ -70,7 +66,7 @@ struct ListedTrack {
 struct AlbumListing {
     std::optional<QString> year;
     QList<ListedTrack> tracks;
-    std::optional<QUrl> appleMusicUrl; // only in listings from Apple
+    std::optional<QUrl> appleMusicUrl; // the album's (or artist's) Apple page; only in listings from Apple
 
     friend bool operator==(const AlbumListing&, const AlbumListing&) = default;
 };

@@ -130,7 +130,7 @@ TEST(Composition, theStartRunsItsStepsInTheirOrderAndNamesTheOwnerOfEveryStepItC
     EXPECT_EQ(order, expected);
 
     // What this version runs, and what waits for the parts that will make it.
-    EXPECT_EQ(waiting, (QList<int>{49, 50, 55, 64}));
+    EXPECT_EQ(waiting, (QList<int>{55, 64}));
     const QList<app::StartStep>& table = app::startSteps();
     ASSERT_EQ(table.size(), 64);
     for (const app::StepDone& step : done) {
@@ -155,8 +155,7 @@ TEST(Composition, theStoreTreeHasItsThirtyTwoEntriesAndMakesTheCreatedOnesWhenFi
 
     const QStringList plain = {"PlaybackFailures", "Notices", "ArtworkFinder", "SuggestionFinder",
                                "ApplePreviews", "MiniPlayer", "Tray", "CommandRunner"};
-    const QStringList created = {"AppState",         "RatingsStore",  "SmartPlaylists",
-                                 "SuggestionFinder", "ApplePreviews", "PreviewPlayer"};
+    const QStringList created = {"AppState", "RatingsStore", "SmartPlaylists", "ApplePreviews", "PreviewPlayer"};
     for (int i = 0; i < StoreTree::size; ++i) {
         const StoreTree::Entry& entry = tree.entry(i);
         SCOPED_TRACE(entry.type.toStdString());

@@ -2,6 +2,7 @@
 
 #include "app/playback/preview_player.h"
 #include "app/suggestions/suggestion_errors.h"
+#include "app/suggestions/apple_previews.h"
 #include "app/suggestions/suggestion_finder.h"
 #include "app/ui/fx/text/credit_lines.h"
 #include "app/ui/fx/models/record_maps.h"

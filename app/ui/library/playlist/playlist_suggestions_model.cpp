@@ -228,7 +228,7 @@ QList<FxMenuEntry> PlaylistSuggestionsModel::menuEntries(const Suggestion& sugge
         else if (!found->contains(service)) entry.trailingText = QStringLiteral("Search");
         entry.onTap = [asked, suggestion, service] {
             if (asked) openLater(asked->listenLink(suggestion, service));
-            else openWebAddress(SuggestionFinder::searchPage(service, suggestion.name));
+            else openWebAddress(searchPageOf(service, suggestion.searchQuery()));
         };
         entries.append(entry);
     }

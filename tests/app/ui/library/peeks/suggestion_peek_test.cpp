@@ -134,7 +134,8 @@ TEST_F(SuggestionPeekTest, aFailedListingShowsItsMessageAndTryAgainReadsAgain) {
     app::SuggestionPeekModel& peek = open();
     ASSERT_TRUE(settled(peek));
     EXPECT_EQ(peek.state(), QStringLiteral("failed"));
-    EXPECT_EQ(peek.errorText(), QStringLiteral("MusicBrainz answered with an error (500)."));
+    // MusicBrainz's own message.
+    EXPECT_EQ(peek.errorText(), QStringLiteral("MusicBrainz could not search (500)."));
     peek.load();
     EXPECT_EQ(peek.state(), QStringLiteral("loading"));
     ASSERT_TRUE(settled(peek));
@@ -153,7 +154,7 @@ TEST_F(SuggestionPeekTest, anArtistWithoutAnAlbumShowsItsNameAndItsPopularTracks
     EXPECT_EQ(rowOf(peek, 0).value("name").toString(), QStringLiteral("Catkin"));
     EXPECT_EQ(rowOf(peek, 1).value("number").toString(), QStringLiteral("2")) << "numbered by place, not by album";
     EXPECT_TRUE(rowOf(peek, 0).value("hasPreview").toBool());
-    EXPECT_FALSE(peek.hasAppleMusic());
+    EXPECT_TRUE(peek.hasAppleMusic()) << "popular songs link to the artist's page";
 
     // Nothing at Apple either: no tracks, and MusicBrainz has no album to list.
     const app::Suggestion hazel{QStringLiteral("s-4"), QStringLiteral("Hazel"), QStringLiteral("Alder"), {}, {}, {}};

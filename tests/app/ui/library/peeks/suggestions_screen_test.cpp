@@ -206,9 +206,18 @@ TEST_F(SuggestionsScreenTest, theStripShowsOneCardPerSuggestionWithHostileNamesA
 }
 
 TEST_F(SuggestionsScreenTest, searchingFailedAndEmptyShowTheirLines) {
+    // Answers are kept once found: the failure comes first, then the search that finds them.
     run(settings_.setSuggestOnline(true));
-    services_.similarDelayMs = 400;
+    services_.http.failNext(QStringLiteral("/lb/similar-artists/json"), SuggestionServer::Reply::withStatus(502));
     show();
+    ASSERT_TRUE(reaches("failed"));
+    scene_->waitForFrame();
+    EXPECT_EQ(text(QStringLiteral("suggestionStatusText")), QStringLiteral("ListenBrainz answered 502."));
+    ASSERT_TRUE(shown(QStringLiteral("suggestionRetry")));
+    scene_->save(QStringLiteral("playlist_suggestions_failed"));
+
+    services_.similarDelayMs = 400;
+    clickOnce(*scene_, scene_->centreOf(scene_->item(QStringLiteral("suggestionRetry"))));
     ASSERT_TRUE(reaches("searching"));
     scene_->waitForFrame();
     EXPECT_EQ(text(QStringLiteral("suggestionStatusText")), QStringLiteral("Looking for artists like these…"));
@@ -216,21 +225,48 @@ TEST_F(SuggestionsScreenTest, searchingFailedAndEmptyShowTheirLines) {
     scene_->save(QStringLiteral("playlist_suggestions_searching"));
     ASSERT_TRUE(reaches("showing"));
 
+    // A playlist whose artist ListenBrainz knows nothing like.
     services_.similarDelayMs = 0;
-    services_.http.failNext(QStringLiteral("/lb/similar-artists/json"), SuggestionServer::Reply::withStatus(502));
-    model()->retry();
-    ASSERT_TRUE(reaches("failed"));
-    scene_->waitForFrame();
-    EXPECT_EQ(text(QStringLiteral("suggestionStatusText")), QStringLiteral("ListenBrainz answered with an error (502)."));
-    ASSERT_TRUE(shown(QStringLiteral("suggestionRetry")));
-    scene_->save(QStringLiteral("playlist_suggestions_failed"));
-
-    services_.similar.clear();
-    clickOnce(*scene_, scene_->centreOf(scene_->item(QStringLiteral("suggestionRetry"))));
+    services_.seedIds.insert(QStringLiteral("Birch"), QStringLiteral("b-2"));
+    model()->setTracks({byArtist("t3", "Birch")});
     ASSERT_TRUE(reaches("empty"));
     scene_->waitForFrame();
     EXPECT_EQ(text(QStringLiteral("suggestionStatusText")), QStringLiteral("ListenBrainz knows no artists like these that you don't have."));
     scene_->save(QStringLiteral("playlist_suggestions_empty"));
+}
+
+TEST_F(SuggestionsScreenTest, theFailuresOfTheServicesShowTheirOwnSentences) {
+    run(settings_.setSuggestOnline(true));
+    struct Case {
+        const char* scene;
+        QString path;
+        SuggestionServer::Reply reply;
+        int times;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"playlist_suggestions_failed_busy", QStringLiteral("/lb/similar-artists/json"), SuggestionServer::Reply::withStatus(429), 3,
+         QStringLiteral("ListenBrainz is busy. Try again in a minute.")},
+        {"playlist_suggestions_failed_musicbrainz", QStringLiteral("/mb/ws/2/artist"), SuggestionServer::Reply::withStatus(503), 3,
+         QStringLiteral("MusicBrainz is busy. Try again in a minute.")},
+        {"playlist_suggestions_failed_unreachable", QStringLiteral("/mb/ws/2/artist"), SuggestionServer::Reply::dropped(), 3,
+         QStringLiteral("Could not reach MusicBrainz or ListenBrainz. Check your connection.")},
+    };
+    int n = 0;
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.scene);
+        // A seed of its own each time, so that nothing is answered from before. (The network
+        // layer tries a dropped request again once on a new connection.)
+        const QString artist = QStringLiteral("Seed %1").arg(++n);
+        services_.seedIds.insert(artist, QStringLiteral("seed-%1").arg(n));
+        services_.http.failNext(one.path, one.reply, one.times);
+        if (n == 1) show({byArtist("t1", artist)});
+        else model()->setTracks({byArtist(QStringLiteral("t%1").arg(n), artist)});
+        ASSERT_TRUE(reaches("failed"));
+        scene_->waitForFrame();
+        EXPECT_EQ(text(QStringLiteral("suggestionStatusText")), one.message);
+        scene_->save(QString::fromLatin1(one.scene));
+    }
 }
 
 TEST_F(SuggestionsScreenTest, aSecondaryClickOpensTheCardsMenuWhoseListeningEntriesFillIn) {

@@ -130,21 +130,23 @@ TEST_F(PlaylistSuggestionsTest, theSearchGoesFromWaitingToCardsThatGainTheirAlbu
     app::PlaylistSuggestionsModel& block = model();
     EXPECT_EQ(block.state(), QStringLiteral("searching"));
     ASSERT_TRUE(reaches("showing"));
-    // Owned Oak is in the library; the seeds are left out; ranked by score times seed weight.
-    EXPECT_EQ(cardNames(), (QStringList{"Spruce", "Willow", "Hazel"}));
+    // Owned Oak is in the library; the seeds are left out; Alder's first pick halves its pull, so
+    // Birch's Hazel comes before Alder's Willow.
+    EXPECT_EQ(cardNames(), (QStringList{"Spruce", "Hazel", "Willow"}));
     ASSERT_TRUE(kstest::runUntil([&] { return block.cards()->rows().front().albumTitle.has_value(); }));
     const QModelIndex first = block.cards()->index(0);
     EXPECT_EQ(first.data(app::SuggestionCards::subtitleRole).toString(), QStringLiteral("Like Alder · Needles"));
-    EXPECT_EQ(block.cards()->index(2).data(app::SuggestionCards::subtitleRole).toString(), QStringLiteral("Like Birch"));
+    EXPECT_EQ(block.cards()->index(1).data(app::SuggestionCards::subtitleRole).toString(), QStringLiteral("Like Birch"));
     EXPECT_TRUE(first.data(app::SuggestionCards::coverRole).toString().startsWith(services_.http.url(QStringLiteral("/caa")).toString()));
 }
 
 TEST_F(PlaylistSuggestionsTest, aFailedSearchShowsItsMessageAndTryAgainSearchesAfresh) {
-    services_.http.failNext(QStringLiteral("/lb/similar-artists/json"), SuggestionServer::Reply::withStatus(503), 2);
+    // Both seeds stay busy through their three tries.
+    services_.http.failNext(QStringLiteral("/lb/similar-artists/json"), SuggestionServer::Reply::withStatus(503), 6);
     turnOn();
     app::PlaylistSuggestionsModel& block = model();
     ASSERT_TRUE(reaches("failed"));
-    EXPECT_EQ(block.errorText(), QStringLiteral("ListenBrainz is busy. Try again in a moment."));
+    EXPECT_EQ(block.errorText(), QStringLiteral("ListenBrainz is busy. Try again in a minute."));
     block.retry();
     EXPECT_EQ(block.state(), QStringLiteral("searching"));
     EXPECT_TRUE(block.errorText().isEmpty());
@@ -201,7 +203,7 @@ TEST_F(PlaylistSuggestionsTest, aNewListOfTracksRestartsTheSearchOnlyWhenItsSeed
     block.setTracks({byArtist("t3", "Birch"), byArtist("t4", "Birch"), byArtist("t1", "Alder")});
     EXPECT_EQ(block.state(), QStringLiteral("searching"));
     ASSERT_TRUE(reaches("showing"));
-    EXPECT_EQ(seedLookups(), 4);
+    EXPECT_EQ(seedLookups(), 2) << "the seeds' artists are kept from the first search";
     EXPECT_EQ(block.seeds(), (QStringList{"birch", "alder"}));
 }
 
@@ -228,7 +230,7 @@ TEST_F(PlaylistSuggestionsTest, turningTheSettingOffCancelsTheSearchAndOnAgainSt
 
 TEST_F(PlaylistSuggestionsTest, theMenuOffersMusicBrainzPagesAndListeningLinksOnceTheyAreLookedUp) {
     services_.pages.insert(QStringLiteral("rg-1"), {QStringLiteral("https://open.spotify.com/album/n1"),
-                                                    QStringLiteral("https://music.youtube.com/browse/n1")});
+                                                    QStringLiteral("https://music.youtube.com/browse/MPREb_n1")});
     services_.pagesDelayMs = 200;
     const app::Suggestion spruce{QStringLiteral("s-1"), QStringLiteral("Spruce"), QStringLiteral("Alder"),
                                  QStringLiteral("Needles"), QStringLiteral("rg-1"), std::nullopt};
