@@ -1,0 +1,207 @@
+// The editor's session over the combined library with a stand-in server: the order of its writes,
+// its failures, the join question and what it announces.
+#include "app/ui/info/metadata_edit_session.h"
+
+#include "app/core/combined/combined_artist_lists.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/kept/kept_edits.h"
+#include "app/state/ratings_store.h"
+
+#include "tests/support/fake_backend.h"
+#include "tests/support/task_runner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::CombinedBackend;
+using app::EditTarget;
+using app::MetadataEditSession;
+using ks::ItemKind;
+using ks::MetadataField;
+
+class MetadataEditSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.libraryList = {library};
+        server.capabilities.editableFields[ItemKind::track] = {MetadataField::title, MetadataField::sortTitle,
+                                                               MetadataField::year, MetadataField::genres};
+        server.capabilities.editableFields[ItemKind::album] = {MetadataField::title, MetadataField::compilation};
+        server.capabilities.editableFields[ItemKind::artist] = {MetadataField::title, MetadataField::summary};
+        server.capabilities.setsArtwork = {ItemKind::album, ItemKind::artist};
+        combined.setSources(nullptr, {{QStringLiteral("s"), &server}});
+        auto edits = std::make_unique<app::KeptEdits>(combined, nullptr);
+        app::KeptEdits* kept = edits.get();
+        combined.setEditsPart(std::move(edits));
+        app::CombinedArtistLists::install(combined, nullptr, nullptr, nullptr, kept);
+    }
+    void TearDown() override { combined.setSources(nullptr, {}); }
+
+    static QString id(const char* raw) { return CombinedBackend::tag(QStringLiteral("s"), QString::fromUtf8(raw)); }
+
+    EditTarget track() {
+        ks::Track made;
+        made.id = id("t1");
+        made.title = QStringLiteral("Song");
+        made.sortTitle = QStringLiteral("Song");
+        made.albumId = id("a1");
+        made.genres = {QStringLiteral("Rock")};
+        made.library = taggedLibrary();
+        ks::Track stored = made;
+        stored.id = QStringLiteral("t1");
+        stored.library = library;
+        server.allTracks = {stored};
+        return EditTarget::ofTrack(made);
+    }
+    ks::Library taggedLibrary() const { return {CombinedBackend::tag(QStringLiteral("s"), library.id), library.name}; }
+
+    std::unique_ptr<MetadataEditSession> session(const EditTarget& target) {
+        MetadataEditSession::Services services;
+        services.library = &combined;
+        services.ratings = &ratings;
+        services.announce = [this](const QSet<QString>& ids) { announced.append(ids); };
+        services.ask = [this](QString title, QString text, QString primary) -> QCoro::Task<bool> {
+            asked.append({title, text, primary});
+            co_return answer;
+        };
+        return std::make_unique<MetadataEditSession>(services, target);
+    }
+
+    ks::Library library{QStringLiteral("lib"), QStringLiteral("Music")};
+    kstest::FakeBackend server{QStringLiteral("jellyfin:1"), QStringLiteral("Home server")};
+    CombinedBackend combined;
+    app::RatingsStore ratings;
+    QList<QSet<QString>> announced;
+    QList<QStringList> asked;
+    bool answer = false;
+};
+
+TEST_F(MetadataEditSessionTest, aSaveWritesArtThenRatingThenFieldsAndTakesTheSavedValuesAsItsStart) {
+    const auto editor = session(track());
+    EXPECT_EQ(editor->editable(),
+              (QList<MetadataField>{MetadataField::title, MetadataField::sortTitle, MetadataField::year, MetadataField::genres}));
+    editor->setText(MetadataField::title, QStringLiteral("New Song")); // the sort title follows
+    editor->setText(MetadataField::genres, QStringLiteral("Pop;Rock"));
+    editor->setRating(8);
+    editor->setNewArt(QByteArrayLiteral("\xFF\xD8\xFF\xE0jpeg"));
+    EXPECT_EQ(editor->text(MetadataField::sortTitle), QStringLiteral("New Song"));
+    EXPECT_EQ(editor->changeCount(), 5);
+
+    EXPECT_FALSE(kstest::runTask(editor->save())); // a server's track: the editor stays open
+    QStringList order;
+    for (const auto& call : server.calls())
+        if (call.operation == "updateArtwork" || call.operation == "setRating" || call.operation == "updateMetadata")
+            order.append(call.operation);
+    EXPECT_EQ(order, (QStringList{"updateArtwork", "setRating", "updateMetadata"}));
+    ASSERT_EQ(server.artworkEdits.size(), 1);
+    EXPECT_EQ(server.artworkEdits[0].kind, ItemKind::album); // a track's picture is its album's
+    EXPECT_EQ(server.artworkEdits[0].ids, QStringList{QStringLiteral("a1")});
+    ASSERT_EQ(server.metadataEdits.size(), 1);
+    EXPECT_EQ(server.metadataEdits[0].oldGenres, QStringList{QStringLiteral("Rock")});
+    EXPECT_EQ(announced, (QList<QSet<QString>>{{id("t1")}}));
+
+    EXPECT_EQ(editor->changeCount(), 0);
+    EXPECT_EQ(editor->text(MetadataField::genres), QStringLiteral("Pop; Rock"));
+    EXPECT_EQ(editor->rating(), 8);
+    EXPECT_FALSE(editor->saving());
+
+    // A second save adds its fields to what the editor returns.
+    editor->setText(MetadataField::year, QStringLiteral("2001"));
+    kstest::runTask(editor->save());
+    ASSERT_TRUE(editor->savedChanges().has_value());
+    QStringList saved;
+    for (const auto& [field, value] : *editor->savedChanges()) saved.append(ks::toString(field));
+    EXPECT_EQ(saved, (QStringList{"title", "sortTitle", "genres", "year"}));
+}
+
+TEST_F(MetadataEditSessionTest, aFieldWriteFailingAfterTheArtKeepsEveryChangePendingAndAnnouncesTheItem) {
+    const auto editor = session(track());
+    editor->setText(MetadataField::title, QStringLiteral("New Song"));
+    editor->setNewArt(QByteArrayLiteral("\x89PNG\r\n\x1A\n\0png"));
+    server.failOn(QStringLiteral("updateMetadata"), QStringLiteral("The server refused the change."), 1);
+
+    EXPECT_FALSE(kstest::runTask(editor->save()));
+    EXPECT_EQ(server.artworkEdits.size(), 1);
+    EXPECT_EQ(editor->error(), QStringLiteral("Save failed: The server refused the change."));
+    EXPECT_EQ(announced, (QList<QSet<QString>>{{id("t1")}}));
+    EXPECT_EQ(editor->changeCount(), 3); // title, its sort title and the picture
+    EXPECT_TRUE(editor->artChanged());
+    EXPECT_FALSE(editor->saving());
+
+    kstest::runTask(editor->save());
+    EXPECT_EQ(server.artworkEdits.size(), 2);
+    EXPECT_EQ(server.callsTo(QStringLiteral("updateMetadata")).size(), 2);
+    EXPECT_EQ(server.metadataEdits.size(), 1);
+    EXPECT_EQ(editor->error(), std::nullopt);
+    EXPECT_EQ(editor->changeCount(), 0);
+}
+
+TEST_F(MetadataEditSessionTest, aBadNumberOrNothingChangedSavesNothing) {
+    const auto editor = session(track());
+    EXPECT_FALSE(kstest::runTask(editor->save()));
+    editor->setText(MetadataField::title, QStringLiteral("New Song"));
+    editor->setText(MetadataField::year, QStringLiteral("19x9"));
+    kstest::runTask(editor->save());
+    EXPECT_EQ(editor->error(), QStringLiteral("Year must be a number"));
+    EXPECT_TRUE(server.metadataEdits.isEmpty());
+    EXPECT_TRUE(announced.isEmpty());
+
+    editor->revertAll();
+    EXPECT_EQ(editor->error(), std::nullopt);
+    EXPECT_EQ(editor->text(MetadataField::title), QStringLiteral("Song"));
+    EXPECT_EQ(editor->changeCount(), 0);
+}
+
+TEST_F(MetadataEditSessionTest, aSaveThatEndsAfterTheEditorClosedStillAnnouncesWhatItWrote) {
+    auto editor = session(track());
+    editor->setText(MetadataField::title, QStringLiteral("New Song"));
+    server.holdAnswers();
+    bool ended = false;
+    auto saving = [](MetadataEditSession* s, bool* done) -> QCoro::Task<void> {
+        co_await s->save();
+        *done = true;
+    };
+    QCoro::Task<void> running = saving(editor.get(), &ended);
+    ASSERT_TRUE(kstest::runUntil([&] { return server.waitingAnswers() > 0; }));
+    editor.reset();
+    server.releaseAnswers();
+    ASSERT_TRUE(kstest::runUntil([&] { return ended; }));
+    EXPECT_EQ(server.metadataEdits.size(), 1);
+    EXPECT_EQ(announced, (QList<QSet<QString>>{{id("t1")}}));
+}
+
+TEST_F(MetadataEditSessionTest, renamingAnArtistToAnotherInAnotherCaseAsksBeforeJoiningThem) {
+    ks::Artist other;
+    other.id = QStringLiteral("r2");
+    other.name = QStringLiteral("The Band");
+    other.library = library;
+    server.allArtists = {other};
+    ks::Artist own;
+    own.id = id("r1");
+    own.name = QStringLiteral("Band");
+    own.sortName = own.name;
+    own.library = taggedLibrary();
+    const auto editor = session(EditTarget::ofArtist(own));
+    editor->setText(MetadataField::title, QStringLiteral("the band"));
+
+    answer = false;
+    EXPECT_FALSE(kstest::runTask(editor->save()));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], (QStringList{"The Band is already an artist",
+                                     "Their songs and albums will be joined with theirs: from then on they are one artist.",
+                                     "Join"}));
+    EXPECT_TRUE(server.metadataEdits.isEmpty());
+    EXPECT_EQ(editor->changeCount(), 1); // the name, still pending
+
+    answer = true;
+    kstest::runTask(editor->save());
+    EXPECT_EQ(server.metadataEdits.size(), 1);
+
+    // A name that differs by more than case is not asked about.
+    editor->setText(MetadataField::title, QStringLiteral("The Bands"));
+    kstest::runTask(editor->save());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(server.metadataEdits.size(), 2);
+}
+
+} // namespace
