@@ -39,6 +39,7 @@ MetadataEditSession::MetadataEditSession(Services services, EditTarget target, Q
         compilationInitial_ = std::holds_alternative<bool>(*flag) && std::get<bool>(*flag);
     ratingInitial_ = target_.rating.value_or(0);
     FileHints::fill(target_, tracks_, texts_);
+    readKept();
 }
 
 MetadataEditSession::~MetadataEditSession() { *alive_ = false; }
@@ -287,6 +288,92 @@ void MetadataEditSession::revertAll() {
     backgroundRemoved_ = false;
     error_.reset();
     notify();
+}
+
+void MetadataEditSession::readKept() {
+    keptShown_ = services_.library->keptFields(target_.id, kind(), target_.albumId);
+}
+
+bool MetadataEditSession::showsKeptNote(MetadataField field) const {
+    if (!keptShown_.contains(field)) return false;
+    return field == MetadataField::compilation ? !compilationChanged() : !changed(field);
+}
+
+QString MetadataEditSession::useLabel() const {
+    const QList<ks::MusicBackend*> owners = ownersFor(*services_.library, {target_.id});
+    if (owners.isEmpty() || owners.first() == services_.library) return QStringLiteral("Use the sources’");
+    return QStringLiteral("Use %1’s").arg(owners.first()->displayName());
+}
+
+QCoro::Task<bool> MetadataEditSession::useSource(MetadataField field) {
+    CombinedBackend* library = services_.library;
+    const auto announce = services_.announce;
+    const std::shared_ptr<bool> alive = alive_;
+    const EditTarget target = target_;
+    const QStringList ids{target.id};
+    const QList<MetadataField> fields{field};
+    try {
+        co_await library->useSource(target.kind, ids, fields);
+        if (target.kind == ItemKind::track && target.albumId && field == MetadataField::album) {
+            const QStringList albums{*target.albumId};
+            const QList<MetadataField> albumTitle{MetadataField::title};
+            co_await library->useSource(ItemKind::album, albums, albumTitle);
+        }
+    } catch (const std::exception& failure) {
+        if (*alive) setError(ks::messageOf(failure));
+        co_return false;
+    }
+    QSet<QString> changed{target.id};
+    if (target.albumId) changed.insert(*target.albumId);
+    if (announce) announce(changed);
+
+    std::optional<EditTarget> fresh;
+    std::optional<QString> failure;
+    try {
+        fresh = co_await readAgain(target);
+    } catch (const std::exception& error) {
+        failure = ks::messageOf(error);
+    }
+    if (!*alive) co_return false;
+    if (!fresh) {
+        // A track or album that is gone closes the editor; an artist keeps it with its edits.
+        if (kind() != ItemKind::artist) co_return true;
+        readKept();
+        setError(failure ? QStringLiteral("Could not read the artist again: %1").arg(*failure)
+                         : QStringLiteral("The artist could not be read again."));
+        co_return false;
+    }
+    const std::optional<ks::MetadataValue> now = fresh->value(field);
+    target_.values[field] = now;
+    if (field == MetadataField::compilation) {
+        compilationInitial_ = now && std::holds_alternative<bool>(*now) && std::get<bool>(*now);
+        compilation_.reset();
+    } else if (texts_.contains(field)) {
+        texts_[field] = EditValues::toText(now);
+    }
+    readKept();
+    notify();
+    co_return false;
+}
+
+QCoro::Task<std::optional<EditTarget>> MetadataEditSession::readAgain(EditTarget target) {
+    CombinedBackend* library = services_.library;
+    if (target.kind == ItemKind::track) {
+        const QStringList ids{target.id};
+        const QList<ks::Track> tracks = co_await library->tracksById(ids);
+        if (tracks.isEmpty()) co_return std::nullopt;
+        co_return EditTarget::ofTrack(tracks.first());
+    }
+    if (target.kind == ItemKind::album) {
+        const std::optional<ks::Album> album = co_await library->album(target.id);
+        if (!album) co_return std::nullopt;
+        co_return EditTarget::ofAlbum(*album);
+    }
+    const ks::LibraryFilter within = QSet<QString>{target.library.id};
+    const QList<ks::Artist> artists = co_await library->artists(within);
+    for (const ks::Artist& artist : artists)
+        if (artist.id == target.id) co_return EditTarget::ofArtist(artist);
+    co_return std::nullopt;
 }
 
 void MetadataEditSession::notify() {

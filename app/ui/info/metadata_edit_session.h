@@ -81,6 +81,17 @@ public:
     void removeBackground();
     bool backgroundChanged() const { return newBackground_.has_value() || backgroundRemoved_; }
 
+    // The fields whose values Kestrand keeps for the item because its source cannot store them.
+    const ks::MetadataFieldSet& keptShown() const { return keptShown_; }
+    // "Kept by Kestrand" shows under a kept field while it is not changed.
+    bool showsKeptNote(ks::MetadataField field) const;
+    // "Use <source>’s", or "Use the sources’" for an item that no source owns.
+    QString useLabel() const;
+    // Drops the kept value so that the source's own shows again, and reads the item anew; every
+    // other edit stays. True when the editor should close: a track or an album that can no longer
+    // be read. An artist that cannot be read keeps the editor open and shows why.
+    QCoro::Task<bool> useSource(ks::MetadataField field);
+
     bool saving() const { return saving_; }
     const std::optional<QString>& error() const { return error_; }
     void setError(std::optional<QString> error);
@@ -111,6 +122,8 @@ private:
     QCoro::Task<void> write(const Pending& pending); // `pending` lives in the awaiting save
     QSet<QString> savedOnSource(const Pending& pending) const;
     void rebase(const Pending& pending);
+    void readKept();
+    QCoro::Task<std::optional<EditTarget>> readAgain(EditTarget target);
     void notify();
 
     Services services_;
@@ -118,6 +131,7 @@ private:
     QList<EditTarget> tracks_;
     bool book_ = false;
     ks::MetadataFieldSet offered_;
+    ks::MetadataFieldSet keptShown_;
     QList<ks::MetadataField> editable_;
     bool hasCompilation_ = false;
     QHash<ks::MetadataField, QString> texts_;

@@ -6,7 +6,9 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/core/kept/kept_edits.h"
 #include "app/state/ratings_store.h"
+#include "app/ui/info/edit_values.h"
 
+#include "tests/app/core/combined/combined_fixture.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/task_runner.h"
 
@@ -202,6 +204,72 @@ TEST_F(MetadataEditSessionTest, renamingAnArtistToAnotherInAnotherCaseAsksBefore
     kstest::runTask(editor->save());
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(server.metadataEdits.size(), 2);
+}
+
+// The artist's summary is kept by Kestrand; the server holds its own.
+class KeptArtistTest : public MetadataEditSessionTest {
+protected:
+    void SetUp() override {
+        MetadataEditSessionTest::SetUp();
+        combined.setKeptTags(&kept);
+        kept.keep(server.sourceId(), ItemKind::artist, QStringLiteral("r1"), QStringLiteral("summary"), {"Kept words"});
+        ks::Artist own;
+        own.id = QStringLiteral("r1");
+        own.name = QStringLiteral("Band");
+        own.sortName = own.name;
+        own.library = library;
+        own.summary = QStringLiteral("The server's words");
+        server.allArtists = {own};
+    }
+    EditTarget keptArtist() {
+        ks::Artist shown;
+        shown.id = id("r1");
+        shown.name = QStringLiteral("Band");
+        shown.sortName = shown.name;
+        shown.library = taggedLibrary();
+        shown.summary = QStringLiteral("Kept words");
+        return EditTarget::ofArtist(shown);
+    }
+    kstest::MemoryKeptTags kept;
+};
+
+TEST_F(KeptArtistTest, usingTheSourcesValueOnAnArtistKeepsTheEditorAndItsOtherEdits) {
+    const auto editor = session(keptArtist());
+    EXPECT_TRUE(editor->showsKeptNote(MetadataField::summary));
+    EXPECT_EQ(editor->useLabel(), QStringLiteral("Use Home server’s"));
+    editor->setText(MetadataField::title, QStringLiteral("The Band"));
+
+    EXPECT_FALSE(kstest::runTask(editor->useSource(MetadataField::summary)));
+    EXPECT_EQ(editor->text(MetadataField::summary), QStringLiteral("The server's words"));
+    EXPECT_FALSE(editor->keptShown().contains(MetadataField::summary));
+    EXPECT_FALSE(editor->showsKeptNote(MetadataField::summary));
+    EXPECT_EQ(editor->text(MetadataField::title), QStringLiteral("The Band"));
+    // The name typed and the sort name that followed it stay changed; nothing else is.
+    for (MetadataField field : editor->editable())
+        EXPECT_EQ(editor->changed(field), field == MetadataField::title || field == MetadataField::sortTitle)
+            << ks::toString(field).toStdString() << " " << editor->text(field).toStdString() << " "
+            << app::EditValues::toText(editor->target().value(field)).toStdString();
+    EXPECT_EQ(announced, (QList<QSet<QString>>{{id("r1")}}));
+}
+
+TEST_F(KeptArtistTest, anArtistThatCannotBeReadAgainKeepsTheEditsAndSaysWhy) {
+    const auto editor = session(keptArtist());
+    editor->setText(MetadataField::title, QStringLiteral("The Band"));
+    server.failOn(QStringLiteral("artists"), QStringLiteral("The server is not answering."));
+
+    EXPECT_FALSE(kstest::runTask(editor->useSource(MetadataField::summary)));
+    EXPECT_EQ(editor->error(), QStringLiteral("Could not read the artist again: The server is not answering."));
+    EXPECT_EQ(editor->text(MetadataField::title), QStringLiteral("The Band"));
+    EXPECT_FALSE(editor->keptShown().contains(MetadataField::summary)); // the kept value is dropped all the same
+}
+
+TEST_F(KeptArtistTest, aTrackThatIsGoneWhenReadAgainClosesTheEditor) {
+    kept.keep(server.sourceId(), ItemKind::track, QStringLiteral("t1"), QStringLiteral("year"), {"1999"});
+    const EditTarget target = track();
+    server.allTracks.clear();
+    const auto editor = session(target);
+    EXPECT_TRUE(editor->showsKeptNote(MetadataField::year));
+    EXPECT_TRUE(kstest::runTask(editor->useSource(MetadataField::year)));
 }
 
 } // namespace
