@@ -1,5 +1,6 @@
 #include "app/ui/info/metadata_edit_session.h"
 
+#include "app/backends/plex/plex_backend.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/state/artist_backgrounds.h"
 #include "app/state/ratings_store.h"
@@ -292,6 +293,13 @@ void MetadataEditSession::revertAll() {
 
 void MetadataEditSession::readKept() {
     keptShown_ = services_.library->keptFields(target_.id, kind(), target_.albumId);
+}
+
+std::optional<QString> MetadataEditSession::albumNote() const {
+    if (kind() != ItemKind::track || !changed(MetadataField::album)) return std::nullopt;
+    const QList<ks::MusicBackend*> owners = ownersFor(*services_.library, {target_.id});
+    if (owners.isEmpty() || !dynamic_cast<PlexBackend*>(owners.first())) return std::nullopt;
+    return QStringLiteral("Renames the album this track is on, for every track on it.");
 }
 
 bool MetadataEditSession::showsKeptNote(MetadataField field) const {

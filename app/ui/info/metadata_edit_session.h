@@ -81,6 +81,9 @@ public:
     void removeBackground();
     bool backgroundChanged() const { return newBackground_.has_value() || backgroundRemoved_; }
 
+    // Under a changed album of a Plex track: renaming it renames the album for all its tracks.
+    std::optional<QString> albumNote() const;
+
     // The fields whose values Kestrand keeps for the item because its source cannot store them.
     const ks::MetadataFieldSet& keptShown() const { return keptShown_; }
     // "Kept by Kestrand" shows under a kept field while it is not changed.

@@ -2,6 +2,7 @@
 // its failures, the join question and what it announces.
 #include "app/ui/info/metadata_edit_session.h"
 
+#include "app/backends/plex/plex_backend.h"
 #include "app/core/combined/combined_artist_lists.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/core/kept/kept_edits.h"
@@ -270,6 +271,28 @@ TEST_F(KeptArtistTest, aTrackThatIsGoneWhenReadAgainClosesTheEditor) {
     const auto editor = session(target);
     EXPECT_TRUE(editor->showsKeptNote(MetadataField::year));
     EXPECT_TRUE(kstest::runTask(editor->useSource(MetadataField::year)));
+}
+
+TEST_F(MetadataEditSessionTest, onlyAPlexTrackWhoseAlbumChangedNotesThatTheWholeAlbumIsRenamed) {
+    // Never asked anything here: the note is decided from the source's kind alone.
+    app::PlexBackend plex(QUrl(QStringLiteral("http://127.0.0.1:1")),
+                          app::PlexIdentity(QStringLiteral("0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0")), true, false,
+                          QStringLiteral("Den"), QStringLiteral("token"));
+    server.capabilities.editableFields[ItemKind::track].insert(MetadataField::album);
+    combined.setSources(nullptr, {{QStringLiteral("s"), &server}, {QStringLiteral("p"), &plex}});
+    EditTarget onPlex = track();
+    onPlex.id = CombinedBackend::tag(QStringLiteral("p"), QStringLiteral("t1"));
+
+    for (const EditTarget& target : {onPlex, track()}) {
+        const auto editor = session(target);
+        EXPECT_EQ(editor->albumNote(), std::nullopt);
+        editor->setText(MetadataField::album, QStringLiteral("Other"));
+        const std::optional<QString> note =
+            target.id == onPlex.id ? std::optional(QStringLiteral("Renames the album this track is on, for every track on it."))
+                                   : std::nullopt;
+        EXPECT_EQ(editor->albumNote(), note) << target.id.toStdString();
+    }
+    combined.setSources(nullptr, {{QStringLiteral("s"), &server}});
 }
 
 } // namespace
