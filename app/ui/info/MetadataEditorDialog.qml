@@ -119,7 +119,7 @@ QtObject {
                             model: frame.model ? frame.model.groups : []
                             delegate: Flow {
                                 id: group
-                                readonly property bool twoColumns: details.width >= 560
+                                readonly property bool twoColumns: details.width >= 560 && !frame.model.stacked
                                 readonly property real columnWidth: twoColumns ? (details.width - 28) / 2 : details.width
                                 width: details.width
                                 spacing: twoColumns ? 28 : 18

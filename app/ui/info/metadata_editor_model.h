@@ -30,6 +30,7 @@ class MetadataEditorModel : public QObject {
     Q_PROPERTY(QString headerSubtitle READ headerSubtitle NOTIFY changed)
     Q_PROPERTY(QString headerMeta READ headerMeta NOTIFY changed)
     Q_PROPERTY(QVariantList groups READ groups CONSTANT)
+    Q_PROPERTY(bool stacked READ stacked CONSTANT)
     Q_PROPERTY(QVariantMap wide READ wide CONSTANT)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(double rating READ rating NOTIFY changed)
@@ -66,6 +67,8 @@ public:
     // Column groups of sections {title, rows: [{kind: "field" | "rating" | "compilation", key,
     // label, hint}]}; sections without a row shown and groups without a section are left out.
     QVariantList groups() const;
+    // An artist's rows are stacked across the whole width, without columns.
+    bool stacked() const { return session_->kind() == ks::ItemKind::artist; }
     // The row of the wide field across the grid's width (comment, or summary); empty when none.
     QVariantMap wide() const;
     // The editable fields in the order the keyboard moves through them.

@@ -2,6 +2,7 @@
 // are written to the files the fixtures made (read back by mutagen), a renamed album closes it,
 // Escape drops what was typed, and hostile texts stay plain and inside the window. Each screen
 // is saved under build/screenshots/.
+#include "app/core/combined/combined_artist_lists.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/core/kept/kept_edits.h"
 #include "app/ui/info/metadata_editor_model.h"
@@ -61,7 +62,10 @@ protected:
     void SetUp() override {
         open();
         combined = std::make_unique<app::CombinedBackend>();
-        combined->setEditsPart(std::make_unique<app::KeptEdits>(*combined, nullptr));
+        auto edits = std::make_unique<app::KeptEdits>(*combined, nullptr);
+        app::KeptEdits* kept = edits.get();
+        combined->setEditsPart(std::move(edits));
+        app::CombinedArtistLists::install(*combined, nullptr, nullptr, nullptr, kept);
         view = std::make_unique<QmlScene>(editorScene, QSize(1000, 760));
         dialogs = std::make_unique<app::QuickLibraryDialogs>(view->item(QStringLiteral("anchor")));
         app::MetadataEditors::Services services;
@@ -298,6 +302,33 @@ TEST_F(MetadataEditorScreenTest, theGridShowsEachKindsSectionsAndTheKeyboardSkip
                                                            {QStringLiteral(" A "), QStringLiteral("A")},
                                                            {QStringLiteral(" ; "), QString()}};
     for (const auto& [text, shown] : credits) EXPECT_EQ(app::MetadataEditorModel::credit(text), shown) << text.toStdString();
+}
+
+TEST_F(MetadataEditorScreenTest, anArtistShowsItsNameRowsAcrossTheWholeWidthAndARatingChangeCounts) {
+    addMusic({{QStringLiteral("Ann/01.flac"), soundOf(AudioFormat::Flac, {{"artist", {"Ann"}}, {"title", {"One"}}})}});
+    scanned();
+    const QList<ks::Artist> artists = runTask(combined->artists(std::nullopt));
+    ASSERT_EQ(artists.size(), 1);
+    const auto answer = openOn(ItemKind::artist, EditTarget::ofArtist(artists.first()));
+    EXPECT_EQ(textOf(QStringLiteral("editFrameTitle")), QStringLiteral("Artist info"));
+    QStringList labels;
+    for (QQuickItem* label : view->items(QStringLiteral("editLabel"))) labels << label->property("text").toString();
+    // Without a store of kept tags the folder source takes an artist's name and summary.
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Name"), QStringLiteral("Summary")}));
+    QQuickItem* name = input(MetadataField::title);
+    QQuickItem* body = view->item(QStringLiteral("editBody"));
+    ASSERT_TRUE(name && body);
+    EXPECT_GT(name->width(), body->width() * 0.9);
+    saveScreen(QStringLiteral("metadata_editor_artist"));
+
+    QQuickItem* stars = view->item(QStringLiteral("editRating"));
+    ASSERT_NE(stars, nullptr);
+    // The fourth star's right half: four stars.
+    view->click(view->pointOf(stars, QPointF(stars->property("rowWidth").toDouble() * 0.78, stars->height() / 2)));
+    ASSERT_TRUE(runUntil([&] { return textOf(QStringLiteral("editCount")) == QStringLiteral("1 change"); }));
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+    EXPECT_EQ(answer->values, std::nullopt);
 }
 
 } // namespace
