@@ -61,9 +61,14 @@ QString TrayIcon::shownTooltip() const {
     return cut;
 }
 
+bool TrayIcon::desktopTooltip() const {
+    // The app shows its own on hovering only where the desktop reports hovering.
+    return !hover_ || !surface_->reportsHovering();
+}
+
 bool TrayIcon::add() {
     if (!surface_) return false;
-    const bool showTooltip = !hover_;
+    const bool showTooltip = desktopTooltip();
     if (!surface_->add(icon_, shownTooltip(), showTooltip) && !surface_->modify(icon_, shownTooltip(), showTooltip))
         return false;
     added_ = true;
@@ -71,7 +76,7 @@ bool TrayIcon::add() {
 }
 
 void TrayIcon::modify() {
-    if (surface_ && surface_->modify(icon_, shownTooltip(), !hover_)) return;
+    if (surface_ && surface_->modify(icon_, shownTooltip(), desktopTooltip())) return;
     added_ = false;
     add();
 }
@@ -101,7 +106,11 @@ void TrayIcon::areaRestarted() {
 
 std::optional<QVariantMap> TrayIcon::bounds() const {
     if (!added_) return std::nullopt;
-    const auto rect = surface_->iconRect();
+    std::optional<QRect> rect = surface_->iconRect();
+    if (!rect && lastActivation_) {
+        rect = QRect(*lastActivation_ - QPoint(pointerMarkSize / 2, pointerMarkSize / 2),
+                     QSize(pointerMarkSize, pointerMarkSize));
+    }
     if (!rect) return std::nullopt;
     return QVariantMap{{QStringLiteral("icon"), rectangle(*rect)}, {QStringLiteral("monitors"), monitors()}};
 }
@@ -137,6 +146,9 @@ void TrayIcon::handleCall(const ks::MethodCall& call, ks::MethodResult result) {
 }
 
 void TrayIcon::sendEvent(platform::TrayIconSurface::Event event) {
+    if (event != platform::TrayIconSurface::Event::hoverEnd) {
+        if (std::optional<QPoint> at = surface_->pointer()) lastActivation_ = at;
+    }
     switch (event) {
     case platform::TrayIconSurface::Event::select:
         channel_.invokeMethod(QStringLiteral("click"));

@@ -19,6 +19,8 @@ class TrayIcon {
 public:
     // The notification area shows at most this many characters of a tooltip.
     static constexpr qsizetype tooltipLimit = 127;
+    // The side of the square that stands for the icon when the desktop does not tell where it is.
+    static constexpr int pointerMarkSize = 24;
 
     TrayIcon(ks::ChannelMessenger* messenger, std::unique_ptr<platform::TrayIconSurface> surface,
              platform::SystemTheme& theme);
@@ -29,7 +31,8 @@ public:
     void remove();
     void reloadIcon();
     // The icon's rectangle and every monitor, as the "bounds" call answers; none when the icon is
-    // not shown or its rectangle is unknown.
+    // not shown. A desktop that does not tell the rectangle gets a small square centred where the
+    // pointer was at the last click on the icon (none before one).
     std::optional<QVariantMap> bounds() const;
 
     // The desktop's colours may have changed.
@@ -46,6 +49,7 @@ private:
     void handleCall(const ks::MethodCall& call, ks::MethodResult result);
     void sendEvent(platform::TrayIconSurface::Event event);
     QString shownTooltip() const;
+    bool desktopTooltip() const;
 
     std::unique_ptr<platform::TrayIconSurface> surface_;
     platform::SystemTheme& theme_;
@@ -54,6 +58,7 @@ private:
     bool wanted_ = false;
     bool added_ = false;
     bool hover_ = true;
+    std::optional<QPoint> lastActivation_;
     QString tooltip_ = QStringLiteral("Kestrand");
     ks::MethodChannel channel_;
 };

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -24,6 +25,10 @@ public:
     virtual void remove() = 0;
     // The icon's rectangle on the screen in physical pixels, when the desktop tells it.
     virtual std::optional<QRect> iconRect() const = 0;
+    // Whether the desktop tells when the pointer rests on the icon and leaves it.
+    virtual bool reportsHovering() const = 0;
+    // Where the pointer is now, physical pixels; none when it cannot be read.
+    virtual std::optional<QPoint> pointer() const = 0;
 
     // The surface of this desktop. Where the desktop offers no notification area, add() fails.
     static std::unique_ptr<TrayIconSurface> create();

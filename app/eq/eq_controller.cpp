@@ -603,6 +603,19 @@ void EqController::deletePreset(const QString& name) {
     if (userPresets_.erase(name)) changedStep();
 }
 
+void EqController::restorePreset(const QString& name, const QList<EqBand>& bands, int place) {
+    if (name.trimmed().isEmpty() || presetBands(name)) return;
+    InsertionMap<QString, QList<EqBand>> restored;
+    int at = 0;
+    for (const auto& [kept, keptBands] : userPresets_) {
+        if (at++ == place) restored[name] = bands;
+        restored[kept] = keptBands;
+    }
+    if (!restored.contains(name)) restored[name] = bands;
+    userPresets_ = std::move(restored);
+    changedStep();
+}
+
 // Corrections ----------------------------------------------------------------------------------
 
 QList<EqCorrection> EqController::userCorrections() const {

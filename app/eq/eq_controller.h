@@ -139,6 +139,9 @@ public:
     void savePreset(const QString& name);
     void renamePreset(const QString& from, const QString& to);
     void deletePreset(const QString& name);
+    // Puts a deleted user preset back at its place in the list (the end when the list is now
+    // shorter); nothing when a preset of that name exists again.
+    void restorePreset(const QString& name, const QList<EqBand>& bands, int place);
 
     // Corrections.
     QList<EqCorrection> userCorrections() const;

@@ -1,5 +1,7 @@
 #include "app/mini/mini_player_bar.h"
 
+#include "app/playback/book_player.h"
+
 #include "app/ui/library/books/book_now.h"
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
@@ -50,6 +52,7 @@ void MiniPlayerBarModel::refresh() {
     bool hasTrack = false;
     QString title = nothingPlaying();
     QString line = idleLine();
+    QString album;
     QString cover;
     if (player_) {
         const std::optional<ks::Track> track = player_->current();
@@ -57,15 +60,19 @@ void MiniPlayerBarModel::refresh() {
         title = BookNow::nowTitle(*player_).value_or(nothingPlaying());
         if (const std::optional<QString> book = BookNow::nowBookLine(*player_); book && !book->isEmpty()) line = *book;
         else if (track && !track->artistName.trimmed().isEmpty()) line = track->artistName;
+        const BookPlayer* books = player_->books();
+        const bool bookPlays = books && books->book();
+        if (track && !bookPlays && !track->albumTitle.trimmed().isEmpty()) album = track->albumTitle;
         if (track) {
             const CombinedBackend* library = state_ ? state_->library() : nullptr;
             if (const std::optional<QUrl> address = NowPlayingArt::artFor(library, track->thumb)) cover = address->toString();
         }
     }
-    if (hasTrack == hasTrack_ && title == title_ && line == line_ && cover == cover_) return;
+    if (hasTrack == hasTrack_ && title == title_ && line == line_ && album == album_ && cover == cover_) return;
     hasTrack_ = hasTrack;
     title_ = title;
     line_ = line;
+    album_ = album;
     cover_ = cover;
     Q_EMIT changed();
 }

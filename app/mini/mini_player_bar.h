@@ -22,6 +22,9 @@ class MiniPlayerBarModel : public QObject {
     Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString line READ line NOTIFY changed)
+    // The album of the current track, empty while a book plays or the album has no title (the
+    // tray popover shows it as a third line).
+    Q_PROPERTY(QString album READ album NOTIFY changed)
     Q_PROPERTY(QString coverAddress READ coverAddress NOTIFY changed)
     Q_PROPERTY(QVariant coverDecodeWidth READ coverDecodeWidth NOTIFY changed)
 
@@ -38,6 +41,7 @@ public:
     bool hasTrack() const { return hasTrack_; }
     QString title() const { return title_; }
     QString line() const { return line_; }
+    QString album() const { return album_; }
     QString coverAddress() const { return cover_; }
     QVariant coverDecodeWidth() const;
 
@@ -58,6 +62,7 @@ private:
     bool hasTrack_ = false;
     QString title_ = nothingPlaying();
     QString line_ = idleLine();
+    QString album_;
     QString cover_;
 };
 

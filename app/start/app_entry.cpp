@@ -56,8 +56,7 @@ void runLaunch(Composition& composition, QQmlEngine& engine, QQuickWindow* windo
     launch->startLoading = [owner] {
         ks::runDetached(owner->ensureAppState().init(), QStringLiteral("app state: "));
     };
-    // The mini player (and the tray once it exists) start with the loading; a start away starts
-    // them itself.
+    // The mini player and the tray start with the loading; a start away starts them itself.
     launch->startWindows = [owner] { owner->startWindows(); };
     QObject::connect(&state, &AppState::changed, launch, [launch, &state] { launch->setStage(state.stage()); });
     // Links taken from the inbox; a pairing link would open the add-server dialog, which this

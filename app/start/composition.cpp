@@ -31,6 +31,9 @@
 #include "app/eq/eq_output_watcher.h"
 #include "app/eq/eq_track_scan.h"
 #include "app/eq/mevik_eq_sink.h"
+#include "app/eq/ui/eq_band_meter.h"
+#include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/eq_spectrum.h"
 #include "app/playback/book_player.h"
 #include "app/playback/loudness_scan.h"
 #include "app/playback/loudness_store.h"
@@ -81,6 +84,8 @@
 #include "app/start/quit_steps.h"
 #include "app/start/store_tree.h"
 #include "app/mini/mini_player.h"
+#include "app/tray/tray.h"
+#include "app/tray/tray_popover.h"
 #include "app/ui/now_playing/bar/now_playing_art.h"
 #include "app/windows/window_state.h"
 #include "app/windows/native_window.h"
@@ -158,6 +163,17 @@ QCoro::Task<std::optional<QString>> keySecretAtStart(SecretStore& secrets, QStri
         *unanswered = true;
         throw;
     }
+}
+
+// The mini player and the tray, closing at once.
+QCoro::Task<void> closeBeside(MiniPlayer* mini, Tray* tray) {
+    std::optional<QCoro::Task<void>> trayClosed;
+    if (tray) trayClosed.emplace(tray->close());
+    if (mini) {
+        QCoro::Task<void> miniClosed = mini->close();
+        co_await std::move(miniClosed);
+    }
+    if (trayClosed) co_await std::move(*trayClosed);
 }
 
 // Waits for the task at most `limit`; a task cut off goes on by itself.
@@ -279,6 +295,14 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
         eqWatcher_ = co_await std::move(watching);
     }
     eqController_ = std::make_unique<EqController>(preferences, EqCapabilities::probe(), *eqEngine_, *eqWatcher_);
+    // Every equalizer panel shown from now on measures the playing track's spectrum and the
+    // movement of its dynamic bands.
+    EqPanelState::spectrumMaker = [](PlayerService& player, EqController& eq) -> std::unique_ptr<EqPanelAnalyzer> {
+        return std::make_unique<EqSpectrum>(player, eq);
+    };
+    EqPanelState::meterMaker = [](PlayerService& player, EqController& eq) -> std::unique_ptr<EqPanelAnalyzer> {
+        return std::make_unique<EqBandMeter>(player, eq);
+    };
     ran(3);
 
     // 4, 5. The player and its levelling.
@@ -616,11 +640,15 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // 53. Files handed over later play, one batch after the other.
     linkInbox_->onFiles = [this](QStringList paths) { queueFileBatch(std::move(paths)); };
     ran(53);
-    waits(54);
+    // 54. The tray, started with the windows beside the main one; its close hook comes at 56.
+    makeTray();
+    ran(54);
     waits(55);
 
     // 56, 57. The quit hooks (the tray's comes with it) and live resize.
     windowState.quitHandler = [this] { return quit(); };
+    Tray* tray = tray_.get();
+    windowState.closeToTrayHook = [tray] { return tray->closeToTray(); };
     Updater* updater = updater_.get();
     windowState.atExitHook = [updater] { return updater->installOnQuit(); };
     windowState.lastWritesHook = [this] { lastWrites(); };
@@ -641,10 +669,12 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     ran(60);
     nowPlayingArt_->start();
     ran(61);
-    // There is no tray yet to put the window in: it is minimised.
+    // Started away at login: hidden in the tray when the tray runs and one of its settings is on,
+    // else minimised.
     if (startAway_) {
-        ks::runDetached(windowState.startAway(false), QStringLiteral("starting away failed: "));
         startWindows();
+        const bool toTray = Tray::available() && (settings.minimiseToTray() || settings.closeToTray());
+        ks::runDetached(windowState.startAway(toTray), QStringLiteral("starting away failed: "));
     }
     ran(62);
     // 63. The file manager's entry and the login entry follow their settings.
@@ -698,6 +728,51 @@ void Composition::followDesktopEntries() {
             }
         });
     });
+}
+
+void Composition::makeTray() {
+    TrayParts parts;
+    NowPlayingArt* art = nowPlayingArt_.get();
+    parts.artReady = [art]() -> QCoro::Task<void> { co_await art->ready(1000); };
+    ks::ChannelMessenger* messenger = inputs_.messenger;
+    parts.makeIcon = [messenger] { return TrayIconBackend::forPlatform(messenger); };
+    QPointer<WindowState> state = windowState_.get();
+    WindowManagement* window = inputs_.window;
+    parts.window = window;
+    parts.windowVisible = [window] { return !window || window->isVisible(); };
+    parts.bringForward = [state]() -> QCoro::Task<void> {
+        if (state) co_await state->bringForward();
+    };
+    parts.putAway = [state]() -> QCoro::Task<void> {
+        if (state) co_await state->putAway();
+    };
+    parts.quit = [state]() -> QCoro::Task<void> {
+        if (state) co_await state->quit();
+    };
+    QPointer<SecondWindows> windows = secondWindows_.get();
+    parts.secondWindowsOn = [windows] { return windows && windows->enabled(); };
+    if (inputs_.engine && windows) {
+        QQmlComponent* content = TrayPopover::makeContent(*inputs_.engine, this);
+        parts.makePopover = [windows, content, window](Tray& owner) -> std::unique_ptr<TrayPopoverPort> {
+            if (!windows) return nullptr;
+            Tray* tray = &owner;
+            TrayPopover::Parts popover;
+            popover.bounds = [tray] { return tray->iconBounds(); };
+            popover.artReady = [tray] { return tray->artReady(); };
+            popover.quit = [tray] { return tray->quit(); };
+            popover.showApp = [tray] { return tray->showApp(); };
+            popover.mainFocused = []() -> std::optional<bool> {
+                for (const NativeWindow& native : NativeWindow::all())
+                    if (native.title() == QStringLiteral("Kestrand")) return native.hasFocus();
+                return std::nullopt;
+            };
+            popover.focusMain = [window] {
+                if (window) window->focus();
+            };
+            return std::make_unique<TrayPopover>(*windows, content, std::move(popover));
+        };
+    }
+    tray_ = std::make_unique<Tray>(*player_, *settings_, std::move(parts));
 }
 
 void Composition::makeMiniPlayer() {
@@ -768,6 +843,7 @@ void Composition::startWindows() {
     if (windowsStarted_) return;
     windowsStarted_ = true;
     if (miniPlayer_) miniPlayer_->start();
+    if (tray_) tray_->start();
 }
 
 AppState& Composition::ensureAppState() {
@@ -829,7 +905,7 @@ void Composition::buildTree() {
     tree.create(QStringLiteral("PreviewPlayer"), [this] { return new PreviewPlayer(*player_); });
     if (miniPlayer_) tree.give(QStringLiteral("MiniPlayer"), miniPlayer_.get());
     else tree.awaitOwner(QStringLiteral("MiniPlayer"), QStringLiteral("the now-playing views"));
-    tree.awaitOwner(QStringLiteral("Tray"), QStringLiteral("desktop integration"));
+    tree.give(QStringLiteral("Tray"), tray_.get());
     tree.give(QStringLiteral("CommandRunner"), commandRunner_.get());
     tree.give(QStringLiteral("RemoteControl"), remoteControl_.get());
 }
@@ -926,9 +1002,11 @@ QCoro::Task<void> Composition::quit() {
     step(6);
     QCoro::Task<void> fading = atMost(player_->fadeOutAndStop(), fadeLimit);
     co_await std::move(fading);
-    // 7. The mini player's window closes, given at most 0.5 s with the other second windows.
+    // 7. The mini player's window and the tray close together, given at most 0.5 s with the other
+    // second windows.
     step(7);
-    if (miniPlayer_) co_await atMost(miniPlayer_->close(), std::chrono::milliseconds(500));
+    QCoro::Task<void> windowsClosed = atMost(closeBeside(miniPlayer_.get(), tray_.get()), std::chrono::milliseconds(500));
+    co_await std::move(windowsClosed);
     // 8, 9.
     step(8);
     co_await queueSaved;

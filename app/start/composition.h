@@ -47,6 +47,7 @@ class ArtistsIndexing;
 class ArtistSplits;
 class BookPlayer;
 class MiniPlayer;
+class Tray;
 class NowPlayingArt;
 class CastController;
 class Bookshelf;
@@ -180,6 +181,8 @@ public:
     SecondWindows* secondWindows() const { return secondWindows_.get(); }
     ArtworkFinder* artworkFinder() const { return artworkFinder_.get(); }
     MiniPlayer* miniPlayer() const { return miniPlayer_.get(); }
+    // Made at step 54.
+    Tray* tray() const { return tray_.get(); }
     // The lyrics service the screens share, made with the store tree.
     AppLyrics* lyrics() const { return lyrics_.get(); }
     // The windows beside the main one start: the root view calls this once it starts loading
@@ -201,6 +204,7 @@ private:
     void ran(int step);
     void makeScrobblers();
     void makeMiniPlayer();
+    void makeTray();
     void waits(int step);
     void buildTree();
     void makeLyrics();
@@ -277,6 +281,7 @@ private:
     std::unique_ptr<WindowState> windowState_;
     std::unique_ptr<SecondWindows> secondWindows_;
     std::unique_ptr<MiniPlayer> miniPlayer_; // before the second windows and the art it uses go
+    std::unique_ptr<Tray> tray_;             // likewise, and before the window state it hides
     bool windowsStarted_ = false;
     std::unique_ptr<LiveResize> liveResize_;
     std::unique_ptr<StoreTree> tree_;

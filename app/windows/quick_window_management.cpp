@@ -31,6 +31,7 @@ void QuickWindowManagement::statesChanged() {
         if (now.testFlag(Qt::WindowFullScreen)) Q_EMIT enteredFullScreen();
         else Q_EMIT leftFullScreen();
     }
+    if (changed(Qt::WindowMinimized) && now.testFlag(Qt::WindowMinimized)) Q_EMIT minimised();
 }
 
 QWindow& QuickWindowManagement::window() const {

@@ -59,6 +59,7 @@ Q_SIGNALS:
     void moved();
     void maximised();
     void unmaximised();
+    void minimised();
     void enteredFullScreen();
     void leftFullScreen();
     // The user asked to close the window while closing is prevented.

@@ -3,6 +3,7 @@
 #include "platform/tray_icon_surface.h"
 
 #include <QDBusConnection>
+#include <QCursor>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QScreen>
@@ -64,6 +65,17 @@ public:
         const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
         return QRect(QPoint(qRound(logical.left() * ratio), qRound(logical.top() * ratio)),
                      QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
+    }
+
+    // The status-notifier item reports clicks only: nothing tells when the pointer rests on it.
+    bool reportsHovering() const override { return false; }
+
+    std::optional<QPoint> pointer() const override {
+        const QPoint logical = QCursor::pos();
+        const QScreen* screen = QGuiApplication::screenAt(logical);
+        if (!screen) return std::nullopt;
+        const qreal ratio = screen->devicePixelRatio();
+        return QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
     }
 
 private:

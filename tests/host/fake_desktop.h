@@ -33,6 +33,8 @@ public:
     std::optional<QRect> rect = QRect(1800, 1050, 24, 24);
     std::optional<Shown> shown; // none while the icon is not in the area
     int adds = 0;
+    bool hovering = true;
+    std::optional<QPoint> pointerAt = QPoint(1500, 1060);
 
     bool add(const QIcon& icon, const QString& tooltip, bool showTooltip) override {
         ++adds;
@@ -47,6 +49,8 @@ public:
     }
     void remove() override { shown.reset(); }
     std::optional<QRect> iconRect() const override { return shown ? rect : std::nullopt; }
+    bool reportsHovering() const override { return hovering; }
+    std::optional<QPoint> pointer() const override { return pointerAt; }
 
     void restartArea() {
         shown.reset();

@@ -69,6 +69,17 @@ TEST_F(Tray, showAddsTheIconWithItsTooltipAndTheAppsHoverChoice) {
     EXPECT_EQ(area->shown->tooltip, QString());
 }
 
+TEST_F(Tray, aDesktopThatCannotTellHoveringShowsItsOwnTooltipEvenWhenTheAppAsksToHandleHovering) {
+    area->hovering = false;
+    ask(QStringLiteral("show"), options(QStringLiteral("Playing: Song"), true));
+    ASSERT_TRUE(area->shown);
+    EXPECT_TRUE(area->shown->showTooltip);
+    EXPECT_EQ(area->shown->tooltip, QStringLiteral("Playing: Song"));
+    ask(QStringLiteral("update"), options(QStringLiteral("Next"), std::nullopt));
+    EXPECT_TRUE(area->shown->showTooltip);
+    EXPECT_EQ(area->shown->tooltip, QStringLiteral("Next"));
+}
+
 TEST_F(Tray, aTooltipIsCutAt127CharactersAndNeverInsideACharacter) {
     ask(QStringLiteral("show"), options(QString(300, u'x'), false));
     EXPECT_EQ(area->shown->tooltip, QString(127, u'x'));
@@ -118,6 +129,30 @@ TEST_F(Tray, boundsTellTheIconAndEveryMonitorWhileTheIconIsShown) {
     area->rect = QRect(0, 0, 16, 16);
     ask(QStringLiteral("hide"));
     EXPECT_EQ(ask(QStringLiteral("bounds")), QVariant());
+}
+
+TEST_F(Tray, withoutTheIconsRectangleTheBoundsAreASquareWhereThePointerWasAtTheLastClick) {
+    area->rect.reset();
+    ask(QStringLiteral("show"));
+    EXPECT_EQ(ask(QStringLiteral("bounds")), QVariant()); // no click yet
+
+    area->pointerAt = QPoint(500, 780);
+    area->userDoes(Event::select);
+    area->pointerAt = QPoint(10, 10); // where the pointer went afterwards does not count
+    QVariantMap bounds = ask(QStringLiteral("bounds")).toMap();
+    EXPECT_EQ(bounds.value(QStringLiteral("icon")), QVariant(QVariantList{488.0, 768.0, 512.0, 792.0}));
+    EXPECT_FALSE(bounds.value(QStringLiteral("monitors")).toList().isEmpty());
+
+    area->pointerAt = QPoint(900, 12);
+    area->userDoes(Event::contextMenu);
+    area->pointerAt.reset(); // a click whose pointer cannot be read keeps the place before it
+    area->userDoes(Event::select);
+    bounds = ask(QStringLiteral("bounds")).toMap();
+    EXPECT_EQ(bounds.value(QStringLiteral("icon")), QVariant(QVariantList{888.0, 0.0, 912.0, 24.0}));
+
+    area->rect = QRect(0, 0, 16, 16); // the desktop's own rectangle wins
+    bounds = ask(QStringLiteral("bounds")).toMap();
+    EXPECT_EQ(bounds.value(QStringLiteral("icon")), QVariant(QVariantList{0.0, 0.0, 16.0, 16.0}));
 }
 
 TEST_F(Tray, aRefusedIconAnswersFalseAndIsAddedWhenTheAreaStartsAnew) {

@@ -1,6 +1,7 @@
 #include "tests/scenes/scene_world.h"
 
 #include "app/start/composition.h"
+#include "app/books/bookshelf.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/eq/eq_controller.h"
 #include "app/eq/ui/eq_popover.h"
@@ -58,6 +59,35 @@ QCoro::Task<void> awaitStep(QPointer<SceneWorld> world, QCoro::Task<void> step, 
     if (world) done();
 }
 
+// The audiobooks of the scenes: authors with several books, a right-to-left title of 90
+// characters, one that looks like markup, and parts of a minute.
+const std::vector<kstest::FixtureAlbum>& sceneBooks() {
+    static const std::vector<kstest::FixtureAlbum> books = [] {
+        std::vector<kstest::FixtureAlbum> made;
+        QString arabic = QStringLiteral("حكايات الميناء القديم في ليالي الشتاء الطويلة ").repeated(3).left(90);
+        if (arabic.endsWith(QLatin1Char(' '))) arabic[arabic.size() - 1] = QChar(0x0629);
+        const QStringList titles{QStringLiteral("The Lantern Keeper"), QStringLiteral("North of the River"), arabic,
+                                 QStringLiteral("<b>One</b> &amp; Only"), QStringLiteral("Salt and Cedar"),
+                                 QStringLiteral("A Map of Quiet Places"), QStringLiteral("Winter Harbour"),
+                                 QStringLiteral("The Glass Orchard")};
+        const QStringList authors{QStringLiteral("Mara Quill"), QStringLiteral("Oren Vask"), QStringLiteral("ليلى حداد"),
+                                  QStringLiteral("Mara Quill")};
+        for (int i = 0; i < titles.size(); ++i) {
+            kstest::FixtureAlbum book;
+            book.artist = authors[i % authors.size()];
+            book.title = titles[i];
+            book.year = 2010 + i;
+            book.genre = QStringLiteral("Audiobook");
+            book.tracks = {QStringLiteral("Part One"), QStringLiteral("Part Two"), QStringLiteral("Part Three")};
+            book.seconds = 60;
+            if (i % 3 != 2) book.cover = 0x3a5f7du + unsigned(i) * 0x1b0f05u;
+            made.push_back(book);
+        }
+        return made;
+    }();
+    return books;
+}
+
 } // namespace
 
 SceneWorld::SceneWorld() {
@@ -89,7 +119,9 @@ void SceneWorld::load() {
 void SceneWorld::fillLibrary() {
     const QString music = QDir(world_.root()).filePath(QStringLiteral("Music"));
     const std::vector<kstest::FixtureAlbum>& made = kstest::showcaseAlbums();
-    kstest::makeFolderLibrary(music, made);
+    std::vector<kstest::FixtureAlbum> folder = made;
+    for (const kstest::FixtureAlbum& book : sceneBooks()) folder.push_back(book);
+    kstest::makeFolderLibrary(music, folder);
     world_.addFolder(music);
     app::CombinedBackend& library = world_.library();
     albums_ = runTask(library.albums(std::nullopt), 30s);
@@ -143,6 +175,22 @@ void SceneWorld::fillLibrary() {
         keep(ks::RadioSeed::artist(*artist), tidewater);
     keep(ks::RadioSeed::genre(made[3].genre), willows + night + field);
     keep(ks::RadioSeed::album(*named(albums_, made[4].title, &ks::Album::title)), evening);
+
+    // Books in progress on the shelf, as playing them keeps their places.
+    auto* shelf = world_.stores().reachAs<app::Bookshelf>("Bookshelf");
+    const ks::TimePoint now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    int step = 0;
+    for (const kstest::FixtureAlbum& fixture : sceneBooks()) {
+        if (step >= 3) break;
+        const QList<ks::Track> parts = tracksOf(fixture.title);
+        const app::Book book = app::Book::ofAlbum(*named(albums_, fixture.title, &ks::Album::title), parts);
+        shelf->keep(&library, book, app::BookPlace{step, std::chrono::seconds(20 + 10 * step), 1.0, false, now - std::chrono::minutes(step)});
+        ++step;
+    }
+    const QList<ks::Track> doneParts = tracksOf(sceneBooks()[4].title);
+    const app::Book done = app::Book::ofAlbum(*named(albums_, sceneBooks()[4].title, &ks::Album::title), doneParts);
+    shelf->add(&library, done);
+    shelf->setFinished(done.id, true);
 
     // The queue: the first album from its first track.
     world_.playAlbum(made[0].title, 0);

@@ -284,17 +284,7 @@ QString EqPanelState::correctionLabel() const {
 }
 
 QString EqPanelState::outputGlyph() const {
-    if (!eq_) return QStringLiteral("speaker");
-    switch (eq_->editing().kind) {
-    case EqOutputKind::headphones: return QStringLiteral("headphones");
-    case EqOutputKind::builtIn: return QStringLiteral("laptop");
-    case EqOutputKind::bluetooth: return QStringLiteral("earbuds");
-    case EqOutputKind::hdmi: return QStringLiteral("monitor");
-    case EqOutputKind::speakers:
-    case EqOutputKind::usb:
-    case EqOutputKind::other: break;
-    }
-    return QStringLiteral("speaker");
+    return eq_ ? eqOutputGlyph(eq_->editing().kind) : eqOutputGlyph(EqOutputKind::speakers);
 }
 
 QString EqPanelState::outputCaption() const {

@@ -175,8 +175,41 @@ QString eqGlyph(const QString& name) {
          QStringLiteral("M8 4a4 4 0 0 0-4 4v3a2 2 0 0 0 2 2h2V4z M8 13v7 M16 4a4 4 0 0 1 4 4v3a2 2 0 0 1-2 2h-2V4z M16 13v7")},
         {QStringLiteral("monitor"), QStringLiteral("M3 4h18v12H3z M8 20h8 M12 16v4")},
         {QStringLiteral("bypass"), QStringLiteral("M7 4v16 M17 4v16 M3 8h4 M17 16h4")},
+        {QStringLiteral("check"), QStringLiteral("M20 6 9 17l-5-5")},
+        {QStringLiteral("pencil"),
+         QStringLiteral("M21.174 6.812a1 1 0 0 0-3.986-3.987L3.842 16.174a2 2 0 0 0-.5.83l-1.321 4.352a.5.5 0 0 0 "
+                        ".623.622l4.353-1.32a2 2 0 0 0 .83-.497z M15 5l4 4")},
+        {QStringLiteral("trash"),
+         QStringLiteral("M10 11v6 M14 11v6 M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6 M3 6h18 M8 6V4a2 2 0 0 1 2-2h4a2 2 0 "
+                        "0 1 2 2v2")},
     };
     return glyphs.value(name);
+}
+
+QString eqOutputGlyph(EqOutputKind kind) {
+    switch (kind) {
+    case EqOutputKind::headphones: return QStringLiteral("headphones");
+    case EqOutputKind::builtIn: return QStringLiteral("laptop");
+    case EqOutputKind::bluetooth: return QStringLiteral("earbuds");
+    case EqOutputKind::hdmi: return QStringLiteral("monitor");
+    case EqOutputKind::speakers:
+    case EqOutputKind::usb:
+    case EqOutputKind::other: break;
+    }
+    return QStringLiteral("speaker");
+}
+
+QString eqOutputKindText(EqOutputKind kind) {
+    switch (kind) {
+    case EqOutputKind::headphones: return QStringLiteral("Wired headphones");
+    case EqOutputKind::speakers: return QStringLiteral("Speakers");
+    case EqOutputKind::builtIn: return QStringLiteral("Built-in");
+    case EqOutputKind::bluetooth: return QStringLiteral("Bluetooth");
+    case EqOutputKind::usb: return QStringLiteral("USB");
+    case EqOutputKind::hdmi: return QStringLiteral("HDMI");
+    case EqOutputKind::other: break;
+    }
+    return QStringLiteral("Output");
 }
 
 EqTokens::EqTokens(QObject* parent) : QObject(parent) { FxFonts::ensureLoaded(); }

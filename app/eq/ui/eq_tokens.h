@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/eq/eq_output.h"
 #include "app/theme/fx_text_style.h"
 
 #include <QColor>
@@ -89,6 +90,9 @@ FxTextStyle eqDisplay(double size);
 // "close", "undo", "redo", "reset", "chevronDown", "warning", "headphones", "speaker", "laptop",
 // "earbuds", "monitor", "bypass"; empty for another name.
 QString eqGlyph(const QString& name);
+// The glyph and the text of an output's kind.
+QString eqOutputGlyph(EqOutputKind kind);
+QString eqOutputKindText(EqOutputKind kind);
 
 // The tokens as QML sees them, as the singleton `Eq`.
 class EqTokens : public QObject {

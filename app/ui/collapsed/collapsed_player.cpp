@@ -55,7 +55,7 @@ QVariantMap sectionPage(NavSection section) {
     case NavSection::radios: return pane(QStringLiteral("CompactRadios"), QStringLiteral("Radios"));
     case NavSection::favorites: return pane(QStringLiteral("CompactFavorites"), QStringLiteral("Starred"));
     case NavSection::books:
-        return pane(QStringLiteral("BookshelfList"), QStringLiteral("Books"), {{QStringLiteral("dense"), true}});
+        return pane(QStringLiteral("BookshelfList"), QStringLiteral("Books"), {{QStringLiteral("compact"), true}});
     }
     return {};
 }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Kestrand
 
 // The app frame: the page stack with the launch as its home, inside the live-resize box and the
-// resize edges. The equalizer's shortcut and the second windows' host wrap it once they exist.
+// resize edges. The equalizer's shortcut wraps it, so that its keys work wherever the focus is;
+// the second windows' host will wrap it once it exists.
 Item {
     id: app
     required property var launch
@@ -20,13 +21,18 @@ Item {
             anchors.fill: parent
             windowState: app.windowState
 
-            StackView {
-                id: pages
-                objectName: "pages"
+            EqShortcut {
+                objectName: "eqShortcut"
                 anchors.fill: parent
-                initialItem: Launch {
-                    model: app.launch
-                    screens: app.screens
+
+                StackView {
+                    id: pages
+                    objectName: "pages"
+                    anchors.fill: parent
+                    initialItem: Launch {
+                        model: app.launch
+                        screens: app.screens
+                    }
                 }
             }
         }

@@ -130,7 +130,7 @@ TEST(Composition, theStartRunsItsStepsInTheirOrderAndNamesTheOwnerOfEveryStepItC
     EXPECT_EQ(order, expected);
 
     // What this version runs, and what waits for the parts that will make it.
-    EXPECT_EQ(waiting, (QList<int>{49, 50, 54, 55, 64}));
+    EXPECT_EQ(waiting, (QList<int>{49, 50, 55, 64}));
     const QList<app::StartStep>& table = app::startSteps();
     ASSERT_EQ(table.size(), 64);
     for (const app::StepDone& step : done) {

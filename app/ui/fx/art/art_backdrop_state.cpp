@@ -3,6 +3,7 @@
 #include "app/ui/fx/art/art_palette.h"
 #include "app/ui/fx/art/backdrop_uniforms.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -36,7 +37,9 @@ void ArtBackdropState::setUri(const QUrl& uri) {
     }
     if (uri.isEmpty()) return;
     QPointer<ArtBackdropState> self(this);
-    ArtPalette::of(uri).then(this, [self, text](const QList<QColor>& palette) {
+    // The continuation runs in the application's thread: a backdrop that went before its palette
+    // arrived must not be the continuation's context (Qt asserts on a context that has gone).
+    ArtPalette::of(uri).then(QCoreApplication::instance(), [self, text](const QList<QColor>& palette) {
         // A palette that arrives for an artwork no longer shown is dropped.
         if (!self || self->asked_ != text || palette.isEmpty()) return;
         self->palette_ = palette;

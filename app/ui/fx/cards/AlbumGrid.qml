@@ -12,6 +12,7 @@ CardGrid {
     property var openArtist: null
     property var offOf: null       // (album) → whether it is turned off
     property var addressOf: null   // (album) → its picture's address
+    property string glyph: "disc"  // the placeholder without a picture
 
     model: albums
     delegate: Component {
@@ -20,6 +21,7 @@ CardGrid {
             height: albumGrid.cells.cellHeight
             album: modelData
             showArtist: albumGrid.showArtist
+            glyph: albumGrid.glyph
             openAlbum: albumGrid.openAlbum
             playAlbum: albumGrid.playAlbum
             albumMenu: albumGrid.albumMenu

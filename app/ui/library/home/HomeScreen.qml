@@ -2,8 +2,8 @@ import QtQuick
 import Kestrand
 
 // The home section: the sections the user chose, in their order, 36 px apart in one scroll: the
-// hero, the playlists, the saved radios and the album rows. Coming back shows what the last
-// visit loaded at once; each visit starts at the top.
+// hero, the audiobooks in progress, the playlists, the saved radios and the album rows. Coming
+// back shows what the last visit loaded at once; each visit starts at the top.
 Item {
     id: screen
     objectName: "homeScreen"
@@ -49,6 +49,7 @@ Item {
                     objectName: "homeBlock_" + modelData
                     width: column.width
                     sourceComponent: modelData === "shuffle" ? heroBlock
+                                   : modelData === "continue" ? continueBlock
                                    : modelData === "playlists" ? playlistsBlock
                                    : modelData === "radios" ? radiosBlock
                                    : modelData === "added" ? addedBlock
@@ -71,6 +72,22 @@ Item {
                 width: parent.width - 64
                 height: implicitHeight
                 page: screen.model
+            }
+        }
+    }
+
+    Component {
+        id: continueBlock
+        Column {
+            HomeRowHeader {
+                width: parent.width
+                title: "Continue listening"
+            }
+            ContinueRow {
+                objectName: "homeContinueCards"
+                width: parent.width
+                books: page.continueBooks
+                menuAt: (entries, point) => FxMenuHost.show(screen, screen.windowPoint(point), entries)
             }
         }
     }

@@ -116,7 +116,7 @@ QCoro::Task<QList<ks::Album>> randomAlbums(QPointer<HomeMemory> memory, QPointer
 
 } // namespace
 
-HomePage::HomePage(QObject* parent) : QObject(parent) {}
+HomePage::HomePage(QObject* parent) : QObject(parent), continue_(new ContinueBooks({}, this)) {}
 
 HomePage::~HomePage() = default;
 
@@ -167,6 +167,7 @@ void HomePage::listen() {
     connect(&pages_->home(), &HomeMemory::heroChanged, this, again);
     connect(radios_.get(), &RadioCards::radiosChanged, this, again);
     connect(pages_, &LibraryPages::contextChanged, this, again);
+    if (stores.shelf) connect(stores.shelf, &Bookshelf::changed, this, again);
 }
 
 // The folder source says when its scan moves on.
@@ -252,14 +253,16 @@ void HomePage::refresh() {
     refreshRows();
     refreshPlaylists();
     refreshScan();
+    continue_->refresh(pages_);
 
     QStringList blocks;
     if (const AppSettings* settings = pages_->stores().settings) {
         for (const HomeSection section : settings->homeShown()) {
             switch (section) {
             case HomeSection::shuffle: blocks << QStringLiteral("shuffle"); break;
-            // The audiobooks in progress come with the books screens.
-            case HomeSection::continueListening: break;
+            case HomeSection::continueListening:
+                if (continue_->count() > 0) blocks << QStringLiteral("continue");
+                break;
             case HomeSection::playlists:
                 if (!playlists_.isEmpty()) blocks << QStringLiteral("playlists");
                 break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/books/continue_books.h"
 #include "app/ui/library/listings/album_row.h"
 #include "app/ui/library/common/collage.h"
 #include "app/ui/library/radios/radio_cards.h"
@@ -24,7 +25,7 @@ class LocalBackend;
 
 // The home page: the sections the user chose, in their order, each over the selected libraries.
 // The hero holds the collection's numbers, the shuffle pills and the cover wall; then the
-// playlists, the saved radios (newest first) and the album rows "Recently added", "Recently
+// audiobooks in progress, the playlists, the saved radios (newest first) and the album rows "Recently added", "Recently
 // played" and "Random albums". What it loads it keeps in the shell's home memory, so coming back
 // shows everything at once and asks the library again only for what changed: the hero when the
 // combined library, the library version or the selection changed, a row when its key changed.
@@ -33,7 +34,8 @@ class HomePage : public QObject {
     Q_MOC_INCLUDE("app/ui/library/common/library_pages.h")
     QML_ELEMENT
     Q_PROPERTY(LibraryPages* pages READ pages WRITE setPages NOTIFY pagesChanged)
-    // The sections that show, in order: "shuffle", "playlists", "radios", "added", "played", "random".
+    // The sections that show, in order: "shuffle", "continue", "playlists", "radios", "added",
+    // "played", "random".
     Q_PROPERTY(QStringList blocks READ blocks NOTIFY blocksChanged)
     Q_PROPERTY(bool numbersShown READ numbersShown NOTIFY heroChanged)
     Q_PROPERTY(bool statsSpacer READ statsSpacer NOTIFY heroChanged)
@@ -54,6 +56,8 @@ class HomePage : public QObject {
     // Each playlist card as {playlist, name, subtitle, address}.
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY playlistsChanged)
     Q_PROPERTY(RadioCards* radios READ radios NOTIFY pagesChanged)
+    // The audiobooks in progress in the selected libraries.
+    Q_PROPERTY(ContinueBooks* continueBooks READ continueBooks CONSTANT)
     Q_PROPERTY(AlbumRow* addedRow READ addedRow NOTIFY pagesChanged)
     Q_PROPERTY(AlbumRow* playedRow READ playedRow NOTIFY pagesChanged)
     Q_PROPERTY(AlbumRow* randomRow READ randomRow NOTIFY pagesChanged)
@@ -104,6 +108,7 @@ public:
     QString scanText() const { return scan_.text; }
     QVariantList playlists() const { return playlists_; }
     RadioCards* radios() const { return radios_.get(); }
+    ContinueBooks* continueBooks() const { return continue_; }
     AlbumRow* addedRow() const { return added_.get(); }
     AlbumRow* playedRow() const { return played_.get(); }
     AlbumRow* randomRow() const { return random_.get(); }
@@ -139,6 +144,7 @@ private:
     QPointer<LibraryPages> pages_;
     std::unique_ptr<Collage> wall_;
     std::unique_ptr<RadioCards> radios_;
+    ContinueBooks* continue_;
     std::unique_ptr<AlbumRow> added_;
     std::unique_ptr<AlbumRow> played_;
     std::unique_ptr<AlbumRow> random_;

@@ -168,15 +168,9 @@ FocusScope {
             sourceComponent: shelfList
             onLoaded: {
                 if (item.hasOwnProperty("navigator")) item.navigator = card.navigator
-                if (item.hasOwnProperty("dense")) item.dense = Qt.binding(() => queue.dense)
+                if (item.hasOwnProperty("compact")) item.compact = Qt.binding(() => queue.dense)
+                if (item.hasOwnProperty("library")) item.library = Qt.binding(() => card.library)
             }
-        }
-        FxEmpty {
-            objectName: "bookshelfNotHereYet"
-            anchors.fill: parent
-            visible: queue.face === "bookshelf" && shelf.shelfList === null
-            title: "Not here yet"
-            hint: "The bookshelf will show here in a later version."
         }
 
         FxEmpty {

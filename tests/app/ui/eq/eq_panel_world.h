@@ -10,6 +10,7 @@
 #include "app/eq/eq_sink.h"
 #include "app/eq/ui/eq_panel.h"
 #include "app/start/store_tree.h"
+#include "app/ui/launch/screen_components.h"
 #include "app/state/preferences.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qml_scene.h"
@@ -47,10 +48,15 @@ public:
         tree.give(QStringLiteral("EqController"), &eq);
     }
 
-    // The QML in a window whose engine reads this world's store tree as "stores".
-    QmlScene& show(const QString& qml, QSize size) {
-        scene = std::make_unique<QmlScene>(qml, size, [this](QQmlEngine& engine) {
+    // The QML in a window whose engine reads this world's store tree as "stores"; with
+    // `regions`, the panel also finds the views of its regions and menus, as in the program.
+    QmlScene& show(const QString& qml, QSize size, bool regions = false) {
+        scene = std::make_unique<QmlScene>(qml, size, [this, regions](QQmlEngine& engine) {
             engine.rootContext()->setContextProperty(QStringLiteral("stores"), &tree);
+            if (regions) {
+                // Owned by the engine: its components go with it.
+                engine.rootContext()->setContextProperty(QStringLiteral("screens"), new app::ScreenComponents(engine, &engine));
+            }
         });
         return *scene;
     }
