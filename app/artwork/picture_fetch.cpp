@@ -45,25 +45,35 @@ PictureFetch::PictureFetch(ArtworkHttp& http, HttpHeaders headers) : http_(http)
 
 PictureFetch::~PictureFetch() { *alive_ = false; }
 
-QByteArray PictureFetch::shrunk(const QByteArray& body) {
+QImage PictureFetch::decoded(const QByteArray& body) {
     QBuffer buffer;
     buffer.setData(body);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(decodeLimitMb);
     reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) throw ArtworkSearchError::unreadableImage();
-    if (std::max(picture.width(), picture.height()) <= longestSide) return body;
-    const QImage smaller = picture.width() >= picture.height()
-                               ? picture.scaledToWidth(longestSide, Qt::SmoothTransformation)
-                               : picture.scaledToHeight(longestSide, Qt::SmoothTransformation);
+    return reader.read();
+}
+
+QByteArray PictureFetch::jpegOf(const QImage& picture) {
     QByteArray encoded;
     QBuffer out(&encoded);
     out.open(QIODevice::WriteOnly);
     QImageWriter writer(&out, "jpeg");
     writer.setQuality(jpegQuality);
-    if (!writer.write(smaller.convertToFormat(QImage::Format_RGB32))) throw ArtworkSearchError::unreadableImage();
+    if (!writer.write(picture.convertToFormat(QImage::Format_RGB32))) return {};
+    return encoded;
+}
+
+QByteArray PictureFetch::shrunk(const QByteArray& body) {
+    const QImage picture = decoded(body);
+    if (picture.isNull()) throw ArtworkSearchError::unreadableImage();
+    if (std::max(picture.width(), picture.height()) <= longestSide) return body;
+    const QImage smaller = picture.width() >= picture.height()
+                               ? picture.scaledToWidth(longestSide, Qt::SmoothTransformation)
+                               : picture.scaledToHeight(longestSide, Qt::SmoothTransformation);
+    const QByteArray encoded = jpegOf(smaller);
+    if (encoded.isEmpty()) throw ArtworkSearchError::unreadableImage();
     return encoded;
 }
 

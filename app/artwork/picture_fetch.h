@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
+#include <QImage>
 #include <QSize>
 
 #include <deque>
@@ -48,6 +49,11 @@ public:
     // Decodes and, when its longer side passes 3000 pixels, shrinks a picture; the same bytes
     // when it is small enough. Fails with "That image could not be read." Runs on any thread.
     static QByteArray shrunk(const QByteArray& body);
+    // The picture the bytes hold, decoded within the allocation limit; a null image when they
+    // hold none or it would take more. Runs on any thread.
+    static QImage decoded(const QByteArray& body);
+    // The picture as a JPEG at quality 92; empty when it cannot be encoded.
+    static QByteArray jpegOf(const QImage& picture);
 
 private:
     QCoro::Task<std::optional<QSize>> readStart(QUrl address);

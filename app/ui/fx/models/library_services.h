@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/fx/menus/fx_menu_entry.h"
+#include "app/ui/fx/models/edit_target.h"
 #include "ks_core/models/album.h"
 #include "ks_core/models/artist.h"
 #include "ks_core/models/item_kind.h"
@@ -72,18 +73,6 @@ public:
     virtual QCoro::Task<std::optional<QString>> promptForName(QString title, QString initial) = 0;
     // A message with an undo control and a countdown to the deadline (steady milliseconds).
     virtual void undoToast(qint64 deadlineMs, const QString& message, std::function<void()> undo) = 0;
-};
-
-// What an editor opens on.
-struct EditTarget {
-    ks::ItemKind kind = ks::ItemKind::track;
-    std::optional<ks::Track> track;
-    std::optional<ks::Artist> artist;
-    std::optional<ks::Album> album;
-
-    static EditTarget ofTrack(const ks::Track& track) { return {ks::ItemKind::track, track, std::nullopt, std::nullopt}; }
-    static EditTarget ofArtist(const ks::Artist& artist) { return {ks::ItemKind::artist, std::nullopt, artist, std::nullopt}; }
-    static EditTarget ofAlbum(const ks::Album& album) { return {ks::ItemKind::album, std::nullopt, std::nullopt, album}; }
 };
 
 // The editors that the item menus open: the metadata editor, fix match, artist separation and

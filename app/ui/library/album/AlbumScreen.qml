@@ -20,6 +20,7 @@ Item {
 
     readonly property LibraryView view: pages ? pages.view : null
     readonly property TrackListModel tracks: albumModel.trackList
+    readonly property AlbumScreenModel screenModel: albumModel
     readonly property bool ready: albumModel.tracksState === "ready"
 
     AlbumScreenModel {

@@ -166,6 +166,25 @@ void LibraryPages::setDialogAnchor(QQuickItem* anchor) {
     Q_EMIT contextChanged();
 }
 
+QCoro::Task<QVariant> LibraryPages::showDialogOn(LibraryPages* pages, QString file, QVariantMap properties) {
+    QuickLibraryDialogs* dialogs = pages ? pages->dialogs_.get() : nullptr;
+    if (!dialogs) co_return QVariant();
+    QCoro::Task<QVariant> showing = dialogs->show(std::move(file), std::move(properties));
+    co_return co_await std::move(showing);
+}
+
+QCoro::Task<bool> LibraryPages::askOn(LibraryPages* pages, QString title, QString text, QString primary) {
+    QuickLibraryDialogs* dialogs = pages ? pages->dialogs_.get() : nullptr;
+    if (!dialogs) co_return false;
+    Confirmation question{.title = std::move(title),
+                          .text = std::move(text),
+                          .cancel = QStringLiteral("Cancel"),
+                          .confirm = std::move(primary),
+                          .confirmId = QStringLiteral("confirmPrimary")};
+    QCoro::Task<bool> asking = dialogs->confirm(std::move(question));
+    co_return co_await std::move(asking);
+}
+
 QString LibraryPages::picture(const QString& thumb, int size) const {
     CombinedBackend* combined = library();
     if (!combined || thumb.isEmpty()) return {};

@@ -9,7 +9,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
+#include <QCoroTask>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -109,6 +111,12 @@ public:
     ks::LibraryFilter selection() const;
     QSet<QString> bookLibraries() const;
     QStringList bookLibraryIds() const;
+
+    // Opens a dialog (a "qrc:" QML file) over the pages' anchor: the value it closed with, or an
+    // invalid one when there are no pages or no window to show it in.
+    static QCoro::Task<QVariant> showDialogOn(LibraryPages* pages, QString file, QVariantMap properties);
+    // Asks with "Cancel" and a primary button over the pages' anchor: true for the primary.
+    static QCoro::Task<bool> askOn(LibraryPages* pages, QString title, QString text, QString primary);
 
     // The dialogs of the actions open over this item's window.
     Q_INVOKABLE void setDialogAnchor(QQuickItem* anchor);

@@ -20,6 +20,7 @@
 #include "app/crash/text_scrubber.h"
 #include "app/ui/fx/models/library_services.h"
 #include "app/ui/fx/models/record_maps.h"
+#include "app/ui/info/metadata_editors.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/common/library_view.h"
 #include "app/ui/library/common/play_actions.h"
@@ -273,8 +274,37 @@ void LibraryShellModel::makePages(StoreTree& tree) {
         return server ? server->saved.label : std::nullopt;
     };
     hooks.clock = &toasts_->clock();
+    hooks.editors = makeEditors(stores.backgrounds);
     pages_ = std::make_unique<LibraryPages>(stores, std::move(hooks));
     QQmlEngine::setObjectOwnership(pages_.get(), QQmlEngine::CppOwnership);
+}
+
+ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds) {
+    const QPointer<LibraryShellModel> self = this;
+    const QPointer<AppState> app = app_;
+    const QPointer<AppSettings> settings = settings_;
+    MetadataEditors::Services services;
+    services.library = [app]() -> CombinedBackend* { return app ? app->library() : nullptr; };
+    services.ratings = ratings_;
+    services.backgrounds = backgrounds;
+    services.announce = [app](const QSet<QString>& ids) {
+        if (app) app->tracksEdited(ids);
+    };
+    services.bookLibraries = [settings] {
+        const QStringList ids = settings ? settings->bookLibraries() : QStringList();
+        return QSet<QString>(ids.begin(), ids.end());
+    };
+    services.show = [self](QString file, QVariantMap properties) -> QCoro::Task<QVariant> {
+        return LibraryPages::showDialogOn(self ? self->pages_.get() : nullptr, std::move(file), std::move(properties));
+    };
+    services.ask = [self](QString title, QString text, QString primary) -> QCoro::Task<bool> {
+        return LibraryPages::askOn(self ? self->pages_.get() : nullptr, std::move(title), std::move(text), std::move(primary));
+    };
+    services.tell = [self](const QString& text) {
+        if (self && self->live_) self->toasts_->showText(text, LibraryContext::infoToastMs);
+    };
+    editors_ = std::make_unique<MetadataEditors>(std::move(services));
+    return editors_.get();
 }
 
 void LibraryShellModel::playlistGone() { navigator_->select(homeOrStart()); }

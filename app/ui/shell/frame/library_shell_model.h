@@ -20,6 +20,8 @@ namespace app {
 
 class AppSettings;
 class AppState;
+class ArtistBackgrounds;
+class ItemEditors;
 class LibraryFilter;
 class LibraryPages;
 class LibraryView;
@@ -119,6 +121,7 @@ Q_SIGNALS:
 private:
     void onSettings();
     void makePages(StoreTree& tree);
+    ItemEditors* makeEditors(ArtistBackgrounds* backgrounds);
 
     QPointer<StoreTree> stores_;
     QPointer<AppSettings> settings_;
@@ -133,6 +136,8 @@ private:
     std::unique_ptr<ShellToasts> shellToasts_;
     std::unique_ptr<PassToasts> passToasts_;
     QPointer<QQuickItem> anchor_;
+    // The metadata editor the pages' menus open; it outlives the pages that hold it.
+    std::unique_ptr<ItemEditors> editors_;
     std::unique_ptr<LibraryPages> pages_;
     double width_ = 0;
     bool live_ = true;

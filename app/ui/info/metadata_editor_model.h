@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/ui/info/metadata_edit_session.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace app {
+
+// What the metadata editor dialog shows over its session: the frame title, the header (which
+// follows what is typed), the details grid as column groups of titled sections whose rows are
+// the fields the source takes, the rating and the compilation flag, the wide field under them,
+// and the footer. Field texts are read through `textOf` and follow `revision`, so that a typed
+// title carries its sort title along without rebuilding the rows. `finished` asks the dialog to
+// close; the saved fields stay readable after.
+class MetadataEditorModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The metadata editor makes its model.")
+    Q_PROPERTY(QString heading READ heading CONSTANT)
+    Q_PROPERTY(QString kindLabel READ kindLabel CONSTANT)
+    Q_PROPERTY(QString frameTitle READ frameTitle CONSTANT)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
+    Q_PROPERTY(QString headerSubtitle READ headerSubtitle NOTIFY changed)
+    Q_PROPERTY(QString headerMeta READ headerMeta NOTIFY changed)
+    Q_PROPERTY(QVariantList groups READ groups CONSTANT)
+    Q_PROPERTY(bool stacked READ stacked CONSTANT)
+    Q_PROPERTY(QVariantMap wide READ wide CONSTANT)
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+    Q_PROPERTY(double rating READ rating NOTIFY changed)
+    Q_PROPERTY(bool ratingChanged READ ratingChanged NOTIFY changed)
+    Q_PROPERTY(bool hasCompilation READ hasCompilation CONSTANT)
+    Q_PROPERTY(bool compilation READ compilation NOTIFY changed)
+    Q_PROPERTY(QString albumNote READ albumNote NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(int changeCount READ changeCount NOTIFY changed)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+    Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
+    Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY changed)
+    Q_PROPERTY(QString countText READ countText NOTIFY changed)
+
+public:
+    explicit MetadataEditorModel(std::unique_ptr<MetadataEditSession> session, QString heading,
+                                 QObject* parent = nullptr);
+    ~MetadataEditorModel() override;
+
+    MetadataEditSession& session() { return *session_; }
+
+    QString heading() const { return heading_; }
+    // "Track", "Album", "Audiobook" or "Artist".
+    QString kindLabel() const;
+    // "Track info", "Album info" or "Artist info".
+    QString frameTitle() const;
+    // The title as typed, else the stored name ("Untitled", "Unknown artist" for none).
+    QString headerTitle() const;
+    // The artist line as typed, its names joined "A, B & C"; "Various artists" for a compilation.
+    QString headerSubtitle() const;
+    // A track's album and year, an album's year and original year.
+    QString headerMeta() const;
+    // Column groups of sections {title, rows: [{kind: "field" | "rating" | "compilation", key,
+    // label, hint}]}; sections without a row shown and groups without a section are left out.
+    QVariantList groups() const;
+    // An artist's rows are stacked across the whole width, without columns.
+    bool stacked() const { return session_->kind() == ks::ItemKind::artist; }
+    // The row of the wide field across the grid's width (comment, or summary); empty when none.
+    QVariantMap wide() const;
+    // The editable fields in the order the keyboard moves through them.
+    QStringList order() const;
+    // "A, B & C" of the names of a text split at ";".
+    static QString credit(const QString& text);
+    int revision() const { return revision_; }
+    double rating() const { return session_->rating(); }
+    bool ratingChanged() const { return session_->ratingChanged(); }
+    bool hasCompilation() const { return session_->hasCompilation(); }
+    bool compilation() const { return session_->compilation(); }
+    QString albumNote() const { return session_->albumNote().value_or(QString()); }
+    QString error() const { return session_->error().value_or(QString()); }
+    bool saving() const { return session_->saving(); }
+    // Every changed field, the rating, the flag and each picture count once.
+    int changeCount() const;
+    bool canSave() const { return !saving() && changeCount() > 0; }
+    // "Save", or "Saving…".
+    QString saveLabel() const;
+    // "Close" with nothing changed, "Cancel" otherwise.
+    QString closeLabel() const { return changeCount() == 0 ? QStringLiteral("Close") : QStringLiteral("Cancel"); }
+    // "1 change", "3 changes", or "" with none.
+    QString countText() const;
+
+    Q_INVOKABLE QString textOf(const QString& key, int revision = 0) const;
+    Q_INVOKABLE bool changedOf(const QString& key, int revision = 0) const;
+    // "Kept by Kestrand" under a kept field while it is not changed, else "".
+    Q_INVOKABLE QString noteOf(const QString& key, int revision = 0) const;
+    Q_INVOKABLE void setText(const QString& key, const QString& text);
+    Q_INVOKABLE void setRating(double rating);
+    Q_INVOKABLE void setCompilation(bool on);
+    Q_INVOKABLE void revertAll();
+    // Saves what changed; `finished` follows when the editor should close.
+    Q_INVOKABLE void save();
+
+Q_SIGNALS:
+    void changed();
+    void finished();
+
+private:
+    QCoro::Task<void> saving(std::shared_ptr<bool> alive);
+    // The trimmed text typed in the field, else the fallback.
+    QString now(ks::MetadataField field, const QString& fallback) const;
+    QVariantMap rowOf(ks::MetadataField field) const;
+
+    std::unique_ptr<MetadataEditSession> session_;
+    QString heading_;
+    int revision_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace app

@@ -1,0 +1,158 @@
+#include "app/ui/info/metadata_editors.h"
+
+#include "app/core/combined/combined_backend.h"
+#include "app/core/combined/combined_ids.h"
+#include "app/ui/info/metadata_editor_model.h"
+#include "ks_core/base/detached_task.h"
+
+#include <QQmlEngine>
+
+namespace app {
+
+using ks::ItemKind;
+
+namespace {
+
+// The dialog's answer when it closed: it carries nothing, the model keeps what was saved.
+std::optional<ks::MetadataValues> savedBy(MetadataEditorModel* model) {
+    return model ? model->session().savedChanges() : std::nullopt;
+}
+
+QString editingMissingText(const QStringList& owners) {
+    const QString names = andList(owners);
+    return owners.size() > 1
+               ? QStringLiteral("%1 do not support editing metadata through their API. Edit the tags in the files and rescan.").arg(names)
+               : QStringLiteral("%1 does not support editing metadata through its API. Edit the tags in the files and rescan.").arg(names);
+}
+
+QCoro::Task<void> untilEdited(QCoro::Task<std::optional<ks::MetadataValues>> editing) {
+    co_await std::move(editing);
+}
+
+} // namespace
+
+MetadataEditors::MetadataEditors(Services services) : services_(std::move(services)), missing_(services_.tell) {}
+
+MetadataEditors::~MetadataEditors() { *alive_ = false; }
+
+QString MetadataEditors::dialogFile() { return QStringLiteral("qrc:/Kestrand/ui/info/MetadataEditorDialog.qml"); }
+
+void MetadataEditors::editMetadata(const QString& heading, ItemKind kind, const QList<EditTarget>& targets) {
+    const QList<EditTarget> noTracks;
+    ks::runDetached(untilEdited(showEditMetadata(heading, kind, targets, noTracks)),
+                    QStringLiteral("metadata editor not shown: "));
+}
+
+QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showEditMetadata(QString heading, ItemKind kind,
+                                                                                 QList<EditTarget> targets,
+                                                                                 QList<EditTarget> tracks) {
+    CombinedBackend* library = services_.library ? services_.library() : nullptr;
+    if (!library || targets.isEmpty() || !services_.show) co_return std::nullopt;
+    bool editable = false;
+    QStringList ids;
+    for (const EditTarget& target : targets) {
+        ids.append(target.id);
+        if (!library->editableFieldsFor(target.id, kind).empty()) editable = true;
+    }
+    if (!editable) {
+        QStringList owners;
+        for (ks::MusicBackend* owner : ownersFor(*library, ids)) owners.append(owner->displayName());
+        const QVariantMap alert{{QStringLiteral("title"), QStringLiteral("Editing not available")},
+                                {QStringLiteral("text"), editingMissingText(owners)}};
+        const QString file = QStringLiteral("qrc:/Kestrand/ui/info/EditingNotAvailable.qml");
+        QCoro::Task<QVariant> telling = services_.show(file, alert);
+        co_await std::move(telling);
+        co_return std::nullopt;
+    }
+    // Several tracks are edited together in a sheet this version does not have yet.
+    if (kind == ItemKind::track && targets.size() > 1) {
+        QCoro::Task<std::optional<ks::MetadataValues>> sheet = missing_.showEditMetadata(heading, kind, targets, tracks);
+        co_return co_await std::move(sheet);
+    }
+
+    MetadataEditSession::Services session;
+    session.library = library;
+    session.ratings = services_.ratings;
+    session.backgrounds = services_.backgrounds;
+    session.announce = services_.announce;
+    session.ask = services_.ask;
+    if (services_.bookLibraries) session.bookLibraries = services_.bookLibraries();
+    auto* model = new MetadataEditorModel(std::make_unique<MetadataEditSession>(session, targets.first(), tracks), heading);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    // The model lives until the dialog has answered; a save still running completes without it.
+    const QPointer<MetadataEditorModel> shown = model;
+    const QVariantMap properties{{QStringLiteral("model"), QVariant::fromValue<QObject*>(model)}};
+    QCoro::Task<QVariant> showing = services_.show(dialogFile(), properties);
+    co_await std::move(showing);
+    std::optional<ks::MetadataValues> saved = savedBy(shown);
+    if (shown) shown->deleteLater();
+    co_return std::move(saved);
+}
+
+void MetadataEditors::editAlbum(const ks::Album& album) {
+    ks::runDetached(openAlbum(album, false), QStringLiteral("album not edited: "));
+}
+
+void MetadataEditors::editAlbumTracks(const ks::Album& album) {
+    ks::runDetached(openAlbum(album, true), QStringLiteral("album tracks not edited: "));
+}
+
+QCoro::Task<void> MetadataEditors::openAlbum(ks::Album album, bool tracksOnly) {
+    const std::shared_ptr<bool> alive = alive_;
+    CombinedBackend* library = services_.library ? services_.library() : nullptr;
+    if (!library) co_return;
+    bool readable = true;
+    if (!tracksOnly) {
+        try {
+            QCoro::Task<std::optional<ks::Album>> reading = library->album(album.id);
+            if (const std::optional<ks::Album> fresh = co_await std::move(reading)) album = *fresh;
+        } catch (...) {
+            readable = false;
+        }
+        if (!*alive) co_return;
+    }
+    QList<ks::Track> tracks;
+    if (readable) {
+        try {
+            QCoro::Task<QList<ks::Track>> listing = library->tracksForAlbum(album.id);
+            tracks = co_await std::move(listing);
+        } catch (...) {
+            tracks.clear();
+        }
+        if (!*alive) co_return;
+    }
+    const QString heading = album.artistName + QStringLiteral(" · ") + album.name();
+    QList<EditTarget> trackTargets;
+    for (const ks::Track& track : tracks) trackTargets.append(EditTarget::ofTrack(track));
+    if (tracksOnly) {
+        if (trackTargets.isEmpty()) co_return;
+        const QList<EditTarget> noTracks;
+        QCoro::Task<std::optional<ks::MetadataValues>> editing = showEditMetadata(heading, ItemKind::track, trackTargets, noTracks);
+        co_await std::move(editing);
+        co_return;
+    }
+    const QList<EditTarget> albumTargets{EditTarget::ofAlbum(album)};
+    QCoro::Task<std::optional<ks::MetadataValues>> editing = showEditMetadata(heading, ItemKind::album, albumTargets, trackTargets);
+    co_await std::move(editing);
+}
+
+void MetadataEditors::mergeAlbums(const ks::Album& album, const QList<ks::Album>& others,
+                                  std::function<void(const QString&)> onMerged) {
+    missing_.mergeAlbums(album, others, std::move(onMerged));
+}
+
+void MetadataEditors::fixMatch(const ks::Album& album) { missing_.fixMatch(album); }
+
+QList<FxMenuEntry> MetadataEditors::separateArtistEntries(const ks::Artist& artist) {
+    return missing_.separateArtistEntries(artist);
+}
+
+void MetadataEditors::editSmartRules(const ks::Playlist& playlist, const SmartRules& rules) {
+    missing_.editSmartRules(playlist, rules);
+}
+
+void MetadataEditors::deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) {
+    missing_.deleteFiles(tracks, std::move(onEdited));
+}
+
+} // namespace app

@@ -1,0 +1,334 @@
+// The metadata editor dialog in a real window over the real folder source: fields typed in it
+// are written to the files the fixtures made (read back by mutagen), a renamed album closes it,
+// Escape drops what was typed, and hostile texts stay plain and inside the window. Each screen
+// is saved under build/screenshots/.
+#include "app/core/combined/combined_artist_lists.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/kept/kept_edits.h"
+#include "app/ui/info/metadata_editor_model.h"
+#include "app/ui/info/metadata_editors.h"
+#include "app/ui/library/common/quick_library_dialogs.h"
+
+#include "tests/app/backends/local/local_writes_fixture.h"
+#include "tests/support/app_qml_plugin.h"
+#include "tests/support/qml_scene.h"
+
+#include <QKeyEvent>
+#include <QQuickItem>
+
+namespace {
+
+using app::EditTarget;
+using kstest::AudioFormat;
+using kstest::QmlScene;
+using kstest::runTask;
+using kstest::runUntil;
+using kstest::soundOf;
+using ks::ItemKind;
+using ks::MetadataField;
+
+std::string firstTagOf(const nlohmann::json& tags, const std::string& key) {
+    const nlohmann::json& all = tags["tags"];
+    if (!all.contains(key) || all[key].empty()) return {};
+    return all[key][0].get<std::string>();
+}
+
+const QString editorScene = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    width: 1000; height: 760
+    color: Fx.base
+    Item { objectName: "anchor"; anchors.fill: parent }
+}
+)");
+
+// What an opened editor answered, once it has.
+struct Answer {
+    bool done = false;
+    std::optional<ks::MetadataValues> values;
+};
+
+QCoro::Task<void> editIn(app::ItemEditors* editors, ItemKind kind, QList<EditTarget> targets, QList<EditTarget> tracks,
+                         std::shared_ptr<Answer> answer) {
+    QCoro::Task<std::optional<ks::MetadataValues>> editing =
+        editors->showEditMetadata(QStringLiteral("Editing"), kind, std::move(targets), std::move(tracks));
+    answer->values = co_await std::move(editing);
+    answer->done = true;
+}
+
+class MetadataEditorScreenTest : public kstest::LocalWritesTest {
+protected:
+    void SetUp() override {
+        open();
+        combined = std::make_unique<app::CombinedBackend>();
+        auto edits = std::make_unique<app::KeptEdits>(*combined, nullptr);
+        app::KeptEdits* kept = edits.get();
+        combined->setEditsPart(std::move(edits));
+        app::CombinedArtistLists::install(*combined, nullptr, nullptr, nullptr, kept);
+        view = std::make_unique<QmlScene>(editorScene, QSize(1000, 760));
+        dialogs = std::make_unique<app::QuickLibraryDialogs>(view->item(QStringLiteral("anchor")));
+        app::MetadataEditors::Services services;
+        services.library = [this] { return combined.get(); };
+        services.announce = [this](const QSet<QString>& ids) { announced.append(ids); };
+        services.show = [this](QString file, QVariantMap properties) { return dialogs->show(std::move(file), std::move(properties)); };
+        services.tell = [this](const QString& text) { told.append(text); };
+        editors = std::make_unique<app::MetadataEditors>(std::move(services));
+    }
+    void TearDown() override {
+        view.reset();
+        dialogs.reset();
+        editors.reset();
+        combined->setSources(nullptr, {});
+        combined.reset();
+        kstest::LocalWritesTest::TearDown();
+    }
+
+    void scanned() { combined->setSources(source.get(), {}); }
+
+    ks::Album albumTitled(const QString& title) {
+        for (const ks::Album& album : runTask(combined->albums(std::nullopt)))
+            if (album.title == title) return album;
+        ADD_FAILURE() << "no album " << title.toStdString();
+        return {};
+    }
+    QList<EditTarget> tracksOf(const ks::Album& album) {
+        QList<EditTarget> targets;
+        for (const ks::Track& track : runTask(combined->tracksForAlbum(album.id))) targets.append(EditTarget::ofTrack(track));
+        return targets;
+    }
+
+    std::shared_ptr<Answer> openOn(ItemKind kind, const EditTarget& target, const QList<EditTarget>& tracks = {}) {
+        auto answer = std::make_shared<Answer>();
+        editIn(editors.get(), kind, {target}, tracks, answer);
+        EXPECT_TRUE(runUntil([&] {
+            const QList<QQuickItem*> shown = view->items(QStringLiteral("dialogContent"));
+            return !shown.isEmpty() && shown.last()->opacity() >= 1 && view->item(QStringLiteral("metadataEditor"));
+        }));
+        return answer;
+    }
+    QQuickItem* input(MetadataField field) { return view->item(QStringLiteral("editInput_") + ks::toString(field)); }
+    QString textOf(const QString& name) { return view->property(name, "text").toString(); }
+    void typeInto(QQuickItem* field, const QString& text) {
+        ASSERT_NE(field, nullptr);
+        field->forceActiveFocus();
+        // What is typed replaces the whole text, as after a triple click.
+        QMetaObject::invokeMethod(field, "selectAll");
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&view->window(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&view->window(), &release);
+        }
+    }
+    void press(const QString& name) {
+        QQuickItem* button = view->item(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        view->click(view->centreOf(button));
+    }
+    bool editorGone() {
+        return runUntil([&] { return view->item(QStringLiteral("metadataEditor")) == nullptr; });
+    }
+    void saveScreen(const QString& name) {
+        view->waitForFrame();
+        view->save(name);
+    }
+
+    std::unique_ptr<app::CombinedBackend> combined;
+    std::unique_ptr<QmlScene> view;
+    std::unique_ptr<app::QuickLibraryDialogs> dialogs;
+    std::unique_ptr<app::MetadataEditors> editors;
+    QList<QSet<QString>> announced;
+    QStringList told;
+};
+
+TEST_F(MetadataEditorScreenTest, aTrackTypedInTheDialogIsWrittenToItsFileAndStaysOpenUntilClosed) {
+    const QStringList paths = addMusic(
+        {{QStringLiteral("Ann/Night/One.flac"),
+          soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"artist", {"Ann"}}, {"title", {"One"}}, {"date", {"2001"}}},
+                  {{"MYSTERY", {"kept"}}})}});
+    scanned();
+    const QList<ks::Track> all = runTask(combined->tracks(std::nullopt));
+    ASSERT_EQ(all.size(), 1);
+    const auto answer = openOn(ItemKind::track, EditTarget::ofTrack(all.first()));
+    EXPECT_EQ(textOf(QStringLiteral("editFrameTitle")), QStringLiteral("Track info"));
+    EXPECT_EQ(textOf(QStringLiteral("editHeaderTitle")), QStringLiteral("One"));
+    EXPECT_EQ(textOf(QStringLiteral("editHeaderMeta")), QStringLiteral("Night  ·  2001"));
+    EXPECT_EQ(view->property(QStringLiteral("editCancel"), "label").toString(), QStringLiteral("Close"));
+    EXPECT_FALSE(view->property(QStringLiteral("editSave"), "actionable").toBool());
+    saveScreen(QStringLiteral("metadata_editor_track"));
+
+    typeInto(input(MetadataField::title), QStringLiteral("One Again"));
+    typeInto(input(MetadataField::artist), QStringLiteral("Ann; Bo; Cy"));
+    // The header follows the typing.
+    EXPECT_EQ(textOf(QStringLiteral("editHeaderTitle")), QStringLiteral("One Again"));
+    EXPECT_EQ(textOf(QStringLiteral("editHeaderSubtitle")), QStringLiteral("Ann, Bo & Cy"));
+    EXPECT_EQ(view->property(QStringLiteral("editCancel"), "label").toString(), QStringLiteral("Cancel"));
+    EXPECT_EQ(textOf(QStringLiteral("editCount")), QStringLiteral("2 changes"));
+    saveScreen(QStringLiteral("metadata_editor_track_typed"));
+
+    press(QStringLiteral("editSave"));
+    ASSERT_TRUE(runUntil([&] { return view->property(QStringLiteral("editCancel"), "label").toString() == QStringLiteral("Close"); },
+                         std::chrono::seconds(30)));
+    EXPECT_EQ(announced, (QList<QSet<QString>>{{all.first().id}}));
+    const nlohmann::json tags = kstest::readTagsIndependently(paths.first());
+    EXPECT_EQ(firstTagOf(tags, "TITLE"), "One Again");
+    EXPECT_NE(tags["tags"]["ARTIST"].dump().find("Cy"), std::string::npos) << tags["tags"]["ARTIST"].dump();
+    EXPECT_EQ(firstTagOf(tags, "MYSTERY"), "kept");
+    EXPECT_FALSE(answer->done);
+
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+    EXPECT_TRUE(editorGone());
+    ASSERT_TRUE(answer->values.has_value());
+    EXPECT_EQ(ks::fieldEntry(*answer->values, MetadataField::title)->value(), ks::MetadataValue(QStringLiteral("One Again")));
+}
+
+TEST_F(MetadataEditorScreenTest, anAlbumRenamedInTheDialogClosesItWithTheSavedFieldsAndRenamesEveryFile) {
+    const QStringList paths = addMusic(
+        {{QStringLiteral("Cove/1.flac"),
+          soundOf(AudioFormat::Flac, {{"album", {"Cove"}}, {"albumartist", {"Ann"}}, {"artist", {"Ann"}}, {"title", {"One"}}},
+                  {{"MYSTERY", {"kept"}}})},
+         {QStringLiteral("Cove/2.mp3"),
+          soundOf(AudioFormat::Mp3, {{"album", {"Cove"}}, {"albumartist", {"Ann"}}, {"artist", {"Ann"}}, {"title", {"Two"}}},
+                  {{"TXXX:MYSTERY", {"kept"}}})}});
+    scanned();
+    const ks::Album album = albumTitled(QStringLiteral("Cove"));
+    const auto answer = openOn(ItemKind::album, EditTarget::ofAlbum(album), tracksOf(album));
+    EXPECT_EQ(textOf(QStringLiteral("editFrameTitle")), QStringLiteral("Album info"));
+    saveScreen(QStringLiteral("metadata_editor_album"));
+
+    typeInto(input(MetadataField::title), QStringLiteral("Cove Renamed"));
+    press(QStringLiteral("editSave"));
+    ASSERT_TRUE(runUntil([&] { return answer->done; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(editorGone());
+    ASSERT_TRUE(answer->values.has_value());
+    EXPECT_EQ(ks::fieldEntry(*answer->values, MetadataField::title)->value(), ks::MetadataValue(QStringLiteral("Cove Renamed")));
+    const nlohmann::json flac = kstest::readTagsIndependently(paths[0]);
+    const nlohmann::json mp3 = kstest::readTagsIndependently(paths[1]);
+    EXPECT_EQ(firstTagOf(flac, "ALBUM"), "Cove Renamed");
+    EXPECT_EQ(firstTagOf(flac, "MYSTERY"), "kept");
+    EXPECT_EQ(firstTagOf(mp3, "TALB"), "Cove Renamed");
+    EXPECT_EQ(firstTagOf(mp3, "TXXX:MYSTERY"), "kept");
+}
+
+TEST_F(MetadataEditorScreenTest, aBadYearShowsItsErrorAndEscapeThenDropsEveryEdit) {
+    const QStringList paths =
+        addMusic({{QStringLiteral("Ann/Night/One.flac"),
+                   soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"artist", {"Ann"}}, {"title", {"One"}}, {"date", {"2001"}}})}});
+    scanned();
+    const QList<ks::Track> all = runTask(combined->tracks(std::nullopt));
+    ASSERT_EQ(all.size(), 1);
+    const auto answer = openOn(ItemKind::track, EditTarget::ofTrack(all.first()));
+    typeInto(input(MetadataField::title), QStringLiteral("Changed"));
+    typeInto(input(MetadataField::year), QStringLiteral("19x9"));
+    press(QStringLiteral("editSave"));
+    ASSERT_TRUE(runUntil([&] { return view->item(QStringLiteral("editError"))->isVisible(); }));
+    EXPECT_EQ(textOf(QStringLiteral("editError")), QStringLiteral("Year must be a number"));
+    EXPECT_FALSE(view->item(QStringLiteral("editCount"))->isVisible());
+    saveScreen(QStringLiteral("metadata_editor_save_error"));
+
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+    EXPECT_EQ(answer->values, std::nullopt);
+    EXPECT_TRUE(announced.isEmpty());
+    const nlohmann::json tags = kstest::readTagsIndependently(paths.first());
+    EXPECT_EQ(firstTagOf(tags, "TITLE"), "One");
+    EXPECT_EQ(firstTagOf(tags, "DATE"), "2001");
+}
+
+TEST_F(MetadataEditorScreenTest, hostileTextsStayPlainOneLineAndInsideTheWindow) {
+    const QString longTitle = QString(QStringLiteral("Endless ")).repeated(38).left(300);
+    const QString rtl = QStringLiteral("\u05e9\u05d9\u05e8 \u05dc\u05d9\u05dc\u05d4 \u0623\u063a\u0646\u064a\u0629");
+    const QString html = QStringLiteral("<b>Bold</b> &amp; <a href=\"x\">link</a>");
+    addMusic({{QStringLiteral("Odd/01.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {html}}, {"artist", {rtl}}, {"title", {longTitle}}})}});
+    scanned();
+    const QList<ks::Track> all = runTask(combined->tracks(std::nullopt));
+    ASSERT_EQ(all.size(), 1);
+    openOn(ItemKind::track, EditTarget::ofTrack(all.first()));
+    QQuickItem* title = view->item(QStringLiteral("editHeaderTitle"));
+    QQuickItem* meta = view->item(QStringLiteral("editHeaderMeta"));
+    ASSERT_TRUE(title && meta);
+    EXPECT_EQ(title->property("text").toString(), longTitle);
+    EXPECT_TRUE(title->property("truncated").toBool());
+    EXPECT_EQ(meta->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(input(MetadataField::album)->property("text").toString(), html);
+    QQuickItem* frame = view->item(QStringLiteral("metadataEditor"));
+    const QRectF shown = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), 1000);
+    EXPECT_LE(shown.bottom(), 760);
+    saveScreen(QStringLiteral("metadata_editor_hostile"));
+}
+
+TEST_F(MetadataEditorScreenTest, theGridShowsEachKindsSectionsAndTheKeyboardSkipsRowsThatAreNotTexts) {
+    addMusic({{QStringLiteral("Cove/1.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {"Cove"}}, {"albumartist", {"Ann"}}, {"artist", {"Ann"}}, {"title", {"One"}}})}});
+    scanned();
+    const ks::Album album = albumTitled(QStringLiteral("Cove"));
+    const QList<EditTarget> tracks = tracksOf(album);
+    ASSERT_EQ(tracks.size(), 1);
+    const auto sectionsOf = [](const app::MetadataEditorModel& model) {
+        QStringList titles;
+        for (const QVariant& group : model.groups())
+            for (const QVariant& section : group.toList()) titles << section.toMap().value(QStringLiteral("title")).toString();
+        return titles;
+    };
+    // The folder source takes no sort titles and no release type.
+    struct Case {
+        EditTarget target;
+        QStringList sections;
+        QString order;
+    };
+    const std::vector<Case> cases{
+        {tracks.first(), {QStringLiteral("Song"), QStringLiteral("Album"), QStringLiteral("Style"), QStringLiteral("Library")},
+         QStringLiteral("title,artist,composer,lyricist,conductor,album,trackNumber,discNumber,discSubtitle,year,"
+                        "originalYear,genres,moods,bpm,grouping,comment")},
+        {EditTarget::ofAlbum(album), {QStringLiteral("Album"), QStringLiteral("Release")}, QStringLiteral("title,albumArtist,genres,label,year,originalYear,summary")},
+    };
+    for (const Case& c : cases) {
+        app::MetadataEditSession::Services services;
+        services.library = combined.get();
+        const app::MetadataEditorModel model(std::make_unique<app::MetadataEditSession>(services, c.target), QString());
+        EXPECT_EQ(sectionsOf(model), c.sections) << ks::toString(c.target.kind).toStdString();
+        const QStringList order = model.order();
+        EXPECT_EQ(order.join(QLatin1Char(',')), c.order);
+        for (const char* never : {"releaseType", "rating", "compilation"})
+            EXPECT_FALSE(order.contains(QString::fromLatin1(never))) << never;
+    }
+    const std::vector<std::pair<QString, QString>> credits{{QStringLiteral("A; ;B"), QStringLiteral("A & B")},
+                                                           {QStringLiteral("A;B;C"), QStringLiteral("A, B & C")},
+                                                           {QStringLiteral(" A "), QStringLiteral("A")},
+                                                           {QStringLiteral(" ; "), QString()}};
+    for (const auto& [text, shown] : credits) EXPECT_EQ(app::MetadataEditorModel::credit(text), shown) << text.toStdString();
+}
+
+TEST_F(MetadataEditorScreenTest, anArtistShowsItsNameRowsAcrossTheWholeWidthAndARatingChangeCounts) {
+    addMusic({{QStringLiteral("Ann/01.flac"), soundOf(AudioFormat::Flac, {{"artist", {"Ann"}}, {"title", {"One"}}})}});
+    scanned();
+    const QList<ks::Artist> artists = runTask(combined->artists(std::nullopt));
+    ASSERT_EQ(artists.size(), 1);
+    const auto answer = openOn(ItemKind::artist, EditTarget::ofArtist(artists.first()));
+    EXPECT_EQ(textOf(QStringLiteral("editFrameTitle")), QStringLiteral("Artist info"));
+    QStringList labels;
+    for (QQuickItem* label : view->items(QStringLiteral("editLabel"))) labels << label->property("text").toString();
+    // Without a store of kept tags the folder source takes an artist's name and summary.
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Name"), QStringLiteral("Summary")}));
+    QQuickItem* name = input(MetadataField::title);
+    QQuickItem* body = view->item(QStringLiteral("editBody"));
+    ASSERT_TRUE(name && body);
+    EXPECT_GT(name->width(), body->width() * 0.9);
+    saveScreen(QStringLiteral("metadata_editor_artist"));
+
+    QQuickItem* stars = view->item(QStringLiteral("editRating"));
+    ASSERT_NE(stars, nullptr);
+    // The fourth star's right half: four stars.
+    view->click(view->pointOf(stars, QPointF(stars->property("rowWidth").toDouble() * 0.78, stars->height() / 2)));
+    ASSERT_TRUE(runUntil([&] { return textOf(QStringLiteral("editCount")) == QStringLiteral("1 change"); }));
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+    EXPECT_EQ(answer->values, std::nullopt);
+}
+
+} // namespace
