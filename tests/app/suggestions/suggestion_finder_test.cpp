@@ -2,6 +2,8 @@
 // on 127.0.0.1, with its limiters and retries on a hasty clock.
 #include "app/suggestions/suggestion_errors.h"
 #include "app/suggestions/suggestion_finder.h"
+#include "app/start/similar_in_library.h"
+#include "tests/support/fake_backend.h"
 
 #include "tests/app/ui/library/peeks/suggestions_fixture.h"
 #include "tests/support/task_runner.h"
@@ -363,6 +365,38 @@ TEST_F(SuggestionFinderTest, similarNamesAreEmptyForPlaceholdersUnknownArtistsAn
     EXPECT_TRUE(kstest::runTask(finder.similarArtistNames("Birch")).isEmpty());
     server_.http.route("GET", "/lb/similar-artists/json", Reply::json(R"([{"artist_mbid": "h", "name": "Hazel", "score": 1}])"));
     EXPECT_EQ(kstest::runTask(finder.similarArtistNames("Birch")), QStringList{"Hazel"}) << "a failure is not kept";
+}
+
+TEST_F(SuggestionFinderTest, aRadioMixGetsTheSimilarArtistsOfTheLibraryOnlyWhileOnline) {
+    kstest::FakeBackend library;
+    const ks::Library shelf{QStringLiteral("L1"), QStringLiteral("Shelf")};
+    const auto artist = [&](const char* id, const char* name) {
+        ks::Artist made;
+        made.id = QString::fromLatin1(id);
+        made.name = QString::fromUtf8(name);
+        made.library = shelf;
+        return made;
+    };
+    // Folded names match; the first of two artists of one name wins; an artist the service does
+    // not name is left out.
+    library.allArtists = {artist("ar-w", "WILLOW"), artist("ar-o", "Owned One"), artist("ar-o2", "owned one"),
+                          artist("ar-x", "Stranger")};
+    const auto similar = [&](bool online, ks::LibraryFilter libraries) {
+        const QList<ks::Artist> found = kstest::runTask(app::similarInLibrary(
+            online, QPointer<SuggestionFinder>(&server_.finder()), QPointer<ks::MusicBackend>(&library), 1,
+            QStringLiteral("Alder"), std::move(libraries)));
+        QStringList ids;
+        for (const ks::Artist& one : found) ids.append(one.id);
+        return ids;
+    };
+
+    EXPECT_TRUE(similar(false, std::nullopt).isEmpty());
+    EXPECT_TRUE(similarRequests().isEmpty()) << "nothing is asked while radio.online is off";
+
+    EXPECT_EQ(similar(true, std::nullopt), (QStringList{QStringLiteral("ar-w"), QStringLiteral("ar-o")}));
+    EXPECT_EQ(similarRequests().size(), 1);
+    EXPECT_TRUE(similar(true, QSet<QString>{QStringLiteral("elsewhere")}).isEmpty())
+        << "only the artists of the radio's libraries";
 }
 
 } // namespace
