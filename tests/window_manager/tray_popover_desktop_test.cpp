@@ -70,6 +70,8 @@ TEST_F(TrayPopoverOnTheDesktop, aClickOpensItWithTheFocusWhichGoingElsewhereHide
     EXPECT_TRUE(kstest::runUntil([&] { return broughtForward == 1; }, std::chrono::seconds(20))) << "header click";
     userDoes(QStringLiteral("click"));
     ASSERT_TRUE(kstest::runUntil([&] { return popover->shown() && popoverVisible(); }, std::chrono::seconds(20)));
+    // The click goes through the desktop: it reaches the popover once the desktop has it mapped and focused.
+    ASSERT_TRUE(kstest::runUntil([&] { return focusedWindowName() == QStringLiteral("Kestrand tray"); }, std::chrono::seconds(20)));
     clickAt(again.topLeft() + QPointF(200, 30), 3); // on the header's lines
     QQuickItem* line = nullptr;
     ASSERT_TRUE(kstest::runUntil([&] { return (line = popoverItem(QStringLiteral("menuLine"))) != nullptr && line->isVisible(); }, std::chrono::seconds(20)));
