@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QQmlEngine>
 #include <QQuickTextureFactory>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cmath>
@@ -88,6 +89,12 @@ public:
         {
             QMutexLocker lock(&slot_->mutex);
             slot_->response = nullptr;
+        }
+        // On its own thread it ends at once: the engine that is ending stops that thread next, and
+        // an end queued behind it would never run, leaving the response unfreed.
+        if (QThread::currentThread() == thread()) {
+            complete({}, QStringLiteral("The picture is no longer needed."));
+            return;
         }
         QMetaObject::invokeMethod(
             this, [this] { complete({}, QStringLiteral("The picture is no longer needed.")); }, Qt::QueuedConnection);
