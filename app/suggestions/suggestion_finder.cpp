@@ -109,16 +109,28 @@ QList<SuggestionSeed> SuggestionFinder::seedsOf(const QStringList& artistNames) 
     };
     QList<Counted> counted;
     QHash<QString, qsizetype> at; // folded name -> place in counted
+    // A playlist names few artists many times: each name as written is cut and folded once.
+    QHash<QString, qsizetype> placeOfName; // name as written -> place in counted, or -1 when left out
     for (const QString& name : artistNames) {
+        const auto known = placeOfName.constFind(name);
+        if (known != placeOfName.cend()) {
+            if (*known >= 0) ++counted[*known].count;
+            continue;
+        }
         const QString main = withoutFeaturing(name);
         const QString folded = foldName(main);
-        if (folded.isEmpty() || isPlaceholder(folded)) continue;
+        if (folded.isEmpty() || isPlaceholder(folded)) {
+            placeOfName.insert(name, -1);
+            continue;
+        }
         const auto found = at.constFind(folded);
         if (found != at.cend()) {
             ++counted[*found].count;
+            placeOfName.insert(name, *found);
             continue;
         }
         at.insert(folded, counted.size());
+        placeOfName.insert(name, counted.size());
         counted.append({main, 1});
     }
     std::stable_sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) { return a.count > b.count; });
