@@ -33,7 +33,7 @@
 #include "app/eq/mevik_eq_sink.h"
 #include "app/eq/ui/eq_band_meter.h"
 #include "app/eq/ui/eq_panel.h"
-#include "app/eq/ui/eq_spectrum.h"
+#include "app/eq/ui/eq_frequency_areas.h"
 #include "app/playback/book_player.h"
 #include "app/playback/loudness_scan.h"
 #include "app/playback/loudness_store.h"

@@ -9,7 +9,7 @@
 #include "app/eq/eq_output_watcher.h"
 #include "app/eq/eq_sink.h"
 #include "app/eq/ui/eq_band_meter.h"
-#include "app/eq/ui/eq_spectrum.h"
+#include "app/eq/ui/eq_frequency_areas.h"
 #include "app/state/preferences.h"
 #include "app/visualizer/track_pcm.h"
 

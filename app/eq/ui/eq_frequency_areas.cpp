@@ -1,4 +1,4 @@
-#include "app/eq/ui/eq_spectrum.h"
+#include "app/eq/ui/eq_frequency_areas.h"
 
 #include "app/crash/text_scrubber.h"
 #include "app/eq/eq_controller.h"
