@@ -793,7 +793,20 @@ void PlaylistScreenModel::editRules() {
     const std::optional<SmartRules> ruled = rules();
     ItemEditors* editors = context().menu.editors;
     if (!ruled || !editors || busy_ || refreshing_) return;
-    editors->editSmartRules(playlist_, *ruled);
+    ks::runDetached(editRulesNow(*ruled), QStringLiteral("smart rules not edited: "));
+}
+
+QCoro::Task<void> PlaylistScreenModel::editRulesNow(SmartRules rules) {
+    QPointer<PlaylistScreenModel> self = this;
+    ItemEditors* editors = context().menu.editors;
+    QCoro::Task<std::optional<ks::Playlist>> editing = editors->editSmartRules(playlist_, std::move(rules));
+    const std::optional<ks::Playlist> saved = co_await std::move(editing);
+    // The saved playlist carries its new name and rules; its tracks follow them already.
+    if (!self || !saved || saved->id != playlist_.id) co_return;
+    playlist_ = *saved;
+    updateTarget();
+    rebuild();
+    co_await reload();
 }
 
 void PlaylistScreenModel::changeCover(const QUrl& file) {
