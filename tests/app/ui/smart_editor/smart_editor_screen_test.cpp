@@ -121,10 +121,16 @@ protected:
             QCoreApplication::sendEvent(&scene->window(), &release);
         }
     }
+    // Clicks the item of that name that shows (a collapsed header keeps a see-through copy).
     void press(const QString& name) {
-        QQuickItem* button = scene->item(name);
-        ASSERT_NE(button, nullptr) << name.toStdString();
-        scene->click(scene->centreOf(button));
+        QQuickItem* shown = nullptr;
+        for (QQuickItem* item : scene->items(name)) {
+            qreal opacity = 1;
+            for (QQuickItem* up = item; up; up = up->parentItem()) opacity *= up->opacity();
+            if (item->isVisible() && opacity > 0 && !shown) shown = item;
+        }
+        ASSERT_NE(shown, nullptr) << name.toStdString();
+        scene->click(scene->centreOf(shown));
     }
     bool insideWindow(const QString& name) {
         for (QQuickItem* item : scene->items(name)) {
@@ -189,6 +195,30 @@ TEST_F(SmartEditorScreen, smartPlaylistInTheShellCountsATypedRuleAndOpensThePlay
     ASSERT_TRUE(runUntil([&] { return navigator->property("playlistId").toString() == made.first().id; }))
         << navigator->property("playlistId").toString().toStdString();
     saveScreen(QStringLiteral("smart_editor_saved_playlist"));
+
+    // "Edit rules" on the playlist page opens the editor on its rules; what it saves, the page
+    // takes as its playlist, with the tracks the new rules pick.
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("editRules")) && scene->item(QStringLiteral("editRules"))->isVisible(); }));
+    // The page brings the playlist in line with its rules on opening; the button waits for it.
+    ASSERT_TRUE(runUntil([&] { return scene->property(QStringLiteral("editRules"), "actionable").toBool(); }, 30s));
+    press(QStringLiteral("editRules"));
+    ASSERT_TRUE(editorShown());
+    EXPECT_EQ(textOf(QStringLiteral("smart.title")), QStringLiteral("Edit smart playlist"));
+    EXPECT_EQ(textOf(QStringLiteral("smart.value")), QStringLiteral("Jazz"));
+    ASSERT_TRUE(runUntil([&] { return textOf(QStringLiteral("smart.count")) == jazz; }));
+    scene->item(QStringLiteral("smart.value"))->setProperty("text", QString());
+    typeInto(QStringLiteral("smart.value"), QStringLiteral("Folk"));
+    ASSERT_TRUE(runUntil([&] { return textOf(QStringLiteral("smart.count")) != jazz; }));
+    const QString folk = textOf(QStringLiteral("smart.count"));
+    scene->item(QStringLiteral("smart.name"))->setProperty("text", QString());
+    typeInto(QStringLiteral("smart.name"), QStringLiteral("Folk songs"));
+    press(QStringLiteral("smart.save"));
+    ASSERT_TRUE(editorGone());
+    EXPECT_EQ(QString::number(runTask(world.library().playlistItems(made.first().id)).size()), folk);
+    ASSERT_TRUE(runUntil([&] {
+        return scene->property(QStringLiteral("playlistHero"), "title").toString() == QStringLiteral("Folk songs");
+    })) << scene->property(QStringLiteral("playlistHero"), "title").toString().toStdString();
+    saveScreen(QStringLiteral("smart_editor_rules_edited"));
 }
 
 TEST_F(SmartEditorScreen, anAllBlankSaveShowsTheErrorInTheFooterAndKeepsTheDialog) {
