@@ -5,7 +5,6 @@
 #include "app/smart/smart_playlists.h"
 #include "app/state/app_settings.h"
 #include "app/state/library_filter.h"
-#include "app/state/library_listings.h"
 #include "app/state/playlists_store.h"
 #include "app/state/track_ordering.h"
 #include "app/ui/fx/cards/album_cards.h"
@@ -18,6 +17,7 @@
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/common/play_actions.h"
 #include "app/ui/library/playlist/playlist_suggestions_model.h"
+#include "app/ui/smart_editor/smart_library.h"
 #include "app/windows/frame_wait.h"
 #include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
@@ -335,14 +335,10 @@ QCoro::Task<void> PlaylistScreenModel::keepToRules() {
     refreshing_ = true;
     Q_EMIT changed();
     try {
-        LibraryListings& listings = LibraryListings::of(*combined, pages_->libraryVersion());
-        // Both lists are asked for at once; the listings keep them for the other readers.
-        QCoro::Task<QList<ks::Track>> tracksRead = listings.tracks(std::nullopt);
-        QCoro::Task<QList<ks::Album>> albumsRead = listings.albums(std::nullopt);
-        QList<ks::Track> tracks = co_await std::move(tracksRead);
-        QList<ks::Album> albums = co_await std::move(albumsRead);
+        QCoro::Task<SmartLibrary> reading = smartLibrary(*combined, pages_->libraryVersion());
+        SmartLibrary library = co_await std::move(reading);
         if (self) {
-            const bool moved = co_await smart->refresh(*combined, playlist_, *ruled, albums, tracks);
+            const bool moved = co_await smart->refresh(*combined, playlist_, *ruled, library.albums, library.tracks);
             if (self && moved) {
                 co_await reload();
                 if (self)
