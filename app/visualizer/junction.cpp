@@ -88,24 +88,12 @@ std::optional<TunnelArm> TunnelArm::fork(const CourseNear& near, const Vec3& dir
     arm.grow(f.position, f.forward, f.right, rate, direction, length);
 
     std::optional<int> begin;
-    std::optional<int> clear;
-    const int n = arm.size();
-    arm.nearest_.resize(size_t(n));
-    arm.apart_.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const auto [nearestDistance, apart] = near.nearest(arm.points[size_t(i)]);
-        arm.nearest_[size_t(i)] = nearestDistance;
-        arm.apart_[size_t(i)] = apart;
+    const std::optional<int> clear = arm.clearing(near, [at, &begin](int i, double n, double apart) {
         if (!begin && apart >= 0.12 * TunnelPatterns::radiusAt(at + i)) begin = i;
-        const bool isClear = apart >= 1.05 * (TunnelPatterns::widest(nearestDistance) + TunnelPatterns::widest(at + i));
-        if (clear) {
-            if (!isClear) return std::nullopt;
-        } else if (isClear) {
-            clear = i;
-        } else if (std::abs(nearestDistance - (at + i)) > 0.5 * i + 10 || i > 130) {
-            return std::nullopt;
-        }
-    }
+        const bool clear = apart >= 1.05 * (TunnelPatterns::widest(n) + TunnelPatterns::widest(at + i));
+        // Before it clears, the branch must stay near its own stretch of the tunnel.
+        return std::pair{clear, std::abs(n - (at + i)) <= 0.5 * i + 10 && i <= 130};
+    });
     if (!begin || !clear) return std::nullopt;
     double to = at;
     for (int j = 0; j <= *clear; ++j)
@@ -135,23 +123,9 @@ std::optional<TunnelArm> TunnelArm::join(const CourseNear& near, double at, doub
     arm.grow(f.position, t0, r0, [bendRate](double) { return bendRate; }, bend, length);
 
     const double w = TunnelPatterns::widest(at) * width;
-    std::optional<int> clear;
-    const int n = arm.size();
-    arm.nearest_.resize(size_t(n));
-    arm.apart_.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const auto [nearestDistance, apart] = near.nearest(arm.points[size_t(i)]);
-        arm.nearest_[size_t(i)] = nearestDistance;
-        arm.apart_[size_t(i)] = apart;
-        const bool isClear = apart >= 1.1 * (TunnelPatterns::widest(nearestDistance) + w);
-        if (clear) {
-            if (!isClear) return std::nullopt;
-        } else if (isClear) {
-            clear = i;
-        } else if (std::abs(nearestDistance - at) > i + 20 || i > 90) {
-            return std::nullopt;
-        }
-    }
+    const std::optional<int> clear = arm.clearing(near, [at, w](int i, double n, double apart) {
+        return std::pair{apart >= 1.1 * (TunnelPatterns::widest(n) + w), std::abs(n - at) <= i + 20 && i <= 90};
+    });
     if (!clear) return std::nullopt;
     double from = std::numeric_limits<double>::infinity();
     double to = -std::numeric_limits<double>::infinity();
@@ -169,6 +143,28 @@ std::optional<TunnelArm> TunnelArm::join(const CourseNear& near, double at, doub
     arm.hue = hue;
     arm.origin = origin;
     return arm;
+}
+
+std::optional<int> TunnelArm::clearing(const CourseNear& near,
+                                       const std::function<std::pair<bool, bool>(int, double, double)>& test) {
+    const int n = size();
+    nearest_.assign(size_t(n), 0.0);
+    apart_.assign(size_t(n), 0.0);
+    std::optional<int> clear;
+    for (int i = 0; i < n; ++i) {
+        const auto [nearestDistance, apart] = near.nearest(points[size_t(i)]);
+        nearest_[size_t(i)] = nearestDistance;
+        apart_[size_t(i)] = apart;
+        const auto [isClear, allowed] = test(i, nearestDistance, apart);
+        if (clear) {
+            if (!isClear) return std::nullopt;
+        } else if (isClear) {
+            clear = i;
+        } else if (!allowed) {
+            return std::nullopt;
+        }
+    }
+    return clear;
 }
 
 std::pair<int, double> TunnelArm::place(double x) const {

@@ -69,6 +69,12 @@ private:
     void grow(const Vec3& p, const Vec3& t, const Vec3& r, const std::function<double(double)>& rate,
               const Vec3& toward, double length);
     static Vec3 square(const Vec3& v, const Vec3& n);
+    // Measures the samples against the tunnel in order. `test`(i, nearest distance, apart) says
+    // whether a sample is clear of the tunnel and whether, not clear, it is still allowed before
+    // the first clear one; every sample after that must be clear. Gives the first clear sample,
+    // or none when the arm is turned down or never clears.
+    std::optional<int> clearing(const CourseNear& near,
+                                const std::function<std::pair<bool, bool>(int, double, double)>& test);
     std::pair<int, double> place(double x) const;
     double tableAt(const std::vector<double>& table, double x) const;
 

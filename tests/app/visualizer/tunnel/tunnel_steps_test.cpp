@@ -184,16 +184,22 @@ TEST(TunnelPulses, ASeekSendsNothing) {
     player.frame(70.0);
     EXPECT_EQ(scene.beats, beats);
     EXPECT_LE(scene.ringPulses.size(), count);
-    if (!scene.ringPulses.empty()) EXPECT_LT(scene.ringPulses.back().position, head); // in flight, moved on
+    if (!scene.ringPulses.empty()) {
+        EXPECT_LT(scene.ringPulses.back().position, head); // in flight, moved on
+    }
 }
 
 TEST(TunnelPulses, PatternsAndRails) {
     for (std::int64_t a = 0; a < 400; ++a) {
         SCOPED_TRACE(a);
         const auto rings = TunnelScene::ringPulseOffsets(a);
-        if (rings.size() == 3) EXPECT_EQ(a % 4, 0);
+        if (rings.size() == 3) {
+            EXPECT_EQ(a % 4, 0);
+        }
         const auto rails = TunnelScene::railPulseOffsets(a);
-        if (rails.size() == 3) EXPECT_EQ(a % 4, 0);
+        if (rails.size() == 3) {
+            EXPECT_EQ(a % 4, 0);
+        }
         EXPECT_GE(TunnelScene::pulseGlow(a, 99), 0.75);
         EXPECT_LE(TunnelScene::pulseGlow(a, 99), 1.4);
     }

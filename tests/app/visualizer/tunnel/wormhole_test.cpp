@@ -220,7 +220,9 @@ TEST(CameraRoll, QuickRollsAreRareAndFollowedByCalm) {
             if (!began) continue;
             // A segment began this frame, with the overshoot of the last one carried into it.
             EXPECT_LT(roll.elapsed(), 1.0 / 60);
-            if (afterQuick) EXPECT_EQ(roll.kind(), app::CameraRoll::Kind::Calm);
+            if (afterQuick) {
+                EXPECT_EQ(roll.kind(), app::CameraRoll::Kind::Calm);
+            }
             afterQuick = roll.kind() == app::CameraRoll::Kind::Quick;
             if (afterQuick) {
                 EXPECT_GT(now - lastQuick, 90);
