@@ -14,13 +14,16 @@
 namespace app {
 
 class ArtistBackgrounds;
+class ArtistSplits;
+class TurnedOff;
 class CombinedBackend;
 class RatingsStore;
+class ToastHost;
 
-// The editors the item menus and pages open: the metadata editor for one track, one album or one
-// artist, shown as a dialog in the window of the view that asked; the editors this version does
-// not have yet (several tracks at once, fix match, separation, smart rules, merging, deleting)
-// say so, as before.
+// The editors the item menus and pages open, each a dialog in the window of the view that asked:
+// the metadata editor for one track, one album or one artist, fixing an album's match, merging
+// same-titled albums, separating an artist entry, and deleting files with an undo. Those this
+// version does not have yet (several tracks at once, smart rules) say so, as before.
 class MetadataEditors : public ItemEditors {
 public:
     struct Services {
@@ -36,6 +39,13 @@ public:
         // A question with "Cancel" and a primary button: true when the primary was pressed.
         std::function<QCoro::Task<bool>(QString title, QString text, QString primary)> ask;
         std::function<void(const QString&)> tell;
+        // The asking window's toast host, for the outcome of a deletion and its undo; none: no undo.
+        std::function<ToastHost*()> toasts;
+        // The separations kept on this device (none: no separation entries), the turned-off
+        // items, and the app state's count of library changes.
+        ArtistSplits* splits = nullptr;
+        TurnedOff* turnedOff = nullptr;
+        std::function<qint64()> libraryVersion;
     };
 
     explicit MetadataEditors(Services services);
@@ -47,12 +57,12 @@ public:
     QCoro::Task<std::optional<ks::MetadataValues>> showEditMetadata(QString heading, ks::ItemKind kind,
                                                                     QList<EditTarget> targets,
                                                                     QList<EditTarget> tracks) override;
-    void mergeAlbums(const ks::Album& album, const QList<ks::Album>& others,
-                     std::function<void(const QString&)> onMerged) override;
+    void mergeAlbums(const ks::Album& album, const QList<ks::Album>& others, std::function<void(const QString&)> onMerged,
+                     std::function<void(bool)> onMerging) override;
     void editAlbum(const ks::Album& album) override;
     void editAlbumTracks(const ks::Album& album) override;
     void fixMatch(const ks::Album& album) override;
-    QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) override;
+    QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist, const SeparationSteps& steps = {}) override;
     void editSmartRules(const ks::Playlist& playlist, const SmartRules& rules) override;
     void deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) override;
 

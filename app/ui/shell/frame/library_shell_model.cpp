@@ -17,6 +17,7 @@
 #include "app/state/ratings_store.h"
 #include "app/state/turned_off.h"
 #include "app/start/store_tree.h"
+#include "app/state/artist_splits.h"
 #include "app/crash/text_scrubber.h"
 #include "app/ui/fx/models/library_services.h"
 #include "app/ui/fx/models/record_maps.h"
@@ -274,12 +275,12 @@ void LibraryShellModel::makePages(StoreTree& tree) {
         return server ? server->saved.label : std::nullopt;
     };
     hooks.clock = &toasts_->clock();
-    hooks.editors = makeEditors(stores.backgrounds);
+    hooks.editors = makeEditors(stores.backgrounds, reach<ArtistSplits>(tree, "ArtistSplits"));
     pages_ = std::make_unique<LibraryPages>(stores, std::move(hooks));
     QQmlEngine::setObjectOwnership(pages_.get(), QQmlEngine::CppOwnership);
 }
 
-ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds) {
+ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, ArtistSplits* splits) {
     const QPointer<LibraryShellModel> self = this;
     const QPointer<AppState> app = app_;
     const QPointer<AppSettings> settings = settings_;
@@ -303,6 +304,10 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds) {
     services.tell = [self](const QString& text) {
         if (self && self->live_) self->toasts_->showText(text, LibraryContext::infoToastMs);
     };
+    services.toasts = [self]() -> ToastHost* { return self && self->live_ ? self->toasts_.get() : nullptr; };
+    services.splits = splits;
+    services.turnedOff = turnedOff_;
+    services.libraryVersion = [app] { return app ? app->libraryVersion() : 0; };
     editors_ = std::make_unique<MetadataEditors>(std::move(services));
     return editors_.get();
 }

@@ -32,6 +32,7 @@ class RatingsStore;
 class ShellToasts;
 class StoreTree;
 class TurnedOff;
+class ArtistSplits;
 
 // The library shell's state: its layout at the window's width, its navigator, its toast host
 // with the failure, working and pass toasts, and what it does when sources change. It reads every
@@ -121,7 +122,7 @@ Q_SIGNALS:
 private:
     void onSettings();
     void makePages(StoreTree& tree);
-    ItemEditors* makeEditors(ArtistBackgrounds* backgrounds);
+    ItemEditors* makeEditors(ArtistBackgrounds* backgrounds, ArtistSplits* splits);
 
     QPointer<StoreTree> stores_;
     QPointer<AppSettings> settings_;
