@@ -95,7 +95,7 @@ QCoro::Task<void> AlbumMerging::run(Services services, ks::Album album, QList<ks
         if (services.tell) services.tell(QStringLiteral("Merge failed: ") + ks::messageOf(std::current_exception()));
     }
     if (page.merging) page.merging(false);
-    if (services.announce) services.announce({});
+    if (services.reloadAll) services.reloadAll();
 }
 
 } // namespace app

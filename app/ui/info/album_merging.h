@@ -34,8 +34,8 @@ public:
         std::function<CombinedBackend*()> library; // none while no source is open
         // Opens a dialog (a "qrc:" QML file) with those properties; answers what it closed with.
         std::function<QCoro::Task<QVariant>(QString file, QVariantMap properties)> show;
-        // Tells every view that these items changed (none: everything).
-        std::function<void(const QSet<QString>&)> announce;
+        // Tells every view to read the whole library again.
+        std::function<void()> reloadAll;
         // A short message that closes by itself; none where there is no message area.
         std::function<void(const QString&)> tell;
     };

@@ -175,7 +175,7 @@ void FixMatchModel::apply() {
 QCoro::Task<void> FixMatchModel::applyChosen() {
     if (!canApply() || !matches_) co_return;
     const std::shared_ptr<bool> alive = alive_;
-    const std::function<void(const QSet<QString>&)> announce = services_.announce;
+    const std::function<void()> reloadAll = services_.reloadAll;
     applying_ = true;
     applyError_.reset();
     Q_EMIT changed();
@@ -185,14 +185,14 @@ QCoro::Task<void> FixMatchModel::applyChosen() {
         if (!combined) throw ks::Error(QStringLiteral("No library is open."));
         QCoro::Task<bool> fixing = combined->fixAlbumMatch(album_.id, match);
         const bool moved = co_await std::move(fixing);
-        if (announce) announce({});
+        if (reloadAll) reloadAll();
         if (!*alive) co_return;
         applying_ = false;
         applied_ = moved ? Applied::moved : Applied::notYet;
         Q_EMIT changed();
         Q_EMIT finished();
     } catch (...) {
-        if (announce) announce({});
+        if (reloadAll) reloadAll();
         if (!*alive) co_return;
         applying_ = false;
         applyError_ = ks::messageOf(std::current_exception());

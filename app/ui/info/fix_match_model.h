@@ -48,7 +48,8 @@ public:
 
     struct Services {
         std::function<CombinedBackend*()> library;
-        std::function<void(const QSet<QString>&)> announce;
+        // Tells every view to read the whole library again.
+        std::function<void()> reloadAll;
         // A short message that closes by itself; none where there is no message area.
         std::function<void(const QString&)> tell;
     };

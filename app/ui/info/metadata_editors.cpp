@@ -145,7 +145,7 @@ void MetadataEditors::mergeAlbums(const ks::Album& album, const QList<ks::Album>
     AlbumMerging::Services merging;
     merging.library = services_.library;
     merging.show = services_.show;
-    merging.announce = services_.announce;
+    merging.reloadAll = services_.reloadAll;
     merging.tell = services_.tell;
     AlbumMerging::Page page{std::move(onMerged), std::move(onMerging)};
     ks::runDetached(AlbumMerging::run(std::move(merging), album, others, std::move(page)), QStringLiteral("albums not merged: "));
@@ -154,7 +154,7 @@ void MetadataEditors::mergeAlbums(const ks::Album& album, const QList<ks::Album>
 void MetadataEditors::fixMatch(const ks::Album& album) {
     FixMatchModel::Services fixing;
     fixing.library = services_.library;
-    fixing.announce = services_.announce;
+    fixing.reloadAll = services_.reloadAll;
     fixing.tell = services_.tell;
     const auto shown = [](FixMatchModel::Services fixing, std::function<QCoro::Task<QVariant>(QString, QVariantMap)> show,
                           ks::Album album) -> QCoro::Task<void> {

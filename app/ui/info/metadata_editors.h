@@ -30,8 +30,9 @@ public:
         std::function<CombinedBackend*()> library; // none while no source is open
         RatingsStore* ratings = nullptr;
         ArtistBackgrounds* backgrounds = nullptr;
-        // Tells every view that these items changed.
+        // Tells every view that these items changed, or that anything may have (a merge, a match).
         std::function<void(const QSet<QString>&)> announce;
+        std::function<void()> reloadAll;
         std::function<QSet<QString>()> bookLibraries;
         // Opens a dialog (a "qrc:" QML file whose root offers `open(anchor)`) with those
         // properties in the asking view's window; answers the value it closed with.

@@ -291,6 +291,9 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, Arti
     services.announce = [app](const QSet<QString>& ids) {
         if (app) app->tracksEdited(ids);
     };
+    services.reloadAll = [app] {
+        if (app) app->tracksEdited(std::nullopt);
+    };
     services.bookLibraries = [settings] {
         const QStringList ids = settings ? settings->bookLibraries() : QStringList();
         return QSet<QString>(ids.begin(), ids.end());

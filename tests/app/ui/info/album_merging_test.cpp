@@ -99,7 +99,7 @@ protected:
         dialogs = std::make_unique<app::QuickLibraryDialogs>(view->item(QStringLiteral("anchor")));
         app::MetadataEditors::Services services;
         services.library = [this] { return combined.get(); };
-        services.announce = [this](const QSet<QString>& ids) { announced.append(ids); };
+        services.reloadAll = [this] { ++reloads; };
         services.show = [this](QString file, QVariantMap properties) { return dialogs->show(std::move(file), std::move(properties)); };
         services.tell = [this](const QString& text) { told.append(text); };
         editors = std::make_unique<app::MetadataEditors>(std::move(services));
@@ -146,7 +146,7 @@ protected:
     std::unique_ptr<QmlScene> view;
     std::unique_ptr<app::QuickLibraryDialogs> dialogs;
     std::unique_ptr<app::MetadataEditors> editors;
-    QList<QSet<QString>> announced;
+    int reloads = 0;
     QStringList told;
     std::optional<QString> mergedInto;
     QList<bool> merging;
@@ -183,8 +183,8 @@ TEST_F(AlbumMergingTest, threeSameTitledLocalAlbumsBecomeOneInTheFilesAndTheLibr
     EXPECT_TRUE(shownLines().first().startsWith(QStringLiteral("· Ann"))) << shownLines().first().toStdString();
     saveScreen(QStringLiteral("merge_albums_local"));
     press(QStringLiteral("mergeConfirm"));
-    ASSERT_TRUE(runUntil([&] { return !announced.isEmpty(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(announced, QList<QSet<QString>>{QSet<QString>{}});
+    ASSERT_TRUE(runUntil([&] { return reloads > 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(reloads, 1);
     EXPECT_EQ(merging, (QList<bool>{true, false}));
     ASSERT_TRUE(mergedInto);
     EXPECT_EQ(told, QStringList{QStringLiteral("1 track is merged in this library only: its file cannot take an album "
@@ -216,7 +216,7 @@ TEST_F(AlbumMergingTest, aSourceThatCannotMergeSaysSoAndAFailingMergeIsReported)
     press(QStringLiteral("editingOk"));
     ASSERT_TRUE(runUntil([&] { return view->item(QStringLiteral("editingNotAvailable")) == nullptr; }));
     EXPECT_TRUE(server.callsTo(QStringLiteral("mergeAlbums")).isEmpty());
-    EXPECT_TRUE(announced.isEmpty());
+    EXPECT_EQ(reloads, 0);
 
     // Cancelled: nothing runs.
     server.capabilities.canMergeAlbums = true;
@@ -235,7 +235,7 @@ TEST_F(AlbumMergingTest, aSourceThatCannotMergeSaysSoAndAFailingMergeIsReported)
     merge(page, others);
     ASSERT_TRUE(dialogShown(QStringLiteral("mergeAlbumsDialog")));
     press(QStringLiteral("mergeConfirm"));
-    ASSERT_TRUE(runUntil([&] { return !announced.isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return reloads > 0; }));
     EXPECT_EQ(told, QStringList{QStringLiteral("Merge failed: The server is busy.")});
     EXPECT_FALSE(mergedInto);
     EXPECT_EQ(merging, (QList<bool>{true, false}));

@@ -82,7 +82,7 @@ protected:
         dialogs = std::make_unique<app::QuickLibraryDialogs>(view->item(QStringLiteral("anchor")));
         app::MetadataEditors::Services services;
         services.library = [this] { return combined.get(); };
-        services.announce = [this](const QSet<QString>& ids) { announced.append(ids); };
+        services.reloadAll = [this] { ++reloads; };
         services.show = [this](QString file, QVariantMap properties) { return dialogs->show(std::move(file), std::move(properties)); };
         services.tell = [this](const QString& text) { told.append(text); };
         editors = std::make_unique<app::MetadataEditors>(std::move(services));
@@ -141,7 +141,7 @@ protected:
     std::unique_ptr<QmlScene> view;
     std::unique_ptr<app::QuickLibraryDialogs> dialogs;
     std::unique_ptr<app::MetadataEditors> editors;
-    QList<QSet<QString>> announced;
+    int reloads = 0;
     QStringList told;
     int reads = 0;
     int movesAfter = 3;
@@ -177,7 +177,7 @@ TEST_F(FixMatchTest, theMatchesShowAndAnAppliedMatchClosesOnceTheArtistMoved) {
     press(QStringLiteral("fixMatchApply"));
     ASSERT_TRUE(closed());
     EXPECT_EQ(reads, 4) << "the album as it was, then three re-reads";
-    EXPECT_EQ(announced, QList<QSet<QString>>{QSet<QString>{}});
+    EXPECT_EQ(reloads, 1);
     EXPECT_TRUE(told.isEmpty());
 }
 
@@ -196,7 +196,7 @@ TEST_F(FixMatchTest, anArtistThatNeverMovesIsToldAfterTheDialogClosed) {
     ASSERT_TRUE(runUntil([&] { return !told.isEmpty(); }));
     EXPECT_EQ(told, QStringList{QStringLiteral("Den took the match, but Blue is still under Old Name. It may still be "
                                                "reading the album: look again in a minute.")});
-    EXPECT_EQ(announced.size(), 1);
+    EXPECT_EQ(reloads, 1);
 }
 
 TEST_F(FixMatchTest, failedSearchesAndAppliesSayWhatWentWrong) {
@@ -230,7 +230,7 @@ TEST_F(FixMatchTest, failedSearchesAndAppliesSayWhatWentWrong) {
     EXPECT_EQ(model()->property("chosen").toInt(), 2);
     EXPECT_TRUE(actionable(QStringLiteral("fixMatchApply")));
     EXPECT_TRUE(actionable(QStringLiteral("fixMatchCancel")));
-    EXPECT_EQ(announced.size(), 1) << "a failed apply reloads too";
+    EXPECT_EQ(reloads, 1) << "a failed apply reloads too";
     press(QStringLiteral("fixMatchCancel"));
     ASSERT_TRUE(closed());
     EXPECT_TRUE(told.isEmpty());
