@@ -50,6 +50,16 @@ std::optional<QColor> TunnelView::vivid(const QList<QColor>& palette) {
     return QColor::fromHslF(hue < 0 ? 0 : hue, std::max(0.65f, best->hslSaturationF()), 0.66f);
 }
 
+void TunnelView::replaceScene(std::unique_ptr<TunnelScene> scene) {
+    scene_ = std::move(scene);
+    update();
+}
+
+void TunnelView::setFrozen(bool frozen) {
+    frozen_ = frozen;
+    update();
+}
+
 void TunnelView::setFeed(VisualizerFeed* feed) {
     if (feed == feed_) return;
     if (feed_ && attached_) feed_->detach();
@@ -241,7 +251,7 @@ void TunnelView::followWindow(QQuickWindow* window) {
 void TunnelView::onFrame() {
     if (!isVisible() || width() <= 0 || height() <= 0) return;
     pending_.buildStart = double(clock_.nsecsElapsed()) / 1000;
-    tick(std::chrono::microseconds(clock_.nsecsElapsed() / 1000));
+    if (!frozen_) tick(std::chrono::microseconds(clock_.nsecsElapsed() / 1000));
     canvas_.begin();
     paintTunnel(canvas_, size(), *scene_);
     pending_.buildFinish = double(clock_.nsecsElapsed()) / 1000;

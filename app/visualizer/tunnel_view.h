@@ -78,6 +78,10 @@ public:
     void pointer(QPointF position, QSizeF size);
 
     TunnelScene& scene() { return *scene_; }
+    // A flight of a chosen seed in place of the view's own (stills and benchmarks).
+    void replaceScene(std::unique_ptr<TunnelScene> scene);
+    // Frozen, the view paints its scene as it stands each frame without advancing it.
+    void setFrozen(bool frozen);
     double detailTarget() const { return detailTarget_; }
     QColor ink() const { return ink_; }
     const TunnelGraphCanvas& canvas() const { return canvas_; }
@@ -113,6 +117,7 @@ private:
     bool mouse_ = false;
     bool roll_ = true;
     bool reduceMotion_ = false;
+    bool frozen_ = false;
     double detailTarget_ = 1;
     std::chrono::microseconds lastElapsed_{0};
     bool ticked_ = false;
