@@ -221,6 +221,10 @@ void TunnelPainter::beatRings(TunnelCanvas& canvas, TunnelScene& scene) {
 
 void TunnelPainter::rainbowBars(TunnelCanvas& canvas, TunnelScene& scene) {
     const double G = f_.G;
+    points_.clear();
+    points2_.clear();
+    colours_.clear();
+    colours2_.clear();
     for (const RainbowBar& bar : scene.rainbowBars) {
         const auto endsAt = [&](double P) {
             const PathFrame frame = scene.path.frameAt(P);

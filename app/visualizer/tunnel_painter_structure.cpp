@@ -65,6 +65,10 @@ void TunnelPainter::arms(TunnelCanvas& canvas, TunnelScene& scene) {
         }
     }
 
+    points_.clear();
+    colours_.clear();
+    colours2_.clear();
+
     // The lines along the walls of the side tubes of joins.
     const auto finish = [&] {
         const int count = int(points_.size() / 2);

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 
@@ -267,6 +268,42 @@ TEST(TunnelSolids, TheNearFaceOfTheMonolithIsAllThatShows) {
         painter.solid(canvas, monolith, 0, 0, 0.29 + 0.90914, 1, 0, 0, 0, 200, 0.9, 1, 0);
         EXPECT_TRUE(canvas.calls().empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TunnelPainter, ARainbowPassageAtAJunctionDrawsEveryLayerWithValidTriangles) {
+    auto scene = std::make_unique<app::TunnelScene>(20260, 7000);
+    scene->speedSetting = 5;
+    kstest::SyntheticTrack track;
+    track.seconds = 300;
+    scene->timeline = kstest::dropTimeline(track);
+    kstest::ScriptedPlayer player(*scene);
+    player.play(0, 40.5);
+    scene->rainbowUntil = std::numeric_limits<double>::infinity();
+    double position = player.position;
+    for (int i = 0; i < 60 * 60 && scene->armRings.empty(); ++i, position += 1.0 / 60)
+        scene->advance(position, false, 1.0 / 60);
+    ASSERT_FALSE(scene->armRings.empty());
+    ASSERT_FALSE(scene->rainbowBars.empty());
+    TunnelPainter painter;
+    RecordingCanvas canvas;
+    // Two frames: what one leaves in the scratch lists must not leak into the next.
+    for (int frame = 0; frame < 2; ++frame) {
+        canvas.clear();
+        painter.paint(canvas, {1280, 720}, *scene);
+        scene->advance(position += 1.0 / 60, false, 1.0 / 60);
+    }
+    int triangleLists = 0;
+    for (const auto& call : canvas.calls()) {
+        if (call.kind != Kind::triangles) continue;
+        ++triangleLists;
+        ASSERT_EQ(call.indexCount % 3, 0);
+        for (const std::uint16_t i : call.indices) ASSERT_LT(int(i), call.vertexCount);
+    }
+    EXPECT_GE(triangleLists, 5);
 }
 
 } // namespace
