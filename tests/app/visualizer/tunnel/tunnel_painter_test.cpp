@@ -307,3 +307,61 @@ TEST(TunnelPainter, ARainbowPassageAtAJunctionDrawsEveryLayerWithValidTriangles)
 }
 
 } // namespace
+
+namespace {
+
+// A scene whose camera sits at the origin looking down +z, with `count` stars of one kind ahead.
+std::unique_ptr<app::TunnelScene> starField(int count, int kind) {
+    auto scene = std::make_unique<app::TunnelScene>(1, 100);
+    scene->speed = 0;
+    scene->starCount = count;
+    for (int i = 0; i < count; ++i) {
+        scene->starPositions[3 * size_t(i)] = -3 + 0.5 * i;
+        scene->starPositions[3 * size_t(i) + 1] = 0.7;
+        scene->starPositions[3 * size_t(i) + 2] = 12;
+        scene->starAttributes[4 * size_t(i)] = kind;
+        scene->starAttributes[4 * size_t(i) + 1] = 1;
+        scene->starAttributes[4 * size_t(i) + 2] = 0.05;
+        scene->starAttributes[4 * size_t(i) + 3] = 200;
+    }
+    return scene;
+}
+
+// The circles and triangles the star layer drew: the calls after the five fog lobes up to the
+// first batch drawn.
+std::pair<int, int> starCalls(const RecordingCanvas& canvas) {
+    int glows = 0, vertices = 0;
+    size_t i = 7; // background, haze, five lobes
+    for (; i < canvas.calls().size() && canvas.calls()[i].kind == Kind::fillCircle; ++i) ++glows;
+    if (i < canvas.calls().size() && canvas.calls()[i].kind == Kind::triangles) vertices = canvas.calls()[i].vertexCount;
+    return {glows, vertices};
+}
+
+TEST(TunnelPainter, BrightStarsGlowTenAtMostAndSplitIntoChannelsAtSpeed) {
+    {
+        auto scene = starField(12, 3);
+        TunnelPainter painter;
+        RecordingCanvas canvas;
+        painter.paint(canvas, {900, 900}, *scene);
+        const auto [glows, vertices] = starCalls(canvas);
+        // The eleventh and twelfth get their lines but no glow.
+        EXPECT_EQ(glows, 10);
+        EXPECT_GT(vertices, 0);
+    }
+    int plain = 0;
+    for (const double fast : {0.02, 0.025}) {
+        SCOPED_TRACE(fast);
+        auto scene = starField(4, 2);
+        scene->fastLevel = fast;
+        TunnelPainter painter;
+        RecordingCanvas canvas;
+        painter.paint(canvas, {900, 900}, *scene);
+        const auto [glows, vertices] = starCalls(canvas);
+        EXPECT_EQ(glows, 0);
+        if (fast < 0.025) plain = vertices;
+        else EXPECT_EQ(vertices, 3 * plain) << "a red, a green and a blue copy of every line";
+    }
+    EXPECT_GT(plain, 0);
+}
+
+} // namespace
