@@ -365,3 +365,30 @@ TEST(TunnelPainter, BrightStarsGlowTenAtMostAndSplitIntoChannelsAtSpeed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TunnelPainter, EchoesTrailTheThreeNearestRingsAtTheFastestSetting) {
+    auto scene = flownScene(5);
+    scene->fastestLevel = 1;
+    scene->rainbow = 0;
+    TunnelPainter painter;
+    RecordingCanvas canvas;
+    painter.paint(canvas, {1280, 720}, *scene);
+    // An echo stroke holds four scaled copies of a ring's outline; a ring's own strokes hold one.
+    int echoes = 0, rings = 0;
+    for (const auto& call : canvas.calls()) {
+        if (call.kind != Kind::strokePath) continue;
+        if (call.path.pieces.size() == 4 && call.path.pieces[0].closed) ++echoes;
+        else if (call.path.pieces.size() == 1 && call.path.pieces[0].closed) ++rings;
+    }
+    EXPECT_GT(rings, 3 * 3);
+    EXPECT_EQ(echoes, 3 * 2);
+    scene->fastestLevel = 0.005;
+    canvas.clear();
+    painter.paint(canvas, {1280, 720}, *scene);
+    for (const auto& call : canvas.calls())
+        if (call.kind == Kind::strokePath) EXPECT_NE(call.path.pieces.size(), 4u);
+}
+
+} // namespace
