@@ -136,6 +136,7 @@ void TunnelView::followArt(const std::optional<ks::Track>& track) {
         return;
     }
     const QUrl asked = *address;
+    ++paletteLookups_;
     ArtPalette::of(asked).then(this, [this, asked](const QList<QColor>& palette) {
         if (artAddress_ != asked) return;
         setInk(vivid(palette).value_or(QColor::fromRgba(defaultInk)), false);
@@ -143,6 +144,17 @@ void TunnelView::followArt(const std::optional<ks::Track>& track) {
 }
 
 void TunnelView::tick(std::chrono::microseconds elapsed) {
+    std::optional<ks::Track> track;
+    if (player_)
+        if (const QueueEntryPtr entry = player_->currentEntry()) track = entry->track;
+    std::optional<double> position;
+    if (player_ && track && player_->playing())
+        position = double(player_->positionNow().count() + 80000) / 1e6;
+    step(elapsed, track, position);
+}
+
+void TunnelView::step(std::chrono::microseconds elapsed, const std::optional<ks::Track>& track,
+                      std::optional<double> position) {
     const double dt = lastElapsed_.count() != 0
                           ? std::clamp(double((elapsed - lastElapsed_).count()) / 1e6, 0.0005, 0.1)
                           : 1.0 / 60;
@@ -150,9 +162,6 @@ void TunnelView::tick(std::chrono::microseconds elapsed) {
     TunnelScene& scene = *scene_;
     scene.detail = slewDetail(scene.detail, detailTarget_, dt);
 
-    std::optional<ks::Track> track;
-    if (player_)
-        if (const QueueEntryPtr entry = player_->currentEntry()) track = entry->track;
     followArt(track);
     const std::optional<QString> id = track ? std::optional(track->id) : std::nullopt;
     if (id != trackId_) {
@@ -176,9 +185,6 @@ void TunnelView::tick(std::chrono::microseconds elapsed) {
     scene.inkHue = tunnel::positiveMod(scene.inkHue + d * ease + 360, 360);
     scene.inkSaturation += (std::max(s, 0.7) - scene.inkSaturation) * ease;
 
-    std::optional<double> position;
-    if (player_ && track && player_->playing())
-        position = double(player_->positionNow().count() + 80000) / 1e6;
     scene.advance(position, reduceMotion_, dt);
     ticked_ = true;
 }

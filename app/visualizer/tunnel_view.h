@@ -72,8 +72,14 @@ public:
     // The cover address of a track; none without one. Set by whoever builds the view.
     std::function<std::optional<QUrl>(const ks::Track&)> artFor;
 
-    // One step of the flight at the ticker's elapsed time, then one paint into the canvas.
+    // One step of the flight at the ticker's elapsed time, with the player's track and position.
     void tick(std::chrono::microseconds elapsed);
+    // The step itself, with the track playing (none without) and its position in seconds (none
+    // while paused or without a track).
+    void step(std::chrono::microseconds elapsed, const std::optional<ks::Track>& track,
+              std::optional<double> position);
+    // How often a cover's palette was asked for.
+    int paletteLookups() const { return paletteLookups_; }
     void frameTimings(const std::vector<FrameTiming>& batch);
     void pointer(QPointF position, QSizeF size);
 
@@ -128,6 +134,7 @@ private:
     std::optional<QUrl> artAddress_;
     QColor ink_ = QColor::fromRgba(defaultInk);
     std::optional<QPointF> lastPointer_;
+    int paletteLookups_ = 0;
 
     TunnelGraphCanvas canvas_;
     QPointer<QQuickWindow> window_;

@@ -134,3 +134,66 @@ TEST(TunnelView, InkComesFromTheCoversMostVividColour) {
 }
 
 } // namespace
+
+namespace {
+
+ks::Track trackOf(const char* id) {
+    ks::Track track;
+    track.id = QString::fromLatin1(id);
+    return track;
+}
+
+TEST(TunnelView, ATrackChangeResyncsOnceAndTheSameCoverKeepsTheInk) {
+    QTemporaryDir dir;
+    const auto coverFile = [&](const char* name, QColor colour) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path));
+        return QUrl::fromLocalFile(path);
+    };
+    const QUrl red = coverFile("red.png", QColor(0xD0, 0x30, 0x30));
+    const QUrl blue = coverFile("blue.png", QColor(0x30, 0x50, 0xD0));
+    TunnelView view;
+    view.artFor = [&](const ks::Track& track) -> std::optional<QUrl> {
+        if (track.id == QStringLiteral("c")) return blue;
+        return red; // a and b share their album's cover
+    };
+    const double dt = 1.0 / 60;
+    app::TunnelScene& scene = view.scene();
+    const auto at = [](int frame) { return std::chrono::microseconds(1000000 + frame * 16667); };
+
+    view.step(at(0), trackOf("a"), 10);
+    EXPECT_DOUBLE_EQ(scene.clockOffset, scene.clock - 10);
+    const double offset = scene.clockOffset;
+    // A small jump of the same track is followed, not resynced.
+    view.step(at(1), trackOf("a"), 10.3 + dt);
+    EXPECT_DOUBLE_EQ(scene.clockOffset, offset);
+    // The next track takes a new offset, once.
+    view.step(at(2), trackOf("b"), 10.6 + 2 * dt);
+    EXPECT_DOUBLE_EQ(scene.clockOffset, scene.clock - (10.6 + 2 * dt));
+    const double next = scene.clockOffset;
+    view.step(at(3), trackOf("b"), 10.9 + 3 * dt);
+    EXPECT_DOUBLE_EQ(scene.clockOffset, next);
+
+    // One palette for the cover of a and b, and the ink it gives.
+    EXPECT_EQ(view.paletteLookups(), 1);
+    ASSERT_TRUE(kstest::runUntil([&] { return view.ink().rgba() != TunnelView::defaultInk; }, 10s));
+    EXPECT_NEAR(view.ink().hslHueF() * 360, 0, 3);
+    const QRgb redInk = view.ink().rgba();
+    view.step(at(4), trackOf("c"), 1);
+    EXPECT_EQ(view.paletteLookups(), 2);
+    ASSERT_TRUE(kstest::runUntil([&] { return view.ink().rgba() != redInk; }, 10s));
+    EXPECT_NEAR(view.ink().hslHueF() * 360, QColor(0x30, 0x50, 0xD0).hslHueF() * 360, 3);
+    // The scene's hue eases towards the ink, the shorter way round.
+    const double before = scene.inkHue;
+    view.step(at(5), trackOf("c"), 1 + dt);
+    EXPECT_NE(scene.inkHue, before);
+
+    // Nothing playing: unsynced, and the default ink again.
+    view.step(at(6), std::nullopt, std::nullopt);
+    EXPECT_FALSE(scene.synced);
+    EXPECT_EQ(view.ink().rgba(), TunnelView::defaultInk);
+}
+
+} // namespace
