@@ -4,6 +4,9 @@ import Kestrand
 // The compact player's equalizer pill at the foot of a small window with its quick menu open
 // above it: the switch line, the output in use, the quick presets and the way to the panel.
 Rectangle {
+    id: scene
+    // Saved once the menu was asked to open.
+    property bool settled: false
     width: 420
     height: 420
     color: Fx.base
@@ -15,5 +18,10 @@ Rectangle {
         anchors.bottomMargin: 16
     }
     Component.onCompleted: world.equalizer([], { on: true })
-    Timer { interval: 300; running: true; onTriggered: pill.openMenu() }
+    Timer {
+        interval: 100
+        repeat: true
+        running: !scene.settled
+        onTriggered: scene.settled = pill.openMenu() !== null
+    }
 }

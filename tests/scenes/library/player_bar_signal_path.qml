@@ -9,6 +9,8 @@ Rectangle {
     height: 560
     color: Fx.base
     readonly property bool endless: true
+    // Saved once the card was asked to open.
+    property bool settled: false
     NowPlayingBar {
         id: bar
         anchors.left: parent.left
@@ -27,12 +29,16 @@ Rectangle {
         world.equalizer([{ freq: 60, gain: 5, shape: "lowshelf", q: 0.7 }], { on: true })
         world.play()
     }
+    // Once the tag shows the playing track, its press opens the card.
     Timer {
-        interval: 300
-        running: true
+        interval: 100
+        repeat: true
+        running: !scene.settled
         onTriggered: {
             const tag = scene.named(bar, "eqFormatTag")
-            if (tag) tag.onPress()
+            if (!tag || tag.width <= 0 || !tag.track) return
+            tag.onPress()
+            scene.settled = true
         }
     }
 }
