@@ -3,14 +3,17 @@
 // equalizer controller and exclusive output, with the card's real QML in a real window. The rail
 // and the output's waves follow the desktop's animation setting through a theme the test sets.
 
+#include "app/cast/cast_controller.h"
 #include "app/eq/eq_controller.h"
 #include "app/eq/ui/eq_signal_flow.h"
 #include "app/eq/ui/eq_signal_state.h"
 #include "app/playback/player_service.h"
+#include "app/start/composition.h"
 #include "app/start/store_tree.h"
 #include "app/state/app_settings.h"
 #include "app/theme/system_motion.h"
 #include "app/ui/fx/models/record_maps.h"
+#include "tests/app/cast/fake_target.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/fake_system_theme.h"
 #include "tests/support/program_world.h"
@@ -254,6 +257,58 @@ Rectangle {
     EXPECT_LT(card->mapToScene(QPointF(0, card->height())).y(), tag->mapToScene(QPointF()).y()) << "above the tag";
     ASSERT_TRUE(scene->waitForFrame());
     scene->save(QStringLiteral("eq_format_tag_card"));
+    kstest::runTask(settings->setExclusiveOutput(false));
+}
+
+TEST_F(EqSignalPathTest, OnASpeakerTheEqualizerAndExclusiveModeAreNotUsed) {
+    world_->playAlbum(QStringLiteral("Rates"), 0);
+    eq().setOn(true);
+    auto* settings = world_->stores().reachAs<app::AppSettings>("AppSettings");
+    kstest::runTask(settings->setExclusiveOutput(true));
+    // The real cast controller, its finder giving one speaker that plays what it is given over
+    // files served by a scripted host.
+    app::CastController& cast = *world_->composition().cast();
+    auto den = std::make_shared<kstest::FakeTarget>(QStringLiteral("d1"), QStringLiteral("Den"), QStringLiteral("127.0.0.1"), [] {
+        auto scripted = std::make_unique<kstest::ScriptedSpeaker>(ks::Clock::system());
+        scripted->plays = true;
+        return scripted;
+    });
+    cast.setHostOpener([](app::CastController::Target) -> QCoro::Task<std::unique_ptr<app::CastFileHostPort>> {
+        co_return std::make_unique<kstest::ScriptedFiles>(ks::Clock::system());
+    });
+    cast.setFinders({[den]() -> QCoro::Task<app::CastController::Targets> { co_return app::CastController::Targets{den}; },
+                     []() -> QCoro::Task<app::CastController::Targets> { co_return {}; },
+                     []() -> QCoro::Task<app::CastController::Targets> { co_return {}; }});
+    kstest::runTask(cast.search(), 10s);
+    kstest::runTask(cast.castTo(den), 20s);
+    ASSERT_TRUE(runUntil([&] { return cast.playingOn() != nullptr; }, 10s));
+
+    std::unique_ptr<QmlScene> scene = world_->show(QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    color: "#0b0b0f"
+    property var track: ({})
+    SignalPath { x: 20; y: 20; track: parent.track }
+    EqFormatTag { objectName: "tag"; x: 20; y: 420; track: parent.track; offered: 200 }
+}
+)"), QSize(420, 480));
+    follow(*scene);
+    app::EqSignalState* state = stateOf(*scene);
+    EXPECT_TRUE(state->onSpeaker());
+    EXPECT_FALSE(state->eqActive());
+    EXPECT_TRUE(scene->item(QStringLiteral("signalEqOnSpeaker"))->isVisible());
+    EXPECT_FALSE(scene->item(QStringLiteral("signalEqBlock"))->isVisible());
+    EXPECT_EQ(scene->property(QStringLiteral("signalExclusiveText"), "text").toString(), QStringLiteral("Not used on a speaker."));
+    EXPECT_EQ(scene->property(QStringLiteral("signalOutputName"), "text").toString(), QStringLiteral("Den"));
+    // Both buttons are unavailable, and the tag shows no "EM" though exclusive mode is on.
+    for (QQuickItem* wrapper : scene->items(QStringLiteral("notOnSpeaker"))) EXPECT_TRUE(wrapper->property("unavailable").toBool());
+    EXPECT_FALSE(scene->item(QStringLiteral("exclusiveChip"))->isVisible());
+    EXPECT_TRUE(scene->item(QStringLiteral("tag"))->property("label").toString().contains(QStringLiteral("equalizer off")));
+    ASSERT_TRUE(scene->waitForFrame());
+    scene->save(QStringLiteral("eq_signal_path_speaker"));
+
+    kstest::runTask(cast.backToComputer(), 20s);
     kstest::runTask(settings->setExclusiveOutput(false));
 }
 
