@@ -33,6 +33,8 @@
 #include "app/eq/mevik_eq_sink.h"
 #include "app/eq/ui/eq_band_meter.h"
 #include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/eq_popover.h"
+#include "app/eq/ui/eq_window.h"
 #include "app/eq/ui/eq_frequency_areas.h"
 #include "app/playback/book_player.h"
 #include "app/playback/loudness_scan.h"
@@ -173,15 +175,18 @@ QCoro::Task<std::optional<QString>> keySecretAtStart(SecretStore& secrets, QStri
     }
 }
 
-// The mini player and the tray, closing at once.
-QCoro::Task<void> closeBeside(MiniPlayer* mini, Tray* tray) {
+// The mini player, the tray and the equalizer's window, closing at once.
+QCoro::Task<void> closeBeside(MiniPlayer* mini, Tray* tray, EqWindow* eqWindow) {
     std::optional<QCoro::Task<void>> trayClosed;
     if (tray) trayClosed.emplace(tray->close());
+    std::optional<QCoro::Task<void>> eqClosed;
+    if (eqWindow) eqClosed.emplace(eqWindow->close());
     if (mini) {
         QCoro::Task<void> miniClosed = mini->close();
         co_await std::move(miniClosed);
     }
     if (trayClosed) co_await std::move(*trayClosed);
+    if (eqClosed) co_await std::move(*eqClosed);
 }
 
 // Waits for the task at most `limit`; a task cut off goes on by itself.
@@ -663,8 +668,10 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     nowPlayingArt_ = std::make_unique<NowPlayingArt>(
         [this]() -> CombinedBackend* { return appState_ ? appState_->library() : nullptr; }, player);
     ran(51);
-    // 52. The mini player, shown for opened files when they go to it.
+    // 52. The mini player, shown for opened files when they go to it; beside it the equalizer's
+    // own window, which the panel pops out into.
     makeMiniPlayer();
+    makeEqWindow();
     ran(52);
     // 53. Files handed over later play, one batch after the other.
     linkInbox_->onFiles = [this](QStringList paths) { queueFileBatch(std::move(paths)); };
@@ -802,6 +809,19 @@ void Composition::makeTray() {
         };
     }
     tray_ = std::make_unique<Tray>(*player_, *settings_, std::move(parts));
+}
+
+void Composition::makeEqWindow() {
+    if (!inputs_.engine) return;
+    EqWindow& window = EqWindow::shared();
+    window.setUp(secondWindows_.get(), EqWindow::makeContent(*inputs_.engine, secondWindows_.get()), ks::Clock::system());
+    eqWindowSet_ = true;
+    EqPopover::shared().setWindow({
+        .available = [] { return EqWindow::shared().available(); },
+        .open = [](EqController& eq) { return EqWindow::shared().open(eq); },
+        .close = [] { EqWindow::shared().closeWindow(); },
+        .isOpen = [] { return EqWindow::shared().isOpen(); },
+    });
 }
 
 void Composition::makeMiniPlayer() {
@@ -1054,7 +1074,8 @@ QCoro::Task<void> Composition::quit() {
     // 7. The mini player's window and the tray close together, given at most 0.5 s with the other
     // second windows.
     step(7);
-    QCoro::Task<void> windowsClosed = atMost(closeBeside(miniPlayer_.get(), tray_.get()), std::chrono::milliseconds(500));
+    QCoro::Task<void> windowsClosed = atMost(closeBeside(miniPlayer_.get(), tray_.get(), eqWindowSet_ ? &EqWindow::shared() : nullptr),
+                                                 std::chrono::milliseconds(500));
     co_await std::move(windowsClosed);
     // 8, 9.
     step(8);

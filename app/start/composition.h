@@ -205,6 +205,7 @@ private:
     void ran(int step);
     void makeScrobblers();
     void makeMiniPlayer();
+    void makeEqWindow();
     void makeTray();
     void waits(int step);
     void buildTree();
@@ -286,6 +287,7 @@ private:
     std::unique_ptr<WindowState> windowState_;
     std::unique_ptr<SecondWindows> secondWindows_;
     std::unique_ptr<MiniPlayer> miniPlayer_; // before the second windows and the art it uses go
+    bool eqWindowSet_ = false; // the equalizer's window is set up over the second windows
     std::unique_ptr<Tray> tray_;             // likewise, and before the window state it hides
     bool windowsStarted_ = false;
     std::unique_ptr<LiveResize> liveResize_;

@@ -1,14 +1,8 @@
-// The desktop's colour scheme from the desktop portal's appearance setting, and from the
-// application palette where no portal tells it.
-#include "platform/system_theme.h"
+#include "platform/linux/system_theme_linux.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
-
-#include <optional>
 
 namespace platform {
 namespace {
@@ -18,11 +12,12 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearance = QStringLiteral("org.freedesktop.appearance");
 const QString colorScheme = QStringLiteral("color-scheme");
+const QString desktopInterface = QStringLiteral("org.gnome.desktop.interface");
+const QString enableAnimations = QStringLiteral("enable-animations");
 constexpr int portalTimeoutMs = 500;
 
 QVariant unwrapped(QVariant value) {
-    while (value.canConvert<QDBusVariant>() && value.typeId() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
+    while (value.typeId() == qMetaTypeId<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
     return value;
 }
 
@@ -34,47 +29,55 @@ std::optional<bool> lightOfScheme(const QVariant& value) {
     return scheme == 2;
 }
 
-class LinuxSystemTheme final : public SystemTheme {
-    Q_OBJECT
-
-public:
-    LinuxSystemTheme() {
-        QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-        read << appearance << colorScheme;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(read, QDBus::Block, portalTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            portalLight_ = lightOfScheme(reply.arguments().first());
-        QDBusConnection::sessionBus().connect(portalService, portalPath, settingsInterface,
-                                              QStringLiteral("SettingChanged"), this,
-                                              SLOT(settingChanged(QString, QString, QDBusVariant)));
-        if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            connect(application, &QGuiApplication::paletteChanged, this, &SystemTheme::changed);
-    }
-
-    bool isLight() const override {
-        if (portalLight_) return *portalLight_;
-        const QColor window = QGuiApplication::palette().color(QPalette::Window);
-        return window.lightness() >= 128;
-    }
-
-private Q_SLOTS:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-        if (group != appearance || key != colorScheme) return;
-        portalLight_ = lightOfScheme(value.variant());
-        Q_EMIT changed();
-    }
-
-private:
-    std::optional<bool> portalLight_;
-};
+// Only a boolean false turns animations down; anything else leaves them as they are.
+bool reducesOf(const QVariant& value) {
+    const QVariant plain = unwrapped(value);
+    return plain.typeId() == QMetaType::Bool && !plain.toBool();
+}
 
 } // namespace
 
+PortalSystemTheme::PortalSystemTheme(QDBusConnection bus) : bus_(std::move(bus)) {
+    if (const std::optional<QVariant> scheme = read(appearance, colorScheme)) portalLight_ = lightOfScheme(*scheme);
+    if (const std::optional<QVariant> animations = read(desktopInterface, enableAnimations))
+        reducesAnimations_ = reducesOf(*animations);
+    bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::paletteChanged, this, &SystemTheme::changed);
+}
+
+bool PortalSystemTheme::isLight() const {
+    if (portalLight_) return *portalLight_;
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() >= 128;
+}
+
+bool PortalSystemTheme::reducesAnimations() const { return reducesAnimations_; }
+
+std::optional<QVariant> PortalSystemTheme::read(const QString& group, const QString& key) const {
+    if (!bus_.isConnected()) return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+    call << group << key;
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, portalTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return reply.arguments().first();
+}
+
+void PortalSystemTheme::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+    if (group == appearance && key == colorScheme) {
+        portalLight_ = lightOfScheme(value.variant());
+    } else if (group == desktopInterface && key == enableAnimations) {
+        reducesAnimations_ = reducesOf(value.variant());
+    } else {
+        return;
+    }
+    Q_EMIT changed();
+}
+
 SystemTheme& SystemTheme::instance() {
-    static auto* theme = new LinuxSystemTheme;
+    static auto* theme = new PortalSystemTheme(QDBusConnection::sessionBus());
     return *theme;
 }
 
 } // namespace platform
-
-#include "system_theme_linux.moc"

@@ -1,22 +1,11 @@
 #pragma once
 
-#include "platform/system_theme.h"
+#include "tests/support/fake_system_theme.h"
 #include "platform/tray_icon_surface.h"
 
 #include <QList>
 
 namespace kstest {
-
-// The desktop's colours as a test sets them.
-class FakeTheme final : public platform::SystemTheme {
-public:
-    bool light = false;
-    bool isLight() const override { return light; }
-    void switchTo(bool toLight) {
-        light = toLight;
-        Q_EMIT changed();
-    }
-};
 
 // A notification area that keeps what it shows, and that a test can make refuse, restart or
 // click. It stands for the desktop's own: under the offscreen platform there is no status area.

@@ -197,6 +197,19 @@ QCoro::Task<void> EqPopover::openInApp() {
 
 void EqPopover::show() { ks::runDetached(open(), QStringLiteral("equalizer: ")); }
 
+namespace {
+
+QCoro::Task<void> cardShown(QPointer<QQuickItem> context, QPointer<QQuickItem> anchor, QPointer<QQmlComponent> builder) {
+    QVariant result = co_await EqPopover::showEqPopover(context, anchor, builder);
+    Q_UNUSED(result)
+}
+
+} // namespace
+
+void EqPopover::showCard(QQuickItem* context, QQuickItem* anchor, QQmlComponent* builder) {
+    ks::runDetached(cardShown(context, anchor, builder), QStringLiteral("equalizer card: "));
+}
+
 void EqPopover::closeInApp() {
     QPointer<QQuickItem> item = route_;
     if (!item) return;

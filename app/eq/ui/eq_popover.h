@@ -135,6 +135,8 @@ public:
     // Shows the component's content in a card above `anchor` (centred when it is not laid out)
     // in the window of `context`; completes with the card's result when it closes.
     static QCoro::Task<QVariant> showEqPopover(QQuickItem* context, QQuickItem* anchor, QQmlComponent* builder);
+    // The same for callers that do not wait.
+    Q_INVOKABLE void showCard(QQuickItem* context, QQuickItem* anchor, QQmlComponent* builder);
 
 Q_SIGNALS:
     void anchorChanged();

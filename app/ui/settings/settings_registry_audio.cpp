@@ -1,3 +1,4 @@
+#include "app/eq/ui/eq_settings.h"
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
 #include "app/ui/settings/platform_wording.h"
@@ -171,6 +172,7 @@ SettingPageDef audioPage(const SettingsRunFacts& facts) {
                                "streams from your server."),
         .groups = {
             output,
+            eqSettingsGroup(),
             titledGroup(QStringLiteral("loudness"), QStringLiteral("Loudness leveling"),
                         QStringLiteral("Uses the loudness your library has measured: Plex\u2019s or Jellyfin\u2019s analysis, "
                                        "or ReplayGain tags."),

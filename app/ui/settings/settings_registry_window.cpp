@@ -1,3 +1,4 @@
+#include "app/eq/ui/eq_settings.h"
 #include "app/ui/settings/platform_wording.h"
 #include "app/ui/settings/settings_registry_rows.h"
 #include "app/ui/settings/settings_run_facts.h"
@@ -201,6 +202,7 @@ SettingGroup playbarButtonsGroup() {
              .set = [button](AppSettings& s, bool shows) { return s.setPlaybarShows(button, shows); },
              .defaultValue = true}));
     }
+    rows.append(eqPlayerBarButtonRow());
     return titledGroup(QStringLiteral("playbarButtons"), QStringLiteral("Player bar buttons"),
                        QStringLiteral("Which buttons the player bar shows. Their keyboard shortcuts work either way."), rows);
 }

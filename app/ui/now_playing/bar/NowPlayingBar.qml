@@ -41,6 +41,8 @@ Item {
     // The two side blocks share what the centre leaves.
     readonly property real side: Math.max(0, (width - 12 - rightInset - 56 - playbar.centreWidth) / 2)
     readonly property var eqButton: typeof screens !== "undefined" && screens ? screens.of("EqBarButton") : null
+    readonly property var eqTag: typeof screens !== "undefined" && screens ? screens.of("EqFormatTag") : null
+    readonly property bool eqTagShown: playbar.hasEqualizer && eqTag !== null
 
     // The track rolls of the bar: keyed by what each piece shows.
     component Roll: TrackRoll {
@@ -254,9 +256,30 @@ Item {
                 visible: playbar.formatShown
                 clip: false
 
+                // With an equalizer, its tag stands in for the badge, centred the same way.
+                Loader {
+                    objectName: "eqFormatTagSlot"
+                    active: bar.eqTagShown
+                    visible: active
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: Math.max(0, (tagArea.width - width) / 2 - 4.5)
+                    sourceComponent: bar.eqTag
+                    onLoaded: {
+                        item.track = Qt.binding(() => playbar.track)
+                        item.settings = Qt.binding(() => playbar.settings)
+                        item.offered = Qt.binding(() => tagArea.width)
+                        item.roll = badgeRoll
+                    }
+                }
+                Component {
+                    id: badgeRoll
+                    Roll { alignX: -1 }
+                }
+
                 FormatBadge {
                     id: badge
                     objectName: "nowPlayingFormat"
+                    visible: !bar.eqTagShown
                     track: playbar.track
                     settings: playbar.settings
                     fit: true

@@ -459,10 +459,12 @@ TEST(SettingsPages, searchOnTheRealRegistryRanksLabelsFirst) {
     };
     // "lyr on": the label "Find lyrics online" holds both words.
     EXPECT_EQ(ids("lyr on").value(0), QStringLiteral("lyrics.online"));
-    // "eq": the analyzer's "Equalizer" row by its label first, then the rows with eq around them.
+    // "eq": the rows labelled "Equalizer" first in registry order (the Audio page's equalizer, then
+    // the analyzer's), then the rows with eq around them.
     const QStringList eq = ids("eq");
     ASSERT_FALSE(eq.isEmpty());
-    EXPECT_EQ(eq.first(), QStringLiteral("analyzer.postEq"));
+    EXPECT_EQ(eq.first(), QStringLiteral("eq.on"));
+    EXPECT_LT(eq.indexOf(QStringLiteral("eq.on")), eq.indexOf(QStringLiteral("analyzer.postEq")));
     EXPECT_TRUE(eq.contains(QStringLiteral("analyzer.open")));
     EXPECT_GT(eq.indexOf(QStringLiteral("analyzer.open")), eq.indexOf(QStringLiteral("analyzer.postEq")));
     // The platform's words for exclusive output find it, the other system's do not.
