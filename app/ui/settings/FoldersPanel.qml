@@ -73,19 +73,19 @@ Item {
             }
         }
         Repeater {
-            model: folders.rows
+            model: folders.rowModel
             Column {
-                required property var modelData
+                required property var row
                 required property int index
                 width: panelColumn.width
                 KitDivider { visible: index > 0; width: parent.width }
                 FolderRow {
                     width: parent.width
-                    folder: modelData
-                    onRescan: () => folders.rescan(modelData.id)
-                    onRemove: () => panel.confirmRemove(modelData.id, modelData.name)
-                    onRename: (text) => folders.rename(modelData.id, text)
-                    onBook: (on) => folders.setBook(modelData.id, on)
+                    folder: row
+                    onRescan: () => folders.rescan(row.id)
+                    onRemove: () => panel.confirmRemove(row.id, row.name)
+                    onRename: (text) => folders.rename(row.id, text)
+                    onBook: (on) => folders.setBook(row.id, on)
                 }
             }
         }

@@ -68,80 +68,80 @@ Item {
             }
         }
         Repeater {
-            model: servers.rows
+            model: servers.rowModel
             KitGroup {
                 id: card
-                required property var modelData
-                objectName: "serverCard:" + modelData.tag
+                required property var row
+                objectName: "serverCard:" + row.tag
                 width: panelColumn.width
                 ServerHead {
                     width: parent.width
-                    detail: card.modelData.detail
-                    warn: card.modelData.warn
-                    status: card.modelData.status
-                    tone: card.modelData.tone
+                    detail: card.row.detail
+                    warn: card.row.warn
+                    status: card.row.status
+                    tone: card.row.tone
                     nameView: Component {
                         SourceName {
-                            name: card.modelData.name
-                            ownName: card.modelData.ownName
+                            name: card.row.name
+                            ownName: card.row.ownName
                             style: Kit.style({ size: 15, weight: 600 })
                             wrap: true
                             fieldName: "serverNameField"
-                            onRename: card.modelData.rowBusy ? null : (text) => servers.rename(card.modelData.tag, text)
+                            onRename: card.row.rowBusy ? null : (text) => servers.rename(card.row.tag, text)
                         }
                     }
-                    below: card.modelData.connected ? artistsLine : null
+                    below: card.row.connected ? artistsLine : null
                     Component {
                         id: artistsLine
                         Item {
                             width: parent ? parent.width : 0
                             height: 18
                             Row {
-                                visible: card.modelData.artists !== ""
+                                visible: card.row.artists !== ""
                                 spacing: 8
                                 anchors.verticalCenter: parent.verticalCenter
                                 FxSpinner { size: 12; anchors.verticalCenter: parent.verticalCenter }
                                 FxText {
                                     objectName: "artistsCount"
                                     style: Kit.style({ size: 12, tabular: true, color: Kit.desc })
-                                    text: card.modelData.artists
+                                    text: card.row.artists
                                     elide: Text.ElideRight
                                 }
                             }
                         }
                     }
                     KitButton {
-                        visible: !card.modelData.connected
-                        objectName: "serverRetry:" + card.modelData.tag
+                        visible: !card.row.connected
+                        objectName: "serverRetry:" + card.row.tag
                         text: "Retry"
                         icon: "refresh"
-                        onTap: card.modelData.rowBusy ? null : () => servers.retry(card.modelData.tag)
+                        onTap: card.row.rowBusy ? null : () => servers.retry(card.row.tag)
                     }
                     KitButton {
-                        visible: !card.modelData.connected
-                        objectName: "serverEdit:" + card.modelData.tag
+                        visible: !card.row.connected
+                        objectName: "serverEdit:" + card.row.tag
                         text: "Edit connection"
                         icon: "pencil"
-                        onTap: card.modelData.rowBusy ? null : () => panel.openAddServer(card.modelData.tag)
+                        onTap: card.row.rowBusy || !card.row.editable ? null : () => panel.openAddServer(card.row.tag)
                     }
                     KitIconButton {
-                        objectName: "serverRemove:" + card.modelData.tag
+                        objectName: "serverRemove:" + card.row.tag
                         icon: "trash"
                         danger: true
                         tooltip: "Remove"
-                        label: "Remove " + card.modelData.name
-                        onTap: card.modelData.rowBusy ? null : () => panel.confirmRemove(card.modelData.tag, card.modelData.name)
+                        label: "Remove " + card.row.name
+                        onTap: card.row.rowBusy ? null : () => panel.confirmRemove(card.row.tag, card.row.name)
                     }
                     KitPressable {
                         id: disclosure
-                        visible: card.modelData.connected
-                        objectName: "serverDisclosure:" + card.modelData.tag
+                        visible: card.row.connected
+                        objectName: "serverDisclosure:" + card.row.tag
                         implicitWidth: 30
                         implicitHeight: 30
                         radius: 8
-                        tooltip: card.modelData.open ? "Hide libraries" : "Show libraries"
-                        label: (card.modelData.open ? "Hide the libraries of " : "Show the libraries of ") + card.modelData.name
-                        onTap: () => servers.toggle(card.modelData.tag)
+                        tooltip: card.row.open ? "Hide libraries" : "Show libraries"
+                        label: (card.row.open ? "Hide the libraries of " : "Show the libraries of ") + card.row.name
+                        onTap: () => servers.toggle(card.row.tag)
                         Rectangle { anchors.fill: parent; radius: 8; color: disclosure.hovered ? "#22222A" : "transparent" }
                         FxIcon {
                             anchors.centerIn: parent
@@ -150,18 +150,18 @@ Item {
                             size: 15
                             icon: "chevronDown"
                             color: Kit.desc
-                            rotation: card.modelData.open ? 180 : 0
+                            rotation: card.row.open ? 180 : 0
                             Behavior on rotation { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
                         }
                     }
                 }
                 ServerLibraries {
-                    visible: card.modelData.open
+                    visible: card.row.open
                     width: parent.width
                     height: visible ? implicitHeight : 0
-                    server: card.modelData
+                    server: card.row
                     panel: servers
-                    enabled: !card.modelData.rowBusy
+                    enabled: !card.row.rowBusy
                 }
             }
         }

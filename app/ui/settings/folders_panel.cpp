@@ -101,6 +101,9 @@ void FoldersPanelModel::read() {
         }
         if (!rows_.isEmpty()) total_ = SourcePhrases::tracks(sum);
     }
+    QList<QVariantMap> maps;
+    for (const QVariant& row : rows_) maps.append(row.toMap());
+    rowModel_.showRows(maps);
     Q_EMIT changed();
 }
 

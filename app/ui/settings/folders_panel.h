@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/settings/source_rows.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,6 +29,8 @@ class FoldersPanelModel : public QObject {
     // One map per folder: id, name, ownName, path, state (the text right of the name), problem
     // (the state is a problem), scanning, isBook, onShare.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The same rows as a list model whose delegates stay while their row does.
+    Q_PROPERTY(QObject* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
     Q_PROPERTY(QString scanLine READ scanLine NOTIFY changed)
     Q_PROPERTY(bool rescanAllEnabled READ rescanAllEnabled NOTIFY changed)
@@ -44,6 +48,7 @@ public:
 
     bool opened() const;
     QVariantList rows() const { return rows_; }
+    QObject* rowModel() { return &rowModel_; }
     bool scanning() const;
     QString scanLine() const;
     bool rescanAllEnabled() const { return opened() && !scanning() && !rows_.isEmpty(); }
@@ -71,6 +76,7 @@ private:
     QPointer<LocalBackend> watched_;
     QMetaObject::Connection folderWatch_;
     QVariantList rows_;
+    SourceRows rowModel_{QStringLiteral("id")};
     QString total_;
 };
 

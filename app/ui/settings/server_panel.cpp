@@ -135,6 +135,11 @@ QVariantMap ServerPanelModel::rowOf(const ServerSource& source) const {
     if (connected && pass_) artists = SourcePhrases::artistsCount(pass_->of(source.saved.tag), pass_->readsFiles(source.saved.tag));
     return QVariantMap{
         {QStringLiteral("tag"), source.saved.tag},
+        {QStringLiteral("kind"), source.saved.kind},
+        // The dialog edits the connections of the kinds it has a form for.
+        {QStringLiteral("editable"), source.saved.kind == QStringLiteral("subsonic") ||
+                                         source.saved.kind == QStringLiteral("jellyfin") ||
+                                         source.saved.kind == QStringLiteral("emby")},
         {QStringLiteral("name"), source.name()},
         {QStringLiteral("ownName"), source.ownName()},
         {QStringLiteral("detail"), detailOf(source)},
@@ -157,6 +162,9 @@ void ServerPanelModel::read() {
     rows_.clear();
     if (state_)
         for (const ServerSource* source : state_->servers()) rows_.append(rowOf(*source));
+    QList<QVariantMap> maps;
+    for (const QVariant& row : rows_) maps.append(row.toMap());
+    rowModel_.showRows(maps);
     Q_EMIT changed();
 }
 

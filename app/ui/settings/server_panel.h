@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/settings/source_rows.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -40,6 +42,8 @@ class ServerPanelModel : public QObject {
     Q_PROPERTY(QString addError READ addError NOTIFY changed)
     // One map per server card; see `rowOf`.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The same rows as a list model whose delegates stay while their row does.
+    Q_PROPERTY(QObject* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY changed)
 
 public:
@@ -58,6 +62,7 @@ public:
     QString addingLine() const;
     QString addError() const;
     QVariantList rows() const { return rows_; }
+    QObject* rowModel() { return &rowModel_; }
     bool canAdd() const;
 
     // The panel's first frame: a stale add error goes, and the Plex account's list is fresh.
@@ -89,6 +94,7 @@ private:
     QPointer<ArtistsPass> pass_;
     QSet<QString> open_;
     QVariantList rows_;
+    SourceRows rowModel_{QStringLiteral("tag")};
 };
 
 } // namespace app

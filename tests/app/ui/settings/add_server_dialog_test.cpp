@@ -5,6 +5,10 @@
 #include "app/ui/settings/add_server_dialog.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
 #include "tests/app/sources/sources_fixture.h"
+#include "tests/support/qml_scene.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
 
 
 namespace {
@@ -185,6 +189,70 @@ TEST_F(AddServerDialog, anAnswerAfterTheDialogWentChangesNothing) {
     ASSERT_TRUE(runUntil([&] { return !model->polling(); }));
     EXPECT_EQ(closing, 0);
     EXPECT_FALSE(model->hasAction());
+    EXPECT_TRUE(state->servers().isEmpty());
+}
+
+// The dialog as drawn: the Jellyfin form, the code waiting, the expired code and the server that
+// stopped answering, each back on the form with its sentence.
+TEST_F(AddServerDialog, theQuickConnectViewsAsDrawn) {
+    started();
+    server.http.route("GET", QStringLiteral("/QuickConnect/Enabled"), Reply::text("true"));
+    server.http.route("POST", QStringLiteral("/QuickConnect/Initiate"), Reply::json(R"({"Code":"ABC123","Secret":"s3cr3t"})"));
+    const char* const host = R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    id: hostRoot
+    color: Fx.base
+    property var launcher: null
+    function open(state, address) {
+        launcher = dialog.createObject(hostRoot, { appState: state, kinds: ["jellyfin"] })
+        launcher.model.url = address
+        launcher.open(hostRoot)
+    }
+    Component { id: dialog; AddServerDialog {} }
+}
+)";
+    kstest::QmlScene scene(QString::fromLatin1(host), QSize(900, 700));
+    QMetaObject::invokeMethod(scene.root(), "open", Q_ARG(QVariant, QVariant::fromValue<QObject*>(state.get())),
+                              Q_ARG(QVariant, server.base().toString()));
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("addServerDialog")) != nullptr; }));
+    const auto settle = [&] {
+        for (int i = 0; i < 6; ++i) scene.waitForFrame();
+    };
+    const auto text = [&](const char* name) { return scene.property(QString::fromLatin1(name), "text").toString(); };
+    settle();
+    scene.save(QStringLiteral("add_server_jellyfin_form"));
+    auto* model = scene.root()->property("launcher").value<QObject*>()->property("model").value<app::AddServerModel*>();
+    ASSERT_NE(model, nullptr);
+
+    const auto waitForCode = [&] {
+        scene.click(scene.centreOf(scene.item(QStringLiteral("serverQuick"))));
+        ASSERT_TRUE(runUntil([&] { return model->quickPending(); }));
+        settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(waitForCode());
+    EXPECT_EQ(text("quickCode"), QStringLiteral("ABC 123"));
+    EXPECT_EQ(text("alertTitle"), QStringLiteral("Quick Connect"));
+    scene.save(QStringLiteral("add_server_quick_waiting"));
+
+    server.http.route("GET", QStringLiteral("/QuickConnect/Connect"), Reply::withStatus(404));
+    ASSERT_NO_FATAL_FAILURE(tick(*model));
+    ASSERT_TRUE(runUntil([&] { return !model->quickPending(); }));
+    settle();
+    EXPECT_EQ(text("serverDialogError"), QStringLiteral("The code expired before it was entered. Start again for a new one."));
+    EXPECT_EQ(model->url(), server.base().toString());
+    scene.save(QStringLiteral("add_server_quick_expired"));
+
+    ASSERT_NO_FATAL_FAILURE(waitForCode());
+    server.http.route("GET", QStringLiteral("/QuickConnect/Connect"), Reply::dropped());
+    pollClock.advance(app::AddServerModel::quickSilenceMs);
+    ASSERT_TRUE(runUntil([&] { return !model->quickPending(); }));
+    settle();
+    EXPECT_EQ(text("serverDialogError"), QStringLiteral("Can’t reach the server to check the code. Try again."));
+    scene.save(QStringLiteral("add_server_quick_unreachable"));
+    scene.click(scene.centreOf(scene.item(QStringLiteral("serverCancel"))));
+    ASSERT_TRUE(runUntil([&] { return scene.item(QStringLiteral("addServerDialog")) == nullptr; }));
     EXPECT_TRUE(state->servers().isEmpty());
 }
 

@@ -169,8 +169,33 @@ TEST_F(SourcesPage, theFoldersPanelCountsRenamesAndRemovesAFolderOnlyWhenTheUser
     };
     ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("Shelf")));
     ASSERT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("sourceName")) == QStringLiteral("Shelf"); }));
+    // A name that looks like markup is drawn as it stands.
+    ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("<b>Den</b>")));
+    ASSERT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("sourceName")) == QStringLiteral("<b>Den</b>"); }));
+    for (QQuickItem* child : scene->item(QStringLiteral("folderRow:") + id)->findChildren<QQuickItem*>())
+        if (child->objectName() == QStringLiteral("sourceName")) EXPECT_EQ(child->property("textFormat").toInt(), int(Qt::PlainText));
+    scene->save(QStringLiteral("settings_sources_folder_markup_name"));
     ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("   ")));
     ASSERT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("sourceName")) == QStringLiteral("Music"); }));
+
+    // An open rename lives through a rescan of its folder; Escape then keeps the old name.
+    QQuickItem* nameView = nullptr;
+    for (QQuickItem* child : scene->item(QStringLiteral("folderRow:") + id)->findChildren<QQuickItem*>())
+        if (child->property("fieldName").toString() == QStringLiteral("folderNameField")) nameView = child;
+    ASSERT_NE(nameView, nullptr);
+    QMetaObject::invokeMethod(nameView, "start");
+    ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("folderNameField")) != nullptr; }));
+    type(QStringLiteral("Half typed"));
+    runTask(world.state().rescanFolder(id), 30s);
+    ASSERT_TRUE(runUntil([&] { return !world.state().folders()->scanning(); }, 30s));
+    settle();
+    ASSERT_NE(shown(QStringLiteral("folderNameField")), nullptr);
+    EXPECT_EQ(text(QStringLiteral("folderNameField")), QStringLiteral("Half typed"));
+    scene->keyClick(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(shown(QStringLiteral("folderNameField")), nullptr);
+    EXPECT_EQ(folderText(id, QStringLiteral("sourceName")), QStringLiteral("Music"));
+    EXPECT_NE(shown(QStringLiteral("settingsDialog")), nullptr);
 
     // Removing asks; "Cancel" and a dismissal both keep the folder.
     const QString remove = QStringLiteral("folderRemove:") + id;
