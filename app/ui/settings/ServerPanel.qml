@@ -15,7 +15,8 @@ Item {
     implicitHeight: panelColumn.implicitHeight
 
     ServerPanelModel { id: servers }
-    Component.onCompleted: Qt.callLater(() => servers.shown())
+    // After the first frame, if the panel is still there.
+    Component.onCompleted: Qt.callLater(() => { if (servers) servers.shown() })
 
     ConfirmDialog {
         id: confirm
