@@ -10,8 +10,12 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/program_world.h"
+#include "ks_core/base/detached_task.h"
 #include "tests/support/supysonic_server.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/test_http_server.h"
+#include "app/core/artists/artists_pass.h"
+#include "app/start/store_tree.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -318,6 +322,35 @@ TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfir
     // Once it is the only library of the collection, it cannot be.
     runTask(state.removeFolder(world.state().folders()->libraries().first().id), 20s);
     ASSERT_TRUE(runUntil([&] { return !actionable(librarySwitch); }));
+
+    // The artists pass of the server reads under its head.
+    auto* pass = world.stores().reachAs<app::ArtistsPass>("ArtistsPass");
+    ASSERT_NE(pass, nullptr);
+    pass->update(tag, 1234, 56789);
+    ASSERT_TRUE(runUntil([&] { return text(QStringLiteral("artistsCount")) == QStringLiteral("Finding every artist · 1,234 of 56,789 songs"); }));
+    pass->finish(tag);
+
+    // While another server is being added, nothing that changes a server works but the disclosure.
+    kstest::TestHttpServer slow;
+    auto gate = std::make_shared<kstest::ReplyGate>();
+    slow.routeUnder("*", QStringLiteral("/"), [gate](const kstest::TestHttpServer::Request&) {
+        kstest::TestHttpServer::Reply reply = kstest::TestHttpServer::Reply::withStatus(404);
+        reply.heldBy = gate;
+        return reply;
+    });
+    const QString slowAddress = slow.url(QStringLiteral("/")).toString();
+    ks::runDetached(state.connectSubsonic(slowAddress, user, QStringLiteral("pw")), QStringLiteral("slow add: "));
+    ASSERT_TRUE(runUntil([&] { return state.adding().has_value(); }));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("serverAddLine")), QStringLiteral("Connecting to ") + *state.adding() + QChar(0x2026));
+    EXPECT_FALSE(actionable(QStringLiteral("servers.add")));
+    EXPECT_FALSE(actionable(QStringLiteral("serverRemove:") + tag));
+    EXPECT_TRUE(actionable(QStringLiteral("serverDisclosure:") + tag));
+    scene->save(QStringLiteral("settings_sources_adding"));
+    gate->open();
+    ASSERT_TRUE(runUntil([&] { return !state.adding(); }, 30s));
+    settle();
+    EXPECT_TRUE(actionable(QStringLiteral("servers.add")));
 
     const QString remove = QStringLiteral("serverRemove:") + tag;
     ASSERT_NO_FATAL_FAILURE(removeAnswering(remove, QStringLiteral("serverRemoveConfirm"), "dismiss"));
