@@ -85,6 +85,7 @@
 #include "app/shell/installed_copy.h"
 #include "app/artwork/hidden_browser.h"
 #include "app/ui/settings/settings_registry.h"
+#include "app/ui/settings/source_dialogs.h"
 #include "app/ui/settings/settings_run_facts.h"
 #include "app/windows/native_panel.h"
 #include "app/windows/placement.h"
@@ -228,6 +229,8 @@ Composition::~Composition() {
     if (registeredSettings_) {
         SettingsRegistry::setBuilder({});
         SettingsRunFacts::setReader({});
+        SourceDialogs::showAddShareDialog = {};
+        SourceDialogs::showAddServerDialog = {};
     }
 }
 
@@ -976,6 +979,9 @@ void Composition::registerSettingsPages() {
         return facts;
     });
     SettingsRegistry::setBuilder(settingsPages);
+    // The sign-in screen's cards open their dialogs over the screen that listens for them.
+    SourceDialogs::showAddShareDialog = [] { SourceDialogRequests::instance().askForShare(); };
+    SourceDialogs::showAddServerDialog = [](QStringList kinds) { SourceDialogRequests::instance().askForServer(kinds); };
     registeredSettings_ = true;
 }
 

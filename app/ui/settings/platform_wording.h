@@ -11,6 +11,7 @@ struct PlatformWording {
     QStringList exclusiveKeywords; // the sound system's words for exclusive output
     QString fileManagerEntryDesc;  // what the file manager's entry adds
     QString startMinimisedDesc;    // "Start minimised" without the tray
+    QString shareHelp;             // under the fields of the share dialog
 };
 
 // This platform's table.

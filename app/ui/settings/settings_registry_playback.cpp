@@ -66,25 +66,49 @@ SettingRowPtr waitingRow(QString id, QString desc, std::function<int(const Setti
 
 } // namespace
 
+namespace {
+
+// A view of the Sources page over the app state, the settings and the artists pass of this run.
+SettingView sourcesView(const SettingsContext& context, const char* file) {
+    QVariantMap properties{{QStringLiteral("appState"), QVariant::fromValue(reachService<QObject>(context, "AppState"))},
+                           {QStringLiteral("settings"), QVariant::fromValue<QObject*>(context.settings)},
+                           {QStringLiteral("artistsPass"), QVariant::fromValue(reachService<QObject>(context, "ArtistsPass"))}};
+    return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/") + QString::fromLatin1(file)), properties};
+}
+
+} // namespace
+
 SettingPageDef sourcesPage() {
-    // The two groups hold the server and folder panels, which come with the Sources page's own
-    // panels; until then the page has nothing to draw, and the openers stay off.
-    SettingGroup servers = titledGroup(
+    SettingRowPtr servers = panelRow(
+        {.id = QStringLiteral("sources.server"), .label = QStringLiteral("Servers"),
+         .keywords = searchWords({"plex", "navidrome", "subsonic", "jellyfin", "emby", "ks server", "setup code", "account",
+                                  "sign in", "sign out", "disconnect", "connect", "add", "remove", "retry", "servers",
+                                  "library", "libraries", "rename", "audiobook", "audiobooks", "book", "books", "bookshelf",
+                                  "spoken word", "library type", "hide", "turn off", "tags", "read tags", "composer",
+                                  "composers", "conductor", "conductors", "bpm", "files", "tags from the files", "metadata"})},
+        [](const SettingsContext& context) { return sourcesView(context, "ServerPanel.qml"); });
+    SettingRowPtr folders = panelRow(
+        {.id = QStringLiteral("sources.folders"), .label = QStringLiteral("Folders and shares"),
+         .keywords = searchWords({"folder", "share", "smb", "nas", "network", "unc", "scan", "rescan", "add", "remove",
+                                  "rename", "audiobook", "audiobooks", "book", "books"})},
+        [](const SettingsContext& context) { return sourcesView(context, "FoldersPanel.qml"); });
+    SettingGroup serverGroup = titledGroup(
         QStringLiteral("server"), QStringLiteral("Media servers"),
         QStringLiteral("A library of audiobooks plays each album as a book: from where you left off, with chapters, speed "
                        "and a sleep timer, beside the queue rather than in it. Albums tagged with the Audiobook genre, and "
                        "m4b files, are books wherever they are."),
-        {});
-    servers.card = false;
-    SettingGroup folders = titledGroup(
+        {servers});
+    serverGroup.card = false;
+    SettingGroup folderGroup = titledGroup(
         QStringLiteral("folders"), QStringLiteral("Folders and network shares"),
-        QStringLiteral("Changes are picked up while Kestrand is open. Rescan finds what changed while it was closed."), {});
+        QStringLiteral("Changes are picked up while Kestrand is open. Rescan finds what changed while it was closed."), {folders});
+    folderGroup.trailing = [](const SettingsContext& context) { return sourcesView(context, "FoldersTotal.qml"); };
     return SettingPageDef{
         .page = SettingsPage::sources,
         .title = QStringLiteral("Sources"),
         .icon = QStringLiteral("server"),
         .desc = QStringLiteral("Where Kestrand finds your music. Files are read where they are: nothing is moved or uploaded."),
-        .groups = {servers, folders}};
+        .groups = {serverGroup, folderGroup}};
 }
 
 SettingPageDef playbackPage() {

@@ -21,6 +21,28 @@ Item {
         }
     }
 
+    // "Add from a NAS or PC" of the folder card.
+    AddShareDialog {
+        id: addShare
+        appState: screen.shownState
+    }
+    // The server cards' "Connect", with the card's kinds.
+    Component {
+        id: addServer
+        AddServerDialog {}
+    }
+    Connections {
+        target: SourceDialogRequests
+        function onShareAsked() { if (screen.visible) addShare.open(screen) }
+        function onServerAsked(kinds) {
+            if (!screen.visible) return
+            const launcher = addServer.createObject(screen, { appState: screen.shownState, kinds: kinds })
+            const route = launcher.open(screen)
+            if (route) route.finished.connect(() => launcher.destroy())
+            else launcher.destroy()
+        }
+    }
+
     // The desktop's folder picker, or where it has none, Qt's own in the window's dark palette.
     FolderDialog {
         id: folderPicker

@@ -60,15 +60,6 @@ QList<SourceCard> sourceCards(const SignInFacts& facts) {
     };
 }
 
-QString SourceDialogs::serverDialogMissing() {
-    return QStringLiteral("Adding a server isn’t available in this version yet.");
-}
-
-QString SourceDialogs::shareDialogMissing() {
-    return QStringLiteral("Adding a share by its network address isn’t available in this version yet. Mount the share on "
-                          "this computer, then choose its folder.");
-}
-
 bool isPlexSignInLink(const QUrl& link, const QUrl& signInPage) {
     if (!link.isValid() || link.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0) return false;
     if (!link.userInfo().isEmpty() || link.host().isEmpty()) return false;

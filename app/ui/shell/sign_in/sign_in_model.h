@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sources/app_stage.h"
+#include "app/ui/settings/source_dialogs.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,17 +53,6 @@ QList<SourceCard> sourceCards(const SignInFacts& facts);
 // Whether a link may be opened as the Plex sign-in: an https address on the host (and port) of
 // the sign-in page.
 bool isPlexSignInLink(const QUrl& link, const QUrl& signInPage);
-
-// The dialogs of the settings that the cards open. They come with the settings; until the
-// composition root sets one, the card's button or link that needs it is shown without an action,
-// its tip saying why.
-struct SourceDialogs {
-    static inline std::function<void(QStringList kinds)> showAddServerDialog;
-    static inline std::function<void()> showAddShareDialog;
-
-    static QString serverDialogMissing();
-    static QString shareDialogMissing();
-};
 
 // The sign-in screen's texts and actions: "Where is your music?" with the four kinds of source,
 // and the waiting panel of the Plex PIN sign-in. It only reads the app state and calls it.

@@ -1,0 +1,237 @@
+#include "app/ui/settings/server_panel.h"
+
+#include "app/backends/jellyfin/jellyfin_backend.h"
+#include "app/backends/plex/plex_backend.h"
+#include "app/core/artists/artists_pass.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/sources/app_state.h"
+#include "app/sources/server_source.h"
+#include "app/state/app_settings.h"
+#include "app/ui/settings/source_phrases.h"
+#include "ks_core/base/detached_task.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <QVariantMap>
+
+namespace app {
+
+ServerPanelModel::ServerPanelModel(QObject* parent) : QObject(parent) {}
+
+QObject* ServerPanelModel::appState() const { return state_.data(); }
+
+void ServerPanelModel::setAppState(QObject* state) {
+    auto* typed = qobject_cast<AppState*>(state);
+    if (typed == state_) return;
+    if (state_) disconnect(state_, nullptr, this, nullptr);
+    state_ = typed;
+    if (state_) connect(state_, &AppState::changed, this, &ServerPanelModel::read);
+    read();
+}
+
+QObject* ServerPanelModel::settings() const { return settings_.data(); }
+
+void ServerPanelModel::setSettings(QObject* settings) {
+    auto* typed = qobject_cast<AppSettings*>(settings);
+    if (typed == settings_) return;
+    if (settings_) disconnect(settings_, nullptr, this, nullptr);
+    settings_ = typed;
+    if (settings_) connect(settings_, &AppSettings::changed, this, &ServerPanelModel::read);
+    read();
+}
+
+QObject* ServerPanelModel::artistsPass() const { return pass_.data(); }
+
+void ServerPanelModel::setArtistsPass(QObject* pass) {
+    auto* typed = qobject_cast<ArtistsPass*>(pass);
+    if (typed == pass_) return;
+    if (pass_) disconnect(pass_, nullptr, this, nullptr);
+    pass_ = typed;
+    if (pass_) connect(pass_, &ArtistsPass::changed, this, &ServerPanelModel::read);
+    read();
+}
+
+bool ServerPanelModel::noServer() const { return !state_ || (state_->servers().isEmpty() && !state_->hasPlexToken()); }
+
+bool ServerPanelModel::showsPlexCard() const {
+    if (!state_) return false;
+    if (state_->hasPlexToken()) return true;
+    const QList<ServerSource*> saved = state_->servers();
+    return std::any_of(saved.begin(), saved.end(),
+                       [](const ServerSource* source) { return source->saved.kind == QStringLiteral("plex"); });
+}
+
+bool ServerPanelModel::busy() const { return state_ && (state_->adding() || state_->addingPlex()); }
+
+QString ServerPanelModel::addingLine() const {
+    if (!state_ || !state_->adding()) return {};
+    return QStringLiteral("Connecting to ") + *state_->adding() + QChar(0x2026);
+}
+
+QString ServerPanelModel::addError() const {
+    if (!state_ || state_->adding()) return {};
+    return state_->addError().value_or(QString());
+}
+
+bool ServerPanelModel::canAdd() const { return state_ && !busy(); }
+
+ServerSource* ServerPanelModel::sourceOf(const QString& tag) const { return state_ ? state_->serverByTag(tag) : nullptr; }
+
+QString ServerPanelModel::detailOf(const ServerSource& source) const {
+    ks::MusicBackend* backend = source.backend();
+    if (!backend) {
+        if (source.connecting) return QStringLiteral("Connecting…");
+        return source.lastError().value_or(QStringLiteral("Not connected"));
+    }
+    QStringList parts{ServerSource::kindLabel(source.saved.kind).value_or(QStringLiteral("Server"))};
+    QString user = source.saved.user.value_or(QString());
+    if (const auto* jellyfin = qobject_cast<JellyfinBackend*>(backend); jellyfin && !jellyfin->userName().isEmpty())
+        user = jellyfin->userName();
+    if (!user.isEmpty()) parts.append(user);
+    const QString host = source.saved.url ? QUrl(*source.saved.url).host() : QString();
+    parts.append(SourcePhrases::serverWhere(host, backend->isLocalConnection()));
+    const QList<ks::Library> libraries = backend->libraries();
+    int off = 0, books = 0;
+    for (const ks::Library& library : libraries) {
+        const bool isOff = source.saved.librariesOff.contains(library.id);
+        if (isOff) ++off;
+        else if (settings_ && settings_->isBookLibrary(CombinedBackend::tag(source.saved.tag, library.id))) ++books;
+    }
+    if (const std::optional<QString> phrase = SourcePhrases::libraryCount(int(libraries.size()), off, books)) parts.append(*phrase);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QVariantList ServerPanelModel::librariesOf(const ServerSource& source, bool rowBusy) const {
+    QVariantList list;
+    ks::MusicBackend* backend = source.backend();
+    if (!backend || !state_) return list;
+    for (const ks::Library& library : backend->libraries()) {
+        const bool on = !source.saved.librariesOff.contains(library.id);
+        list.append(QVariantMap{
+            {QStringLiteral("id"), library.id},
+            {QStringLiteral("name"),
+             source.saved.libraryNames.contains(library.id) ? source.saved.libraryNames.at(library.id) : library.name},
+            {QStringLiteral("ownName"), library.name},
+            {QStringLiteral("on"), on},
+            {QStringLiteral("isBook"), settings_ && settings_->isBookLibrary(CombinedBackend::tag(source.saved.tag, library.id))},
+            {QStringLiteral("canRename"), !rowBusy},
+            // The last library of the whole collection cannot be left out.
+            {QStringLiteral("canToggle"), !rowBusy && (!on || state_->canTurnOffLibrary(source, library))},
+        });
+    }
+    return list;
+}
+
+QVariantMap ServerPanelModel::rowOf(const ServerSource& source) const {
+    const bool connected = source.backend() != nullptr;
+    const bool connecting = !connected && source.connecting;
+    const bool rowBusy = busy() || connecting;
+    const bool open = connected && open_.contains(source.saved.tag);
+    ks::MusicBackend* backend = source.backend();
+    const bool tagsRow = backend && !backend->libraries().isEmpty() &&
+                         (qobject_cast<PlexBackend*>(backend) || qobject_cast<JellyfinBackend*>(backend));
+    QString artists;
+    if (connected && pass_) artists = SourcePhrases::artistsCount(pass_->of(source.saved.tag), pass_->readsFiles(source.saved.tag));
+    return QVariantMap{
+        {QStringLiteral("tag"), source.saved.tag},
+        {QStringLiteral("kind"), source.saved.kind},
+        // The dialog edits the connections of the kinds it has a form for.
+        {QStringLiteral("editable"), source.saved.kind == QStringLiteral("subsonic") ||
+                                         source.saved.kind == QStringLiteral("jellyfin") ||
+                                         source.saved.kind == QStringLiteral("emby")},
+        {QStringLiteral("name"), source.name()},
+        {QStringLiteral("ownName"), source.ownName()},
+        {QStringLiteral("detail"), detailOf(source)},
+        {QStringLiteral("warn"), !connected && !connecting},
+        {QStringLiteral("status"), connected ? QStringLiteral("Connected")
+                                   : connecting ? QStringLiteral("Connecting")
+                                                : QStringLiteral("Offline")},
+        {QStringLiteral("tone"), connected ? QStringLiteral("ok") : QStringLiteral("warn")},
+        {QStringLiteral("connected"), connected},
+        {QStringLiteral("rowBusy"), rowBusy},
+        {QStringLiteral("open"), open},
+        {QStringLiteral("artists"), artists},
+        {QStringLiteral("libraries"), open ? librariesOf(source, rowBusy) : QVariantList()},
+        {QStringLiteral("fileTagsRow"), open && tagsRow},
+        {QStringLiteral("readsFileTags"), state_ && state_->readsFileTags(source)},
+    };
+}
+
+void ServerPanelModel::read() {
+    rows_.clear();
+    if (state_)
+        for (const ServerSource* source : state_->servers()) rows_.append(rowOf(*source));
+    QList<QVariantMap> maps;
+    for (const QVariant& row : rows_) maps.append(row.toMap());
+    rowModel_.showRows(maps);
+    Q_EMIT changed();
+}
+
+void ServerPanelModel::shown() {
+    if (!state_) return;
+    state_->clearAddError();
+    ks::runDetached(state_->refreshPlexServers(), QStringLiteral("Plex servers: "));
+}
+
+void ServerPanelModel::toggle(const QString& tag) {
+    if (open_.contains(tag)) open_.remove(tag);
+    else open_.insert(tag);
+    read();
+}
+
+void ServerPanelModel::retry(const QString& tag) {
+    ServerSource* source = sourceOf(tag);
+    if (source && !busy()) ks::runDetached(state_->retryServer(source), QStringLiteral("server retry: "));
+}
+
+void ServerPanelModel::rename(const QString& tag, const QString& text) {
+    ServerSource* source = sourceOf(tag);
+    if (source && !busy()) ks::runDetached(state_->renameServer(source, text), QStringLiteral("server rename: "));
+}
+
+void ServerPanelModel::remove(const QString& tag) {
+    ServerSource* source = sourceOf(tag);
+    if (source && !busy()) ks::runDetached(state_->removeServer(source), QStringLiteral("server removal: "));
+}
+
+namespace {
+
+std::optional<ks::Library> panelLibraryOf(const ServerSource& source, const QString& id) {
+    if (!source.backend()) return std::nullopt;
+    for (const ks::Library& library : source.backend()->libraries())
+        if (library.id == id) return library;
+    return std::nullopt;
+}
+
+} // namespace
+
+void ServerPanelModel::setLibraryOn(const QString& tag, const QString& libraryId, bool on) {
+    ServerSource* source = sourceOf(tag);
+    if (!source || busy()) return;
+    if (const std::optional<ks::Library> library = panelLibraryOf(*source, libraryId))
+        ks::runDetached(state_->setLibraryOn(source, *library, on), QStringLiteral("library switch: "));
+}
+
+void ServerPanelModel::renameLibrary(const QString& tag, const QString& libraryId, const QString& text) {
+    ServerSource* source = sourceOf(tag);
+    if (!source || busy()) return;
+    if (const std::optional<ks::Library> library = panelLibraryOf(*source, libraryId))
+        ks::runDetached(state_->renameLibrary(source, *library, text), QStringLiteral("library rename: "));
+}
+
+void ServerPanelModel::setBook(const QString& tag, const QString& libraryId, bool on) {
+    if (settings_)
+        ks::runDetached(settings_->setBookLibrary(CombinedBackend::tag(tag, libraryId), on), QStringLiteral("audiobook mark: "));
+}
+
+void ServerPanelModel::setReadsFileTags(const QString& tag, bool on) {
+    ServerSource* source = sourceOf(tag);
+    if (source && !busy()) ks::runDetached(state_->setReadsFileTags(source, on), QStringLiteral("file tags: "));
+}
+
+void ServerPanelModel::signInToPlex() {
+    if (state_) ks::runDetached(state_->startSignIn(), QStringLiteral("Plex sign-in: "));
+}
+
+} // namespace app

@@ -1,0 +1,366 @@
+// The Sources page of the real settings dialog over the program's own objects: a fresh profile,
+// a music folder made by the fixtures and read by the real folder source, and a real Subsonic
+// server on 127.0.0.1. The folders panel with its counts, renames and removal, the share
+// dialog's refusal, and the server panel's card, failed add and removal.
+#include "app/backends/local/local_backend.h"
+#include "app/sources/app_state.h"
+#include "app/ui/fx/menus/fx_menu_host.h"
+#include "app/ui/settings_dialog/settings_dialog_model.h"
+#include "app/ui/settings_dialog/settings_place.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/folder_library.h"
+#include "tests/support/program_world.h"
+#include "ks_core/base/detached_task.h"
+#include "tests/support/supysonic_server.h"
+#include "tests/support/task_runner.h"
+#include "tests/support/test_http_server.h"
+#include "app/core/artists/artists_pass.h"
+#include "app/start/store_tree.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using kstest::runTask;
+using kstest::runUntil;
+
+namespace {
+namespace sources_page {
+
+const char* const hostQml = R"(
+import QtQuick
+import Kestrand
+
+Rectangle {
+    id: root
+    color: Fx.base
+    property var route: null
+    function open(page, row) { route = SettingsDialogHost.showSettingsDialog(root, page, row) }
+}
+)";
+
+std::vector<kstest::FixtureAlbum> harbourAlbum() {
+    kstest::FixtureAlbum album;
+    album.artist = QStringLiteral("Ola Brandt");
+    album.title = QStringLiteral("Harbour Lights");
+    album.year = 2018;
+    album.genre = QStringLiteral("Folk");
+    album.tracks = {QStringLiteral("Low Tide"), QStringLiteral("Harbour Wall"), QStringLiteral("Night Ferry")};
+    album.seconds = 20;
+    return {album};
+}
+
+class SourcesPage : public ::testing::Test {
+protected:
+    void SetUp() override { app::SettingsPlace::last() = app::SettingsPlace{}; }
+    void TearDown() override {
+        app::FxMenuHost::instance().closeCurrent();
+        scene.reset();
+    }
+
+    void open() {
+        if (!scene) scene = world.show(QString::fromLatin1(hostQml), QSize(1260, 900));
+        QMetaObject::invokeMethod(scene->root(), "open", Q_ARG(QVariant, QStringLiteral("sources")), Q_ARG(QVariant, QString()));
+        ASSERT_TRUE(runUntil([this] { return scene->item(QStringLiteral("settingsDialog")) != nullptr; }));
+        ASSERT_TRUE(runUntil([this] { return scene->property(QStringLiteral("dialogContent"), "opacity").toDouble() == 1; }));
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) scene->waitForFrame();
+        QCoreApplication::processEvents();
+    }
+    QQuickItem* shown(const QString& name) const {
+        for (QQuickItem* item : scene->items(name))
+            if (item->isVisible()) return item;
+        return nullptr;
+    }
+    QString text(const QString& name) const {
+        QQuickItem* item = shown(name);
+        return item ? item->property("text").toString() : QStringLiteral("(not shown)");
+    }
+    bool actionable(const QString& name) const {
+        QQuickItem* item = shown(name);
+        return item && item->property("actionable").toBool();
+    }
+    void press(const QString& name) {
+        QQuickItem* target = shown(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        scene->click(scene->centreOf(target));
+        settle();
+    }
+    // Letters as the keyboard types them into the focused field.
+    void type(const QString& letters) {
+        for (QChar c : letters) {
+            const int key = c.toUpper().unicode();
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&scene->window(), &down);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&scene->window(), &up);
+        }
+        settle();
+    }
+    // The folder's row text of that part ("folderState", "sourceName", ...).
+    QString folderText(const QString& id, const QString& part) const {
+        QQuickItem* row = scene->item(QStringLiteral("folderRow:") + id);
+        if (!row) return QStringLiteral("(no row)");
+        for (QQuickItem* child : row->findChildren<QQuickItem*>())
+            if (child->objectName() == part && child->isVisible()) return child->property("text").toString();
+        return QStringLiteral("(no ") + part + QLatin1Char(')');
+    }
+    QString onlyFolderId() const {
+        const QList<ks::Library> libraries = world.state().folders()->libraries();
+        return libraries.size() == 1 ? libraries.first().id : QString();
+    }
+    // Asks to remove with the button of that name and answers the question: "confirm", "cancel"
+    // or "dismiss" (Escape).
+    void removeAnswering(const QString& button, const QString& confirmName, const char* answer) {
+        press(button);
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("confirmDialog")) != nullptr; }));
+        settle();
+        const QString how = QString::fromLatin1(answer);
+        if (how == QStringLiteral("confirm")) press(confirmName);
+        else if (how == QStringLiteral("cancel")) press(QStringLiteral("confirmCancel"));
+        else scene->keyClick(Qt::Key_Escape);
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("confirmDialog")) == nullptr; }));
+        settle();
+    }
+
+    kstest::ProgramWorld world;
+    std::unique_ptr<kstest::QmlScene> scene;
+};
+
+TEST_F(SourcesPage, theFoldersPanelCountsRenamesAndRemovesAFolderOnlyWhenTheUserSaysSo) {
+    world.load();
+    ASSERT_NO_FATAL_FAILURE(open());
+    // Nothing yet: the "No server" card, no folder, nothing to rescan and no total.
+    EXPECT_NE(shown(QStringLiteral("noServerCard")), nullptr);
+    EXPECT_EQ(text(QStringLiteral("foldersEmpty")), QStringLiteral("No folders yet."));
+    EXPECT_FALSE(actionable(QStringLiteral("folders.rescanAll")));
+    EXPECT_TRUE(actionable(QStringLiteral("folders.add")));
+    EXPECT_EQ(shown(QStringLiteral("foldersTotal")), nullptr);
+    scene->save(QStringLiteral("settings_sources_empty"));
+
+    const QString music = QDir(world.root()).filePath(QStringLiteral("Music"));
+    kstest::makeFolderLibrary(music, harbourAlbum());
+    world.addFolder(music);
+    settle();
+    const QString id = onlyFolderId();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("folderState")) == QStringLiteral("3 tracks"); }));
+    EXPECT_EQ(folderText(id, QStringLiteral("sourceName")), QStringLiteral("Music"));
+    EXPECT_EQ(folderText(id, QStringLiteral("folderPath")), music);
+    EXPECT_EQ(text(QStringLiteral("foldersTotal")), QStringLiteral("3 tracks"));
+    EXPECT_TRUE(actionable(QStringLiteral("folders.rescanAll")));
+    scene->save(QStringLiteral("settings_sources_one_folder"));
+
+    // A rename in place is saved with Enter; a blank one gives back the folder's own name.
+    const auto rename = [&](const QString& typed) {
+        QQuickItem* row = scene->item(QStringLiteral("folderRow:") + id);
+        QQuickItem* nameView = nullptr;
+        for (QQuickItem* child : row->findChildren<QQuickItem*>())
+            if (child->property("fieldName").toString() == QStringLiteral("folderNameField")) nameView = child;
+        ASSERT_NE(nameView, nullptr);
+        QMetaObject::invokeMethod(nameView, "start");
+        ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("folderNameField")) != nullptr; }));
+        settle();
+        scene->keyClick(Qt::Key_Backspace);
+        type(typed);
+        scene->keyClick(Qt::Key_Return);
+        settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("Shelf")));
+    ASSERT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("sourceName")) == QStringLiteral("Shelf"); }));
+    // A name that looks like markup is drawn as it stands.
+    ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("<b>Den</b>")));
+    ASSERT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("sourceName")) == QStringLiteral("<b>Den</b>"); }));
+    for (QQuickItem* child : scene->item(QStringLiteral("folderRow:") + id)->findChildren<QQuickItem*>())
+        if (child->objectName() == QStringLiteral("sourceName")) EXPECT_EQ(child->property("textFormat").toInt(), int(Qt::PlainText));
+    scene->save(QStringLiteral("settings_sources_folder_markup_name"));
+    ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("   ")));
+    ASSERT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("sourceName")) == QStringLiteral("Music"); }));
+
+    // An open rename lives through a rescan of its folder; Escape then keeps the old name.
+    QQuickItem* nameView = nullptr;
+    for (QQuickItem* child : scene->item(QStringLiteral("folderRow:") + id)->findChildren<QQuickItem*>())
+        if (child->property("fieldName").toString() == QStringLiteral("folderNameField")) nameView = child;
+    ASSERT_NE(nameView, nullptr);
+    QMetaObject::invokeMethod(nameView, "start");
+    ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("folderNameField")) != nullptr; }));
+    type(QStringLiteral("Half typed"));
+    runTask(world.state().rescanFolder(id), 30s);
+    ASSERT_TRUE(runUntil([&] { return !world.state().folders()->scanning(); }, 30s));
+    settle();
+    ASSERT_NE(shown(QStringLiteral("folderNameField")), nullptr);
+    EXPECT_EQ(text(QStringLiteral("folderNameField")), QStringLiteral("Half typed"));
+    scene->keyClick(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(shown(QStringLiteral("folderNameField")), nullptr);
+    EXPECT_EQ(folderText(id, QStringLiteral("sourceName")), QStringLiteral("Music"));
+    EXPECT_NE(shown(QStringLiteral("settingsDialog")), nullptr);
+
+    // Removing asks; "Cancel" and a dismissal both keep the folder.
+    const QString remove = QStringLiteral("folderRemove:") + id;
+    ASSERT_NO_FATAL_FAILURE(removeAnswering(remove, QStringLiteral("folderRemoveConfirm"), "cancel"));
+    ASSERT_NO_FATAL_FAILURE(removeAnswering(remove, QStringLiteral("folderRemoveConfirm"), "dismiss"));
+    EXPECT_EQ(world.state().folders()->libraries().size(), 1);
+    press(remove);
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("confirmDialog")) != nullptr; }));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("alertTitle")), QStringLiteral("Stop indexing Music?"));
+    scene->save(QStringLiteral("settings_sources_remove_folder"));
+    press(QStringLiteral("folderRemoveConfirm"));
+    ASSERT_TRUE(runUntil([&] { return world.state().folders()->libraries().isEmpty(); }, 20s));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("foldersEmpty")), QStringLiteral("No folders yet."));
+    EXPECT_EQ(shown(QStringLiteral("foldersTotal")), nullptr);
+}
+
+TEST_F(SourcesPage, theShareDialogRefusesAnAddressWithoutAShareAndKeepsItsFields) {
+    world.load();
+    ASSERT_NO_FATAL_FAILURE(open());
+    press(QStringLiteral("folders.addShare"));
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addShareDialog")) != nullptr; }));
+    settle();
+    // The help speaks of this system's parts, not another's.
+    EXPECT_TRUE(text(QStringLiteral("shareHelp")).contains(QStringLiteral("system keyring")));
+    EXPECT_FALSE(text(QStringLiteral("shareHelp")).contains(QStringLiteral("Windows")));
+    press(QStringLiteral("shareAddress"));
+    type(QStringLiteral("\\\\box"));
+    EXPECT_EQ(text(QStringLiteral("shareAddress")), QStringLiteral("\\\\box"));
+    press(QStringLiteral("shareAdd"));
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("shareError")) != nullptr; }));
+    EXPECT_EQ(text(QStringLiteral("shareError")), QStringLiteral("Enter the folder's network address, like \\\\nas\\Music"));
+    EXPECT_NE(shown(QStringLiteral("addShareDialog")), nullptr);
+    EXPECT_TRUE(world.state().folders()->libraries().isEmpty());
+    scene->save(QStringLiteral("settings_sources_share_refused"));
+    press(QStringLiteral("shareCancel"));
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addShareDialog")) == nullptr; }));
+}
+
+TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfirmed) {
+    if (const auto why = kstest::SupysonicServer::unavailable()) GTEST_SKIP() << why->toStdString();
+    kstest::SupysonicServer server;
+    kstest::AudioFixtures::makeAll(server.musicFolder(),
+                                   {{QStringLiteral("Cy Moor/Red Harbour/01 Far Shore.flac"),
+                                     kstest::soundOf(kstest::AudioFormat::Flac,
+                                                     {{QStringLiteral("title"), {QStringLiteral("Far Shore")}},
+                                                      {QStringLiteral("artist"), {QStringLiteral("Cy Moor")}},
+                                                      {QStringLiteral("album"), {QStringLiteral("Red Harbour")}}})}});
+    server.start();
+    // The settings open from the library shell: a folder is there already.
+    const QString music = QDir(world.root()).filePath(QStringLiteral("Music"));
+    kstest::makeFolderLibrary(music, harbourAlbum());
+    world.addFolder(music);
+    app::AppState& state = world.state();
+    const QString address = server.address().toString();
+    const QString user = QString::fromLatin1(kstest::SupysonicServer::user);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_NE(shown(QStringLiteral("noServerCard")), nullptr);
+
+    // "Add server", Navidrome, the form; Connect closes the dialog and the panel shows the rest.
+    const auto addThroughDialog = [&](const QString& password, const std::function<bool()>& done) {
+        press(QStringLiteral("servers.add"));
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addServerDialog")) != nullptr; }));
+        settle();
+        EXPECT_EQ(shown(QStringLiteral("serverKind:plex")) != nullptr, true); // no Plex sign-in yet
+        press(QStringLiteral("serverKind:subsonic"));
+        press(QStringLiteral("serverAddress"));
+        type(address);
+        press(QStringLiteral("serverUser"));
+        type(user);
+        press(QStringLiteral("serverPassword"));
+        type(password);
+        scene->save(QStringLiteral("settings_sources_add_subsonic_form"));
+        press(QStringLiteral("serverConnect"));
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addServerDialog")) == nullptr; }));
+        ASSERT_TRUE(runUntil([&] { return !state.adding() && done(); }, 60s));
+        settle();
+    };
+    // A wrong password: the app state's sentence under the cards, and nothing is added.
+    ASSERT_NO_FATAL_FAILURE(addThroughDialog(QStringLiteral("wrong"), [&] { return state.addError().has_value(); }));
+    ASSERT_TRUE(state.addError());
+    EXPECT_TRUE(state.servers().isEmpty());
+    EXPECT_EQ(text(QStringLiteral("serverAddLine")), *state.addError());
+    scene->save(QStringLiteral("settings_sources_add_failed"));
+
+    ASSERT_NO_FATAL_FAILURE(addThroughDialog(QString::fromLatin1(kstest::SupysonicServer::password),
+                                             [&] { return !state.servers().isEmpty(); }));
+    ASSERT_EQ(state.servers().size(), 1);
+    ASSERT_NE(state.servers().first()->backend(), nullptr);
+    const QString tag = state.servers().first()->saved.tag;
+    settle();
+    EXPECT_EQ(shown(QStringLiteral("noServerCard")), nullptr);
+    EXPECT_EQ(shown(QStringLiteral("serverAddLine")), nullptr);
+    QQuickItem* card = scene->item(QStringLiteral("serverCard:") + tag);
+    ASSERT_NE(card, nullptr);
+    QString detail;
+    for (QQuickItem* child : card->findChildren<QQuickItem*>())
+        if (child->objectName() == QStringLiteral("serverDetail")) detail = child->property("text").toString();
+    // One library that is on needs no phrase; the server runs on this computer.
+    EXPECT_EQ(detail, QStringLiteral("Navidrome · ann · on your computer"));
+    press(QStringLiteral("serverDisclosure:") + tag);
+    ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("serverLibraries:") + tag) != nullptr; }));
+    const QList<ks::Library> libraries = state.servers().first()->backend()->libraries();
+    ASSERT_EQ(libraries.size(), 1);
+    const QString librarySwitch = QStringLiteral("librarySwitch:") + libraries.first().id;
+    const auto detailNow = [&] {
+        QQuickItem* shownCard = scene->item(QStringLiteral("serverCard:") + tag);
+        for (QQuickItem* child : shownCard->findChildren<QQuickItem*>())
+            if (child->objectName() == QStringLiteral("serverDetail")) return child->property("text").toString();
+        return QString();
+    };
+    // Beside the folder, the server's library can be left out and put back.
+    ASSERT_TRUE(actionable(librarySwitch));
+    press(librarySwitch);
+    ASSERT_TRUE(runUntil([&] { return detailNow() == QStringLiteral("Navidrome · ann · on your computer · library off"); }));
+    scene->save(QStringLiteral("settings_sources_subsonic"));
+    press(librarySwitch);
+    ASSERT_TRUE(runUntil([&] { return detailNow() == QStringLiteral("Navidrome · ann · on your computer"); }));
+    // Once it is the only library of the collection, it cannot be.
+    runTask(state.removeFolder(world.state().folders()->libraries().first().id), 20s);
+    ASSERT_TRUE(runUntil([&] { return !actionable(librarySwitch); }));
+
+    // The artists pass of the server reads under its head.
+    auto* pass = world.stores().reachAs<app::ArtistsPass>("ArtistsPass");
+    ASSERT_NE(pass, nullptr);
+    pass->update(tag, 1234, 56789);
+    ASSERT_TRUE(runUntil([&] { return text(QStringLiteral("artistsCount")) == QStringLiteral("Finding every artist · 1,234 of 56,789 songs"); }));
+    pass->finish(tag);
+
+    // While another server is being added, nothing that changes a server works but the disclosure.
+    kstest::TestHttpServer slow;
+    auto gate = std::make_shared<kstest::ReplyGate>();
+    slow.routeUnder("*", QStringLiteral("/"), [gate](const kstest::TestHttpServer::Request&) {
+        kstest::TestHttpServer::Reply reply = kstest::TestHttpServer::Reply::withStatus(404);
+        reply.heldBy = gate;
+        return reply;
+    });
+    const QString slowAddress = slow.url(QStringLiteral("/")).toString();
+    ks::runDetached(state.connectSubsonic(slowAddress, user, QStringLiteral("pw")), QStringLiteral("slow add: "));
+    ASSERT_TRUE(runUntil([&] { return state.adding().has_value(); }));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("serverAddLine")), QStringLiteral("Connecting to ") + *state.adding() + QChar(0x2026));
+    EXPECT_FALSE(actionable(QStringLiteral("servers.add")));
+    EXPECT_FALSE(actionable(QStringLiteral("serverRemove:") + tag));
+    EXPECT_TRUE(actionable(QStringLiteral("serverDisclosure:") + tag));
+    scene->save(QStringLiteral("settings_sources_adding"));
+    gate->open();
+    ASSERT_TRUE(runUntil([&] { return !state.adding(); }, 30s));
+    settle();
+    EXPECT_TRUE(actionable(QStringLiteral("servers.add")));
+
+    const QString remove = QStringLiteral("serverRemove:") + tag;
+    ASSERT_NO_FATAL_FAILURE(removeAnswering(remove, QStringLiteral("serverRemoveConfirm"), "dismiss"));
+    ASSERT_NO_FATAL_FAILURE(removeAnswering(remove, QStringLiteral("serverRemoveConfirm"), "cancel"));
+    EXPECT_EQ(state.servers().size(), 1);
+    ASSERT_NO_FATAL_FAILURE(removeAnswering(remove, QStringLiteral("serverRemoveConfirm"), "confirm"));
+    ASSERT_TRUE(runUntil([&] { return state.servers().isEmpty(); }, 20s));
+    settle();
+    EXPECT_NE(shown(QStringLiteral("noServerCard")), nullptr);
+}
+
+} // namespace sources_page
+} // namespace
