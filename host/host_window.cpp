@@ -70,14 +70,21 @@ bool HostWindow::windowCreated() {
     engine_ = std::make_unique<QQmlEngine>();
     view_ = new QQuickItem(window_->contentItem());
     view_->setSize(window_->size());
+    // The visualizer plug-in beside the program; without it every "scopeview" call fails as a
+    // missing plug-in.
+    plugins_ = std::make_unique<PluginHost>(messenger_, textures_);
     try {
-        startApp_(*engine_, *view_, arguments_, messenger_);
+        plugins_->load(parts_.scopeviewLibrary.isNull() ? PluginHost::scopeviewLibraryPath() : parts_.scopeviewLibrary);
+    } catch (const std::exception& failure) {
+        ks::debugLog(ks::messageOf(failure));
+    }
+    try {
+        startApp_(*engine_, *view_, arguments_, messenger_, textures_);
     } catch (const std::exception& failure) {
         ks::debugLog(QStringLiteral("start failed: ") + ks::messageOf(failure));
         return false;
     }
-    // The engine's own modules serve for file drops, pickers, screens and windows; there are no
-    // plug-ins to register beside them.
+    // The engine's own modules serve for file drops, pickers, screens and windows.
 
     tray_ = std::make_unique<TrayIcon>(&messenger_, parts_.traySurface(), *theme_);
     taskbar_ = std::make_unique<TaskbarButtons>(&messenger_, parts_.taskbarSurface(window_.get()), *theme_,
@@ -128,8 +135,10 @@ void HostWindow::windowDestroyed() {
     mailbox_.reset();
     showTimer_.reset();
     dragSettle_.reset();
-    // The app's content goes with the view, before the engine that made it.
+    // The app's content goes with the view, before the engine that made it; the plug-ins after
+    // the items that show their textures.
     delete std::exchange(view_, nullptr);
+    plugins_.reset();
     engine_.reset();
 }
 

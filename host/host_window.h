@@ -3,11 +3,13 @@
 #include "host/links_receiver.h"
 #include "host/live_resize_steps.h"
 #include "host/main_window_control.h"
+#include "host/plugin_host.h"
 #include "host/taskbar_buttons.h"
 #include "host/tray_icon.h"
 #include "ks_core/base/channel_messenger.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/method_channel.h"
+#include "ks_core/base/texture_registry.h"
 #include "platform/instance_hand_over.h"
 #include "platform/system_theme.h"
 #include "platform/taskbar_surface.h"
@@ -32,7 +34,7 @@ namespace host {
 // Starts the app in the engine: it fills the view with its content and talks to the host through
 // the messenger's channels. Throws when the app cannot start.
 using AppStarter = std::function<void(QQmlEngine& engine, QQuickItem& view, const QStringList& arguments,
-                                      ks::ChannelMessenger& messenger)>;
+                                      ks::ChannelMessenger& messenger, ks::TextureRegistry& textures)>;
 
 // The parts of the host window that differ between the program and its tests.
 struct HostWindowParts {
@@ -42,6 +44,8 @@ struct HostWindowParts {
     std::function<std::unique_ptr<platform::TaskbarSurface>(QWindow*)> taskbarSurface = &platform::TaskbarSurface::create;
     // Whether later launches can find this instance and hand it their files and links.
     bool listenForLaunches = true;
+    // The visualizer plug-in's library; null: the one beside the program.
+    QString scopeviewLibrary;
 };
 
 // The main window: it hosts the engine with the app, opens the four channels between host and app,
@@ -73,6 +77,7 @@ public:
     QQuickWindow* window() const;
     QQuickItem* view() const { return view_; }
     ks::ChannelMessenger& messenger() { return messenger_; }
+    ks::TextureRegistry& textures() { return textures_; }
     LiveResizeSteps& liveResize() { return liveResize_; }
     TrayIcon* trayIcon() const { return tray_.get(); }
     TaskbarButtons* taskbarButtons() const { return taskbar_.get(); }
@@ -119,11 +124,13 @@ private:
     HostWindowParts parts_;
     platform::SystemTheme* theme_ = nullptr;
     ks::ChannelMessenger messenger_;
+    ks::TextureRegistry textures_;
     bool startHidden_ = false;
     bool quitWhenClosed_ = false;
     bool tornDown_ = false;
     std::unique_ptr<MainQuickWindow> window_;
     std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<PluginHost> plugins_;
     QQuickItem* view_ = nullptr;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<TaskbarButtons> taskbar_;

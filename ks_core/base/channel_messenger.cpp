@@ -79,6 +79,8 @@ void ChannelMessenger::deliver(const QString& channel, End to, const MethodCall&
         } catch (...) {
             if (!sink->answered) sink->post(MethodReply::error(QStringLiteral("error"), QStringLiteral("The handler failed.")));
         }
+    } else {
+        sink->post(MethodReply::missingPlugin());
     }
     sink->handlerRunning = false;
     if (sink->heldBack && !sink->answered) sink->post(std::move(*sink->heldBack));

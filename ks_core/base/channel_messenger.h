@@ -30,8 +30,9 @@ public:
     void setHandler(const QString& channel, End end, Handler handler);
     bool hasHandler(const QString& channel, End end) const;
 
-    // Sends the call from one end to the other. A call that no handler takes, or whose handler
-    // throws, is answered "not implemented" or with the error code "error". onReply may be empty.
+    // Sends the call from one end to the other. A call on a channel that the other end has no
+    // handler for is answered "missing plug-in"; one that its handler lets go unanswered, "not
+    // implemented"; one whose handler throws, with the error code "error". onReply may be empty.
     void send(const QString& channel, End from, MethodCall call, OnReply onReply);
 
 private:

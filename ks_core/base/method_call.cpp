@@ -22,6 +22,12 @@ MethodReply MethodReply::error(QString code, QString message, QVariant details) 
 
 MethodReply MethodReply::notImplemented() { return MethodReply{}; }
 
+MethodReply MethodReply::missingPlugin() {
+    MethodReply reply;
+    reply.kind = Kind::missingPlugin;
+    return reply;
+}
+
 MethodResult::MethodResult(Deliver deliver) : deliver_(std::move(deliver)) {}
 
 MethodResult::MethodResult(MethodResult&& other) noexcept : deliver_(std::exchange(other.deliver_, {})) {}
@@ -56,6 +62,12 @@ void MethodResult::answer(MethodReply reply, bool dropped) {
 MethodNotImplemented::MethodNotImplemented(const QString& channel, const QString& method)
     : Error(QStringLiteral("The channel \"%1\" has no handler for \"%2\".").arg(channel, method)) {}
 
+MethodNotImplemented::MethodNotImplemented(const QString&, const QString&, const QString& message) : Error(message) {}
+
+MissingPlugin::MissingPlugin(const QString& channel, const QString& method)
+    : MethodNotImplemented(channel, method,
+                           QStringLiteral("No plug-in answers the channel \"%1\" (\"%2\").").arg(channel, method)) {}
+
 MethodCallFailed::MethodCallFailed(QString code, const QString& message, QVariant details)
     : Error(message.isEmpty() ? QStringLiteral("The call failed (%1).").arg(code) : message),
       code_(std::move(code)), details_(std::move(details)) {}
@@ -84,7 +96,8 @@ bool isChannelValue(const QVariant& value) {
         return true;
     }
     default:
-        return false;
+        // Sample blocks go as one list of 32-bit floats, not as a list of variants.
+        return value.typeId() == qMetaTypeId<QList<float>>();
     }
 }
 

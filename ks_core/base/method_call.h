@@ -10,7 +10,8 @@
 namespace ks {
 
 // One call on a channel: a method name and its argument, a value of the channel's codec
-// (none, bool, 32- or 64-bit integer, double, text, bytes, list or map of such values).
+// (none, bool, 32- or 64-bit integer, double, text, bytes, a list of 32-bit floats, list or map of
+// such values).
 struct MethodCall {
     QString method;
     QVariant arguments;
@@ -18,7 +19,8 @@ struct MethodCall {
 
 // How the other end answered a call.
 struct MethodReply {
-    enum class Kind { success, error, notImplemented };
+    // missingPlugin: nobody has set a handler for the channel at all.
+    enum class Kind { success, error, notImplemented, missingPlugin };
 
     Kind kind = Kind::notImplemented;
     QVariant value;   // of a success
@@ -29,6 +31,7 @@ struct MethodReply {
     static MethodReply success(QVariant value = {});
     static MethodReply error(QString code, QString message, QVariant details = {});
     static MethodReply notImplemented();
+    static MethodReply missingPlugin();
 };
 
 // A handler's means of answering one call, exactly once. A result that goes away unanswered
@@ -61,6 +64,16 @@ private:
 class MethodNotImplemented : public Error {
 public:
     MethodNotImplemented(const QString& channel, const QString& method);
+
+protected:
+    MethodNotImplemented(const QString& channel, const QString& method, const QString& message);
+};
+
+// Thrown by MethodChannel::call when nobody answers the channel at all: no plug-in registered a
+// handler for it, or the channel has no messenger behind it.
+class MissingPlugin : public MethodNotImplemented {
+public:
+    MissingPlugin(const QString& channel, const QString& method);
 };
 
 // Thrown by MethodChannel::call when the other end answered with an error.

@@ -47,7 +47,7 @@ void MethodChannel::invokeMethod(const QString& method, QVariant arguments) {
 
 QCoro::Task<QVariant> MethodChannel::call(QString method, QVariant arguments) {
     requireChannelValue(name_, method, arguments);
-    if (!messenger_) throw MethodNotImplemented(name_, method);
+    if (!messenger_) throw MissingPlugin(name_, method);
 
     auto pending = std::make_shared<PendingReply>();
     messenger_->send(name_, end_, MethodCall{method, std::move(arguments)}, [pending](MethodReply reply) {
@@ -64,6 +64,8 @@ QCoro::Task<QVariant> MethodChannel::call(QString method, QVariant arguments) {
         throw MethodCallFailed(reply.code, reply.message, reply.details);
     case MethodReply::Kind::notImplemented:
         break;
+    case MethodReply::Kind::missingPlugin:
+        throw MissingPlugin(channel, method);
     }
     throw MethodNotImplemented(channel, method);
 }

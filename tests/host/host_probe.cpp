@@ -89,7 +89,7 @@ private:
 
 int main(int argc, char* argv[]) {
     return host::runHost(argc, argv, [](QQmlEngine&, QQuickItem& view, const QStringList& arguments,
-                                        ks::ChannelMessenger& messenger) {
+                                        ks::ChannelMessenger& messenger, ks::TextureRegistry&) {
         new Probe(messenger, &view); // goes with the view
         say(QStringLiteral("arguments %1").arg(json(arguments)));
     });

@@ -37,7 +37,8 @@ struct Hosting : ::testing::Test {
         parts.traySurface = [] { return std::make_unique<kstest::FakeTraySurface>(); };
         parts.listenForLaunches = false;
         host = std::make_unique<host::HostWindow>(
-            [this](QQmlEngine&, QQuickItem& view, const QStringList& arguments, ks::ChannelMessenger& messenger) {
+            [this](QQmlEngine&, QQuickItem& view, const QStringList& arguments, ks::ChannelMessenger& messenger,
+                   ks::TextureRegistry&) {
                 if (appFails) throw ks::Error(QStringLiteral("The app module is missing."));
                 startedWith = arguments;
                 content = new QQuickItem(&view);

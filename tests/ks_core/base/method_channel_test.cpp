@@ -86,8 +86,10 @@ TEST(MethodChannel, failuresOfTheOtherEndReachTheCallerAsTheirKind) {
             EXPECT_FALSE(each.notImplemented);
             EXPECT_TRUE(each.code.isEmpty());
             EXPECT_EQ(value, QVariant(1));
-        } catch (const ks::MethodNotImplemented&) {
+        } catch (const ks::MethodNotImplemented& failure) {
             EXPECT_TRUE(each.notImplemented);
+            // Only a channel that nobody answers at all is a missing plug-in.
+            EXPECT_EQ(dynamic_cast<const ks::MissingPlugin*>(&failure) != nullptr, !each.answer);
         } catch (const ks::MethodCallFailed& failure) {
             EXPECT_EQ(failure.code(), each.code);
         }
@@ -103,11 +105,11 @@ TEST(MethodChannel, theHandlerGoesWithItsChannelAndCallsWithoutAMessengerFail) {
         EXPECT_TRUE(messenger.hasHandler(QStringLiteral("kestrand/tray"), End::host));
     }
     EXPECT_FALSE(messenger.hasHandler(QStringLiteral("kestrand/tray"), End::host));
-    EXPECT_THROW(kstest::runTask(app.call(QStringLiteral("show"))), ks::MethodNotImplemented);
+    EXPECT_THROW(kstest::runTask(app.call(QStringLiteral("show"))), ks::MissingPlugin);
 
     ks::MethodChannel alone(nullptr, QStringLiteral("kestrand/tray"), End::app);
     EXPECT_FALSE(alone.isConnected());
-    EXPECT_THROW(kstest::runTask(alone.call(QStringLiteral("show"))), ks::MethodNotImplemented);
+    EXPECT_THROW(kstest::runTask(alone.call(QStringLiteral("show"))), ks::MissingPlugin);
     alone.invokeMethod(QStringLiteral("hide")); // nobody to tell, and no failure
 }
 
@@ -120,6 +122,9 @@ TEST(MethodChannel, onlyValuesOfTheCodecCanBeSent) {
     EXPECT_NO_THROW(ends.app.invokeMethod(
         QStringLiteral("art"), QVariantMap{{QStringLiteral("width"), qint64(2)}, {QStringLiteral("pixels"), QByteArray(16, '\0')},
                                            {QStringLiteral("list"), QVariantList{1.5, true, QVariant()}}}));
+    // Sample blocks go as one list of 32-bit floats; other typed lists do not.
+    EXPECT_NO_THROW(ends.app.invokeMethod(QStringLiteral("art"), QVariantMap{{QStringLiteral("samples"), QVariant::fromValue(QList<float>{0.5f, -1.0f})}}));
+    EXPECT_THROW(ends.app.invokeMethod(QStringLiteral("art"), QVariant::fromValue(QList<double>{0.5})), ks::Error);
 }
 
 } // namespace

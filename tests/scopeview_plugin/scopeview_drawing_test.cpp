@@ -1,0 +1,252 @@
+#include "app/scopeview/plugin_texture_item.h"
+#include "tests/scopeview_plugin/scopeview_world.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/qml_scene.h"
+#include "tests/support/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace {
+
+using kstest::ScopeviewWorld;
+using kstest::withId;
+
+constexpr int turnFrames = 735; // one turn of 44.1 kHz sound at 60 fps
+const QString agitator = QStringLiteral("Aderrasi - Agitator.milk");
+
+QImage imageOf(const QVariantMap& snapshot) {
+    const int width = int(snapshot.value("width").toLongLong());
+    const int height = int(snapshot.value("height").toLongLong());
+    const QByteArray pixels = snapshot.value("pixels").toByteArray();
+    if (pixels.size() != qsizetype(width) * height * 4) return {};
+    return QImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height, width * 4, QImage::Format_RGBA8888).copy();
+}
+
+double meanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255.0;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int x = 0; x < a.width() * 4; ++x)
+            if (x % 4 != 3) sum += std::abs(int(p[x]) - int(q[x]));
+    }
+    return sum / (double(a.width()) * a.height() * 3);
+}
+
+// Sound decoded from real files: beats and silence.
+class ScopeviewSound {
+public:
+    ScopeviewSound() {
+        beats_ = decode(QStringLiteral("beats.flac"), kstest::clickTrackSignal(140, -3));
+        silence_ = decode(QStringLiteral("silence.flac"), kstest::silenceSignal());
+    }
+    const std::vector<float>& beats() const { return beats_; }
+    const std::vector<float>& silence() const { return silence_; }
+
+    // The samples of one turn, looping over the sound.
+    static QList<float> turn(const std::vector<float>& sound, int index) {
+        QList<float> samples;
+        samples.reserve(turnFrames * 2);
+        const std::size_t start = (std::size_t(index) * turnFrames * 2) % sound.size();
+        for (std::size_t i = 0; i < std::size_t(turnFrames) * 2; ++i) samples << sound[(start + i) % sound.size()];
+        return samples;
+    }
+
+private:
+    // A real file made by the fixtures, decoded by ffmpeg to 32-bit floats.
+    std::vector<float> decode(const QString& name, const QString& signal) {
+        kstest::FixtureSound sound;
+        sound.signal = signal;
+        sound.durationMs = 4000;
+        const QString file = kstest::AudioFixtures::make(dir_.path(), name, sound);
+        const QByteArray raw = kstest::runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                                                                          QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                                                                          QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("pipe:1")});
+        std::vector<float> samples(std::size_t(raw.size()) / sizeof(float));
+        std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+        return samples;
+    }
+    QTemporaryDir dir_;
+    std::vector<float> beats_;
+    std::vector<float> silence_;
+};
+
+class ScopeviewDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kstest::haveDisplay()) GTEST_SKIP() << "needs an X display with GLX (scopeview.onLlvmpipe runs it)";
+    }
+
+    // Snapshots of a preset fed a sound: one after each stretch of turns, the first stretch
+    // starting when the preset has loaded.
+    std::vector<QImage> framesOf(const std::vector<float>& sound, int shots) {
+        const qint64 id = world_.create({{"width", 320}, {"height", 180}});
+        const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}, {"smooth", false}}))
+                                  .toLongLong();
+        int turn = 0;
+        EXPECT_TRUE(world_.feedUntil(id, [&](int) { return ScopeviewSound::turn(sound, turn++); },
+                                     [&](const QVariantMap& status) { return status.value("loaded").toLongLong() == ticket; }));
+        std::vector<QImage> frames;
+        for (int shot = 0; shot < shots; ++shot) {
+            const int until = turn + 20;
+            world_.feedUntil(id, [&](int) { return ScopeviewSound::turn(sound, turn++); }, [&](const QVariantMap&) { return turn >= until; });
+            frames.push_back(imageOf(world_.value("snapshot", withId(id)).toMap()));
+        }
+        world_.value("dispose", withId(id));
+        return frames;
+    }
+
+    ScopeviewWorld world_;
+};
+
+TEST_F(ScopeviewDrawing, aPresetDrawsOpaqueFramesThatFollowTheSound) {
+    ASSERT_FALSE(kstest::systemPreset(agitator).isEmpty()) << "projectm-data is installed";
+    ScopeviewSound sound;
+    ASSERT_GT(sound.beats().size(), 44'100u);
+
+    const std::vector<QImage> beats = framesOf(sound.beats(), 4);
+    const std::vector<QImage> silence = framesOf(sound.silence(), 4);
+    const std::vector<QImage> silenceAgain = framesOf(sound.silence(), 4);
+
+    for (const QImage& frame : beats) {
+        ASSERT_EQ(frame.size(), QSize(320, 180));
+        std::set<QRgb> colours;
+        bool opaque = true;
+        for (int y = 0; y < frame.height(); y += 3)
+            for (int x = 0; x < frame.width(); x += 3) {
+                colours.insert(frame.pixel(x, y));
+                opaque = opaque && qAlpha(frame.pixel(x, y)) == 255;
+            }
+        EXPECT_TRUE(opaque);
+        EXPECT_GT(colours.size(), 10u) << "a picture, not one colour";
+    }
+    beats.back().save(QDir(kstest::screenshotDir()).filePath(QStringLiteral("scopeview_beats.png")));
+    silence.back().save(QDir(kstest::screenshotDir()).filePath(QStringLiteral("scopeview_silence.png")));
+
+    double soundApart = 0;
+    double silenceApart = 0;
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        soundApart += meanDifference(beats[i], silence[i]);
+        silenceApart += meanDifference(silence[i], silenceAgain[i]);
+    }
+    EXPECT_GT(soundApart, silenceApart) << "beats against silence " << soundApart << ", silence against silence " << silenceApart;
+}
+
+TEST_F(ScopeviewDrawing, onlyTheNewestOfQuickLoadsIsLoadedAndResizesReachTheFrames) {
+    const qint64 id = world_.create({{"width", 200}, {"height", 100}, {"fps", 15}});
+    const QByteArray preset = kstest::systemPreset(agitator);
+    // Three calls sent together: the render thread takes only what is pending at its turn.
+    auto first = world_.channel.call(QStringLiteral("loadPreset"), withId(id, {{"data", preset}}));
+    auto second = world_.channel.call(QStringLiteral("loadPreset"), withId(id, {{"data", preset}}));
+    auto third = world_.channel.call(QStringLiteral("loadPreset"), withId(id, {{"data", preset}}));
+    EXPECT_EQ(kstest::runTask(std::move(first)), QVariant(qint64(1)));
+    EXPECT_EQ(kstest::runTask(std::move(second)), QVariant(qint64(2)));
+    EXPECT_EQ(kstest::runTask(std::move(third)), QVariant(qint64(3)));
+
+    std::set<qint64> seen;
+    ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.2f); }, [&](const QVariantMap& status) {
+        seen.insert(status.value("loaded").toLongLong());
+        return status.value("loaded").toLongLong() == 3;
+    }));
+    EXPECT_EQ(seen.count(1), 0u);
+    EXPECT_EQ(seen.count(2), 0u);
+
+    world_.value("resize", withId(id, {{"width", 120}, {"height", 0}}));
+    QImage frame;
+    ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.2f); }, [&](const QVariantMap&) {
+        frame = imageOf(world_.value("snapshot", withId(id)).toMap());
+        return frame.size() == QSize(120, 1);
+    }));
+}
+
+TEST_F(ScopeviewDrawing, disposeWhileTheThreadWaitsReturnsWithinAPeriodAndATurn) {
+    const qint64 id = world_.create({{"width", 64}, {"height", 64}, {"fps", 15}});
+    world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}}));
+    ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.2f); },
+                                 [](const QVariantMap& status) { return status.value("loaded").toLongLong() == 1; }));
+    QElapsedTimer clock;
+    clock.start();
+    world_.value("dispose", withId(id));
+    // 67 ms of waiting at most, one turn's work and the clean-up; generous for a loaded machine.
+    EXPECT_LT(clock.elapsed(), 1'000);
+}
+
+// The item that shows a view's texture in a real window.
+class ScopeviewItem : public ScopeviewDrawing {
+protected:
+    struct Shown {
+        std::unique_ptr<QQuickWindow> window;
+        app::PluginTextureItem* item = nullptr;
+    };
+
+    Shown show(qint64 id, QSize size) {
+        Shown shown;
+        shown.window = std::make_unique<QQuickWindow>();
+        shown.window->resize(size);
+        shown.window->setColor(Qt::black);
+        shown.item = new app::PluginTextureItem(shown.window->contentItem());
+        shown.item->setSize(size);
+        shown.item->setRegistry(&world_.textures);
+        shown.item->setTextureId(id);
+        shown.window->show();
+        EXPECT_TRUE(kstest::runUntil([&] { return shown.window->isExposed(); }));
+        return shown;
+    }
+};
+
+TEST_F(ScopeviewItem, showsTheViewAndCountsWhatItTakes) {
+    for (const QSize size : {QSize(640, 360), QSize(1280, 720)}) {
+        SCOPED_TRACE(size.width());
+        const qint64 id = world_.create({{"width", size.width()}, {"height", size.height()}});
+        Shown shown = show(id, size);
+        world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}, {"smooth", false}}));
+        ASSERT_TRUE(world_.feedUntil(id, [](int turn) { return QList<float>(1470, turn % 8 < 2 ? 0.8f : 0.0f); },
+                                     [&](const QVariantMap& status) { return status.value("taken").toLongLong() >= 120; }));
+        EXPECT_GT(shown.item->framesShown(), 0);
+
+        const QImage grabbed = shown.window->grabWindow();
+        std::set<QRgb> colours;
+        for (int y = 0; y < grabbed.height(); y += 7)
+            for (int x = 0; x < grabbed.width(); x += 7) colours.insert(grabbed.pixel(x, y) & 0xFFFFFF);
+        EXPECT_GT(colours.size(), 10u) << "the window shows the picture, not black";
+        grabbed.save(QDir(kstest::screenshotDir()).filePath(QStringLiteral("scopeview_item_%1x%2.png").arg(size.width()).arg(size.height())));
+
+        // No samples: after the last frames of the 250 ms window nothing more is taken, while a
+        // preset load is still taken and reported.
+        QThread::msleep(300);
+        kstest::runUntil([] { return false; }, std::chrono::milliseconds(100)); // frames announced before
+        const qint64 idle = world_.status(id).value("taken").toLongLong();
+        const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}})).toLongLong();
+        ASSERT_TRUE(kstest::runUntil([&] { return world_.status(id).value("loaded").toLongLong() == ticket; }));
+        QThread::msleep(300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(world_.status(id).value("taken").toLongLong(), idle);
+
+        world_.value("dispose", withId(id));
+        EXPECT_TRUE(kstest::runUntil([&] { return !world_.textures.isRegistered(id); }));
+    }
+}
+
+TEST_F(ScopeviewItem, aViewThatLoadedNoPresetLendsNoFrame) {
+    const qint64 id = world_.create({{"width", 160}, {"height", 90}, {"fps", 60}});
+    Shown shown = show(id, QSize(160, 90));
+    int turns = 0;
+    world_.feedUntil(id, [](int) { return QList<float>(1470, 0.5f); }, [&](const QVariantMap&) { return ++turns > 30; });
+    EXPECT_EQ(world_.status(id).value("taken"), QVariant(qint64(0)));
+    EXPECT_EQ(world_.value("snapshot", withId(id)), QVariant(QVariantMap{}));
+    EXPECT_EQ(shown.item->framesShown(), 0);
+}
+
+} // namespace
