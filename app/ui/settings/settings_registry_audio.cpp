@@ -158,6 +158,13 @@ SettingPageDef audioPage(const SettingsRunFacts& facts) {
          .id = QStringLiteral("quality.codecFixed"), .label = QStringLiteral("Transcode to"),
          .keywords = searchWords({"codec", "opus", "mp3", "format", "transcode"})},
         [](const SettingsContext& context) { return fixedCodecFact(connectedServers(context)); });
+    SettingRowPtr streamNow = controlRow(
+        {.id = QStringLiteral("quality.now"), .label = QStringLiteral("Now playing"),
+         .desc = QStringLiteral("What the playing track streams as."),
+         .keywords = searchWords({"codec", "format", "transcode", "opus", "mp3", "flac"})},
+        [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/StreamNowControl.qml")), {}};
+        });
     SettingRowPtr connection = factRow(
         {.id = QStringLiteral("quality.connection"), .label = QStringLiteral("Connection"),
          .desc = QStringLiteral("A change of quality applies from the next track.")},
@@ -177,7 +184,7 @@ SettingPageDef audioPage(const SettingsRunFacts& facts) {
                         {levellingRows()}),
             titledGroup(QStringLiteral("quality"), QStringLiteral("Streaming quality"),
                         QStringLiteral("Original sends the file as it is. The others ask the server for a smaller copy."),
-                        {local, remote, codec, codecFixed, connection}),
+                        {local, remote, codec, codecFixed, streamNow, connection}),
         }};
 }
 
@@ -256,6 +263,14 @@ SettingPageDef libraryPage(const SettingsRunFacts& facts) {
          .keywords = searchWords({"remove", "delete", "trash", "erase", "right click", "ks server", "plex"})},
         &AppSettings::deleteFilesOn, &AppSettings::setDeleteFilesOn, false);
 
+    SettingRowPtr turnedOff = panelRow(
+        {.id = QStringLiteral("library.turnedOff"), .label = QStringLiteral("Turned off"),
+         .keywords = searchWords({"turn off", "turn on", "skip", "exclude", "never play", "don't play", "spoken word",
+                                  "interlude", "hide", "disable"})},
+        [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/TurnedOffPanel.qml")), {}};
+        });
+
     return SettingPageDef{
         .page = SettingsPage::library,
         .title = QStringLiteral("Library"),
@@ -272,7 +287,7 @@ SettingPageDef libraryPage(const SettingsRunFacts& facts) {
             titledGroup(QStringLiteral("off"), QStringLiteral("Turned off"),
                         QStringLiteral("Still in your library, but albums, artists, playlists and shuffle skip them. Picked "
                                        "on its own, one still plays."),
-                        {}),
+                        {turnedOff}),
         }};
 }
 
