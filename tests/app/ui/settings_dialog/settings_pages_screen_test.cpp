@@ -2,6 +2,7 @@
 // temporary file: each page as it draws, the narrow window, the changed rows alone, a search, the
 // sidebar's way in at its pages row, a switch pressed on a page stores its key, and servers with
 // hostile names in the Audio page's facts.
+#include "app/commands/app_command.h"
 #include "app/start/store_tree.h"
 #include "app/state/turned_off.h"
 #include "app/ui/settings/settings_registry.h"
@@ -300,4 +301,35 @@ TEST_F(SettingsPagesScreen, theMiniPlayersPositionIsPickedOnItsLittleScreen) {
     EXPECT_TRUE(chip->isVisible());
     press(QStringLiteral("miniPositionPreview"));
     scene->save(QStringLiteral("settings_mini_position_top_left"));
+}
+
+TEST_F(SettingsPagesScreen, aShortcutIsCapturedFromAKeyPressAndAConflictAsksBeforeItMoves) {
+    open(QString(), QStringLiteral("commands.playback.shuffle"));
+    QQuickItem* cell = item(QStringLiteral("commands.cell.playback.shuffle"));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(kstest::itemNamed(cell, QStringLiteral("commandCellText"))->property("text").toString(), QStringLiteral("S"));
+    press(QStringLiteral("commands.cell.playback.shuffle"));
+    EXPECT_EQ(kstest::itemNamed(cell, QStringLiteral("commandCellText"))->property("text").toString(),
+              QStringLiteral("Press keys\u2026"));
+    scene->save(QStringLiteral("settings_command_recording"));
+
+    // R is Repeat's: the row asks, and the search field or another command never saw the key.
+    scene->keyClick(Qt::Key_R);
+    settle();
+    QQuickItem* below = item(QStringLiteral("commandBelow"));
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(below->property("text").toString(), QStringLiteral("R is already assigned to Repeat."));
+    EXPECT_TRUE(world.settings.keymap().empty());
+    scene->save(QStringLiteral("settings_command_conflict"));
+
+    press(QStringLiteral("commandReplace"));
+    const auto keys = [this](const char* id) { return keysOf(commandById(QString::fromLatin1(id)), world.settings.keymap()); };
+    ASSERT_TRUE(runUntil([&] { return keys("playback.shuffle") == QStringList{QStringLiteral("R")}; }));
+    EXPECT_TRUE(keys("playback.repeat").isEmpty());
+    settle();
+    EXPECT_EQ(kstest::itemNamed(item(QStringLiteral("commands.cell.playback.repeat")), QStringLiteral("commandCellText"))
+                  ->property("text")
+                  .toString(),
+              QStringLiteral("Not assigned"));
+    scene->save(QStringLiteral("settings_command_replaced"));
 }
