@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QQuickItem>
 
 using namespace app;
@@ -154,6 +155,11 @@ TEST(SettingRowsAtWork, findingLyricsOnlineOffAsksNoLyricsServer) {
     runTask(online.set(world.settings, true));
     world.showAndWait(10);
     EXPECT_EQ(world.lrclib.requests().size(), 1);
+    // The synced answer is kept as an SRT file on a thread of its own: the test ends once that
+    // write is done, so that nothing of it outlives the service.
+    const QString srt = world.support.filePath(QStringLiteral("lyrics/srt/The Quiet Tides - Low Water - Harbour Lights.srt"));
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(srt); }));
+    runUntil([] { return false; }, std::chrono::milliseconds(200));
 }
 
 TEST(SettingRowsAtWork, aSectionSwitchedOffOnTheWindowPageLeavesTheSidebar) {
