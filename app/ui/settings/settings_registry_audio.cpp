@@ -263,6 +263,11 @@ SettingPageDef libraryPage(const SettingsRunFacts& facts) {
          .keywords = searchWords({"remove", "delete", "trash", "erase", "right click", "ks server", "plex"})},
         &AppSettings::deleteFilesOn, &AppSettings::setDeleteFilesOn, false);
 
+    SettingGroup formats = titledGroup(QStringLiteral("format"), QStringLiteral("Format tags"),
+                                       QStringLiteral("Small labels that show a file\u2019s quality next to the track."), {show});
+    formats.preview = [](const SettingsContext&) {
+        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/FormatPreview.qml")), {}};
+    };
     SettingRowPtr turnedOff = panelRow(
         {.id = QStringLiteral("library.turnedOff"), .label = QStringLiteral("Turned off"),
          .keywords = searchWords({"turn off", "turn on", "skip", "exclude", "never play", "don't play", "spoken word",
@@ -277,8 +282,7 @@ SettingPageDef libraryPage(const SettingsRunFacts& facts) {
         .icon = QStringLiteral("library"),
         .desc = QStringLiteral("How your music is labelled and dressed up."),
         .groups = {
-            titledGroup(QStringLiteral("format"), QStringLiteral("Format tags"),
-                        QStringLiteral("Small labels that show a file\u2019s quality next to the track."), {show}),
+            formats,
             titledGroup(QStringLiteral("artwork"), QStringLiteral("Artwork"), std::nullopt, {artwork}),
             titledGroup(QStringLiteral("playlists"), QStringLiteral("Playlists"), std::nullopt, {suggestions}),
             titledGroup(QStringLiteral("radio"), QStringLiteral("Radio"), std::nullopt, {radio}),

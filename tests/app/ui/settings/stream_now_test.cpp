@@ -1,6 +1,7 @@
 // The stream-now readout of the Audio page and the format preview's ranking: the codec names and
 // lines as tables, and the readout over a real player (libmpv with no sound output) playing a
 // FLAC file the fixtures make, asking the player on a clock the test moves.
+#include "app/core/combined/combined_backend.h"
 #include "app/ui/settings/format_preview.h"
 #include "app/ui/settings/stream_now.h"
 #include "tests/app/ui/now_playing/bar/bar_world.h"
@@ -137,4 +138,76 @@ TEST(FormatPreview, theRankSaysHowWellATrackShowsOffItsFormatTag) {
         track.bitDepth = c.bitDepth;
         EXPECT_EQ(formatPreviewRank(track), c.rank) << c.what;
     }
+}
+
+namespace {
+
+// A folder library of `albums` albums of three MP3 tracks each, the album `hiRes` (when given)
+// holding one 24-bit FLAC track.
+struct PreviewLibrary {
+    explicit PreviewLibrary(int albums, int hiRes = -1) {
+        for (int a = 0; a < albums; ++a) {
+            ks::Album album;
+            album.id = QStringLiteral("al%1").arg(a);
+            album.title = QStringLiteral("Album %1").arg(a);
+            album.added = ks::TimePoint(std::chrono::seconds(1'700'000'000 + a));
+            folders.allAlbums.append(album);
+            for (int t = 0; t < 3; ++t) {
+                ks::Track track;
+                track.id = QStringLiteral("t%1-%2").arg(a).arg(t);
+                track.title = QStringLiteral("Track %1-%2").arg(a).arg(t);
+                track.albumId = album.id;
+                track.albumTitle = album.title;
+                track.artistName = QStringLiteral("Cy Moor");
+                const bool best = a == hiRes && t == 1;
+                track.codec = best ? QStringLiteral("flac") : QStringLiteral("mp3");
+                track.bitrate = best ? 2304 : 320;
+                track.sampleRate = best ? 96000 : 44100;
+                track.bitDepth = best ? std::optional<qint64>(24) : std::nullopt;
+                folders.allTracks.append(track);
+            }
+        }
+        combined.setSources(&folders, {});
+    }
+    kstest::FakeBackend folders{QStringLiteral("folders"), QStringLiteral("Your folders")};
+    CombinedBackend combined;
+};
+
+} // namespace
+
+TEST(FormatPreview, aHiResTrackOfTheLibraryIsShownAndNoFurtherAlbumIsRead) {
+    PreviewLibrary library(5, 3);
+    FormatPreviewModel preview;
+    EXPECT_FALSE(preview.sample());
+    preview.setLibrary(&library.combined, 7);
+    ASSERT_TRUE(runUntil([&] { return preview.sample(); }));
+    EXPECT_EQ(preview.title(), QStringLiteral("Track 3-1"));
+    EXPECT_EQ(preview.line(), QStringLiteral("Cy Moor \u00B7 Album 3"));
+    EXPECT_EQ(preview.format().value(QStringLiteral("codec")), QStringLiteral("flac"));
+    // The album that held it was the last one read.
+    const QStringList read = library.folders.callsTo(QStringLiteral("tracksForAlbum"));
+    EXPECT_EQ(int(read.size()), preview.albumsTried());
+    EXPECT_TRUE(read.last().endsWith(QStringLiteral("al3")));
+    EXPECT_TRUE(library.folders.callsTo(QStringLiteral("recentlyAdded")).value(0).startsWith(QStringLiteral("30")));
+}
+
+TEST(FormatPreview, atMostSixAlbumsAreReadAndAnEmptyLibraryKeepsTheMadeUpLine) {
+    {
+        PreviewLibrary library(10);
+        FormatPreviewModel preview;
+        preview.setLibrary(&library.combined, 3);
+        ASSERT_TRUE(runUntil([&] { return preview.albumsTried() == FormatPreviewModel::albumsRead && preview.sample(); }));
+        runUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(library.folders.callsTo(QStringLiteral("tracksForAlbum")).size(), FormatPreviewModel::albumsRead);
+        EXPECT_EQ(preview.format().value(QStringLiteral("codec")), QStringLiteral("mp3"));
+    }
+    PreviewLibrary empty(0);
+    FormatPreviewModel preview;
+    preview.setLibrary(&empty.combined);
+    ASSERT_TRUE(runUntil([&] { return empty.folders.callsTo(QStringLiteral("recentlyAdded")).size() == 1; }));
+    runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(preview.sample());
+    EXPECT_EQ(preview.title(), QStringLiteral("Low Orbit"));
+    EXPECT_EQ(preview.line(), QStringLiteral("Glass Harbour \u00B7 Night Ferries"));
+    EXPECT_EQ(preview.format().value(QStringLiteral("bitDepth")), 24);
 }

@@ -333,3 +333,15 @@ TEST_F(SettingsPagesScreen, aShortcutIsCapturedFromAKeyPressAndAConflictAsksBefo
               QStringLiteral("Not assigned"));
     scene->save(QStringLiteral("settings_command_replaced"));
 }
+
+TEST_F(SettingsPagesScreen, theFormatTagsGroupPreviewsAMadeUpLineWithoutALibraryAndFollowsTheSwitches) {
+    open(QStringLiteral("library"));
+    ASSERT_NE(item(QStringLiteral("formatPreview")), nullptr);
+    EXPECT_EQ(item(QStringLiteral("formatPreviewTitle"))->property("text").toString(), QStringLiteral("Low Orbit"));
+    QQuickItem* tag = item(QStringLiteral("formatPreviewTag"));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_TRUE(tag->isVisible());
+    scene->save(QStringLiteral("settings_format_preview"));
+    runTask(world.settings.setShowFormat(false));
+    EXPECT_TRUE(runUntil([&] { return !tag->isVisible(); }));
+}
