@@ -76,12 +76,12 @@ void pickInSlices(benchmark::State& state, app::SmartSort sort) {
 void BM_PickInSlicesMostPlayed(benchmark::State& state) {
     pickInSlices(state, app::SmartSort::mostPlayed);
 }
-BENCHMARK(BM_PickInSlicesMostPlayed)->Arg(100'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PickInSlicesMostPlayed)->Arg(100'000)->Arg(200'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PickInSlicesRandom(benchmark::State& state) {
     pickInSlices(state, app::SmartSort::random);
 }
-BENCHMARK(BM_PickInSlicesRandom)->Arg(100'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PickInSlicesRandom)->Arg(100'000)->Arg(200'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The playback filter over a whole library, with 200 artists, 200 albums and 200 tracks off.
 void BM_TurnedOffLeavesOut(benchmark::State& state) {

@@ -112,6 +112,10 @@ Item {
                     play: () => shelfModel.playBook(modelData.id)
                     menu: (point) => shelf.showMenu(shelfModel.bookMenu(modelData.id, shelf.navigator), point)
                     moved: (from, to) => shelfModel.moveBook(from, to)
+                    dragAt: (row, point) => {
+                        shelf.draggedRow = row
+                        shelf.dragPointerY = row ? scroll.mapFromItem(null, point.x, point.y).y : -1
+                    }
                 }
             }
             FxLabel {
@@ -134,4 +138,22 @@ Item {
         }
     }
     SmoothWheel { flickable: scroll }
+
+    // Scrolls the list while a dragged book is held near its top or bottom edge, carrying the
+    // book along so that it stays under the pointer and lands where it is dropped.
+    property Item draggedRow: null
+    property real dragPointerY: -1
+    Timer {
+        objectName: "bookshelfEdgeScroll"
+        interval: 16
+        repeat: true
+        running: shelf.draggedRow !== null && shelfModel.edgeScroll(shelf.dragPointerY, scroll.height) !== 0
+        onTriggered: {
+            const before = scroll.contentY
+            const most = Math.max(0, scroll.contentHeight - scroll.height)
+            scroll.contentY = Math.max(0, Math.min(most, before + shelfModel.edgeScroll(shelf.dragPointerY, scroll.height)))
+            const moved = scroll.contentY - before
+            if (moved !== 0 && shelf.draggedRow) shelf.draggedRow.shiftBy(moved)
+        }
+    }
 }

@@ -4,7 +4,8 @@ import Kestrand
 // A book on the shelf: its cover (dimmed once finished), its title, its credit and status, and
 // while it is under way a progress bar. A double click plays it from its place; the menu manages
 // it. In the reorderable list the row is dragged as soon as the pointer moves with the button
-// held, and `moved` tells where it was dropped.
+// held, and `moved` tells where it was dropped. `shiftBy` moves the dragged row with a list that
+// scrolls under the pointer.
 Item {
     id: row
     objectName: "shelfBook"
@@ -15,6 +16,7 @@ Item {
     property var play: null
     property var menu: null
     property var moved: null // (from, to)
+    property var dragAt: null // (row, pointer in the window) while dragged; (null) at the drop
     readonly property real side: compact ? 40 : 52
 
     height: compact ? 52 : 66
@@ -81,6 +83,8 @@ Item {
         }
     }
 
+    function shiftBy(dy) { content.y += dy }
+
     DoubleClickArea {
         id: clicks
         anchors.fill: parent
@@ -91,8 +95,12 @@ Item {
         preventStealing: row.reorderable
         action: row.play
         menu: row.menu
+        onPositionChanged: (mouse) => {
+            if (row.reorderable && drag.active && typeof row.dragAt === "function") row.dragAt(row, mapToItem(null, mouse.x, mouse.y))
+        }
         onReleased: {
             if (!row.reorderable) return
+            if (typeof row.dragAt === "function") row.dragAt(null, Qt.point(0, 0))
             const steps = Math.round(content.y / row.height)
             content.y = 0
             if (steps !== 0 && typeof row.moved === "function") row.moved(row.rowIndex, row.rowIndex + steps)

@@ -264,6 +264,14 @@ void BookshelfListModel::moveBook(int from, int to) {
     shelf_->placeBefore(moved, before);
 }
 
+double BookshelfListModel::edgeScroll(double pointerY, double height) const {
+    constexpr double edge = 40, fastest = 12;
+    if (height <= 2 * edge || pointerY < 0) return 0;
+    if (pointerY < edge) return -fastest * (edge - pointerY) / edge;
+    if (pointerY > height - edge) return fastest * std::min(edge, pointerY - (height - edge)) / edge;
+    return 0;
+}
+
 std::optional<PageNavigator> BookshelfListModel::navigatorOf(const QJSValue& navigator) {
     QJSValue given = navigator;
     if (given.isCallable()) given = given.call();

@@ -97,6 +97,10 @@ public:
     Q_INVOKABLE void playBook(const QString& bookId);
     // Moves the book at `from` of the others list to `to`, on the whole shelf.
     Q_INVOKABLE void moveBook(int from, int to);
+    // While a dragged book is within 40 px of the list's top or bottom edge the list scrolls that
+    // way: the pixels of one 16 ms step for the pointer at `pointerY` in a list `height` high,
+    // faster the nearer the edge (12 at it), 0 away from the edges.
+    Q_INVOKABLE double edgeScroll(double pointerY, double height) const;
 
     // The menu of a book row; "Go to book" only with a navigator (a page opener, or a function
     // that gives one).

@@ -2,6 +2,7 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/core/combined/combined_ids.h"
+#include "app/smart/smart_rules.h"
 #include "app/ui/info/metadata_editor_model.h"
 #include "ks_core/base/detached_task.h"
 
@@ -147,8 +148,10 @@ QList<FxMenuEntry> MetadataEditors::separateArtistEntries(const ks::Artist& arti
     return missing_.separateArtistEntries(artist);
 }
 
-void MetadataEditors::editSmartRules(const ks::Playlist& playlist, const SmartRules& rules) {
-    missing_.editSmartRules(playlist, rules);
+QCoro::Task<std::optional<ks::Playlist>> MetadataEditors::editSmartRules(ks::Playlist playlist, SmartRules rules) {
+    if (!services_.smartEditor) co_return std::nullopt;
+    QCoro::Task<std::optional<ks::Playlist>> editing = services_.smartEditor(std::move(playlist), std::move(rules));
+    co_return co_await std::move(editing);
 }
 
 void MetadataEditors::deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) {

@@ -19,7 +19,7 @@ class RatingsStore;
 
 // The editors the item menus and pages open: the metadata editor for one track, one album or one
 // artist, shown as a dialog in the window of the view that asked; the editors this version does
-// not have yet (several tracks at once, fix match, separation, smart rules, merging, deleting)
+// not have yet (several tracks at once, fix match, separation, merging, deleting)
 // say so, as before.
 class MetadataEditors : public ItemEditors {
 public:
@@ -36,6 +36,8 @@ public:
         // A question with "Cancel" and a primary button: true when the primary was pressed.
         std::function<QCoro::Task<bool>(QString title, QString text, QString primary)> ask;
         std::function<void(const QString&)> tell;
+        // Shows the smart-playlist editor over a playlist and its rules: the playlist it saved.
+        std::function<QCoro::Task<std::optional<ks::Playlist>>(ks::Playlist, SmartRules)> smartEditor;
     };
 
     explicit MetadataEditors(Services services);
@@ -53,7 +55,7 @@ public:
     void editAlbumTracks(const ks::Album& album) override;
     void fixMatch(const ks::Album& album) override;
     QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) override;
-    void editSmartRules(const ks::Playlist& playlist, const SmartRules& rules) override;
+    QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist playlist, SmartRules rules) override;
     void deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) override;
 
 private:

@@ -8,7 +8,8 @@ import Kestrand
 Item {
     id: suggestions
     property Item field: null
-    property FxTagFieldModel model: null
+    // An FxTagFieldModel, or another list with its lines, highlighted, placement, pick and highlight.
+    property QtObject model: null
     property bool inputFocused: false
     readonly property var lines: model ? model.lines : []
     readonly property bool showing: inputFocused && lines.length > 0 && field !== null && field.width > 0

@@ -26,6 +26,11 @@ QString notInLibrary(const QString& name) {
 
 namespace {
 
+// The menu does not use what the smart-playlist editor saved.
+QCoro::Task<void> untilRulesEdited(QCoro::Task<std::optional<ks::Playlist>> editing) {
+    co_await std::move(editing);
+}
+
 FxMenuEntry line(const QString& label, const QString& icon, std::function<void()> onTap, const QString& shortcut = {}) {
     FxMenuEntry entry;
     entry.label = label;
@@ -222,7 +227,10 @@ QList<FxMenuEntry> playlistMenu(const MenuContext& context, const ks::Playlist& 
 
     if (rules) {
         std::function<void()> edit;
-        if (editors) edit = [editors, playlist, rules = *rules] { editors->editSmartRules(playlist, rules); };
+        if (editors)
+            edit = [editors, playlist, rules = *rules] {
+                ks::runDetached(untilRulesEdited(editors->editSmartRules(playlist, rules)), QStringLiteral("rules not edited: "));
+            };
         group.tail.append(line(QStringLiteral("Edit rules…"), QStringLiteral("sparkle"), edit));
     }
     if (!playlist.smart) {

@@ -1,5 +1,7 @@
 #include "app/ui/fx/models/library_services.h"
 
+#include "app/smart/smart_rules.h"
+
 namespace app {
 
 QString UnavailableEditors::metadataEditorMissing() {
@@ -12,10 +14,6 @@ QString UnavailableEditors::fixMatchMissing() {
 
 QString UnavailableEditors::separationMissing() {
     return QStringLiteral("Separating artists isn’t available in this version yet, so nothing was changed.");
-}
-
-QString UnavailableEditors::smartEditorMissing() {
-    return QStringLiteral("The smart-playlist editor isn’t available in this version yet, so nothing was changed.");
 }
 
 QString UnavailableEditors::deletingMissing() {
@@ -66,8 +64,8 @@ QList<FxMenuEntry> UnavailableEditors::separateArtistEntries(const ks::Artist& a
     return {entry};
 }
 
-void UnavailableEditors::editSmartRules(const ks::Playlist&, const SmartRules&) {
-    say(smartEditorMissing());
+QCoro::Task<std::optional<ks::Playlist>> UnavailableEditors::editSmartRules(ks::Playlist, SmartRules) {
+    co_return std::nullopt;
 }
 
 } // namespace app

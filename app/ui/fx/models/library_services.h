@@ -95,7 +95,8 @@ public:
     virtual void fixMatch(const ks::Album& album) = 0;
     // "Separate artists…" and "Undo separation" as they apply; empty without a split store.
     virtual QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) = 0;
-    virtual void editSmartRules(const ks::Playlist& playlist, const SmartRules& rules) = 0;
+    // The smart-playlist editor over the playlist's rules: the playlist it saved, or none.
+    virtual QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist playlist, SmartRules rules) = 0;
     // Asks before deleting the tracks' files; `onEdited` runs once files were deleted.
     virtual void deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) = 0;
 };
@@ -109,7 +110,6 @@ public:
     static QString metadataEditorMissing();
     static QString fixMatchMissing();
     static QString separationMissing();
-    static QString smartEditorMissing();
     static QString deletingMissing();
     static QString mergingMissing();
 
@@ -121,7 +121,8 @@ public:
     void editAlbumTracks(const ks::Album&) override;
     void fixMatch(const ks::Album&) override;
     QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) override;
-    void editSmartRules(const ks::Playlist&, const SmartRules&) override;
+    // Without a window to show it in, the smart-playlist editor saves nothing.
+    QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist, SmartRules) override;
     void deleteFiles(const QList<ks::Track>&, std::function<void()>) override;
 
     // The split store that decides which separation entry shows (none: no entries).

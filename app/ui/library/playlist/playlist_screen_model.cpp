@@ -5,7 +5,6 @@
 #include "app/smart/smart_playlists.h"
 #include "app/state/app_settings.h"
 #include "app/state/library_filter.h"
-#include "app/state/library_listings.h"
 #include "app/state/playlists_store.h"
 #include "app/state/track_ordering.h"
 #include "app/ui/fx/cards/album_cards.h"
@@ -18,6 +17,7 @@
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/common/play_actions.h"
 #include "app/ui/library/playlist/playlist_suggestions_model.h"
+#include "app/ui/smart_editor/smart_library.h"
 #include "app/windows/frame_wait.h"
 #include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
@@ -335,14 +335,10 @@ QCoro::Task<void> PlaylistScreenModel::keepToRules() {
     refreshing_ = true;
     Q_EMIT changed();
     try {
-        LibraryListings& listings = LibraryListings::of(*combined, pages_->libraryVersion());
-        // Both lists are asked for at once; the listings keep them for the other readers.
-        QCoro::Task<QList<ks::Track>> tracksRead = listings.tracks(std::nullopt);
-        QCoro::Task<QList<ks::Album>> albumsRead = listings.albums(std::nullopt);
-        QList<ks::Track> tracks = co_await std::move(tracksRead);
-        QList<ks::Album> albums = co_await std::move(albumsRead);
+        QCoro::Task<SmartLibrary> reading = smartLibrary(*combined, pages_->libraryVersion());
+        SmartLibrary library = co_await std::move(reading);
         if (self) {
-            const bool moved = co_await smart->refresh(*combined, playlist_, *ruled, albums, tracks);
+            const bool moved = co_await smart->refresh(*combined, playlist_, *ruled, library.albums, library.tracks);
             if (self && moved) {
                 co_await reload();
                 if (self)
@@ -793,7 +789,20 @@ void PlaylistScreenModel::editRules() {
     const std::optional<SmartRules> ruled = rules();
     ItemEditors* editors = context().menu.editors;
     if (!ruled || !editors || busy_ || refreshing_) return;
-    editors->editSmartRules(playlist_, *ruled);
+    ks::runDetached(editRulesNow(*ruled), QStringLiteral("smart rules not edited: "));
+}
+
+QCoro::Task<void> PlaylistScreenModel::editRulesNow(SmartRules rules) {
+    QPointer<PlaylistScreenModel> self = this;
+    ItemEditors* editors = context().menu.editors;
+    QCoro::Task<std::optional<ks::Playlist>> editing = editors->editSmartRules(playlist_, std::move(rules));
+    const std::optional<ks::Playlist> saved = co_await std::move(editing);
+    // The saved playlist carries its new name and rules; its tracks follow them already.
+    if (!self || !saved || saved->id != playlist_.id) co_return;
+    playlist_ = *saved;
+    updateTarget();
+    rebuild();
+    co_await reload();
 }
 
 void PlaylistScreenModel::changeCover(const QUrl& file) {

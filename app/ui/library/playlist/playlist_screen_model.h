@@ -203,6 +203,7 @@ public:
     // The page's steps, reachable for tests.
     QCoro::Task<void> reload();
     QCoro::Task<void> keepToRules();
+    QCoro::Task<void> editRulesNow(SmartRules rules);
     QCoro::Task<void> setCoverFrom(QString path);
     QCoro::Task<void> renameTo(std::optional<QString> answer);
     void checkGone();

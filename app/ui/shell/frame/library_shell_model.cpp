@@ -30,6 +30,8 @@
 #include "app/ui/shell/frame/shell_toasts.h"
 #include "app/ui/shell/frame/toast_host.h"
 #include "app/ui/shell/frame/undo_toast.h"
+#include "app/ui/smart_editor/smart_playlist_editor.h"
+#include "app/ui/fx/controls/tag_field_rules.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
@@ -303,6 +305,10 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds) {
     services.tell = [self](const QString& text) {
         if (self && self->live_) self->toasts_->showText(text, LibraryContext::infoToastMs);
     };
+    services.smartEditor = [self](ks::Playlist playlist, SmartRules rules) -> QCoro::Task<std::optional<ks::Playlist>> {
+        if (!self) return []() -> QCoro::Task<std::optional<ks::Playlist>> { co_return std::nullopt; }();
+        return self->showSmartEditor(std::move(playlist), std::move(rules));
+    };
     editors_ = std::make_unique<MetadataEditors>(std::move(services));
     return editors_.get();
 }
@@ -329,8 +335,42 @@ void LibraryShellModel::newPlaylist() {
     runQuietly(make(view->context(), this), QStringLiteral("new playlist"));
 }
 
+QCoro::Task<std::optional<ks::Playlist>> LibraryShellModel::showSmartEditor(std::optional<ks::Playlist> playlist,
+                                                                             std::optional<SmartRules> rules) {
+    CombinedBackend* backend = app_ ? app_->library() : nullptr;
+    if (!backend || !pages_) co_return std::nullopt;
+    const QPointer<LibraryShellModel> self = this;
+    const QPointer<CombinedBackend> library = backend;
+    const qint64 revision = app_->libraryVersion();
+    SmartEditorModel::Services services;
+    services.backend = backend;
+    services.smart = pages_->stores().smart;
+    services.playlists = playlists_;
+    services.library = [library, revision]() -> QCoro::Task<SmartLibrary> {
+        if (!library) throw ks::Error(QStringLiteral("No library is open."));
+        return smartLibrary(*library, revision);
+    };
+    services.genres = [library]() -> QCoro::Task<QStringList> {
+        if (!library) throw ks::Error(QStringLiteral("No library is open."));
+        return knownGenres(*library, std::nullopt);
+    };
+    services.picture = [self](const QString& thumb) { return self && self->pages_ ? self->pages_->picture(thumb, 64) : QString(); };
+    ShowDialog show = [self](QString file, QVariantMap properties) -> QCoro::Task<QVariant> {
+        return LibraryPages::showDialogOn(self ? self->pages_.get() : nullptr, std::move(file), std::move(properties));
+    };
+    QCoro::Task<std::optional<ks::Playlist>> editing =
+        showSmartPlaylistEditor(std::move(services), std::move(show), std::move(playlist), std::move(rules));
+    co_return co_await std::move(editing);
+}
+
 void LibraryShellModel::newSmartPlaylist() {
-    if (live_) toasts_->showText(UnavailableEditors::smartEditorMissing());
+    if (!live_) return;
+    const auto make = [](QPointer<LibraryShellModel> self) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<ks::Playlist>> editing = self->showSmartEditor(std::nullopt, std::nullopt);
+        const std::optional<ks::Playlist> made = co_await std::move(editing);
+        if (made && self && self->live_) self->navigator_->openPlaylist(playlistMap(*made));
+    };
+    runQuietly(make(this), QStringLiteral("new smart playlist"));
 }
 
 void LibraryShellModel::showFailure(const QString& text) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "app/smart/smart_rules.h"
 #include "app/state/settings_enums.h"
 #include "app/ui/library/common/library_view.h"
 #include "app/ui/shell/frame/shell_layout.h"
 #include "app/ui/shell/frame/shell_navigator.h"
 #include "app/ui/shell/frame/toast_host.h"
 
+#include "ks_core/models/playlist.h"
+
+#include <QCoroTask>
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
@@ -122,6 +126,9 @@ private:
     void onSettings();
     void makePages(StoreTree& tree);
     ItemEditors* makeEditors(ArtistBackgrounds* backgrounds);
+    // The smart-playlist editor over the shell's library: the playlist it saved, or none.
+    QCoro::Task<std::optional<ks::Playlist>> showSmartEditor(std::optional<ks::Playlist> playlist,
+                                                             std::optional<SmartRules> rules);
 
     QPointer<StoreTree> stores_;
     QPointer<AppSettings> settings_;

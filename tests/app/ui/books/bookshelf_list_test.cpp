@@ -93,7 +93,7 @@ protected:
         return album ? app::Book::ofAlbum(*album, world.tracksOf(*album)) : app::Book{};
     }
     // The panel in a window, over the program's stores unless `ownShelf` is given.
-    app::BookshelfListModel& show(app::Bookshelf* ownShelf = nullptr, bool compact = false) {
+    app::BookshelfListModel& show(app::Bookshelf* ownShelf = nullptr, bool compact = false, QSize size = QSize(420, 760)) {
         scene = world.show(QStringLiteral(R"(
 import QtQuick
 import Kestrand
@@ -102,7 +102,7 @@ Rectangle {
     BookshelfList { objectName: "panel"; anchors.fill: parent; compact: %1; %2 }
 }
 )").arg(compact ? "true" : "false", ownShelf ? "storeTree: null" : ""),
-                           QSize(420, 760));
+                           size);
         auto* model = scene->item(QStringLiteral("panel"))->property("model").value<app::BookshelfListModel*>();
         if (ownShelf) model->use(ownShelf, &world.player(), &world.state());
         return *model;
@@ -200,6 +200,37 @@ TEST_F(BookshelfPanel, aDraggedBookMovesOnTheShelfForGood) {
     preferences = std::make_unique<app::Preferences>(file);
     app::Bookshelf again(preferences.get());
     EXPECT_EQ(titlesOf(again.books()), (QStringList{"Second Wind", "Third Shore", "First Light"}));
+}
+
+TEST_F(BookshelfPanel, aBookHeldAtTheListsEdgeScrollsTheListAndLandsWhereItIsDropped) {
+    const QString file = QDir(world.root()).filePath(QStringLiteral("shelf-prefs.json"));
+    app::Preferences preferences(file);
+    app::Bookshelf shelf(&preferences);
+    for (const QString& title : {QStringLiteral("First Light"), QStringLiteral("Second Wind"), QStringLiteral("Third Shore"),
+                                 QStringLiteral("Fourth Gate")})
+        shelf.add(&world.library(), bookOf(title));
+    app::BookshelfListModel& model = show(&shelf, false, QSize(420, 220));
+    ASSERT_TRUE(runUntil([&] { return visible(QStringLiteral("shelfBook")).size() == 4; }));
+    scene->waitForFrame();
+    QQuickItem* list = scene->item(QStringLiteral("bookshelfScroll"));
+    const double most = list->property("contentHeight").toDouble() - list->height();
+    ASSERT_GT(most, 60);
+
+    // The first row dragged to the bottom edge and held there: the list scrolls to its end.
+    const QPoint from = scene->centreOf(visible(QStringLiteral("shelfBook")).first()).toPoint();
+    const QPoint to(from.x(), 220 - 8);
+    QTest::mousePress(&scene->window(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(&scene->window(), from + (to - from) * step / 10);
+    ASSERT_TRUE(runUntil([&] { return list->property("contentY").toDouble() >= most - 0.5; }));
+    QTest::mouseRelease(&scene->window(), Qt::LeftButton, Qt::NoModifier, to);
+    // Without the scroll it would have landed third; carried along, it lands last.
+    ASSERT_TRUE(runUntil([&] { return titlesOf(model.otherBooks()).last() == QStringLiteral("First Light"); }));
+    EXPECT_EQ(titlesOf(model.otherBooks()), (QStringList{"Second Wind", "Third Shore", "Fourth Gate", "First Light"}));
+    // Away from the edges nothing scrolls.
+    EXPECT_EQ(model.edgeScroll(110, 220), 0);
+    EXPECT_LT(model.edgeScroll(0, 220), model.edgeScroll(30, 220));
+    EXPECT_EQ(model.edgeScroll(220, 220), 12);
+    model.use(nullptr, nullptr, nullptr);
 }
 
 TEST_F(BookshelfPanel, aDoubleClickOnAChapterPlaysItFromItsStart) {

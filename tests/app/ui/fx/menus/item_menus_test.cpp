@@ -129,6 +129,17 @@ ks::Album albumOf(const QString& id, const QString& title, const QString& librar
     return album;
 }
 
+// Editors that record which playlist's rules the menus ask to edit.
+class RulesEditors : public UnavailableEditors {
+public:
+    using UnavailableEditors::UnavailableEditors;
+    QStringList rulesEdited;
+    QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist playlist, SmartRules rules) override {
+        rulesEdited << playlist.id + QStringLiteral(" | ") + rules.describe();
+        co_return std::nullopt;
+    }
+};
+
 class MenusFixture : public testing::Test {
 protected:
     MenusFixture() {
@@ -164,7 +175,7 @@ protected:
     LibraryFilter filter{&preferences};
     RecordingServices services;
     QStringList toasts;
-    UnavailableEditors editors{[this](const QString& text) { toasts << text; }};
+    RulesEditors editors{[this](const QString& text) { toasts << text; }};
     MenuContext context;
 };
 
@@ -344,9 +355,10 @@ TEST_F(MenusFixture, playlistMenusOfPlainSmartAndServerKeptPlaylists) {
     choose(entries, QStringLiteral("Play"));
     EXPECT_EQ(services.calls, (QStringList{"run 0 Road Trip [] - playlist:f~p1"}));
 
-    // The smart-playlist editor is not there yet: the entry says so.
+    // "Edit rules…" opens the editor on the playlist and the rules it keeps.
     choose(playlistMenu(context, ruled), QStringLiteral("Edit rules…"));
-    EXPECT_EQ(toasts, (QStringList{UnavailableEditors::smartEditorMissing()}));
+    EXPECT_EQ(editors.rulesEdited, (QStringList{QStringLiteral("f~p2 | ") + rules.describe()}));
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(MenusFixture, renamingAPlaylistIgnoresCancelsBlanksAndTheSameName) {
