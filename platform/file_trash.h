@@ -36,14 +36,14 @@ inline constexpr int inUse = 32;
 // from the system's error.
 void renameFile(const QString& from, const QString& to);
 
-// The user's trash (the Recycle Bin): deleted files go there under their own names and can be
+// The user's trash: deleted files go there under their own names and can be
 // taken back by the user.
 class FileTrash {
 public:
     virtual ~FileTrash() = default;
 
     // Moves one file to the trash on a thread of its own; fails with a FileSystemFailure "The
-    // Recycle Bin did not take it (<result>)" when it stays where it was.
+    // Trash did not take it (<result>)" when it stays where it was.
     virtual QCoro::Task<void> trash(QString path) = 0;
     // Whether files at that path can go to the trash: false for relative paths and for files on
     // network shares or removable media.

@@ -34,7 +34,7 @@ public:
     virtual QCoro::Task<FilesDeleted> deleteFiles(QStringList ids, qint64 undoMs) = 0;
     // The number of files not put back and the first failure.
     virtual QCoro::Task<std::pair<qint64, std::optional<QString>>> restoreFiles(QStringList ids) = 0;
-    // Where deleted files go, for the delete confirmation: "to the Recycle Bin".
+    // Where deleted files go, for the delete confirmation: "to the Trash".
     virtual QString deletedFilesGo() const = 0;
 };
 

@@ -48,7 +48,7 @@ public:
             if (!moved || QFileInfo::exists(path)) {
                 const QString result = QString::number(int(file.error()));
                 promise->setException(std::make_exception_ptr(
-                    FileSystemFailure(QStringLiteral("The Recycle Bin did not take it (") + result + QStringLiteral(")"), path)));
+                    FileSystemFailure(QStringLiteral("The Trash did not take it (") + result + QStringLiteral(")"), path)));
             }
             promise->finish();
         });

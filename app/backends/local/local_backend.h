@@ -197,7 +197,7 @@ public:
     bool canDeleteFile(const ks::Track& track) const override;
     QCoro::Task<FilesDeleted> deleteFiles(QStringList ids, qint64 undoMs) override;
     QCoro::Task<std::pair<qint64, std::optional<QString>>> restoreFiles(QStringList ids) override;
-    QString deletedFilesGo() const override { return QStringLiteral("to the Recycle Bin"); }
+    QString deletedFilesGo() const override { return QStringLiteral("to the Trash"); }
     QString heldListPath() const { return dbPath_ + QStringLiteral(".deleting"); }
     qsizetype heldCount() const { return qsizetype(held_.size()); }
 

@@ -192,7 +192,7 @@ void LocalBackend::releaseHeld() {
     for (const auto& [rowId, file] : held) {
         file->holdTimer.reset();
         file->finished->complete(
-            QStringLiteral("The folders closed before the file went to the Recycle Bin; it goes there at the next start."));
+            QStringLiteral("The folders closed before the file went to the Trash; it goes there at the next start."));
     }
 }
 
@@ -281,7 +281,7 @@ QCoro::Task<std::pair<qint64, std::optional<QString>>> LocalBackend::restoreFile
         const auto entry = held_.find(rowId);
         if (entry == held_.end()) {
             ++notPutBack;
-            if (!text) text = QStringLiteral("It has gone to the Recycle Bin.");
+            if (!text) text = QStringLiteral("It has gone to the Trash.");
             continue;
         }
         const std::shared_ptr<HeldFile> held = entry->second;

@@ -3,6 +3,10 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/core/combined/combined_ids.h"
 #include "app/smart/smart_rules.h"
+#include "app/ui/info/album_merging.h"
+#include "app/ui/info/artist_separation.h"
+#include "app/ui/info/file_deletion.h"
+#include "app/ui/info/fix_match_model.h"
 #include "app/ui/info/metadata_editor_model.h"
 #include "ks_core/base/detached_task.h"
 
@@ -138,14 +142,39 @@ QCoro::Task<void> MetadataEditors::openAlbum(ks::Album album, bool tracksOnly) {
 }
 
 void MetadataEditors::mergeAlbums(const ks::Album& album, const QList<ks::Album>& others,
-                                  std::function<void(const QString&)> onMerged) {
-    missing_.mergeAlbums(album, others, std::move(onMerged));
+                                  std::function<void(const QString&)> onMerged, std::function<void(bool)> onMerging) {
+    AlbumMerging::Services merging;
+    merging.library = services_.library;
+    merging.show = services_.show;
+    merging.reloadAll = services_.reloadAll;
+    merging.tell = services_.tell;
+    AlbumMerging::Page page{std::move(onMerged), std::move(onMerging)};
+    ks::runDetached(AlbumMerging::run(std::move(merging), album, others, std::move(page)), QStringLiteral("albums not merged: "));
 }
 
-void MetadataEditors::fixMatch(const ks::Album& album) { missing_.fixMatch(album); }
+void MetadataEditors::fixMatch(const ks::Album& album) {
+    FixMatchModel::Services fixing;
+    fixing.library = services_.library;
+    fixing.reloadAll = services_.reloadAll;
+    fixing.tell = services_.tell;
+    const auto shown = [](FixMatchModel::Services fixing, std::function<QCoro::Task<QVariant>(QString, QVariantMap)> show,
+                          ks::Album album) -> QCoro::Task<void> {
+        QCoro::Task<bool> showing = FixMatchModel::show(std::move(fixing), std::move(show), std::move(album));
+        co_await std::move(showing);
+    };
+    ks::runDetached(shown(std::move(fixing), services_.show, album), QStringLiteral("fix match not shown: "));
+}
 
-QList<FxMenuEntry> MetadataEditors::separateArtistEntries(const ks::Artist& artist) {
-    return missing_.separateArtistEntries(artist);
+QList<FxMenuEntry> MetadataEditors::separateArtistEntries(const ks::Artist& artist, const SeparationSteps& steps) {
+    ArtistSeparation::Services separation;
+    separation.library = services_.library;
+    separation.splits = services_.splits;
+    separation.turnedOff = services_.turnedOff;
+    separation.libraryVersion = services_.libraryVersion;
+    separation.announce = services_.announce;
+    separation.show = services_.show;
+    separation.tell = services_.tell;
+    return ArtistSeparation::entries(separation, artist, steps);
 }
 
 QCoro::Task<std::optional<ks::Playlist>> MetadataEditors::editSmartRules(ks::Playlist playlist, SmartRules rules) {
@@ -155,7 +184,11 @@ QCoro::Task<std::optional<ks::Playlist>> MetadataEditors::editSmartRules(ks::Pla
 }
 
 void MetadataEditors::deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) {
-    missing_.deleteFiles(tracks, std::move(onEdited));
+    FileDeletion::Services deletion;
+    deletion.library = services_.library;
+    deletion.toasts = services_.toasts;
+    deletion.show = services_.show;
+    ks::runDetached(FileDeletion::run(std::move(deletion), tracks, std::move(onEdited)), QStringLiteral("files not deleted: "));
 }
 
 } // namespace app

@@ -14,21 +14,25 @@
 namespace app {
 
 class ArtistBackgrounds;
+class ArtistSplits;
+class TurnedOff;
 class CombinedBackend;
 class RatingsStore;
+class ToastHost;
 
-// The editors the item menus and pages open: the metadata editor for one track, one album or one
-// artist, shown as a dialog in the window of the view that asked; the editors this version does
-// not have yet (several tracks at once, fix match, separation, merging, deleting)
-// say so, as before.
+// The editors the item menus and pages open, each a dialog in the window of the view that asked:
+// the metadata editor for one track, one album or one artist, fixing an album's match, merging
+// same-titled albums, separating an artist entry, and deleting files with an undo. Several tracks at
+// once say that this version cannot edit them yet, as before.
 class MetadataEditors : public ItemEditors {
 public:
     struct Services {
         std::function<CombinedBackend*()> library; // none while no source is open
         RatingsStore* ratings = nullptr;
         ArtistBackgrounds* backgrounds = nullptr;
-        // Tells every view that these items changed.
+        // Tells every view that these items changed, or that anything may have (a merge, a match).
         std::function<void(const QSet<QString>&)> announce;
+        std::function<void()> reloadAll;
         std::function<QSet<QString>()> bookLibraries;
         // Opens a dialog (a "qrc:" QML file whose root offers `open(anchor)`) with those
         // properties in the asking view's window; answers the value it closed with.
@@ -38,6 +42,13 @@ public:
         std::function<void(const QString&)> tell;
         // Shows the smart-playlist editor over a playlist and its rules: the playlist it saved.
         std::function<QCoro::Task<std::optional<ks::Playlist>>(ks::Playlist, SmartRules)> smartEditor;
+        // The asking window's toast host, for the outcome of a deletion and its undo; none: no undo.
+        std::function<ToastHost*()> toasts;
+        // The separations kept on this device (none: no separation entries), the turned-off
+        // items, and the app state's count of library changes.
+        ArtistSplits* splits = nullptr;
+        TurnedOff* turnedOff = nullptr;
+        std::function<qint64()> libraryVersion;
     };
 
     explicit MetadataEditors(Services services);
@@ -49,12 +60,12 @@ public:
     QCoro::Task<std::optional<ks::MetadataValues>> showEditMetadata(QString heading, ks::ItemKind kind,
                                                                     QList<EditTarget> targets,
                                                                     QList<EditTarget> tracks) override;
-    void mergeAlbums(const ks::Album& album, const QList<ks::Album>& others,
-                     std::function<void(const QString&)> onMerged) override;
+    void mergeAlbums(const ks::Album& album, const QList<ks::Album>& others, std::function<void(const QString&)> onMerged,
+                     std::function<void(bool)> onMerging) override;
     void editAlbum(const ks::Album& album) override;
     void editAlbumTracks(const ks::Album& album) override;
     void fixMatch(const ks::Album& album) override;
-    QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) override;
+    QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist, const SeparationSteps& steps = {}) override;
     QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist playlist, SmartRules rules) override;
     void deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) override;
 

@@ -39,7 +39,8 @@ QCoro::Task<std::optional<ks::MetadataValues>> UnavailableEditors::showEditMetad
     co_return std::nullopt;
 }
 
-void UnavailableEditors::mergeAlbums(const ks::Album&, const QList<ks::Album>&, std::function<void(const QString&)>) {
+void UnavailableEditors::mergeAlbums(const ks::Album&, const QList<ks::Album>&, std::function<void(const QString&)>,
+                                     std::function<void(bool)>) {
     say(mergingMissing());
 }
 
@@ -55,7 +56,7 @@ void UnavailableEditors::fixMatch(const ks::Album&) {
     say(fixMatchMissing());
 }
 
-QList<FxMenuEntry> UnavailableEditors::separateArtistEntries(const ks::Artist& artist) {
+QList<FxMenuEntry> UnavailableEditors::separateArtistEntries(const ks::Artist& artist, const SeparationSteps&) {
     if (!isSplit) return {};
     FxMenuEntry entry;
     entry.icon = QStringLiteral("people");

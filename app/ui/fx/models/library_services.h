@@ -23,6 +23,14 @@
 namespace app {
 
 struct SmartRules;
+struct ArtistSplit;
+
+// What an artist page does after its artist was separated (the names) or a separation of it was
+// undone (the splits removed); the shared menus pass none.
+struct SeparationSteps {
+    std::function<void(const QStringList& names)> separated;
+    std::function<void(const QList<ArtistSplit>& undone)> undone;
+};
 
 // What a play entry does with the tracks it loads.
 enum class PlayAction { play, shuffle, playNext, addToQueue, addToPlaylist };
@@ -87,14 +95,14 @@ public:
                                                                             QList<EditTarget> targets,
                                                                             QList<EditTarget> tracks) = 0;
     // Merges the album with the albums of the same title, after asking; `onMerged` gets the id of
-    // the album they became.
+    // the album they became, `onMerging` true once the merge starts and false when it ends.
     virtual void mergeAlbums(const ks::Album& album, const QList<ks::Album>& others,
-                             std::function<void(const QString&)> onMerged) = 0;
+                             std::function<void(const QString&)> onMerged, std::function<void(bool)> onMerging) = 0;
     virtual void editAlbum(const ks::Album& album) = 0;
     virtual void editAlbumTracks(const ks::Album& album) = 0;
     virtual void fixMatch(const ks::Album& album) = 0;
     // "Separate artists…" and "Undo separation" as they apply; empty without a split store.
-    virtual QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) = 0;
+    virtual QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist, const SeparationSteps& steps = {}) = 0;
     // The smart-playlist editor over the playlist's rules: the playlist it saved, or none.
     virtual QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist playlist, SmartRules rules) = 0;
     // Asks before deleting the tracks' files; `onEdited` runs once files were deleted.
@@ -116,11 +124,12 @@ public:
     void editMetadata(const QString&, ks::ItemKind, const QList<EditTarget>&) override;
     QCoro::Task<std::optional<ks::MetadataValues>> showEditMetadata(QString, ks::ItemKind, QList<EditTarget>,
                                                                     QList<EditTarget>) override;
-    void mergeAlbums(const ks::Album&, const QList<ks::Album>&, std::function<void(const QString&)>) override;
+    void mergeAlbums(const ks::Album&, const QList<ks::Album>&, std::function<void(const QString&)>,
+                     std::function<void(bool)>) override;
     void editAlbum(const ks::Album&) override;
     void editAlbumTracks(const ks::Album&) override;
     void fixMatch(const ks::Album&) override;
-    QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist) override;
+    QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist, const SeparationSteps& steps = {}) override;
     // Without a window to show it in, the smart-playlist editor saves nothing.
     QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist, SmartRules) override;
     void deleteFiles(const QList<ks::Track>&, std::function<void()>) override;

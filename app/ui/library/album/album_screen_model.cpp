@@ -626,9 +626,15 @@ void AlbumScreenModel::merge() {
     ItemEditors* editors = context().menu.editors;
     if (!editors || !sameTitled_.value || sameTitled_.value->isEmpty()) return;
     QPointer<AlbumScreenModel> self = this;
-    editors->mergeAlbums(album_, *sameTitled_.value, [self](const QString& id) {
+    const auto merged = [self](const QString& id) {
         if (self) self->onMerged(id);
-    });
+    };
+    const auto running = [self](bool merging) {
+        if (!self || self->merging_ == merging) return;
+        self->merging_ = merging;
+        Q_EMIT self->changed();
+    };
+    editors->mergeAlbums(album_, *sameTitled_.value, merged, running);
 }
 
 void AlbumScreenModel::openAlbum(const QVariantMap& album) {

@@ -495,7 +495,16 @@ void ArtistScreenModel::updateTarget() {
         if (self) self->edit();
     };
     target_->menuTail = {editEntry};
-    if (own.menu.editors) target_->menuTail.append(own.menu.editors->separateArtistEntries(artist_));
+    if (own.menu.editors) {
+        SeparationSteps steps;
+        steps.separated = [self](const QStringList& names) {
+            if (self) ks::runDetached(self->separated(names), QStringLiteral("separated artist not shown: "));
+        };
+        steps.undone = [self](const QList<ArtistSplit>& splits) {
+            if (self) ks::runDetached(self->undone(splits), QStringLiteral("rejoined artist not shown: "));
+        };
+        target_->menuTail.append(own.menu.editors->separateArtistEntries(artist_, steps));
+    }
 }
 
 // ---- Actions.

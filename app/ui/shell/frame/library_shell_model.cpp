@@ -17,6 +17,7 @@
 #include "app/state/ratings_store.h"
 #include "app/state/turned_off.h"
 #include "app/start/store_tree.h"
+#include "app/state/artist_splits.h"
 #include "app/crash/text_scrubber.h"
 #include "app/ui/fx/models/library_services.h"
 #include "app/ui/fx/models/record_maps.h"
@@ -276,12 +277,12 @@ void LibraryShellModel::makePages(StoreTree& tree) {
         return server ? server->saved.label : std::nullopt;
     };
     hooks.clock = &toasts_->clock();
-    hooks.editors = makeEditors(stores.backgrounds);
+    hooks.editors = makeEditors(stores.backgrounds, reach<ArtistSplits>(tree, "ArtistSplits"));
     pages_ = std::make_unique<LibraryPages>(stores, std::move(hooks));
     QQmlEngine::setObjectOwnership(pages_.get(), QQmlEngine::CppOwnership);
 }
 
-ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds) {
+ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, ArtistSplits* splits) {
     const QPointer<LibraryShellModel> self = this;
     const QPointer<AppState> app = app_;
     const QPointer<AppSettings> settings = settings_;
@@ -291,6 +292,9 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds) {
     services.backgrounds = backgrounds;
     services.announce = [app](const QSet<QString>& ids) {
         if (app) app->tracksEdited(ids);
+    };
+    services.reloadAll = [app] {
+        if (app) app->tracksEdited(std::nullopt);
     };
     services.bookLibraries = [settings] {
         const QStringList ids = settings ? settings->bookLibraries() : QStringList();
@@ -309,6 +313,10 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds) {
         if (!self) return []() -> QCoro::Task<std::optional<ks::Playlist>> { co_return std::nullopt; }();
         return self->showSmartEditor(std::move(playlist), std::move(rules));
     };
+    services.toasts = [self]() -> ToastHost* { return self && self->live_ ? self->toasts_.get() : nullptr; };
+    services.splits = splits;
+    services.turnedOff = turnedOff_;
+    services.libraryVersion = [app] { return app ? app->libraryVersion() : 0; };
     editors_ = std::make_unique<MetadataEditors>(std::move(services));
     return editors_.get();
 }

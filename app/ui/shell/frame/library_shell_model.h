@@ -36,6 +36,7 @@ class RatingsStore;
 class ShellToasts;
 class StoreTree;
 class TurnedOff;
+class ArtistSplits;
 
 // The library shell's state: its layout at the window's width, its navigator, its toast host
 // with the failure, working and pass toasts, and what it does when sources change. It reads every
@@ -125,7 +126,7 @@ Q_SIGNALS:
 private:
     void onSettings();
     void makePages(StoreTree& tree);
-    ItemEditors* makeEditors(ArtistBackgrounds* backgrounds);
+    ItemEditors* makeEditors(ArtistBackgrounds* backgrounds, ArtistSplits* splits);
     // The smart-playlist editor over the shell's library: the playlist it saved, or none.
     QCoro::Task<std::optional<ks::Playlist>> showSmartEditor(std::optional<ks::Playlist> playlist,
                                                              std::optional<SmartRules> rules);

@@ -99,7 +99,7 @@ TEST_F(LocalFileDeletesTest, afterNineSecondsTheFileIsInTheTrashWithItsInfoAndUn
 
     const auto restored = runTask(source->restoreFiles({id}));
     EXPECT_EQ(restored.first, 1);
-    EXPECT_EQ(restored.second, QStringLiteral("It has gone to the Recycle Bin."));
+    EXPECT_EQ(restored.second, QStringLiteral("It has gone to the Trash."));
 }
 
 TEST_F(LocalFileDeletesTest, aNewFileAtTheOldPlaceStaysAndTheHeldOneGoesToTheTrashUnderItsHeldName) {
@@ -132,7 +132,7 @@ TEST_F(LocalFileDeletesTest, filesHeldWhenTheSourceStoppedGoToTheTrashAtTheNextS
     EXPECT_TRUE(QFileInfo::exists(paths[0] + QStringLiteral(".ks-deleted")));
     EXPECT_TRUE(QFileInfo::exists(dbPath + QStringLiteral(".deleting")));
     EXPECT_EQ(runTask(deleted.later->wait()),
-              QStringLiteral("The folders closed before the file went to the Recycle Bin; it goes there at the next start."));
+              QStringLiteral("The folders closed before the file went to the Trash; it goes there at the next start."));
 
     open();
     runTask(source->resume(), std::chrono::seconds(30));
@@ -272,7 +272,7 @@ class RefusingTrash final : public platform::FileTrash {
 public:
     QCoro::Task<void> trash(QString path) override {
         ++refused;
-        throw platform::FileSystemFailure(QStringLiteral("The Recycle Bin did not take it (7)"), path);
+        throw platform::FileSystemFailure(QStringLiteral("The Trash did not take it (7)"), path);
         co_return;
     }
     bool canTrash(const QString&) const override { return true; }
@@ -288,7 +288,7 @@ TEST_F(LocalFileDeletesTest, aFileTheTrashRefusesAtTheEndOfTheHoldComesBackWithI
     const qint64 id = trackIdOf(path);
     const app::FilesDeleted deleted = runTask(source->deleteFiles({key(path)}, 8000));
     clock.advance(9000);
-    EXPECT_EQ(runTask(deleted.later->wait()), QStringLiteral("The Recycle Bin did not take it (7)"));
+    EXPECT_EQ(runTask(deleted.later->wait()), QStringLiteral("The Trash did not take it (7)"));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(trackIdOf(path), id);
     EXPECT_FALSE(QFileInfo::exists(source->heldListPath()));
