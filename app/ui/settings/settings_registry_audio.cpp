@@ -159,6 +159,13 @@ SettingPageDef audioPage(const SettingsRunFacts& facts) {
          .id = QStringLiteral("quality.codecFixed"), .label = QStringLiteral("Transcode to"),
          .keywords = searchWords({"codec", "opus", "mp3", "format", "transcode"})},
         [](const SettingsContext& context) { return fixedCodecFact(connectedServers(context)); });
+    SettingRowPtr streamNow = controlRow(
+        {.id = QStringLiteral("quality.now"), .label = QStringLiteral("Now playing"),
+         .desc = QStringLiteral("What the playing track streams as."),
+         .keywords = searchWords({"codec", "format", "transcode", "opus", "mp3", "flac"})},
+        [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/StreamNowControl.qml")), {}};
+        });
     SettingRowPtr connection = factRow(
         {.id = QStringLiteral("quality.connection"), .label = QStringLiteral("Connection"),
          .desc = QStringLiteral("A change of quality applies from the next track.")},
@@ -179,7 +186,7 @@ SettingPageDef audioPage(const SettingsRunFacts& facts) {
                         {levellingRows()}),
             titledGroup(QStringLiteral("quality"), QStringLiteral("Streaming quality"),
                         QStringLiteral("Original sends the file as it is. The others ask the server for a smaller copy."),
-                        {local, remote, codec, codecFixed, connection}),
+                        {local, remote, codec, codecFixed, streamNow, connection}),
         }};
 }
 
@@ -258,14 +265,26 @@ SettingPageDef libraryPage(const SettingsRunFacts& facts) {
          .keywords = searchWords({"remove", "delete", "trash", "erase", "right click", "ks server", "plex"})},
         &AppSettings::deleteFilesOn, &AppSettings::setDeleteFilesOn, false);
 
+    SettingGroup formats = titledGroup(QStringLiteral("format"), QStringLiteral("Format tags"),
+                                       QStringLiteral("Small labels that show a file\u2019s quality next to the track."), {show});
+    formats.preview = [](const SettingsContext&) {
+        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/FormatPreview.qml")), {}};
+    };
+    SettingRowPtr turnedOff = panelRow(
+        {.id = QStringLiteral("library.turnedOff"), .label = QStringLiteral("Turned off"),
+         .keywords = searchWords({"turn off", "turn on", "skip", "exclude", "never play", "don't play", "spoken word",
+                                  "interlude", "hide", "disable"})},
+        [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/TurnedOffPanel.qml")), {}};
+        });
+
     return SettingPageDef{
         .page = SettingsPage::library,
         .title = QStringLiteral("Library"),
         .icon = QStringLiteral("library"),
         .desc = QStringLiteral("How your music is labelled and dressed up."),
         .groups = {
-            titledGroup(QStringLiteral("format"), QStringLiteral("Format tags"),
-                        QStringLiteral("Small labels that show a file\u2019s quality next to the track."), {show}),
+            formats,
             titledGroup(QStringLiteral("artwork"), QStringLiteral("Artwork"), std::nullopt, {artwork}),
             titledGroup(QStringLiteral("playlists"), QStringLiteral("Playlists"), std::nullopt, {suggestions}),
             titledGroup(QStringLiteral("radio"), QStringLiteral("Radio"), std::nullopt, {radio}),
@@ -274,7 +293,7 @@ SettingPageDef libraryPage(const SettingsRunFacts& facts) {
             titledGroup(QStringLiteral("off"), QStringLiteral("Turned off"),
                         QStringLiteral("Still in your library, but albums, artists, playlists and shuffle skip them. Picked "
                                        "on its own, one still plays."),
-                        {}),
+                        {turnedOff}),
         }};
 }
 

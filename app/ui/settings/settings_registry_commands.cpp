@@ -1,3 +1,4 @@
+#include "app/commands/app_command.h"
 #include "app/commands/remote_control.h"
 #include "app/ui/settings/settings_registry.h"
 #include "app/ui/settings/settings_registry_rows.h"
@@ -9,13 +10,38 @@
 
 namespace app {
 
-SettingPageDef commandsPage(const SettingsRunFacts&) {
-    // The command rows and the shortcuts file come with the shortcut editor; the groups stand ready.
+SettingPageDef commandsPage(const SettingsRunFacts& facts) {
     QList<SettingGroup> groups;
-    for (const char* name : {"Playback", "View", "Library", "App"})
-        groups.append(titledGroup(QStringLiteral("commands.") + QString::fromLatin1(name), QString::fromLatin1(name),
-                                  std::nullopt, {}));
-    groups.append(titledGroup(QStringLiteral("commands.file"), QStringLiteral("Shortcuts file"), std::nullopt, {}));
+    const bool secondWindows = facts.secondWindows;
+    for (const char* name : {"Playback", "View", "Library", "App"}) {
+        const QString group = QString::fromLatin1(name);
+        QList<SettingRowPtr> rows;
+        for (const AppCommand& command : appCommands()) {
+            if (command.group != group) continue;
+            QStringList keywords{group, QStringLiteral("shortcut"), QStringLiteral("hotkey"), QStringLiteral("keybinding"),
+                                 QStringLiteral("keyboard")};
+            for (const QString& combo : command.defaultKeys) keywords.append(comboText(combo));
+            ShownWhen shown;
+            if (command.id == QStringLiteral("view.mini"))
+                shown = [secondWindows](const SettingsContext&) -> std::optional<bool> { return secondWindows; };
+            const QString id = command.id;
+            rows.append(commandRow({.shownWhen = shown, .id = QStringLiteral("commands.") + command.id, .label = command.label,
+                                    .keywords = keywords},
+                                   [id](const SettingsContext&) {
+                                       return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/CommandRowView.qml")),
+                                                          {{QStringLiteral("commandId"), id}}};
+                                   },
+                                   command.id));
+        }
+        groups.append(titledGroup(QStringLiteral("commands.") + group, group, std::nullopt, rows));
+    }
+    SettingRowPtr file = panelRow(
+        {.id = QStringLiteral("commands.file"), .label = QStringLiteral("Export or import shortcuts"),
+         .keywords = searchWords({"backup", "save", "load", "share", "keymap", "json"})},
+        [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/ShortcutsFile.qml")), {}};
+        });
+    groups.append(titledGroup(QStringLiteral("commands.file"), QStringLiteral("Shortcuts file"), std::nullopt, {file}));
 
     SettingRowPtr port = numberRow(
         {.id = QStringLiteral("remote.port"), .label = QStringLiteral("Port")},

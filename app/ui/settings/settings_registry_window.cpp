@@ -1,5 +1,7 @@
 #include "app/eq/ui/eq_settings.h"
+#include "app/ui/settings/mini_position_picker.h"
 #include "app/ui/settings/platform_wording.h"
+#include "app/ui/settings/sections_picker.h"
 #include "app/ui/settings/settings_registry_rows.h"
 #include "app/ui/settings/settings_run_facts.h"
 #include "app/visualizer/sidebar_analyzer.h"
@@ -55,6 +57,21 @@ std::optional<QString> textOrNone(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// The view of a compound row of an order and one switch per item: the sections picker over them.
+template <typename T>
+ViewBuilder pickerView(const QList<SettingRowPtr>& parts, const QList<T>& items, std::function<QString(const QString&)> switchLabel) {
+    auto picker = std::make_shared<SectionsPickerDef>();
+    picker->order = std::dynamic_pointer_cast<const OrderRow>(parts.first());
+    for (int i = 0; i < items.size(); ++i)
+        picker->shown.append({settingValue(items.at(i)), std::dynamic_pointer_cast<const SwitchRow>(parts.at(i + 1))});
+    picker->switchLabelFor = std::move(switchLabel);
+    std::shared_ptr<const SectionsPickerDef> shared = picker;
+    return [shared](const SettingsContext&) {
+        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/SectionsPicker.qml")),
+                           {{QStringLiteral("picker"), QVariant::fromValue(shared)}}};
+    };
+}
+
 // The sidebar's pages: their order and one switch per page.
 SettingGroup navGroup() {
     static const SectionText texts[] = {
@@ -84,7 +101,9 @@ SettingGroup navGroup() {
          .desc = QStringLiteral("Drag a page by its handle to move it."),
          .keywords = searchWords({"sidebar", "nav", "navigation", "menu", "pages", "home", "albums", "artists", "composers",
                                   "tracks", "genres", "radios", "starred", "books"})},
-        {.parts = parts});
+        {.parts = parts, .builder = pickerView(parts, sections, [](const QString& name) {
+             return QStringLiteral("Show ") + name + QStringLiteral(" in the sidebar");
+         })});
     return titledGroup(QStringLiteral("nav"), QStringLiteral("Nav"),
                        QStringLiteral("The pages in the sidebar, top to bottom. You can also drag them in the sidebar, or "
                                       "right-click one to hide it."),
@@ -123,7 +142,9 @@ SettingGroup homeGroup() {
          .desc = QStringLiteral("Drag a section by its handle to move it."),
          .keywords = searchWords({"home", "home page", "shuffle", "continue listening", "audiobooks", "playlists", "radios",
                                   "recently added", "recently played", "random albums", "sidebar"})},
-        {.parts = parts});
+        {.parts = parts, .builder = pickerView(parts, sections, [](const QString& name) {
+             return QStringLiteral("Show ") + name + QStringLiteral(" on Home");
+         })});
     return titledGroup(QStringLiteral("home"), QStringLiteral("Home"),
                        QStringLiteral("What Home shows, top to bottom. With everything off, Home leaves the sidebar."),
                        {sections_});
@@ -351,7 +372,11 @@ SettingGroup miniGroup(const SettingsRunFacts& facts) {
          .blockedWhen = [](const AppSettings& s) {
              return switchToAutoBlock(s, QStringLiteral("Auto only: Always stays where you drag it."));
          }},
-        {.parts = parts});
+        {.parts = parts, .builder = [picker = std::make_shared<const MiniPositionDef>(
+                                         MiniPositionDef{parts.first(), screenRow ? parts.at(1) : nullptr})](const SettingsContext&) {
+             return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/MiniPositionPicker.qml")),
+                                {{QStringLiteral("picker"), QVariant::fromValue(picker)}}};
+         }});
     SettingRowPtr onTop = settingSwitch(
         {.id = QStringLiteral("mini.onTop"), .label = QStringLiteral("Keep on top"),
          .desc = QStringLiteral("Stays above other windows instead of slipping behind them."),

@@ -1,5 +1,6 @@
 #include "app/ui/fx/rows/fx_views.h"
 
+#include "app/state/app_settings.h"
 #include "app/state/settings_enums.h"
 #include "app/state/track_column.h"
 #include "app/theme/fx_colors.h"
@@ -43,6 +44,14 @@ QList<TrackColumn> columnsOf(const QStringList& names) {
 FormatBadgeSettings settingsOf(QObject* settings) {
     FormatBadgeSettings read;
     if (!settings) return read;
+    // The program's settings keep the four flags behind getters, not properties.
+    if (const auto* app = qobject_cast<const AppSettings*>(settings)) {
+        read.show = app->showFormat();
+        read.bitrate = app->showFormatBitrate();
+        read.sampleRate = app->showFormatSampleRate();
+        read.colours = app->formatColours();
+        return read;
+    }
     const auto flag = [&](const char* name, bool fallback) {
         const QVariant value = settings->property(name);
         return value.isValid() ? value.toBool() : fallback;

@@ -1,13 +1,17 @@
 // The program's settings pages in the real dialog, in a real window, over real settings on a
 // temporary file: each page as it draws, the narrow window, the changed rows alone, a search, the
-// sidebar's way in at its pages row, and a switch pressed on a page stores its key.
+// sidebar's way in at its pages row, a switch pressed on a page stores its key, and servers with
+// hostile names in the Audio page's facts.
+#include "app/commands/app_command.h"
 #include "app/start/store_tree.h"
+#include "app/state/turned_off.h"
 #include "app/ui/settings/settings_registry.h"
 #include "app/ui/settings/settings_run_facts.h"
 #include "app/ui/settings_dialog/settings_dialog_model.h"
 #include "app/ui/settings_dialog/settings_place.h"
 #include "app/windows/placement.h"
 #include "tests/app/ui/settings/settings_fixture.h"
+#include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
@@ -166,4 +170,178 @@ TEST_F(SettingsPagesScreen, theNarrowWindowTheChangedRowsAloneAndASearch) {
     settle();
     EXPECT_NE(item(QStringLiteral("settingsHit:loudness.on")), nullptr);
     scene->save(QStringLiteral("settings_search_loud"));
+}
+
+TEST_F(SettingsPagesScreen, serverNamesThatLookLikeMarkupOrReadRightToLeftShowAsWrittenInTheFacts) {
+    const QString markup = QStringLiteral("<i>Den</i>");
+    const QString arabic = QStringLiteral("\u0645\u0643\u062A\u0628\u0629 \u0627\u0644\u0628\u064A\u062A"); // "the home library"
+    kstest::ScopeState scope({{QStringLiteral("d"), QStringLiteral("jellyfin"), markup, QStringLiteral("https://den.example"),
+                               {QStringLiteral("Music")}},
+                              {QStringLiteral("a"), QStringLiteral("jellyfin"), arabic, QStringLiteral("https://maktaba.example"),
+                               {arabic}}},
+                             {}, [](const QString& tag, const QString& label) {
+                                 auto* source = new kstest::FakeBackend(QStringLiteral("fake:") + tag, label);
+                                 source->capabilities.transcodeCodecs = {ks::StreamCodec::mp3};
+                                 return source;
+                             });
+    ASSERT_TRUE(runUntil([&] {
+        const QList<ServerSource*> servers = scope.state->servers();
+        return servers.size() == 2 && servers[0]->backend() && servers[1]->backend();
+    }));
+    tree.give(QStringLiteral("AppState"), scope.state.get());
+    open(QString(), QStringLiteral("quality.connection"));
+    const auto factOf = [this](const char* row) {
+        QQuickItem* view = item(QStringLiteral("settingRow:") + QString::fromLatin1(row));
+        if (!view) return QString();
+        for (QQuickItem* child : view->findChildren<QQuickItem*>())
+            if (child->objectName() == QStringLiteral("settingFact")) return child->property("text").toString();
+        return QString();
+    };
+    EXPECT_EQ(factOf("quality.connection"),
+              markup + QStringLiteral(" on your network, ") + arabic + QStringLiteral(" on your network"));
+    EXPECT_EQ(factOf("quality.codecFixed"), QStringLiteral("MP3 \u00B7 the one every server is sure to have"));
+    EXPECT_EQ(item(QStringLiteral("settingRow:quality.codec")), nullptr);
+    scene->save(QStringLiteral("settings_page_audio_hostile_server_names"));
+    close();
+    // The window goes before the servers it drew.
+    scene.reset();
+}
+
+TEST_F(SettingsPagesScreen, aHomeSectionDraggedByItsGripBelowTheNextStoresTheNewOrder) {
+    const QList<HomeSection> start = world.settings.homeOrder();
+    open(QString(), QStringLiteral("home.sections"));
+    const auto lineOf = [this](HomeSection section) { return item(QStringLiteral("sectionLine:") + toString(section)); };
+    QQuickItem* first = lineOf(start[0]);
+    QQuickItem* second = lineOf(start[1]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    QQuickItem* grip = kstest::itemNamed(first, QStringLiteral("sectionGrip"));
+    ASSERT_NE(grip, nullptr);
+    scene->save(QStringLiteral("settings_home_sections"));
+
+    // Pressed on the grip and dropped just below the second line's centre.
+    const QPointF from = scene->centreOf(grip);
+    const double target = scene->centreOf(second).y() + 6;
+    scene->mousePress(from);
+    for (int step = 1; step <= 8; ++step) scene->mouseMove(QPointF(from.x(), from.y() + (target - from.y()) * step / 8));
+    settle();
+    scene->save(QStringLiteral("settings_home_sections_dragged"));
+    scene->mouseRelease(QPointF(from.x(), target));
+    ASSERT_TRUE(runUntil([&] { return world.settings.homeOrder().value(0) == start[1]; }));
+    EXPECT_EQ(world.settings.homeOrder().mid(0, 3), (QList<HomeSection>{start[1], start[0], start[2]}));
+
+    // Switched off from its line, a section keeps its place.
+    settle();
+    QQuickItem* toggle = kstest::itemNamed(lineOf(start[2]), QStringLiteral("sectionSwitch"));
+    ASSERT_NE(toggle, nullptr);
+    scene->click(scene->centreOf(toggle));
+    ASSERT_TRUE(runUntil([&] { return world.settings.homeHidden().contains(start[2]); }));
+    EXPECT_EQ(world.settings.homeOrder().value(2), start[2]);
+}
+
+TEST_F(SettingsPagesScreen, theTurnedOffPanelListsItemsAsWrittenAndSaysWhenThereAreNone) {
+    TurnedOff store(world.preferences.get());
+    SourceIds sources;
+    sources[QStringLiteral("s")] = QStringLiteral("plex:m1");
+    store.useBackend(sources, false);
+    tree.give(QStringLiteral("TurnedOff"), &store);
+    open(QString(), QStringLiteral("library.turnedOff"));
+    ASSERT_NE(item(QStringLiteral("turnedOffEmpty")), nullptr);
+    EXPECT_TRUE(item(QStringLiteral("turnedOffEmpty"))->isVisible());
+    EXPECT_TRUE(item(QStringLiteral("turnedOffNote"))->isVisible());
+    scene->save(QStringLiteral("settings_turned_off_empty"));
+
+    OffItem markup;
+    markup.kind = ks::ItemKind::album;
+    markup.id = QStringLiteral("s~al1");
+    markup.name = QStringLiteral("<img src=x>");
+    markup.detail = QStringLiteral("<b>Cy</b> Moor");
+    OffItem arabic;
+    arabic.kind = ks::ItemKind::artist;
+    arabic.id = QStringLiteral("s~ar1");
+    arabic.name = QStringLiteral("\u0641\u064A\u0631\u0648\u0632");
+    store.set({markup, arabic}, true);
+    ASSERT_TRUE(runUntil([&] { return item(QStringLiteral("turnedOffRow:1")) != nullptr; }));
+    settle();
+    EXPECT_FALSE(item(QStringLiteral("turnedOffEmpty"))->isVisible());
+    QStringList names;
+    for (QQuickItem* text : scene->items(QStringLiteral("turnedOffName"))) names.append(text->property("text").toString());
+    EXPECT_EQ(names, (QStringList{arabic.name, markup.name}));
+    scene->save(QStringLiteral("settings_turned_off_hostile_names"));
+
+    QQuickItem* turnOn = kstest::itemNamed(item(QStringLiteral("turnedOffRow:0")), QStringLiteral("turnedOffTurnOn"));
+    ASSERT_NE(turnOn, nullptr);
+    scene->click(scene->centreOf(turnOn));
+    ASSERT_TRUE(runUntil([&] { return !store.isOff(ks::ItemKind::artist, arabic.id); }));
+    EXPECT_TRUE(runUntil([&] { return item(QStringLiteral("turnedOffRow:1")) == nullptr; }));
+    close();
+    scene.reset();
+}
+
+TEST_F(SettingsPagesScreen, theMiniPlayersPositionIsPickedOnItsLittleScreen) {
+    // The position applies only while the mini player comes in by itself.
+    runTask(world.settings.setMiniMode(MiniPlayerMode::auto_));
+    open(QString(), QStringLiteral("mini.position"));
+    ASSERT_NE(item(QStringLiteral("miniPositionPicker")), nullptr);
+    EXPECT_TRUE(item(QStringLiteral("miniPositionScreenSelect"))->isVisible());
+    EXPECT_FALSE(item(QStringLiteral("miniPositionScreenDot"))->isVisible());
+    EXPECT_EQ(item(QStringLiteral("miniPositionCaption"))->property("text").toString(),
+              QStringLiteral("Bottom right \u00B7 the main window\u2019s screen"));
+    scene->save(QStringLiteral("settings_mini_position_two_screens"));
+
+    press(QStringLiteral("miniCorner:topLeft"));
+    ASSERT_TRUE(runUntil([this] { return world.settings.miniCorner() == ScreenCorner::topLeft; }));
+    settle();
+    EXPECT_EQ(item(QStringLiteral("miniPositionCaption"))->property("text").toString(),
+              QStringLiteral("Top left \u00B7 the main window\u2019s screen"));
+    // The sketch stands in the chosen corner's cell.
+    QQuickItem* chosen = item(QStringLiteral("miniCorner:topLeft"));
+    QQuickItem* chip = kstest::itemNamed(chosen, QStringLiteral("miniPositionChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisible());
+    press(QStringLiteral("miniPositionPreview"));
+    scene->save(QStringLiteral("settings_mini_position_top_left"));
+}
+
+TEST_F(SettingsPagesScreen, aShortcutIsCapturedFromAKeyPressAndAConflictAsksBeforeItMoves) {
+    open(QString(), QStringLiteral("commands.playback.shuffle"));
+    QQuickItem* cell = item(QStringLiteral("commands.cell.playback.shuffle"));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(kstest::itemNamed(cell, QStringLiteral("commandCellText"))->property("text").toString(), QStringLiteral("S"));
+    press(QStringLiteral("commands.cell.playback.shuffle"));
+    EXPECT_EQ(kstest::itemNamed(cell, QStringLiteral("commandCellText"))->property("text").toString(),
+              QStringLiteral("Press keys\u2026"));
+    scene->save(QStringLiteral("settings_command_recording"));
+
+    // R is Repeat's: the row asks, and the search field or another command never saw the key.
+    scene->keyClick(Qt::Key_R);
+    settle();
+    QQuickItem* below = item(QStringLiteral("commandBelow"));
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(below->property("text").toString(), QStringLiteral("R is already assigned to Repeat."));
+    EXPECT_TRUE(world.settings.keymap().empty());
+    scene->save(QStringLiteral("settings_command_conflict"));
+
+    press(QStringLiteral("commandReplace"));
+    const auto keys = [this](const char* id) { return keysOf(commandById(QString::fromLatin1(id)), world.settings.keymap()); };
+    ASSERT_TRUE(runUntil([&] { return keys("playback.shuffle") == QStringList{QStringLiteral("R")}; }));
+    EXPECT_TRUE(keys("playback.repeat").isEmpty());
+    settle();
+    EXPECT_EQ(kstest::itemNamed(item(QStringLiteral("commands.cell.playback.repeat")), QStringLiteral("commandCellText"))
+                  ->property("text")
+                  .toString(),
+              QStringLiteral("Not assigned"));
+    scene->save(QStringLiteral("settings_command_replaced"));
+}
+
+TEST_F(SettingsPagesScreen, theFormatTagsGroupPreviewsAMadeUpLineWithoutALibraryAndFollowsTheSwitches) {
+    open(QStringLiteral("library"));
+    ASSERT_NE(item(QStringLiteral("formatPreview")), nullptr);
+    EXPECT_EQ(item(QStringLiteral("formatPreviewTitle"))->property("text").toString(), QStringLiteral("Low Orbit"));
+    QQuickItem* tag = item(QStringLiteral("formatPreviewTag"));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_TRUE(tag->isVisible());
+    scene->save(QStringLiteral("settings_format_preview"));
+    runTask(world.settings.setShowFormat(false));
+    EXPECT_TRUE(runUntil([&] { return !tag->isVisible(); }));
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/state/app_settings.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace app {
+
+// The largest shortcuts file that is read: a real one holds a few kilobytes.
+inline constexpr qint64 shortcutsFileLimit = 1024 * 1024;
+
+// Writes the shortcuts file of the key map to the path, replacing a file there only once the new
+// one is whole; "Saved." or "Can’t save there.".
+QString exportShortcuts(const QString& path, const Keymap& keymap, const QString& app);
+
+// What an import gives: the message to show and, when the file was a shortcuts file, the key
+// map merged from it.
+struct ShortcutsImport {
+    QString message;
+    std::optional<Keymap> keymap;
+};
+// Reads the shortcuts file at the path (at most `shortcutsFileLimit` bytes of UTF-8) and merges
+// its shortcuts into the current key map.
+ShortcutsImport importShortcuts(const QString& path, const Keymap& current);
+
+// The panel of "commands.file": "Export…" and "Import…", with the last result as the row's
+// description. The file dialogs are the QML's; the model writes and reads. UI thread only.
+class ShortcutsFileModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY changed)
+    Q_PROPERTY(QString desc READ desc NOTIFY changed)
+
+public:
+    explicit ShortcutsFileModel(QObject* parent = nullptr);
+
+    QObject* stores() const { return stores_; }
+    void setStores(QObject* stores);
+    // Works directly on settings, for a panel made without a store tree.
+    void setSettings(AppSettings* settings);
+    QString desc() const;
+
+    // The app text the file names: "Kestrand " and the version.
+    static QString appText();
+
+    Q_INVOKABLE void exportTo(const QUrl& file);
+    Q_INVOKABLE void importFrom(const QUrl& file);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void say(QString message);
+
+    QPointer<QObject> stores_;
+    QPointer<AppSettings> settings_;
+    std::optional<QString> said_;
+};
+
+} // namespace app

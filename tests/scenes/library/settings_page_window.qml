@@ -1,0 +1,21 @@
+import QtQuick
+import Kestrand
+
+// The Window page as this desktop has it: the opening view, the sidebar's pages, Home's sections and the views.
+Rectangle {
+    id: scene
+    width: 1260
+    height: 900
+    color: Fx.base
+    // Saved once the dialog has faded in.
+    readonly property bool settled: route !== null && route.shown === 1
+    property var route: null
+    function dialog() {
+        for (let i = 0; i < route.children.length; ++i)
+            if (route.children[i].objectName === "dialogContent") return route.children[i].item
+        return null
+    }
+    Component.onCompleted: Qt.callLater(() => {
+        route = SettingsDialogHost.showSettingsDialog(scene, "window", "")
+    })
+}

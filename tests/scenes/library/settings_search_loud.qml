@@ -1,0 +1,22 @@
+import QtQuick
+import Kestrand
+
+// A search for "loud" over every page: the leveling rows, ranked, each with its page and section.
+Rectangle {
+    id: scene
+    width: 1260
+    height: 900
+    color: Fx.base
+    // Saved once the dialog has faded in.
+    readonly property bool settled: route !== null && route.shown === 1
+    property var route: null
+    function dialog() {
+        for (let i = 0; i < route.children.length; ++i)
+            if (route.children[i].objectName === "dialogContent") return route.children[i].item
+        return null
+    }
+    Component.onCompleted: Qt.callLater(() => {
+        route = SettingsDialogHost.showSettingsDialog(scene, "", "")
+        scene.dialog().model.query = "loud"
+    })
+}
