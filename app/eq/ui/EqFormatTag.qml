@@ -30,6 +30,8 @@ EqPress {
     readonly property real padRight: state.chipShown || state.hiRes ? 3 : 8
     readonly property real chipPart: state.chipShown ? (state.hiRes ? 3 : 8) + chip.implicitWidth : 0
 
+    // Nothing to show, or format tags turned off: no pill either.
+    visible: !badge.look.empty
     implicitHeight: 28
     implicitWidth: padLeft + badge.contentWidth + chipPart + padRight
     height: 28

@@ -84,15 +84,19 @@ TEST_F(ArtworkFinderTest, AStoppedSearchKeepsNothingOfTheAnswersThatCameLate) {
     ASSERT_TRUE(runUntil([this] { return servers.appleSearch.requests().size() == 1; }));
     int changes = 0;
     QObject::connect(search.get(), &app::ArtworkSearch::changed, [&changes] { ++changes; });
-    // A quicker source may have answered already (on a loaded machine): what it gave stays as it was.
+    // A quicker source may have answered already (on a loaded machine): what it gave stays, and
+    // an answer held behind the slow tier is released by the stop, which finishes that tier.
     const app::ArtworkCandidates before = search->found();
     const auto failedBefore = search->failed();
     search->stop();
     EXPECT_EQ(changes, 1);
+    const app::ArtworkCandidates stopped = search->found();
+    ASSERT_GE(stopped.size(), before.size());
+    EXPECT_EQ(stopped.mid(0, before.size()), before);
     // The late answer neither shows nor stays.
     runUntil([] { return false; }, std::chrono::milliseconds(800));
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(search->found(), before);
+    EXPECT_EQ(search->found(), stopped);
     EXPECT_EQ(search->failed(), failedBefore);
     std::unique_ptr<app::ArtworkSearch> again = world.finder->search(QStringLiteral("Harbour Lights"), "The Quiet Lanterns");
     world.clock.advance(1'100); // the MusicBrainz gap after the stopped search's request

@@ -279,7 +279,8 @@ Item {
                 FormatBadge {
                     id: badge
                     objectName: "nowPlayingFormat"
-                    visible: !bar.eqTagShown
+                    // Its own rule (nothing to show, or format tags turned off) still holds.
+                    visible: !bar.eqTagShown && !look.empty
                     track: playbar.track
                     settings: playbar.settings
                     fit: true

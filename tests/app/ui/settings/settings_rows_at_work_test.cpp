@@ -81,16 +81,22 @@ TEST(SettingRowsAtWork, formatTagsOffHideThePlayerBarsFormatTag) {
     flac.sampleRate = 96000;
     flac.bitDepth = 24;
     world.play({flac});
-    QQuickItem* badge = scene.item(QStringLiteral("nowPlayingFormat"));
-    ASSERT_NE(badge, nullptr);
-    ASSERT_TRUE(runUntil([&] { return badge->isVisible(); }));
+    // With an equalizer in the program its tag stands in for the plain badge; either is the tag.
+    const auto tagShown = [&] {
+        for (const char* name : {"nowPlayingFormat", "eqFormatTag"}) {
+            QQuickItem* tag = scene.item(QString::fromLatin1(name));
+            if (tag && tag->isVisible()) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(runUntil(tagShown));
 
     runTask(show.set(settings, false));
-    ASSERT_TRUE(runUntil([&] { return !badge->isVisible(); }));
+    ASSERT_TRUE(runUntil([&] { return !tagShown(); }));
     // The bar's switch now says why it does nothing.
     EXPECT_TRUE(onTheBar.blocked(settings).has_value());
     runTask(show.reset(settings));
-    EXPECT_TRUE(runUntil([&] { return badge->isVisible(); }));
+    EXPECT_TRUE(runUntil(tagShown));
 }
 
 namespace {
