@@ -8,7 +8,9 @@
 #include "ks_core/base/worker_thread.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +20,8 @@
 
 namespace app {
 namespace {
+
+constexpr qint64 sliceMs = 8;
 
 using ColumnValue = std::variant<std::nullopt_t, qint64, double, QString, QByteArray>;
 
@@ -96,7 +100,14 @@ QCoro::Task<FilesDeleted> LocalBackend::deleteFiles(QStringList ids, qint64) {
         std::shared_ptr<HeldFile> held;
     };
     std::vector<Planned> planned;
+    // Reading what hundreds of deletes need takes longer than a frame: the loop turns meanwhile.
+    QElapsedTimer slice;
+    slice.start();
     for (const QString& id : ids) {
+        if (slice.elapsed() >= sliceMs) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
         if (closed_) break;
         const qint64 rowId = num(id);
         auto held = std::make_shared<HeldFile>();
@@ -160,7 +171,17 @@ QCoro::Task<FilesDeleted> LocalBackend::deleteFiles(QStringList ids, qint64) {
         co_return answer;
     }
 
+    slice.restart();
     for (const auto& [id, rowId, held] : planned) {
+        if (slice.elapsed() >= sliceMs) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
+        if (closed_) {
+            // Closed meanwhile: the files not set aside yet stay where they are.
+            held->finished->complete(std::nullopt);
+            continue;
+        }
         try {
             if (exists(held->heldPath))
                 throw platform::FileSystemFailure(QStringLiteral("A file of that name is in the way"), held->heldPath);
