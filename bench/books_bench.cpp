@@ -8,7 +8,7 @@
 #include "tests/support/fake_backend.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
-#include "tests/support/temp_app_support.h"
+#include "tests/app/ui/shell/scope/scope_state_fixture.h"
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
@@ -53,25 +53,18 @@ Rectangle {
 constexpr int libraryTracks = 100'000;
 constexpr int books = 2'000;
 
-// A folder library of 100,000 tracks: 2,000 audiobook albums of 5 chapters, the rest music.
+// A library of 100,000 tracks on a server of a real app state: 2,000 audiobook albums of 5
+// chapters, the rest music. The pages read it through the app state's listings, as in the program.
 struct BookLibrary {
-    kstest::TempAppSupport support;
-    app::Preferences preferences{support.filePath(QStringLiteral("preferences.json"))};
-    kstest::FakeBackend source{QStringLiteral("folders"), QStringLiteral("Your folders")};
-    kstest::FakeBackend opened{QStringLiteral("opened"), QStringLiteral("Opened files")};
-    app::CombinedBackend combined{&opened};
-    app::AppSettings settings;
-    app::RatingsStore ratings;
-    app::TurnedOff turnedOff{&preferences};
-    app::LibraryFilter filter{&preferences};
-    app::PlaylistsStore playlists{&preferences};
-    app::UnavailableEditors editors{[](const QString&) {}};
+    kstest::ScopeState scope{{{.tag = QStringLiteral("s1"), .label = QStringLiteral("Home"),
+                               .libraries = {QStringLiteral("Music")}}}};
+    app::TurnedOff turnedOff{scope.preferences.get()};
     app::ShellNavigator navigator;
     std::unique_ptr<app::LibraryPages> pages;
 
     BookLibrary() {
-        const ks::Library music{QStringLiteral("L1"), QStringLiteral("Music")};
-        source.libraryList = {music};
+        auto* source = dynamic_cast<kstest::FakeBackend*>(scope.state->serverByTag(QStringLiteral("s1"))->backend());
+        const ks::Library music{QStringLiteral("1"), QStringLiteral("Music")};
         const int bookTracks = books * 5;
         const int albums = books + (libraryTracks - bookTracks) / 10;
         for (int a = 0; a < albums; ++a) {
@@ -79,6 +72,7 @@ struct BookLibrary {
             ks::Album album;
             album.id = QStringLiteral("al%1").arg(a);
             album.title = book ? QStringLiteral("Book %1").arg(a) : QStringLiteral("Album %1").arg(a);
+            album.sortTitle = album.title;
             album.artistName = QStringLiteral("Author %1").arg(a % 400);
             album.artistId = QStringLiteral("r%1").arg(a % 400);
             album.genres = {book ? QStringLiteral("Audiobook") : QStringLiteral("Rock")};
@@ -89,7 +83,7 @@ struct BookLibrary {
                 album.series = QStringLiteral("Saga %1").arg(a % 50);
                 album.seriesPart = double(a % 7 + 1);
             }
-            source.allAlbums.append(album);
+            source->allAlbums.append(album);
             for (int t = 0; t < chapters; ++t) {
                 ks::Track track;
                 track.id = QStringLiteral("t%1-%2").arg(a).arg(t);
@@ -100,21 +94,18 @@ struct BookLibrary {
                 track.genres = album.genres;
                 track.duration = std::chrono::seconds(book ? 1800 : 200);
                 track.library = music;
-                source.allTracks.append(track);
+                source->allTracks.append(track);
             }
         }
-        combined.setSources(&source, {});
-        settings.load(preferences);
-        app::LibraryContext context;
-        context.menu.library = &combined;
-        context.menu.settings = &settings;
-        context.menu.ratings = &ratings;
-        context.menu.turnedOff = &turnedOff;
-        context.menu.playlists = &playlists;
-        context.menu.filter = &filter;
-        context.menu.editors = &editors;
+        app::LibraryPages::Stores made;
+        made.app = scope.state.get();
+        made.filter = scope.filter.get();
+        made.settings = &scope.settings;
+        made.turnedOff = &turnedOff;
+        app::LibraryPages::Hooks hooks;
+        hooks.navigator = &navigator;
         navigator.start(app::NavSection::books);
-        pages = std::make_unique<app::LibraryPages>(context, &navigator);
+        pages = std::make_unique<app::LibraryPages>(made, std::move(hooks));
     }
 };
 
@@ -127,7 +118,10 @@ std::unique_ptr<kstest::QmlScene> sceneOver(BookLibrary& library) {
 bool cardsDrawn(kstest::QmlScene& scene) {
     QQuickItem* screen = scene.item(QStringLiteral("booksScreenUnderTest"));
     auto* page = screen ? qobject_cast<app::BooksPage*>(screen->property("page").value<QObject*>()) : nullptr;
-    return page && page->query() && !page->query()->waiting() && !scene.items(QStringLiteral("bookCard")).isEmpty();
+    // Not a walk of the item tree for the cards: with thousands of items that walk, polled on
+    // every turn, would be most of what is measured. The page's books, then the frame that draws
+    // their grid.
+    return page && page->query() && !page->query()->waiting() && !page->books().isEmpty();
 }
 
 void BM_BooksScreenFirstFrame(benchmark::State& state) {
