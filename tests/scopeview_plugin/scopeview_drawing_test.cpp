@@ -220,10 +220,16 @@ TEST_F(ScopeviewItem, showsTheViewAndCountsWhatItTakes) {
                                      [&](const QVariantMap& status) { return status.value("taken").toLongLong() >= 120; }));
         EXPECT_GT(shown.item->framesShown(), 0);
 
-        const QImage grabbed = shown.window->grabWindow();
+        // On a busy machine the window may not have drawn the newest frames yet: grab until it has.
+        QImage grabbed;
         std::set<QRgb> colours;
-        for (int y = 0; y < grabbed.height(); y += 7)
-            for (int x = 0; x < grabbed.width(); x += 7) colours.insert(grabbed.pixel(x, y) & 0xFFFFFF);
+        kstest::runUntil([&] {
+            grabbed = shown.window->grabWindow();
+            colours.clear();
+            for (int y = 0; y < grabbed.height(); y += 7)
+                for (int x = 0; x < grabbed.width(); x += 7) colours.insert(grabbed.pixel(x, y) & 0xFFFFFF);
+            return colours.size() > 10u;
+        }, std::chrono::seconds(5));
         EXPECT_GT(colours.size(), 10u) << "the window shows the picture, not black";
         grabbed.save(QDir(kstest::screenshotDir()).filePath(QStringLiteral("scopeview_item_%1x%2.png").arg(size.width()).arg(size.height())));
 
