@@ -140,10 +140,10 @@ TEST(AppSettingsSetters, eachFamilyWritesItsKeyInItsStoredFormAndNotifiesAsItSho
          },
          {{"commands.keymap", R"({"play":["Ctrl+P"],"next":[]})"}}, 1},
         {"preset folders as JSON text", [](AppSettings& s) {
-             return s.setMilkdropFolders({{"folders", ordered_json::array()}, {"placed", {{"a.milk", "f1"}}}});
+             return s.setMilkdropFolders(PresetFolders::fromJson({{"folders", ordered_json::array()}, {"placed", {{"a.milk", "f1"}}}}));
          },
          {{"visualizer.milkdrop.favoriteFolders", R"({"folders":[],"placed":{"a.milk":"f1"}})"}}, 1},
-        {"preset folders unchanged", [](AppSettings& s) { return s.setMilkdropFolders(ordered_json::object()); },
+        {"preset folders unchanged", [](AppSettings& s) { return s.setMilkdropFolders(s.milkdropFolders()); },
          ordered_json::object(), 0},
         {"bulk set", [](AppSettings& s) { return s.setMilkdropFavorites({QStringLiteral("b"), QStringLiteral("a")}, true); },
          {{"visualizer.milkdrop.favorites", texts({"b", "a"})}}, 1},

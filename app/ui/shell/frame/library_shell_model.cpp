@@ -1,5 +1,7 @@
 #include "app/ui/shell/frame/library_shell_model.h"
 
+#include "app/visualizer/milkdrop/milkdrop_presets.h"
+
 #include "app/core/artists/artists_pass.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/playback_failures.h"
@@ -81,6 +83,11 @@ LibraryShellModel::LibraryShellModel(QObject* parent)
 LibraryShellModel::~LibraryShellModel() { ended(); }
 
 QObject* LibraryShellModel::stores() const { return stores_; }
+
+MilkdropPresets* LibraryShellModel::milkdropPresets() {
+    if (!presets_ && settings_) presets_ = std::make_unique<MilkdropPresets>(settings_.data());
+    return presets_.get();
+}
 
 void LibraryShellModel::setStores(QObject* stores) {
     auto* tree = qobject_cast<StoreTree*>(stores);
