@@ -56,7 +56,7 @@ Gathered gather(const QStringList& paths, const QString& folder) {
         const bool inside = files.isInside(path);
         if (info.isDir()) {
             const QDir listed(path);
-            const QString name = QDir(info.canonicalFilePath()).dirName();
+            const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
             QDirIterator it(path, QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString file = it.next();

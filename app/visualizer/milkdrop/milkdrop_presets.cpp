@@ -177,14 +177,17 @@ QCoro::Task<void> MilkdropPresets::unpackShipped(QString folder) {
     unpacked_ = 0;
     toUnpack_ = 0;
     Q_EMIT changed();
-    PresetUnpacker* worker = PresetUnpacker::start(std::move(*archive), folder);
+    PresetUnpacker* worker = PresetUnpacker::prepare(std::move(*archive), folder);
     connect(worker, &PresetUnpacker::progress, this, [this](int handled, int total) {
         unpacked_ = handled;
         toUnpack_ = total;
         Q_EMIT changed();
     });
     connect(worker, &PresetUnpacker::logged, this, [](const QString& line) { ks::debugLog(line); });
-    auto ending = ks::nextSignal(worker, &PresetUnpacker::ended, unpackLimit);
+    // Queued to this thread, so that the end arrives after the wait below has begun.
+    connect(worker, &PresetUnpacker::ended, this, &MilkdropPresets::unpackEnded, Qt::QueuedConnection);
+    worker->begin();
+    auto ending = ks::nextSignal(this, &MilkdropPresets::unpackEnded, unpackLimit);
     const std::optional<std::tuple<QString, bool>> ended = co_await ending;
     if (!self) co_return;
     unpacking_ = false;

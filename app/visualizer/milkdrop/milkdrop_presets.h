@@ -118,6 +118,8 @@ Q_SIGNALS:
     void changed();
     // The scan handed out by `load` has ended.
     void scanEnded();
+    // The unpacking worker's end, passed on to the UI thread.
+    void unpackEnded(QString error, bool complete);
 
 private:
     QCoro::Task<void> scan();

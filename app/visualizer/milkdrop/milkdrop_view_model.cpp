@@ -94,6 +94,11 @@ QSize MilkdropViewModel::pixels(QSizeF size, double ratio) {
     return QSize(int(evenSide(pw * scale)), int(evenSide(ph * scale)));
 }
 
+double MilkdropViewModel::readFrom(std::optional<double> readUpTo, double t) {
+    if (readUpTo && t >= *readUpTo && t <= *readUpTo + longestGap) return *readUpTo;
+    return t - 1.0 / 60;
+}
+
 void MilkdropViewModel::setPresets(MilkdropPresets* presets) {
     if (presets_ == presets) return;
     disconnect(presetsConnection_);
@@ -320,8 +325,7 @@ QList<float> MilkdropViewModel::samplesNow() {
         return QList<float>(silenceFloats, 0.0f);
     }
     const double t = double(player_->castable().positionUs() + aheadUs) / 1e6;
-    double from = t - 1.0 / 60;
-    if (readUpTo_ && t >= *readUpTo_ && t <= *readUpTo_ + longestGap) from = *readUpTo_;
+    const double from = readFrom(readUpTo_, t);
     const std::vector<float> read = pcm_->read(from, t);
     readUpTo_ = t;
     lastReadFrom_ = from;

@@ -64,6 +64,9 @@ public:
     // The texture size for a view size and device pixel ratio: at most 921,600 pixels with even
     // sides of at least 2, the aspect kept, never scaled up.
     static QSize pixels(QSizeF size, double ratio);
+    // Where the samples read at track time t begin, given where the last read ended: there when
+    // t follows it within 0.25 s (no samples skipped), else 1/60 s before t.
+    static double readFrom(std::optional<double> readUpTo, double t);
 
     MilkdropPresets* presets() const { return presets_; }
     void setPresets(MilkdropPresets* presets);

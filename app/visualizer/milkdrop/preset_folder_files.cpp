@@ -95,7 +95,7 @@ PresetFolderFiles::Outcome PresetFolderFiles::write(const QStringList& parts, co
             throw fileFailure(QStringLiteral("create the folder"), parts.mid(0, i + 1).join(QLatin1Char('/')));
         const int inner = ::openat(folder->fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (inner < 0) {
-            if (errno == ELOOP || errno == ENOTDIR) return Outcome::outside;
+            if (errno == ELOOP) return Outcome::outside;
             throw fileFailure(QStringLiteral("open the folder"), parts.mid(0, i + 1).join(QLatin1Char('/')));
         }
         folder = std::make_unique<Descriptor>(inner);

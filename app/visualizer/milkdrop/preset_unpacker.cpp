@@ -64,7 +64,7 @@ const char* skippedKind(archive_entry* entry) {
 
 PresetUnpacker::PresetUnpacker(QByteArray archive, QString folder) : archive_(std::move(archive)), folder_(std::move(folder)) {}
 
-PresetUnpacker* PresetUnpacker::start(QByteArray archive, QString folder) {
+PresetUnpacker* PresetUnpacker::prepare(QByteArray archive, QString folder) {
     auto* worker = new PresetUnpacker(std::move(archive), std::move(folder));
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("milkdrop presets"));
@@ -72,8 +72,11 @@ PresetUnpacker* PresetUnpacker::start(QByteArray archive, QString folder) {
     QObject::connect(thread, &QThread::started, worker, &PresetUnpacker::runOnThread);
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     QObject::connect(worker, &QObject::destroyed, thread, &QObject::deleteLater);
-    thread->start();
     return worker;
+}
+
+void PresetUnpacker::begin() {
+    thread()->start();
 }
 
 void PresetUnpacker::runOnThread() {
@@ -102,9 +105,14 @@ void PresetUnpacker::run() {
                 complete = false;
             } else {
                 bytes.resize(qsizetype(archive_entry_size(entry)));
-                const la_ssize_t read = archive_read_data(reader, bytes.data(), size_t(bytes.size()));
-                if (read < 0) throw ks::Error(QString::fromUtf8(archive_error_string(reader)));
-                bytes.truncate(qsizetype(read));
+                qsizetype filled = 0;
+                while (filled < bytes.size()) {
+                    const la_ssize_t read = archive_read_data(reader, bytes.data() + filled, size_t(bytes.size() - filled));
+                    if (read < 0) throw ks::Error(QString::fromUtf8(archive_error_string(reader)));
+                    if (read == 0) break;
+                    filled += qsizetype(read);
+                }
+                bytes.truncate(filled);
                 try {
                     if (files.write(*parts, bytes, false) == PresetFolderFiles::Outcome::outside)
                         Q_EMIT logged(QStringLiteral("milkdrop presets: skipped \"%1\", which leads outside the presets folder").arg(name));

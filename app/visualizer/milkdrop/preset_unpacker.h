@@ -19,9 +19,10 @@ public:
 
     PresetUnpacker(QByteArray archive, QString folder);
 
-    // Starts the worker on a thread named "milkdrop presets"; the worker and its thread go when
-    // it has ended.
-    static PresetUnpacker* start(QByteArray archive, QString folder);
+    // A worker on a thread of its own named "milkdrop presets", not started yet, so that its
+    // messages can be connected first; the worker and its thread go when it has ended.
+    static PresetUnpacker* prepare(QByteArray archive, QString folder);
+    void begin();
     // The whole unpacking on the calling thread.
     void run();
 

@@ -1,7 +1,5 @@
 #include "app/ui/shell/frame/library_shell_model.h"
 
-#include "app/visualizer/milkdrop/milkdrop_presets.h"
-
 #include "app/core/artists/artists_pass.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/playback_failures.h"

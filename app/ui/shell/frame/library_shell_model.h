@@ -6,6 +6,7 @@
 #include "app/ui/shell/frame/shell_layout.h"
 #include "app/ui/shell/frame/shell_navigator.h"
 #include "app/ui/shell/frame/toast_host.h"
+#include "app/visualizer/milkdrop/milkdrop_presets.h"
 
 #include "ks_core/models/playlist.h"
 
@@ -28,7 +29,6 @@ class ArtistBackgrounds;
 class ItemEditors;
 class LibraryFilter;
 class LibraryPages;
-class MilkdropPresets;
 class LibraryView;
 class PassToasts;
 class PlayerService;
