@@ -493,7 +493,9 @@ TEST(AppSettingsLoad, storedValuesAreReadWithTheirRulesAndDefaults) {
              EXPECT_EQ(s.keymap().at(QStringLiteral("play")), QStringList{QStringLiteral("Space")});
          }},
         {"preset folders that are not an object", {{"visualizer.milkdrop.favoriteFolders", "[1]"}},
-         [](const AppSettings& s) { EXPECT_EQ(s.milkdropFolders(), ordered_json::object()); }},
+         [](const AppSettings& s) { EXPECT_TRUE(s.milkdropFolders().sameAs(PresetFolders())); }},
+        {"preset folders that are not JSON", {{"visualizer.milkdrop.favoriteFolders", "{\"folders\":"}},
+         [](const AppSettings& s) { EXPECT_TRUE(s.milkdropFolders().sameAs(PresetFolders())); }},
         {"sets", {{"books.libraries", texts({"s~1", "s~1", "s2~4"})}, {"composers.sources", texts({"folders"})}},
          [](const AppSettings& s) {
              EXPECT_EQ(s.bookLibraries(), (QStringList{"s~1", "s2~4"}));
