@@ -17,16 +17,16 @@
 namespace app {
 namespace {
 
-const QStringList textureExtensions{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+const QStringList textureFileExtensions{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
                                     QStringLiteral(".bmp"), QStringLiteral(".tga"), QStringLiteral(".dds")};
 
-bool isPreset(const QString& path) {
+bool isPresetFile(const QString& path) {
     return path.endsWith(QLatin1String(".milk"), Qt::CaseInsensitive);
 }
 
-bool isTexture(const QString& path) {
+bool isTextureFile(const QString& path) {
     const QString lower = path.toLower();
-    return std::any_of(textureExtensions.cbegin(), textureExtensions.cend(), [&](const QString& e) { return lower.endsWith(e); });
+    return std::any_of(textureFileExtensions.cbegin(), textureFileExtensions.cend(), [&](const QString& e) { return lower.endsWith(e); });
 }
 
 // One file to copy and where it goes, as parts inside the presets folder.
@@ -35,7 +35,7 @@ struct PresetCopy {
     QStringList target;
 };
 
-struct Gathered {
+struct ImportGathered {
     QList<PresetCopy> presets;
     QList<PresetCopy> textures;
     int already = 0;
@@ -43,12 +43,12 @@ struct Gathered {
 
 // Sorts the files of the paths into presets and textures; files given from inside the presets
 // folder count as there already. Runs on a worker.
-Gathered gather(const QStringList& paths, const QString& folder) {
-    Gathered gathered;
+ImportGathered gatherImport(const QStringList& paths, const QString& folder) {
+    ImportGathered gathered;
     const PresetFolderFiles files(folder);
     const auto take = [&](const QString& source, QStringList target) {
-        if (isPreset(source)) gathered.presets.append({source, std::move(target)});
-        else if (isTexture(source))
+        if (isPresetFile(source)) gathered.presets.append({source, std::move(target)});
+        else if (isTextureFile(source))
             gathered.textures.append({source, {QLatin1String(MilkdropPresets::texturesName), QFileInfo(source).fileName()}});
     };
     for (const QString& path : paths) {
@@ -61,14 +61,14 @@ Gathered gather(const QStringList& paths, const QString& folder) {
             while (it.hasNext()) {
                 const QString file = it.next();
                 if (inside) {
-                    if (isPreset(file)) ++gathered.already;
+                    if (isPresetFile(file)) ++gathered.already;
                     continue;
                 }
                 take(file, QStringList{name} + listed.relativeFilePath(file).split(QLatin1Char('/')));
             }
         } else if (info.isFile()) {
             if (inside) {
-                if (isPreset(path)) ++gathered.already;
+                if (isPresetFile(path)) ++gathered.already;
                 continue;
             }
             take(path, {info.fileName()});
@@ -82,7 +82,7 @@ struct PresetCopied {
     QString error; // a failure of the file system
 };
 
-PresetCopied copyOne(const QString& folder, const PresetCopy& copy) {
+PresetCopied copyPresetFile(const QString& folder, const PresetCopy& copy) {
     try {
         return {PresetFolderFiles(folder).copy(copy.source, copy.target), {}};
     } catch (const ks::Error& failure) {
@@ -98,8 +98,8 @@ QCoro::Task<MilkdropImport> MilkdropPresets::import(QStringList paths, std::func
     if (!self || !folder_) co_return MilkdropImport{};
     const QString folder = *folder_;
 
-    QFuture<Gathered> gathering = QtConcurrent::run([paths, folder] { return gather(paths, folder); });
-    const Gathered gathered = co_await gathering;
+    QFuture<ImportGathered> gathering = QtConcurrent::run([paths, folder] { return gatherImport(paths, folder); });
+    const ImportGathered gathered = co_await gathering;
     if (!self) co_return MilkdropImport{};
 
     MilkdropImport result{0, gathered.already, 0};
@@ -109,7 +109,7 @@ QCoro::Task<MilkdropImport> MilkdropPresets::import(QStringList paths, std::func
             QList<QFuture<PresetCopied>> batch;
             for (qsizetype i = start; i < std::min(list.size(), start + copyBatch); ++i) {
                 const PresetCopy copy = list.at(i);
-                batch.append(QtConcurrent::run([folder, copy] { return copyOne(folder, copy); }));
+                batch.append(QtConcurrent::run([folder, copy] { return copyPresetFile(folder, copy); }));
             }
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 const PresetCopied copied = co_await batch[i];

@@ -27,29 +27,29 @@ namespace {
 using namespace std::chrono_literals;
 
 // The longest the unpacking of the shipped collection may take.
-constexpr auto unpackLimit = std::chrono::milliseconds(10min);
+constexpr auto presetUnpackLimit = std::chrono::milliseconds(10min);
 // The longest a caller of `load` waits for the scan.
-constexpr auto scanLimit = std::chrono::milliseconds(15min);
+constexpr auto presetScanLimit = std::chrono::milliseconds(15min);
 
-QString markerText(const QString& path) {
+QString presetMarkerText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(file.read(4096)).trimmed();
 }
 
-void writeMarker(const QString& folder, const char* name, const QString& digest) {
+void writePresetMarker(const QString& folder, const char* name, const QString& digest) {
     PresetFolderFiles(folder).write({QString::fromLatin1(name)}, digest.toUtf8(), true);
 }
 
-struct Listing {
+struct PresetListing {
     QList<MilkdropPreset> presets;
     QString error;
 };
 
 // Every ".milk" file below the folder (in any letter case), links not followed, the transition
 // folder of the collection left out.
-Listing listPresets(const QString& folder) {
-    Listing listing;
+PresetListing listPresetFiles(const QString& folder) {
+    PresetListing listing;
     const QDir root(folder);
     if (!root.exists()) {
         listing.error = QStringLiteral("The presets folder \"%1\" is not there.").arg(folder);
@@ -69,7 +69,7 @@ Listing listPresets(const QString& folder) {
     return listing;
 }
 
-QCoro::Task<std::optional<QByteArray>> resourceBytes(QString path) {
+QCoro::Task<std::optional<QByteArray>> presetResourceBytes(QString path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
     co_return file.readAll();
@@ -95,12 +95,12 @@ MilkdropPresets::Loaders MilkdropPresets::defaultLoaders() {
         if (support.isEmpty()) co_return std::nullopt;
         co_return support + QLatin1Char('/') + QLatin1String(folderName);
     };
-    loaders.shippedArchive = []() { return resourceBytes(QString::fromLatin1(shippedAsset)); };
+    loaders.shippedArchive = []() { return presetResourceBytes(QString::fromLatin1(shippedAsset)); };
     loaders.ownPresets = []() -> QCoro::Task<QList<std::pair<QString, QByteArray>>> {
         QList<std::pair<QString, QByteArray>> own;
         for (const char* asset : {ownAsset}) {
             const QString path = QString::fromLatin1(asset);
-            std::optional<QByteArray> bytes = co_await resourceBytes(path);
+            std::optional<QByteArray> bytes = co_await presetResourceBytes(path);
             if (bytes) own.append({QStringLiteral("Kestrand/") + QFileInfo(path).fileName(), *bytes});
         }
         co_return own;
@@ -128,7 +128,7 @@ QCoro::Task<void> MilkdropPresets::load() {
         ks::runDetached(scan(), QStringLiteral("milkdrop presets: "));
     }
     if (scanDone_) co_return;
-    auto ended = ks::nextSignal(this, &MilkdropPresets::scanEnded, scanLimit);
+    auto ended = ks::nextSignal(this, &MilkdropPresets::scanEnded, presetScanLimit);
     co_await ended;
 }
 
@@ -150,8 +150,8 @@ QCoro::Task<void> MilkdropPresets::scan() {
         }
         if (!self) co_return;
         const QString listed = *folder;
-        QFuture<Listing> listing = QtConcurrent::run([listed] { return listPresets(listed); });
-        Listing found = co_await listing;
+        QFuture<PresetListing> listing = QtConcurrent::run([listed] { return listPresetFiles(listed); });
+        PresetListing found = co_await listing;
         if (!self) co_return;
         all_ = std::move(found.presets);
         if (!found.error.isEmpty()) ks::debugLog(QStringLiteral("milkdrop presets: ") + found.error);
@@ -171,7 +171,7 @@ QCoro::Task<void> MilkdropPresets::unpackShipped(QString folder) {
     if (!self || !archive) co_return;
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(*archive, QCryptographicHash::Sha1).toHex());
     const QString marker = folder + QLatin1Char('/') + QLatin1String(shippedMarker);
-    if (QFileInfo::exists(marker) && markerText(marker) == digest) co_return;
+    if (QFileInfo::exists(marker) && presetMarkerText(marker) == digest) co_return;
 
     unpacking_ = true;
     unpacked_ = 0;
@@ -187,7 +187,7 @@ QCoro::Task<void> MilkdropPresets::unpackShipped(QString folder) {
     // Queued to this thread, so that the end arrives after the wait below has begun.
     connect(worker, &PresetUnpacker::ended, this, &MilkdropPresets::unpackEnded, Qt::QueuedConnection);
     worker->begin();
-    auto ending = ks::nextSignal(this, &MilkdropPresets::unpackEnded, unpackLimit);
+    auto ending = ks::nextSignal(this, &MilkdropPresets::unpackEnded, presetUnpackLimit);
     const std::optional<std::tuple<QString, bool>> ended = co_await ending;
     if (!self) co_return;
     unpacking_ = false;
@@ -195,7 +195,7 @@ QCoro::Task<void> MilkdropPresets::unpackShipped(QString folder) {
     const auto& [error, complete] = *ended;
     if (!error.isEmpty()) throw ks::Error(QStringLiteral("unpacking presets: ") + error);
     // With an entry not written, the next start tries again; files written stay.
-    if (complete) writeMarker(folder, shippedMarker, digest);
+    if (complete) writePresetMarker(folder, shippedMarker, digest);
 }
 
 QCoro::Task<void> MilkdropPresets::writeOwn(QString folder) {
@@ -214,7 +214,7 @@ QCoro::Task<void> MilkdropPresets::writeOwn(QString folder) {
     const QString digest = QString::fromLatin1(hash.result().toHex());
     const QString marker = folder + QLatin1Char('/') + QLatin1String(ownMarker);
     const bool markerWas = QFileInfo::exists(marker);
-    if (markerWas && markerText(marker) == digest) co_return;
+    if (markerWas && presetMarkerText(marker) == digest) co_return;
 
     const PresetFolderFiles files(folder);
     QStringList written;
@@ -223,7 +223,7 @@ QCoro::Task<void> MilkdropPresets::writeOwn(QString folder) {
         if (!parts || files.write(*parts, bytes, true) != PresetFolderFiles::Outcome::written) continue;
         written.append(key);
     }
-    writeMarker(folder, ownMarker, digest);
+    writePresetMarker(folder, ownMarker, digest);
     if (markerWas || written.isEmpty()) co_return;
     for (const QString& key : written) {
         QStringList one{key};

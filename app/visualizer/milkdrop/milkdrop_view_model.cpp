@@ -24,46 +24,46 @@ namespace {
 using std::chrono::microseconds;
 
 // A preset file is a text of a few kilobytes; anything far larger is not one.
-constexpr qint64 presetSizeLimit = 4 * 1024 * 1024;
+constexpr qint64 presetFileLimit = 4 * 1024 * 1024;
 
 // The failure of reading a preset file, told apart from the plug-in's failures.
-class PresetUnreadable : public ks::Error {
+class PresetFileUnreadable : public ks::Error {
 public:
     using ks::Error::Error;
 };
 
-QByteArray readPreset(const QString& path) {
+QByteArray readPresetFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PresetUnreadable(QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString()));
-    if (file.size() > presetSizeLimit) throw PresetUnreadable(QStringLiteral("\"%1\" is too large for a preset.").arg(path));
-    QByteArray bytes = file.read(presetSizeLimit);
+        throw PresetFileUnreadable(QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString()));
+    if (file.size() > presetFileLimit) throw PresetFileUnreadable(QStringLiteral("\"%1\" is too large for a preset.").arg(path));
+    QByteArray bytes = file.read(presetFileLimit);
     if (file.error() != QFileDevice::NoError)
-        throw PresetUnreadable(QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString()));
+        throw PresetFileUnreadable(QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString()));
     return bytes;
 }
 
-QCoro::Task<void> disposeOwned(std::unique_ptr<Scopeview> view) {
+QCoro::Task<void> disposeScopeview(std::unique_ptr<Scopeview> view) {
     co_await view->dispose();
 }
 
-double evenSide(double side) {
+double evenTextureSide(double side) {
     const long rounded = std::lround(side);
     return double(std::max(2L, rounded & ~1L));
 }
 
-double clamp01(double x) {
+double revealClamp(double x) {
     return std::clamp(x, 0.0, 1.0);
 }
 
-double bezier(double x1, double y1, double x2, double y2, double t) {
+double revealBezier(double x1, double y1, double x2, double y2, double t) {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
-    return curve.valueForProgress(clamp01(t));
+    return curve.valueForProgress(revealClamp(t));
 }
 
-double easeOut(double t) {
-    return bezier(0, 0, 0.58, 1, t);
+double revealEaseOut(double t) {
+    return revealBezier(0, 0, 0.58, 1, t);
 }
 
 } // namespace
@@ -91,7 +91,7 @@ QSize MilkdropViewModel::pixels(QSizeF size, double ratio) {
     const double ph = std::max(0.0, size.height() * ratio);
     const double area = std::max(pw * ph, 1.0);
     const double scale = std::min(1.0, std::sqrt(pixelBudget / area));
-    return QSize(int(evenSide(pw * scale)), int(evenSide(ph * scale)));
+    return QSize(int(evenTextureSide(pw * scale)), int(evenTextureSide(ph * scale)));
 }
 
 double MilkdropViewModel::readFrom(std::optional<double> readUpTo, double t) {
@@ -149,7 +149,7 @@ qint64 MilkdropViewModel::textureId() const {
 double MilkdropViewModel::reveal() const {
     if (!revealStart_) return 0;
     if (reduceMotion_) return 1;
-    return clamp01(double((now_ - *revealStart_).count()) / double(microseconds(revealLength).count()));
+    return revealClamp(double((now_ - *revealStart_).count()) / double(microseconds(revealLength).count()));
 }
 
 bool MilkdropViewModel::pictureShown() const {
@@ -158,19 +158,19 @@ bool MilkdropViewModel::pictureShown() const {
 
 double MilkdropViewModel::blur() const {
     const double v = reveal();
-    const double e = v < 0.2 ? 0 : bezier(0.645, 0.045, 0.355, 1, (v - 0.2) / 0.8);
+    const double e = v < 0.2 ? 0 : revealBezier(0.645, 0.045, 0.355, 1, (v - 0.2) / 0.8);
     const double sigma = 28 * (1 - e);
     return sigma > 0.1 ? sigma : 0;
 }
 
 double MilkdropViewModel::coverOpacity() const {
     const double v = reveal();
-    return v < 1 ? 1 - easeOut(v / 0.6) : 0;
+    return v < 1 ? 1 - revealEaseOut(v / 0.6) : 0;
 }
 
 double MilkdropViewModel::loadingOpacity() const {
     const double v = reveal();
-    return v < 1 ? 1 - easeOut(v / 0.2) : 0;
+    return v < 1 ? 1 - revealEaseOut(v / 0.2) : 0;
 }
 
 void MilkdropViewModel::start() {
@@ -219,7 +219,7 @@ QCoro::Task<void> MilkdropViewModel::startView() {
         const std::optional<QString> textures = presets_ ? presets_->textures() : std::nullopt;
         std::unique_ptr<Scopeview> made = co_await Scopeview::create(messenger_.data(), size.width(), size.height(), textures);
         if (!*alive || disposed_) {
-            ks::runDetached(disposeOwned(std::move(made)), QStringLiteral("milkdrop: "));
+            ks::runDetached(disposeScopeview(std::move(made)), QStringLiteral("milkdrop: "));
             if (*alive) starting_ = false;
             co_return;
         }
@@ -259,7 +259,7 @@ QCoro::Task<void> MilkdropViewModel::loadCurrent() {
     const std::shared_ptr<bool> alive = alive_;
     try {
         const QString path = current->path;
-        QFuture<QByteArray> reading = QtConcurrent::run([path] { return readPreset(path); });
+        QFuture<QByteArray> reading = QtConcurrent::run([path] { return readPresetFile(path); });
         const QByteArray bytes = co_await reading;
         if (!*alive) co_return;
         if (disposed_ || !view_) {
@@ -271,7 +271,7 @@ QCoro::Task<void> MilkdropViewModel::loadCurrent() {
         pendingTicket_ = ticket;
         cutNext_ = false;
         loadedAt_ = now_;
-    } catch (const PresetUnreadable& failure) {
+    } catch (const PresetFileUnreadable& failure) {
         if (!*alive) co_return;
         ks::debugLog(QStringLiteral("milkdrop preset: ") + failure.message());
         if (presets_) {
@@ -367,7 +367,7 @@ void MilkdropViewModel::dispose() {
     disposed_ = true;
     disconnect(presetsConnection_);
     resizeTimer_.stop();
-    if (view_) ks::runDetached(disposeOwned(std::move(view_)), QStringLiteral("milkdrop: "));
+    if (view_) ks::runDetached(disposeScopeview(std::move(view_)), QStringLiteral("milkdrop: "));
     if (pcm_) {
         pcm_->dispose();
         pcm_.reset();

@@ -27,27 +27,27 @@ ks::Error fileFailure(const QString& what, const QString& path) {
 }
 
 // Closes a descriptor when it goes.
-struct Descriptor {
+struct FolderDescriptor {
     int fd = -1;
-    explicit Descriptor(int value) : fd(value) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
+    explicit FolderDescriptor(int value) : fd(value) {}
+    FolderDescriptor(const FolderDescriptor&) = delete;
+    FolderDescriptor& operator=(const FolderDescriptor&) = delete;
+    ~FolderDescriptor() {
         if (fd >= 0) ::close(fd);
     }
 };
 
 // A name for the ".tmp" sibling that no other writer of this process uses at the same time.
-QByteArray tmpName(const QByteArray& name) {
+QByteArray tmpSiblingName(const QByteArray& name) {
     static std::atomic<quint64> counter{0};
     return name + '.' + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++counter) + ".tmp";
 }
 
-bool validPart(const QString& part) {
+bool validNamePart(const QString& part) {
     return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..") && !part.contains(QChar(0));
 }
 
-bool writeWhole(int fd, const QByteArray& bytes) {
+bool writeWholeFile(int fd, const QByteArray& bytes) {
     const char* at = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -77,14 +77,14 @@ bool PresetFolderFiles::isInside(const QString& path) const {
 
 std::optional<QStringList> PresetFolderFiles::partsOf(const QString& relative) {
     const QStringList parts = relative.split(QLatin1Char('/'));
-    if (!std::all_of(parts.begin(), parts.end(), validPart)) return std::nullopt;
+    if (!std::all_of(parts.begin(), parts.end(), validNamePart)) return std::nullopt;
     return parts;
 }
 
 PresetFolderFiles::Outcome PresetFolderFiles::write(const QStringList& parts, const QByteArray& bytes, bool replace) const {
-    if (parts.isEmpty() || !std::all_of(parts.begin(), parts.end(), validPart)) return Outcome::outside;
+    if (parts.isEmpty() || !std::all_of(parts.begin(), parts.end(), validNamePart)) return Outcome::outside;
     const QString target = canonical_ + QLatin1Char('/') + parts.join(QLatin1Char('/'));
-    auto folder = std::make_unique<Descriptor>(::open(QFile::encodeName(canonical_).constData(),
+    auto folder = std::make_unique<FolderDescriptor>(::open(QFile::encodeName(canonical_).constData(),
                                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder->fd < 0) throw fileFailure(QStringLiteral("open the folder"), canonical_);
     // Each folder on the way is made when missing and entered without following a link, so that
@@ -98,17 +98,17 @@ PresetFolderFiles::Outcome PresetFolderFiles::write(const QStringList& parts, co
             if (errno == ELOOP) return Outcome::outside;
             throw fileFailure(QStringLiteral("open the folder"), parts.mid(0, i + 1).join(QLatin1Char('/')));
         }
-        folder = std::make_unique<Descriptor>(inner);
+        folder = std::make_unique<FolderDescriptor>(inner);
     }
     const QByteArray name = QFile::encodeName(parts.last());
     struct stat there {};
     if (!replace && ::fstatat(folder->fd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) return Outcome::existed;
 
-    const QByteArray tmp = tmpName(name);
+    const QByteArray tmp = tmpSiblingName(name);
     {
-        Descriptor file(::openat(folder->fd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        FolderDescriptor file(::openat(folder->fd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (file.fd < 0) throw fileFailure(QStringLiteral("create"), target + QStringLiteral(".tmp"));
-        if (!writeWhole(file.fd, bytes)) {
+        if (!writeWholeFile(file.fd, bytes)) {
             const int kept = errno;
             ::unlinkat(folder->fd, tmp.constData(), 0);
             errno = kept;

@@ -14,10 +14,10 @@
 namespace app {
 namespace {
 
-using Archive = std::unique_ptr<archive, int (*)(archive*)>;
+using PresetArchive = std::unique_ptr<archive, int (*)(archive*)>;
 
-Archive openArchive(const QByteArray& bytes) {
-    Archive reader(archive_read_new(), archive_read_free);
+PresetArchive openPresetArchive(const QByteArray& bytes) {
+    PresetArchive reader(archive_read_new(), archive_read_free);
     if (!reader) throw ks::Error(QStringLiteral("The archive reader could not start."));
     archive_read_support_filter_xz(reader.get());
     archive_read_support_format_tar(reader.get());
@@ -28,8 +28,8 @@ Archive openArchive(const QByteArray& bytes) {
 
 // Calls `take` with each entry that is not a folder, in archive order; throws when the archive
 // cannot be read.
-void eachFile(const QByteArray& bytes, const std::function<void(archive*, archive_entry*)>& take) {
-    Archive reader = openArchive(bytes);
+void eachArchiveFile(const QByteArray& bytes, const std::function<void(archive*, archive_entry*)>& take) {
+    PresetArchive reader = openPresetArchive(bytes);
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -40,14 +40,14 @@ void eachFile(const QByteArray& bytes, const std::function<void(archive*, archiv
     }
 }
 
-QString entryName(archive_entry* entry) {
+QString archiveEntryName(archive_entry* entry) {
     if (const char* utf8 = archive_entry_pathname_utf8(entry)) return QString::fromUtf8(utf8);
     const char* raw = archive_entry_pathname(entry);
     return raw ? QString::fromLocal8Bit(raw) : QString();
 }
 
 // The kind of an entry that is not written, or none for a regular file.
-const char* skippedKind(archive_entry* entry) {
+const char* skippedEntryKind(archive_entry* entry) {
     if (archive_entry_hardlink(entry)) return "a hard link";
     switch (archive_entry_filetype(entry)) {
     case AE_IFREG: return nullptr;
@@ -88,17 +88,17 @@ void PresetUnpacker::run() {
     try {
         const PresetFolderFiles files(folder_);
         int total = 0;
-        eachFile(archive_, [&](archive*, archive_entry*) { ++total; });
+        eachArchiveFile(archive_, [&](archive*, archive_entry*) { ++total; });
         Q_EMIT progress(0, total);
         int handled = 0;
         bool complete = true;
         QByteArray bytes;
-        eachFile(archive_, [&](archive* reader, archive_entry* entry) {
-            const QString name = entryName(entry);
+        eachArchiveFile(archive_, [&](archive* reader, archive_entry* entry) {
+            const QString name = archiveEntryName(entry);
             const auto parts = PresetFolderFiles::partsOf(name);
             if (!parts) {
                 Q_EMIT logged(QStringLiteral("milkdrop presets: skipped \"%1\", which leads outside the presets folder").arg(name));
-            } else if (const char* kind = skippedKind(entry)) {
+            } else if (const char* kind = skippedEntryKind(entry)) {
                 Q_EMIT logged(QStringLiteral("milkdrop presets: skipped \"%1\", which is %2").arg(name, QLatin1String(kind)));
             } else if (archive_entry_size(entry) > entryLimit) {
                 Q_EMIT logged(QStringLiteral("milkdrop presets: skipped \"%1\", which is too large").arg(name));
