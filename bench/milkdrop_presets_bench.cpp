@@ -20,7 +20,7 @@ using namespace ksbench;
 
 std::unique_ptr<MilkdropPresets> library(app::AppSettings& settings, const QString& folder) {
     MilkdropPresets::Loaders loaders = MilkdropPresets::defaultLoaders();
-    loaders.folder = [folder]() -> QCoro::Task<std::optional<QString>> { co_return folder; };
+    loaders.folder = [folder]() -> QCoro::Task<std::optional<QString>> { co_return QString(folder); };
     return std::make_unique<MilkdropPresets>(&settings, std::move(loaders));
 }
 
@@ -76,7 +76,7 @@ void BM_ImportTwelveHundredFiles(benchmark::State& state) {
         QTemporaryDir dir;
         MilkdropPresets::Loaders loaders;
         const QString folder = dir.filePath(QStringLiteral("MilkDrop presets"));
-        loaders.folder = [folder]() -> QCoro::Task<std::optional<QString>> { co_return folder; };
+        loaders.folder = [folder]() -> QCoro::Task<std::optional<QString>> { co_return QString(folder); };
         loaders.shippedArchive = []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
         loaders.ownPresets = []() -> QCoro::Task<QList<std::pair<QString, QByteArray>>> {
             co_return QList<std::pair<QString, QByteArray>>();

@@ -32,15 +32,21 @@ public:
     using ks::Error::Error;
 };
 
-QByteArray readPresetFile(const QString& path) {
+// A preset file's bytes, or why they could not be read (a worker's failure does not cross a
+// QFuture unless it is a QException, so it comes back as a value).
+struct PresetFileRead {
+    QByteArray bytes;
+    QString error;
+};
+
+PresetFileRead readPresetFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PresetFileUnreadable(QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString()));
-    if (file.size() > presetFileLimit) throw PresetFileUnreadable(QStringLiteral("\"%1\" is too large for a preset.").arg(path));
+    if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString())};
+    if (file.size() > presetFileLimit) return {{}, QStringLiteral("\"%1\" is too large for a preset.").arg(path)};
     QByteArray bytes = file.read(presetFileLimit);
     if (file.error() != QFileDevice::NoError)
-        throw PresetFileUnreadable(QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString()));
-    return bytes;
+        return {{}, QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString())};
+    return {bytes, {}};
 }
 
 QCoro::Task<void> disposeScopeview(std::unique_ptr<Scopeview> view) {
@@ -259,9 +265,11 @@ QCoro::Task<void> MilkdropViewModel::loadCurrent() {
     const std::shared_ptr<bool> alive = alive_;
     try {
         const QString path = current->path;
-        QFuture<QByteArray> reading = QtConcurrent::run([path] { return readPresetFile(path); });
-        const QByteArray bytes = co_await reading;
+        QFuture<PresetFileRead> reading = QtConcurrent::run([path] { return readPresetFile(path); });
+        const PresetFileRead read = co_await reading;
         if (!*alive) co_return;
+        if (!read.error.isEmpty()) throw PresetFileUnreadable(read.error);
+        const QByteArray& bytes = read.bytes;
         if (disposed_ || !view_) {
             loading_ = false;
             co_return;

@@ -95,7 +95,12 @@ PresetFolderFiles::Outcome PresetFolderFiles::write(const QStringList& parts, co
             throw fileFailure(QStringLiteral("create the folder"), parts.mid(0, i + 1).join(QLatin1Char('/')));
         const int inner = ::openat(folder->fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (inner < 0) {
-            if (errno == ELOOP) return Outcome::outside;
+            // A link in the way reads as "not a folder" with O_DIRECTORY: it is not followed.
+            struct stat link {};
+            const int kept = errno;
+            if (kept == ELOOP || (::fstatat(folder->fd, name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)))
+                return Outcome::outside;
+            errno = kept;
             throw fileFailure(QStringLiteral("open the folder"), parts.mid(0, i + 1).join(QLatin1Char('/')));
         }
         folder = std::make_unique<FolderDescriptor>(inner);

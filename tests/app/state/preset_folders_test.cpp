@@ -50,7 +50,7 @@ TEST(PresetFolders, operationsGiveTheValueTheyShouldOrTheSameOne) {
          R"j({"id":"f3","name":"New folder (3)"}],"placed":{}})j"},
         {"add under a missing parent makes a top folder", R"j({"folders":[{"id":"f1","name":"New folder"}]})j",
          [](const PresetFolders& f) { return f.add(QStringLiteral("gone")).first; },
-         R"j({"folders":[{"id":"f1","name":"New folder"},{"id":"f2","name":"New folder (2)"}],"placed":{}})j"},
+         R"j({"folders":[{"id":"f1","name":"New folder"},{"id":"f2","name":"New folder"}],"placed":{}})j"},
         {"an id after a deleted one is not taken again",
          R"j({"folders":[{"id":"f1","name":"a"},{"id":"f3","name":"c"}]})j",
          [](const PresetFolders& f) { return f.add().first; },

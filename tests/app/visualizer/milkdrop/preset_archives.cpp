@@ -85,13 +85,17 @@ void PresetWorld::restart() {
     settings->load(*preferences);
     app::MilkdropPresets::Loaders loaders;
     const QString at = folder;
-    loaders.folder = [at]() -> QCoro::Task<std::optional<QString>> { co_return at; };
-    loaders.shippedArchive = [this]() -> QCoro::Task<std::optional<QByteArray>> { co_return archive; };
-    loaders.ownPresets = [this]() -> QCoro::Task<QList<std::pair<QString, QByteArray>>> { co_return own; };
+    loaders.folder = [at]() -> QCoro::Task<std::optional<QString>> { co_return QString(at); };
+    loaders.shippedArchive = [this]() -> QCoro::Task<std::optional<QByteArray>> {
+        co_return std::optional<QByteArray>(archive); // a copy: co_return of a member moves from it
+    };
+    loaders.ownPresets = [this]() -> QCoro::Task<QList<std::pair<QString, QByteArray>>> {
+        co_return QList<std::pair<QString, QByteArray>>(own);
+    };
     presets = std::make_unique<app::MilkdropPresets>(settings.get(), std::move(loaders));
     progress.clear();
     QObject::connect(presets.get(), &app::MilkdropPresets::changed, presets.get(), [this] {
-        if (!presets->unpacking()) return;
+        if (!presets->unpacking() || presets->toUnpack() == 0) return; // the reports, not the start
         const std::pair<int, int> now{presets->unpacked(), presets->toUnpack()};
         if (progress.isEmpty() || progress.last() != now) progress.append(now);
     });
