@@ -210,3 +210,21 @@ TEST(MilkdropPresets, everyCallerOfLoadGetsTheSameScan) {
     EXPECT_EQ(scans, 1);
     EXPECT_EQ(world.presets->all().size(), 60);
 }
+
+TEST(MilkdropPresets, theCollectionBuiltIntoTheProgramUnpacksWhole) {
+    kstest::TempAppSupport support;
+    AppSettings settings;
+    MilkdropPresets::Loaders loaders = MilkdropPresets::defaultLoaders();
+    const QString folder = support.filePath(QStringLiteral("MilkDrop presets"));
+    loaders.folder = [folder]() -> QCoro::Task<std::optional<QString>> { co_return QString(folder); };
+    MilkdropPresets presets(&settings, std::move(loaders));
+    std::pair<int, int> last;
+    QObject::connect(&presets, &MilkdropPresets::changed, [&] { last = {presets.unpacked(), presets.toUnpack()}; });
+    kstest::runTask(presets.load(), std::chrono::minutes(4));
+    EXPECT_GT(last.second, 4000);
+    EXPECT_EQ(last.first, last.second);
+    EXPECT_GT(presets.all().size(), 4000);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/.shipped-presets")));
+    EXPECT_FALSE(QDir(folder + QStringLiteral("/textures")).isEmpty());
+    EXPECT_EQ(presets.shuffle()->relative, QStringLiteral("Kestrand/Kestrand - Lock.milk"));
+}
