@@ -5,10 +5,9 @@
 #include "app/scopeview/scopeview.h"
 
 #include "tests/app/visualizer/milkdrop/preset_archives.h"
+#include "tests/app/visualizer/milkdrop/recording_plugin.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"
-
-#include "ks_core/base/method_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@
 #include <QFile>
 
 #include <chrono>
-#include <deque>
 
 using namespace app;
 using namespace std::chrono_literals;
@@ -24,41 +22,8 @@ using std::chrono::microseconds;
 
 namespace {
 
-// The plug-in's end, played by the test: it records the calls, answers "create" at once or when
-// told, and answers each "addPcm" with the status the test sets.
-struct RecordingPlugin {
-    ks::ChannelMessenger messenger;
-    ks::MethodChannel channel{&messenger, QStringLiteral("scopeview"), ks::ChannelMessenger::End::host};
-    std::vector<ks::MethodCall> calls;
-    bool holdCreate = false;
-    std::optional<ks::MethodResult> heldCreate;
-    std::optional<QString> createError;
-    QVariantMap status{{QStringLiteral("loaded"), 0}, {QStringLiteral("taken"), 0}};
-    qint64 tickets = 0;
-
-    RecordingPlugin() {
-        channel.setMethodCallHandler([this](const ks::MethodCall& call, ks::MethodResult result) {
-            calls.push_back(call);
-            if (call.method == QLatin1String("create")) {
-                if (createError) return result.error(QStringLiteral("error"), *createError);
-                if (holdCreate) return heldCreate.emplace(std::move(result)), void();
-                return result.success(qint64(7));
-            }
-            if (call.method == QLatin1String("loadPreset")) return result.success(++tickets);
-            if (call.method == QLatin1String("addPcm")) return result.success(status);
-            result.success();
-        });
-    }
-    std::vector<ks::MethodCall> named(const char* method) const {
-        std::vector<ks::MethodCall> found;
-        for (const ks::MethodCall& call : calls)
-            if (call.method == QLatin1String(method)) found.push_back(call);
-        return found;
-    }
-};
-
 struct ViewWorld : kstest::PresetWorld {
-    RecordingPlugin plugin;
+    kstest::RecordingPlugin plugin;
     std::unique_ptr<MilkdropViewModel> view = std::make_unique<MilkdropViewModel>();
 
     explicit ViewWorld(int count = 4) {
@@ -95,7 +60,7 @@ TEST(MilkdropView, theTextureIsAtMostAFullHdThirdWithEvenSides) {
     }
 }
 
-TEST(MilkdropView, samplesFollOnFromTheLastReadUnlessTheGapIsLongOrBackwards) {
+TEST(MilkdropView, samplesFollowOnFromTheLastReadUnlessTheGapIsLongOrBackwards) {
     const double frame = 1.0 / 60;
     struct Case {
         const char* name;
