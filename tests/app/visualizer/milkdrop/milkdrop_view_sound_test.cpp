@@ -73,4 +73,5 @@ TEST_F(MilkdropViewSound, sendsTheTracksSamplesWhilePlayingAndSilenceWhilePaused
     // The first read after the pause and the seek is the last 1/60 s before the position + 80 ms.
     EXPECT_NEAR(*view.lastReadFrom(), double(service().castable().positionUs()) / 1e6 + 0.08 - 1.0 / 60, 0.3);
     view.dispose();
+    kstest::runUntil([] { return false; }, 50ms); // the answers come back before the plug-in's end goes
 }

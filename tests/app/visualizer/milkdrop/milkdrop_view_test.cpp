@@ -33,6 +33,11 @@ struct ViewWorld : kstest::PresetWorld {
         view->setPresets(presets.get());
         view->setMessenger(&plugin.messenger);
     }
+    // The answers to the last calls (a dispose among them) come back before the plug-in's end goes.
+    ~ViewWorld() {
+        view.reset();
+        kstest::runUntil([] { return false; }, 50ms);
+    }
     // Starts the view and lays it out; waits for the plug-in view and its first load.
     void run(QSizeF size = QSizeF(640, 360)) {
         view->start();
@@ -145,6 +150,7 @@ TEST(MilkdropView, failuresShowTheirSentence) {
         view.layout(100, 100, 1);
         ASSERT_TRUE(kstest::runUntil([&] { return !view.message().isEmpty(); }));
         EXPECT_EQ(view.message(), QStringLiteral("MilkDrop is not available on this system yet."));
+        kstest::runUntil([] { return false; }, 20ms);
     }
     {
         SCOPED_TRACE("creation refused");
