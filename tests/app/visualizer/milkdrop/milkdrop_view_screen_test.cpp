@@ -114,6 +114,8 @@ TEST_F(MilkdropViewDrawing, theOwnPresetRunsOnThePluginAndFadesIn) {
     EXPECT_EQ(model->shownPreset()->relative, QStringLiteral("Kestrand/Kestrand - Lock.milk"));
     EXPECT_EQ(model->wantedSize(), QSize(960, 540));
     EXPECT_TRUE(shown.scene->property("milkdropLoading", "visible").toBool());
+    shown.scene->waitForFrame();
+    shown.scene->save(QStringLiteral("milkdrop_view_loading"));
 
     ASSERT_TRUE(kstest::runUntil([&] { return model->pictureShown() && model->blur() > 4; }, std::chrono::seconds(20)));
     EXPECT_GT(model->scopeview()->loaded(), 0) << "projectM took the own preset";
