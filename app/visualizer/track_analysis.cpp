@@ -74,10 +74,11 @@ private:
             end({});
             return;
         }
-        FeatureChunk made = builder_.take();
-        if (!made.low.empty() || !made.lateBeats.empty()) Q_EMIT chunk(made);
     }
 
+    // Frames are taken after every block read: the decode runs far ahead of real time, and the
+    // builder holds the samples it has been given until its frames are taken, so one step that
+    // read a long track's whole file held it as doubles (gigabytes for hours of sound).
     void readPcm() {
         if (!file_.isOpen()) {
             if (!QFileInfo::exists(path_)) return;
@@ -101,6 +102,8 @@ private:
             for (size_t i = 0; i < samples_.size(); ++i)
                 samples_[i] = std::int16_t(quint16(data[2 * i] | (data[2 * i + 1] << 8)));
             builder_.add(samples_);
+            FeatureChunk made = builder_.take();
+            if (!made.low.empty() || !made.lateBeats.empty()) Q_EMIT chunk(made);
         }
     }
 

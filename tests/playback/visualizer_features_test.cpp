@@ -24,6 +24,7 @@
 #include <complex>
 #include <numbers>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -227,6 +228,65 @@ TEST(FeatureBuilder, BeatsAreAtLeastEighteenFramesApart) {
             EXPECT_LT(int(beats.size()), bursts);
         }
         for (size_t i = 1; i < beats.size(); ++i) EXPECT_GE(beats[i].first - beats[i - 1].first, 0.1799);
+    }
+}
+
+// A long track given as the analysis worker gives it, a block at a time with its frames taken
+// after each, lets go of old per-frame values on the way: its frames and beats must be those of
+// the same samples given at once, well past the first values let go (65,536 frames in).
+TEST(FeatureBuilder, BlockByBlockGivesTheFramesAndBeatsOfTheWholeAtOnce) {
+    constexpr int seconds = 700;
+    std::vector<std::int16_t> samples(size_t(12000 * seconds), 0);
+    int bursts = 0;
+    for (int start = 12000; start + 12000 < int(samples.size()); start += 6000, ++bursts)
+        for (int i = 0; i < 600; ++i)
+            samples[size_t(start + i)] = std::int16_t(16000 * std::sin(2 * std::numbers::pi * 100 * i / 12000.0));
+
+    app::FeatureBuilder whole;
+    whole.add(samples);
+    TrackFeatures atOnce;
+    atOnce.append(whole.take(true));
+
+    app::FeatureBuilder inBlocks;
+    TrackFeatures blockByBlock;
+    const std::span<const std::int16_t> all(samples);
+    for (size_t at = 0; at < all.size(); at += 131072) {
+        inBlocks.add(all.subspan(at, std::min<size_t>(131072, all.size() - at)));
+        blockByBlock.append(inBlocks.take());
+    }
+    blockByBlock.append(inBlocks.take(true));
+
+    ASSERT_EQ(blockByBlock.frameCount(), atOnce.frameCount());
+    ASSERT_GT(blockByBlock.frameCount(), 65536 + 3000);
+    EXPECT_EQ(blockByBlock.low(), atOnce.low());
+    EXPECT_EQ(blockByBlock.full(), atOnce.full());
+    EXPECT_EQ(blockByBlock.bands(), atOnce.bands());
+    const auto beats = blockByBlock.beatsBetween(-1, seconds + 1);
+    EXPECT_EQ(int(beats.size()), bursts);
+    EXPECT_EQ(beats.size(), atOnce.beatsBetween(-1, seconds + 1).size());
+    if (!beats.empty()) EXPECT_GT(beats.back().first, seconds - 2);
+}
+
+// The autocorrelation is summed block by block: it must be the plain sum at every lag, for series
+// shorter than the lags, of one block, just past a block and of several.
+TEST(TempoAutocorrelation, IsThePlainSumAtEveryLag) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (const auto& [n, maxLag] : std::vector<std::pair<size_t, int>>{
+             {0, 802}, {1, 802}, {5, 802}, {100, 3}, {7389, 802}, {7390, 802}, {20000, 802}}) {
+        SCOPED_TRACE(testing::Message() << n << " values, lags to " << maxLag);
+        std::vector<double> x(n);
+        for (double& v : x) v = value(random);
+        const std::vector<double> got = app::tempo_detail::autocorrelation(x, maxLag);
+        ASSERT_EQ(got.size(), size_t(maxLag) + 1);
+        double r0 = 0;
+        for (double v : x) r0 += v * v;
+        if (r0 == 0) r0 = 1;
+        for (int lag = 0; lag <= maxLag; ++lag) {
+            double sum = 0;
+            for (size_t i = 0; i + size_t(lag) < n; ++i) sum += x[i] * x[i + size_t(lag)];
+            ASSERT_NEAR(got[size_t(lag)], sum / r0, 1e-9) << "lag " << lag;
+        }
     }
 }
 
