@@ -3,6 +3,7 @@
 #include "app/visualizer/track_features.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -268,14 +269,22 @@ std::vector<double> onsets(const TempoInput& input) {
             prev = now;
         }
     }
-    // Less the local mean over 101 frames, by running sums.
-    std::vector<double> prefix(n + 1, 0.0);
-    for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + o[i];
+    // Less the local mean over 101 frames, by a running sum, in place: the 51 values before each
+    // are kept as they were for the sum to let go of (a series as long as the track would be
+    // tens of MB more for a track of hours).
+    constexpr size_t reach = 50;
+    std::array<double, reach + 1> before{};
+    double sum = 0.0;
+    for (size_t i = 0; i < std::min(n, reach + 1); ++i) sum += o[i];
     for (size_t i = 0; i < n; ++i) {
-        const size_t from = i >= 50 ? i - 50 : 0;
-        const size_t to = std::min(n - 1, i + 50);
-        const double mean = (prefix[to + 1] - prefix[from]) / double(to - from + 1);
-        o[i] = std::max(0.0, o[i] - mean); // the sums hold what later means need of o
+        double& oldest = before[i % (reach + 1)]; // o[i - 51] as it was
+        if (i > 0 && i + reach < n) sum += o[i + reach];
+        if (i > reach) sum -= oldest;
+        const size_t from = i >= reach ? i - reach : 0;
+        const size_t to = std::min(n - 1, i + reach);
+        const double value = o[i];
+        oldest = value;
+        o[i] = std::max(0.0, value - sum / double(to - from + 1));
     }
     return o;
 }

@@ -18,6 +18,7 @@
 #include <mpv/client.h>
 
 #include <atomic>
+#include <cmath>
 #include <stdexcept>
 
 namespace app {
@@ -70,7 +71,7 @@ private:
             finishPcmDecode(handle_);
             readPcm();
             if (error_.isEmpty()) error_ = shortfallOf(bytesRead_, bytesPerSecond, duration_);
-            if (error_.isEmpty()) Q_EMIT chunk(builder_.take(true));
+            if (error_.isEmpty()) Q_EMIT chunk(taken(true));
             end({});
             return;
         }
@@ -102,9 +103,16 @@ private:
             for (size_t i = 0; i < samples_.size(); ++i)
                 samples_[i] = std::int16_t(quint16(data[2 * i] | (data[2 * i + 1] << 8)));
             builder_.add(samples_);
-            FeatureChunk made = builder_.take();
+            FeatureChunk made = taken(false);
             if (!made.low.empty() || !made.lateBeats.empty()) Q_EMIT chunk(made);
         }
+    }
+
+    FeatureChunk taken(bool last) {
+        FeatureChunk made = builder_.take(last);
+        if (duration_ && *duration_ > 0 && *duration_ < 1e7)
+            made.expectedFrames = int(std::ceil(*duration_ * TrackFeatures::framesPerSecond));
+        return made;
     }
 
     void end(const QString& error) {

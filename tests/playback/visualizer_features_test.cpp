@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <span>
@@ -64,6 +65,25 @@ TEST(TrackFeaturesFile, RoundTripKeepsArraysAndRange) {
     EXPECT_EQ(back->beats(), features.beats());
     EXPECT_EQ(back->bands(), features.bands());
     EXPECT_EQ(back->encode(), bytes);
+}
+
+// The first chunk that knows the track's length makes room for all its frames, so that hours of
+// frames are never copied as they grow; a length past a day is not believed.
+TEST(TrackFeaturesRoom, IsMadeOnceForTheExpectedFramesAndAtMostForADay) {
+    TrackFeatures features;
+    FeatureChunk first = chunkOf(5, 100);
+    first.expectedFrames = 360'000;
+    features.append(first);
+    const std::uint8_t* bands = features.bands().data();
+    for (int i = 0; i < 300; ++i) features.append(chunkOf(1000, 100));
+    EXPECT_EQ(features.bands().data(), bands);
+    EXPECT_EQ(features.frameCount(), 300'005);
+
+    TrackFeatures claimed;
+    first.expectedFrames = std::numeric_limits<int>::max();
+    claimed.append(first);
+    EXPECT_GT(claimed.low().capacity(), size_t(360'000));
+    EXPECT_LE(claimed.low().capacity(), size_t(24 * 3600 * TrackFeatures::framesPerSecond));
 }
 
 TEST(TrackFeaturesFile, OnlyExactFilesAreValid) {
@@ -286,6 +306,43 @@ TEST(TempoAutocorrelation, IsThePlainSumAtEveryLag) {
             double sum = 0;
             for (size_t i = 0; i + size_t(lag) < n; ++i) sum += x[i] * x[i + size_t(lag)];
             ASSERT_NEAR(got[size_t(lag)], sum / r0, 1e-9) << "lag " << lag;
+        }
+    }
+}
+
+// The onset curve less its local mean over 101 frames, the mean taken by a running sum in place:
+// it must be what sums over each window give, at the ends and between them.
+TEST(TempoOnsets, AreTheRisesLessTheMeanOfTheirWindow) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> level(-60.0, -5.0);
+    for (const size_t n : {1u, 40u, 101u, 102u, 3000u}) {
+        SCOPED_TRACE(n);
+        app::TempoInput input;
+        for (auto* series : {&input.low, &input.full, &input.high, &input.mid}) {
+            series->resize(n);
+            for (double& v : *series) v = level(random);
+        }
+        // The rises of each series over its floor, summed, as the estimate makes them.
+        std::vector<double> rises(n, 0.0);
+        for (const auto* series : {&input.low, &input.full, &input.high}) {
+            const std::vector<double>& s = *series;
+            const double floor = *std::max_element(s.begin(), s.end()) - 50.0;
+            const auto smoothed = [&](size_t k) {
+                const size_t from = k >= 2 ? k - 2 : 0;
+                double sum = 0;
+                for (size_t l = from; l <= k; ++l) sum += std::max(s[l], floor);
+                return sum / double(k - from + 1);
+            };
+            for (size_t k = 1; k < n; ++k)
+                if (const double d = smoothed(k) - smoothed(k - 1); d > 0.35) rises[k] += d - 0.35;
+        }
+        const std::vector<double> got = app::tempo_detail::onsets(input);
+        ASSERT_EQ(got.size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t from = i >= 50 ? i - 50 : 0, to = std::min(n - 1, i + 50);
+            double sum = 0;
+            for (size_t j = from; j <= to; ++j) sum += rises[j];
+            ASSERT_NEAR(got[i], std::max(0.0, rises[i] - sum / double(to - from + 1)), 1e-9) << "frame " << i;
         }
     }
 }
