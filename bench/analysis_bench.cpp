@@ -2,7 +2,8 @@
 // private decode by libmpv, the feature frames and then the tempo estimate on a worker, all on one
 // core, as a multiple of real time ("x_real_time"), with the peak resident memory of the process while it
 // runs ("peak_mb") and the longest stall of the event loop ("ui_stall_ms"). "tempo_ms" is the
-// estimate alone, "cpu_s" the processor time of every thread of the process over the run.
+// estimate with the making of its input, "cpu_s" the processor time of every thread of the
+// process over the run.
 #include "app/visualizer/tempo_grid.h"
 #include "app/visualizer/track_analysis.h"
 #include "aulo_mevik/aulo_mevik.h"
@@ -74,11 +75,14 @@ void BM_AnalyseAndTempo(benchmark::State& state) {
             const std::unique_ptr<app::TrackAnalysis> analysis = app::TrackAnalysis::start(file);
             // Well beyond the slowest run of the longest fixture that still meets the speed asked.
             if (!co_await analysis->done(lengthMs)) co_return;
-            auto input = std::make_shared<app::TempoInput>(app::TempoInput::of(*analysis->features()));
             QElapsedTimer tempo;
             tempo.start();
-            // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
-            std::function<std::optional<app::TempoGrid>()> estimate = [input] { return app::estimateTempo(*input); };
+            // As the visualizer's feed asks for it: the input is made on the worker too. Named, not
+            // a temporary inside the co_await: GCC 12 destroys such a temporary twice.
+            std::function<std::optional<app::TempoGrid>()> estimate =
+                [features = std::shared_ptr<const app::TrackFeatures>(analysis->features())] {
+                    return app::estimateTempo(app::TempoInput::of(*features));
+                };
             grid = co_await ks::runOnNewThread(std::move(estimate));
             tempoNs = tempo.nsecsElapsed();
         }, std::chrono::milliseconds(lengthMs));

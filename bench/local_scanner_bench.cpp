@@ -3,8 +3,12 @@
 // a 12 MB front cover, or on the folder named by KS_BENCH_MUSIC_DIR (then it also prints what the
 // scan found there). "peak_MB" is the process's resident high-water mark during the case; "cpu_s"
 // is the processor time of all the process's threads, which load on the machine does not inflate
-// as it does the wall time, and "x_floor_cpu" the same ratio to the floor's as "x_floor".
+// as it does the wall time, and "x_floor_cpu" the same ratio to the floor's as "x_floor". With
+// KS_BENCH_PEERS=1 and mpd installed, the scans also report MPD's figure over the same folder
+// ("mpd_s", "mpd_peak_MB") and ours as a multiple of it ("x_mpd"): see bench/mpd_peer.h.
 #include "bench/bench_watch.h"
+#include "bench/flac_bytes.h"
+#include "bench/mpd_peer.h"
 #include "ks_core/base/log.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/scanner/local_scanner.h"
@@ -60,13 +64,8 @@ QString makeSound(const QString& folder, const QString& name, const QStringList&
     return path;
 }
 
-QByteArray littleEndian(quint32 n) {
-    QByteArray bytes(4, 0);
-    for (int i = 0; i < 4; ++i, n >>= 8) bytes[i] = char(n & 0xff);
-    return bytes;
-}
-
-using Tags = std::vector<std::pair<QByteArray, QString>>; // Vorbis names
+using Tags = ksbench::VorbisTags;
+using ksbench::flacWith;
 
 // An MP3 with an ID3v2.4 tag in front of the bare sound, holding a JPEG front cover when one is given.
 QByteArray mp3With(const QByteArray& sound, const Tags& tags, const QByteArray& cover = {}) {
@@ -81,37 +80,6 @@ QByteArray mp3With(const QByteArray& sound, const Tags& tags, const QByteArray& 
     if (!cover.isEmpty())
         frames += kstest::id3v24Frame("APIC", QByteArray("\0image/jpeg\0", 12) + char(3) + '\0' + cover);
     return kstest::id3v2Tag(4, 0, frames) + sound;
-}
-
-// A FLAC file with its metadata blocks rebuilt: the stream info, then our comment block and, when
-// one is given, a JPEG front cover.
-QByteArray flacWith(const QByteArray& sound, const Tags& tags, const QByteArray& cover = {}) {
-    qsizetype at = 4;
-    QByteArray streamInfo;
-    bool last = false;
-    while (!last && at + 4 <= sound.size()) {
-        const quint8 header = quint8(sound[at]);
-        const int length = (quint8(sound[at + 1]) << 16) | (quint8(sound[at + 2]) << 8) | quint8(sound[at + 3]);
-        last = header & 0x80;
-        if ((header & 0x7f) == 0) streamInfo = sound.mid(at + 4, length);
-        at += 4 + length;
-    }
-    QByteArray comments = littleEndian(5) + "bench" + littleEndian(quint32(tags.size()));
-    for (const auto& [name, value] : tags) {
-        const QByteArray entry = name + '=' + value.toUtf8();
-        comments += littleEndian(quint32(entry.size())) + entry;
-    }
-    auto block = [](quint8 type, const QByteArray& body) {
-        return QByteArray(1, char(type)) + char((body.size() >> 16) & 0xff) + char((body.size() >> 8) & 0xff) +
-               char(body.size() & 0xff) + body;
-    };
-    if (cover.isEmpty()) return "fLaC" + block(0, streamInfo) + block(0x84, comments) + sound.mid(at);
-    const QByteArray mime = "image/jpeg";
-    const QByteArray picture = kstest::bigEndian32(3) + kstest::bigEndian32(quint32(mime.size())) + mime +
-                               kstest::bigEndian32(0) + kstest::bigEndian32(600) + kstest::bigEndian32(600) +
-                               kstest::bigEndian32(24) + kstest::bigEndian32(0) +
-                               kstest::bigEndian32(quint32(cover.size())) + cover;
-    return "fLaC" + block(0, streamInfo) + block(4, comments) + block(0x86, picture) + sound.mid(at);
 }
 
 // count files: artists of 5 albums of 10 tracks, half MP3 and half FLAC.
@@ -243,6 +211,21 @@ void setCounters(benchmark::State& state, const Library& library, double seconds
 
 double least(double kept, double now) { return kept == 0 ? now : std::min(kept, now); }
 
+// MPD's figures over the library, measured once per library and only when asked for.
+const ksbench::MpdFigures* mpdFigures(const Library& library) {
+    if (!ksbench::MpdPeer::wanted()) return nullptr;
+    static std::map<QString, ksbench::MpdFigures> measured;
+    if (const auto found = measured.find(library.folder); found != measured.end()) return &found->second;
+    ksbench::MpdPeer mpd(library.folder);
+    return &(measured[library.folder] = mpd.measure(3));
+}
+
+void setPeerCounters(benchmark::State& state, double ours, double theirs, double peakMegabytes) {
+    state.counters["mpd_s"] = theirs;
+    state.counters["mpd_peak_MB"] = peakMegabytes;
+    if (theirs > 0) state.counters["x_mpd"] = ours / theirs;
+}
+
 void tagLibFloor(benchmark::State& state, const Library& library) {
     double seconds = 0;
     double cpuSeconds = 0;
@@ -286,6 +269,8 @@ void coldScan(benchmark::State& state, const Library& library) {
     if (const auto floor = floorCpuSeconds().find(library.folder); floor != floorCpuSeconds().end())
         state.counters["x_floor_cpu"] = cpuSeconds / floor->second;
     if (last.error) state.SetLabel(last.error->toStdString());
+    if (const ksbench::MpdFigures* mpd = mpdFigures(library))
+        setPeerCounters(state, seconds, mpd->scanSeconds, mpd->peakMegabytes);
 }
 
 void noChangeRescan(benchmark::State& state, const Library& library) {
@@ -305,6 +290,8 @@ void noChangeRescan(benchmark::State& state, const Library& library) {
     }
     setCounters(state, library, seconds, cpuSeconds);
     state.counters["changed"] = double(changed);
+    if (const ksbench::MpdFigures* mpd = mpdFigures(library))
+        setPeerCounters(state, seconds, mpd->noChangeSeconds, mpd->peakMegabytes);
 }
 
 // What a scan of the user's folder found: tracks, albums, artists and the files it left out.

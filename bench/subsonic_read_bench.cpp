@@ -8,14 +8,29 @@
 // loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer) and the most processor time
 // it spent in one of those waits ("max_busy_ms", which load does not inflate), and for the read at once
 // how long its caller then takes to drop the list it was given ("drop_ms", not part of the read).
+// Beside the fake, a real Subsonic server (supysonic of the test support) over 2,000 generated
+// songs: our whole read by search pages, and a plain client's same search pages (a GET each, one
+// after the other, the JSON parsed and the songs counted) timed in the same run ("plain_ms",
+// "x_plain" = ours / the plain client's).
 #include "app/backends/subsonic/subsonic_backend.h"
+#include "app/backends/subsonic/subsonic_request.h"
 #include "bench/bench_watch.h"
+#include "bench/flac_bytes.h"
 #include "tests/app/backends/subsonic/subsonic_fake.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/supysonic_server.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <map>
@@ -296,6 +311,114 @@ void BM_SubsonicHugeAlbumPage(benchmark::State& state) {
     state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
 }
 BENCHMARK(BM_SubsonicHugeAlbumPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+constexpr int realSongCount = 2'000;
+constexpr int realSongsPerAlbum = 10;
+constexpr int realSongPage = 500; // as the whole read asks
+
+// supysonic over 2,000 small FLAC files (200 albums of 10 by 40 artists), started on first use.
+kstest::SupysonicServer& realServer() {
+    static std::unique_ptr<kstest::SupysonicServer> server = [] {
+        auto made = std::make_unique<kstest::SupysonicServer>();
+        QTemporaryDir scratch;
+        kstest::FixtureSound sound;
+        sound.durationMs = 50;
+        QFile bare(kstest::AudioFixtures::make(scratch.path(), QStringLiteral("bare.flac"), sound));
+        if (!bare.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the bare FLAC");
+        const QByteArray flac = bare.readAll();
+        for (int i = 0; i < realSongCount; ++i) {
+            const int album = i / realSongsPerAlbum;
+            const int artist = album / 5;
+            const QString folder = QStringLiteral("%1/Artist %2/Album %3").arg(made->musicFolder()).arg(artist).arg(album);
+            QDir().mkpath(folder);
+            const ksbench::VorbisTags tags{{"TITLE", QStringLiteral("Song %1").arg(i)},
+                                           {"ARTIST", QStringLiteral("Artist %1").arg(artist)},
+                                           {"ALBUMARTIST", QStringLiteral("Artist %1").arg(artist)},
+                                           {"ALBUM", QStringLiteral("Album %1").arg(album)},
+                                           {"TRACKNUMBER", QString::number(i % realSongsPerAlbum + 1)},
+                                           {"DATE", QString::number(1960 + album % 60)},
+                                           {"GENRE", album % 2 ? QStringLiteral("Rock") : QStringLiteral("Jazz")}};
+            QFile file(QStringLiteral("%1/%2 Song.flac").arg(folder).arg(i % realSongsPerAlbum + 1, 2, 10, QLatin1Char('0')));
+            const QByteArray bytes = ksbench::flacWith(flac, tags);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                throw std::runtime_error("cannot write a song for the server");
+        }
+        made->start();
+        return made;
+    }();
+    return *server;
+}
+
+// A plain client's whole read of the same search pages: the count of songs it found.
+qsizetype plainSearchPages(const QUrl& base, const QString& folderId) {
+    QNetworkAccessManager http;
+    QRandomGenerator random(7);
+    qsizetype songs = 0;
+    for (int offset = 0;; offset += realSongPage) {
+        app::subsonic::Params params{{QStringLiteral("query"), QString()},
+                                     {QStringLiteral("artistCount"), QStringLiteral("0")},
+                                     {QStringLiteral("albumCount"), QStringLiteral("0")},
+                                     {QStringLiteral("songCount"), QString::number(realSongPage)},
+                                     {QStringLiteral("songOffset"), QString::number(offset)}};
+        if (!folderId.isEmpty()) params.append({QStringLiteral("musicFolderId"), folderId});
+        const QUrl address = app::subsonic::uriFor(
+            base, app::subsonic::authFor(QString::fromLatin1(kstest::SupysonicServer::user),
+                                         QString::fromLatin1(kstest::SupysonicServer::password), random),
+            QStringLiteral("search3"), params);
+        std::unique_ptr<QNetworkReply> reply(http.get(QNetworkRequest(address)));
+        QEventLoop wait;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &wait, &QEventLoop::quit);
+        QTimer::singleShot(60'000, &wait, &QEventLoop::quit);
+        if (!reply->isFinished()) wait.exec();
+        if (!reply->isFinished() || reply->error() != QNetworkReply::NoError)
+            throw std::runtime_error("the plain client's search page failed");
+        const nlohmann::json answer = nlohmann::json::parse(reply->readAll().toStdString());
+        const auto& page = answer["subsonic-response"]["searchResult3"];
+        const qsizetype listed = page.contains("song") ? qsizetype(page["song"].size()) : 0;
+        songs += listed;
+        if (listed < realSongPage) return songs;
+    }
+}
+
+void BM_SubsonicRealServerRead(benchmark::State& state) {
+    application();
+    if (const auto why = kstest::SupysonicServer::unavailable()) {
+        state.SkipWithError(qPrintable(*why));
+        return;
+    }
+    kstest::SupysonicServer& real = realServer();
+    app::SubsonicBackend backend(QString::fromLatin1(kstest::SupysonicServer::password), QStringLiteral("bench"),
+                                 real.address(), QString::fromLatin1(kstest::SupysonicServer::user));
+    runWatched(backend.load());
+    const QList<ks::Library> libraries = backend.libraries();
+    const QString folderId = libraries.size() == 1 ? libraries.first().id : QString();
+    ksbench::WorstRuns worst;
+    qsizetype count = 0;
+    qsizetype plainCount = 0;
+    double oursMs = 0;
+    double plainMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer ours;
+        ours.start();
+        worst.add(runWatched(readInBatches(backend, count)));
+        oursMs += double(ours.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        QElapsedTimer plain;
+        plain.start();
+        plainCount = plainSearchPages(real.address(), folderId);
+        plainMs += double(plain.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    if (count != realSongCount || plainCount != realSongCount) state.SkipWithError("a read did not find every song");
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["tracks"] = double(count);
+    state.counters["plain_ms"] = plainMs / runs;
+    if (plainMs > 0) state.counters["x_plain"] = oursMs / plainMs;
+    state.counters["peak_mib"] = double(worst.peakKib) / 1024.0;
+    state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
+}
+BENCHMARK(BM_SubsonicRealServerRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {

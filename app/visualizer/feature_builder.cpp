@@ -54,7 +54,7 @@ void FeatureBuilder::add(std::span<const std::int16_t> samples) {
         const double x = s / 32768.0;
         samples_.push_back(x);
         const double y = lp2_.run(lp1_.run(x));
-        const auto block = size_t(added_ / hop);
+        const auto block = size_t(added_ / hop - firstFrame_);
         if (block >= lowEnergy_.size()) {
             lowEnergy_.push_back(0.0);
             fullEnergy_.push_back(0.0);
@@ -78,7 +78,7 @@ FeatureChunk FeatureBuilder::take(bool end) {
         const int k = first + i;
         double low = 0, full = 0;
         int taken = 0;
-        for (const int block : {k - 1, k}) {
+        for (const long long block : {k - 1 - firstFrame_, k - firstFrame_}) {
             if (block < 0 || size_t(block) >= lowEnergy_.size()) continue;
             low += lowEnergy_[size_t(block)];
             full += fullEnergy_[size_t(block)];
@@ -90,7 +90,7 @@ FeatureChunk FeatureBuilder::take(bool end) {
         fullDb_.push_back(fullDb);
         double onset = 0.0;
         if (k >= 3)
-            onset = std::max(0.0, lowDb - std::max({lowDb_[size_t(k - 1)], lowDb_[size_t(k - 2)], lowDb_[size_t(k - 3)]}));
+            onset = std::max(0.0, lowDb - std::max({lowDbAt(k - 1), lowDbAt(k - 2), lowDbAt(k - 3)}));
         onset_.push_back(onset);
         chunk.low[size_t(i)] = codeOfDecibels(lowDb);
         chunk.full[size_t(i)] = codeOfDecibels(fullDb);
@@ -118,6 +118,7 @@ FeatureChunk FeatureBuilder::take(bool end) {
         samples_.erase(samples_.begin(), samples_.begin() + (keep - firstHeld_));
         firstHeld_ = keep;
     }
+    dropOldFrames();
     chunk.floor = floor_;
     chunk.ceiling = ceiling_;
     chunk.peak = peak_;
@@ -145,20 +146,21 @@ void FeatureBuilder::spectrum(int frame, std::uint8_t* out) {
 std::uint8_t FeatureBuilder::beatStrength(int k) const {
     const int last = framesMade_ - 1;
     if (k - lastBeat_ < 18) return 0;
-    const double onset = onset_[size_t(k)];
+    const auto onsetAt = [this](int frame) { return onset_[size_t(frame - firstFrame_)]; };
+    const double onset = onsetAt(k);
     if (onset < 3.0) return 0;
     const int j = std::min(k + 2, last);
-    const double a = std::max(lowDb_[size_t(k)], lowDb_[size_t(j)]);
-    if (a < -42.0 || a < ceiling_ - 24.0 || a < fullDb_[size_t(j)] - 15.0) return 0;
+    const double a = std::max(lowDbAt(k), lowDbAt(j));
+    if (a < -42.0 || a < ceiling_ - 24.0 || a < fullDb_[size_t(j - firstFrame_)] - 15.0) return 0;
     const int from = std::max(k - 50, 0), to = std::min(k + 50, last);
     for (int i = std::max(k - 6, from); i <= std::min(k + 6, to); ++i) {
         if (i == k) continue;
-        if (onset_[size_t(i)] > onset || (i < k && onset_[size_t(i)] == onset)) return 0;
+        if (onsetAt(i) > onset || (i < k && onsetAt(i) == onset)) return 0;
     }
     double sum = 0, squares = 0;
     for (int i = from; i <= to; ++i) {
-        sum += onset_[size_t(i)];
-        squares += onset_[size_t(i)] * onset_[size_t(i)];
+        sum += onsetAt(i);
+        squares += onsetAt(i) * onsetAt(i);
     }
     const double count = to - from + 1;
     const double mean = sum / count;
@@ -172,14 +174,30 @@ void FeatureBuilder::updateRange(bool end) {
     lastRangeUpdate_ = framesMade_;
     // The levels above -90 dB so far, at their 10th and 98th percentile as a sort of them all
     // would give them.
-    for (; ranked_ < lowDb_.size(); ++ranked_) {
-        if (lowDb_[ranked_] <= -90.0) continue;
-        floorRank_.add(lowDb_[ranked_]);
-        ceilingRank_.add(lowDb_[ranked_]);
+    for (; ranked_ < firstFrame_ + (long long)lowDb_.size(); ++ranked_) {
+        const double level = lowDbAt(ranked_);
+        if (level <= -90.0) continue;
+        floorRank_.add(level);
+        ceilingRank_.add(level);
     }
     if (floorRank_.count() <= 39) return;
     floor_ = floorRank_.value();
     ceiling_ = ceilingRank_.value();
+}
+
+double FeatureBuilder::lowDbAt(long long frame) const {
+    return lowDb_[size_t(frame - firstFrame_)];
+}
+
+void FeatureBuilder::dropOldFrames() {
+    // The oldest frame still read: the three before the next frame's onset, the 50 before the next
+    // frame to judge for a beat, and the first level not yet ranked.
+    const long long oldest = std::min({(long long)framesMade_ - 3, (long long)nextToJudge_ - 50, ranked_});
+    const long long drop = oldest - firstFrame_;
+    if (drop <= 65536) return;
+    for (std::vector<double>* frames : {&lowEnergy_, &fullEnergy_, &lowDb_, &fullDb_, &onset_})
+        frames->erase(frames->begin(), frames->begin() + std::min<long long>(drop, (long long)frames->size()));
+    firstFrame_ = oldest;
 }
 
 } // namespace app

@@ -40,6 +40,10 @@ private:
     void spectrum(int frame, std::uint8_t* out);
     std::uint8_t beatStrength(int frame) const;
     void updateRange(bool end);
+    double lowDbAt(long long frame) const;
+    // Lets go of the per-frame values that no later frame reads, so that they do not grow with
+    // the track's length.
+    void dropOldFrames();
 
     Biquad lp1_;
     Biquad lp2_;
@@ -49,6 +53,7 @@ private:
     std::vector<double> samples_;
     long long firstHeld_ = 0;
     long long added_ = 0;
+    long long firstFrame_ = 0; // the frame (and block) the per-frame values below begin at
     std::vector<double> lowEnergy_;
     std::vector<double> fullEnergy_;
     std::vector<double> lowDb_;
@@ -61,7 +66,7 @@ private:
     std::vector<std::pair<int, std::uint8_t>> lateBeats_;
     RankTracker floorRank_{0.1};
     RankTracker ceilingRank_{0.98};
-    std::size_t ranked_ = 0; // the low levels taken into the ranks
+    long long ranked_ = 0; // the frames whose low level is taken into the ranks
     double floor_ = -60.0;
     double ceiling_ = -10.0;
     double peak_ = -100.0;

@@ -18,6 +18,9 @@ struct FeatureChunk {
     double ceiling = -10.0;
     double peak = -10.0;
     bool end = false; // the last chunk of a finished decode
+    // The frames the whole track will have, from its length, once the decode knows it: the
+    // features make room for them at once rather than copying hours of frames as they grow.
+    int expectedFrames = 0;
     // Beats found in frames that earlier chunks carried: (frame index, strength).
     std::vector<std::pair<int, std::uint8_t>> lateBeats;
 };

@@ -3,6 +3,7 @@
 #include "app/visualizer/track_features.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -268,33 +269,61 @@ std::vector<double> onsets(const TempoInput& input) {
             prev = now;
         }
     }
-    // Less the local mean over 101 frames, by running sums.
-    std::vector<double> prefix(n + 1, 0.0);
-    for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + o[i];
-    std::vector<double> out(n);
+    // Less the local mean over 101 frames, by a running sum, in place: the 51 values before each
+    // are kept as they were for the sum to let go of (a series as long as the track would be
+    // tens of MB more for a track of hours).
+    constexpr size_t reach = 50;
+    std::array<double, reach + 1> before{};
+    double sum = 0.0;
+    for (size_t i = 0; i < std::min(n, reach + 1); ++i) sum += o[i];
     for (size_t i = 0; i < n; ++i) {
-        const size_t from = i >= 50 ? i - 50 : 0;
-        const size_t to = std::min(n - 1, i + 50);
-        const double mean = (prefix[to + 1] - prefix[from]) / double(to - from + 1);
-        out[i] = std::max(0.0, o[i] - mean);
+        double& oldest = before[i % (reach + 1)]; // o[i - 51] as it was
+        if (i > 0 && i + reach < n) sum += o[i + reach];
+        if (i > reach) sum -= oldest;
+        const size_t from = i >= reach ? i - reach : 0;
+        const size_t to = std::min(n - 1, i + reach);
+        const double value = o[i];
+        oldest = value;
+        o[i] = std::max(0.0, value - sum / double(to - from + 1));
     }
-    return out;
+    return o;
 }
 
 std::vector<double> autocorrelation(const std::vector<double>& x, int maxLag) {
+    // Block by block, each block against itself and the maxLag values after it: a transform of
+    // the whole series would take 32 bytes for every value of twice its length (hundreds of MB
+    // for a track of hours), and only the first lags are asked for.
+    const size_t lags = size_t(std::max(maxLag, 0)) + 1;
     size_t m = 1;
-    while (m < 2 * x.size()) m <<= 1;
-    std::vector<double> re(m, 0.0), im(m, 0.0);
-    std::copy(x.begin(), x.end(), re.begin());
-    fft(re, im, false);
-    for (size_t k = 0; k < m; ++k) {
-        re[k] = re[k] * re[k] + im[k] * im[k];
-        im[k] = 0.0;
+    while (m < 2 * lags) m <<= 1;
+    m = std::max<size_t>(m, 8192);
+    const size_t block = m - lags; // the block and its lags fit without wrapping round
+    std::vector<double> sums(lags, 0.0);
+    std::vector<double> blockRe(m), blockIm(m), spanRe(m), spanIm(m);
+    for (size_t start = 0; start < x.size(); start += block) {
+        std::fill(blockRe.begin(), blockRe.end(), 0.0);
+        std::fill(blockIm.begin(), blockIm.end(), 0.0);
+        std::fill(spanRe.begin(), spanRe.end(), 0.0);
+        std::fill(spanIm.begin(), spanIm.end(), 0.0);
+        const size_t blockEnd = std::min(x.size(), start + block);
+        const size_t spanEnd = std::min(x.size(), start + block + lags - 1);
+        std::copy(x.begin() + std::ptrdiff_t(start), x.begin() + std::ptrdiff_t(blockEnd), blockRe.begin());
+        std::copy(x.begin() + std::ptrdiff_t(start), x.begin() + std::ptrdiff_t(spanEnd), spanRe.begin());
+        fft(blockRe, blockIm, false);
+        fft(spanRe, spanIm, false);
+        // conj(block) × span: its inverse at lag l is the sum of block[i] × span[i + l].
+        for (size_t k = 0; k < m; ++k) {
+            const double re = blockRe[k] * spanRe[k] + blockIm[k] * spanIm[k];
+            const double im = blockRe[k] * spanIm[k] - blockIm[k] * spanRe[k];
+            blockRe[k] = re;
+            blockIm[k] = im;
+        }
+        fft(blockRe, blockIm, true);
+        for (size_t l = 0; l < lags; ++l) sums[l] += blockRe[l];
     }
-    fft(re, im, true);
-    const double r0 = re[0] == 0.0 ? 1.0 : re[0];
-    std::vector<double> out(size_t(maxLag) + 1, 0.0);
-    for (size_t i = 0; i <= size_t(maxLag) && i < m; ++i) out[i] = re[i] / r0;
+    const double r0 = sums[0] == 0.0 ? 1.0 : sums[0];
+    std::vector<double> out(lags, 0.0);
+    for (size_t i = 0; i < lags; ++i) out[i] = sums[i] / r0;
     return out;
 }
 
@@ -308,17 +337,23 @@ std::vector<double> kickOnsets(const TempoInput& input) {
         for (size_t i = 3; i < n; ++i) r[i] = std::max(0.0, c(i) - std::min({c(i - 1), c(i - 2), c(i - 3)}));
         return r;
     };
-    const std::vector<double> rl = rises(input.low), rm = rises(input.mid);
-    std::vector<double> k(n);
-    for (size_t i = 0; i < n; ++i) k[i] = std::sqrt(rl[i] * rm[i]) + 0.3 * rl[i];
-    std::vector<double> out(n);
-    for (size_t i = 0; i < n; ++i) {
-        double best = k[i];
-        if (i > 0) best = std::max(best, k[i - 1]);
-        if (i + 1 < n) best = std::max(best, k[i + 1]);
-        out[i] = best;
+    // Each series held once at a time: for a track of hours every one of them is tens of MB.
+    std::vector<double> k = rises(input.low);
+    {
+        const std::vector<double> rm = rises(input.mid);
+        for (size_t i = 0; i < n; ++i) k[i] = std::sqrt(k[i] * rm[i]) + 0.3 * k[i];
     }
-    return out;
+    // The largest of each value and its neighbours, in place: `before` is the value left of i.
+    double before = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double own = k[i];
+        double best = own;
+        if (i > 0) best = std::max(best, before);
+        if (i + 1 < n) best = std::max(best, k[i + 1]);
+        before = own;
+        k[i] = best;
+    }
+    return k;
 }
 
 double usual(const std::vector<double>& o) {

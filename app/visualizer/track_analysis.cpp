@@ -18,6 +18,7 @@
 #include <mpv/client.h>
 
 #include <atomic>
+#include <cmath>
 #include <stdexcept>
 
 namespace app {
@@ -70,14 +71,15 @@ private:
             finishPcmDecode(handle_);
             readPcm();
             if (error_.isEmpty()) error_ = shortfallOf(bytesRead_, bytesPerSecond, duration_);
-            if (error_.isEmpty()) Q_EMIT chunk(builder_.take(true));
+            if (error_.isEmpty()) Q_EMIT chunk(taken(true));
             end({});
             return;
         }
-        FeatureChunk made = builder_.take();
-        if (!made.low.empty() || !made.lateBeats.empty()) Q_EMIT chunk(made);
     }
 
+    // Frames are taken after every block read: the decode runs far ahead of real time, and the
+    // builder holds the samples it has been given until its frames are taken, so one step that
+    // read a long track's whole file held it as doubles (gigabytes for hours of sound).
     void readPcm() {
         if (!file_.isOpen()) {
             if (!QFileInfo::exists(path_)) return;
@@ -101,7 +103,16 @@ private:
             for (size_t i = 0; i < samples_.size(); ++i)
                 samples_[i] = std::int16_t(quint16(data[2 * i] | (data[2 * i + 1] << 8)));
             builder_.add(samples_);
+            FeatureChunk made = taken(false);
+            if (!made.low.empty() || !made.lateBeats.empty()) Q_EMIT chunk(made);
         }
+    }
+
+    FeatureChunk taken(bool last) {
+        FeatureChunk made = builder_.take(last);
+        if (duration_ && *duration_ > 0 && *duration_ < 1e7)
+            made.expectedFrames = int(std::ceil(*duration_ * TrackFeatures::framesPerSecond));
+        return made;
     }
 
     void end(const QString& error) {

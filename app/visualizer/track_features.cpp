@@ -29,6 +29,14 @@ std::uint8_t codeOfDecibels(double db) {
 }
 
 void TrackFeatures::append(const FeatureChunk& chunk) {
+    // Room is only address space until frames fill it; a length past a day is not believed.
+    constexpr int mostExpected = 24 * 3600 * framesPerSecond;
+    if (const size_t expected = size_t(std::clamp(chunk.expectedFrames, 0, mostExpected)); expected > low_.capacity()) {
+        low_.reserve(expected);
+        full_.reserve(expected);
+        beats_.reserve(expected);
+        bands_.reserve(expected * bandCount);
+    }
     appendTo(low_, chunk.low);
     appendTo(full_, chunk.full);
     appendTo(beats_, chunk.beats);

@@ -243,9 +243,10 @@ QFuture<void> VisualizerFeed::cache(const ks::Track& track, const TrackFeatures&
 QCoro::Task<void> VisualizerFeed::tempoOf(std::shared_ptr<TrackFeatures> features) {
     if (features->tempoAsked) co_return;
     features->tempoAsked = true;
-    auto input = std::make_shared<TempoInput>(TempoInput::of(*features));
-    QFuture<std::optional<TempoGrid>> future =
-        ks::runOnNewThread<std::optional<TempoGrid>>([input] { return estimateTempo(*input); });
+    // The input is made on the worker too: for a track of hours it takes tens of milliseconds.
+    // The features are complete and nothing appends to them any more.
+    QFuture<std::optional<TempoGrid>> future = ks::runOnNewThread<std::optional<TempoGrid>>(
+        [features = std::shared_ptr<const TrackFeatures>(features)] { return estimateTempo(TempoInput::of(*features)); });
     QPointer<VisualizerFeed> self(this);
     // The features are kept alive by this task; the feed may be gone when the estimate comes.
     std::optional<TempoGrid> grid;

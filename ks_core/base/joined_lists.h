@@ -29,6 +29,7 @@ QCoro::Task<QList<T>> joinedLists(QList<T> into, std::vector<QList<T>> lists, qs
             } else {
                 target.append(std::move(part));
             }
+            part = QList<T>(); // its emptied items go now, not once every list is joined
         }
         parts.clear();
     };

@@ -22,8 +22,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -63,6 +65,25 @@ TEST(TrackFeaturesFile, RoundTripKeepsArraysAndRange) {
     EXPECT_EQ(back->beats(), features.beats());
     EXPECT_EQ(back->bands(), features.bands());
     EXPECT_EQ(back->encode(), bytes);
+}
+
+// The first chunk that knows the track's length makes room for all its frames, so that hours of
+// frames are never copied as they grow; a length past a day is not believed.
+TEST(TrackFeaturesRoom, IsMadeOnceForTheExpectedFramesAndAtMostForADay) {
+    TrackFeatures features;
+    FeatureChunk first = chunkOf(5, 100);
+    first.expectedFrames = 360'000;
+    features.append(first);
+    const std::uint8_t* bands = features.bands().data();
+    for (int i = 0; i < 300; ++i) features.append(chunkOf(1000, 100));
+    EXPECT_EQ(features.bands().data(), bands);
+    EXPECT_EQ(features.frameCount(), 300'005);
+
+    TrackFeatures claimed;
+    first.expectedFrames = std::numeric_limits<int>::max();
+    claimed.append(first);
+    EXPECT_GT(claimed.low().capacity(), size_t(360'000));
+    EXPECT_LE(claimed.low().capacity(), size_t(24 * 3600 * TrackFeatures::framesPerSecond));
 }
 
 TEST(TrackFeaturesFile, OnlyExactFilesAreValid) {
@@ -227,6 +248,102 @@ TEST(FeatureBuilder, BeatsAreAtLeastEighteenFramesApart) {
             EXPECT_LT(int(beats.size()), bursts);
         }
         for (size_t i = 1; i < beats.size(); ++i) EXPECT_GE(beats[i].first - beats[i - 1].first, 0.1799);
+    }
+}
+
+// A long track given as the analysis worker gives it, a block at a time with its frames taken
+// after each, lets go of old per-frame values on the way: its frames and beats must be those of
+// the same samples given at once, well past the first values let go (65,536 frames in).
+TEST(FeatureBuilder, BlockByBlockGivesTheFramesAndBeatsOfTheWholeAtOnce) {
+    constexpr int seconds = 700;
+    std::vector<std::int16_t> samples(size_t(12000 * seconds), 0);
+    int bursts = 0;
+    for (int start = 12000; start + 12000 < int(samples.size()); start += 6000, ++bursts)
+        for (int i = 0; i < 600; ++i)
+            samples[size_t(start + i)] = std::int16_t(16000 * std::sin(2 * std::numbers::pi * 100 * i / 12000.0));
+
+    app::FeatureBuilder whole;
+    whole.add(samples);
+    TrackFeatures atOnce;
+    atOnce.append(whole.take(true));
+
+    app::FeatureBuilder inBlocks;
+    TrackFeatures blockByBlock;
+    const std::span<const std::int16_t> all(samples);
+    for (size_t at = 0; at < all.size(); at += 131072) {
+        inBlocks.add(all.subspan(at, std::min<size_t>(131072, all.size() - at)));
+        blockByBlock.append(inBlocks.take());
+    }
+    blockByBlock.append(inBlocks.take(true));
+
+    ASSERT_EQ(blockByBlock.frameCount(), atOnce.frameCount());
+    ASSERT_GT(blockByBlock.frameCount(), 65536 + 3000);
+    EXPECT_EQ(blockByBlock.low(), atOnce.low());
+    EXPECT_EQ(blockByBlock.full(), atOnce.full());
+    EXPECT_EQ(blockByBlock.bands(), atOnce.bands());
+    const auto beats = blockByBlock.beatsBetween(-1, seconds + 1);
+    EXPECT_EQ(int(beats.size()), bursts);
+    EXPECT_EQ(beats.size(), atOnce.beatsBetween(-1, seconds + 1).size());
+    if (!beats.empty()) EXPECT_GT(beats.back().first, seconds - 2);
+}
+
+// The autocorrelation is summed block by block: it must be the plain sum at every lag, for series
+// shorter than the lags, of one block, just past a block and of several.
+TEST(TempoAutocorrelation, IsThePlainSumAtEveryLag) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (const auto& [n, maxLag] : std::vector<std::pair<size_t, int>>{
+             {0, 802}, {1, 802}, {5, 802}, {100, 3}, {7389, 802}, {7390, 802}, {20000, 802}}) {
+        SCOPED_TRACE(testing::Message() << n << " values, lags to " << maxLag);
+        std::vector<double> x(n);
+        for (double& v : x) v = value(random);
+        const std::vector<double> got = app::tempo_detail::autocorrelation(x, maxLag);
+        ASSERT_EQ(got.size(), size_t(maxLag) + 1);
+        double r0 = 0;
+        for (double v : x) r0 += v * v;
+        if (r0 == 0) r0 = 1;
+        for (int lag = 0; lag <= maxLag; ++lag) {
+            double sum = 0;
+            for (size_t i = 0; i + size_t(lag) < n; ++i) sum += x[i] * x[i + size_t(lag)];
+            ASSERT_NEAR(got[size_t(lag)], sum / r0, 1e-9) << "lag " << lag;
+        }
+    }
+}
+
+// The onset curve less its local mean over 101 frames, the mean taken by a running sum in place:
+// it must be what sums over each window give, at the ends and between them.
+TEST(TempoOnsets, AreTheRisesLessTheMeanOfTheirWindow) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> level(-60.0, -5.0);
+    for (const size_t n : {1u, 40u, 101u, 102u, 3000u}) {
+        SCOPED_TRACE(n);
+        app::TempoInput input;
+        for (auto* series : {&input.low, &input.full, &input.high, &input.mid}) {
+            series->resize(n);
+            for (double& v : *series) v = level(random);
+        }
+        // The rises of each series over its floor, summed, as the estimate makes them.
+        std::vector<double> rises(n, 0.0);
+        for (const auto* series : {&input.low, &input.full, &input.high}) {
+            const std::vector<double>& s = *series;
+            const double floor = *std::max_element(s.begin(), s.end()) - 50.0;
+            const auto smoothed = [&](size_t k) {
+                const size_t from = k >= 2 ? k - 2 : 0;
+                double sum = 0;
+                for (size_t l = from; l <= k; ++l) sum += std::max(s[l], floor);
+                return sum / double(k - from + 1);
+            };
+            for (size_t k = 1; k < n; ++k)
+                if (const double d = smoothed(k) - smoothed(k - 1); d > 0.35) rises[k] += d - 0.35;
+        }
+        const std::vector<double> got = app::tempo_detail::onsets(input);
+        ASSERT_EQ(got.size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t from = i >= 50 ? i - 50 : 0, to = std::min(n - 1, i + 50);
+            double sum = 0;
+            for (size_t j = from; j <= to; ++j) sum += rises[j];
+            ASSERT_NEAR(got[i], std::max(0.0, rises[i] - sum / double(to - from + 1)), 1e-9) << "frame " << i;
+        }
     }
 }
 

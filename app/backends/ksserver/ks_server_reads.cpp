@@ -4,6 +4,8 @@
 #include "app/core/json_answer.h"
 #include "app/core/unreadable_answer.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/gone_error.h"
+#include "ks_core/base/joined_lists.h"
 
 #include <QUrlQuery>
 
@@ -92,13 +94,21 @@ QCoro::Task<QList<T>> KsServerBackend::all(QString path, Query query) {
 }
 
 QCoro::Task<QList<ks::Track>> KsServerBackend::tracks(ks::LibraryFilter libraryIds) {
-    QList<ks::Track> collected;
+    // The pages are kept apart and joined on a thread of their own: one list grown page by page
+    // moved every track again at each growth, holding the UI thread for tens of milliseconds.
+    std::vector<QList<ks::Track>> pages;
     // Named, not a temporary inside the co_await: GCC 12 destroys such a lambda twice.
-    const ks::TrackBatch collect = [&collected](QList<ks::Track> page) -> QCoro::Task<void> {
-        collected.append(std::move(page));
+    const ks::TrackBatch collect = [&pages](QList<ks::Track> page) -> QCoro::Task<void> {
+        pages.push_back(std::move(page));
         co_return;
     };
     co_await readTracks(std::move(libraryIds), collect);
+    qsizetype total = 0;
+    for (const QList<ks::Track>& page : pages) total += page.size();
+    const std::weak_ptr<int> alive = alive_;
+    QList<ks::Track> collected;
+    collected = co_await ks::joinedLists(std::move(collected), std::move(pages), total);
+    if (alive.expired()) throw ks::GoneError(QStringLiteral("The KS Server source went while its tracks were read."));
     co_return wholeReads_.handOut(std::move(collected));
 }
 

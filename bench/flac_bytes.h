@@ -1,0 +1,54 @@
+#pragma once
+
+// FLAC files for the benchmarks made from one bare FLAC of ffmpeg's: its stream info and frames
+// with our own comment block and, when given, a JPEG front cover, so that thousands of tagged
+// files cost one ffmpeg run.
+#include "tests/ks_core/tags/id3v2_bytes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace ksbench {
+
+using VorbisTags = std::vector<std::pair<QByteArray, QString>>;
+
+inline QByteArray littleEndian32(quint32 n) {
+    QByteArray bytes(4, 0);
+    for (int i = 0; i < 4; ++i, n >>= 8) bytes[i] = char(n & 0xff);
+    return bytes;
+}
+
+// The bare FLAC's metadata blocks rebuilt: the stream info, then the comments and the cover.
+inline QByteArray flacWith(const QByteArray& sound, const VorbisTags& tags, const QByteArray& cover = {}) {
+    qsizetype at = 4;
+    QByteArray streamInfo;
+    bool last = false;
+    while (!last && at + 4 <= sound.size()) {
+        const quint8 header = quint8(sound[at]);
+        const int length = (quint8(sound[at + 1]) << 16) | (quint8(sound[at + 2]) << 8) | quint8(sound[at + 3]);
+        last = header & 0x80;
+        if ((header & 0x7f) == 0) streamInfo = sound.mid(at + 4, length);
+        at += 4 + length;
+    }
+    QByteArray comments = littleEndian32(5) + "bench" + littleEndian32(quint32(tags.size()));
+    for (const auto& [name, value] : tags) {
+        const QByteArray entry = name + '=' + value.toUtf8();
+        comments += littleEndian32(quint32(entry.size())) + entry;
+    }
+    auto block = [](quint8 type, const QByteArray& body) {
+        return QByteArray(1, char(type)) + char((body.size() >> 16) & 0xff) + char((body.size() >> 8) & 0xff) +
+               char(body.size() & 0xff) + body;
+    };
+    if (cover.isEmpty()) return "fLaC" + block(0, streamInfo) + block(0x84, comments) + sound.mid(at);
+    const QByteArray mime = "image/jpeg";
+    const QByteArray picture = kstest::bigEndian32(3) + kstest::bigEndian32(quint32(mime.size())) + mime +
+                               kstest::bigEndian32(0) + kstest::bigEndian32(600) + kstest::bigEndian32(600) +
+                               kstest::bigEndian32(24) + kstest::bigEndian32(0) +
+                               kstest::bigEndian32(quint32(cover.size())) + cover;
+    return "fLaC" + block(0, streamInfo) + block(4, comments) + block(0x86, picture) + sound.mid(at);
+}
+
+} // namespace ksbench
