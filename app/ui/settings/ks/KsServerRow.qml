@@ -26,8 +26,9 @@ Item {
 
     Column {
         id: body
+        x: 12
         y: 8
-        width: parent.width
+        width: parent.width - 24
         spacing: 6
 
         Item {
@@ -42,7 +43,7 @@ Item {
             Column {
                 id: texts
                 x: 48
-                width: rowView.width - x - (actionFlow.width + 12)
+                width: body.width - x - (actionFlow.width + 12)
                 spacing: 3
                 Flow {
                     width: parent.width
@@ -72,8 +73,8 @@ Item {
             Flow {
                 id: actionFlow
                 objectName: "ksServerActions"
-                x: rowView.width - width
-                width: Math.min(implicitFlowWidth, rowView.width * 0.55)
+                x: body.width - width
+                width: Math.min(implicitFlowWidth, body.width * 0.55)
                 spacing: 6
                 readonly property real implicitFlowWidth: {
                     let total = 0

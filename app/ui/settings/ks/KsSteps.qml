@@ -21,6 +21,53 @@ Column {
 
     function go() { if (typeof onGo === "function") onGo() }
 
+    // Before a password or a code goes to a server this app has not met: is it the right one?
+    Rectangle {
+        objectName: "ksKeyQuestion"
+        visible: steps.ks && steps.ks.keyAsked
+        width: parent.width
+        height: visible ? keyColumn.height + 28 : 0
+        radius: 10
+        color: "#1A1722"
+        border.width: 1
+        border.color: "#3A2F66"
+        Column {
+            id: keyColumn
+            x: 14
+            y: 14
+            width: parent.width - 28
+            spacing: 10
+            FxText {
+                width: parent.width
+                wrapMode: Text.Wrap
+                style: Kit.style({ size: 13.5, weight: 600 })
+                text: "Is this " + (steps.ks ? steps.ks.keyServer : "") + "?"
+            }
+            FxText {
+                width: parent.width
+                wrapMode: Text.Wrap
+                style: Kit.style({ size: 12.5, color: Kit.desc })
+                text: "This app hasn’t met this server before. Check that its key reads the same on the server’s machine before anything private goes to it."
+            }
+            TextEdit {
+                objectName: "ksKeyFingerprint"
+                width: parent.width
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font: Kit.style({ size: 12.5, mono: true }).font
+                color: Kit.text
+                text: steps.ks ? steps.ks.keyFingerprint : ""
+            }
+            Row {
+                spacing: 8
+                KitButton { objectName: "ksKeyNo"; text: "No"; onTap: () => steps.ks.answerKey(false) }
+                KitButton { objectName: "ksKeyYes"; kind: "primary"; text: "It’s the same"; onTap: () => steps.ks.answerKey(true) }
+            }
+        }
+    }
+
     // Found on the network.
     Column {
         visible: (steps.step === "code" || steps.step === "signIn") && steps.ks && steps.ks.found.length > 0
@@ -296,50 +343,4 @@ Column {
         text: steps.ks ? steps.ks.error : ""
     }
 
-    // Before a password or a code goes to a server this app has not met: is it the right one?
-    Rectangle {
-        objectName: "ksKeyQuestion"
-        visible: steps.ks && steps.ks.keyAsked
-        width: parent.width
-        height: visible ? keyColumn.height + 28 : 0
-        radius: 10
-        color: "#1A1722"
-        border.width: 1
-        border.color: "#3A2F66"
-        Column {
-            id: keyColumn
-            x: 14
-            y: 14
-            width: parent.width - 28
-            spacing: 10
-            FxText {
-                width: parent.width
-                wrapMode: Text.Wrap
-                style: Kit.style({ size: 13.5, weight: 600 })
-                text: "Is this " + (steps.ks ? steps.ks.keyServer : "") + "?"
-            }
-            FxText {
-                width: parent.width
-                wrapMode: Text.Wrap
-                style: Kit.style({ size: 12.5, color: Kit.desc })
-                text: "This app hasn’t met this server before. Check that its key reads the same on the server’s machine before anything private goes to it."
-            }
-            TextEdit {
-                objectName: "ksKeyFingerprint"
-                width: parent.width
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
-                font: Kit.style({ size: 12.5, mono: true }).font
-                color: Kit.text
-                text: steps.ks ? steps.ks.keyFingerprint : ""
-            }
-            Row {
-                spacing: 8
-                KitButton { objectName: "ksKeyNo"; text: "No"; onTap: () => steps.ks.answerKey(false) }
-                KitButton { objectName: "ksKeyYes"; kind: "primary"; text: "It’s the same"; onTap: () => steps.ks.answerKey(true) }
-            }
-        }
-    }
 }

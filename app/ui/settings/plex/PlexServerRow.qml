@@ -16,8 +16,9 @@ Item {
 
     Column {
         id: body
+        x: 12
         y: 8
-        width: parent.width
+        width: parent.width - 24
         spacing: 6
 
         Item {
@@ -32,7 +33,7 @@ Item {
             Column {
                 id: texts
                 x: 48
-                width: rowView.width - x - trailing.width - 12
+                width: body.width - x - trailing.width - 12
                 spacing: 3
                 Flow {
                     width: parent.width
@@ -61,7 +62,7 @@ Item {
             }
             Row {
                 id: trailing
-                x: rowView.width - width
+                x: body.width - width
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 FxSpinner { visible: rowView.row.adding === true; size: 12; anchors.verticalCenter: parent.verticalCenter }
