@@ -132,6 +132,7 @@ Item {
             visible: (servers.ksCard.rows || []).length > 0
             width: parent.width
             card: servers.ksCard
+            rowModel: servers.ksRowModel
             servers: servers
             panel: panel
         }

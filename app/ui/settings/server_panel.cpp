@@ -285,6 +285,9 @@ void ServerPanelModel::read() {
     for (const QVariant& row : rows_) maps.append(row.toMap());
     rowModel_.showRows(maps);
     plexCard_ = readPlexCard();
+    QList<QVariantMap> ksMaps;
+    for (const QVariant& row : ksRows) ksMaps.append(row.toMap());
+    ksRowModel_.showRows(ksMaps);
     ksCard_.clear();
     if (!ksRows.isEmpty())
         ksCard_ = QVariantMap{

@@ -53,6 +53,9 @@ class ServerPanelModel : public QObject {
     // The KS Server card: detail ("1 server") and one row per saved KS Server (see `ksRowOf`);
     // empty while none is saved.
     Q_PROPERTY(QVariantMap ksCard READ ksCard NOTIFY changed)
+    // The KS Server card's rows as a list model keyed by tag, whose delegates stay while their row
+    // does (an open rename lives through the card's other changes).
+    Q_PROPERTY(QObject* ksRowModel READ ksRowModel CONSTANT)
     // The same rows as a list model whose delegates stay while their row does.
     Q_PROPERTY(QObject* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY changed)
@@ -78,6 +81,7 @@ public:
     QVariantMap plexCard() const { return plexCard_; }
     QVariantMap ksCard() const { return ksCard_; }
     QObject* rowModel() { return &rowModel_; }
+    QObject* ksRowModel() { return &ksRowModel_; }
     bool canAdd() const;
 
     // The panel's first frame: a stale add error goes, and the Plex account's list is fresh.
@@ -129,6 +133,7 @@ private:
     QVariantMap plexCard_;
     QVariantMap ksCard_;
     SourceRows rowModel_{QStringLiteral("tag")};
+    SourceRows ksRowModel_{QStringLiteral("tag")};
 };
 
 } // namespace app

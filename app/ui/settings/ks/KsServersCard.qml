@@ -8,6 +8,8 @@ KitGroup {
     property var card: ({})
     property var servers: null // the ServerPanelModel
     property var panel: null   // the ServerPanel, which opens the rows' dialogs
+    // The rows as a keyed list model (the panel's), else the card's own list.
+    property var rowModel: null
 
     objectName: "ksServersCard"
 
@@ -19,7 +21,24 @@ KitGroup {
     KitWell {
         width: parent.width
         Repeater {
-            model: card.card.rows || []
+            model: card.rowModel
+            Item {
+                id: keyed
+                required property var row
+                width: parent ? parent.width : 0
+                implicitHeight: keyedRow.implicitHeight
+                height: implicitHeight
+                KsServerRow {
+                    id: keyedRow
+                    width: keyed.width
+                    row: keyed.row
+                    servers: card.servers
+                    panel: card.panel
+                }
+            }
+        }
+        Repeater {
+            model: card.rowModel ? [] : (card.card.rows || [])
             KsServerRow {
                 required property var modelData
                 width: parent ? parent.width : 0

@@ -4,6 +4,12 @@
 #include "app/ui/settings/server_panel.h"
 #include "tests/app/backends/ksserver/fake_ks_server.h"
 #include "tests/app/sources/sources_fixture.h"
+#include "tests/support/qml_scene.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+
+#include <QAbstractItemModel>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +44,7 @@ TEST_F(KsServerPanel, anOwnersRowOffersPeopleAndAScanAndItsOwnActionsReachTheApp
     ASSERT_FALSE(row.isEmpty());
     EXPECT_TRUE(panel.rows().isEmpty()); // not a plain server card
     EXPECT_EQ(panel.ksCard().value(QStringLiteral("detail")).toString(), "1 server");
+    EXPECT_EQ(qobject_cast<QAbstractItemModel*>(panel.ksRowModel())->rowCount(), 1);
     EXPECT_EQ(row.value(QStringLiteral("status")).toString(), "Connected");
     EXPECT_TRUE(row.value(QStringLiteral("detail")).toString().startsWith(QStringLiteral("ada · On your computer")))
         << row.value(QStringLiteral("detail")).toString().toStdString();
@@ -46,6 +53,28 @@ TEST_F(KsServerPanel, anOwnersRowOffersPeopleAndAScanAndItsOwnActionsReachTheApp
     const QString tag = row.value(QStringLiteral("tag")).toString();
     EXPECT_NE(panel.ksBackend(tag), nullptr);
     EXPECT_EQ(panel.ksAccountName(tag), "ada");
+
+    // The card as drawn over the panel's keyed rows: the owner's buttons, and the row kept
+    // through the card's changes.
+    {
+        kstest::QmlScene scene(QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Item {
+    KsServersCard { width: 800; card: panelModel.ksCard; rowModel: panelModel.ksRowModel; servers: panelModel }
+}
+)"),
+                               QSize(840, 300),
+                               [&](QQmlEngine& engine) { engine.rootContext()->setContextProperty(QStringLiteral("panelModel"), &panel); });
+        QQuickItem* drawn = scene.item(QStringLiteral("ksServerRow:") + tag);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_TRUE(scene.item(QStringLiteral("ksPeople:") + tag)->isVisible());
+        EXPECT_FALSE(scene.item(QStringLiteral("ksMakeOwner:") + tag)->isVisible());
+        panel.ksAct(tag, QStringLiteral("disclosure"));
+        panel.ksAct(tag, QStringLiteral("disclosure"));
+        EXPECT_EQ(scene.item(QStringLiteral("ksServerRow:") + tag), drawn);
+        scene.save(QStringLiteral("settings_ks_server_card"));
+    }
 
     // The disclosure opens the libraries; an action the row does not offer does nothing.
     panel.ksAct(tag, QStringLiteral("disclosure"));
