@@ -16,6 +16,7 @@
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/launch/stale_presses.h"
+#include "app/visualizer/visualizer_feed.h"
 #include "app/windows/window_state.h"
 #include "app/windows/second_windows.h"
 #include "ks_core/base/clock_wait.h"
@@ -134,6 +135,7 @@ void startUi(const HostEmbedding& host) {
     context->setContextProperty(QStringLiteral("screens"), screens);
     context->setContextProperty(QStringLiteral("secondWindows"), QVariant::fromValue<QObject*>(nullptr));
     context->setContextProperty(QStringLiteral("appLyrics"), QVariant::fromValue<QObject*>(nullptr));
+    context->setContextProperty(QStringLiteral("visualizerFeed"), QVariant::fromValue<QObject*>(nullptr));
 
     QQmlComponent component(host.engine, mainWindowUrl());
     auto* content = qobject_cast<QQuickItem*>(component.beginCreate(context));
@@ -162,6 +164,7 @@ void startUi(const HostEmbedding& host) {
         root->setContextProperty(QStringLiteral("liveResize"), composition->liveResize());
         root->setContextProperty(QStringLiteral("secondWindows"), static_cast<QObject*>(composition->secondWindows()));
         root->setContextProperty(QStringLiteral("appLyrics"), static_cast<QObject*>(composition->lyrics()));
+        root->setContextProperty(QStringLiteral("visualizerFeed"), static_cast<QObject*>(composition->feed()));
         runLaunch(*composition, *engine, shown.data(), *screens);
     };
     ks::runDetached(composition->run(runAppView), QStringLiteral("start failed: "));
