@@ -11,6 +11,8 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3>=3.35)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib>=1.13)
 pkg_check_modules(FLACPP REQUIRED IMPORTED_TARGET flac++>=1.4)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+# The shipped Milkdrop presets: a tar archive compressed with XZ, read in memory.
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 find_package(ICU REQUIRED COMPONENTS uc)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv>=2.0)
 # What the playback bridge reads of libmpv's filters (their options), which libmpv does not tell.

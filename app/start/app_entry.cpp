@@ -19,6 +19,8 @@
 #include "app/visualizer/visualizer_feed.h"
 #include "app/windows/window_state.h"
 #include "app/windows/second_windows.h"
+#include "ks_core/base/channel_messenger.h"
+#include "ks_core/base/texture_registry.h"
 #include "ks_core/base/clock_wait.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
@@ -136,6 +138,9 @@ void startUi(const HostEmbedding& host) {
     context->setContextProperty(QStringLiteral("secondWindows"), QVariant::fromValue<QObject*>(nullptr));
     context->setContextProperty(QStringLiteral("appLyrics"), QVariant::fromValue<QObject*>(nullptr));
     context->setContextProperty(QStringLiteral("visualizerFeed"), QVariant::fromValue<QObject*>(nullptr));
+    // The host's channels and the plug-ins' textures, for the views that drive a plug-in.
+    context->setContextProperty(QStringLiteral("channelMessenger"), static_cast<QObject*>(host.messenger));
+    context->setContextProperty(QStringLiteral("pluginTextures"), static_cast<QObject*>(host.textures));
 
     QQmlComponent component(host.engine, mainWindowUrl());
     auto* content = qobject_cast<QQuickItem*>(component.beginCreate(context));

@@ -311,11 +311,15 @@ void AppSettings::load(Preferences& preferences) {
     remoteOn_ = readBool(p, "commands.remote.on", false);
     remotePort_ = cleanPort(p.getInt(key("commands.remote.port")));
 
-    milkdropFolders_ = ordered_json::object();
+    milkdropFolders_ = PresetFolders();
     if (const auto stored = p.getString(key("visualizer.milkdrop.favoriteFolders"))) {
         const QByteArray bytes = stored->toUtf8();
-        ordered_json decoded = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (decoded.is_object()) milkdropFolders_ = std::move(decoded);
+        const ordered_json decoded = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        try {
+            if (!decoded.is_discarded()) milkdropFolders_ = PresetFolders::fromJson(decoded);
+        } catch (const std::exception&) {
+            milkdropFolders_ = PresetFolders();
+        }
     }
     milkdropFavorites_ = TextSet(p.getStringList(key("visualizer.milkdrop.favorites")).value_or(QStringList()));
     milkdropHidden_ = TextSet(p.getStringList(key("visualizer.milkdrop.hidden")).value_or(QStringList()));
@@ -847,11 +851,12 @@ QCoro::Task<void> AppSettings::setRemotePort(int port) {
     return writeInt(key("commands.remote.port"), remotePort_);
 }
 
-QCoro::Task<void> AppSettings::setMilkdropFolders(ordered_json folders) {
+QCoro::Task<void> AppSettings::setMilkdropFolders(PresetFolders folders) {
     if (folders == milkdropFolders_) co_return;
     milkdropFolders_ = std::move(folders);
     notify();
-    co_await writeString(key("visualizer.milkdrop.favoriteFolders"), QString::fromStdString(milkdropFolders_.dump()));
+    co_await writeString(key("visualizer.milkdrop.favoriteFolders"),
+                         QString::fromStdString(milkdropFolders_.toJson().dump()));
 }
 
 QCoro::Task<void> AppSettings::setMilkdropFavorites(QStringList keys, bool on) {

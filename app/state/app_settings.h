@@ -2,6 +2,7 @@
 
 #include "app/playback/loudness_settings.h"
 #include "app/state/album_sort.h"
+#include "app/state/preset_folders.h"
 #include "app/sources/saved_server.h"
 #include "app/state/settings_enums.h"
 #include "app/state/track_column.h"
@@ -261,8 +262,8 @@ public:
     QCoro::Task<void> setRemoteOn(bool on);
     QCoro::Task<void> setRemotePort(int port); // outside 1024 to 65535 becomes 47812
 
-    // Visualizer. The favourite folders are the JSON object of the preset folders value.
-    nlohmann::ordered_json milkdropFolders() const { return milkdropFolders_; }
+    // Visualizer.
+    const PresetFolders& milkdropFolders() const { return milkdropFolders_; }
     QStringList milkdropFavorites() const { return milkdropFavorites_.items(); }
     QStringList milkdropHidden() const { return milkdropHidden_.items(); }
     QStringList milkdropOpenKinds() const { return milkdropOpenKinds_.items(); }
@@ -273,7 +274,7 @@ public:
     int visualizerSpeed() const { return visualizerSpeed_; }
     bool visualizerMouse() const { return visualizerMouse_; }
     bool visualizerRoll() const { return visualizerRoll_; }
-    QCoro::Task<void> setMilkdropFolders(nlohmann::ordered_json folders); // only when it differs
+    QCoro::Task<void> setMilkdropFolders(PresetFolders folders); // only when it differs
     QCoro::Task<void> setMilkdropFavorites(QStringList keys, bool on);    // only when the set changes
     QCoro::Task<void> setMilkdropHiddenAll(QStringList keys, bool hidden); // only when the set changes
     QCoro::Task<void> setMilkdropKindOpen(QString kind, bool open);       // only when the set changes
@@ -414,7 +415,7 @@ private:
     bool remoteOn_ = false;
     int remotePort_ = defaultRemotePort;
 
-    nlohmann::ordered_json milkdropFolders_ = nlohmann::ordered_json::object();
+    PresetFolders milkdropFolders_;
     TextSet milkdropFavorites_;
     TextSet milkdropHidden_;
     TextSet milkdropOpenKinds_;

@@ -140,10 +140,10 @@ TEST(AppSettingsSetters, eachFamilyWritesItsKeyInItsStoredFormAndNotifiesAsItSho
          },
          {{"commands.keymap", R"({"play":["Ctrl+P"],"next":[]})"}}, 1},
         {"preset folders as JSON text", [](AppSettings& s) {
-             return s.setMilkdropFolders({{"folders", ordered_json::array()}, {"placed", {{"a.milk", "f1"}}}});
+             return s.setMilkdropFolders(PresetFolders::fromJson({{"folders", ordered_json::array()}, {"placed", {{"a.milk", "f1"}}}}));
          },
          {{"visualizer.milkdrop.favoriteFolders", R"({"folders":[],"placed":{"a.milk":"f1"}})"}}, 1},
-        {"preset folders unchanged", [](AppSettings& s) { return s.setMilkdropFolders(ordered_json::object()); },
+        {"preset folders unchanged", [](AppSettings& s) { return s.setMilkdropFolders(s.milkdropFolders()); },
          ordered_json::object(), 0},
         {"bulk set", [](AppSettings& s) { return s.setMilkdropFavorites({QStringLiteral("b"), QStringLiteral("a")}, true); },
          {{"visualizer.milkdrop.favorites", texts({"b", "a"})}}, 1},
@@ -493,7 +493,9 @@ TEST(AppSettingsLoad, storedValuesAreReadWithTheirRulesAndDefaults) {
              EXPECT_EQ(s.keymap().at(QStringLiteral("play")), QStringList{QStringLiteral("Space")});
          }},
         {"preset folders that are not an object", {{"visualizer.milkdrop.favoriteFolders", "[1]"}},
-         [](const AppSettings& s) { EXPECT_EQ(s.milkdropFolders(), ordered_json::object()); }},
+         [](const AppSettings& s) { EXPECT_TRUE(s.milkdropFolders().sameAs(PresetFolders())); }},
+        {"preset folders that are not JSON", {{"visualizer.milkdrop.favoriteFolders", "{\"folders\":"}},
+         [](const AppSettings& s) { EXPECT_TRUE(s.milkdropFolders().sameAs(PresetFolders())); }},
         {"sets", {{"books.libraries", texts({"s~1", "s~1", "s2~4"})}, {"composers.sources", texts({"folders"})}},
          [](const AppSettings& s) {
              EXPECT_EQ(s.bookLibraries(), (QStringList{"s~1", "s2~4"}));

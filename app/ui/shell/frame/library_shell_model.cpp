@@ -82,6 +82,11 @@ LibraryShellModel::~LibraryShellModel() { ended(); }
 
 QObject* LibraryShellModel::stores() const { return stores_; }
 
+MilkdropPresets* LibraryShellModel::milkdropPresets() {
+    if (!presets_ && settings_) presets_ = std::make_unique<MilkdropPresets>(settings_.data());
+    return presets_.get();
+}
+
 void LibraryShellModel::setStores(QObject* stores) {
     auto* tree = qobject_cast<StoreTree*>(stores);
     if (!tree || stores_) return;

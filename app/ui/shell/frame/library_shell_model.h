@@ -6,6 +6,7 @@
 #include "app/ui/shell/frame/shell_layout.h"
 #include "app/ui/shell/frame/shell_navigator.h"
 #include "app/ui/shell/frame/toast_host.h"
+#include "app/visualizer/milkdrop/milkdrop_presets.h"
 
 #include "ks_core/models/playlist.h"
 
@@ -64,6 +65,9 @@ class LibraryShellModel : public QObject {
     // dialogs open over.
     Q_PROPERTY(QObject* library READ library NOTIFY libraryChanged)
     Q_PROPERTY(QQuickItem* anchor READ anchor WRITE setAnchor NOTIFY libraryChanged)
+    // The Milkdrop presets library the visualizer's screens share: made on first use, kept for
+    // the shell's life.
+    Q_PROPERTY(app::MilkdropPresets* milkdropPresets READ milkdropPresets NOTIFY storesChanged)
 
 public:
     static constexpr int toastTop = 58;
@@ -80,6 +84,8 @@ public:
     QQuickItem* anchor() const;
     void setAnchor(QQuickItem* anchor);
     ToastHost* toasts() const { return toasts_.get(); }
+    // None before the stores are read.
+    MilkdropPresets* milkdropPresets();
     LibraryPages* pages() const { return pages_.get(); }
 
     double width() const { return width_; }
@@ -147,6 +153,7 @@ private:
     // The metadata editor the pages' menus open; it outlives the pages that hold it.
     std::unique_ptr<ItemEditors> editors_;
     std::unique_ptr<LibraryPages> pages_;
+    std::unique_ptr<MilkdropPresets> presets_;
     double width_ = 0;
     bool live_ = true;
     QString filterKey_;
