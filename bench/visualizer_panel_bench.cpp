@@ -1,12 +1,17 @@
-// The visualizer panel opened over a page area of 1280 × 720: the time from the shell's toggle
-// (the panel's loader turned on) until the window has drawn the panel's first frame, in tunnel
-// mode, over real settings on a temporary preferences file. Each run closes it again.
-// Target: "open_ms" (the median of the iterations) ≤ 300 ms in a release build under
-// scripts/with-window-manager (Xvfb, Mesa llvmpipe).
+// The visualizer panel and its presets card, in a release build under
+// scripts/with-window-manager (Xvfb, Mesa llvmpipe):
+// - BM_VisualizerPanelOpenToFirstFrame: the time from the shell's toggle (the panel's loader
+//   turned on) until the window has drawn the panel's first frame, in tunnel mode, over real
+//   settings on a temporary preferences file; each run closes it again. Target: "open_ms" (the
+//   median) ≤ 300 ms.
+// - BM_PresetsCardScroll: the presets card over a library of 10,000 presets on a temporary folder,
+//   its list scrolled frame by frame; each iteration is the UI thread's work until the frame is
+//   drawn. Target: "p95_ms" ≤ 16 ms.
 #include "app/start/store_tree.h"
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
 #include "bench/frame_times.h"
+#include "tests/app/visualizer/milkdrop/preset_archives.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
@@ -64,8 +69,35 @@ Item {
     if (!times.empty()) state.counters["open_ms"] = ksbench::percentile(times, 0.5);
 }
 
+void BM_PresetsCardScroll(benchmark::State& state) {
+    kstest::PresetWorld world;
+    for (int i = 0; i < 10'000; ++i)
+        kstest::writeFile(world.file(QStringLiteral("Pack %1/Preset number %2.milk").arg(i / 500).arg(i, 5, 10, QLatin1Char('0'))),
+                          "[preset00]\n");
+    world.load();
+    kstest::QmlScene scene(QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Item {
+    MilkdropPresetsPanel {
+        height: 640
+        presets: presetsLibrary
+    }
+}
+)"),
+                           QSize(420, 680), [&world](QQmlEngine& engine) {
+                               engine.rootContext()->setContextProperty(QStringLiteral("presetsLibrary"), world.presets.get());
+                           });
+    if (!kstest::runUntil([&] { return scene.item(QStringLiteral("presetsList")) != nullptr; })) {
+        state.SkipWithError("the card did not show its list");
+        return;
+    }
+    ksbench::scrollFrameByFrame(state, scene, QStringLiteral("presetsList"));
+}
+
 } // namespace
 
+BENCHMARK(BM_PresetsCardScroll)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_VisualizerPanelOpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) { return ksbench::runWindowBenchmarks(argc, argv); }

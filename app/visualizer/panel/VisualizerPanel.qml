@@ -9,9 +9,11 @@ Item {
     id: panel
     objectName: "visualizerPanel"
 
-    // From the shell: the tunnel whatever kind the preferences choose, and the feature feed.
+    // From the shell: the tunnel whatever kind the preferences choose, the feature feed and the
+    // Milkdrop presets library.
     property bool ownScene: false
     property var feed: null
+    property var presets: null
     property var storeTree: typeof stores !== "undefined" ? stores : null
 
     readonly property alias model: panelState
@@ -20,6 +22,7 @@ Item {
         id: panelState
         stores: panel.storeTree
         feed: panel.feed
+        presets: panel.presets
         forceTunnel: panel.ownScene
     }
 
@@ -56,10 +59,75 @@ Item {
     }
     Component {
         id: milkdropPicture
-        FxEmpty {
-            objectName: "milkdropNotHereYet"
-            title: "Not here yet"
-            hint: "MilkDrop presets will show here in a later version."
+        Item {
+            // The library is ready and holds presets: the Milkdrop view.
+            Loader {
+                anchors.fill: parent
+                active: panelState.ready && !panelState.empty
+                sourceComponent: MilkdropView {
+                    presets: panel.presets
+                    autoNext: panelState.autoNext
+                    reduceMotion: SystemMotion.reduced
+                }
+            }
+            // Ready but empty: the way to add presets.
+            Column {
+                objectName: "milkdropEmpty"
+                visible: panelState.empty
+                anchors.centerIn: parent
+                spacing: 12
+                FxText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    style: Fx.derive(Fx.body, 14, "#A9A6B1")
+                    text: "No MilkDrop presets yet."
+                }
+                PlateButton {
+                    objectName: "addPresetsButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    label: "Add presets"
+                    semanticLabel: "Add MilkDrop presets"
+                    onTap: () => panelState.openPanel(true)
+                }
+            }
+            // Not ready: black, with the unpacking's progress while the shipped presets unpack.
+            Row {
+                objectName: "milkdropUnpacking"
+                visible: !panelState.ready && panelState.unpacking
+                anchors.centerIn: parent
+                spacing: 10
+                FxSpinner {
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 14
+                }
+                FxText {
+                    objectName: "unpackText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    style: Fx.derive(Fx.body, 14, "#A9A6B1")
+                    text: panelState.unpackText
+                }
+            }
+        }
+    }
+
+    // The presets card over the Milkdrop picture, and beneath it a layer that closes it on a
+    // click anywhere else.
+    MouseArea {
+        objectName: "presetsCardCatcher"
+        anchors.fill: parent
+        visible: !panelState.tunnel && panelState.presetsOpen
+        onPressed: panelState.closePanel()
+    }
+    Loader {
+        id: card
+        objectName: "presetsCardSlot"
+        x: 20
+        y: 16
+        height: Math.max(0, panel.height - 16 - 60)
+        active: !panelState.tunnel && panelState.presetsOpen
+        sourceComponent: MilkdropPresetsPanel {
+            presets: panel.presets
+            importing: panelState.importing
+            onClose: () => panelState.closePanel()
         }
     }
 
@@ -113,15 +181,34 @@ Item {
         Row {
             id: milkdropPlate
             objectName: "milkdropPlate"
+            width: parent.width
             visible: !panelState.tunnel
             spacing: 8
             PlateIcons {
+                id: rotationIcons
                 objectName: "rotationIcons"
                 icons: [
                     { icon: "shuffle", tooltip: panelState.autoNextTip, onTap: () => panelState.toggleAutoNext(), on: panelState.autoNext },
-                    { icon: "chevronLeft", tooltip: "Previous preset" },
-                    { icon: "chevronRight", tooltip: "Next preset" }
+                    { icon: "chevronLeft", tooltip: "Previous preset", onTap: panelState.canGoBack ? () => panelState.previous() : undefined },
+                    { icon: "chevronRight", tooltip: "Next preset", onTap: panelState.canGoOn ? () => panelState.next() : undefined }
                 ]
+            }
+            PlateIcons {
+                id: markIcons
+                objectName: "markIcons"
+                visible: panelState.hasCurrent
+                icons: [
+                    panelState.favorite
+                        ? { icon: "starFilled", tooltip: "Remove from favorites", onTap: () => panelState.toggleFavorite(), color: PlateLook.favorite }
+                        : { icon: "star", tooltip: "Add to favorites", onTap: () => panelState.toggleFavorite() },
+                    { icon: "eyeOff", tooltip: "Hide this preset", onTap: () => panelState.hideCurrent() }
+                ]
+            }
+            PresetNameButton {
+                label: panelState.presetName
+                open: panelState.presetsOpen
+                room: milkdropPlate.width - rotationIcons.width - 8 - (markIcons.visible ? markIcons.width + 8 : 0)
+                onTap: () => panelState.presetsOpen ? panelState.closePanel() : panelState.openPanel(false)
             }
         }
     }

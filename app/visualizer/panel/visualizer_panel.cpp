@@ -4,7 +4,9 @@
 #include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
 #include "app/state/app_settings.h"
+#include "ks_core/base/thousands.h"
 #include "app/ui/now_playing/bar/now_playing_art.h"
+#include "app/visualizer/milkdrop/milkdrop_presets.h"
 #include "app/visualizer/tunnel_view.h"
 #include "app/visualizer/visualizer_feed.h"
 
@@ -30,6 +32,81 @@ void VisualizerPanelState::setStores(QObject* stores) {
     if (settings_) connect(settings_, &AppSettings::changed, this, &VisualizerPanelState::changed);
     Q_EMIT storesChanged();
     Q_EMIT changed();
+    loadIfShown();
+}
+
+QObject* VisualizerPanelState::presets() const { return presets_; }
+
+void VisualizerPanelState::setPresets(QObject* presets) {
+    auto* given = qobject_cast<MilkdropPresets*>(presets);
+    if (given == presets_) return;
+    if (presets_) disconnect(presets_, nullptr, this, nullptr);
+    presets_ = given;
+    // Every change the library announces (history, scan progress, readiness) rebuilds the panel.
+    if (presets_) connect(presets_, &MilkdropPresets::changed, this, &VisualizerPanelState::changed);
+    Q_EMIT presetsChanged();
+    Q_EMIT changed();
+    loadIfShown();
+}
+
+void VisualizerPanelState::loadIfShown() {
+    // Asked once the values the panel is made with are all in: a panel made in tunnel mode never
+    // starts the scan, whichever of its values came first.
+    QMetaObject::invokeMethod(this, [this] {
+        if (tunnel() || !presets_ || presets_->ready()) return;
+        ks::runDetached(presets_->load(), QStringLiteral("milkdrop presets: "));
+    }, Qt::QueuedConnection);
+}
+
+bool VisualizerPanelState::ready() const { return presets_ && presets_->ready(); }
+bool VisualizerPanelState::empty() const { return ready() && presets_->all().isEmpty(); }
+bool VisualizerPanelState::unpacking() const { return presets_ && presets_->unpacking(); }
+
+QString VisualizerPanelState::unpackText() const {
+    return presets_ ? unpackLine(presets_->unpacked(), presets_->toUnpack()) : unpackLine(0, 0);
+}
+
+QString VisualizerPanelState::unpackLine(int unpacked, int toUnpack) {
+    const QString line = QStringLiteral("Setting up presets…");
+    if (toUnpack <= 0) return line;
+    return line + QLatin1Char(' ') + ks::thousands(unpacked) + QStringLiteral(" of ") + ks::thousands(toUnpack);
+}
+
+bool VisualizerPanelState::hasCurrent() const { return presets_ && presets_->current().has_value(); }
+
+QString VisualizerPanelState::presetName() const {
+    const auto shown = presets_ ? presets_->current() : std::nullopt;
+    return shown ? shown->name() : QStringLiteral("Presets");
+}
+
+bool VisualizerPanelState::canGoBack() const { return presets_ && presets_->position() > 0; }
+bool VisualizerPanelState::canGoOn() const { return presets_ && !presets_->all().isEmpty(); }
+
+bool VisualizerPanelState::favorite() const {
+    const auto shown = presets_ ? presets_->current() : std::nullopt;
+    return shown && presets_->isFavorite(*shown);
+}
+
+QString VisualizerPanelState::favoriteTip() const {
+    return favorite() ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites");
+}
+
+void VisualizerPanelState::previous() {
+    if (canGoBack()) presets_->previous();
+}
+
+void VisualizerPanelState::next() {
+    if (canGoOn()) presets_->next();
+}
+
+void VisualizerPanelState::toggleFavorite() {
+    const auto shown = presets_ ? presets_->current() : std::nullopt;
+    if (shown) ks::runDetached(presets_->setFavorite(*shown, !presets_->isFavorite(*shown)), QStringLiteral("milkdrop favorites: "));
+}
+
+void VisualizerPanelState::hideCurrent() {
+    const auto shown = presets_ ? presets_->current() : std::nullopt;
+    if (shown) ks::runDetached(presets_->setHidden(*shown), QStringLiteral("milkdrop hidden: "));
 }
 
 QObject* VisualizerPanelState::feed() const { return feed_; }
@@ -47,6 +124,7 @@ void VisualizerPanelState::setForceTunnel(bool on) {
     if (on) presetsOpen_ = false;
     forceTunnel_ = on;
     Q_EMIT changed();
+    loadIfShown();
 }
 
 bool VisualizerPanelState::tunnel() const {

@@ -9,6 +9,7 @@ namespace app {
 
 class AppSettings;
 class AppState;
+class MilkdropPresets;
 class PlayerService;
 class StoreTree;
 class TunnelView;
@@ -36,6 +37,18 @@ class VisualizerPanelState : public QObject {
     Q_PROPERTY(bool autoNext READ autoNext NOTIFY changed)
     Q_PROPERTY(QString autoNextTip READ autoNextTip NOTIFY changed)
     Q_PROPERTY(QObject* player READ player NOTIFY storesChanged)
+    // The Milkdrop side: the shell's presets library and what the panel shows of it.
+    Q_PROPERTY(QObject* presets READ presets WRITE setPresets NOTIFY presetsChanged)
+    Q_PROPERTY(bool ready READ ready NOTIFY changed)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(bool unpacking READ unpacking NOTIFY changed)
+    Q_PROPERTY(QString unpackText READ unpackText NOTIFY changed)
+    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY changed)
+    Q_PROPERTY(QString presetName READ presetName NOTIFY changed)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
+    Q_PROPERTY(bool canGoOn READ canGoOn NOTIFY changed)
+    Q_PROPERTY(bool favorite READ favorite NOTIFY changed)
+    Q_PROPERTY(QString favoriteTip READ favoriteTip NOTIFY changed)
 
 public:
     static constexpr int speedPositions = 6;
@@ -67,22 +80,46 @@ public:
     QString autoNextTip() const;
     QObject* player() const;
 
+    QObject* presets() const;
+    void setPresets(QObject* presets);
+    bool ready() const;
+    bool empty() const;
+    bool unpacking() const;
+    QString unpackText() const;
+    bool hasCurrent() const;
+    QString presetName() const;
+    bool canGoBack() const;
+    bool canGoOn() const;
+    bool favorite() const;
+    QString favoriteTip() const;
+    // "Setting up presets…", with "<unpacked> of <to unpack>" once the number to unpack is known.
+    static QString unpackLine(int unpacked, int toUnpack);
+
     Q_INVOKABLE void openPanel(bool importing = false);
     Q_INVOKABLE void closePanel();
     Q_INVOKABLE void setSpeed(int speed);
     Q_INVOKABLE void setMouse(bool on);
     Q_INVOKABLE void setRoll(bool on);
     Q_INVOKABLE void toggleAutoNext();
+    Q_INVOKABLE void previous();
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void toggleFavorite();
+    Q_INVOKABLE void hideCurrent();
     // Gives a tunnel view its player, feed and the way to the playing track's cover.
     Q_INVOKABLE void prepareTunnel(QObject* view);
 
 Q_SIGNALS:
     void storesChanged();
     void feedChanged();
+    void presetsChanged();
     void changed();
 
 private:
+    // In Milkdrop mode the library scans once; the tunnel leaves it alone.
+    void loadIfShown();
+
     QPointer<StoreTree> stores_;
+    QPointer<MilkdropPresets> presets_;
     QPointer<AppSettings> settings_;
     QPointer<PlayerService> player_;
     QPointer<VisualizerFeed> feed_;

@@ -237,6 +237,7 @@ ShellKeyHandler {
                     onLoaded: {
                         if (item.hasOwnProperty("ownScene")) item.ownScene = Qt.binding(() => shell.panel.ownScene)
                         if (item.hasOwnProperty("feed")) item.feed = shell.feed
+                        if (item.hasOwnProperty("presets")) item.presets = model.milkdropPresets
                     }
                 }
 

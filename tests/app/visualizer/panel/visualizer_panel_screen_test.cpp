@@ -8,6 +8,8 @@
 #include "app/theme/system_motion.h"
 #include "app/visualizer/panel/plate_look.h"
 #include "app/visualizer/panel/visualizer_panel.h"
+#include "app/visualizer/milkdrop/milkdrop_presets.h"
+#include "tests/app/visualizer/milkdrop/preset_archives.h"
 #include "tests/support/fake_system_theme.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
@@ -124,7 +126,7 @@ TEST_F(VisualizerPanelScreen, ThePictureFollowsTheForcedTunnelOrTheChosenKind) {
         SCOPED_TRACE(c.what);
         open(QStringLiteral("ownScene: %1").arg(c.ownScene ? "true" : "false"), c.preferences);
         EXPECT_EQ(item("tunnelView") != nullptr, c.tunnel);
-        EXPECT_EQ(item("milkdropNotHereYet") != nullptr, !c.tunnel);
+        EXPECT_EQ(item("milkdropEmpty") != nullptr, !c.tunnel);
         hoverPanel();
         ASSERT_TRUE(runUntil([&] { return plateUp(); }));
         EXPECT_EQ(item("tunnelPlate")->isVisible(), c.tunnel);
@@ -248,6 +250,151 @@ TEST_F(VisualizerPanelScreen, AutoNextTogglesItsTooltipAndItsToggleState) {
     EXPECT_NE(autoNext->property("iconColour").value<QColor>(), QColor::fromRgba(0xFFA68BFF));
     scene->click(scene->centreOf(autoNext));
     EXPECT_TRUE(settings->milkdropAutoNext());
+}
+
+TEST(VisualizerPanelTexts, TheUnpackingLineCountsWithThousandsOnceItKnowsHowMany) {
+    EXPECT_EQ(app::VisualizerPanelState::unpackLine(0, 0), QStringLiteral("Setting up presets…"));
+    EXPECT_EQ(app::VisualizerPanelState::unpackLine(5, -1), QStringLiteral("Setting up presets…"));
+    EXPECT_EQ(app::VisualizerPanelState::unpackLine(1234, 56789), QStringLiteral("Setting up presets… 1,234 of 56,789"));
+}
+
+// The panel in its Milkdrop mode over a real presets library on a temporary folder.
+class MilkdropPanelScreen : public ::testing::Test {
+protected:
+    void TearDown() override {
+        scene.reset();
+        tree.reset();
+    }
+    void open(const QStringList& relatives, bool ownScene = false) {
+        for (const QString& relative : relatives) kstest::writeFile(world.file(relative), "[preset00]\nzoom=1\n");
+        tree = std::make_unique<app::StoreTree>();
+        tree->give(QStringLiteral("AppSettings"), world.settings.get());
+        scene = std::make_unique<QmlScene>(QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Item {
+    VisualizerPanel {
+        id: panel
+        width: 800
+        height: 460
+        presets: presetsLibrary
+        ownScene: %1
+    }
+}
+)").arg(ownScene ? "true" : "false"),
+                                           QSize(900, 560), [this](QQmlEngine& engine) {
+                                               engine.rootContext()->setContextProperty(QStringLiteral("stores"), tree.get());
+                                               engine.rootContext()->setContextProperty(QStringLiteral("presetsLibrary"),
+                                                                                        world.presets.get());
+                                           });
+        scene->root()->setSize(QSize(900, 560));
+        ASSERT_TRUE(scene->waitForFrame());
+        scene->mouseMove(QPointF(850, 530));
+    }
+    app::VisualizerPanelState& state() const {
+        return *qobject_cast<app::VisualizerPanelState*>(scene->item(QStringLiteral("visualizerPanel"))->property("model").value<QObject*>());
+    }
+    QQuickItem* button(const char* group, int index) const {
+        return kstest::itemNamed(scene->item(QString::fromLatin1(group)), QStringLiteral("plateIcon%1").arg(index));
+    }
+    bool plateUp() const {
+        QQuickItem* plate = scene->item(QStringLiteral("visualizerPlate"));
+        return plate->isVisible() && plate->opacity() == 1;
+    }
+
+    kstest::PresetWorld world;
+    std::unique_ptr<app::StoreTree> tree;
+    std::unique_ptr<QmlScene> scene;
+};
+
+TEST_F(MilkdropPanelScreen, TheForcedTunnelStartsNoScan) {
+    open({QStringLiteral("A.milk")}, true);
+    ASSERT_NE(scene->item(QStringLiteral("tunnelView")), nullptr);
+    for (int i = 0; i < 5; ++i) scene->waitForFrame();
+    EXPECT_FALSE(world.presets->ready());
+    EXPECT_FALSE(world.presets->folder().has_value());
+}
+
+TEST_F(MilkdropPanelScreen, ThePlateFollowsTheRotationAndTheFavouriteTurnsPink) {
+    open({QStringLiteral("Alpha.milk"), QStringLiteral("Beta.milk"), QStringLiteral("Gamma.milk"),
+          // Names that only look like markup, run right to left, or go on and on.
+          QStringLiteral("Deep/Water/<b>bold</b> & <i>not</i>.milk"), QStringLiteral("שלום עולם - مرحبا.milk"),
+          QString(QStringLiteral("Very long preset name ")).repeated(9).trimmed() + QStringLiteral(".milk")});
+    ASSERT_TRUE(runUntil([&] { return state().ready() && state().hasCurrent(); }));
+    ASSERT_NE(scene->item(QStringLiteral("milkdropView")), nullptr);
+    scene->mouseMove(QPointF(400, 200));
+    ASSERT_TRUE(runUntil([&] { return plateUp(); }));
+    // One preset shown so far: no going back, but on.
+    EXPECT_EQ(world.presets->position(), 0);
+    EXPECT_FALSE(button("rotationIcons", 1)->property("actionable").toBool());
+    EXPECT_TRUE(button("rotationIcons", 2)->property("actionable").toBool());
+    QQuickItem* name = scene->item(QStringLiteral("presetNameButton"));
+    EXPECT_EQ(name->property("label").toString(), world.presets->currentName());
+
+    QQuickItem* star = button("markIcons", 0);
+    EXPECT_EQ(star->property("accessibleName").toString(), QStringLiteral("Add to favorites"));
+    scene->click(scene->centreOf(star));
+    ASSERT_TRUE(runUntil([&] { return state().favorite(); }));
+    star = button("markIcons", 0);
+    EXPECT_EQ(star->property("accessibleName").toString(), QStringLiteral("Remove from favorites"));
+    EXPECT_EQ(star->property("iconColour").value<QColor>(), QColor::fromRgba(0xFFF37296));
+
+    const QString first = world.presets->currentName();
+    const QString firstRelative = world.presets->current()->relative;
+    scene->click(scene->centreOf(button("rotationIcons", 2)));
+    ASSERT_TRUE(runUntil([&] { return world.presets->position() == 1; }));
+    EXPECT_TRUE(button("rotationIcons", 1)->property("actionable").toBool());
+    scene->click(scene->centreOf(button("rotationIcons", 1)));
+    ASSERT_TRUE(runUntil([&] { return world.presets->position() == 0; }));
+    EXPECT_EQ(world.presets->currentName(), first);
+    // Hiding the current preset moves on to another.
+    scene->click(scene->centreOf(button("markIcons", 1)));
+    ASSERT_TRUE(runUntil([&] { return world.settings->milkdropHidden() == QStringList{firstRelative}; }));
+    ASSERT_TRUE(runUntil([&] { return world.presets->currentName() != first; }));
+    scene->save(QStringLiteral("visualizer_milkdrop_plate"));
+
+    // The name opens the card; the plate stays while it is open, the pointer gone.
+    scene->click(scene->centreOf(scene->item(QStringLiteral("presetNameButton"))));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("milkdropPresetsPanel")) != nullptr; }));
+    EXPECT_TRUE(scene->item(QStringLiteral("presetNameButton"))->property("open").toBool());
+    scene->mouseMove(QPointF(850, 530));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(plateUp());
+    ASSERT_TRUE(runUntil([&] { return kstest::itemNamed(scene->root(), QStringLiteral("presetRow")) != nullptr; }));
+    scene->save(QStringLiteral("visualizer_presets_card_all"));
+    // Its own close button closes it, and the plate goes.
+    scene->click(scene->centreOf(scene->item(QStringLiteral("closePresets"))));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("milkdropPresetsPanel")) == nullptr; }));
+    scene->mouseMove(QPointF(850, 530));
+    ASSERT_TRUE(runUntil([&] { return !scene->item(QStringLiteral("visualizerPlate"))->isVisible(); }));
+
+    // Opened again, a click outside the card closes it.
+    scene->mouseMove(QPointF(400, 200));
+    ASSERT_TRUE(runUntil([&] { return plateUp(); }));
+    scene->click(scene->centreOf(scene->item(QStringLiteral("presetNameButton"))));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("milkdropPresetsPanel")) != nullptr; }));
+    scene->click(QPointF(700, 100));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("milkdropPresetsPanel")) == nullptr; }));
+}
+
+TEST_F(MilkdropPanelScreen, AnEmptyLibraryOffersToAddPresetsAndThePlateSaysPresets) {
+    open({});
+    ASSERT_TRUE(runUntil([&] { return state().ready(); }));
+    EXPECT_TRUE(state().empty());
+    QQuickItem* empty = scene->item(QStringLiteral("milkdropEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    scene->mouseMove(QPointF(400, 200));
+    ASSERT_TRUE(runUntil([&] { return plateUp(); }));
+    EXPECT_FALSE(scene->item(QStringLiteral("markIcons"))->isVisible());
+    EXPECT_EQ(scene->item(QStringLiteral("presetNameButton"))->property("label").toString(), QStringLiteral("Presets"));
+    EXPECT_FALSE(button("rotationIcons", 2)->property("actionable").toBool());
+    scene->save(QStringLiteral("visualizer_milkdrop_empty"));
+    scene->click(scene->centreOf(scene->item(QStringLiteral("addPresetsButton"))));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("importSurface")) != nullptr
+                                      && scene->item(QStringLiteral("importSurface"))->isVisible(); }));
+    EXPECT_EQ(scene->item(QStringLiteral("presetsTitle"))->property("text").toString(), QStringLiteral("Add presets"));
+    scene->save(QStringLiteral("visualizer_presets_card_import"));
 }
 
 // The plate's controls on their own, over a dark ground.
