@@ -6,6 +6,8 @@ import Kestrand
 Item {
     width: 1280
     height: 720
+    // The flight never settles.
+    readonly property bool endless: true
     VisualizerPanel {
         id: panel
         anchors.fill: parent

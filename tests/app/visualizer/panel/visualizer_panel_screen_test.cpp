@@ -8,6 +8,7 @@
 #include "app/theme/system_motion.h"
 #include "app/visualizer/panel/plate_look.h"
 #include "app/visualizer/panel/visualizer_panel.h"
+#include "app/visualizer/tunnel_view.h"
 #include "app/visualizer/milkdrop/milkdrop_presets.h"
 #include "tests/app/visualizer/milkdrop/preset_archives.h"
 #include "tests/support/fake_system_theme.h"
@@ -21,6 +22,8 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QImage>
 
 using kstest::QmlScene;
 using kstest::runUntil;
@@ -318,7 +321,7 @@ TEST_F(MilkdropPanelScreen, TheForcedTunnelStartsNoScan) {
 TEST_F(MilkdropPanelScreen, ThePlateFollowsTheRotationAndTheFavouriteTurnsPink) {
     open({QStringLiteral("Alpha.milk"), QStringLiteral("Beta.milk"), QStringLiteral("Gamma.milk"),
           // Names that only look like markup, run right to left, or go on and on.
-          QStringLiteral("Deep/Water/<b>bold</b> & <i>not</i>.milk"), QStringLiteral("שלום עולם - مرحبا.milk"),
+          QStringLiteral("Deep/Water/<b>bold & <i>not<br>.milk"), QStringLiteral("שלום עולם - مرحبا.milk"),
           QString(QStringLiteral("Very long preset name ")).repeated(9).trimmed() + QStringLiteral(".milk")});
     ASSERT_TRUE(runUntil([&] { return state().ready() && state().hasCurrent(); }));
     ASSERT_NE(scene->item(QStringLiteral("milkdropView")), nullptr);
@@ -541,6 +544,29 @@ TEST_F(PlateControls, ASwitchShowsItsOwnersValueAndTheSwatchRunsBottomToTop) {
     EXPECT_TRUE(near(picture.pixelColor((bottom * dpr).toPoint()), colours[0].value<QColor>()));
     EXPECT_TRUE(near(picture.pixelColor((top * dpr).toPoint()), colours[3].value<QColor>()));
     scene->save(QStringLiteral("visualizer_switches"));
+}
+
+} // namespace
+
+namespace {
+
+// The visualizer gives the tunnel the playing track's cover; closing it while the cover's palette
+// is still being read leaves the answer with no view to colour.
+TEST(TunnelViewCover, APaletteThatComesAfterTheViewHasGoneFindsNoView) {
+    QTemporaryDir dir;
+    QImage cover(48, 48, QImage::Format_RGB32);
+    cover.fill(QColor(220, 40, 60));
+    const QString path = dir.filePath(QStringLiteral("cover.png"));
+    ASSERT_TRUE(cover.save(path));
+    auto view = std::make_unique<app::TunnelView>();
+    view->artFor = [path](const ks::Track&) { return std::optional<QUrl>(QUrl::fromLocalFile(path)); };
+    ks::Track track;
+    track.id = QStringLiteral("f~t1");
+    view->step(std::chrono::microseconds(16'000), track, 1.0);
+    EXPECT_EQ(view->paletteLookups(), 1);
+    view.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
 }
 
 } // namespace
