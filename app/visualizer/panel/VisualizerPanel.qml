@@ -8,6 +8,8 @@ import Kestrand
 Item {
     id: panel
     objectName: "visualizerPanel"
+    // The flight's lines reach past any edge; nothing of the picture leaves the panel.
+    clip: true
 
     // From the shell: the tunnel whatever kind the preferences choose, the feature feed and the
     // Milkdrop presets library.
