@@ -17,6 +17,7 @@
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/launch/stale_presses.h"
 #include "app/ui/settings/source_dialogs.h"
+#include "app/visualizer/visualizer_feed.h"
 #include "app/windows/window_state.h"
 #include "app/windows/second_windows.h"
 #include "ks_core/base/channel_messenger.h"
@@ -143,6 +144,7 @@ void startUi(const HostEmbedding& host) {
     context->setContextProperty(QStringLiteral("screens"), screens);
     context->setContextProperty(QStringLiteral("secondWindows"), QVariant::fromValue<QObject*>(nullptr));
     context->setContextProperty(QStringLiteral("appLyrics"), QVariant::fromValue<QObject*>(nullptr));
+    context->setContextProperty(QStringLiteral("visualizerFeed"), QVariant::fromValue<QObject*>(nullptr));
     // The host's channels and the plug-ins' textures, for the views that drive a plug-in.
     context->setContextProperty(QStringLiteral("channelMessenger"), static_cast<QObject*>(host.messenger));
     context->setContextProperty(QStringLiteral("pluginTextures"), static_cast<QObject*>(host.textures));
@@ -174,6 +176,7 @@ void startUi(const HostEmbedding& host) {
         root->setContextProperty(QStringLiteral("liveResize"), composition->liveResize());
         root->setContextProperty(QStringLiteral("secondWindows"), static_cast<QObject*>(composition->secondWindows()));
         root->setContextProperty(QStringLiteral("appLyrics"), static_cast<QObject*>(composition->lyrics()));
+        root->setContextProperty(QStringLiteral("visualizerFeed"), static_cast<QObject*>(composition->feed()));
         runLaunch(*composition, *engine, shown.data(), *screens);
     };
     ks::runDetached(composition->run(runAppView), QStringLiteral("start failed: "));

@@ -163,6 +163,8 @@ public:
     Telemetry& telemetry() const { return *telemetry_; }
     StoreTree& storeTree() const { return *tree_; }
     PlayerService* player() const { return player_.get(); }
+    // The feature feed of the visualizer scenes, made with the combined library.
+    VisualizerFeed* feed() const { return feed_.get(); }
     CombinedBackend& combined() const { return *combined_; }
     SecretStore& secrets() const { return *secrets_; }
     CommandRunner* commandRunner() const { return commandRunner_.get(); }

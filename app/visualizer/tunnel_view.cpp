@@ -5,6 +5,7 @@
 #include "app/visualizer/tunnel_painter.h"
 #include "app/visualizer/visualizer_feed.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QSGNode>
 
@@ -137,9 +138,12 @@ void TunnelView::followArt(const std::optional<ks::Track>& track) {
     }
     const QUrl asked = *address;
     ++paletteLookups_;
-    ArtPalette::of(asked).then(this, [this, asked](const QList<QColor>& palette) {
-        if (artAddress_ != asked) return;
-        setInk(vivid(palette).value_or(QColor::fromRgba(defaultInk)), false);
+    // The palette may come after the view has gone (the visualizer closed meanwhile): the answer
+    // then waits on the application and finds no view.
+    QPointer<TunnelView> self(this);
+    ArtPalette::of(asked).then(QCoreApplication::instance(), [self, asked](const QList<QColor>& palette) {
+        if (!self || self->artAddress_ != asked) return;
+        self->setInk(vivid(palette).value_or(QColor::fromRgba(defaultInk)), false);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/visualizer/track_analysis.h"
+#include "app/visualizer/visualizer_feed.h"
 #include "tests/support/task_runner.h"
 
 #include <QCoreApplication>
@@ -136,6 +137,7 @@ void ProgramWorld::prepare(QQmlEngine& engine) {
     engine.rootContext()->setContextProperty(QStringLiteral("stores"), &stores());
     engine.rootContext()->setContextProperty(QStringLiteral("screens"), new app::ScreenComponents(engine, &engine));
     engine.rootContext()->setContextProperty(QStringLiteral("appLyrics"), static_cast<QObject*>(composition().lyrics()));
+    engine.rootContext()->setContextProperty(QStringLiteral("visualizerFeed"), static_cast<QObject*>(composition().feed()));
 }
 
 std::unique_ptr<QmlScene> ProgramWorld::show(const QString& qml, QSize size) {

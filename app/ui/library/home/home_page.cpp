@@ -21,6 +21,7 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/thousands.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -182,12 +183,7 @@ void HomePage::followLocal() {
     });
 }
 
-QString HomePage::grouped(qint64 count) {
-    const bool negative = count < 0;
-    QString digits = QString::number(negative ? -count : count);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
+QString HomePage::grouped(qint64 count) { return ks::thousands(count); }
 
 QString HomePage::fromLine(const QStringList& names) {
     if (names.isEmpty()) return {};

@@ -21,6 +21,8 @@ ShellKeyHandler {
     property var screenSet: typeof screens !== "undefined" ? screens : null
     property var windowStateModel: typeof windowState !== "undefined" ? windowState : null
     property var lyricsModel: typeof appLyrics !== "undefined" ? appLyrics : null
+    // The feature feed the visualizer's scenes read, kept for the program's life.
+    property var feed: typeof visualizerFeed !== "undefined" ? visualizerFeed : null
     readonly property var appState: storeTree ? storeTree.reach("AppState") : null
     readonly property var libraryFilter: storeTree ? storeTree.reach("LibraryFilter") : null
     readonly property alias model: model
@@ -232,14 +234,11 @@ ShellKeyHandler {
                     anchors.fill: parent
                     active: shell.navigator.visualizerShown
                     sourceComponent: shell.screen("VisualizerPanel")
-                    onLoaded: if (item.hasOwnProperty("ownScene")) item.ownScene = Qt.binding(() => shell.panel.ownScene)
-                }
-                FxEmpty {
-                    objectName: "visualizerNotHereYet"
-                    anchors.fill: parent
-                    visible: shell.navigator.visualizerShown && visualizer.status !== Loader.Ready
-                    title: "Not here yet"
-                    hint: "The visualizer will show here in a later version."
+                    onLoaded: {
+                        if (item.hasOwnProperty("ownScene")) item.ownScene = Qt.binding(() => shell.panel.ownScene)
+                        if (item.hasOwnProperty("feed")) item.feed = shell.feed
+                        if (item.hasOwnProperty("presets")) item.presets = model.milkdropPresets
+                    }
                 }
 
                 // The waiting panel, over the pages while every selected library waits on a server.

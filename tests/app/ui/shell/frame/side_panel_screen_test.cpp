@@ -170,7 +170,8 @@ TEST_F(ShellPanelScreen, aNarrowerWindowFloatsTheQueueOverThePagesAndEscapeClose
 
     // The visualizer over the pages; Escape first slides the panel out, then hides the visualizer.
     scene->keyClick(Qt::Key_V);
-    ASSERT_TRUE(runUntil([&] { return navigator().visualizerShown() && shown(QStringLiteral("visualizerNotHereYet")); }));
+    ASSERT_TRUE(runUntil([&] { return navigator().visualizerShown() && shown(QStringLiteral("visualizerPanel")); }));
+    EXPECT_EQ(shown(QStringLiteral("tunnelView")), nullptr);
     EXPECT_FALSE(scene->item(QStringLiteral("pageStack"))->isVisible());
     scene->keyClick(Qt::Key_Escape);
     ASSERT_TRUE(runUntil([&] { return panel().slide() == 0 && shown(QStringLiteral("floatingSidePanel")) == nullptr; }));
@@ -178,6 +179,12 @@ TEST_F(ShellPanelScreen, aNarrowerWindowFloatsTheQueueOverThePagesAndEscapeClose
     scene->keyClick(Qt::Key_Escape);
     ASSERT_TRUE(runUntil([&] { return !navigator().visualizerShown(); }));
     EXPECT_TRUE(scene->item(QStringLiteral("pageStack"))->isVisible());
+    // With Ctrl, Alt and Shift held the toggle opens the tunnel flight over the Milkdrop kind.
+    panel().toggleVisualizerWith(Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("tunnelView")) != nullptr; }));
+    EXPECT_TRUE(shown(QStringLiteral("visualizerPanel"))->property("ownScene").toBool());
+    scene->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !navigator().visualizerShown(); }));
 
     // A left press beside the floating card slides it out.
     scene->keyClick(Qt::Key_H);
