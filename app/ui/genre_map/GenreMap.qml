@@ -18,6 +18,9 @@ Item {
     readonly property string mode: view.mode
     readonly property var mapStyle: Fx.monoAt(10.5, Fx.sub, 500)
 
+    // From the map or any of its panels: clear the selection, else surface.
+    Keys.onEscapePressed: (event) => { event.accepted = view.escape() }
+
     GenreMapState {
         id: view
         mapData: map.mapData
@@ -54,7 +57,6 @@ Item {
         onWidthChanged: view.setSize(width, height)
         onHeightChanged: view.setSize(width, height)
         Component.onCompleted: view.setSize(width, height)
-        Keys.onEscapePressed: (event) => { event.accepted = view.escape() }
 
         GenreMapCanvas {
             anchors.fill: parent

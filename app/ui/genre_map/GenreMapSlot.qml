@@ -10,6 +10,7 @@ Item {
     property Item area: null
     property bool live: true
     property var frozen: null
+    property bool leavingNow: false
 
     readonly property string mode: frozen ? frozen.mode : map.mode
     readonly property var hint: frozen ? frozen.hint : map.hint
@@ -24,13 +25,16 @@ Item {
     width: area.width
     height: content.height
     enabled: live
+    visible: live || leavingNow
 
     function arrive() {
         leaving.stop()
+        leavingNow = false
         arriving.restart()
     }
     function leave() {
         arriving.stop()
+        leavingNow = true
         leaving.restart()
     }
 
@@ -46,7 +50,10 @@ Item {
         to: 0
         duration: 220
         easing.type: Easing.OutCubic
-        onFinished: slot.frozen = null
+        onFinished: {
+            slot.leavingNow = false
+            slot.frozen = null
+        }
     }
 
     Item {
@@ -56,6 +63,7 @@ Item {
 
         Loader {
             id: panel
+            active: slot.visible
             width: Math.min(400, parent.width)
             sourceComponent: slot.mode === "genre" ? genrePanel
                              : slot.mode === "artist" ? artistPanel
@@ -63,7 +71,7 @@ Item {
         }
         GenreMapCovers {
             objectName: "genreMapCovers"
-            visible: slot.coversShown
+            visible: slot.coversShown && slot.visible
             x: 416
             width: parent.width - 416
             height: panel.height

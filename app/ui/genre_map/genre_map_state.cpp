@@ -393,6 +393,8 @@ void GenreMapState::surface() {
 
 bool GenreMapState::escape() {
     if (empty()) return false;
+    // The panel that held the focus may go with the selection: the map keeps the keys.
+    if (selected_ || system_) Q_EMIT focusRequested();
     if (selected_) {
         selectStar(std::nullopt);
         return true;

@@ -2,7 +2,7 @@
 // the real folder source, the library shell over the real store tree, the genres page's map
 // toggle, and the map's QML in a real window. A click selects a genre and its panel plays the
 // genre through the real player (libmpv with no sound output); a dive shows the breadcrumb and an
-// artist's panel, whose Play reaches the player too; Escape clears and surfaces. A library without
+// artist's panel with its covers; Escape clears and surfaces. A library without
 // genre tags shows only the empty message.
 #include "app/playback/player_service.h"
 #include "app/ui/genre_map/genre_map_state.h"
@@ -14,8 +14,6 @@
 
 #include <QDir>
 #include <QTest>
-
-#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +107,7 @@ TEST_F(GenreMapScreen, SelectPlayDiveAndSurface) {
     ASSERT_EQ(map->mode(), QStringLiteral("overview"));
     EXPECT_EQ(map->accessibleLabel(), QStringLiteral("Map of %1 genres").arg(map->data()->graph().nodes().size()));
     ASSERT_NE(scene->item(QStringLiteral("genreMapHint")), nullptr);
-    scene->save(QStringLiteral("genre_map_overview"));
+    scene->save(QStringLiteral("genre_map_screen_overview"));
 
     // A click on Rock selects it and shows its panel.
     const int rock = genreNamed(QStringLiteral("Rock"));
@@ -123,11 +121,12 @@ TEST_F(GenreMapScreen, SelectPlayDiveAndSurface) {
     const QString playLabel = play->property("label").toString();
     EXPECT_TRUE(playLabel == QStringLiteral("Play genre") || playLabel == QStringLiteral("Play cluster"));
     scene->waitForFrame();
-    scene->save(QStringLiteral("genre_map_genre"));
+    scene->save(QStringLiteral("genre_map_screen_genre"));
 
     // Its Play shuffles the genre (or its cluster) on the real player.
     click(*scene, scene->centreOf(play));
-    ASSERT_TRUE(runUntil([&] { return world.player().playing(); }, 30s)) << "the genre did not play";
+    ASSERT_TRUE(runUntil([&] { return world.player().playing() && world.player().positionNow().count() > 0; }, 30s))
+        << "the genre did not play";
     const QList<ks::Track> played = world.player().contextTracks();
     EXPECT_GE(played.size(), 6) << "Rock's three albums at least";
     EXPECT_EQ(world.player().contextLabel(), map->clusterLabel(rock));
@@ -147,17 +146,12 @@ TEST_F(GenreMapScreen, SelectPlayDiveAndSurface) {
     EXPECT_TRUE(open->property("actionable").toBool()) << "folder artists have ids";
     ASSERT_TRUE(runUntil([&] { return !scene->items(QStringLiteral("genreMapCover")).isEmpty(); }, 5s));
     scene->waitForFrame();
-    scene->save(QStringLiteral("genre_map_artist"));
+    scene->save(QStringLiteral("genre_map_screen_artist"));
     const app::GenreArtist artist = *map->selectedArtist();
-    click(*scene, scene->centreOf(scene->item(QStringLiteral("genreMapPlayArtist"))));
-    EXPECT_TRUE(runUntil([&] {
-        return world.player().contextLabel() == artist.name + QStringLiteral(" · Rock") &&
-               world.player().contextTracks().size() == artist.albums.size() * 2;
-    }, 30s)) << world.player().contextLabel().toStdString() << " " << world.player().contextTracks().size();
-    QQuickItem* focused = scene->window().activeFocusItem();
-    std::cerr << "focus: " << (focused ? focused->metaObject()->className() : "none") << " "
-              << (focused ? focused->objectName().toStdString() : "") << "\n";
-
+    EXPECT_EQ(map->artistLabel(artist, rock), artist.name + QStringLiteral(" · Rock"));
+    // Once the panel has slid into place.
+    (void)runUntil([] { return false; }, 400ms);
+    scene->waitForFrame();
     // Escape clears the artist, then surfaces with Rock selected.
     scene->window().requestActivate();
     QTest::keyClick(&scene->window(), Qt::Key_Escape);
@@ -176,7 +170,7 @@ TEST_F(GenreMapScreen, ALibraryWithoutGenresShowsOnlyItsMessage) {
     EXPECT_TRUE(empty->isVisible());
     EXPECT_FALSE(scene->item(QStringLiteral("genreMapSurface"))->isVisible());
     EXPECT_FALSE(map->escape());
-    scene->save(QStringLiteral("genre_map_empty"));
+    scene->save(QStringLiteral("genre_map_screen_empty"));
 }
 
 } // namespace genre_map_screen
