@@ -14,6 +14,7 @@
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/library/common/library_navigation.h"
 #include "ks_core/models/radio_seed.h"
+#include "tests/scenes/genre_map_poses.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/task_runner.h"
 
@@ -261,6 +262,10 @@ QVariantMap SceneWorld::artistPage(const QString& name) const {
     qWarning("the scene's library has no artist %s", qPrintable(name));
     return {};
 }
+
+QObject* SceneWorld::genreMapData(const QString& kind) { return kstest::genreMapData(kind, this); }
+
+void SceneWorld::poseGenreMap(QObject* state, const QVariantMap& pose) { kstest::poseGenreMap(state, pose); }
 
 QVariantMap SceneWorld::genrePage(const QString& name) const {
     if (const ks::Genre* genre = named(genres_, name, &ks::Genre::name)) return app::genrePage(*genre);

@@ -60,6 +60,10 @@ public:
     // "graphic31" for the bands' curve made into that graphic set; "preset", a name the bands are
     // saved as; "solo", a band index; "bypass", the bypass held.
     Q_INVOKABLE void equalizer(const QVariantList& bands, const QVariantMap& options = {});
+    // The genre map's data of its scenes ("rich" or "empty") and a pose of its view state
+    // (tests/scenes/genre_map_poses.h).
+    Q_INVOKABLE QObject* genreMapData(const QString& kind);
+    Q_INVOKABLE void poseGenreMap(QObject* state, const QVariantMap& pose);
 
     QObject* launch() const;
 

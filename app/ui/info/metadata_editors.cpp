@@ -4,6 +4,7 @@
 #include "app/core/combined/combined_ids.h"
 #include "app/smart/smart_rules.h"
 #include "app/ui/info/album_merging.h"
+#include "app/ui/info/artist_genres.h"
 #include "app/ui/info/artist_separation.h"
 #include "app/ui/info/file_deletion.h"
 #include "app/ui/info/fix_match_model.h"
@@ -181,6 +182,13 @@ QCoro::Task<std::optional<ks::Playlist>> MetadataEditors::editSmartRules(ks::Pla
     if (!services_.smartEditor) co_return std::nullopt;
     QCoro::Task<std::optional<ks::Playlist>> editing = services_.smartEditor(std::move(playlist), std::move(rules));
     co_return co_await std::move(editing);
+}
+
+QCoro::Task<void> MetadataEditors::editArtistGenres(QList<ks::Album> albums, QString artist, QStringList known) {
+    ArtistGenresModel::Services services{services_.library, services_.announce};
+    QCoro::Task<bool> showing =
+        ArtistGenresModel::show(std::move(services), services_.show, std::move(albums), std::move(artist), std::move(known));
+    co_await std::move(showing);
 }
 
 void MetadataEditors::deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) {

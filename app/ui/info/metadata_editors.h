@@ -68,6 +68,7 @@ public:
     QList<FxMenuEntry> separateArtistEntries(const ks::Artist& artist, const SeparationSteps& steps = {}) override;
     QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist playlist, SmartRules rules) override;
     void deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) override;
+    QCoro::Task<void> editArtistGenres(QList<ks::Album> albums, QString artist, QStringList known) override;
 
 private:
     QCoro::Task<void> openAlbum(ks::Album album, bool tracksOnly);

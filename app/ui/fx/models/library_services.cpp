@@ -8,6 +8,15 @@ QString UnavailableEditors::metadataEditorMissing() {
     return QStringLiteral("The metadata editor isn’t available in this version yet, so nothing was changed.");
 }
 
+QString UnavailableEditors::artistGenresMissing() {
+    return QStringLiteral("Editing an artist’s genres isn’t available in this version yet, so nothing was changed.");
+}
+
+QCoro::Task<void> UnavailableEditors::editArtistGenres(QList<ks::Album>, QString, QStringList) {
+    say(artistGenresMissing());
+    co_return;
+}
+
 QString UnavailableEditors::fixMatchMissing() {
     return QStringLiteral("Fixing a match isn’t available in this version yet, so nothing was changed.");
 }

@@ -107,6 +107,9 @@ public:
     virtual QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist playlist, SmartRules rules) = 0;
     // Asks before deleting the tracks' files; `onEdited` runs once files were deleted.
     virtual void deleteFiles(const QList<ks::Track>& tracks, std::function<void()> onEdited) = 0;
+    // The genres of all of an artist's albums at once, `known` being the genre names to suggest;
+    // ends when the dialog closed.
+    virtual QCoro::Task<void> editArtistGenres(QList<ks::Album> albums, QString artist, QStringList known) = 0;
 };
 
 // The editors of a version that has none of them yet: every entry is there, and choosing one
@@ -120,6 +123,7 @@ public:
     static QString separationMissing();
     static QString deletingMissing();
     static QString mergingMissing();
+    static QString artistGenresMissing();
 
     void editMetadata(const QString&, ks::ItemKind, const QList<EditTarget>&) override;
     QCoro::Task<std::optional<ks::MetadataValues>> showEditMetadata(QString, ks::ItemKind, QList<EditTarget>,
@@ -133,6 +137,7 @@ public:
     // Without a window to show it in, the smart-playlist editor saves nothing.
     QCoro::Task<std::optional<ks::Playlist>> editSmartRules(ks::Playlist, SmartRules) override;
     void deleteFiles(const QList<ks::Track>&, std::function<void()>) override;
+    QCoro::Task<void> editArtistGenres(QList<ks::Album>, QString, QStringList) override;
 
     // The split store that decides which separation entry shows (none: no entries).
     std::function<bool(const QString& artistId)> isSplit;

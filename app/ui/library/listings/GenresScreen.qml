@@ -2,8 +2,8 @@ import QtQuick
 import Kestrand
 
 // The genres section's root page: the header ("Genres", the count, the grid / list / map toggle)
-// over the genres as cards or rows, or the genre map over its galaxy backdrop. The map is the genre
-// map's own view; a build without it says that the map is not available yet. Worked out by its
+// over the genres as cards or rows, or the genre map over its galaxy backdrop, with a loading
+// indicator while the map's data is made and the error when that fails. Worked out by its
 // GenresPage.
 Item {
     id: screen
@@ -60,16 +60,22 @@ Item {
                     if (item.hasOwnProperty("topInset")) item.topInset = Qt.binding(() => page.headerHeight)
                     if (item.hasOwnProperty("ring")) item.ring = () => warpSignal.ring()
                     if (item.hasOwnProperty("navigator")) item.navigator = screen.navigator
-                    if (item.hasOwnProperty("stores")) item.stores = page.stores
+                    if (item.hasOwnProperty("page")) item.page = page
+                    if (item.hasOwnProperty("mapData")) item.mapData = Qt.binding(() => page.mapData)
                 }
             }
-            FxEmpty {
-                objectName: "genreMapMissing"
-                visible: map.status !== Loader.Ready
+            FxLoading {
+                objectName: "genreMapLoading"
+                visible: page.mapData !== null && page.mapData.loading && !(map.item && map.item.mode !== "loading")
                 anchors.fill: parent
                 anchors.topMargin: page.headerHeight
-                title: "The genre map is not available yet"
-                hint: "It will show how your genres relate in a later version."
+            }
+            FxError {
+                objectName: "genreMapError"
+                visible: page.mapData !== null && page.mapData.failed
+                anchors.fill: parent
+                anchors.topMargin: page.headerHeight
+                error: page.mapData ? page.mapData.error : ({ title: "", hint: "" })
             }
             Measured {
                 width: parent.width

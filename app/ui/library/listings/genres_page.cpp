@@ -2,6 +2,7 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/state/app_settings.h"
+#include "app/state/library_listings.h"
 #include "app/ui/fx/cards/album_cards.h"
 #include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/library/album/album_tracks.h"
@@ -62,6 +63,7 @@ void GenresPage::begin() {
 }
 
 void GenresPage::took() {
+    if (map_) loadMap();
     listing_ = loader_->result().value_or(QList<ks::Genre>{});
     listedFor_ = selection();
     const bool named = showLibrary();
@@ -104,9 +106,34 @@ void GenresPage::chooseGrid(bool grid) {
 void GenresPage::chooseMap() {
     if (map_) return;
     map_ = true;
+    loadMap();
     Q_EMIT viewChanged();
     if (AppSettings* settings = stores().settings)
         ks::runDetached(settings->setMap(true), QStringLiteral("genres view not saved: "));
+}
+
+void GenresPage::loadMap() {
+    LibraryListings* cached = listings();
+    if (!cached) return;
+    const ks::LibraryFilter choice = selection();
+    const QString key = QString::number(libraryVersion()) + QLatin1Char('|') + LibraryListings::choiceKey(choice);
+    if (mapData_ && key == mapFor_) return;
+    mapFor_ = key;
+    GenreMapHandle* old = mapData_;
+    mapData_ = new GenreMapHandle(this);
+    auto load = [](QPointer<GenreMapHandle> handle, QCoro::Task<QList<ks::Album>> albums,
+                   QCoro::Task<QList<ks::Artist>> artists) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<std::shared_ptr<GenreMapData>> loading = GenreMapData::load(std::move(albums), std::move(artists));
+            std::shared_ptr<GenreMapData> data = co_await std::move(loading);
+            if (handle) handle->take(std::move(data));
+        } catch (...) {
+            if (handle) handle->fail(std::current_exception());
+        }
+    };
+    ks::runDetached(load(mapData_, cached->albums(choice), cached->artists(choice)), QStringLiteral("genre map: "));
+    Q_EMIT mapDataChanged();
+    if (old) old->deleteLater();
 }
 
 std::optional<ks::Genre> GenresPage::genreAt(int index) const {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/ui/genre_map/genre_map_handle.h"
 #include "app/ui/library/common/filtered_future.h"
 #include "app/ui/library/common/library_page.h"
 #include "app/ui/library/common/play_target.h"
 #include "ks_core/models/genre.h"
 
 #include <QJSValue>
+#include <QPointer>
 #include <QVariantList>
 
 namespace app {
@@ -18,8 +20,9 @@ ks::Genre genreOf(const QVariantMap& record);
 QVariantMap genrePage(const ks::Genre& genre, const QStringList& names = {});
 
 // The genres page (GenresScreen): the genres of the switched-on libraries as cards or rows, or the
-// genre map (subsystem 22's view; until this build has it the page says so). Cards and rows open
-// a genre's page and play the genre; the view choice is saved ("genres" grid, "view.genres.map").
+// genre map, whose data it makes from the cached album and artist listings of the libraries
+// switched on, again whenever they or the library change. Cards and rows open a genre's page and
+// play the genre; the view choice is saved ("genres" grid, "view.genres.map").
 class GenresPage : public LibraryPage {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +33,8 @@ class GenresPage : public LibraryPage {
     Q_PROPERTY(int count READ count NOTIFY genresChanged)
     // How much of the map the page header covers, as last measured.
     Q_PROPERTY(double headerHeight READ headerHeight WRITE setHeaderHeight NOTIFY headerHeightChanged)
+    // The genre map's data while the map is shown (loading, failed or there).
+    Q_PROPERTY(GenreMapHandle* mapData READ mapData NOTIFY mapDataChanged)
 
 public:
     static constexpr int cardAlbumsPlayed = 40;
@@ -44,6 +49,7 @@ public:
     const QList<ks::Genre>& listing() const { return listing_; }
     double headerHeight() const { return headerHeight_; }
     void setHeaderHeight(double height);
+    GenreMapHandle* mapData() const { return mapData_; }
 
     // Grid or list: the map goes; both choices are saved.
     Q_INVOKABLE void chooseGrid(bool grid);
@@ -60,12 +66,15 @@ Q_SIGNALS:
     void viewChanged();
     void genresChanged();
     void headerHeightChanged();
+    void mapDataChanged();
 
 protected:
     void begin() override;
 
 private:
     void took();
+    // Makes the map's data for the library and libraries in force, unless it has them already.
+    void loadMap();
     std::optional<ks::Genre> genreAt(int index) const;
     TrackLoader rowLoader(const ks::Genre& genre) const;
 
@@ -76,6 +85,8 @@ private:
     QList<ks::Genre> listing_;
     ks::LibraryFilter listedFor_; // the selection when the cards were made
     QVariantList genreRows_;
+    QPointer<GenreMapHandle> mapData_;
+    QString mapFor_; // library version and choice of the map's data
 };
 
 } // namespace app

@@ -4,6 +4,7 @@
 // rows take clicks, Shift-clicks and Ctrl+A and whose Genre chip opens its menu. The data holds
 // a 300-character title, right-to-left names and text that looks like markup.
 #include "app/ui/fx/menus/fx_menu_host.h"
+#include "app/ui/genre_map/genre_map_handle.h"
 #include "app/ui/library/listings/all_albums_page.h"
 #include "app/ui/library/listings/artists_page.h"
 #include "app/ui/library/listings/genres_page.h"
@@ -159,9 +160,11 @@ TEST_F(ListingScreens, genresGridAndList) {
     EXPECT_FALSE(page->grid());
     scene_->save(QStringLiteral("genres_list"));
 
-    // The map: its slot says that it is not there yet.
+    // The map: the page makes its data from the listings of the libraries switched on.
     click(*scene_, scene_->centreOf(scene_->item(QStringLiteral("viewToggleMap"))));
-    ASSERT_TRUE(runUntil([&] { return visibleItem(QStringLiteral("genreMapMissing")) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return page->mapData() && page->mapData()->data(); }));
+    EXPECT_EQ(page->mapData()->data()->albums().size(), backend_->allAlbums.size());
+    EXPECT_FALSE(page->mapData()->data()->graph().nodes().isEmpty());
 }
 
 TEST_F(ListingScreens, tracksListSelectsARangeAndAllAndOpensTheGenreMenu) {

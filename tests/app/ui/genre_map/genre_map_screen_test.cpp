@@ -1,0 +1,177 @@
+// The genre map as the user reaches it: a folder of tagged files that the fixtures make, scanned by
+// the real folder source, the library shell over the real store tree, the genres page's map
+// toggle, and the map's QML in a real window. A click selects a genre and its panel plays the
+// genre through the real player (libmpv with no sound output); a dive shows the breadcrumb and an
+// artist's panel with its covers; Escape clears and surfaces. A library without
+// genre tags shows only the empty message.
+#include "app/playback/player_service.h"
+#include "app/ui/genre_map/genre_map_state.h"
+#include "app/ui/shell/frame/shell_navigator.h"
+#include "tests/support/folder_library.h"
+#include "tests/support/program_world.h"
+#include "tests/support/qml_scene.h"
+#include "tests/support/task_runner.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/app_qml_plugin.h"
+
+using namespace std::chrono_literals;
+using app::GenreMapState;
+using kstest::QmlScene;
+using kstest::runTask;
+using kstest::runUntil;
+
+namespace {
+namespace genre_map_screen {
+
+kstest::FixtureAlbum fixture(const QString& artist, const QString& title, const QString& genre, int year) {
+    kstest::FixtureAlbum album;
+    album.artist = artist;
+    album.title = title;
+    album.genre = genre;
+    album.year = year;
+    album.tracks = {title + QStringLiteral(" One"), title + QStringLiteral(" Two")};
+    album.seconds = 3;
+    return album;
+}
+
+void click(QmlScene& scene, QPointF at) {
+    QTest::mouseMove(&scene.window(), at.toPoint());
+    QTest::mouseClick(&scene.window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+}
+
+QString textOf(QmlScene& scene, const QString& name) {
+    QQuickItem* item = scene.item(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+class GenreMapScreen : public ::testing::Test {
+protected:
+    // Shows the shell on the genres page's map over a folder of these albums.
+    void open(const std::vector<kstest::FixtureAlbum>& albums) {
+        const QString music = QDir(world.root()).filePath(QStringLiteral("Music"));
+        kstest::makeFolderLibrary(music, albums);
+        world.addFolder(music);
+        scene = world.show(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1280, 800));
+        auto* navigator = scene->root()->property("navigator").value<app::ShellNavigator*>();
+        ASSERT_NE(navigator, nullptr);
+        navigator->select(QStringLiteral("genres"));
+        ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("viewToggleMap")) != nullptr; }, 20s));
+        scene->waitForFrame();
+        click(*scene, scene->centreOf(scene->item(QStringLiteral("viewToggleMap"))));
+        ASSERT_TRUE(runUntil([&] {
+            map = stateOf();
+            return map && map->mode() != QStringLiteral("loading");
+        }, 20s));
+    }
+    GenreMapState* stateOf() const {
+        for (QQuickItem* slot : scene->items(QStringLiteral("genreMapSlot")))
+            if (auto* loaded = slot->property("item").value<QQuickItem*>())
+                return loaded->property("mapState").value<GenreMapState*>();
+        return nullptr;
+    }
+    // Where a star of the shown scene is in the window, once the camera stands still.
+    QPointF starInWindow(int star) {
+        EXPECT_TRUE(runUntil([&] { return !map->ticking(); }, 20s));
+        QQuickItem* surface = scene->item(QStringLiteral("genreMapSurface"));
+        return surface->mapToScene(map->projection().p[star]);
+    }
+    int genreNamed(const QString& name) const {
+        const QList<ks::GenreNode>& nodes = map->data()->graph().nodes();
+        for (int i = 0; i < nodes.size(); ++i)
+            if (nodes[i].name == name) return i;
+        return -1;
+    }
+    void TearDown() override {
+        if (world.player().playing()) runTask(world.player().pause(), 10s);
+        scene.reset();
+    }
+
+    kstest::ProgramWorld world;
+    std::unique_ptr<QmlScene> scene;
+    GenreMapState* map = nullptr;
+};
+
+TEST_F(GenreMapScreen, SelectPlayDiveAndSurface) {
+    open({fixture(QStringLiteral("Cy Moor"), QStringLiteral("Red Harbour"), QStringLiteral("Rock"), 2016),
+          fixture(QStringLiteral("Cy Moor"), QStringLiteral("Low Tide"), QStringLiteral("Rock"), 2019),
+          fixture(QStringLiteral("Ana Reed"), QStringLiteral("Iron Bells"), QStringLiteral("Rock"), 2011),
+          fixture(QStringLiteral("Ana Reed"), QStringLiteral("Blue Hour"), QStringLiteral("Jazz"), 2014),
+          fixture(QStringLiteral("Night Trio"), QStringLiteral("Late Set"), QStringLiteral("Jazz"), 2003),
+          fixture(QStringLiteral("Various Artists"), QStringLiteral("Porch Songs"), QStringLiteral("Folk"), 1999)});
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->mode(), QStringLiteral("overview"));
+    EXPECT_EQ(map->accessibleLabel(), QStringLiteral("Map of %1 genres").arg(map->data()->graph().nodes().size()));
+    ASSERT_NE(scene->item(QStringLiteral("genreMapHint")), nullptr);
+    scene->save(QStringLiteral("genre_map_screen_overview"));
+
+    // A click on Rock selects it and shows its panel.
+    const int rock = genreNamed(QStringLiteral("Rock"));
+    ASSERT_GE(rock, 0);
+    click(*scene, starInWindow(rock));
+    ASSERT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("genre"); }, 5s));
+    ASSERT_TRUE(runUntil([&] { return textOf(*scene, QStringLiteral("genreMapTitle")) == QStringLiteral("Rock"); }, 5s));
+    EXPECT_EQ(textOf(*scene, QStringLiteral("genreMapCounts")).left(8), QStringLiteral("3 ALBUMS"));
+    QQuickItem* play = scene->item(QStringLiteral("genreMapPlay"));
+    ASSERT_NE(play, nullptr);
+    const QString playLabel = play->property("label").toString();
+    EXPECT_TRUE(playLabel == QStringLiteral("Play genre") || playLabel == QStringLiteral("Play cluster"));
+    scene->waitForFrame();
+    scene->save(QStringLiteral("genre_map_screen_genre"));
+
+    // Its Play shuffles the genre (or its cluster) on the real player.
+    click(*scene, scene->centreOf(play));
+    ASSERT_TRUE(runUntil([&] { return world.player().playing() && world.player().positionNow().count() > 0; }, 30s))
+        << "the genre did not play";
+    const QList<ks::Track> played = world.player().contextTracks();
+    EXPECT_GE(played.size(), 6) << "Rock's three albums at least";
+    EXPECT_EQ(world.player().contextLabel(), map->clusterLabel(rock));
+
+    // Dive in: the breadcrumb names the genre; an artist's panel plays its Rock albums.
+    click(*scene, scene->centreOf(scene->item(QStringLiteral("genreMapDive"))));
+    ASSERT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("system") && !map->shifting(); }, 10s));
+    ASSERT_TRUE(runUntil([&] { return textOf(*scene, QStringLiteral("genreMapDivedName")) == QStringLiteral("ROCK"); }, 5s));
+    EXPECT_EQ(map->accessibleLabel(), QStringLiteral("Artists in Rock"));
+    ASSERT_EQ(map->system()->artists.size(), 2);
+    click(*scene, starInWindow(1));
+    ASSERT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("artist"); }, 5s));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("genreMapPlayArtist")) != nullptr; }, 5s));
+    EXPECT_EQ(textOf(*scene, QStringLiteral("genreMapArtistKind")).endsWith(QStringLiteral("ARTIST")), true);
+    QQuickItem* open = scene->item(QStringLiteral("genreMapOpenArtist"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->property("actionable").toBool()) << "folder artists have ids";
+    ASSERT_TRUE(runUntil([&] { return !scene->items(QStringLiteral("genreMapCover")).isEmpty(); }, 5s));
+    scene->waitForFrame();
+    scene->save(QStringLiteral("genre_map_screen_artist"));
+    const app::GenreArtist artist = *map->selectedArtist();
+    EXPECT_EQ(map->artistLabel(artist, rock), artist.name + QStringLiteral(" · Rock"));
+    // Once the panel has slid into place.
+    (void)runUntil([] { return false; }, 400ms);
+    scene->waitForFrame();
+    // Escape clears the artist, then surfaces with Rock selected.
+    scene->window().requestActivate();
+    QTest::keyClick(&scene->window(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("system"); }, 5s));
+    QTest::keyClick(&scene->window(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("genre") && !map->shifting(); }, 10s));
+    EXPECT_EQ(map->selected(), std::optional<int>(rock));
+}
+
+TEST_F(GenreMapScreen, ALibraryWithoutGenresShowsOnlyItsMessage) {
+    open({fixture(QStringLiteral("Cy Moor"), QStringLiteral("Red Harbour"), QString(), 2016)});
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->mode(), QStringLiteral("empty"));
+    QQuickItem* empty = scene->item(QStringLiteral("genreMapEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FALSE(scene->item(QStringLiteral("genreMapSurface"))->isVisible());
+    EXPECT_FALSE(map->escape());
+    scene->save(QStringLiteral("genre_map_screen_empty"));
+}
+
+} // namespace genre_map_screen
+} // namespace
