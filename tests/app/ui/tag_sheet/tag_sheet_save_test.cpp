@@ -45,8 +45,8 @@ protected:
             files.push_back({QStringLiteral("Night/%1.flac").arg(i),
                              soundOf(AudioFormat::Flac,
                                      {{"album", {"Night"}}, {"albumartist", {"Ann"}}, {"artist", {"Ann"}},
-                                      {"title", {QStringLiteral("Song %1").arg(i).toStdString()}},
-                                      {"tracknumber", {std::to_string(i)}}, {"genre", {"Rock"}}},
+                                      {"title", {QStringLiteral("Song %1").arg(i)}},
+                                      {"tracknumber", {QString::number(i)}}, {"genre", {"Rock"}}},
                                      {{"MYSTERY", {"kept"}}})});
         const QStringList paths = addMusic(files);
         combined->setSources(source.get(), {});
@@ -56,7 +56,7 @@ protected:
     QList<EditTarget> targets() {
         QList<ks::Track> tracks = runTask(combined->tracks(std::nullopt));
         std::sort(tracks.begin(), tracks.end(),
-                  [](const ks::Track& a, const ks::Track& b) { return a.trackNumber < b.trackNumber; });
+                  [](const ks::Track& a, const ks::Track& b) { return a.index < b.index; });
         QList<EditTarget> all;
         for (const ks::Track& track : tracks) all.append(EditTarget::ofTrack(track));
         return all;
