@@ -13,13 +13,24 @@ using ks::MetadataField;
 
 namespace {
 
-// Plain decimal digits with an optional minus sign.
+// Plain decimal digits with an optional minus sign; none past what a qint64 holds.
 std::optional<qint64> parseInteger(const QString& text) {
-    static const QRegularExpression integer(QStringLiteral("^-?[0-9]+$"));
-    if (!integer.match(text).hasMatch()) return std::nullopt;
+    qsizetype at = text.startsWith(u'-') ? 1 : 0;
+    if (at == text.size()) return std::nullopt;
+    for (qsizetype i = at; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// The names of a text; one name needs no splitting (the common case of a paste or a fill).
+QStringList namesOf(const QString& text) {
+    if (!text.contains(u';')) {
+        const QString name = text.trimmed();
+        return name.isEmpty() ? QStringList() : QStringList{name};
+    }
+    return ks::splitNames({text});
 }
 
 bool requiredText(SheetColumn column) {
@@ -182,6 +193,10 @@ QList<SheetColumn> TagSheetModel::defaultColumns() const {
 }
 
 QStringList TagSheetModel::splitGenres(const QString& text) {
+    if (!text.contains(u';') && !text.contains(u',')) {
+        const QString item = text.trimmed();
+        return item.isEmpty() ? QStringList() : QStringList{item};
+    }
     static const QRegularExpression separator(QStringLiteral("[;,]"));
     QStringList items;
     QSet<QString> seen;
@@ -199,7 +214,7 @@ QStringList TagSheetModel::splitGenres(const QString& text) {
 QString TagSheetModel::normalize(SheetColumn column, const QString& text) const {
     const QString trimmed = text.trimmed();
     if (holdsGenres(column)) return splitGenres(trimmed).join(QStringLiteral(", "));
-    if (holdsNames(column)) return ks::splitNames({trimmed}).join(QStringLiteral("; "));
+    if (holdsNames(column)) return namesOf(trimmed).join(QStringLiteral("; "));
     if (columnInfo(column).numeric) {
         if (const auto number = parseInteger(trimmed)) return QString::number(*number);
     }
@@ -208,7 +223,7 @@ QString TagSheetModel::normalize(SheetColumn column, const QString& text) const 
 
 std::optional<ks::MetadataValue> TagSheetModel::valueOf(SheetColumn column, const QString& text) const {
     if (holdsGenres(column)) return splitGenres(text);
-    if (holdsNames(column)) return ks::splitNames({text});
+    if (holdsNames(column)) return namesOf(text);
     if (columnInfo(column).numeric) {
         const std::optional<qint64> number = parseInteger(text);
         if (!number) return std::nullopt; // only an emptied clearable number gets here
@@ -480,23 +495,22 @@ QString TagSheetModel::copy() const {
 
 int TagSheetModel::findReplace(const QString& search, const QString& replacement) {
     if (search.isEmpty()) return 0;
-    const QRegularExpression pattern(QRegularExpression::escape(search), QRegularExpression::CaseInsensitiveOption);
     int taken = 0;
     transaction([&] {
         for (int displayRow : scopeRows()) {
             const QString before = row(displayRow).text(column_);
-            // The replacement is taken literally: no back-references.
+            // Literal and case-blind; the replacement is taken as written.
+            qsizetype found = before.indexOf(search, 0, Qt::CaseInsensitive);
+            if (found < 0) continue;
             QString after;
             qsizetype copied = 0;
-            bool found = false;
-            for (auto it = pattern.globalMatch(before); it.hasNext();) {
-                const QRegularExpressionMatch match = it.next();
-                after += before.mid(copied, match.capturedStart() - copied) + replacement;
-                copied = match.capturedEnd();
-                found = true;
+            while (found >= 0) {
+                after += QStringView(before).mid(copied, found - copied);
+                after += replacement;
+                copied = found + search.size();
+                found = before.indexOf(search, copied, Qt::CaseInsensitive);
             }
-            if (!found) continue;
-            after += before.mid(copied);
+            after += QStringView(before).mid(copied);
             if (after == before) continue;
             if (putDisplayed(displayRow, column_, after)) ++taken;
         }
