@@ -14,7 +14,11 @@ Item {
 
     Connections {
         target: view.sheet
-        function onFocusGrid() { grid.forceActiveFocus() }
+        // The cell editors sit inside the grid's scope: the one that held the keys lets go first.
+        function onFocusGrid() {
+            if (view.editor) view.editor.focus = false
+            grid.forceActiveFocus()
+        }
         function onFocusEditor() { Qt.callLater(() => { if (view.editor && view.editor.visible) view.editor.forceActiveFocus() }) }
         function onFocusFind(seed) {
             if (seed !== "") findBox.text = seed
@@ -54,8 +58,11 @@ Item {
                 width: sideways.contentWidth
                 height: sideways.height
                 focus: true
+                // Keys pressed before the cell editor took the keyboard still belong to the edit.
                 Keys.onPressed: (event) => {
-                    event.accepted = view.sheet ? view.sheet.gridKey(event.key, event.modifiers, event.text) : false
+                    if (!view.sheet) return
+                    event.accepted = view.sheet.editing ? view.sheet.editKey(event.key, event.modifiers, "")
+                                                        : view.sheet.gridKey(event.key, event.modifiers, event.text)
                 }
 
                 Row {
@@ -211,6 +218,7 @@ Item {
                                     }
                                     TextField {
                                         id: cellEditor
+                                        objectName: "tagSheetEditor"
                                         visible: cell.state.editing === true
                                         anchors.fill: parent
                                         leftPadding: 10

@@ -11,7 +11,7 @@ using app::SheetColumn;
 using app::SheetRow;
 using app::TagSheetModel;
 
-ks::MetadataFieldSet everyField() {
+ks::MetadataFieldSet bulkFields() {
     ks::MetadataFieldSet fields;
     for (SheetColumn column : app::allColumns())
         if (const auto field = app::columnInfo(column).field) fields.insert(*field);
@@ -30,7 +30,7 @@ std::unique_ptr<TagSheetModel> sheetOf(const QStringList& titles, const QStringL
         if (i < discs.size()) row.loaded[SheetColumn::disc] = discs[i];
         rows.append(row);
     }
-    return std::make_unique<TagSheetModel>(false, everyField(), rows, std::nullopt);
+    return std::make_unique<TagSheetModel>(false, bulkFields(), rows, std::nullopt);
 }
 
 QStringList columnOf(const TagSheetModel& model, SheetColumn column) {

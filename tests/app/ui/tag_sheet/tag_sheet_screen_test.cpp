@@ -143,6 +143,13 @@ protected:
                             Qt::NoButton, modifiers);
         QCoreApplication::sendEvent(&view->window(), &release);
     }
+    // The cell editor has the keyboard once the frame after the edit began.
+    bool editorFocused() {
+        return runUntil([&] {
+            QQuickItem* focused = view->window().activeFocusItem();
+            return focused && focused->objectName() == QStringLiteral("tagSheetEditor");
+        });
+    }
     void saveScreen(const QString& name) {
         view->waitForFrame();
         view->waitForFrame();
@@ -182,6 +189,7 @@ TEST_F(TagSheetScreenTest, keysEditARangeUndoAndRedoAndEscClosesOnlyWithoutWork)
     ASSERT_TRUE(vm->editing());
     EXPECT_EQ(textOf(QStringLiteral("tagSheetStatus")),
               QStringLiteral("Enter gives all 5 selected cells this value \u00b7 Esc cancels"));
+    ASSERT_TRUE(editorFocused());
     for (QChar c : QStringLiteral("ay")) type(Qt::Key_unknown, Qt::NoModifier, QString(c));
     saveScreen(QStringLiteral("tag_sheet_editing"));
     view->keyClick(Qt::Key_Return);
@@ -206,8 +214,14 @@ TEST_F(TagSheetScreenTest, keysEditARangeUndoAndRedoAndEscClosesOnlyWithoutWork)
     EXPECT_FALSE(vm->editing()) << "a number cell starts no edit with a letter";
     type(Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
     ASSERT_TRUE(vm->editing());
+    ASSERT_TRUE(editorFocused());
     for (QChar c : QStringLiteral("0000")) type(Qt::Key_0, Qt::NoModifier, QString(c));
     view->keyClick(Qt::Key_Return);
+    EXPECT_TRUE(vm->editing()) << "Enter on one cell goes on editing the next";
+    EXPECT_EQ(vm->model().caretRow(), 2);
+    view->keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(asked.isEmpty()) << "Esc in the editor only cancels the edit";
+    EXPECT_FALSE(vm->editing());
     EXPECT_EQ(textOf(QStringLiteral("tagSheetStatus")), QStringLiteral("Year must be a whole number"));
     EXPECT_EQ(view->property(QStringLiteral("tagSheetPrimary"), "label").toString(), QStringLiteral("Fix 1 cell"));
     EXPECT_FALSE(view->property(QStringLiteral("tagSheetPrimary"), "actionable").toBool());
