@@ -27,6 +27,13 @@ Item {
         function onChanged() { Qt.callLater(view.reveal) }
     }
 
+    function columnsMenu(item, position, column) {
+        if (!sheet) return
+        const entries = sheet.columnsMenu(column, view)
+        if (!entries || entries.length === 0) return
+        FxMenuHost.show(item, item.mapToItem(null, position.x, position.y), entries, { minWidth: 200 })
+    }
+
     // Brings the caret cell into view without animation.
     function reveal() {
         if (!sheet || sheet.rowCount === 0) return
@@ -69,9 +76,13 @@ Item {
                     id: header
                     height: 32
                     Item {
+                        id: corner
                         width: 44
                         height: 32
-                        TapHandler { acceptedButtons: Qt.RightButton }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: (point) => view.columnsMenu(corner, point.position, "")
+                        }
                     }
                     Repeater {
                         model: view.sheet ? view.sheet.columns : []
@@ -99,9 +110,16 @@ Item {
                                 text: modelData.ascending ? "\u25B4" : "\u25BE"
                             }
                             MouseArea {
+                                id: headerArea
                                 anchors.fill: parent
+                                acceptedButtons: Qt.LeftButton | Qt.RightButton
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: view.sheet.sortBy(index)
+                                onClicked: (mouse) => {
+                                    if (mouse.button === Qt.RightButton)
+                                        view.columnsMenu(headerArea, Qt.point(mouse.x, mouse.y), modelData.name)
+                                    else
+                                        view.sheet.sortBy(index)
+                                }
                             }
                         }
                     }

@@ -1,11 +1,14 @@
 #include "app/ui/tag_sheet/tag_sheet_view_model.h"
 
 #include "app/core/combined/combined_backend.h"
+#include "app/theme/fx_colors.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QRegularExpression>
 
 namespace app {
@@ -47,6 +50,7 @@ TagSheetViewModel::TagSheetViewModel(std::shared_ptr<TagSheetSession> session, b
         },
         this);
     widths_ = columnWidths(model().columns(), available_);
+    columns_ = columnEntries();
 }
 
 TagSheetViewModel::~TagSheetViewModel() {
@@ -57,6 +61,11 @@ TagSheetViewModel::~TagSheetViewModel() {
 void TagSheetViewModel::refresh() {
     ++revision_;
     widths_ = columnWidths(model().columns(), available_);
+    QVariantList columns = columnEntries();
+    if (columns != columns_) {
+        columns_ = std::move(columns);
+        emit columnsChanged();
+    }
     emit changed();
 }
 
@@ -117,7 +126,7 @@ double TagSheetViewModel::contentWidth() const {
     return sum > available_ + 0.5 ? sum : available_;
 }
 
-QVariantList TagSheetViewModel::columns() const {
+QVariantList TagSheetViewModel::columnEntries() const {
     QVariantList all;
     const TagSheetModel& sheet = model();
     for (qsizetype i = 0; i < sheet.columns().size(); ++i) {
@@ -517,6 +526,42 @@ void TagSheetViewModel::toggleColumn(const QString& name) {
     else
         columns.append(*column);
     setColumns(columns);
+}
+
+QList<FxMenuEntry> TagSheetViewModel::columnsMenuEntries(std::optional<SheetColumn> on) {
+    QList<FxMenuEntry> entries;
+    if (saving_) return entries;
+    commitEdit();
+    const QPointer<TagSheetViewModel> self = this;
+    const auto toggle = [self](SheetColumn column) {
+        return [self, column] {
+            if (self) self->toggleColumn(toString(column));
+        };
+    };
+    if (on && *on != SheetColumn::title) {
+        entries.append(FxMenuEntry{.label = QStringLiteral("Hide %1").arg(model().label(*on)),
+                                   .icon = QStringLiteral("x"),
+                                   .onTap = toggle(*on)});
+        entries.append(FxMenuEntry::dividerLine());
+    }
+    for (SheetColumn column : model().offered()) {
+        if (column == SheetColumn::title) continue;
+        FxMenuEntry entry{.label = model().label(column), .onTap = toggle(column)};
+        entry.led = FxMenuEntry::Led{FxColors::standard().accentSoft, 8, model().columns().contains(column)};
+        entries.append(entry);
+    }
+    entries.append(FxMenuEntry::dividerLine());
+    entries.append(FxMenuEntry{.label = QStringLiteral("Reset columns"), .icon = QStringLiteral("reset"),
+                               .onTap = [self] {
+                                   if (self) self->resetColumns();
+                               }});
+    return entries;
+}
+
+QJSValue TagSheetViewModel::columnsMenu(const QString& column, QObject* view) {
+    QJSEngine* engine = view ? qjsEngine(view) : nullptr;
+    if (!engine) return {};
+    return FxMenuScript::toScript(*engine, columnsMenuEntries(sheetColumnFromString(column)));
 }
 
 void TagSheetViewModel::resetColumns() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/ui/fx/menus/fx_menu_entry.h"
 #include "app/ui/tag_sheet/tag_sheet_save.h"
 #include "app/ui/tag_sheet/tag_sheet_session.h"
 
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,7 @@ class TagSheetViewModel : public QObject {
     QML_UNCREATABLE("The tag sheet's host makes its view model.")
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
-    Q_PROPERTY(QVariantList columns READ columns NOTIFY changed)
+    Q_PROPERTY(QVariantList columns READ columns NOTIFY columnsChanged)
     Q_PROPERTY(double contentWidth READ contentWidth NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
@@ -67,7 +69,9 @@ public:
 
     int revision() const { return revision_; }
     int rowCount() const { return model().rowCount(); }
-    QVariantList columns() const;
+    // Notifies only when a column, its width or the sort changed, so that the header and the
+    // cells are not made anew at every edit.
+    QVariantList columns() const { return columns_; }
     double contentWidth() const;
     QString status() const;
     QString statusTone() const; // "muted", "warning" or "accent"
@@ -125,6 +129,12 @@ public:
     Q_INVOKABLE bool mayDismiss() const;
     Q_INVOKABLE void handOver();
     Q_INVOKABLE void toggleColumn(const QString& name);
+    // The columns menu, opened on a column's header (its name) or on the corner (empty):
+    // "Hide <column>" for a column other than the title, every offered column but the title with
+    // a light that is lit while it shows, and "Reset columns". Nothing while saving.
+    QList<FxMenuEntry> columnsMenuEntries(std::optional<SheetColumn> on);
+    // `view` is the QML item that asks, whose engine makes the entries.
+    Q_INVOKABLE QJSValue columnsMenu(const QString& column, QObject* view);
     Q_INVOKABLE void resetColumns();
     Q_INVOKABLE void revertEverything();
     Q_INVOKABLE void removeArt();
@@ -136,6 +146,7 @@ public:
 signals:
     void changed();
     void editorTextChanged();
+    void columnsChanged();
     // Asks the grid to take the keyboard focus again; `editor` moves it to the cell editor.
     void focusGrid();
     void focusEditor();
@@ -150,6 +161,7 @@ private:
     void setColumns(const QList<SheetColumn>& columns);
     SheetColumn shown(int column) const;
     std::optional<QString> firstProblem() const;
+    QVariantList columnEntries() const;
 
     std::shared_ptr<TagSheetSession> session_;
     bool windowed_ = false;
@@ -165,6 +177,7 @@ private:
     std::optional<QString> saveMessage_;
     std::optional<QString> saveProgress_;
     QList<double> widths_;
+    QVariantList columns_;
     double available_ = 1240;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

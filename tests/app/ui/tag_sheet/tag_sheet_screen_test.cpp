@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QTest>
 
 namespace {
 
@@ -283,6 +284,33 @@ TEST_F(TagSheetScreenTest, aSheetWithoutWorkClosesOnEscAndHostileTextsStayPlain)
     view->keyClick(Qt::Key_A, Qt::ControlModifier);
     view->keyClick(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.flac\n2.flac\n3.flac"));
+
+    // The columns menu opens on a secondary press on a header.
+    QQuickItem* albumHeader = view->item(QStringLiteral("tagSheetHeader_album"));
+    ASSERT_NE(albumHeader, nullptr);
+    view->mousePress(view->centreOf(albumHeader), Qt::RightButton);
+    view->mouseRelease(view->centreOf(albumHeader), Qt::RightButton);
+    EXPECT_TRUE(runUntil([&] { return view->item(QStringLiteral("fxMenu")) != nullptr; }));
+    QTest::qWait(300);
+    saveScreen(QStringLiteral("tag_sheet_columns_menu"));
+    view->keyClick(Qt::Key_Escape);
+    // The columns menu: hiding a column keeps the choice; "Reset columns" forgets it.
+    const QList<app::FxMenuEntry> menu = sheet()->columnsMenuEntries(SheetColumn::album);
+    QStringList labels;
+    for (const app::FxMenuEntry& entry : menu) labels.append(entry.divider ? QStringLiteral("-") : entry.label);
+    EXPECT_EQ(labels.first(), QStringLiteral("Hide Album"));
+    EXPECT_FALSE(labels.contains(QStringLiteral("Title")));
+    EXPECT_EQ(labels.last(), QStringLiteral("Reset columns"));
+    menu.first().onTap();
+    EXPECT_FALSE(sheet()->model().columns().contains(SheetColumn::album));
+    ASSERT_TRUE(columns.has_value());
+    EXPECT_FALSE(columns->contains(QStringLiteral("album")));
+    EXPECT_TRUE(columns->contains(QStringLiteral("narrator"))) << "a book sheet's own columns stay chosen";
+    EXPECT_EQ(view->item(QStringLiteral("tagSheetHeader_album")), nullptr);
+    sheet()->columnsMenuEntries(std::nullopt).last().onTap();
+    EXPECT_TRUE(sheet()->model().columns().contains(SheetColumn::album));
+    EXPECT_FALSE(columns.has_value());
+
     view->keyClick(Qt::Key_Escape);
     EXPECT_FALSE(answer->done) << "the first Esc collapses the range";
     view->keyClick(Qt::Key_Escape);
