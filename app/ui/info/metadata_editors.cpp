@@ -9,6 +9,7 @@
 #include "app/ui/info/file_deletion.h"
 #include "app/ui/info/fix_match_model.h"
 #include "app/ui/info/metadata_editor_model.h"
+#include "app/ui/tag_sheet/tag_sheet_view_model.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QQmlEngine>
@@ -37,11 +38,13 @@ QCoro::Task<void> untilEdited(QCoro::Task<std::optional<ks::MetadataValues>> edi
 
 } // namespace
 
-MetadataEditors::MetadataEditors(Services services) : services_(std::move(services)), missing_(services_.tell) {}
+MetadataEditors::MetadataEditors(Services services) : services_(std::move(services)) {}
 
 MetadataEditors::~MetadataEditors() { *alive_ = false; }
 
 QString MetadataEditors::dialogFile() { return QStringLiteral("qrc:/Kestrand/ui/info/MetadataEditorDialog.qml"); }
+
+QString MetadataEditors::sheetFile() { return QStringLiteral("qrc:/Kestrand/ui/tag_sheet/TagSheetDialog.qml"); }
 
 void MetadataEditors::editMetadata(const QString& heading, ItemKind kind, const QList<EditTarget>& targets) {
     const QList<EditTarget> noTracks;
@@ -70,9 +73,9 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showEditMetadata
         co_await std::move(telling);
         co_return std::nullopt;
     }
-    // Several tracks are edited together in a sheet this version does not have yet.
+    // Several tracks are edited together in the tag sheet.
     if (kind == ItemKind::track && targets.size() > 1) {
-        QCoro::Task<std::optional<ks::MetadataValues>> sheet = missing_.showEditMetadata(heading, kind, targets, tracks);
+        QCoro::Task<std::optional<ks::MetadataValues>> sheet = showTagSheet(heading, targets);
         co_return co_await std::move(sheet);
     }
 
@@ -93,6 +96,34 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showEditMetadata
     std::optional<ks::MetadataValues> saved = savedBy(shown);
     if (shown) shown->deleteLater();
     co_return std::move(saved);
+}
+
+QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showTagSheet(QString heading, QList<EditTarget> targets) {
+    CombinedBackend* library = services_.library ? services_.library() : nullptr;
+    if (!library || !services_.show) co_return std::nullopt;
+    TagSheetSession::Settings settings;
+    if (services_.bookLibraries) settings.bookLibraries = services_.bookLibraries();
+    if (services_.sheetColumns) settings.columns = services_.sheetColumns();
+    const std::shared_ptr<TagSheetSession> session = TagSheetSession::open(*library, settings, targets, heading);
+    TagSheetViewModel::Hooks hooks;
+    const auto askWith = services_.askWith;
+    hooks.ask = [askWith](QString title, QString text) -> QCoro::Task<bool> {
+        if (!askWith) return []() -> QCoro::Task<bool> { co_return false; }();
+        return askWith(std::move(title), std::move(text), QStringLiteral("Discard"), QStringLiteral("Keep editing"));
+    };
+    hooks.edited = services_.announce;
+    hooks.savedColumns = services_.sheetColumns;
+    hooks.saveColumns = services_.saveSheetColumns;
+    auto* sheet = new TagSheetViewModel(session, false, std::move(hooks));
+    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::CppOwnership);
+    const QPointer<TagSheetViewModel> shown = sheet;
+    const QVariantMap properties{{QStringLiteral("sheet"), QVariant::fromValue<QObject*>(sheet)}};
+    QCoro::Task<QVariant> showing = services_.show(sheetFile(), properties);
+    const QVariant ended = co_await std::move(showing);
+    if (shown) shown->deleteLater();
+    // A save completes with an empty map, so that the caller reloads its view.
+    if (ended.toString() == toString(TagSheetEnd::saved)) co_return ks::MetadataValues{};
+    co_return std::nullopt;
 }
 
 void MetadataEditors::editAlbum(const ks::Album& album) {

@@ -22,8 +22,8 @@ class ToastHost;
 
 // The editors the item menus and pages open, each a dialog in the window of the view that asked:
 // the metadata editor for one track, one album or one artist, fixing an album's match, merging
-// same-titled albums, separating an artist entry, and deleting files with an undo. Several tracks at
-// once say that this version cannot edit them yet, as before.
+// same-titled albums, separating an artist entry, and deleting files with an undo. Two or more
+// tracks at once open the tag sheet.
 class MetadataEditors : public ItemEditors {
 public:
     struct Services {
@@ -49,12 +49,18 @@ public:
         ArtistSplits* splits = nullptr;
         TurnedOff* turnedOff = nullptr;
         std::function<qint64()> libraryVersion;
+        // The tag sheet's question before unsaved work goes: "Keep editing" or the primary.
+        std::function<QCoro::Task<bool>(QString title, QString text, QString primary, QString cancel)> askWith;
+        // The tag sheet's saved column choice ("tagSheet.columns"); none removes it.
+        std::function<std::optional<QStringList>()> sheetColumns;
+        std::function<void(std::optional<QStringList>)> saveSheetColumns;
     };
 
     explicit MetadataEditors(Services services);
     ~MetadataEditors() override;
 
     static QString dialogFile();
+    static QString sheetFile();
 
     void editMetadata(const QString& heading, ks::ItemKind kind, const QList<EditTarget>& targets) override;
     QCoro::Task<std::optional<ks::MetadataValues>> showEditMetadata(QString heading, ks::ItemKind kind,
@@ -72,9 +78,9 @@ public:
 
 private:
     QCoro::Task<void> openAlbum(ks::Album album, bool tracksOnly);
+    QCoro::Task<std::optional<ks::MetadataValues>> showTagSheet(QString heading, QList<EditTarget> targets);
 
     Services services_;
-    UnavailableEditors missing_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

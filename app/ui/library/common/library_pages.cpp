@@ -173,12 +173,12 @@ QCoro::Task<QVariant> LibraryPages::showDialogOn(LibraryPages* pages, QString fi
     co_return co_await std::move(showing);
 }
 
-QCoro::Task<bool> LibraryPages::askOn(LibraryPages* pages, QString title, QString text, QString primary) {
+QCoro::Task<bool> LibraryPages::askOn(LibraryPages* pages, QString title, QString text, QString primary, QString cancel) {
     QuickLibraryDialogs* dialogs = pages ? pages->dialogs_.get() : nullptr;
     if (!dialogs) co_return false;
     Confirmation question{.title = std::move(title),
                           .text = std::move(text),
-                          .cancel = QStringLiteral("Cancel"),
+                          .cancel = std::move(cancel),
                           .confirm = std::move(primary),
                           .confirmId = QStringLiteral("confirmPrimary")};
     QCoro::Task<bool> asking = dialogs->confirm(std::move(question));

@@ -116,7 +116,8 @@ public:
     // invalid one when there are no pages or no window to show it in.
     static QCoro::Task<QVariant> showDialogOn(LibraryPages* pages, QString file, QVariantMap properties);
     // Asks with "Cancel" and a primary button over the pages' anchor: true for the primary.
-    static QCoro::Task<bool> askOn(LibraryPages* pages, QString title, QString text, QString primary);
+    static QCoro::Task<bool> askOn(LibraryPages* pages, QString title, QString text, QString primary,
+                                   QString cancel = QStringLiteral("Cancel"));
 
     // The dialogs of the actions open over this item's window.
     Q_INVOKABLE void setDialogAnchor(QQuickItem* anchor);

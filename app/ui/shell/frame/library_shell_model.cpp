@@ -22,6 +22,7 @@
 #include "app/ui/fx/models/library_services.h"
 #include "app/ui/fx/models/record_maps.h"
 #include "app/ui/info/metadata_editors.h"
+#include "ks_core/base/detached_task.h"
 #include "app/ui/library/common/library_pages.h"
 #include "app/ui/library/common/library_view.h"
 #include "app/ui/library/common/play_actions.h"
@@ -322,6 +323,16 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, Arti
     services.splits = splits;
     services.turnedOff = turnedOff_;
     services.libraryVersion = [app] { return app ? app->libraryVersion() : 0; };
+    services.askWith = [self](QString title, QString text, QString primary, QString cancel) -> QCoro::Task<bool> {
+        return LibraryPages::askOn(self ? self->pages_.get() : nullptr, std::move(title), std::move(text), std::move(primary),
+                                   std::move(cancel));
+    };
+    services.sheetColumns = [settings]() -> std::optional<QStringList> {
+        return settings ? settings->tagSheetColumns() : std::nullopt;
+    };
+    services.saveSheetColumns = [settings](std::optional<QStringList> columns) {
+        if (settings) ks::runDetached(settings->setTagSheetColumns(std::move(columns)), QStringLiteral("tag sheet columns not kept: "));
+    };
     editors_ = std::make_unique<MetadataEditors>(std::move(services));
     return editors_.get();
 }

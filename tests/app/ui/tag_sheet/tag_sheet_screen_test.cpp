@@ -1,0 +1,322 @@
+// The tag sheet in a real window over the real folder source, opened as the library opens it for
+// several tracks: keys from the window, typing into a range, undo and redo, Esc, the status line,
+// the primary button and a save to the files, with hostile texts kept plain. Each screen is saved
+// under build/screenshots/.
+#include "app/core/combined/combined_artist_lists.h"
+#include "app/core/combined/combined_backend.h"
+#include "app/core/kept/kept_edits.h"
+#include "app/ui/info/metadata_editors.h"
+#include "app/ui/library/common/quick_library_dialogs.h"
+#include "app/ui/tag_sheet/tag_sheet_view_model.h"
+
+#include "tests/app/backends/local/local_writes_fixture.h"
+#include "tests/support/qml_scene.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+using app::EditTarget;
+using app::SheetColumn;
+using kstest::AudioFormat;
+using kstest::QmlScene;
+using kstest::runTask;
+using kstest::runUntil;
+using kstest::soundOf;
+using ks::ItemKind;
+
+const QString sheetScene = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    width: 1240; height: 780
+    color: Fx.base
+    Item { objectName: "anchor"; anchors.fill: parent }
+}
+)");
+
+struct Answer {
+    bool done = false;
+    std::optional<ks::MetadataValues> values;
+};
+
+QCoro::Task<void> editIn(app::ItemEditors* editors, QList<EditTarget> targets, std::shared_ptr<Answer> answer) {
+    QCoro::Task<std::optional<ks::MetadataValues>> editing =
+        editors->showEditMetadata(QStringLiteral("Ann \u00b7 Night"), ItemKind::track, std::move(targets), {});
+    answer->values = co_await std::move(editing);
+    answer->done = true;
+}
+
+class TagSheetScreenTest : public kstest::LocalWritesTest {
+protected:
+    void SetUp() override {
+        open();
+        combined = std::make_unique<app::CombinedBackend>();
+        auto edits = std::make_unique<app::KeptEdits>(*combined, nullptr);
+        app::KeptEdits* kept = edits.get();
+        combined->setEditsPart(std::move(edits));
+        app::CombinedArtistLists::install(*combined, nullptr, nullptr, nullptr, kept);
+        view = std::make_unique<QmlScene>(sheetScene, QSize(1240, 780));
+        dialogs = std::make_unique<app::QuickLibraryDialogs>(view->item(QStringLiteral("anchor")));
+        app::MetadataEditors::Services services;
+        services.library = [this] { return combined.get(); };
+        services.announce = [this](const QSet<QString>& ids) { announced.append(ids); };
+        services.show = [this](QString file, QVariantMap properties) { return dialogs->show(std::move(file), std::move(properties)); };
+        services.askWith = [this](QString title, QString text, QString, QString) -> QCoro::Task<bool> {
+            asked.append(title + QStringLiteral(" ") + text);
+            co_return discard;
+        };
+        services.sheetColumns = [this] { return columns; };
+        services.saveSheetColumns = [this](std::optional<QStringList> chosen) { columns = std::move(chosen); };
+        editors = std::make_unique<app::MetadataEditors>(std::move(services));
+    }
+    void TearDown() override {
+        view.reset();
+        dialogs.reset();
+        editors.reset();
+        combined->setSources(nullptr, {});
+        combined.reset();
+        kstest::LocalWritesTest::TearDown();
+    }
+
+    QStringList album(const std::vector<std::string>& titles) {
+        std::vector<std::pair<QString, kstest::FixtureSound>> files;
+        for (size_t i = 0; i < titles.size(); ++i)
+            files.push_back({QStringLiteral("Night/%1.flac").arg(i + 1),
+                             soundOf(AudioFormat::Flac,
+                                     {{"album", {"Night"}}, {"albumartist", {"Ann"}}, {"artist", {"Ann"}},
+                                      {"title", {QString::fromStdString(titles[i])}}, {"tracknumber", {QString::number(i + 1)}}},
+                                     {{"MYSTERY", {"kept"}}})});
+        const QStringList paths = addMusic(files);
+        combined->setSources(source.get(), {});
+        return paths;
+    }
+    QList<EditTarget> targets() {
+        QList<ks::Track> tracks = runTask(combined->tracks(std::nullopt));
+        std::sort(tracks.begin(), tracks.end(),
+                  [](const ks::Track& a, const ks::Track& b) { return a.index < b.index; });
+        QList<EditTarget> all;
+        for (const ks::Track& track : tracks) all.append(EditTarget::ofTrack(track));
+        return all;
+    }
+    std::shared_ptr<Answer> openSheet() {
+        auto answer = std::make_shared<Answer>();
+        editIn(editors.get(), targets(), answer);
+        EXPECT_TRUE(runUntil([&] {
+            const QList<QQuickItem*> shown = view->items(QStringLiteral("dialogContent"));
+            return !shown.isEmpty() && shown.last()->opacity() >= 1 && view->item(QStringLiteral("tagSheetGrid"));
+        }));
+        return answer;
+    }
+    app::TagSheetViewModel* sheet() {
+        QQuickItem* root = view->item(QStringLiteral("tagSheet"));
+        return root ? root->property("sheet").value<app::TagSheetViewModel*>() : nullptr;
+    }
+    QString textOf(const QString& name) { return view->property(name, "text").toString(); }
+    QString cellText(int row, const char* column) {
+        QQuickItem* cell = view->item(QStringLiteral("tagSheetCell_%1_%2").arg(row).arg(QString::fromLatin1(column)));
+        if (!cell) return QStringLiteral("<none>");
+        for (QQuickItem* child : cell->childItems())
+            if (child->objectName() == QStringLiteral("tagSheetCellText")) return child->property("text").toString();
+        return QStringLiteral("<no text>");
+    }
+    void type(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(&view->window(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(&view->window(), &release);
+    }
+    void clickCell(int row, const char* column, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QQuickItem* cell = view->item(QStringLiteral("tagSheetCell_%1_%2").arg(row).arg(QString::fromLatin1(column)));
+        ASSERT_NE(cell, nullptr) << row << column;
+        if (modifiers == Qt::NoModifier) {
+            view->click(view->centreOf(cell));
+            return;
+        }
+        QMouseEvent press(QEvent::MouseButtonPress, view->centreOf(cell), view->centreOf(cell), Qt::LeftButton,
+                          Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(&view->window(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, view->centreOf(cell), view->centreOf(cell), Qt::LeftButton,
+                            Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(&view->window(), &release);
+    }
+    // The cell editor has the keyboard once the frame after the edit began.
+    bool editorFocused() {
+        return runUntil([&] {
+            QQuickItem* focused = view->window().activeFocusItem();
+            return focused && focused->objectName() == QStringLiteral("tagSheetEditor");
+        });
+    }
+    void saveScreen(const QString& name) {
+        view->waitForFrame();
+        view->waitForFrame();
+        view->save(name);
+    }
+
+    std::unique_ptr<app::CombinedBackend> combined;
+    std::unique_ptr<QmlScene> view;
+    std::unique_ptr<app::QuickLibraryDialogs> dialogs;
+    std::unique_ptr<app::MetadataEditors> editors;
+    QList<QSet<QString>> announced;
+    QStringList asked;
+    bool discard = false;
+    std::optional<QStringList> columns;
+};
+
+TEST_F(TagSheetScreenTest, keysEditARangeUndoAndRedoAndEscClosesOnlyWithoutWork) {
+    const QStringList paths = album({"One", "Two", "Three", "Four", "Five", "Six"});
+    const auto answer = openSheet();
+    app::TagSheetViewModel* vm = sheet();
+    ASSERT_NE(vm, nullptr);
+    EXPECT_EQ(textOf(QStringLiteral("tagSheetStatus")),
+              QStringLiteral("Click a cell and type. Drag down a column to fill a run of tracks at once."));
+    EXPECT_EQ(view->property(QStringLiteral("tagSheetPrimary"), "label").toString(), QStringLiteral("No changes"));
+    EXPECT_EQ(cellText(2, "title"), QStringLiteral("Three"));
+    EXPECT_EQ(cellText(2, "file"), QStringLiteral("3.flac"));
+    saveScreen(QStringLiteral("tag_sheet"));
+
+    // A run of five album cells: Shift+Down from the first.
+    clickCell(0, "album");
+    for (int i = 0; i < 4; ++i) view->keyClick(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(vm->model().selectedCount(), 5);
+    // Alt with a letter does not edit; Ctrl+Alt (AltGr) with a letter types.
+    type(Qt::Key_D, Qt::AltModifier, QStringLiteral("d"));
+    EXPECT_FALSE(vm->editing());
+    type(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("D"));
+    ASSERT_TRUE(vm->editing());
+    EXPECT_EQ(textOf(QStringLiteral("tagSheetStatus")),
+              QStringLiteral("Enter gives all 5 selected cells this value \u00b7 Esc cancels"));
+    ASSERT_TRUE(editorFocused());
+    for (QChar c : QStringLiteral("ay")) type(Qt::Key_unknown, Qt::NoModifier, QString(c));
+    saveScreen(QStringLiteral("tag_sheet_editing"));
+    view->keyClick(Qt::Key_Return);
+    EXPECT_FALSE(vm->editing()) << "the caret did not move, so no new edit begins";
+    EXPECT_EQ(vm->model().selectedCount(), 5) << "the range stays selected";
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(cellText(row, "album"), QStringLiteral("Day")) << row;
+    EXPECT_EQ(cellText(5, "album"), QStringLiteral("Night"));
+    EXPECT_EQ(textOf(QStringLiteral("tagSheetStatus")), QStringLiteral("5 changes in 5 tracks"));
+    EXPECT_EQ(view->property(QStringLiteral("tagSheetPrimary"), "label").toString(), QStringLiteral("Save 5 changes"));
+
+    view->keyClick(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cellText(0, "album"), QStringLiteral("Night"));
+    view->keyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(cellText(0, "album"), QStringLiteral("Day")) << "Ctrl+Shift+Z redoes";
+    view->keyClick(Qt::Key_Z, Qt::ControlModifier);
+    view->keyClick(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(cellText(4, "album"), QStringLiteral("Day")) << "Ctrl+Y redoes";
+
+    // A year typed as text is a problem: the primary button asks to fix it.
+    clickCell(1, "year");
+    type(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_FALSE(vm->editing()) << "a number cell starts no edit with a letter";
+    type(Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    ASSERT_TRUE(vm->editing());
+    ASSERT_TRUE(editorFocused());
+    for (QChar c : QStringLiteral("0000")) type(Qt::Key_0, Qt::NoModifier, QString(c));
+    view->keyClick(Qt::Key_Return);
+    EXPECT_TRUE(vm->editing()) << "Enter on one cell goes on editing the next";
+    EXPECT_EQ(vm->model().caretRow(), 2);
+    view->keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(asked.isEmpty()) << "Esc in the editor only cancels the edit";
+    EXPECT_FALSE(vm->editing());
+    EXPECT_EQ(textOf(QStringLiteral("tagSheetStatus")), QStringLiteral("Year must be a whole number"));
+    EXPECT_EQ(view->property(QStringLiteral("tagSheetPrimary"), "label").toString(), QStringLiteral("Fix 1 cell"));
+    EXPECT_FALSE(view->property(QStringLiteral("tagSheetPrimary"), "actionable").toBool());
+    saveScreen(QStringLiteral("tag_sheet_problem"));
+    view->keyClick(Qt::Key_Z, Qt::ControlModifier);
+
+    // Esc with a range collapses it; on one cell with work it asks, and keeping edits keeps the sheet.
+    clickCell(0, "title");
+    view->keyClick(Qt::Key_Down, Qt::ShiftModifier);
+    view->keyClick(Qt::Key_Escape);
+    EXPECT_EQ(vm->model().selectedCount(), 1);
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked.first(), QStringLiteral("Discard your changes? Not saved yet: 5 changes in 5 tracks."));
+    EXPECT_FALSE(answer->done);
+
+    // Saving writes the files and closes the sheet with an empty map.
+    QQuickItem* primary = view->item(QStringLiteral("tagSheetPrimary"));
+    view->click(view->centreOf(primary));
+    ASSERT_TRUE(runUntil([&] { return answer->done; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(answer->values.has_value());
+    EXPECT_TRUE(answer->values->empty());
+    EXPECT_EQ(announced.size(), 1);
+    const std::vector<nlohmann::json> tags = kstest::readTagsIndependently(paths);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(tags[i]["tags"]["ALBUM"][0], i < 5 ? "Day" : "Night") << i;
+        EXPECT_EQ(tags[i]["tags"]["MYSTERY"][0], "kept") << i;
+    }
+}
+
+TEST_F(TagSheetScreenTest, aSheetWithoutWorkClosesOnEscAndHostileTextsStayPlain) {
+    const std::string longTitle(300, 'W');
+    album({longTitle, "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", "<b>bold</b> &amp; <i>x</i>"});
+    const auto answer = openSheet();
+    EXPECT_EQ(cellText(2, "title"), QStringLiteral("<b>bold</b> &amp; <i>x</i>"));
+    QQuickItem* cell = view->item(QStringLiteral("tagSheetCell_0_title"));
+    ASSERT_NE(cell, nullptr);
+    for (QQuickItem* child : cell->childItems()) {
+        if (child->objectName() == QStringLiteral("tagSheetCellText"))
+            EXPECT_LE(child->width(), cell->width()) << "a long title is cut inside its cell";
+    }
+    saveScreen(QStringLiteral("tag_sheet_hostile"));
+
+    // Find and replace over the titles: the bar, its hint and the message.
+    clickCell(0, "title");
+    view->keyClick(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(runUntil([&] { return view->item(QStringLiteral("tagSheetFind"))->isVisible(); }));
+    EXPECT_EQ(view->property(QStringLiteral("tagSheetFind"), "placeholderText").toString(), QStringLiteral("Find in Title"));
+    sheet()->replaceAll(QStringLiteral("zzz"), QStringLiteral("y"));
+    EXPECT_EQ(textOf(QStringLiteral("tagSheetStatus")), QStringLiteral("Nothing to replace in title."));
+    sheet()->replaceAll(QStringLiteral("<B>"), QString());
+    EXPECT_EQ(textOf(QStringLiteral("tagSheetStatus")), QStringLiteral("Replaced in 1 cell."));
+    saveScreen(QStringLiteral("tag_sheet_find"));
+    sheet()->model().undo();
+    sheet()->closeFind();
+
+    // Copy and paste go through the system clipboard as plain text.
+    clickCell(0, "file");
+    view->keyClick(Qt::Key_A, Qt::ControlModifier);
+    view->keyClick(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.flac\n2.flac\n3.flac"));
+
+    // The columns menu opens on a secondary press on a header.
+    QQuickItem* albumHeader = view->item(QStringLiteral("tagSheetHeader_album"));
+    ASSERT_NE(albumHeader, nullptr);
+    view->mousePress(view->centreOf(albumHeader), Qt::RightButton);
+    view->mouseRelease(view->centreOf(albumHeader), Qt::RightButton);
+    EXPECT_TRUE(runUntil([&] { return view->item(QStringLiteral("fxMenu")) != nullptr; }));
+    QTest::qWait(300);
+    saveScreen(QStringLiteral("tag_sheet_columns_menu"));
+    view->keyClick(Qt::Key_Escape);
+    // The columns menu: hiding a column keeps the choice; "Reset columns" forgets it.
+    const QList<app::FxMenuEntry> menu = sheet()->columnsMenuEntries(SheetColumn::album);
+    QStringList labels;
+    for (const app::FxMenuEntry& entry : menu) labels.append(entry.divider ? QStringLiteral("-") : entry.label);
+    EXPECT_EQ(labels.first(), QStringLiteral("Hide Album"));
+    EXPECT_FALSE(labels.contains(QStringLiteral("Title")));
+    EXPECT_EQ(labels.last(), QStringLiteral("Reset columns"));
+    menu.first().onTap();
+    EXPECT_FALSE(sheet()->model().columns().contains(SheetColumn::album));
+    ASSERT_TRUE(columns.has_value());
+    EXPECT_FALSE(columns->contains(QStringLiteral("album")));
+    EXPECT_TRUE(columns->contains(QStringLiteral("narrator"))) << "a book sheet's own columns stay chosen";
+    EXPECT_EQ(view->item(QStringLiteral("tagSheetHeader_album")), nullptr);
+    sheet()->columnsMenuEntries(std::nullopt).last().onTap();
+    EXPECT_TRUE(sheet()->model().columns().contains(SheetColumn::album));
+    EXPECT_FALSE(columns.has_value());
+
+    view->keyClick(Qt::Key_Escape);
+    EXPECT_FALSE(answer->done) << "the first Esc collapses the range";
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+    EXPECT_FALSE(answer->values.has_value());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+} // namespace
