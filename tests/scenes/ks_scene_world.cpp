@@ -7,6 +7,7 @@
 #include "tests/support/task_runner.h"
 
 #include <QDateTime>
+#include <QQmlEngine>
 
 namespace {
 
@@ -85,6 +86,8 @@ QObject* KsSceneWorld::server(const QString& set) {
                                                            true, made->server.token, relay_.get());
     kstest::runTask(made->backend->load());
     QObject* backend = made->backend.get();
+    // Kept by this world: the scene's script must not collect it.
+    QQmlEngine::setObjectOwnership(backend, QQmlEngine::CppOwnership);
     made_.push_back(std::move(made));
     return backend;
 }

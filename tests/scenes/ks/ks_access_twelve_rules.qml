@@ -9,7 +9,7 @@ Rectangle {
     color: Fx.base
     property var launcher: null
     readonly property bool settled: launcher !== null && launcher.route !== null && launcher.route.shown === 1
-                                    && launcher.model !== null && launcher.model.templatesLabel !== "Templates"
+                                    && launcher.model !== null && launcher.model.templateMenu.length > 5
     Component { id: dialog; KsAccessDialog {} }
     Component.onCompleted: Qt.callLater(() => {
         launcher = dialog.createObject(scene, { server: ksWorld.server("rules"), title: "What <b>Viola</b> can do and see",

@@ -113,17 +113,15 @@ QtObject {
                           + "<font color=\"#EFEDF3\">Add a server</font>, choose <font color=\"#EFEDF3\">KS Server</font>"
                           + " and paste the link where the address goes."
                 }
-                Column {
+                Text {
+                    objectName: "ksPairWarning"
                     width: parent.width
-                    spacing: 2
-                    FxText { style: Kit.style({ size: 13.5, weight: 550 }); text: "Keep this link private." }
-                    FxText {
-                        objectName: "ksPairWarning"
-                        width: parent.width
-                        wrapMode: Text.Wrap
-                        style: Kit.style({ size: 13.5, color: Kit.dim })
-                        text: pairing.warning
-                    }
+                    wrapMode: Text.Wrap
+                    // Styled text whose only outside part, the server's name, comes escaped.
+                    textFormat: Text.StyledText
+                    font: Kit.style({ size: 13.5 }).font
+                    color: Kit.dim
+                    text: pairing.warningStyled
                 }
             }
             actions: [

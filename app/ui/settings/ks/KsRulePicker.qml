@@ -92,7 +92,7 @@ QtObject {
                     objectName: "ksPickerResults"
                     visible: picking.showsBox
                     width: parent.width
-                    height: Math.min(272, list.contentHeight + 8)
+                    height: picking.results.length === 0 ? 52 : Math.min(272, list.contentHeight + 8)
                     radius: 12
                     color: "#15151A"
                     border.width: 1
@@ -102,6 +102,7 @@ QtObject {
                         objectName: "ksPickerEmpty"
                         visible: picking.results.length === 0
                         x: 14
+                        y: 4
                         width: parent.width - 28
                         height: 44
                         elide: Text.ElideRight

@@ -19,7 +19,7 @@ Item {
         objectName: "ksRulePill"
         x: 14
         anchors.verticalCenter: parent.verticalCenter
-        width: pillRow.implicitWidth + 20
+        width: Math.max(76, pillRow.implicitWidth + 20)
         height: 28
         radius: 14
         label: row.rule.pillLabel || ""

@@ -46,6 +46,10 @@ QString KsPairDeviceModel::warning() const {
         .arg(serverName());
 }
 
+QString KsPairDeviceModel::warningStyled() const {
+    return QStringLiteral("<font color=\"#EFEDF3\">Keep this link private.</font> ") + warning().toHtmlEscaped();
+}
+
 bool KsPairDeviceModel::expired() const {
     return offer_ && offer_->expires.toMSecsSinceEpoch() - clock_->nowMs() <= 0;
 }

@@ -30,6 +30,9 @@ class KsPairDeviceModel : public QObject {
     Q_PROPERTY(QString serverName READ serverName NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString warning READ warning NOTIFY changed)
+    // The warning led by "Keep this link private." in the bright colour, as styled text whose
+    // only outside part, the server's name, is escaped.
+    Q_PROPERTY(QString warningStyled READ warningStyled NOTIFY changed)
     Q_PROPERTY(bool hasOffer READ hasOffer NOTIFY changed)
     Q_PROPERTY(QString link READ link NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -53,6 +56,7 @@ public:
     QString serverName() const;
     QString subtitle() const;
     QString warning() const;
+    QString warningStyled() const;
     bool hasOffer() const { return offer_.has_value(); }
     QString link() const { return offer_ ? offer_->link : QString(); }
     QString error() const { return error_.value_or(QString()); }

@@ -118,6 +118,15 @@ TEST_F(PairDevice, ALateAnswerToAnOlderRequestChangesNothing) {
     EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
+TEST_F(PairDevice, TheServersNameStaysTextInTheStyledWarning) {
+    auto model = opened();
+    backend->setLabel(QStringLiteral("<img src=x>Den"));
+    EXPECT_EQ(model->warningStyled(),
+              QStringLiteral("<font color=\"#EFEDF3\">Keep this link private.</font> Anyone who has it can sign in to "
+                             "&lt;img src=x&gt;Den as you, until it’s used or runs out. To let someone else in, make them an "
+                             "invite code in People instead."));
+}
+
 TEST_F(PairDevice, ARefusalShowsTheServersSentenceAndNothingElse) {
     people.refuseNext(403, "pairing.off");
     auto model = opened();

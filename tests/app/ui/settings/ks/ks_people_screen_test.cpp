@@ -227,6 +227,11 @@ TEST_F(PeopleScreen, ThePickerWithNoResults) {
     }));
     settle();
     EXPECT_EQ(scene.property(QStringLiteral("ksPickerEmpty"), "text").toString(), QStringLiteral("No genres match “jazz”"));
+    // Nothing of the body is cut off: the results box ends inside the dialog's frame.
+    QQuickItem* box = scene.item(QStringLiteral("ksPickerResults"));
+    QQuickItem* body = scene.item(QStringLiteral("kitDialogBody"));
+    EXPECT_GE(box->height(), 44);
+    EXPECT_LE(box->mapToItem(body, QPointF(0, box->height())).y(), body->height());
     scene.save(QStringLiteral("ks_rule_picker_no_results"));
 }
 
