@@ -16,6 +16,7 @@
 #include "app/ui/launch/launch_model.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/launch/stale_presses.h"
+#include "app/ui/settings/source_dialogs.h"
 #include "app/windows/window_state.h"
 #include "app/windows/second_windows.h"
 #include "ks_core/base/clock_wait.h"
@@ -41,6 +42,12 @@ QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/Kestrand/ui/Main.qml"));
 
 namespace {
 
+// The dialog opens by itself over the window; the next link waits for nothing more.
+QCoro::Task<void> askToPair(QString link) {
+    SourceDialogRequests::instance().askForPairing(link);
+    co_return;
+}
+
 // Makes the launch of the app view once the store tree is there, and hands it to the content.
 void runLaunch(Composition& composition, QQmlEngine& engine, QQuickWindow* window, ScreenComponents& screens) {
     AppState& state = composition.ensureAppState();
@@ -59,8 +66,8 @@ void runLaunch(Composition& composition, QQmlEngine& engine, QQuickWindow* windo
     // The mini player and the tray start with the loading; a start away starts them itself.
     launch->startWindows = [owner] { owner->startWindows(); };
     QObject::connect(&state, &AppState::changed, launch, [launch, &state] { launch->setStage(state.stage()); });
-    // Links taken from the inbox; a pairing link would open the add-server dialog, which this
-    // version does not have yet, so only the window comes forward.
+    // Links taken from the inbox; a pairing link opens the add-server dialog at KS Server.
+    launch->openPairingLink = askToPair;
     if (LinkInbox* inbox = composition.linkInbox()) {
         launch->takeLink = [inbox]() -> std::optional<PendingLink> {
             const std::optional<AppLink> link = inbox->take();

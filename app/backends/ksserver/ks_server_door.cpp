@@ -89,6 +89,7 @@ QUrl KsServerDoor::uri(const QString& path) const { return address_.resolved(QUr
 
 QCoro::Task<std::optional<Json>> KsServerDoor::send(QByteArray method, QString path, std::optional<Json> body) {
     KsRequest request;
+    request.timeoutMs = timeoutMs_;
     request.method = method;
     request.url = uri(path);
     request.headers.append(qMakePair(QByteArray("accept"), QByteArray("application/json")));
@@ -181,6 +182,13 @@ QCoro::Task<KsSignedIn> KsServerDoor::signIn(QString userName, QString password)
     body["password"] = utf8(password);
     body["device"] = device_;
     co_return co_await signedIn(QStringLiteral("sign-in"), std::move(body));
+}
+
+QCoro::Task<KsSignedIn> KsServerDoor::pair(QString secret) {
+    Json body;
+    body["secret"] = utf8(secret);
+    body["device"] = device_;
+    co_return co_await signedIn(QStringLiteral("pair"), std::move(body));
 }
 
 QCoro::Task<KsSignedIn> KsServerDoor::setUp(QString code, QString userName, QString password) {

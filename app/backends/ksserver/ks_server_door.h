@@ -49,10 +49,14 @@ public:
 
     void setKeyConfirmation(KeyConfirmation confirmation) { confirmation_ = std::move(confirmation); }
     void setRandom(Spake2Random random) { random_ = std::move(random); }
+    // The longest a request may go without any bytes moving.
+    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
 
     QCoro::Task<KsServerFacts> facts();
     QCoro::Task<KsRights> rights();
     QCoro::Task<KsSignedIn> signIn(QString userName, QString password);
+    // Signs in with a pairing link's secret.
+    QCoro::Task<KsSignedIn> pair(QString secret);
     QCoro::Task<KsSignedIn> setUp(QString code, QString userName, QString password);
     QCoro::Task<KsSignedIn> accept(QString code, QString userName, QString password, bool historyHidden,
                                    qint64 rightsAgreed);
@@ -94,6 +98,7 @@ private:
     KeyConfirmation confirmation_;
     Spake2Random random_ = systemRandom();
     bool keyConfirmed_ = false;
+    int timeoutMs_ = 30'000;
 };
 
 } // namespace app

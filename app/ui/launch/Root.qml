@@ -20,6 +20,23 @@ Item {
         WaitingView { screens: root.screens; compact: true }
     }
 
+    // A pairing link that came from outside opens the add-server dialog at KS Server, over
+    // whatever screen is shown.
+    Component {
+        id: pairingDialog
+        AddServerDialog {}
+    }
+    Connections {
+        target: SourceDialogRequests
+        function onPairingAsked(link) {
+            const state = typeof stores !== "undefined" && stores ? stores.reach("AppState") : null
+            const launcher = pairingDialog.createObject(root, { appState: state, kinds: ["ksserver"], pairLink: link })
+            const route = launcher.open(root)
+            if (route) route.finished.connect(() => launcher.destroy())
+            else launcher.destroy()
+        }
+    }
+
     Loader {
         objectName: "rootScreen"
         anchors.fill: parent

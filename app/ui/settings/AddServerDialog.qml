@@ -10,14 +10,21 @@ QtObject {
 
     property var appState: null
     property string editing: ""
+    // Opened from a KS Server row to make its owner account with the code this device holds.
+    property bool ownerSetup: false
     property var kinds: []
     // Starts the Plex sign-in (after the dialog has gone); without it Plex is not offered.
     property var onPlex: null
     property var route: null
 
+    // A KS Server pairing link, put into the address field.
+    property string pairLink: ""
+
     property AddServerModel model: AddServerModel {
         appState: launcher.appState
         editing: launcher.editing
+        ownerSetup: launcher.ownerSetup
+        pairLink: launcher.pairLink
         kinds: launcher.kinds
         plexOffered: typeof launcher.onPlex === "function"
         onCloseAsked: if (launcher.route) launcher.route.close(true)
@@ -46,7 +53,11 @@ QtObject {
                 for (const kind of m.offered) if (kind.kind === m.picked) return kind
                 return null
             }
-            function connect() { if (!m.busy) m.connectServer(password.text) }
+            readonly property var ks: m.ks
+            function connect() {
+                if (ks) { if (ks.canGo) m.connectServer(ksSteps.passwordText) }
+                else if (!m.busy) m.connectServer(password.text)
+            }
 
             Column {
                 width: 440
@@ -60,7 +71,7 @@ QtObject {
 
                 // The kinds, or the picked one.
                 Column {
-                    visible: !box.m.quickPending
+                    visible: !box.m.quickPending && (!box.ks || box.ks.showsKinds)
                     width: parent.width
                     spacing: 8
                     Repeater {
@@ -118,9 +129,19 @@ QtObject {
                     }
                 }
 
+                // A KS Server's steps.
+                KsSteps {
+                    id: ksSteps
+                    visible: box.ks !== null
+                    width: parent.width
+                    ks: box.ks
+                    hint: box.pickedKind ? box.pickedKind.hint : ""
+                    onGo: () => box.connect()
+                }
+
                 // The form of the picked kind.
                 Column {
-                    visible: box.m.picked !== "" && box.m.picked !== "plex" && !box.m.quickPending
+                    visible: box.m.picked !== "" && box.m.picked !== "plex" && box.m.picked !== "ksserver" && !box.m.quickPending
                     width: parent.width
                     spacing: 12
                     Column {
@@ -225,6 +246,13 @@ QtObject {
                         action: () => box.m.back("")
                     }
                     FxPill {
+                        objectName: "ksBack"
+                        visible: box.ks !== null && box.ks.hasBack
+                        height: 36
+                        label: "Back"
+                        action: box.ks && !box.ks.busy ? () => box.ks.back() : null
+                    }
+                    FxPill {
                         objectName: "serverCancel"
                         height: 36
                         label: "Cancel"
@@ -234,9 +262,9 @@ QtObject {
                         objectName: "serverConnect"
                         visible: box.m.picked !== "" && box.m.picked !== "plex" && !box.m.quickPending
                         height: 36
-                        label: "Connect"
+                        label: box.ks ? box.ks.primaryLabel : "Connect"
                         primary: true
-                        action: box.m.busy ? null : () => box.connect()
+                        action: (box.ks ? !box.ks.canGo : box.m.busy) ? null : () => box.connect()
                     }
                 }
             }

@@ -10,6 +10,14 @@ Item {
     property alias appState: servers.appState
     property alias settings: servers.settings
     property alias artistsPass: servers.artistsPass
+    property alias notices: servers.notices
+
+    // Openers of the KS Server rows' dialogs, given by what holds the panel: each takes the panel
+    // item (to open over), then for people and pairing the row's KS Server backend, for the name
+    // the row's tag and the account's name. A row's button stays inert while its opener is none.
+    property var showKsServerPeople: null
+    property var showKsPairDevice: null
+    property var showKsChangeName: null
 
     objectName: "serverPanel"
     implicitHeight: panelColumn.implicitHeight
@@ -30,6 +38,50 @@ Item {
         if (route) route.closedWith.connect((yes) => { if (yes === true) servers.remove(tag) })
     }
 
+    ConfirmDialog {
+        id: askFirst
+        confirmId: "serverAskConfirm"
+    }
+    function ask(title, action, body, then) {
+        askFirst.title = title
+        askFirst.confirmLabel = action
+        askFirst.text = body
+        const route = askFirst.open(panel)
+        if (route) route.closedWith.connect((yes) => { if (yes === true) then() })
+    }
+    function confirmKsRemove(tag, name) {
+        ask("Remove " + name + "?", "Remove",
+            "Its music leaves your collection; your other sources stay. This device is signed out of it, and adding it again brings it all back.",
+            () => servers.ksAct(tag, "remove"))
+    }
+    function confirmKsSignOut(tag, name) {
+        ask("Sign out of " + name + "?", "Sign out",
+            "Its music leaves your library until you sign in again. It stays in your sources, as it is set up here.",
+            () => servers.ksAct(tag, "signOut"))
+    }
+    function confirmPlexSignOut() {
+        const body = servers.plexSignOutBody()
+        if (body === "") servers.signOutOfPlex()
+        else ask("Sign out of Plex?", "Sign out", body, () => servers.signOutOfPlex())
+    }
+    // What a KS Server row's dialog action opens, as a function of the row's tag, or null.
+    function ksOpener(action) {
+        switch (action) {
+        case "signIn":
+        case "editConnection":
+            return (tag) => panel.openAddServer(tag)
+        case "makeOwner":
+            return (tag) => panel.openAddServer(tag, true)
+        case "people":
+            return typeof showKsServerPeople === "function" ? (tag) => showKsServerPeople(panel, servers.ksBackend(tag)) : null
+        case "addDevice":
+            return typeof showKsPairDevice === "function" ? (tag) => showKsPairDevice(panel, servers.ksBackend(tag)) : null
+        case "changeName":
+            return typeof showKsChangeName === "function" ? (tag) => showKsChangeName(panel, tag, servers.ksAccountName(tag)) : null
+        }
+        return null
+    }
+
     // Closes the settings dialog that holds the panel, for the Plex sign-in's own screen.
     function leaveSettings() {
         for (let at = panel; at; at = at.parent)
@@ -42,10 +94,11 @@ Item {
         id: addServerDialog
         AddServerDialog {}
     }
-    function openAddServer(editing) {
+    function openAddServer(editing, ownerSetup) {
         const launcher = addServerDialog.createObject(panel, {
             appState: servers.appState,
             editing: editing,
+            ownerSetup: ownerSetup === true,
             onPlex: !servers.showsPlexCard ? () => { panel.leaveSettings(); servers.signInToPlex() } : null
         })
         const route = launcher.open(panel)
@@ -67,6 +120,20 @@ Item {
                 title: "No server"
                 detail: "Plex, Navidrome, Jellyfin and Emby servers add their libraries to your folders, as one collection. Add as many as you like."
             }
+        }
+        PlexAccountCard {
+            visible: servers.showsPlexCard
+            width: parent.width
+            card: servers.plexCard
+            servers: servers
+            panel: panel
+        }
+        KsServersCard {
+            visible: (servers.ksCard.rows || []).length > 0
+            width: parent.width
+            card: servers.ksCard
+            servers: servers
+            panel: panel
         }
         Repeater {
             model: servers.rowModel
@@ -133,27 +200,12 @@ Item {
                         label: "Remove " + card.row.name
                         onTap: card.row.rowBusy ? null : () => panel.confirmRemove(card.row.tag, card.row.name)
                     }
-                    KitPressable {
-                        id: disclosure
+                    ServerDisclosure {
                         visible: card.row.connected
                         objectName: "serverDisclosure:" + card.row.tag
-                        implicitWidth: 30
-                        implicitHeight: 30
-                        radius: 8
-                        tooltip: card.row.open ? "Hide libraries" : "Show libraries"
-                        label: (card.row.open ? "Hide the libraries of " : "Show the libraries of ") + card.row.name
-                        onTap: () => servers.toggle(card.row.tag)
-                        Rectangle { anchors.fill: parent; radius: 8; color: disclosure.hovered ? "#22222A" : "transparent" }
-                        FxIcon {
-                            anchors.centerIn: parent
-                            width: 15
-                            height: 15
-                            size: 15
-                            icon: "chevronDown"
-                            color: Kit.desc
-                            rotation: card.row.open ? 180 : 0
-                            Behavior on rotation { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
-                        }
+                        open: card.row.open
+                        name: card.row.name
+                        onToggle: () => servers.toggle(card.row.tag)
                     }
                 }
                 ServerLibraries {

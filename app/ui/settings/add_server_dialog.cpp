@@ -1,8 +1,11 @@
 #include "app/ui/settings/add_server_dialog.h"
 
 #include "app/backends/jellyfin/jellyfin_backend.h"
+#include "app/backends/ksserver/dns_sd_browser.h"
+#include "app/backends/ksserver/ks_server_backend.h"
 #include "app/sources/app_state.h"
 #include "app/sources/server_source.h"
+#include "app/ui/settings/ks/ks_add_flow.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QVariantMap>
@@ -13,6 +16,11 @@ namespace {
 ks::Clock*& addServerClock() {
     static ks::Clock* clock = &ks::Clock::system();
     return clock;
+}
+
+std::function<std::unique_ptr<DnsSdBrowser>()>& ksBrowser() {
+    static std::function<std::unique_ptr<DnsSdBrowser>()> make;
+    return make;
 }
 
 const QString unreachableQuick = QStringLiteral("Can’t reach the server to check the code. Try again.");
@@ -32,6 +40,13 @@ QCoro::Task<void> connectTyped(QPointer<AppState> state, QString kind, QString a
     else co_await state->connectJellyfin(address, user, password, replacing);
 }
 
+QCoro::Task<void> connectKs(QPointer<AppState> state, QString address, QString token, QString editing,
+                            std::optional<QString> key, std::optional<QString> name) {
+    if (!state) co_return;
+    ServerSource* replacing = editing.isEmpty() ? nullptr : state->serverByTag(editing);
+    co_await state->connectKsServer(address, token, replacing, key, name);
+}
+
 QCoro::Task<void> finishQuick(QPointer<AppState> state, std::shared_ptr<JellyfinQuickConnect> quick, QString editing) {
     if (!state) co_return;
     ServerSource* replacing = editing.isEmpty() ? nullptr : state->serverByTag(editing);
@@ -49,6 +64,57 @@ AddServerModel::~AddServerModel() {
 
 void AddServerModel::setClock(ks::Clock& clock) { addServerClock() = &clock; }
 
+void AddServerModel::setKsBrowser(std::function<std::unique_ptr<DnsSdBrowser>()> make) { ksBrowser() = std::move(make); }
+
+QObject* AddServerModel::ks() const { return ks_.get(); }
+
+void AddServerModel::setOwnerSetup(bool ownerSetup) {
+    if (ownerSetup == ownerSetup_) return;
+    ownerSetup_ = ownerSetup;
+    renewKs();
+    Q_EMIT changed();
+}
+
+void AddServerModel::setPairLink(const QString& link) {
+    if (link == pairLink_) return;
+    pairLink_ = link;
+    url_ = link;
+    renewKs();
+    Q_EMIT changed();
+}
+
+void AddServerModel::renewKs() {
+    if (ks_) {
+        ks_->disconnect(this);
+        ks_->closed();
+        ks_.reset();
+    }
+    if (picked_ != QStringLiteral("ksserver") || !open_) return;
+    KsAddFlow::Options options;
+    options.state = state_;
+    options.editing = editing_;
+    if (ownerSetup_) {
+        // The access token this device holds for a server without owner is the code it was added with.
+        if (const ServerSource* source = edited())
+            if (const auto* backend = qobject_cast<const KsServerBackend*>(source->backend())) options.setupCode = backend->token();
+    }
+    if (!pairLink_.isEmpty()) options.pairLink = pairLink_;
+    options.makeBrowser = ksBrowser();
+    options.clock = addServerClock();
+    ks_ = std::make_unique<KsAddFlow>(std::move(options));
+    connect(ks_.get(), &KsAddFlow::changed, this, &AddServerModel::changed);
+    connect(ks_.get(), &KsAddFlow::handedOver, this,
+            [this](QString address, QString token, std::optional<QString> key, std::optional<QString> name) {
+                QPointer<AppState> state = state_;
+                const QString editing = editing_;
+                action_ = [state, address, token, editing, key, name] {
+                    return connectKs(state, address, token, editing, key, name);
+                };
+                Q_EMIT closeAsked();
+            });
+    ks_->listen();
+}
+
 const QList<ServerKind>& AddServerModel::table() {
     static const QList<ServerKind> kinds{
         {QStringLiteral("plex"), QStringLiteral("Plex"), QStringLiteral("Sign in with your Plex account, in your browser."), {}},
@@ -58,6 +124,8 @@ const QList<ServerKind>& AddServerModel::table() {
          QStringLiteral("http://music-box:8096")},
         {QStringLiteral("emby"), QStringLiteral("Emby"), QStringLiteral("With your username and password."),
          QStringLiteral("http://music-box:8096")},
+        {QStringLiteral("ksserver"), QStringLiteral("KS Server"),
+         QStringLiteral("With a code, your name and password, or a pairing link."), QStringLiteral("music-box:3650")},
     };
     return kinds;
 }
@@ -85,12 +153,15 @@ void AddServerModel::setEditing(const QString& tag) {
         user_ = source->saved.user.value_or(QString());
     }
     pickFirst();
+    renewKs();
     Q_EMIT changed();
 }
 
 void AddServerModel::setKinds(const QStringList& kinds) {
     kinds_ = kinds;
+    const QString before = picked_;
     pickFirst();
+    if (picked_ != before) renewKs();
     Q_EMIT changed();
 }
 
@@ -124,10 +195,13 @@ void AddServerModel::pickFirst() {
     }
 }
 
-bool AddServerModel::canUnpick() const { return editing_.isEmpty() && offered().size() > 1 && !busy_; }
+bool AddServerModel::canUnpick() const {
+    return editing_.isEmpty() && offered().size() > 1 && !busy_ && !(ks_ && ks_->busy());
+}
 
 QString AddServerModel::title() const {
     if (quick_) return QStringLiteral("Quick Connect");
+    if (ks_) return ks_->title();
     return editing_.isEmpty() ? QStringLiteral("Add a server") : QStringLiteral("Edit connection");
 }
 
@@ -164,6 +238,7 @@ void AddServerModel::pick(const QString& kind) {
         return;
     }
     picked_ = kind;
+    renewKs();
     Q_EMIT changed();
 }
 
@@ -171,10 +246,15 @@ void AddServerModel::unpick() {
     if (!canUnpick()) return;
     picked_.clear();
     error_.clear();
+    renewKs();
     Q_EMIT changed();
 }
 
 void AddServerModel::connectServer(const QString& password) {
+    if (ks_) {
+        ks_->go(password);
+        return;
+    }
     if (busy_ || !state_ || picked_.isEmpty() || picked_ == QStringLiteral("plex")) return;
     QPointer<AppState> state = state_;
     const QString address = url_.trimmed();
@@ -286,6 +366,10 @@ void AddServerModel::closed() {
     open_ = false;
     stopPoll();
     release();
+    if (ks_) {
+        ks_->disconnect(this);
+        ks_->closed();
+    }
 }
 
 void AddServerModel::runAction() {

@@ -17,7 +17,9 @@
 namespace app {
 
 class AppState;
+class DnsSdBrowser;
 class JellyfinQuickConnect;
+class KsAddFlow;
 class ServerSource;
 
 // One kind of server the dialog offers.
@@ -41,6 +43,12 @@ class AddServerModel : public QObject {
     Q_PROPERTY(QString editing READ editing WRITE setEditing NOTIFY changed)
     // Only these kinds; empty offers every kind.
     Q_PROPERTY(QStringList kinds READ kinds WRITE setKinds NOTIFY changed)
+    // Opened from a KS Server row to make its owner account, with the code this device holds.
+    Q_PROPERTY(bool ownerSetup READ ownerSetup WRITE setOwnerSetup NOTIFY changed)
+    // A KS Server pairing link, put into the address field.
+    Q_PROPERTY(QString pairLink READ pairLink WRITE setPairLink NOTIFY changed)
+    // The KS Server steps while "ksserver" is picked, else null.
+    Q_PROPERTY(QObject* ks READ ks NOTIFY changed)
     // Plex is offered only while the opener can start its sign-in.
     Q_PROPERTY(bool plexOffered READ plexOffered WRITE setPlexOffered NOTIFY changed)
     Q_PROPERTY(QVariantList offered READ offered NOTIFY changed) // { kind, name, desc, hint }
@@ -69,6 +77,8 @@ public:
     // "ABC DEF" for a code of six characters; any other code as it stands.
     static QString spacedCode(const QString& code);
     static void setClock(ks::Clock& clock);
+    // How KS Servers on the network are browsed for; the network's own when none.
+    static void setKsBrowser(std::function<std::unique_ptr<DnsSdBrowser>()> make);
 
     QObject* appState() const;
     void setAppState(QObject* state);
@@ -77,6 +87,12 @@ public:
     QStringList kinds() const { return kinds_; }
     void setKinds(const QStringList& kinds);
     bool plexOffered() const { return plexOffered_; }
+    bool ownerSetup() const { return ownerSetup_; }
+    void setOwnerSetup(bool ownerSetup);
+    QString pairLink() const { return pairLink_; }
+    void setPairLink(const QString& link);
+    QObject* ks() const;
+    KsAddFlow* ksFlow() const { return ks_.get(); }
     void setPlexOffered(bool offered);
 
     QVariantList offered() const;
@@ -121,6 +137,8 @@ Q_SIGNALS:
 private:
     ServerSource* edited() const;
     void pickFirst();
+    // Makes the KS Server steps afresh for the options now set, while "ksserver" is picked.
+    void renewKs();
     void stopPoll();
     void release();
     void tick();
@@ -129,6 +147,9 @@ private:
     QString editing_;
     QStringList kinds_;
     bool plexOffered_ = false;
+    bool ownerSetup_ = false;
+    QString pairLink_;
+    std::unique_ptr<KsAddFlow> ks_;
     QString picked_;
     QString url_;
     QString user_;

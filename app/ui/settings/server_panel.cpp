@@ -1,13 +1,17 @@
 #include "app/ui/settings/server_panel.h"
 
 #include "app/backends/jellyfin/jellyfin_backend.h"
+#include "app/backends/ksserver/ks_server_backend.h"
 #include "app/backends/plex/plex_backend.h"
 #include "app/core/artists/artists_pass.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/sources/app_state.h"
 #include "app/sources/server_source.h"
 #include "app/state/app_settings.h"
+#include "app/ui/settings/ks/ks_server_row.h"
+#include "app/ui/settings/plex/plex_account_card.h"
 #include "app/ui/settings/source_phrases.h"
+#include "app/state/notices.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QUrl>
@@ -52,6 +56,15 @@ void ServerPanelModel::setArtistsPass(QObject* pass) {
     read();
 }
 
+QObject* ServerPanelModel::notices() const { return notices_.data(); }
+
+void ServerPanelModel::setNotices(QObject* notices) {
+    auto* typed = qobject_cast<Notices*>(notices);
+    if (typed == notices_) return;
+    notices_ = typed;
+    Q_EMIT changed();
+}
+
 bool ServerPanelModel::noServer() const { return !state_ || (state_->servers().isEmpty() && !state_->hasPlexToken()); }
 
 bool ServerPanelModel::showsPlexCard() const {
@@ -78,6 +91,26 @@ bool ServerPanelModel::canAdd() const { return state_ && !busy(); }
 
 ServerSource* ServerPanelModel::sourceOf(const QString& tag) const { return state_ ? state_->serverByTag(tag) : nullptr; }
 
+QString ServerPanelModel::whereOf(const ServerSource& source) const {
+    ks::MusicBackend* backend = source.backend();
+    if (!backend) return {};
+    const QString host = source.saved.url ? QUrl(*source.saved.url).host() : QString();
+    return SourcePhrases::serverWhere(host, backend->isLocalConnection());
+}
+
+std::optional<QString> ServerPanelModel::libraryPhraseOf(const ServerSource& source) const {
+    ks::MusicBackend* backend = source.backend();
+    if (!backend) return std::nullopt;
+    const QList<ks::Library> libraries = backend->libraries();
+    int off = 0, books = 0;
+    for (const ks::Library& library : libraries) {
+        const bool isOff = source.saved.librariesOff.contains(library.id);
+        if (isOff) ++off;
+        else if (settings_ && settings_->isBookLibrary(CombinedBackend::tag(source.saved.tag, library.id))) ++books;
+    }
+    return SourcePhrases::libraryCount(int(libraries.size()), off, books);
+}
+
 QString ServerPanelModel::detailOf(const ServerSource& source) const {
     ks::MusicBackend* backend = source.backend();
     if (!backend) {
@@ -89,16 +122,8 @@ QString ServerPanelModel::detailOf(const ServerSource& source) const {
     if (const auto* jellyfin = qobject_cast<JellyfinBackend*>(backend); jellyfin && !jellyfin->userName().isEmpty())
         user = jellyfin->userName();
     if (!user.isEmpty()) parts.append(user);
-    const QString host = source.saved.url ? QUrl(*source.saved.url).host() : QString();
-    parts.append(SourcePhrases::serverWhere(host, backend->isLocalConnection()));
-    const QList<ks::Library> libraries = backend->libraries();
-    int off = 0, books = 0;
-    for (const ks::Library& library : libraries) {
-        const bool isOff = source.saved.librariesOff.contains(library.id);
-        if (isOff) ++off;
-        else if (settings_ && settings_->isBookLibrary(CombinedBackend::tag(source.saved.tag, library.id))) ++books;
-    }
-    if (const std::optional<QString> phrase = SourcePhrases::libraryCount(int(libraries.size()), off, books)) parts.append(*phrase);
+    parts.append(whereOf(source));
+    if (const std::optional<QString> phrase = libraryPhraseOf(source)) parts.append(*phrase);
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -158,13 +183,115 @@ QVariantMap ServerPanelModel::rowOf(const ServerSource& source) const {
     };
 }
 
+QVariantMap ServerPanelModel::ksRowOf(const ServerSource& source) const {
+    const KsServerRow row = KsServerRow::of(KsRowFacts::of(source, whereOf(source), libraryPhraseOf(source)));
+    const bool connected = source.backend() != nullptr;
+    const bool rowBusy = busy() || (!connected && source.connecting);
+    const bool open = connected && open_.contains(source.saved.tag);
+    QStringList actions;
+    for (const KsRowAction action : row.actions) actions.append(toString(action));
+    QString artists;
+    if (connected && pass_) artists = SourcePhrases::artistsCount(pass_->of(source.saved.tag), pass_->readsFiles(source.saved.tag));
+    return QVariantMap{
+        {QStringLiteral("tag"), source.saved.tag},
+        {QStringLiteral("name"), source.name()},
+        {QStringLiteral("ownName"), source.ownName()},
+        {QStringLiteral("detail"), row.detail},
+        {QStringLiteral("warn"), row.warn},
+        {QStringLiteral("status"), row.status},
+        {QStringLiteral("tone"), row.tone},
+        {QStringLiteral("connected"), connected},
+        {QStringLiteral("rowBusy"), rowBusy},
+        {QStringLiteral("open"), open},
+        {QStringLiteral("actions"), actions},
+        {QStringLiteral("artists"), artists},
+        {QStringLiteral("libraries"), open ? librariesOf(source, rowBusy) : QVariantList()},
+        {QStringLiteral("fileTagsRow"), false},
+        {QStringLiteral("readsFileTags"), false},
+    };
+}
+
+QVariantMap ServerPanelModel::readPlexCard() const {
+    if (!state_ || !showsPlexCard()) return {};
+    PlexAccountCard::Inputs in;
+    in.signedIn = state_->hasPlexToken();
+    in.accountName = state_->plexAccount();
+    for (const PlexServer& server : state_->plexServers())
+        in.offered.append({server.name, server.clientIdentifier, server.owned});
+    in.fetching = state_->refreshingPlex();
+    in.adding = state_->addingPlex();
+    in.busy = busy();
+    for (const ServerSource* source : state_->servers()) {
+        if (source->saved.kind != QStringLiteral("plex")) continue;
+        in.saved.append({.tag = source->saved.tag,
+                         .id = source->saved.id,
+                         .name = source->name(),
+                         .connected = source->backend() != nullptr,
+                         .connecting = source->connecting,
+                         .lastError = source->lastError(),
+                         .where = whereOf(*source),
+                         .libraryPhrase = libraryPhraseOf(*source)});
+    }
+    const PlexAccountCard card = PlexAccountCard::of(in);
+    QVariantList rows;
+    for (const PlexServerRow& row : card.rows) {
+        const QString tag = row.tag.value_or(QString());
+        const bool open = row.connected && open_.contains(tag);
+        QString artists;
+        if (row.connected && pass_) artists = SourcePhrases::artistsCount(pass_->of(tag), pass_->readsFiles(tag));
+        const ServerSource* source = row.tag ? sourceOf(tag) : nullptr;
+        rows.append(QVariantMap{
+            {QStringLiteral("key"), row.key},
+            {QStringLiteral("tag"), tag},
+            {QStringLiteral("name"), row.name},
+            {QStringLiteral("detail"), row.detail},
+            {QStringLiteral("warn"), row.warn},
+            {QStringLiteral("status"), row.status},
+            {QStringLiteral("tone"), row.tone},
+            {QStringLiteral("tile"), row.tile},
+            {QStringLiteral("adding"), row.adding},
+            {QStringLiteral("connected"), row.connected},
+            {QStringLiteral("rowBusy"), row.rowBusy},
+            {QStringLiteral("canRetry"), row.canRetry},
+            {QStringLiteral("canToggle"), row.canToggle},
+            {QStringLiteral("switchOn"), row.switchOn},
+            {QStringLiteral("open"), open},
+            {QStringLiteral("artists"), artists},
+            {QStringLiteral("libraries"), open && source ? librariesOf(*source, row.rowBusy) : QVariantList()},
+            {QStringLiteral("fileTagsRow"), open && source && source->backend() && !source->backend()->libraries().isEmpty()},
+            {QStringLiteral("readsFileTags"), source && state_->readsFileTags(*source)},
+        });
+    }
+    return QVariantMap{
+        {QStringLiteral("signedIn"), card.signedIn},
+        {QStringLiteral("detail"), card.detail},
+        {QStringLiteral("warn"), card.warn},
+        {QStringLiteral("emptyLine"), card.emptyLine},
+        {QStringLiteral("finding"), card.finding},
+        {QStringLiteral("rows"), rows},
+    };
+}
+
 void ServerPanelModel::read() {
     rows_.clear();
+    QVariantList ksRows;
     if (state_)
-        for (const ServerSource* source : state_->servers()) rows_.append(rowOf(*source));
+        for (const ServerSource* source : state_->servers()) {
+            if (source->saved.kind == QStringLiteral("plex")) continue;
+            if (source->saved.kind == QStringLiteral("ksserver")) ksRows.append(ksRowOf(*source));
+            else rows_.append(rowOf(*source));
+        }
     QList<QVariantMap> maps;
     for (const QVariant& row : rows_) maps.append(row.toMap());
     rowModel_.showRows(maps);
+    plexCard_ = readPlexCard();
+    ksCard_.clear();
+    if (!ksRows.isEmpty())
+        ksCard_ = QVariantMap{
+            {QStringLiteral("detail"), ksRows.size() == 1 ? QStringLiteral("1 server")
+                                                          : QStringLiteral("%1 servers").arg(ksRows.size())},
+            {QStringLiteral("rows"), ksRows},
+        };
     Q_EMIT changed();
 }
 
@@ -232,6 +359,85 @@ void ServerPanelModel::setReadsFileTags(const QString& tag, bool on) {
 
 void ServerPanelModel::signInToPlex() {
     if (state_) ks::runDetached(state_->startSignIn(), QStringLiteral("Plex sign-in: "));
+}
+
+QString ServerPanelModel::plexSignOutBody() const {
+    if (!state_) return {};
+    QStringList names;
+    for (const ServerSource* source : state_->servers())
+        if (source->saved.kind == QStringLiteral("plex")) names.append(source->name());
+    return PlexAccountCard::signOutBody(names).value_or(QString());
+}
+
+void ServerPanelModel::signOutOfPlex() {
+    if (state_ && !busy()) ks::runDetached(state_->signOut(), QStringLiteral("Plex sign-out: "));
+}
+
+void ServerPanelModel::setPlexServerOn(const QString& key, bool on) {
+    if (!state_ || busy()) return;
+    for (const PlexServer& server : state_->plexServers())
+        if (server.clientIdentifier == key) {
+            ServerSource* source = state_->plexSource(server);
+            if (on && !source) ks::runDetached(state_->addPlexServer(server), QStringLiteral("Plex server: "));
+            else if (!on && source) ks::runDetached(state_->removeServer(source), QStringLiteral("Plex server removal: "));
+            return;
+        }
+    // A saved server that the account no longer offers can only be switched off.
+    if (on) return;
+    for (ServerSource* source : state_->servers())
+        if (source->saved.kind == QStringLiteral("plex") && source->saved.id == key)
+            ks::runDetached(state_->removeServer(source), QStringLiteral("Plex server removal: "));
+}
+
+namespace {
+
+KsServerBackend* ksBackendOf(const ServerSource* source) {
+    return source ? qobject_cast<KsServerBackend*>(source->backend()) : nullptr;
+}
+
+// Asks a KS Server to sign this device out; a refusal for another reason is said as a notice.
+QCoro::Task<void> ksSignOut(QPointer<AppState> state, ServerSource* source, QPointer<Notices> notices) {
+    if (!state) co_return;
+    const std::optional<QString> message = co_await state->signOutKsServer(source);
+    if (message && notices) notices->say(*message);
+}
+
+// A scan that fails is dropped without a word.
+QCoro::Task<void> ksScan(QPointer<KsServerBackend> backend) {
+    try {
+        if (backend) co_await backend->scanNow();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void ServerPanelModel::ksAct(const QString& tag, const QString& action) {
+    ServerSource* source = sourceOf(tag);
+    const std::optional<KsRowAction> asked = ksRowActionFromString(action);
+    if (!source || !asked || source->saved.kind != QStringLiteral("ksserver")) return;
+    // Only what the row offers now, and nothing but the disclosure while it is busy.
+    const KsServerRow row = KsServerRow::of(KsRowFacts::of(*source, whereOf(*source), libraryPhraseOf(*source)));
+    if (!row.actions.contains(*asked)) return;
+    if (*asked == KsRowAction::disclosure) {
+        toggle(tag);
+        return;
+    }
+    if (busy() || (!source->backend() && source->connecting)) return;
+    switch (*asked) {
+    case KsRowAction::retry: retry(tag); break;
+    case KsRowAction::remove: remove(tag); break;
+    case KsRowAction::scanNow: ks::runDetached(ksScan(ksBackendOf(source)), QStringLiteral("KS Server scan: ")); break;
+    case KsRowAction::signOut: ks::runDetached(ksSignOut(state_, source, notices_), QStringLiteral("KS Server sign-out: ")); break;
+    default: break; // the dialogs' actions are the view's
+    }
+}
+
+QObject* ServerPanelModel::ksBackend(const QString& tag) const { return ksBackendOf(sourceOf(tag)); }
+
+QString ServerPanelModel::ksAccountName(const QString& tag) const {
+    const KsServerBackend* backend = ksBackendOf(sourceOf(tag));
+    return backend && backend->me() ? backend->me()->name : QString();
 }
 
 } // namespace app

@@ -86,7 +86,12 @@ SettingPageDef sourcesPage() {
                                   "library", "libraries", "rename", "audiobook", "audiobooks", "book", "books", "bookshelf",
                                   "spoken word", "library type", "hide", "turn off", "tags", "read tags", "composer",
                                   "composers", "conductor", "conductors", "bpm", "files", "tags from the files", "metadata"})},
-        [](const SettingsContext& context) { return sourcesView(context, "ServerPanel.qml"); });
+        [](const SettingsContext& context) {
+            SettingView view = sourcesView(context, "ServerPanel.qml");
+            // A KS Server that refuses a sign-out says why as a notice.
+            view.properties.insert(QStringLiteral("notices"), QVariant::fromValue(reachService<QObject>(context, "Notices")));
+            return view;
+        });
     SettingRowPtr folders = panelRow(
         {.id = QStringLiteral("sources.folders"), .label = QStringLiteral("Folders and shares"),
          .keywords = searchWords({"folder", "share", "smb", "nas", "network", "unc", "scan", "rescan", "add", "remove",

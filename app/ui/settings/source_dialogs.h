@@ -36,11 +36,15 @@ public:
 
     void askForShare() { Q_EMIT shareAsked(); }
     void askForServer(const QStringList& kinds) { Q_EMIT serverAsked(kinds); }
+    // A KS Server pairing link from outside: the add-server dialog opens at KS Server with the
+    // link in its address field. Nothing is sent before the user presses Next.
+    void askForPairing(const QString& link) { Q_EMIT pairingAsked(link); }
 
 Q_SIGNALS:
     void shareAsked();
     // Only these kinds; none offers every kind.
     void serverAsked(const QStringList& kinds);
+    void pairingAsked(const QString& link);
 
 private:
     SourceDialogRequests() = default;

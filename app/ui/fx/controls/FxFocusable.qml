@@ -10,9 +10,6 @@ Item {
 
     property var action: null
     property string accessibleName: ""
-    // A check box or switch line sets its role and its ticked state (true or false) here.
-    property int accessibleRole: Accessible.Button
-    property var accessibleChecked: undefined
     // The gallery's way to show a state without real input: "", "hover", "pressed" or "focused".
     property string preview: ""
 
@@ -35,10 +32,8 @@ Item {
         enabled: root.actionable
         focusPolicy: Qt.StrongFocus
         activeFocusOnTab: root.actionable
-        Accessible.role: root.accessibleRole
+        Accessible.role: Accessible.Button
         Accessible.name: root.accessibleName
-        Accessible.checkable: root.accessibleChecked !== undefined
-        Accessible.checked: root.accessibleChecked === true
         Accessible.onPressAction: root.activate()
 
         function isActivationKey(event) {

@@ -82,8 +82,11 @@ Item {
             height: 24
             radius: 6
             label: model.agreeLabel
-            accessibleRole: Accessible.CheckBox
-            accessibleChecked: model.agreed
+            // One check box line for assistive technology.
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: model.agreeLabel
+            Accessible.checkable: true
+            Accessible.checked: model.agreed
             onTap: model.changeable ? () => model.tap() : null
 
             Row {

@@ -60,11 +60,11 @@ TEST_F(AddServerDialog, offersTheKindsItIsGivenAndPicksALoneOneAtOnce) {
     started();
     app::AddServerModel every;
     every.setAppState(state.get());
-    EXPECT_EQ(kindsOf(every), (QStringList{"subsonic", "jellyfin", "emby"}));
+    EXPECT_EQ(kindsOf(every), (QStringList{"subsonic", "jellyfin", "emby", "ksserver"}));
     EXPECT_EQ(every.picked(), QString());
     EXPECT_EQ(every.title(), QStringLiteral("Add a server"));
     every.setPlexOffered(true);
-    EXPECT_EQ(kindsOf(every), (QStringList{"plex", "subsonic", "jellyfin", "emby"}));
+    EXPECT_EQ(kindsOf(every), (QStringList{"plex", "subsonic", "jellyfin", "emby", "ksserver"}));
 
     app::AddServerModel one;
     one.setKinds({QStringLiteral("subsonic"), QStringLiteral("plex")}); // no Plex without its sign-in

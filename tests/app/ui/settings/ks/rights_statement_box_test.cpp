@@ -5,7 +5,6 @@
 #include "tests/support/qml_scene.h"
 
 #include <QAccessible>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -98,9 +97,7 @@ TEST(RightsStatementBox, tapsOnTheBoxOrTheWordsAskForTheOppositeOnlyWhileTheOwne
 
 TEST(RightsStatementBox, assistiveTechnologySeesOneCheckBoxMarkedAsTheOwnersAgreement) {
     kstest::QmlScene scene(boxScene(quoted(QStringLiteral("Be kind.")), true), QSize(460, 300));
-    QQuickItem* node = kstest::itemNamed(scene.item(QStringLiteral("rightsAgree")), QStringLiteral("fxFocusNode"));
-    ASSERT_NE(node, nullptr);
-    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(node);
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(scene.item(QStringLiteral("rightsAgree")));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->role(), QAccessible::CheckBox);
     EXPECT_EQ(line->text(QAccessible::Name), "I agree to the rights statement");
@@ -112,16 +109,17 @@ TEST(RightsStatementBox, assistiveTechnologySeesOneCheckBoxMarkedAsTheOwnersAgre
 
 TEST(RightsStatementBoxModel, aTapAsksForTheOppositeOfTheAgreementOnlyWhenChangeable) {
     RightsStatementBoxModel model;
-    QSignalSpy asked(&model, &RightsStatementBoxModel::agreeAsked);
+    std::vector<bool> asked;
+    QObject::connect(&model, &RightsStatementBoxModel::agreeAsked, [&](bool value) { asked.push_back(value); });
     model.tap();
-    EXPECT_EQ(asked.size(), 0);
+    EXPECT_EQ(asked.size(), 0u);
     model.setChangeable(true);
     model.tap();
     model.setAgreed(true);
     model.tap();
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_TRUE(asked[0][0].toBool());
-    EXPECT_FALSE(asked[1][0].toBool());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0]);
+    EXPECT_FALSE(asked[1]);
     // It keeps no agreement of its own: a tap changes nothing until the owner answers.
     EXPECT_TRUE(model.agreed());
 }
