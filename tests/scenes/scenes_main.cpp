@@ -2,7 +2,8 @@
 // a QML file whose root item has the scene's size. Those in the folder itself show the kit's
 // controls on their own; those in "start" show the program's first screens over its own objects
 // before any source is added; those in "library" show its screens over a music folder that the
-// fixtures make and the real folder source reads (SceneWorld). Each is shown in a window of its
+// fixtures make and the real folder source reads (SceneWorld); those in "ks" show the KS Server's
+// people screens over fake servers (KsSceneWorld). Each is shown in a window of its
 // size and saved as <output folder>/<name>.png once it has settled: the world's steps done, every
 // picture loaded (or failed), the root's `settled` true when it has one, and no animation running.
 // A scene whose root says `endless` moves for ever (a spinner, a playing track's bars): its
@@ -13,6 +14,7 @@
 #include "app/ui/settings_dialog/settings_place.h"
 #include "tests/app/ui/settings/settings_fixture.h"
 #include "tests/scenes/animation_watch.h"
+#include "tests/scenes/ks_scene_world.h"
 #include "tests/scenes/scene_world.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
@@ -211,6 +213,7 @@ int main(int argc, char** argv) {
     const QFileInfoList start = scenesIn(QStringLiteral("start"));
     const QFileInfoList library = scenesIn(QStringLiteral("library"));
     const QFileInfoList settings = scenesIn(QStringLiteral("settings"));
+    const QFileInfoList ks = scenesIn(QStringLiteral("ks"));
 
     int failures = 0, rendered = 0;
     const auto renderAll = [&](const QFileInfoList& files, SceneWorld* world) {
@@ -241,6 +244,22 @@ int main(int argc, char** argv) {
             }
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "the settings scenes could not be made: %s\n", failure.what());
+            ++failures;
+        }
+    }
+    // The KS Server's people screens over fake servers on 127.0.0.1.
+    if (!ks.isEmpty()) {
+        try {
+            KsSceneWorld world;
+            SceneRun run(clock, nullptr, [&world](QQmlEngine& engine) {
+                engine.rootContext()->setContextProperty(QStringLiteral("ksWorld"), &world);
+            });
+            for (const QFileInfo& file : ks) {
+                if (run.render(file, out)) ++rendered;
+                else ++failures;
+            }
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "the KS Server scenes could not be made: %s\n", failure.what());
             ++failures;
         }
     }

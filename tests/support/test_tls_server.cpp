@@ -2,8 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -193,7 +195,17 @@ void TestTlsServer::answer(QSslSocket* socket, const Request& request) {
     for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
     head += "\r\n";
     // A HEAD answer tells the length of the body it leaves out.
-    socket->write(request.method == "HEAD" ? head : head + reply.body);
+    const QByteArray bytes = request.method == "HEAD" ? head : head + reply.body;
+    if (reply.delayMs > 0) {
+        QPointer<QSslSocket> held(socket);
+        QTimer::singleShot(reply.delayMs, this, [held, bytes] {
+            if (!held) return;
+            held->write(bytes);
+            held->disconnectFromHost();
+        });
+        return;
+    }
+    socket->write(bytes);
     socket->disconnectFromHost();
 }
 

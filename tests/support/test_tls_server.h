@@ -41,6 +41,8 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         Headers headers;
+        // The answer is held this long before it is written, as a slow server's is.
+        int delayMs = 0;
 
         static Reply json(const QByteArray& body, int status = 200);
     };

@@ -12,12 +12,14 @@ Item {
     property alias artistsPass: servers.artistsPass
     property alias notices: servers.notices
 
-    // Openers of the KS Server rows' dialogs, given by what holds the panel: each takes the panel
-    // item (to open over), then for people and pairing the row's KS Server backend, for the name
-    // the row's tag and the account's name. A row's button stays inert while its opener is none.
-    property var showKsServerPeople: null
-    property var showKsPairDevice: null
-    property var showKsChangeName: null
+    // Openers of the KS Server rows' dialogs: each takes the panel item (to open over), then for
+    // people and pairing the row's KS Server backend, for the name the row's tag and the account's
+    // name. The people panel opens as a sub-page when the panel is inside the settings dialog. What
+    // holds the panel may give its own; a row's button stays inert while its opener is none.
+    property var showKsServerPeople: (context, server) => ksScreens.showKsServerPeople(context, server)
+    property var showKsPairDevice: (context, server) => ksScreens.showKsPairDevice(context, server)
+    property var showKsChangeName: (context, tag, name) => ksScreens.showKsChangeName(context, tag, name)
+    KsServerOpeners { id: ksScreens; appState: servers.appState }
 
     objectName: "serverPanel"
     implicitHeight: panelColumn.implicitHeight

@@ -14,6 +14,7 @@
 #include "app/state/notices.h"
 #include "ks_core/base/detached_task.h"
 
+#include <QQmlEngine>
 #include <QUrl>
 
 #include <algorithm>
@@ -436,7 +437,13 @@ void ServerPanelModel::ksAct(const QString& tag, const QString& action) {
     }
 }
 
-QObject* ServerPanelModel::ksBackend(const QString& tag) const { return ksBackendOf(sourceOf(tag)); }
+QObject* ServerPanelModel::ksBackend(const QString& tag) const {
+    KsServerBackend* backend = ksBackendOf(sourceOf(tag));
+    // Handed to a script, an object without a parent would become the script's to collect; the
+    // backend stays its source's.
+    if (backend) QQmlEngine::setObjectOwnership(backend, QQmlEngine::CppOwnership);
+    return backend;
+}
 
 QString ServerPanelModel::ksAccountName(const QString& tag) const {
     const KsServerBackend* backend = ksBackendOf(sourceOf(tag));

@@ -36,7 +36,7 @@ Item {
         x: (dialog.width - width) / 2
         y: dialog.frameTop
         width: dialog.frameWidth
-        height: Math.min(dialog.available, header.height + dialog.bodyTop + bodyBox.height + 28 + footer.height)
+        height: Math.min(dialog.available, header.y + header.height + dialog.bodyTop + bodyBox.height + 28 + footer.height)
 
         Column {
             id: header
