@@ -688,12 +688,13 @@ void AppState::watchServers() {
         entry->watcher.reset();
         entry->watched = nullptr;
         if (!backend) continue;
-        if (auto* plex = qobject_cast<PlexBackend*>(backend))
-            plex->onNoConnection = [this, backend] { ks::runDetached(unreachable(backend), QStringLiteral("server check failed: ")); };
-        if (auto* jellyfin = qobject_cast<JellyfinBackend*>(backend))
-            jellyfin->onNoConnection = [this, backend] { ks::runDetached(unreachable(backend), QStringLiteral("server check failed: ")); };
-        if (auto* ks = qobject_cast<KsServerBackend*>(backend))
-            ks->setOnNoConnection([this, backend] { ks::runDetached(unreachable(backend), QStringLiteral("server check failed: ")); });
+        // A backend can outlive this state (a screen may still hold it), so its callback checks first.
+        auto noConnection = [this, backend, alive = alive_] {
+            if (*alive && !disposed_) ks::runDetached(unreachable(backend), QStringLiteral("server check failed: "));
+        };
+        if (auto* plex = qobject_cast<PlexBackend*>(backend)) plex->onNoConnection = noConnection;
+        if (auto* jellyfin = qobject_cast<JellyfinBackend*>(backend)) jellyfin->onNoConnection = noConnection;
+        if (auto* ks = qobject_cast<KsServerBackend*>(backend)) ks->setOnNoConnection(noConnection);
         if (!qobject_cast<PlexBackend*>(backend) && !qobject_cast<JellyfinBackend*>(backend) &&
             !qobject_cast<SubsonicBackend*>(backend))
             continue;
