@@ -99,6 +99,10 @@ TEST_F(KsServerPanel, aMembersRowOffersNeitherPeopleNorAScan) {
     ASSERT_FALSE(row.isEmpty());
     EXPECT_EQ(row.value(QStringLiteral("actions")).toStringList(),
               (QStringList{"addDevice", "changeName", "signOut", "disclosure", "remove"}));
+
+    // Removed before the test ends, so no read of the server is left in flight at exit.
+    panel.ksAct(row.value(QStringLiteral("tag")).toString(), QStringLiteral("remove"));
+    ASSERT_TRUE(runUntil([&] { return state->servers().isEmpty(); }));
 }
 
 } // namespace ks_server_panel
