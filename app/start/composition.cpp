@@ -976,6 +976,12 @@ void Composition::registerSettingsPages() {
         facts.stopCrashReports = [self] {
             if (self && self->telemetry_) self->telemetry_->stopReporting();
         };
+        if (self->telemetry_) {
+            Telemetry* telemetry = self->telemetry_.get();
+            facts.sendFeedback = [telemetry](QString message, std::optional<QString> email) {
+                return telemetry->sendFeedback(std::move(message), std::move(email));
+            };
+        }
         return facts;
     });
     SettingsRegistry::setBuilder(settingsPages);

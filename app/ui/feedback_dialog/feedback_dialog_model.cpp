@@ -81,6 +81,10 @@ QCoro::Task<void> FeedbackDialogModel::sendAndWait() {
     sending_ = false;
     error_ = outcome;
     sent_ = !outcome;
+    if (sent_) {
+        message_.clear();
+        email_.clear();
+    }
     Q_EMIT changed();
 }
 
@@ -89,6 +93,13 @@ void FeedbackDialogModel::cancel() {
 }
 
 void FeedbackDialogModel::done() { Q_EMIT closeRequested(); }
+
+void FeedbackDialogModel::writeAnother() {
+    sent_ = false;
+    message_.clear();
+    email_.clear();
+    Q_EMIT changed();
+}
 
 void FeedbackDialogModel::openSupportLink() {
     platform::UrlOpener& opener = opener_ ? *opener_ : platform::UrlOpener::system();

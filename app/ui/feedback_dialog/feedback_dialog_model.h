@@ -75,6 +75,8 @@ public:
     Q_INVOKABLE void cancel();
     // Closes the dialog after the thanks.
     Q_INVOKABLE void done();
+    // Leaves the thanks for the form again, empty.
+    Q_INVOKABLE void writeAnother();
     // Opens a new mail to the support address.
     Q_INVOKABLE void openSupportLink();
     // The dialog has gone: a send under way ends unseen.

@@ -57,13 +57,28 @@ SettingPageDef commandsPage(const SettingsRunFacts& facts) {
             return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/RemoteTokenButton.qml")),
                                {{QStringLiteral("remote"), QVariant::fromValue(remote)}}};
         });
+    SettingRowPtr status = controlRow({.id = QStringLiteral("remote.status"), .label = QStringLiteral("Status")},
+                                      [](const SettingsContext& context) {
+                                          QObject* remote = reachService<RemoteControl>(context, "RemoteControl");
+                                          return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/RemoteStatusText.qml")),
+                                                             {{QStringLiteral("remote"), QVariant::fromValue(remote)}}};
+                                      });
+    SettingRowPtr urls = controlRow(
+        {.id = QStringLiteral("remote.urls"), .label = QStringLiteral("Command URLs"),
+         .desc = QStringLiteral("Each command’s name and URL, one per line."),
+         .keywords = searchWords({"address", "link", "copy"})},
+        [](const SettingsContext& context) {
+            QObject* remote = reachService<RemoteControl>(context, "RemoteControl");
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/CopyUrlsButton.qml")),
+                               {{QStringLiteral("remote"), QVariant::fromValue(remote)}}};
+        });
     SettingRowPtr remoteOn = settingSwitch(
         {.id = QStringLiteral("remote.on"), .label = QStringLiteral("Remote control"),
          .desc = QStringLiteral("Runs any command by a web request from this computer: a Stream Deck, Companion or a script. "
                                 "Only this computer can reach it, and every request needs the token."),
          .keywords = searchWords({"stream deck", "streamdeck", "elgato", "companion", "touch portal", "loupedeck", "api",
                                   "http", "url", "macro", "hardware"}),
-         .children = {port, token}},
+         .children = {status, port, urls, token}},
         &AppSettings::remoteOn, &AppSettings::setRemoteOn, false);
     groups.append(titledGroup(QStringLiteral("commands.remote"), QStringLiteral("Remote control"), std::nullopt, {remoteOn}));
 
@@ -80,20 +95,33 @@ SettingPageDef updatesPage() {
          .desc = QStringLiteral("Downloads new versions in the background and installs them when you quit."),
          .keywords = searchWords({"update", "upgrade", "auto update", "download"})},
         &AppSettings::autoUpdate, &AppSettings::setAutoUpdate, true);
+    SettingRowPtr status = panelRow(
+        {.id = QStringLiteral("updates.status"), .label = QStringLiteral("Current version"),
+         .keywords = searchWords({"version", "update", "upgrade", "new version", "restart", "install", "download",
+                                  "check for updates", "last checked"})},
+        [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/UpdateStatusCard.qml")), {}};
+        });
     return SettingPageDef{.page = SettingsPage::updates,
                           .title = QStringLiteral("Updates"),
                           .icon = QStringLiteral("refresh"),
-                          .groups = {titledGroup(QStringLiteral("updates"), std::nullopt, std::nullopt, {autoUpdate}),
+                          .groups = {titledGroup(QStringLiteral("updates"), std::nullopt, std::nullopt, {status, autoUpdate}),
                                      titledGroup(QStringLiteral("news"), QStringLiteral("What\u2019s new"), std::nullopt, {})}};
 }
 
-SettingPageDef feedbackPage() {
+SettingPageDef feedbackPage(const SettingsRunFacts& facts) {
+    FeedbackDialogModel::SendFunction send = facts.sendFeedback;
+    SettingRowPtr form = panelRow({.id = QStringLiteral("feedback.form"), .label = QStringLiteral("Send feedback")},
+                                  [send](const SettingsContext&) {
+                                      return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/FeedbackPanel.qml")),
+                                                         {{QStringLiteral("sender"), QVariant::fromValue(send)}}};
+                                  });
     return SettingPageDef{
         .page = SettingsPage::feedback,
         .title = QStringLiteral("Feedback"),
         .icon = QStringLiteral("message"),
         .desc = QStringLiteral("Tell us what works, what doesn\u2019t, or what Kestrand should do next. Every message is read."),
-        .groups = {titledGroup(QStringLiteral("feedback"), std::nullopt, std::nullopt, {})}};
+        .groups = {titledGroup(QStringLiteral("feedback"), std::nullopt, std::nullopt, {form})}};
 }
 
 namespace {
@@ -119,20 +147,27 @@ SettingPageDef aboutPage(const SettingsRunFacts& facts) {
         {.get = [](const AppSettings& s) { return s.crashReports(); },
          .set = [stop](AppSettings& s, bool on) { return storeCrashReports(s, on, stop); },
          .defaultValue = true});
+    SettingRowPtr card = panelRow({.id = QStringLiteral("about.app"), .label = QStringLiteral("Version")},
+                                  [](const SettingsContext&) {
+                                      return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/AboutCard.qml")), {}};
+                                  });
     return SettingPageDef{
         .page = SettingsPage::about,
         .title = QStringLiteral("About"),
         .icon = QStringLiteral("info"),
         .desc = QStringLiteral("Which Kestrand this is, and what it sends on its own."),
+        .backdrop = [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/AboutBackdrop.qml")), {}};
+        },
         .header = false,
-        .groups = {titledGroup(QStringLiteral("build"), std::nullopt, std::nullopt, {}),
+        .groups = {titledGroup(QStringLiteral("build"), std::nullopt, std::nullopt, {card}),
                    titledGroup(QStringLiteral("reports"), QStringLiteral("Crash reports"), std::nullopt, {crashReports})}};
 }
 
 QList<SettingPageDef> settingsPages(const SettingsContext& context) {
     const SettingsRunFacts facts = SettingsRunFacts::read(context);
     return {sourcesPage(),        playbackPage(), audioPage(facts),    libraryPage(facts), windowPage(facts),
-            commandsPage(facts), updatesPage(),  feedbackPage(),      aboutPage(facts)};
+            commandsPage(facts), updatesPage(),  feedbackPage(facts),      aboutPage(facts)};
 }
 
 } // namespace app

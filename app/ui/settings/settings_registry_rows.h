@@ -53,7 +53,7 @@ SettingPageDef libraryPage(const SettingsRunFacts& facts);
 SettingPageDef windowPage(const SettingsRunFacts& facts);
 SettingPageDef commandsPage(const SettingsRunFacts& facts);
 SettingPageDef updatesPage();
-SettingPageDef feedbackPage();
+SettingPageDef feedbackPage(const SettingsRunFacts& facts);
 SettingPageDef aboutPage(const SettingsRunFacts& facts);
 
 } // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/feedback_dialog/feedback_dialog_model.h"
 #include "app/windows/display_info.h"
 
 #include <QList>
@@ -27,6 +28,8 @@ struct SettingsRunFacts {
     bool chromiumBrowser = false;
     // Closes the crash-report client for the rest of the run; none where there is no client.
     std::function<void()> stopCrashReports;
+    // Sends the Feedback page's message to the crash-report service; none where there is none.
+    FeedbackDialogModel::SendFunction sendFeedback;
 
     using Reader = std::function<SettingsRunFacts(const SettingsContext&)>;
     static void setReader(Reader reader);

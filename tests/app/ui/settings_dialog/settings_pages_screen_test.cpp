@@ -3,8 +3,10 @@
 // sidebar's way in at its pages row, a switch pressed on a page stores its key, and servers with
 // hostile names in the Audio page's facts.
 #include "app/commands/app_command.h"
+#include "app/crash/telemetry.h"
 #include "app/start/store_tree.h"
 #include "app/state/turned_off.h"
+#include "app/updates/updater.h"
 #include "app/ui/settings/settings_registry.h"
 #include "app/ui/settings/settings_run_facts.h"
 #include "app/ui/settings_dialog/settings_dialog_model.h"
@@ -15,9 +17,12 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/test_http_server.h"
 
 #include <QQmlContext>
+#include <QKeyEvent>
 #include <QQuickItem>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +50,7 @@ protected:
         SettingsDialogModel::setClock(clock);
         SettingsPlace::last() = SettingsPlace{};
         tree.give(QStringLiteral("AppSettings"), &world.settings);
-        SettingsRunFacts::setReader([](const SettingsContext&) {
+        SettingsRunFacts::setReader([this](const SettingsContext&) {
             SettingsRunFacts facts;
             facts.secondWindows = true;
             facts.displays = {DisplayInfo{QStringLiteral("Studio"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1040), 1, true},
@@ -54,6 +59,9 @@ protected:
             facts.labels = Placement::labels(facts.displays);
             facts.installedCopy = true;
             facts.exclusiveOutput = true;
+            facts.sendFeedback = [this](QString message, std::optional<QString> email) {
+                return telemetry->sendFeedback(std::move(message), std::move(email));
+            };
             return facts;
         });
         SettingsRegistry::setBuilder(settingsPages);
@@ -88,6 +96,17 @@ protected:
         return qobject_cast<SettingsDialogModel*>(dialog()->property("model").value<QObject*>());
     }
     QQuickItem* item(const QString& name) const { return scene->item(name); }
+    // Types into the item with the focus, key by key, as a user does.
+    void type(const QString& letters) {
+        for (QChar c : letters) {
+            const int key = c.toUpper().unicode();
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&scene->window(), &down);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&scene->window(), &up);
+        }
+        settle();
+    }
     void press(const QString& name) {
         QQuickItem* target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
@@ -98,6 +117,9 @@ protected:
     kstest::SettingsWorld world;
     kstest::FakeClock clock;
     StoreTree tree;
+    // The feedback page sends through this one: a service address where nothing listens.
+    std::unique_ptr<Telemetry> telemetry = std::make_unique<Telemetry>(
+        TelemetryConfig{.dsn = QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:1/42")});
     std::unique_ptr<kstest::QmlScene> scene;
 };
 
@@ -344,4 +366,106 @@ TEST_F(SettingsPagesScreen, theFormatTagsGroupPreviewsAMadeUpLineWithoutALibrary
     scene->save(QStringLiteral("settings_format_preview"));
     runTask(world.settings.setShowFormat(false));
     EXPECT_TRUE(runUntil([&] { return !tag->isVisible(); }));
+}
+
+TEST_F(SettingsPagesScreen, theFeedbackPanelSendsOnlyAMessageKeepsItOnAFailureAndThanksOnceSent) {
+    open(QStringLiteral("feedback"));
+    QQuickItem* message = item(QStringLiteral("feedback.message"));
+    QQuickItem* email = item(QStringLiteral("feedback.email"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(email, nullptr);
+    const auto sendable = [&] { return item(QStringLiteral("feedback.send"))->property("actionable").toBool(); };
+    EXPECT_FALSE(sendable());
+    scene->save(QStringLiteral("settings_feedback_empty"));
+
+    // Blank text is no message, and Enter in the address field does not send it.
+    message->setProperty("text", QStringLiteral("  \n\t "));
+    settle();
+    EXPECT_FALSE(sendable());
+    email->forceActiveFocus();
+    scene->keyClick(Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(item(QStringLiteral("feedback.error"))->isVisible());
+
+    // Nothing answers: the connection line, and both texts stay to be sent again.
+    message->setProperty("text", QStringLiteral("The queue forgets its place."));
+    email->forceActiveFocus();
+    type(QStringLiteral("  ada@example.com "));
+    ASSERT_TRUE(sendable());
+    press(QStringLiteral("feedback.send"));
+    ASSERT_TRUE(runUntil([&] { return item(QStringLiteral("feedback.error"))->isVisible(); }));
+    settle();
+    EXPECT_TRUE(item(QStringLiteral("feedback.error"))->property("text").toString().startsWith(
+        QStringLiteral("That could not be sent. Check the connection and try again, or email ")));
+    EXPECT_EQ(message->property("text").toString(), QStringLiteral("The queue forgets its place."));
+    EXPECT_EQ(email->property("text").toString(), QStringLiteral("  ada@example.com "));
+    scene->save(QStringLiteral("settings_feedback_network_failure"));
+
+    // The service refuses: the line that asks to try later.
+    kstest::TestHttpServer server;
+    server.route("POST", QStringLiteral("/api/42/envelope/"), kstest::TestHttpServer::Reply::withStatus(503));
+    telemetry = std::make_unique<Telemetry>(TelemetryConfig{
+        .dsn = QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(server.port())});
+    press(QStringLiteral("feedback.send"));
+    ASSERT_TRUE(runUntil([&] {
+        return item(QStringLiteral("feedback.error"))->property("text").toString().startsWith(
+            QStringLiteral("That could not be sent just now. Try again later, or email "));
+    }));
+
+    // Accepted: the thanks, the address sent trimmed, and "Write another" gives an empty form.
+    server.route("POST", QStringLiteral("/api/42/envelope/"), kstest::TestHttpServer::Reply::json("{}"));
+    press(QStringLiteral("feedback.send"));
+    ASSERT_TRUE(runUntil([&] {
+        QQuickItem* sent = item(QStringLiteral("feedback.sent"));
+        return sent && sent->isVisible();
+    }));
+    settle();
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(server.requests().back().body.contains("\"contact_email\":\"ada@example.com\""))
+        << server.requests().back().body.left(600).toStdString();
+    EXPECT_TRUE(server.requests().back().body.contains("The queue forgets its place."));
+    scene->save(QStringLiteral("settings_feedback_sent"));
+    press(QStringLiteral("feedbackWriteAnother"));
+    EXPECT_TRUE(item(QStringLiteral("feedback.message"))->isVisible());
+    EXPECT_EQ(item(QStringLiteral("feedback.message"))->property("text").toString(), QString());
+    EXPECT_EQ(item(QStringLiteral("feedback.email"))->property("text").toString(), QString());
+
+    // A pasted text longer than the limit is cut to it.
+    item(QStringLiteral("feedback.message"))->setProperty("text", QString(4100, QLatin1Char('w')));
+    settle();
+    EXPECT_EQ(item(QStringLiteral("feedback.message"))->property("text").toString().size(), 4000);
+    scene->save(QStringLiteral("settings_feedback_4000_characters"));
+}
+
+// A copy that cannot update itself says so, and its check button changes nothing.
+TEST_F(SettingsPagesScreen, theUpdatesCardOfACopyThatCannotUpdateItself) {
+    QTemporaryDir cache;
+    UpdaterParts parts;
+    parts.target.installed = false;
+    parts.downloadFolder = cache.filePath(QStringLiteral("kestrand-update"));
+    parts.clock = &clock;
+    Updater updater(QStringLiteral("2.1.0"), world.settings, parts);
+    tree.give(QStringLiteral("Updater"), &updater);
+    open(QStringLiteral("updates"));
+    const auto text = [&](const char* name) { return item(QString::fromLatin1(name))->property("text").toString(); };
+    EXPECT_EQ(text("updateVersion"), QStringLiteral("2.1.0"));
+    EXPECT_EQ(text("updateBadge"), QStringLiteral("Development build"));
+    EXPECT_EQ(text("updateLine"), QStringLiteral("Only an installed copy of Kestrand updates itself."));
+    EXPECT_EQ(text("updateButton"), QStringLiteral("Check for updates"));
+    ASSERT_TRUE(item(QStringLiteral("updateButton"))->property("actionable").toBool());
+    scene->save(QStringLiteral("settings_updates_development_build"));
+    press(QStringLiteral("updateButton"));
+    EXPECT_EQ(updater.state(), UpdateState::dev);
+    EXPECT_EQ(text("updateBadge"), QStringLiteral("Development build"));
+}
+
+// Without a remote control the rows under the switch say it is off and copy nothing.
+TEST_F(SettingsPagesScreen, theRemoteRowsWithoutARemoteControlSayOffAndCopyNothing) {
+    runTask(world.settings.setRemoteOn(true));
+    open(QStringLiteral("commands"), QStringLiteral("remote.status"));
+    ASSERT_NE(item(QStringLiteral("remote.status")), nullptr);
+    EXPECT_EQ(item(QStringLiteral("remote.status"))->property("text").toString(), QStringLiteral("Off"));
+    ASSERT_NE(item(QStringLiteral("remote.urls")), nullptr);
+    EXPECT_FALSE(item(QStringLiteral("remote.urls"))->property("actionable").toBool());
+    scene->save(QStringLiteral("settings_commands_remote_off"));
 }

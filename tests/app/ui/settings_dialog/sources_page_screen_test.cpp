@@ -61,9 +61,9 @@ protected:
         scene.reset();
     }
 
-    void open() {
+    void open(const QString& page = QStringLiteral("sources")) {
         if (!scene) scene = world.show(QString::fromLatin1(hostQml), QSize(1260, 900));
-        QMetaObject::invokeMethod(scene->root(), "open", Q_ARG(QVariant, QStringLiteral("sources")), Q_ARG(QVariant, QString()));
+        QMetaObject::invokeMethod(scene->root(), "open", Q_ARG(QVariant, page), Q_ARG(QVariant, QString()));
         ASSERT_TRUE(runUntil([this] { return scene->item(QStringLiteral("settingsDialog")) != nullptr; }));
         ASSERT_TRUE(runUntil([this] { return scene->property(QStringLiteral("dialogContent"), "opacity").toDouble() == 1; }));
         settle();
@@ -360,6 +360,30 @@ TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfir
     ASSERT_TRUE(runUntil([&] { return state.servers().isEmpty(); }, 20s));
     settle();
     EXPECT_NE(shown(QStringLiteral("noServerCard")), nullptr);
+}
+
+
+// The About card reads the program's own library: nothing before a source, then the folders.
+TEST_F(SourcesPage, theAboutCardSaysWhatTheProgramPlaysFromOnceAFolderIsAdded) {
+    world.load();
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("about")));
+    EXPECT_EQ(text(QStringLiteral("aboutLibrary")), QStringLiteral("Not connected to a library"));
+    EXPECT_EQ(text(QStringLiteral("aboutName")), QStringLiteral("Kestrand"));
+    EXPECT_TRUE(text(QStringLiteral("aboutVersion")).startsWith(QStringLiteral("Version ")));
+    ASSERT_NE(shown(QStringLiteral("aboutMakerMark")), nullptr);
+    scene->save(QStringLiteral("settings_about_not_connected"));
+
+    const QString music = QDir(world.root()).filePath(QStringLiteral("Music"));
+    kstest::makeFolderLibrary(music, harbourAlbum());
+    world.addFolder(music);
+    const int libraries = int(world.library().libraries().size());
+    const QString expected = QStringLiteral("Plays from Local folders \u00B7 %1 %2")
+                                 .arg(libraries)
+                                 .arg(libraries == 1 ? QStringLiteral("library") : QStringLiteral("libraries"));
+    ASSERT_TRUE(runUntil([&] { return text(QStringLiteral("aboutLibrary")) == expected; }))
+        << text(QStringLiteral("aboutLibrary")).toStdString();
+    settle();
+    scene->save(QStringLiteral("settings_about_local_folders"));
 }
 
 } // namespace sources_page
