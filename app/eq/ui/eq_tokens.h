@@ -155,6 +155,7 @@ public:
     Q_INVOKABLE QString fmtDb(double db) const { return app::fmtDb(db); }
     Q_INVOKABLE QString fmtHz(double freq) const { return app::fmtHz(freq); }
     Q_INVOKABLE QString isoLabel(double freq) const { return app::isoLabel(freq); }
+    Q_INVOKABLE double snapFreq(double freq) const { return app::snapFreq(freq); }
     Q_INVOKABLE QString glyph(const QString& name) const { return eqGlyph(name); }
     // The font of `eqText` at that size and declared weight.
     Q_INVOKABLE QFont font(double size, int weight = 400, bool mono = false, double tracking = 0) const;
