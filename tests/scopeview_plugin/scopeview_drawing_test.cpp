@@ -175,6 +175,60 @@ TEST_F(ScopeviewDrawing, onlyTheNewestOfQuickLoadsIsLoadedAndResizesReachTheFram
     }));
 }
 
+// A preset whose composite pass shows only the picture it names: red where the texture is found,
+// a failed shader (black) where it is not.
+const QByteArray texturedPreset = QByteArrayLiteral(
+    "[preset00]\n"
+    "MilkdropPresetVersion=201\n"
+    "PSVERSION=2\n"
+    "PSVERSION_WARP=2\n"
+    "PSVERSION_COMP=2\n"
+    "comp_1=`sampler sampler_kstex;\n"
+    "comp_2=`shader_body\n"
+    "comp_3=`{\n"
+    "comp_4=`ret = tex2D(sampler_kstex, uv).xyz;\n"
+    "comp_5=`}\n");
+
+TEST_F(ScopeviewDrawing, aPresetFindsItsTexturesInTheTexturePath) {
+    struct Case {
+        const char* name;
+        QString place; // where the picture lies under the texture folder; null: no texture path
+        bool red;
+    };
+    const Case cases[] = {
+        {"in the folder itself", QStringLiteral("."), true},
+        {"in its textures folder", QStringLiteral("textures"), true},
+        {"with no texture path", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QVariantMap arguments{{"width", 64}, {"height", 64}};
+        if (!c.place.isNull()) {
+            ASSERT_TRUE(QDir(folder.path()).mkpath(c.place));
+            QImage red(16, 16, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            ASSERT_TRUE(red.save(QDir(folder.path()).filePath(c.place + QStringLiteral("/kstex.png"))));
+            arguments.insert("texturePath", folder.path());
+        }
+        const qint64 id = world_.create(arguments);
+        const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", texturedPreset}, {"smooth", false}})).toLongLong();
+        ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); },
+                                     [&](const QVariantMap& status) { return status.value("loaded").toLongLong() == ticket; }));
+        QImage frame;
+        int turns = 0;
+        world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); }, [&](const QVariantMap&) {
+            frame = imageOf(world_.value("snapshot", withId(id)).toMap());
+            return ++turns > 10 && !frame.isNull();
+        });
+        ASSERT_FALSE(frame.isNull());
+        const QColor middle = frame.pixelColor(32, 32);
+        const bool red = middle.red() > 200 && middle.green() < 40 && middle.blue() < 40;
+        EXPECT_EQ(red, c.red) << "the middle reads " << qPrintable(middle.name());
+        world_.value("dispose", withId(id));
+    }
+}
+
 TEST_F(ScopeviewDrawing, disposeWhileTheThreadWaitsReturnsWithinAPeriodAndATurn) {
     const qint64 id = world_.create({{"width", 64}, {"height", 64}, {"fps", 15}});
     world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}}));
