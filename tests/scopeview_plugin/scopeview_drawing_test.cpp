@@ -1,8 +1,10 @@
 #include "app/scopeview/plugin_texture_item.h"
+#include "app/visualizer/track_pcm.h"
 #include "tests/scopeview_plugin/scopeview_world.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/temp_app_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,6 @@
 #include <QThread>
 
 #include <cmath>
-#include <cstring>
 #include <set>
 
 namespace {
@@ -45,10 +46,12 @@ double meanDifference(const QImage& a, const QImage& b) {
     return sum / (double(a.width()) * a.height() * 3);
 }
 
-// Sound decoded from real files: beats and silence.
+// Sound of real files: beats and silence.
 class ScopeviewSound {
 public:
     ScopeviewSound() {
+        // The decode folder lives in a private home, given back before any view opens its display.
+        kstest::TempAppSupport folders;
         beats_ = decode(QStringLiteral("beats.flac"), kstest::clickTrackSignal(140, -3));
         silence_ = decode(QStringLiteral("silence.flac"), kstest::silenceSignal());
     }
@@ -65,17 +68,16 @@ public:
     }
 
 private:
-    // A real file made by the fixtures, decoded by ffmpeg to 32-bit floats.
+    // A real file made by the fixtures, read back as the visualizer reads a track.
     std::vector<float> decode(const QString& name, const QString& signal) {
         kstest::FixtureSound sound;
         sound.signal = signal;
         sound.durationMs = 4000;
         const QString file = kstest::AudioFixtures::make(dir_.path(), name, sound);
-        const QByteArray raw = kstest::runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
-                                                                          QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                                                                          QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("pipe:1")});
-        std::vector<float> samples(std::size_t(raw.size()) / sizeof(float));
-        std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+        const std::shared_ptr<app::TrackPcm> pcm = app::TrackPcm::start(file);
+        EXPECT_TRUE(kstest::runTask(pcm->ready(20'000), std::chrono::seconds(30))) << name.toStdString();
+        std::vector<float> samples = pcm->read(0.0, 4.0);
+        pcm->dispose();
         return samples;
     }
     QTemporaryDir dir_;
