@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <set>
 
 namespace {
@@ -229,6 +232,56 @@ TEST_F(ScopeviewDrawing, aPresetFindsItsTexturesInTheTexturePath) {
         EXPECT_EQ(red, c.red) << "the middle reads " << qPrintable(middle.name());
         world_.value("dispose", withId(id));
     }
+}
+
+// projectM 3.1 turns down only a preset file it cannot open or of an extension it has no reader
+// for, and the view always hands it a ".milk" file it has just written: what a user's preset can
+// meet is a file that cannot be written. A limit on the size of the files this process writes
+// makes that happen to a large preset; the view reports the load as failed and draws on with the
+// preset it had.
+TEST_F(ScopeviewDrawing, aPresetThatCannotBeWrittenIsReportedAsFailedAndFramesGoOn) {
+    const qint64 id = world_.create({{"width", 96}, {"height", 54}});
+    const QByteArray preset = kstest::systemPreset(agitator);
+    const qint64 first = world_.value("loadPreset", withId(id, {{"data", preset}, {"smooth", false}})).toLongLong();
+    ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); },
+                                 [&](const QVariantMap& status) { return status.value("loaded").toLongLong() == first; }));
+
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 256 * 1024;
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QByteArray large = preset + "\n// " + QByteArray(512 * 1024, 'x') + "\n";
+    const qint64 second = world_.value("loadPreset", withId(id, {{"data", large}, {"smooth", false}})).toLongLong();
+    QVariantMap status;
+    const bool answered = world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); }, [&](const QVariantMap& now) {
+        status = now;
+        return now.value("loaded").toLongLong() != first;
+    });
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(status.value("loaded").toLongLong(), -second);
+    EXPECT_EQ(status.value("loadError").toString(), QStringLiteral("The preset could not be written to a temporary file."));
+
+    // Frames go on: the preset it had still draws, and moves.
+    const QImage after = imageOf(world_.value("snapshot", withId(id)).toMap());
+    ASSERT_EQ(after.size(), QSize(96, 54));
+    QImage later;
+    EXPECT_TRUE(world_.feedUntil(id, [](int turn) { return QList<float>(1470, turn % 8 < 2 ? 0.8f : 0.0f); }, [&](const QVariantMap&) {
+        later = imageOf(world_.value("snapshot", withId(id)).toMap());
+        return meanDifference(after, later) > 0.5;
+    })) << "the frames after the failed load move on";
+
+    // The next load that can be written is taken and clears the error.
+    const qint64 third = world_.value("loadPreset", withId(id, {{"data", preset}, {"smooth", false}})).toLongLong();
+    ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); }, [&](const QVariantMap& now) {
+        status = now;
+        return now.value("loaded").toLongLong() == third;
+    }));
+    EXPECT_FALSE(status.contains("loadError")) << status.value("loadError").toString().toStdString();
+    world_.value("dispose", withId(id));
 }
 
 TEST_F(ScopeviewDrawing, disposeWhileTheThreadWaitsReturnsWithinAPeriodAndATurn) {
