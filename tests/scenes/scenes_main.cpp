@@ -3,7 +3,8 @@
 // controls on their own; those in "start" show the program's first screens over its own objects
 // before any source is added; those in "library" show its screens over a music folder that the
 // fixtures make and the real folder source reads (SceneWorld); those in "ks" show the KS Server's
-// people screens over fake servers (KsSceneWorld). Each is shown in a window of its
+// people screens over fake servers (KsSceneWorld); those in "scopeview" show the visualizer
+// plug-in's picture, drawn on the X server's OpenGL (ScopeviewScene). Each is shown in a window of its
 // size and saved as <output folder>/<name>.png once it has settled: the world's steps done, every
 // picture loaded (or failed), the root's `settled` true when it has one, and no animation running.
 // A scene whose root says `endless` moves for ever (a spinner, a playing track's bars): its
@@ -16,6 +17,7 @@
 #include "tests/scenes/animation_watch.h"
 #include "tests/scenes/ks_scene_world.h"
 #include "tests/scenes/scene_world.h"
+#include "tests/scenes/scopeview_scene.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
@@ -214,6 +216,7 @@ int main(int argc, char** argv) {
     const QFileInfoList library = scenesIn(QStringLiteral("library"));
     const QFileInfoList settings = scenesIn(QStringLiteral("settings"));
     const QFileInfoList ks = scenesIn(QStringLiteral("ks"));
+    const QFileInfoList scopeview = scenesIn(QStringLiteral("scopeview"));
 
     int failures = 0, rendered = 0;
     const auto renderAll = [&](const QFileInfoList& files, SceneWorld* world) {
@@ -273,6 +276,22 @@ int main(int argc, char** argv) {
             }
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "the program's scenes could not be made: %s\n", failure.what());
+            ++failures;
+        }
+    }
+    // The plug-in draws with GLX: without an X server its scenes are left out, and said so.
+    if (!scopeview.isEmpty() && QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::printf("the scopeview scenes need an X server (scripts/screenshots); left out\n");
+    } else if (!scopeview.isEmpty()) {
+        try {
+            ScopeviewScene world(QSize(640, 360));
+            SceneRun run(clock, nullptr, [&world](QQmlEngine& engine) { world.prepare(engine); });
+            for (const QFileInfo& file : scopeview) {
+                if (run.render(file, out)) ++rendered;
+                else ++failures;
+            }
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "the scopeview scenes could not be made: %s\n", failure.what());
             ++failures;
         }
     }

@@ -1,8 +1,10 @@
 #include "app/scopeview/plugin_texture_item.h"
+#include "app/visualizer/track_pcm.h"
 #include "tests/scopeview_plugin/scopeview_world.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/temp_app_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <cmath>
-#include <cstring>
+#include <csignal>
 #include <set>
 
 namespace {
@@ -45,10 +49,12 @@ double meanDifference(const QImage& a, const QImage& b) {
     return sum / (double(a.width()) * a.height() * 3);
 }
 
-// Sound decoded from real files: beats and silence.
+// Sound of real files: beats and silence.
 class ScopeviewSound {
 public:
     ScopeviewSound() {
+        // The decode folder lives in a private home, given back before any view opens its display.
+        kstest::TempAppSupport folders;
         beats_ = decode(QStringLiteral("beats.flac"), kstest::clickTrackSignal(140, -3));
         silence_ = decode(QStringLiteral("silence.flac"), kstest::silenceSignal());
     }
@@ -65,17 +71,16 @@ public:
     }
 
 private:
-    // A real file made by the fixtures, decoded by ffmpeg to 32-bit floats.
+    // A real file made by the fixtures, read back as the visualizer reads a track.
     std::vector<float> decode(const QString& name, const QString& signal) {
         kstest::FixtureSound sound;
         sound.signal = signal;
         sound.durationMs = 4000;
         const QString file = kstest::AudioFixtures::make(dir_.path(), name, sound);
-        const QByteArray raw = kstest::runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
-                                                                          QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                                                                          QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("pipe:1")});
-        std::vector<float> samples(std::size_t(raw.size()) / sizeof(float));
-        std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+        const std::shared_ptr<app::TrackPcm> pcm = app::TrackPcm::start(file);
+        EXPECT_TRUE(kstest::runTask(pcm->ready(20'000), std::chrono::seconds(30))) << name.toStdString();
+        std::vector<float> samples = pcm->read(0.0, 4.0);
+        pcm->dispose();
         return samples;
     }
     QTemporaryDir dir_;
@@ -173,6 +178,110 @@ TEST_F(ScopeviewDrawing, onlyTheNewestOfQuickLoadsIsLoadedAndResizesReachTheFram
         frame = imageOf(world_.value("snapshot", withId(id)).toMap());
         return frame.size() == QSize(120, 1);
     }));
+}
+
+// A preset whose composite pass shows only the picture it names: red where the texture is found,
+// a failed shader (black) where it is not.
+const QByteArray texturedPreset = QByteArrayLiteral(
+    "[preset00]\n"
+    "MilkdropPresetVersion=201\n"
+    "PSVERSION=2\n"
+    "PSVERSION_WARP=2\n"
+    "PSVERSION_COMP=2\n"
+    "comp_1=`sampler sampler_kstex;\n"
+    "comp_2=`shader_body\n"
+    "comp_3=`{\n"
+    "comp_4=`ret = tex2D(sampler_kstex, uv).xyz;\n"
+    "comp_5=`}\n");
+
+TEST_F(ScopeviewDrawing, aPresetFindsItsTexturesInTheTexturePath) {
+    struct Case {
+        const char* name;
+        QString place; // where the picture lies under the texture folder; null: no texture path
+        bool red;
+    };
+    const Case cases[] = {
+        {"in the folder itself", QStringLiteral("."), true},
+        {"in its textures folder", QStringLiteral("textures"), true},
+        {"with no texture path", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QVariantMap arguments{{"width", 64}, {"height", 64}};
+        if (!c.place.isNull()) {
+            ASSERT_TRUE(QDir(folder.path()).mkpath(c.place));
+            QImage red(16, 16, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            ASSERT_TRUE(red.save(QDir(folder.path()).filePath(c.place + QStringLiteral("/kstex.png"))));
+            arguments.insert("texturePath", folder.path());
+        }
+        const qint64 id = world_.create(arguments);
+        const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", texturedPreset}, {"smooth", false}})).toLongLong();
+        ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); },
+                                     [&](const QVariantMap& status) { return status.value("loaded").toLongLong() == ticket; }));
+        QImage frame;
+        int turns = 0;
+        world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); }, [&](const QVariantMap&) {
+            frame = imageOf(world_.value("snapshot", withId(id)).toMap());
+            return ++turns > 10 && !frame.isNull();
+        });
+        ASSERT_FALSE(frame.isNull());
+        const QColor middle = frame.pixelColor(32, 32);
+        const bool red = middle.red() > 200 && middle.green() < 40 && middle.blue() < 40;
+        EXPECT_EQ(red, c.red) << "the middle reads " << qPrintable(middle.name());
+        world_.value("dispose", withId(id));
+    }
+}
+
+// projectM 3.1 turns down only a preset file it cannot open or of an extension it has no reader
+// for, and the view always hands it a ".milk" file it has just written: what a user's preset can
+// meet is a file that cannot be written. A limit on the size of the files this process writes
+// makes that happen to a large preset; the view reports the load as failed and draws on with the
+// preset it had.
+TEST_F(ScopeviewDrawing, aPresetThatCannotBeWrittenIsReportedAsFailedAndFramesGoOn) {
+    const qint64 id = world_.create({{"width", 96}, {"height", 54}});
+    const QByteArray preset = kstest::systemPreset(agitator);
+    const qint64 first = world_.value("loadPreset", withId(id, {{"data", preset}, {"smooth", false}})).toLongLong();
+    ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); },
+                                 [&](const QVariantMap& status) { return status.value("loaded").toLongLong() == first; }));
+
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 256 * 1024;
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QByteArray large = preset + "\n// " + QByteArray(512 * 1024, 'x') + "\n";
+    const qint64 second = world_.value("loadPreset", withId(id, {{"data", large}, {"smooth", false}})).toLongLong();
+    QVariantMap status;
+    const bool answered = world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); }, [&](const QVariantMap& now) {
+        status = now;
+        return now.value("loaded").toLongLong() != first;
+    });
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(status.value("loaded").toLongLong(), -second);
+    EXPECT_EQ(status.value("loadError").toString(), QStringLiteral("The preset could not be written to a temporary file."));
+
+    // Frames go on: the preset it had still draws, and moves.
+    const QImage after = imageOf(world_.value("snapshot", withId(id)).toMap());
+    ASSERT_EQ(after.size(), QSize(96, 54));
+    QImage later;
+    EXPECT_TRUE(world_.feedUntil(id, [](int turn) { return QList<float>(1470, turn % 8 < 2 ? 0.8f : 0.0f); }, [&](const QVariantMap&) {
+        later = imageOf(world_.value("snapshot", withId(id)).toMap());
+        return meanDifference(after, later) > 0.5;
+    })) << "the frames after the failed load move on";
+
+    // The next load that can be written is taken and clears the error.
+    const qint64 third = world_.value("loadPreset", withId(id, {{"data", preset}, {"smooth", false}})).toLongLong();
+    ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); }, [&](const QVariantMap& now) {
+        status = now;
+        return now.value("loaded").toLongLong() == third;
+    }));
+    EXPECT_FALSE(status.contains("loadError")) << status.value("loadError").toString().toStdString();
+    world_.value("dispose", withId(id));
 }
 
 TEST_F(ScopeviewDrawing, disposeWhileTheThreadWaitsReturnsWithinAPeriodAndATurn) {
