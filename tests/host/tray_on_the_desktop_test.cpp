@@ -113,9 +113,15 @@ TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesThe
         << watcher->itemToolTip().toStdString() << "\n" << running.errors().toStdString();
 
     // The window manager's close (Alt+F4 in openbox) hides the window; the program goes on.
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
-    ASSERT_TRUE(runUntil([&] { return visibleMainWindow().isEmpty(); }, 20s)) << running.errors().toStdString();
+    // On a busy machine the first key can reach the window before it takes keys, so the close is
+    // asked again while the window still shows.
+    bool hidden = false;
+    for (int attempt = 0; attempt < 5 && !hidden; ++attempt) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        hidden = runUntil([&] { return visibleMainWindow().isEmpty(); }, 5s);
+    }
+    ASSERT_TRUE(hidden) << running.errors().toStdString();
     runUntil([] { return false; }, 1s);
     EXPECT_TRUE(running.isRunning()) << running.errors().toStdString();
     EXPECT_TRUE(visibleMainWindow().isEmpty());
