@@ -266,8 +266,12 @@ TEST_F(ScopeviewDrawing, aPresetThatCannotBeWrittenIsReportedAsFailedAndFramesGo
     EXPECT_EQ(status.value("loadError").toString(), QStringLiteral("The preset could not be written to a temporary file."));
 
     // Frames go on: the preset it had still draws, and moves.
-    const QImage after = imageOf(world_.value("snapshot", withId(id)).toMap());
-    ASSERT_EQ(after.size(), QSize(96, 54));
+    // (Fed while it is asked, as a view draws only while samples come.)
+    QImage after;
+    ASSERT_TRUE(world_.feedUntil(id, [](int) { return QList<float>(1470, 0.3f); }, [&](const QVariantMap&) {
+        after = imageOf(world_.value("snapshot", withId(id)).toMap());
+        return after.size() == QSize(96, 54);
+    })) << "a frame after the failed load";
     QImage later;
     EXPECT_TRUE(world_.feedUntil(id, [](int turn) { return QList<float>(1470, turn % 8 < 2 ? 0.8f : 0.0f); }, [&](const QVariantMap&) {
         later = imageOf(world_.value("snapshot", withId(id)).toMap());
