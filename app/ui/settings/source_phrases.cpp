@@ -1,15 +1,13 @@
 #include "app/ui/settings/source_phrases.h"
 
+#include "ks_core/base/thousands.h"
 #include "ks_core/shares/lan_host.h"
 #include "ks_core/shares/share_connect.h"
 
 namespace app {
 
 QString SourcePhrases::grouped(qint64 count) {
-    const bool negative = count < 0;
-    QString digits = QString::number(negative ? -count : count);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
-    return negative ? QChar(0x2212) + digits : digits;
+    return count < 0 ? QChar(0x2212) + ks::thousands(-count) : ks::thousands(count);
 }
 
 QString SourcePhrases::tracks(qint64 count) {

@@ -2,27 +2,18 @@
 
 #include "app/core/artists/artists_pass.h"
 #include "app/ui/shell/frame/toast_host.h"
+#include "ks_core/base/thousands.h"
 
-#include <QLocale>
 #include <QTimer>
 
 #include <memory>
 
 namespace app {
 
-namespace {
-
-QString grouped(qint64 number) {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(number);
-}
-
-} // namespace
-
 QString passToastText(const QString& name, bool readsFiles, std::optional<std::pair<qint64, qint64>> progress) {
     QString count;
     if (progress && progress->second >= 1) {
-        count = QStringLiteral(" · ") + grouped(progress->first) + QStringLiteral(" of ") + grouped(progress->second);
+        count = QStringLiteral(" · ") + ks::thousands(progress->first) + QStringLiteral(" of ") + ks::thousands(progress->second);
         if (!readsFiles) count += QStringLiteral(" songs");
     }
     if (readsFiles) return QStringLiteral("Reading tags from ") + name + QStringLiteral("\u2019s files") + count;
