@@ -27,7 +27,10 @@ constexpr qint64 measureTimeoutMs = 15 * 60 * 1000;
 } // namespace
 
 LoudnessScan::LoudnessScan(PlayerService& service, LoudnessStore& store, QObject* parent)
-    : QObject(parent), measure(&LoudnessScan::measureTrack), service_(service), store_(store) {}
+    : QObject(parent),
+      measure([this](QString uri) { return measureTrack(std::move(uri), this); }),
+      service_(service),
+      store_(store) {}
 
 void LoudnessScan::attach() {
     service_.setLoudnessStore(&store_);
@@ -35,11 +38,22 @@ void LoudnessScan::attach() {
     changed();
 }
 
-QCoro::Task<std::optional<MeasuredLoudness>> LoudnessScan::measureTrack(QString uri) {
+QCoro::Task<std::optional<MeasuredLoudness>> LoudnessScan::measureTrack(QString uri, QObject* stopper) {
     const std::shared_ptr<TrackPcm> pcm = TrackPcm::start(uri);
+    // The reference is given back once, by the end of the measurement or by the stopper's end,
+    // which also ends the wait for the decode.
+    auto givenBack = std::make_shared<bool>(false);
+    const auto giveBack = [weak = std::weak_ptr<TrackPcm>(pcm), givenBack] {
+        if (*givenBack) return;
+        *givenBack = true;
+        if (const std::shared_ptr<TrackPcm> live = weak.lock()) live->dispose();
+    };
+    QMetaObject::Connection stopping;
+    if (stopper) stopping = QObject::connect(stopper, &QObject::destroyed, pcm.get(), giveBack);
     const bool decoded = co_await pcm->ready(decodeTimeoutMs);
-    if (!decoded) {
-        pcm->dispose();
+    if (!decoded || *givenBack) {
+        QObject::disconnect(stopping);
+        giveBack();
         co_return std::nullopt;
     }
     const QString path = pcm->path();
@@ -57,7 +71,8 @@ QCoro::Task<std::optional<MeasuredLoudness>> LoudnessScan::measureTrack(QString 
     } catch (...) {
         failure = std::current_exception();
     }
-    pcm->dispose();
+    QObject::disconnect(stopping);
+    giveBack();
     if (failure) std::rethrow_exception(failure);
     co_return result;
 }

@@ -33,11 +33,11 @@ public:
     // Hands the store to the service and follows the service's changes.
     void attach();
 
-    // Decodes the track privately and measures it; none when the decode fails. Throws when the
-    // measurement fails.
-    static QCoro::Task<std::optional<MeasuredLoudness>> measureTrack(QString uri);
+    // Decodes the track privately and measures it; none when the decode fails or `stopper` goes
+    // first, which stops the decode. Throws when the measurement fails.
+    static QCoro::Task<std::optional<MeasuredLoudness>> measureTrack(QString uri, QObject* stopper = nullptr);
 
-    // The measurement (measureTrack unless a test sets another).
+    // The measurement (measureTrack stopped by the scan's end unless a test sets another).
     Measure measure;
 
     bool busy() const { return busy_; }

@@ -67,6 +67,22 @@ TEST(LoudnessScanMeasure, SilenceGivesItsRowAndUndecodableNothing) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A scan that goes mid-decode stops its decode: the wait ends at once with nothing and the
+// decoder's worker goes, rather than running on after its owner.
+TEST(LoudnessScanMeasure, TheStoppersEndStopsTheDecode) {
+    QTemporaryDir dir;
+    const QString file = AudioFixtures::make(dir.path(), QStringLiteral("long.flac"),
+                                             specWith(AudioFormat::Flac, kstest::pinkNoiseSignal(-16), 300'000));
+    const int before = app::TrackPcm::liveWorkers();
+    auto stopper = std::make_unique<QObject>();
+    QCoro::Task<std::optional<app::MeasuredLoudness>> measuring = app::LoudnessScan::measureTrack(file, stopper.get());
+    ASSERT_EQ(app::TrackPcm::liveWorkers(), before + 1);
+    stopper.reset();
+    EXPECT_FALSE(kstest::runTask(std::move(measuring), std::chrono::seconds(5)));
+    EXPECT_TRUE(kstest::runUntil([&] { return app::TrackPcm::liveWorkers() == before; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The scan over the queue with a measurement that answers at once and records what it measured.
 class LoudnessScanTest : public kstest::PlayerTest {
 protected:

@@ -10,6 +10,7 @@
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/visualizer/track_analysis.h"
+#include "app/visualizer/track_pcm.h"
 #include "app/visualizer/visualizer_feed.h"
 #include "tests/support/task_runner.h"
 
@@ -76,9 +77,9 @@ ProgramWorld::~ProgramWorld() {
         }
         composition_.reset();
     }
-    // An analysis that the quit's limit left running stops, and its worker and thread go; the waits
+    // An analysis or decode that the quit's limit left running stops, and its worker and thread go; the waits
     // on what has gone end on these turns too.
-    (void)runUntil([] { return app::TrackAnalysis::liveWorkers() == 0; }, 30s);
+    (void)runUntil([] { return app::TrackAnalysis::liveWorkers() == 0 && app::TrackPcm::liveWorkers() == 0; }, 30s);
     // What the quit let go of goes now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
