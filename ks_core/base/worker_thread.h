@@ -47,6 +47,12 @@ QFuture<T> runOnNewThread(std::function<T()> work) {
     return future;
 }
 
+// Every worker that startOnOwnThread started and that is not gone yet, of any kind.
+inline std::atomic<int>& ownThreadWorkers() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
 // Moves `worker` to a thread of its own and starts it with `begin`. The worker ends its thread with
 // quit(); then the worker and the thread are deleted, and `live`, which counts the workers not yet
 // gone, goes down.
@@ -60,8 +66,10 @@ QThread* startOnOwnThread(Worker* worker, const QString& name, void (Worker::*be
     QObject::connect(worker, &QObject::destroyed, thread, [thread, &live] {
         thread->deleteLater();
         --live;
+        --ownThreadWorkers();
     });
     ++live;
+    ++ownThreadWorkers();
     thread->start();
     return thread;
 }

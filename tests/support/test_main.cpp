@@ -1,10 +1,14 @@
 // The main of every test executable: a Qt application (with a GUI when the executable needs
 // windows, with widgets when it needs the system tray), so that event loops, timers and sockets
 // work in tests.
+#include "ks_core/base/worker_thread.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QThread>
 
 #if defined(KS_TEST_WIDGETS)
 #include <QApplication>
@@ -28,6 +32,19 @@ public:
     static void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
+// A worker on a thread of its own goes a few turns of the event loop after it was told to stop;
+// one stopped by the last test would be left to the leak checker, so the program waits for them,
+// for 15 s at most.
+void awaitOwnThreadWorkers() {
+    QElapsedTimer waited;
+    waited.start();
+    while (ks::ownThreadWorkers().load() > 0 && waited.elapsed() < 15'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        DeferredDeletes::flush();
+        QThread::msleep(5);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -37,6 +54,7 @@ int main(int argc, char** argv) {
     TestApplication::setApplicationName(QStringLiteral("Kestrand"));
     ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes);
     const int failed = RUN_ALL_TESTS();
+    awaitOwnThreadWorkers();
     DeferredDeletes::flush();
     return failed;
 }

@@ -326,6 +326,8 @@ TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfir
     // The artists pass of the server reads under its head.
     auto* pass = world.stores().reachAs<app::ArtistsPass>("ArtistsPass");
     ASSERT_NE(pass, nullptr);
+    // The server's own pass ends first: one still running would hold back or outrank this report.
+    ASSERT_TRUE(runUntil([&] { return !pass->of(tag); }, 60s));
     pass->update(tag, 1234, 56789);
     ASSERT_TRUE(runUntil([&] { return text(QStringLiteral("artistsCount")) == QStringLiteral("Finding every artist · 1,234 of 56,789 songs"); }));
     pass->finish(tag);

@@ -127,8 +127,9 @@ TEST_F(MilkdropViewDrawing, theOwnPresetRunsOnThePluginAndFadesIn) {
     kstest::runUntil([&] {
         shown.scene->waitForFrame();
         grabbed = shown.scene->grab();
-        return coloursOf(grabbed) > 10;
-    }, std::chrono::seconds(10));
+        // The frames taken come back with the answers to the samples fed, a turn behind.
+        return coloursOf(grabbed) > 10 && model->scopeview()->taken() > 0;
+    }, std::chrono::seconds(20));
     EXPECT_GT(coloursOf(grabbed), 10u) << "the picture, not black";
     EXPECT_GT(model->scopeview()->taken(), 0);
     shown.scene->save(QStringLiteral("milkdrop_view_running"));
