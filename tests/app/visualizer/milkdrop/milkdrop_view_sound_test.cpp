@@ -42,8 +42,12 @@ TEST_F(MilkdropViewSound, sendsTheTracksSamplesWhilePlayingAndSilenceWhilePaused
     ASSERT_TRUE(settlesAt(0));
     QElapsedTimer clock;
     clock.start();
+    // The player's position when the view last read, taken at once: the turn of events after a
+    // tick can take long on a busy machine, and the position moves on meanwhile.
+    double positionAtTick = 0;
     const auto frame = [&] {
         view.tick(std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+        positionAtTick = double(service().castable().positionUs()) / 1e6;
         kstest::runUntil([] { return false; }, 16ms);
     };
     // The second decode catches up within a few frames.
@@ -54,9 +58,8 @@ TEST_F(MilkdropViewSound, sendsTheTracksSamplesWhilePlayingAndSilenceWhilePaused
     // While playing, each read follows on from the last (frames a few ms apart).
     frame();
     const std::optional<double> from = view.lastReadFrom();
-    const double position = double(service().castable().positionUs()) / 1e6;
     ASSERT_TRUE(from);
-    EXPECT_NEAR(*from, position + 0.08, 0.3);
+    EXPECT_NEAR(*from, positionAtTick + 0.08, 0.3);
 
     run(service().pause());
     ASSERT_TRUE(kstest::runUntil([&] { return !service().playing(); }));
@@ -71,7 +74,7 @@ TEST_F(MilkdropViewSound, sendsTheTracksSamplesWhilePlayingAndSilenceWhilePaused
         return service().playing() && view.lastReadFrom() && *view.lastReadFrom() > 7.5;
     }, 10s));
     // The first read after the pause and the seek is the last 1/60 s before the position + 80 ms.
-    EXPECT_NEAR(*view.lastReadFrom(), double(service().castable().positionUs()) / 1e6 + 0.08 - 1.0 / 60, 0.3);
+    EXPECT_NEAR(*view.lastReadFrom(), positionAtTick + 0.08 - 1.0 / 60, 0.3);
     view.dispose();
     kstest::runUntil([] { return false; }, 50ms); // the answers come back before the plug-in's end goes
 }
