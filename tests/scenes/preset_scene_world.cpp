@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJSEngine>
 
 #include <stdexcept>
 
@@ -73,5 +74,7 @@ QObject* PresetSceneWorld::library(const QVariantMap& spec) {
     const QList<app::MilkdropPreset> current = presetsNamed({spec.value(QStringLiteral("current")).toString()});
     if (!current.isEmpty()) presets.select(current.first());
     libraries_.push_back(std::move(made));
+    // The world keeps it: a scene's engine must not take it for its own.
+    QJSEngine::setObjectOwnership(&presets, QJSEngine::CppOwnership);
     return &presets;
 }

@@ -97,6 +97,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         style: Fx.row
         text: row.name
+        // Left in a tree, whichever way the name runs.
+        horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
         maximumLineCount: 1
     }

@@ -347,6 +347,7 @@ FocusScope {
     // rows: the top level) and ends on the release.
     QtObject {
         id: favDrag
+        objectName: "favDrag"
         property bool active: false
         property bool justDragged: false
         property point start: Qt.point(0, 0)

@@ -70,11 +70,12 @@ Rectangle {
             if (each.relative == relative) return each;
         return {};
     }
-    // The drawn row whose name is that text.
+    // The drawn row whose name is that text (not one the list has let go of and not yet deleted).
     QQuickItem* rowNamed(const QString& name) const {
         for (const char* kind : {"presetRow", "folderRow"})
             for (QQuickItem* row : scene->items(QString::fromLatin1(kind)))
-                if (row->isVisible() && row->property("name").toString() == name) return row;
+                if (row->isVisible() && row->property("index").toInt() >= 0 && row->property("name").toString() == name)
+                    return row;
         return nullptr;
     }
     const app::PresetFolders& folders() const { return world.settings->milkdropFolders(); }
@@ -200,6 +201,8 @@ TEST_F(PresetsCardScreen, PresetsDragIntoAFolderAndTheTreeShowsTheNesting) {
     EXPECT_FALSE(scene->item(QStringLiteral("favDragChip"))->isVisible());
 
     // Held over the closed folder, it opens; released outside the card, nothing moves.
+    ASSERT_TRUE(runUntil([&] { return rowNamed(QStringLiteral("Alpha")) != nullptr; }));
+    scene->waitForFrame();
     const QPointF start = scene->centreOf(rowNamed(QStringLiteral("Alpha")));
     const QPointF over = scene->centreOf(rowNamed(QStringLiteral("Closed")));
     scene->mousePress(start);
