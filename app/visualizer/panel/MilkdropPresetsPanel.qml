@@ -238,7 +238,7 @@ FocusScope {
                     }
                     DelegateChoice {
                         roleValue: true
-                        FolderRow {
+                        PresetFolderRow {
                             width: ListView.view.width
                             card: cardState
                             dragSink: cardState.favoritesTree ? favDrag : null

@@ -72,7 +72,7 @@ Rectangle {
     }
     // The drawn row whose name is that text (not one the list has let go of and not yet deleted).
     QQuickItem* rowNamed(const QString& name) const {
-        for (const char* kind : {"presetRow", "folderRow"})
+        for (const char* kind : {"presetRow", "presetFolderRow"})
             for (QQuickItem* row : scene->items(QString::fromLatin1(kind)))
                 if (row->isVisible() && row->property("index").toInt() >= 0 && row->property("name").toString() == name)
                     return row;

@@ -7,7 +7,7 @@ import Kestrand
 // accent; while it is named, the name box takes the name's place and the row takes no clicks.
 Item {
     id: row
-    objectName: "folderRow"
+    objectName: "presetFolderRow"
 
     required property int index
     required property string name
