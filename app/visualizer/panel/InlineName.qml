@@ -57,6 +57,13 @@ Rectangle {
         Component.onCompleted: field.selectAll()
     }
 
+    // A press anywhere else keeps what was typed.
+    FxPressOutside {
+        target: box
+        enabled: !nameState.done
+        onPressedOutside: nameState.finish(field.text)
+    }
+
     // After the first frame, when still shown and not done: take the keyboard focus.
     Timer {
         interval: 0

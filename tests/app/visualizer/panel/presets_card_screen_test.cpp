@@ -150,6 +150,17 @@ TEST_F(PresetsCardScreen, AFolderIsNamedInItsRowAndEnterReportsOnce) {
     EXPECT_EQ(folders().folders().at(second).name, QStringLiteral("New folder"));
     EXPECT_EQ(scene->root()->property("closes").toInt(), 0);
 
+    // A click elsewhere in the card keeps what was typed.
+    card()->addFolder();
+    const QString clicked = card()->editingFolder();
+    ASSERT_TRUE(runUntil([&] {
+        QQuickItem* box = scene->item(QStringLiteral("inlineNameField"));
+        return box && box->hasActiveFocus();
+    }));
+    typeText(QStringLiteral("Sun"));
+    scene->click(scene->centreOf(rowNamed(QStringLiteral("Calm"))));
+    ASSERT_TRUE(runUntil([&] { return folders().folders().at(clicked).name == QStringLiteral("Sun"); }));
+
     // Closing the card while naming keeps what was typed.
     card()->addFolder();
     const QString third = card()->editingFolder();
