@@ -7,7 +7,13 @@
 // - BM_PresetsCardScroll: the presets card over a library of 10,000 presets on a temporary folder,
 //   its list scrolled frame by frame; each iteration is the UI thread's work until the frame is
 //   drawn. Target: "p95_ms" ≤ 16 ms.
+// - BM_PresetKindLines: the All tab's kinds tree of 10,000 presets in 20 packs of five kinds each,
+//   half of them open, as the card builds it at each rebuild (the kinds themselves are kept per
+//   scan). Target: ≤ 5 ms per build.
+// - BM_FavoriteLines: the Favorites tree of 10,000 presets with 2,000 favourites filed into 60
+//   folders three deep, at each rebuild. Target: ≤ 5 ms per build.
 #include "app/start/store_tree.h"
+#include "app/visualizer/panel/presets_card.h"
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
 #include "bench/frame_times.h"
@@ -95,8 +101,72 @@ Item {
     ksbench::scrollFrameByFrame(state, scene, QStringLiteral("presetsList"));
 }
 
+// 10,000 presets in "Pack <p>/Kind <k>/", scanned.
+void writeManyPresets(kstest::PresetWorld& world) {
+    for (int i = 0; i < 10'000; ++i)
+        kstest::writeFile(world.file(QStringLiteral("Pack %1/Kind %2/Preset number %3.milk")
+                                         .arg(i / 500)
+                                         .arg(i / 100 % 5)
+                                         .arg(i, 5, 10, QLatin1Char('0'))),
+                          "[preset00]\n");
+    world.load();
+}
+
+void BM_PresetKindLines(benchmark::State& state) {
+    kstest::PresetWorld world;
+    writeManyPresets(world);
+    for (int pack = 0; pack < 20; pack += 2) {
+        kstest::runTask(world.settings->setMilkdropKindOpen(QStringLiteral("Pack %1").arg(pack), true));
+        kstest::runTask(world.settings->setMilkdropKindOpen(QStringLiteral("Pack %1/Kind 1").arg(pack), true));
+    }
+    kstest::runTask(world.settings->setMilkdropAllByKind(true));
+    app::MilkdropPresetsPanelState card;
+    card.setPresets(world.presets.get());
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        const QList<app::PresetLine> built = card.kindLines();
+        lines = built.size();
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = double(lines);
+}
+
+void BM_FavoriteLines(benchmark::State& state) {
+    kstest::PresetWorld world;
+    writeManyPresets(world);
+    const QList<app::MilkdropPreset>& all = world.presets->all();
+    QList<app::MilkdropPreset> favourites;
+    for (qsizetype i = 0; i < all.size(); i += 5) favourites.append(all.at(i));
+    kstest::runTask(world.presets->setFavorites(favourites, true));
+    // 20 top folders, each with a folder inside that holds another: 60 in all.
+    QStringList deepest;
+    for (int top = 0; top < 20; ++top) {
+        const QString outer = world.presets->newFolder({}, std::nullopt);
+        const QString middle = world.presets->newFolder({}, outer);
+        deepest.append(world.presets->newFolder({}, middle));
+    }
+    // Three in four filed, the rest loose.
+    QList<QStringList> filed(deepest.size());
+    for (qsizetype i = 0; i < favourites.size(); ++i)
+        if (i % 4 != 0) filed[i % deepest.size()].append(favourites.at(i).relative);
+    app::PresetFolders folders = world.settings->milkdropFolders();
+    for (qsizetype f = 0; f < deepest.size(); ++f) folders = folders.movePresets(filed.at(f), deepest.at(f));
+    kstest::runTask(world.settings->setMilkdropFolders(folders));
+    app::MilkdropPresetsPanelState card;
+    card.setPresets(world.presets.get());
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        const QList<app::PresetLine> built = card.favoriteLines();
+        lines = built.size();
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = double(lines);
+}
+
 } // namespace
 
+BENCHMARK(BM_PresetKindLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FavoriteLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresetsCardScroll)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_VisualizerPanelOpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

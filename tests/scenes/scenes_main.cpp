@@ -3,7 +3,8 @@
 // controls on their own; those in "start" show the program's first screens over its own objects
 // before any source is added; those in "library" show its screens over a music folder that the
 // fixtures make and the real folder source reads (SceneWorld); those in "ks" show the KS Server's
-// people screens over fake servers (KsSceneWorld); those in "scopeview" show the visualizer
+// people screens over fake servers (KsSceneWorld); those in "presets" the presets card over a
+// presets library of their own (PresetSceneWorld); those in "scopeview" show the visualizer
 // plug-in's picture, drawn on the X server's OpenGL (ScopeviewScene). Each is shown in a window of its
 // size and saved as <output folder>/<name>.png once it has settled: the world's steps done, every
 // picture loaded (or failed), the root's `settled` true when it has one, and no animation running.
@@ -16,6 +17,7 @@
 #include "tests/app/ui/settings/settings_fixture.h"
 #include "tests/scenes/animation_watch.h"
 #include "tests/scenes/ks_scene_world.h"
+#include "tests/scenes/preset_scene_world.h"
 #include "tests/scenes/scene_world.h"
 #include "tests/scenes/scopeview_scene.h"
 #include "tests/support/qml_scene.h"
@@ -217,6 +219,7 @@ int main(int argc, char** argv) {
     const QFileInfoList settings = scenesIn(QStringLiteral("settings"));
     const QFileInfoList ks = scenesIn(QStringLiteral("ks"));
     const QFileInfoList scopeview = scenesIn(QStringLiteral("scopeview"));
+    const QFileInfoList presetCards = scenesIn(QStringLiteral("presets"));
 
     int failures = 0, rendered = 0;
     const auto renderAll = [&](const QFileInfoList& files, SceneWorld* world) {
@@ -263,6 +266,22 @@ int main(int argc, char** argv) {
             }
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "the KS Server scenes could not be made: %s\n", failure.what());
+            ++failures;
+        }
+    }
+    // The presets card, each scene over a presets library of its own.
+    if (!presetCards.isEmpty()) {
+        try {
+            PresetSceneWorld world;
+            SceneRun run(clock, nullptr, [&world](QQmlEngine& engine) {
+                engine.rootContext()->setContextProperty(QStringLiteral("presetWorld"), &world);
+            });
+            for (const QFileInfo& file : presetCards) {
+                if (run.render(file, out)) ++rendered;
+                else ++failures;
+            }
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "the presets scenes could not be made: %s\n", failure.what());
             ++failures;
         }
     }

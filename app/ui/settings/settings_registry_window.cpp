@@ -229,10 +229,8 @@ SettingGroup playbarButtonsGroup() {
 }
 
 SettingView analyzerSwatch(AnalyzerColors colors) {
-    QVariantList stops;
-    for (const QColor& colour : AnalyzerColorsLook::colorsOn(colors)) stops.append(colour.name(QColor::HexArgb));
-    return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/AnalyzerSwatch.qml")),
-                       {{QStringLiteral("colors"), stops}}};
+    return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/visualizer/panel/AnalyzerColorsSwatch.qml")),
+                       {{QStringLiteral("colors"), toString(colors)}}};
 }
 
 QList<OptionOf<int>> numberOptions(std::initializer_list<int> values, const QString& unit = {}) {

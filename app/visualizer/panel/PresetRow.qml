@@ -1,9 +1,11 @@
 import QtQuick
 import Kestrand
 
-// One preset of the card's list, 44 high: its name and, under it, the folder it lies in; the
-// current preset in violet, hidden ones dim, selected ones washed in the accent. The star shows
-// while the pointer is over the row or for a favourite, the eye only under the pointer.
+// One preset of the card's lists, 44 high: its name and, under it, the folder it lies in; in the
+// kinds tree 36 high with its name only, indented by its depth. The current preset in violet,
+// hidden ones dim, selected ones washed in the accent, dragged ones faded. The star shows while
+// the pointer is over the row or for a favourite, the eye only under the pointer; both are made
+// only when shown, so that a long list scrolls light.
 Item {
     id: row
     objectName: "presetRow"
@@ -15,12 +17,19 @@ Item {
     required property bool selected
     required property bool favorite
     required property bool hidden
+    required property bool compact
+    required property int depth
+    required property bool dragging
     property var tapAction: null      // function (keyboard modifiers)
     property var favoriteAction: null // function (on)
     property var hideAction: null     // function (on)
+    // The folder line's style; a list hands all its rows one made once.
+    property var groupStyle: Fx.derive(Fx.small, 11.5, "#8C8995")
+    property var dragSink: null       // the card's drag in the Favorites tree, or null
     property var menuAction: null     // function (item, x, y)
 
-    height: 44
+    height: compact ? 36 : 44
+    opacity: dragging ? 0.4 : 1
     Accessible.role: Accessible.Button
     Accessible.name: name
     Accessible.selected: current || selected
@@ -39,18 +48,27 @@ Item {
     }
 
     MouseArea {
+        id: press
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
+        preventStealing: row.dragSink !== null
+        onPositionChanged: (mouse) => { if (row.dragSink && (mouse.buttons & Qt.LeftButton)) row.dragSink.moved(press, row.index, mouse) }
+        onReleased: (mouse) => { if (row.dragSink && mouse.button === Qt.LeftButton) row.dragSink.released() }
+        onCanceled: { if (row.dragSink && row.dragSink.active) row.dragSink.ended() }
+        // The row that holds the pointer of a drag going away ends the drag: its release is lost.
+        Component.onDestruction: { if (row.dragSink && row.dragSink.active && row.dragSink.origin === press) row.dragSink.ended() }
         onPressed: (mouse) => {
+            if (mouse.button === Qt.LeftButton && row.dragSink) row.dragSink.pressed(press, mouse)
             if (mouse.button === Qt.RightButton && typeof row.menuAction === "function") row.menuAction(row, mouse.x, mouse.y)
         }
         onClicked: (mouse) => {
+            if (row.dragSink && row.dragSink.justDragged) return
             if (mouse.button === Qt.LeftButton && typeof row.tapAction === "function") row.tapAction(mouse.modifiers)
         }
     }
 
     Column {
-        x: 10
+        x: 10 + 18 * row.depth
         width: buttons.x - 8 - x
         anchors.verticalCenter: parent.verticalCenter
         FxText {
@@ -64,9 +82,9 @@ Item {
         }
         FxText {
             objectName: "presetRowGroup"
-            visible: row.group !== ""
+            visible: !row.compact && row.group !== ""
             width: parent.width
-            style: Fx.derive(Fx.small, 11.5, "#8C8995")
+            style: row.groupStyle
             text: row.group
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -78,24 +96,30 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
-        FxIconButton {
-            objectName: "presetStar"
-            visible: hover.hovered || row.favorite
-            boxSize: 28
-            iconSize: 15
-            icon: row.favorite ? "starFilled" : "star"
-            color: row.favorite ? PlateLook.favorite : "transparent"
-            tooltip: row.favorite ? "Remove from favorites" : "Add to favorites"
-            action: () => { if (typeof row.favoriteAction === "function") row.favoriteAction(!row.favorite) }
+        Loader {
+            active: hover.hovered || row.favorite
+            visible: active
+            sourceComponent: FxIconButton {
+                objectName: "presetStar"
+                boxSize: 28
+                iconSize: 15
+                icon: row.favorite ? "starFilled" : "star"
+                color: row.favorite ? PlateLook.favorite : "transparent"
+                tooltip: row.favorite ? "Remove from favorites" : "Add to favorites"
+                action: () => { if (typeof row.favoriteAction === "function") row.favoriteAction(!row.favorite) }
+            }
         }
-        FxIconButton {
-            objectName: "presetEye"
-            visible: hover.hovered
-            boxSize: 28
-            iconSize: 15
-            icon: row.hidden ? "eye" : "eyeOff"
-            tooltip: row.hidden ? "Show in the rotation" : "Hide from the rotation"
-            action: () => { if (typeof row.hideAction === "function") row.hideAction(!row.hidden) }
+        Loader {
+            active: hover.hovered
+            visible: active
+            sourceComponent: FxIconButton {
+                objectName: "presetEye"
+                boxSize: 28
+                iconSize: 15
+                icon: row.hidden ? "eye" : "eyeOff"
+                tooltip: row.hidden ? "Show in the rotation" : "Hide from the rotation"
+                action: () => { if (typeof row.hideAction === "function") row.hideAction(!row.hidden) }
+            }
         }
     }
 }

@@ -33,32 +33,65 @@ std::optional<PresetsShown> presetsShownFrom(const QString& name) {
 QVariant PresetRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const Row& row = rows_.at(index.row());
+    const PresetLine& line = row.line;
     switch (role) {
-    case nameRole: return row.preset.name();
-    case groupRole: return row.preset.group();
-    case relativeRole: return row.preset.relative;
+    case nameRole: return line.isFolder() ? line.folder.name : line.preset.name();
+    case groupRole: return line.isFolder() ? QString() : line.preset.group();
+    case relativeRole: return line.isFolder() ? QString() : line.preset.relative;
     case currentRole: return row.current;
     case selectedRole: return row.selected;
     case favoriteRole: return row.favorite;
     case hiddenRole: return row.hidden;
+    case isFolderRole: return line.isFolder();
+    case lineIdRole: return line.id();
+    case depthRole: return line.depth;
+    case compactRole: return line.compact;
+    case countTextRole: return line.isFolder() && line.count > 0 ? ks::thousands(line.count) : QString();
+    case expandedRole: return line.expanded;
+    case emptyRole: return line.empty;
+    case isKindRole: return line.kindPath.has_value();
+    case editingRole: return row.editing;
+    case dropTargetRole: return row.dropTarget;
+    case draggingRole: return row.dragging;
+    case folderIdRole: return line.isFolder() ? line.folder.id : line.folderId.value_or(QString());
     default: return {};
     }
 }
 
 QHash<int, QByteArray> PresetRows::roleNames() const {
-    return {{nameRole, "name"},         {groupRole, "group"},       {relativeRole, "relative"}, {currentRole, "current"},
-            {selectedRole, "selected"}, {favoriteRole, "favorite"}, {hiddenRole, "hidden"}};
+    return {{nameRole, "name"},         {groupRole, "group"},           {relativeRole, "relative"},
+            {currentRole, "current"},   {selectedRole, "selected"},     {favoriteRole, "favorite"},
+            {hiddenRole, "hidden"},     {isFolderRole, "isFolder"},     {lineIdRole, "lineId"},
+            {depthRole, "depth"},       {compactRole, "compact"},       {countTextRole, "countText"},
+            {expandedRole, "expanded"}, {emptyRole, "empty"},           {isKindRole, "isKind"},
+            {editingRole, "editing"},   {dropTargetRole, "dropTarget"}, {draggingRole, "dragging"},
+            {folderIdRole, "folderId"}};
 }
 
-void PresetRows::set(QList<Row> rows) {
-    const bool samePresets = rows.size() == rows_.size() &&
-                             std::equal(rows.cbegin(), rows.cend(), rows_.cbegin(),
-                                        [](const Row& a, const Row& b) { return a.preset.relative == b.preset.relative; });
-    if (!samePresets) {
+void PresetRows::set(QList<Row> rows, bool sameView) {
+    if (!sameView) {
         beginResetModel();
         rows_ = std::move(rows);
         endResetModel();
         return;
+    }
+    const auto sameLine = [](const Row& a, const Row& b) { return a.line.id() == b.line.id(); };
+    const qsizetype shorter = std::min(rows.size(), rows_.size());
+    qsizetype head = 0;
+    while (head < shorter && sameLine(rows.at(head), rows_.at(head))) ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && sameLine(rows.at(rows.size() - 1 - tail), rows_.at(rows_.size() - 1 - tail))) ++tail;
+    // The changed middle: the old lines there go, the new ones come.
+    const qsizetype gone = rows_.size() - head - tail, come = rows.size() - head - tail;
+    if (gone > 0) {
+        beginRemoveRows({}, int(head), int(head + gone - 1));
+        rows_.remove(head, gone);
+        endRemoveRows();
+    }
+    if (come > 0) {
+        beginInsertRows({}, int(head), int(head + come - 1));
+        for (qsizetype i = 0; i < come; ++i) rows_.insert(head + i, rows.at(head + i));
+        endInsertRows();
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (rows.at(i) == rows_.at(i)) continue;
@@ -68,7 +101,13 @@ void PresetRows::set(QList<Row> rows) {
 }
 
 MilkdropPresetsPanelState::MilkdropPresetsPanelState(QObject* parent)
-    : QObject(parent), rows_(new PresetRows(this)), opener_(&platform::UrlOpener::system()) {}
+    : QObject(parent), rows_(new PresetRows(this)), opener_(&platform::UrlOpener::system()) {
+    openTimer_.setSingleShot(true);
+    openTimer_.setInterval(openDelayMs);
+    connect(&openTimer_, &QTimer::timeout, this, [this] {
+        if (presets_) ks::runDetached(presets_->setFolderOpen(toOpen_, true), QStringLiteral("milkdrop presets: "));
+    });
+}
 
 MilkdropPresetsPanelState::~MilkdropPresetsPanelState() = default;
 
@@ -107,6 +146,10 @@ void MilkdropPresetsPanelState::setSearch(const QString& text) {
     if (text == search_) return;
     search_ = text;
     rebuild();
+}
+
+bool MilkdropPresetsPanelState::byKind() const {
+    return shown_ == PresetsShown::all && presets_ && presets_->settings() && presets_->settings()->milkdropAllByKind();
 }
 
 bool MilkdropPresetsPanelState::ready() const { return presets_ && presets_->ready(); }
@@ -166,10 +209,45 @@ QList<MilkdropPreset> MilkdropPresetsPanelState::list() const {
     return kept;
 }
 
+const PresetKinds& MilkdropPresetsPanelState::kindsNow() {
+    static const QList<MilkdropPreset> none;
+    const QList<MilkdropPreset>& all = presets_ ? presets_->all() : none;
+    if (!kinds_ || !kinds_->builtFrom(all)) kinds_.emplace(all);
+    return *kinds_;
+}
+
+QList<PresetLine> MilkdropPresetsPanelState::kindLines() {
+    const QStringList open = presets_ && presets_->settings() ? presets_->settings()->milkdropOpenKinds() : QStringList();
+    return kindsNow().lines(search_.trimmed().toLower(), QSet<QString>(open.cbegin(), open.cend()));
+}
+
+QList<PresetLine> MilkdropPresetsPanelState::favoriteLines() const {
+    if (!presets_ || !presets_->settings()) return {};
+    const QStringList favorites = presets_->settings()->milkdropFavorites();
+    return app::favoriteLines(presets_->all(), QSet<QString>(favorites.cbegin(), favorites.cend()),
+                              presets_->settings()->milkdropFolders(), search_.trimmed().toLower(), editing_);
+}
+
 void MilkdropPresetsPanelState::rebuild() {
-    visible_ = ready() ? list() : QList<MilkdropPreset>();
+    QList<PresetLine> lines;
+    if (ready()) {
+        if (shown_ == PresetsShown::favorites) {
+            lines = favoriteLines();
+        } else if (byKind()) {
+            lines = kindLines();
+        } else {
+            const QList<MilkdropPreset> flat = list();
+            lines.reserve(flat.size());
+            for (const MilkdropPreset& preset : flat) lines.append(PresetLine::presetAt(preset, 0, std::nullopt, false));
+        }
+    }
+    visible_.clear();
     QSet<QString> shownNames;
-    for (const MilkdropPreset& preset : visible_) shownNames.insert(preset.relative);
+    for (const PresetLine& line : lines) {
+        if (line.isFolder()) continue;
+        visible_.append(line.preset);
+        shownNames.insert(line.preset.relative);
+    }
     // What the view no longer shows leaves the selection.
     selection_.intersect(shownNames);
     QSet<QString> favorites, hidden;
@@ -180,20 +258,36 @@ void MilkdropPresetsPanelState::rebuild() {
     }
     const std::optional<MilkdropPreset> current = presets_ ? presets_->current() : std::nullopt;
     QList<PresetRows::Row> rows;
-    rows.reserve(visible_.size());
-    qsizetype currentAt = -1;
-    for (const MilkdropPreset& preset : visible_) {
-        const bool isCurrent = current && current->relative == preset.relative;
-        if (isCurrent && currentAt < 0) currentAt = rows.size();
-        rows.append(PresetRows::Row{preset, isCurrent, selection_.contains(preset.relative), favorites.contains(preset.relative),
-                                    hidden.contains(preset.relative)});
+    rows.reserve(lines.size());
+    for (const PresetLine& line : lines) {
+        PresetRows::Row row{line};
+        if (line.isFolder()) {
+            const bool ownFolder = !line.kindPath.has_value();
+            row.editing = ownFolder && editing_ == line.folder.id;
+            row.dropTarget = ownFolder && highlight_ && !highlight_->isEmpty() && *highlight_ == line.folder.id;
+            row.dragging = ownFolder && drag_ && drag_->folder == line.folder.id;
+        } else {
+            const QString& name = line.preset.relative;
+            row.current = current && current->relative == name;
+            row.selected = selection_.contains(name);
+            row.favorite = favorites.contains(name);
+            row.hidden = hidden.contains(name);
+            row.dragging = dragged_.contains(name);
+        }
+        rows.append(std::move(row));
     }
-    rows_->set(std::move(rows));
     // A new list opens scrolled so that the current preset shows three rows below the top.
-    if (scrollPending_ && !importing_ && !visible_.isEmpty()) {
+    if (scrollPending_ && !importing_ && !lines.isEmpty()) {
         scrollPending_ = false;
-        startScroll_ = currentAt < 0 ? 0 : std::max(0.0, double(currentAt) * rowHeight - 3 * rowHeight);
+        const std::optional<double> y = current ? offsetOfPreset(lines, current->relative) : std::nullopt;
+        startScroll_ = y ? std::max(0.0, *y - 3 * rowHeight) : 0;
+        rows_->set(std::move(rows), false);
+        lastView_ = view();
         Q_EMIT scrollReset();
+    } else {
+        const bool sameView = view() == lastView_;
+        lastView_ = view();
+        rows_->set(std::move(rows), sameView);
     }
     Q_EMIT changed();
 }
@@ -212,13 +306,27 @@ void MilkdropPresetsPanelState::show(const QString& tab) {
     rebuild();
 }
 
+void MilkdropPresetsPanelState::groupByKind(bool on) {
+    if (!presets_ || !presets_->settings()) return;
+    resetScroll();
+    // The store notifies when the value changes, which rebuilds grouped or flat.
+    ks::runDetached(presets_->settings()->setMilkdropAllByKind(on), QStringLiteral("milkdrop presets grouping: "));
+}
+
+const PresetLine* MilkdropPresetsPanelState::lineAt(int row) const {
+    const auto& all = rows_->rows();
+    return row >= 0 && row < all.size() ? &all.at(row).line : nullptr;
+}
+
 const MilkdropPreset* MilkdropPresetsPanelState::presetAt(int row) const {
-    return row >= 0 && row < visible_.size() ? &visible_.at(row) : nullptr;
+    const PresetLine* line = lineAt(row);
+    return line && !line->isFolder() ? &line->preset : nullptr;
 }
 
 void MilkdropPresetsPanelState::tap(int row, int modifiers) {
-    const MilkdropPreset* clicked = presetAt(row);
-    if (!clicked || !presets_) return;
+    const MilkdropPreset* found = presetAt(row);
+    if (!found || !presets_) return;
+    const MilkdropPreset clicked = *found; // the rows change under it
     const bool ctrl = modifiers & Qt::ControlModifier;
     const bool shift = modifiers & Qt::ShiftModifier;
     const auto indexOf = [this](const std::optional<MilkdropPreset>& preset) -> qsizetype {
@@ -228,26 +336,26 @@ void MilkdropPresetsPanelState::tap(int row, int modifiers) {
         return -1;
     };
     if (shift) {
-        const qsizetype a = indexOf(anchor_), b = row;
+        const qsizetype a = indexOf(anchor_), b = indexOf(clicked);
         if (!ctrl) selection_.clear();
         if (a >= 0) {
             for (qsizetype i = std::min(a, b); i <= std::max(a, b); ++i) selection_.insert(visible_.at(i).relative);
         } else {
-            selection_.insert(clicked->relative);
-            anchor_ = *clicked;
+            selection_.insert(clicked.relative);
+            anchor_ = clicked;
         }
     } else if (ctrl) {
         // A plain click on A (which shows A) and then a Ctrl click on B selects both.
         const std::optional<MilkdropPreset> current = presets_->current();
-        if (selection_.isEmpty() && anchor_ && anchor_->relative != clicked->relative && current &&
+        if (selection_.isEmpty() && anchor_ && anchor_->relative != clicked.relative && current &&
             current->relative == anchor_->relative && indexOf(anchor_) >= 0)
             selection_.insert(anchor_->relative);
-        if (!selection_.remove(clicked->relative)) selection_.insert(clicked->relative);
-        anchor_ = *clicked;
+        if (!selection_.remove(clicked.relative)) selection_.insert(clicked.relative);
+        anchor_ = clicked;
     } else {
         selection_.clear();
-        anchor_ = *clicked;
-        presets_->select(*clicked); // notifies, which rebuilds
+        anchor_ = clicked;
+        presets_->select(clicked); // notifies, which rebuilds
         return;
     }
     rebuild();
@@ -294,6 +402,18 @@ QList<FxMenuEntry> MilkdropPresetsPanelState::menuEntries(int row) {
     QPointer<MilkdropPresets> library = presets_;
     QList<FxMenuEntry> entries;
     if (chosen.size() > 1) entries.append(FxMenuEntry::heading(ks::thousands(chosen.size()) + QStringLiteral(" presets")));
+    if (shown_ == PresetsShown::favorites) {
+        FxMenuEntry intoNew;
+        intoNew.label = QStringLiteral("Add to new folder");
+        intoNew.icon = QStringLiteral("folderPlus");
+        QPointer<MilkdropPresetsPanelState> card = this;
+        const std::optional<QString> in = lineAt(row)->folderId;
+        intoNew.onTap = [card, in, chosen] {
+            if (card) card->newFolder(in, chosen);
+        };
+        entries.append(intoNew);
+        entries.append(FxMenuEntry::dividerLine());
+    }
     FxMenuEntry favorite;
     favorite.label = allFavorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites");
     favorite.icon = allFavorite ? QStringLiteral("starFilled") : QStringLiteral("star");
@@ -315,6 +435,12 @@ QJSValue MilkdropPresetsPanelState::menu(int row) {
     QJSEngine* engine = qjsEngine(this);
     if (!engine) return {};
     return FxMenuScript::toScript(*engine, menuEntries(row));
+}
+
+QJSValue MilkdropPresetsPanelState::favoritesMenu(int row) {
+    QJSEngine* engine = qjsEngine(this);
+    if (!engine) return {};
+    return FxMenuScript::toScript(*engine, favoritesMenuEntries(row));
 }
 
 bool MilkdropPresetsPanelState::escape() {

@@ -146,9 +146,14 @@ QList<FxMenuEntry> analyzerMenu(AppSettings& settings, bool collapsed) {
     color.trailingText = colorsLabel(s->analyzerColors());
     color.submenu = [s] {
         QList<FxMenuEntry> choices;
-        for (const AnalyzerColors each : allOf<AnalyzerColors>())
-            choices << radio(colorsLabel(each), s->analyzerColors() == each,
-                             [s, each] { saveQuietly(s->setAnalyzerColors(each)); });
+        for (const AnalyzerColors each : allOf<AnalyzerColors>()) {
+            FxMenuEntry choice = radio(colorsLabel(each), s->analyzerColors() == each,
+                                       [s, each] { saveQuietly(s->setAnalyzerColors(each)); });
+            // A sample of the scheme at the line's end.
+            choice.trailingSource = QUrl(QStringLiteral("qrc:/Kestrand/visualizer/panel/AnalyzerColorsSwatch.qml"));
+            choice.trailingProperties = {{QStringLiteral("colors"), toString(each)}};
+            choices << choice;
+        }
         return choices;
     };
     menu << peaks << color;

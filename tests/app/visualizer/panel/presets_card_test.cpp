@@ -38,20 +38,20 @@ protected:
     }
     QStringList shownNames() const {
         QStringList names;
-        for (const auto& row : rows().rows()) names.append(row.preset.name());
+        for (const auto& row : rows().rows()) names.append(row.line.preset.name());
         return names;
     }
     QStringList selectedNames() const {
         QStringList names;
         for (const auto& row : rows().rows())
-            if (row.selected) names.append(row.preset.name());
+            if (row.selected) names.append(row.line.preset.name());
         return names;
     }
     const app::PresetRows& rows() const { return *qobject_cast<app::PresetRows*>(card->rows()); }
     int rowOf(const QString& name) const {
         const auto& all = rows().rows();
         for (qsizetype i = 0; i < all.size(); ++i)
-            if (all.at(i).preset.name() == name) return int(i);
+            if (all.at(i).line.preset.name() == name) return int(i);
         return -1;
     }
     QString currentName() const { return world->presets->currentName(); }

@@ -400,6 +400,13 @@ TEST(SidebarFoot, theMenuFollowsTheFormAndSetsThePreferences) {
     EXPECT_TRUE(choices[0].checked);
     choices[2].onTap();
     EXPECT_EQ(s.settings.analyzerBands(), 48);
+    // Each colour scheme's line ends with a sample of the scheme.
+    const app::FxMenuEntry* color = entryNamed(menu, QStringLiteral("Color"));
+    ASSERT_NE(color, nullptr);
+    const auto schemes = color->submenu();
+    ASSERT_EQ(schemes.size(), 6);
+    EXPECT_EQ(schemes[2].trailingSource.toString(), QStringLiteral("qrc:/Kestrand/visualizer/panel/AnalyzerColorsSwatch.qml"));
+    EXPECT_EQ(schemes[2].trailingProperties.value(QStringLiteral("colors")).toString(), QStringLiteral("ice"));
     const auto meters = app::analyzerMenu(s.settings, true);
     const app::FxMenuEntry* momentary = entryNamed(meters, QStringLiteral("Momentary"));
     ASSERT_NE(momentary, nullptr);
