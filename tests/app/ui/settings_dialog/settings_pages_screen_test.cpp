@@ -485,4 +485,13 @@ TEST_F(SettingsPagesScreen, theOpensInCardsDrawTheirPicturesInTheAccentOnlyWhenC
     EXPECT_FALSE(chosen("mini"));
     EXPECT_TRUE(chosen("last"));
     scene->save(QStringLiteral("settings_window_opens_in_last_used"));
+    // The cards take their height, under the row's text.
+    QQuickItem* cards = item(QStringLiteral("settingCards"));
+    QQuickItem* label = nullptr;
+    for (QQuickItem* child : item(QStringLiteral("settingRow:openFile.view"))->findChildren<QQuickItem*>())
+        if (child->objectName() == QStringLiteral("kitRowDesc")) label = child;
+    ASSERT_NE(cards, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_GT(cards->height(), 100);
+    EXPECT_GE(cards->mapToScene(QPointF()).y(), label->mapToScene(QPointF(0, label->height())).y());
 }

@@ -150,11 +150,12 @@ TEST(WhatsNew, theServersNotesReplaceTheShippedOnesAndAreAskedAgainWhenAnUpdateI
     EXPECT_FALSE(news.earlierShown());
     EXPECT_EQ(news.releases()[2].toMap().value("badge").toString(), QString());
 
-    // An update becomes pending: the notes are asked again, once.
+    // An update becomes pending: the notes are asked again, once; their answer redraws the panel.
+    int redrawn = 0;
+    QObject::connect(&news, &WhatsNewModel::changed, [&] { ++redrawn; });
     runTask(updater.checkNow());
     ASSERT_EQ(updater.state(), UpdateState::available);
-    ASSERT_TRUE(runUntil([&] { return service.server.requestsFor(QStringLiteral("/changelog")).size() == 2; }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(runUntil([&] { return redrawn > 0; }));
     EXPECT_EQ(service.server.requestsFor(QStringLiteral("/changelog")).size(), 2);
 }
 
