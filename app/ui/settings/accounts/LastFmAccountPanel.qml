@@ -85,7 +85,7 @@ Item {
                     inputEnabled: !accountModel.busy
                     onChanged: value => accountModel.secret = value
                     onSubmitted: () => accountModel.connect()
-                    addon: ({ label: "Connect", onTap: accountModel.busy ? null : () => accountModel.connect() })
+                    addon: ({ label: "Connect", key: "lastfm.connect", onTap: accountModel.busy ? null : () => accountModel.connect() })
                 }
                 // The inputs write their own text as the user types, so the model's filling is pushed back.
                 Binding { target: keyInput; property: "text"; value: accountModel.apiKey }

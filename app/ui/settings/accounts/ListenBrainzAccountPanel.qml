@@ -40,7 +40,7 @@ Item {
                     inputEnabled: !accountModel.busy
                     onChanged: value => accountModel.token = value
                     onSubmitted: () => accountModel.connect()
-                    addon: ({ label: "Connect", onTap: accountModel.busy ? null : () => accountModel.connect() })
+                    addon: ({ label: "Connect", key: "listenbrainz.connect", onTap: accountModel.busy ? null : () => accountModel.connect() })
                 }
                 // The input writes its own text as the user types, so the model's emptying is pushed back.
                 Binding { target: tokenInput; property: "text"; value: accountModel.token }

@@ -15,6 +15,7 @@
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQuickItem>
 
@@ -286,6 +287,17 @@ protected:
         scene->click(scene->centreOf(target));
         settle();
     }
+    // Types into the item with the focus, key by key, as a user does.
+    void type(const QString& letters) {
+        for (QChar c : letters) {
+            const int key = c.toUpper().unicode();
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&scene->window(), &down);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&scene->window(), &up);
+        }
+        settle();
+    }
     template <typename Model>
     Model* modelOf(const char* panel) const {
         return qobject_cast<Model*>(item(QString::fromLatin1(panel))->property("account").value<QObject*>());
@@ -331,6 +343,15 @@ TEST_F(ScrobbleAccountsScreen, signedOutBothFormsShowAndTheSendRowsStayHidden) {
     settle();
     EXPECT_EQ(textOf(QStringLiteral("lastfm.problem")), expiredLine);
     scene->save(QStringLiteral("settings_accounts_failing"));
+
+    // The token typed into its field and "Connect" pressed: the connected row takes the form's place.
+    press(QStringLiteral("listenbrainz.token"));
+    type(world.listenBrainzSite.token);
+    press(QStringLiteral("listenbrainz.connect"));
+    ASSERT_TRUE(world.advanceUntil([&] { return shown(QStringLiteral("listenbrainz.user")); }, 250, 60'000));
+    EXPECT_EQ(world.listenBrainz->token(), world.listenBrainzSite.token);
+    EXPECT_FALSE(shown(QStringLiteral("listenbrainz.token")));
+    EXPECT_NE(item(QStringLiteral("settingRow:listenbrainz.send")), nullptr);
 }
 
 TEST_F(ScrobbleAccountsScreen, connectedAccountsShowTheirNamesAndTheSendRows) {
