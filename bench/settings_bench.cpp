@@ -7,6 +7,11 @@
 // - BM_WindowPageScroll: the Window page scrolled down and back up by the argument in pixels a
 //   frame, each frame timed until it is drawn, with the UI thread's processor time of a frame in
 //   "thread_cpu_*" (target: at most 16 ms of UI-thread work a frame).
+// - BM_CommandsPageFirstFrame: the dialog opened at the Commands page, with a row for every command
+//   of the table, until its first frame (target: within 300 ms);
+// - BM_SectionsPickerDrag: Home's first section dragged down the Window page's sections picker and
+//   back, the pointer moved by the argument in pixels a frame, with the UI thread's processor time
+//   of a frame in "thread_cpu_*" (target: at most 16 ms of UI-thread work a frame).
 // Run under X (scripts/with-window-manager) for a real GL window; the offscreen platform measures
 // the software renderer instead.
 #include "app/sources/app_state.h"
@@ -110,7 +115,7 @@ Rectangle {
     height: 900
     color: Fx.base
     property var route: null
-    function open(page) { route = SettingsDialogHost.showSettingsDialog(root, page, "") }
+    function open(page, row) { route = SettingsDialogHost.showSettingsDialog(root, page, row) }
     function close() { if (route) route.close(undefined) }
 }
 )";
@@ -122,8 +127,8 @@ struct DialogScene {
 
     DialogScene() { scene.waitForFrame(); }
     QQuickItem* dialog() const { return scene.item(QStringLiteral("settingsDialog")); }
-    bool open(const QString& page) {
-        QMetaObject::invokeMethod(scene.root(), "open", Q_ARG(QVariant, page));
+    bool open(const QString& page, const QString& row = {}) {
+        QMetaObject::invokeMethod(scene.root(), "open", Q_ARG(QVariant, page), Q_ARG(QVariant, row));
         return kstest::runUntil([this] { return dialog() != nullptr; }, 20s);
     }
     bool close() {
@@ -132,7 +137,8 @@ struct DialogScene {
     }
 };
 
-void BM_SettingsFirstFrame(benchmark::State& state) {
+// The first frame of the dialog opened at `page`, each iteration from closed.
+void timeDialogFirstFrame(benchmark::State& state, const QString& page) {
     library();
     DialogScene dialog;
     std::vector<double> cpu;
@@ -140,7 +146,7 @@ void BM_SettingsFirstFrame(benchmark::State& state) {
         QElapsedTimer timer;
         const qint64 cpuStart = ksbench::threadCpuNs();
         timer.start();
-        if (!dialog.open(QStringLiteral("audio")) || !dialog.scene.waitForFrame()) {
+        if (!dialog.open(page) || !dialog.scene.waitForFrame()) {
             state.SkipWithError("the dialog did not open");
             return;
         }
@@ -152,6 +158,62 @@ void BM_SettingsFirstFrame(benchmark::State& state) {
         }
     }
     if (!cpu.empty()) state.counters["thread_cpu_ms"] = ksbench::percentile(cpu, 0.5);
+}
+
+void BM_SettingsFirstFrame(benchmark::State& state) { timeDialogFirstFrame(state, QStringLiteral("audio")); }
+
+void BM_CommandsPageFirstFrame(benchmark::State& state) { timeDialogFirstFrame(state, QStringLiteral("commands")); }
+
+void BM_SectionsPickerDrag(benchmark::State& state) {
+    library();
+    DialogScene dialog;
+    if (!dialog.open(QStringLiteral("window"), QStringLiteral("home.sections"))) {
+        state.SkipWithError("the dialog did not open");
+        return;
+    }
+    // Past the fade-in and the scroll to the row.
+    kstest::runUntil([] { return false; }, 900ms);
+    const QList<QQuickItem*> grips = dialog.scene.items(QStringLiteral("sectionGrip"));
+    if (grips.size() < 3) {
+        state.SkipWithError("the picker has too few sections");
+        return;
+    }
+    // From the first grip down to the last and back, by the argument a frame.
+    const QPointF start = dialog.scene.centreOf(grips.first());
+    const double reach = dialog.scene.centreOf(grips.last()).y() - start.y();
+    const double step = double(state.range(0));
+    dialog.scene.mousePress(start);
+    dialog.scene.waitForFrame();
+    double offset = 0, direction = 1;
+    std::vector<double> frames, cpu;
+    for (auto _ : state) {
+        offset += direction * step;
+        if (offset >= reach || offset <= 0) {
+            offset = std::clamp(offset, 0.0, reach);
+            direction = -direction;
+        }
+        QElapsedTimer timer;
+        const qint64 cpuStart = ksbench::threadCpuNs();
+        timer.start();
+        dialog.scene.mouseMove(start + QPointF(0, offset));
+        if (!dialog.scene.waitForFrame()) {
+            state.SkipWithError("the window drew no frame");
+            return;
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        frames.push_back(seconds * 1000);
+        cpu.push_back(double(ksbench::threadCpuNs() - cpuStart) / 1e6);
+        state.SetIterationTime(seconds);
+    }
+    // Dropped where it started, so that the order is as before.
+    dialog.scene.mouseMove(start);
+    dialog.scene.mouseRelease(start);
+    ksbench::reportFrameTimes(state, frames);
+    if (!cpu.empty()) {
+        state.counters["thread_cpu_median_ms"] = ksbench::percentile(cpu, 0.5);
+        state.counters["thread_cpu_p95_ms"] = ksbench::percentile(cpu, 0.95);
+    }
+    dialog.close();
 }
 
 void BM_WindowPageScroll(benchmark::State& state) {
@@ -208,6 +270,8 @@ void BM_WindowPageScroll(benchmark::State& state) {
 
 BENCHMARK(BM_SearchSettingsKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SettingsFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_CommandsPageFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_SectionsPickerDrag)->Arg(6)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_WindowPageScroll)->Arg(24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 int main(int argc, char** argv) { return ksbench::runWindowBenchmarks(argc, argv); }

@@ -194,7 +194,8 @@ const QStringList& AppSettings::keys() {
         QStringLiteral("library.deleteFiles"), QStringLiteral("radio.online"), QStringLiteral("suggestions.online"),
         QStringLiteral("suggestions.offerHidden"), QStringLiteral("artwork.online"),
         QStringLiteral("artwork.spotify"), QStringLiteral("lyrics.online"), QStringLiteral("lastfm.send"),
-        QStringLiteral("listenbrainz.send"), QStringLiteral("composers.sources"), QStringLiteral("quality.codec"),
+        QStringLiteral("listenbrainz.send"), QStringLiteral("listenbrainz.user"), QStringLiteral("lastfm.user"),
+        QStringLiteral("composers.sources"), QStringLiteral("quality.codec"),
         QStringLiteral("quality.remote"), QStringLiteral("quality.local"), QStringLiteral("loudness.on"),
         QStringLiteral("loudness.byAlbum"), QStringLiteral("loudness.preamp"),
         QStringLiteral("loudness.preventClipping"), QStringLiteral("output.exclusive"),
@@ -665,6 +666,14 @@ QCoro::Task<void> AppSettings::setPlaybarShows(PlaybarButton button, bool shows)
     playbarHidden_ = hidden;
     notify();
     return writeList(key("playbar.hidden"), namesOf(hidden));
+}
+
+std::optional<QString> AppSettings::listenBrainzUser() const {
+    return preferences_ ? preferences_->getString(QStringLiteral("listenbrainz.user")) : std::nullopt;
+}
+
+std::optional<QString> AppSettings::lastFmUser() const {
+    return preferences_ ? preferences_->getString(QStringLiteral("lastfm.user")) : std::nullopt;
 }
 
 bool AppSettings::gridFor(const QString& view, bool fallback) const {

@@ -212,6 +212,9 @@ public:
     bool findLyricsOnline() const { return findLyricsOnline_; }
     bool lastFmOn() const { return lastFmOn_; }
     bool listenBrainzOn() const { return listenBrainzOn_; }
+    // The account names the scrobblers keep, read on demand; each scrobbler writes its own.
+    std::optional<QString> listenBrainzUser() const;
+    std::optional<QString> lastFmUser() const;
     QStringList composerSources() const { return composerSources_.items(); }
     bool hasComposersFor(const QString& scope) const { return composerSources_.contains(scope); }
     QCoro::Task<void> setCrashReports(bool on);

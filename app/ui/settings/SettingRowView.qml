@@ -203,7 +203,11 @@ Item {
                 onTap: () => view.row.pick(index)
                 Component {
                     id: cardArt
-                    SettingViewLoader { settingView: option.preview }
+                    // A picture made once follows its card's choice from then on.
+                    SettingViewLoader {
+                        settingView: option.preview
+                        onLoaded: if (item && item.hasOwnProperty("selected")) item.selected = Qt.binding(() => option.selected)
+                    }
                 }
             }
         }

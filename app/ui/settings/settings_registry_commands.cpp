@@ -102,11 +102,17 @@ SettingPageDef updatesPage() {
         [](const SettingsContext&) {
             return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/UpdateStatusCard.qml")), {}};
         });
+    SettingRowPtr news = panelRow(
+        {.id = QStringLiteral("updates.news"), .label = QStringLiteral("What\u2019s new"),
+         .keywords = searchWords({"changelog", "release notes", "changes", "history", "whats new"})},
+        [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/updates/WhatsNewPanel.qml")), {}};
+        });
     return SettingPageDef{.page = SettingsPage::updates,
                           .title = QStringLiteral("Updates"),
                           .icon = QStringLiteral("refresh"),
                           .groups = {titledGroup(QStringLiteral("updates"), std::nullopt, std::nullopt, {status, autoUpdate}),
-                                     titledGroup(QStringLiteral("news"), QStringLiteral("What\u2019s new"), std::nullopt, {})}};
+                                     titledGroup(QStringLiteral("news"), QStringLiteral("What\u2019s new"), std::nullopt, {news})}};
 }
 
 SettingPageDef feedbackPage(const SettingsRunFacts& facts) {

@@ -148,6 +148,13 @@ SettingPageDef playbackPage() {
          {.value = PlayFrom::start, .label = QStringLiteral("The start")}},
         &AppSettings::booksFrom, &AppSettings::setBooksFrom, PlayFrom::lastPlace);
 
+    SettingRowPtr listenBrainzAccount = panelRow(
+        {.id = QStringLiteral("listenbrainz.account"), .label = QStringLiteral("ListenBrainz account"),
+         .keywords = searchWords({"listenbrainz", "scrobble", "scrobbling", "scrobbler", "last.fm", "lastfm", "token",
+                                  "user token", "api key", "key", "account", "connect", "listens", "history"})},
+        [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/accounts/ListenBrainzAccountPanel.qml")), {}};
+        });
     SettingRowPtr listenBrainzSend = settingSwitch(
         {.shownWhen = [](const SettingsContext& context) -> std::optional<bool> { return listenBrainzConnected(context); },
          .id = QStringLiteral("listenbrainz.send"), .label = QStringLiteral("Send your listens"),
@@ -161,6 +168,13 @@ SettingPageDef playbackPage() {
         QStringLiteral("Played while ListenBrainz couldn\u2019t be reached. They go as soon as it can be."),
         [](const SettingsContext& context) { return waitingOf<ListenBrainzScrobbler>(context, "ListenBrainzScrobbler"); });
 
+    SettingRowPtr lastFmAccount = panelRow(
+        {.id = QStringLiteral("lastfm.account"), .label = QStringLiteral("Last.fm account"),
+         .keywords = searchWords({"last.fm", "lastfm", "last fm", "audioscrobbler", "scrobble", "scrobbling", "scrobbler",
+                                  "api key", "shared secret", "secret", "key", "account", "connect"})},
+        [](const SettingsContext&) {
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/accounts/LastFmAccountPanel.qml")), {}};
+        });
     SettingRowPtr lastFmSend = settingSwitch(
         {.shownWhen = [](const SettingsContext& context) -> std::optional<bool> { return lastFmConnected(context); },
          .id = QStringLiteral("lastfm.send"), .label = QStringLiteral("Send your scrobbles"),
@@ -196,9 +210,9 @@ SettingPageDef playbackPage() {
                         QStringLiteral("Where a track or a book picks up when you play it again."), {tracksFrom, booksFrom}),
             titledGroup(QStringLiteral("listenbrainz"), QStringLiteral("ListenBrainz"),
                         QStringLiteral("Keep a record of what you play on ListenBrainz, the open music listening site."),
-                        {listenBrainzSend, listenBrainzWaiting}),
+                        {listenBrainzAccount, listenBrainzSend, listenBrainzWaiting}),
             titledGroup(QStringLiteral("lastfm"), QStringLiteral("Last.fm"),
-                        QStringLiteral("Scrobble what you play to your Last.fm profile."), {lastFmSend, lastFmWaiting}),
+                        QStringLiteral("Scrobble what you play to your Last.fm profile."), {lastFmAccount, lastFmSend, lastFmWaiting}),
             titledGroup(QStringLiteral("lyrics"), QStringLiteral("Lyrics"), std::nullopt, {lyricsOnline}),
         }};
 }

@@ -417,6 +417,18 @@ SettingGroup miniGroup(const SettingsRunFacts& facts) {
                        QStringLiteral("A small player that stays within reach while you work in other apps."), {modeRow});
 }
 
+namespace {
+
+// The picture of an "Opens in" card: "window", "mini" or "last", in the accent when chosen.
+std::function<SettingView(bool)> openInArt(const char* kind) {
+    return [kind = QString::fromLatin1(kind)](bool selected) {
+        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/OpenInArt.qml")),
+                           {{QStringLiteral("kind"), kind}, {QStringLiteral("selected"), selected}}};
+    };
+}
+
+} // namespace
+
 SettingGroup openFileGroup(const SettingsRunFacts& facts) {
     QList<SettingRowPtr> rows;
     if (facts.installedCopy)
@@ -435,11 +447,14 @@ SettingGroup openFileGroup(const SettingsRunFacts& facts) {
                                       "mini", "launch", "window"})},
             RowKind::cards,
             {{.value = OpenFileView::window, .label = QStringLiteral("Main window"),
-              .desc = QStringLiteral("Plays it in the full app, with your library alongside.")},
+              .desc = QStringLiteral("Plays it in the full app, with your library alongside."),
+              .preview = openInArt("window")},
              {.value = OpenFileView::miniPlayer, .label = QStringLiteral("Mini player"),
-              .desc = QStringLiteral("Plays it quietly in the corner. The main window stays closed.")},
+              .desc = QStringLiteral("Plays it quietly in the corner. The main window stays closed."),
+              .preview = openInArt("mini")},
              {.value = OpenFileView::last, .label = QStringLiteral("Last used"),
-              .desc = QStringLiteral("Whichever of the two you were using when you last quit.")}},
+              .desc = QStringLiteral("Whichever of the two you were using when you last quit."),
+              .preview = openInArt("last")}},
             &AppSettings::openFileView, &AppSettings::setOpenFileView, OpenFileView::miniPlayer));
     return titledGroup(QStringLiteral("openFile"), QStringLiteral("Opening audio files"),
                        QStringLiteral("What happens when you open a song from outside Kestrand."), rows);

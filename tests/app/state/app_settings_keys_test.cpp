@@ -198,6 +198,13 @@ QList<KeyCase> everyKey() {
         boolKey("radio.online", false, &S::radioOnline, &S::setRadioOnline),
         boolKey("listenbrainz.send", true, &S::listenBrainzOn, &S::setListenBrainzOn),
         boolKey("lastfm.send", true, &S::lastFmOn, &S::setLastFmOn),
+        // Written by the scrobblers, not by a setter here.
+        {"listenbrainz.user", nullptr, "lb listener", 7,
+         [](const S& s) -> ordered_json { return s.listenBrainzUser() ? ordered_json(s.listenBrainzUser()->toStdString()) : nullptr; },
+         {}},
+        {"lastfm.user", nullptr, "fm listener", 7,
+         [](const S& s) -> ordered_json { return s.lastFmUser() ? ordered_json(s.lastFmUser()->toStdString()) : nullptr; },
+         {}},
         {"updates.checkedAt", nullptr, 1700000000123, 1.5,
          [](const S& s) -> ordered_json {
              if (!s.updateCheckedAt()) return nullptr;

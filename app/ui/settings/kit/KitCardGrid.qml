@@ -12,6 +12,9 @@ Item {
     property real gap: 10
     property Component card: null // made with `index`
     property string label: ""
+    // Raised whenever a card is made or changes height: the heights below are read from the cards
+    // through calls that a binding cannot follow by itself.
+    property int measured: 0
 
     readonly property int columns: Kit.cardColumns(width, minWidth, gap, count)
     readonly property real cellWidth: columns > 0 ? (width - (columns - 1) * gap) / columns : width
@@ -27,6 +30,7 @@ Item {
     Accessible.name: label
 
     function rowHeight(r) {
+        void measured
         let tallest = 0
         for (let i = r * columns; i < Math.min(count, (r + 1) * columns); ++i) {
             const cell = cells.itemAt(i)
@@ -51,6 +55,11 @@ Item {
             width: grid.cellWidth
             height: grid.rowHeight(gridRow)
             sourceComponent: grid.card
+            onLoaded: grid.measured++
+            Connections {
+                target: parent.item
+                function onImplicitHeightChanged() { grid.measured++ }
+            }
         }
     }
 }

@@ -24,7 +24,7 @@ Rectangle {
     property string icon: ""
     property real fontSize: 13
     property string fieldName: "kitInputField"
-    property var addon: null // { label, onTap }
+    property var addon: null // { label, onTap, key (its object name, optional) }
 
     readonly property bool single: maxLines === 1
     readonly property bool large: inputHeight >= 44
@@ -148,6 +148,7 @@ Rectangle {
 
     KitInputAddon {
         id: addonButton
+        objectName: input.withAddon && input.addon.key ? input.addon.key : ""
         visible: input.withAddon
         anchors.right: parent.right
         height: parent.height

@@ -8,6 +8,7 @@ Rectangle {
     property string text: ""
     property string tone: "neutral"
     property bool dot: false
+    property real maxTextWidth: -1 // below 0: the text's own width; else cut at it with an ellipsis
     readonly property var colours: Kit.tone(tone)
 
     implicitHeight: 20
@@ -29,6 +30,8 @@ Rectangle {
         }
         FxText {
             anchors.verticalCenter: parent.verticalCenter
+            width: status.maxTextWidth >= 0 ? Math.min(implicitWidth, status.maxTextWidth) : implicitWidth
+            elide: Text.ElideRight
             style: Kit.style({ size: 11, weight: 600, color: status.colours.statusText, height: 1, tabular: true })
             text: status.text
         }

@@ -469,3 +469,29 @@ TEST_F(SettingsPagesScreen, theRemoteRowsWithoutARemoteControlSayOffAndCopyNothi
     EXPECT_FALSE(item(QStringLiteral("remote.urls"))->property("actionable").toBool());
     scene->save(QStringLiteral("settings_commands_remote_off"));
 }
+
+TEST_F(SettingsPagesScreen, theOpensInCardsDrawTheirPicturesInTheAccentOnlyWhenChosen) {
+    open(QStringLiteral("window"), QStringLiteral("openFile.view"));
+    const auto chosen = [this](const char* kind) {
+        QQuickItem* art = item(QStringLiteral("openInArt:") + QString::fromLatin1(kind));
+        EXPECT_NE(art, nullptr) << kind;
+        return art && art->property("selected").toBool();
+    };
+    EXPECT_FALSE(chosen("window"));
+    EXPECT_TRUE(chosen("mini")); // the default
+    EXPECT_FALSE(chosen("last"));
+    runTask(world.settings.setOpenFileView(OpenFileView::last));
+    settle();
+    EXPECT_FALSE(chosen("mini"));
+    EXPECT_TRUE(chosen("last"));
+    scene->save(QStringLiteral("settings_window_opens_in_last_used"));
+    // The cards take their height, under the row's text.
+    QQuickItem* cards = item(QStringLiteral("settingCards"));
+    QQuickItem* label = nullptr;
+    for (QQuickItem* child : item(QStringLiteral("settingRow:openFile.view"))->findChildren<QQuickItem*>())
+        if (child->objectName() == QStringLiteral("kitRowDesc")) label = child;
+    ASSERT_NE(cards, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_GT(cards->height(), 100);
+    EXPECT_GE(cards->mapToScene(QPointF()).y(), label->mapToScene(QPointF(0, label->height())).y());
+}
