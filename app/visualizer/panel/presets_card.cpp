@@ -2,6 +2,7 @@
 
 #include "app/state/app_settings.h"
 #include "app/ui/fx/menus/fx_menu_script.h"
+#include "app/visualizer/panel/favorite_lines.h"
 #include "app/visualizer/milkdrop/milkdrop_presets.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/thousands.h"
