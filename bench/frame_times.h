@@ -16,11 +16,21 @@
 #include <functional>
 #include <vector>
 
+#include <time.h>
+
 namespace ksbench {
 
 inline double percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+}
+
+// The CPU time the whole process has used so far, in milliseconds: all its threads (the
+// rasteriser's too), which a busy machine inflates far less than it does wall time.
+inline double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The median, 95th percentile and longest of the frame times, in milliseconds.

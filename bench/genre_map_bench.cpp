@@ -3,7 +3,9 @@
 // - BM_GenreMapScenes: the genres scene plus the system of a genre of 120 shown artists, as a dive
 //   builds them (target: < 10 ms).
 // - BM_GenreMapFrame: one frame of the map with its 150 stars at 1920 x 1080, the camera turned a
-//   little each frame: "median_ms" (target: ≤ 8 ms), "batches" of star sprites (target: 2).
+//   little each frame: "median_ms" (target: ≤ 8 ms), "batches" of star sprites (target: 2), and
+//   "cpu_median_ms", the process's CPU time a frame (all threads, llvmpipe's too).
+// - BM_GenreMapEmptyFrame: the same window with nothing drawn, the floor the frame figures stand on.
 // - BM_GenreMapLoad: GenreMapData::load and artistsIn of the largest genre: "max_gap_ms", the
 //   longest the UI thread's event loop stood still meanwhile (target: ≤ 16 ms).
 #include "app/ui/genre_map/genre_map_handle.h"
@@ -92,23 +94,48 @@ Rectangle {
     view->setStill(true);
     kstest::runUntil([&] { return view->spritesReady(); });
     scene.waitForFrame();
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     double t = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = ksbench::processCpuMs();
         view->camera().turn(0.004);
         view->tick(t += 1.0 / 60);
         scene.waitForFrame();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         frames.push_back(ms);
+        cpu.push_back(ksbench::processCpuMs() - cpuBefore);
         state.SetIterationTime(ms / 1000);
     }
     ksbench::reportFrameTimes(state, frames);
+    state.counters["cpu_median_ms"] = ksbench::percentile(cpu, 0.5);
     state.counters["stars"] = view->scene().count();
     state.counters["batches"] = stars ? stars->batches() : 0;
 }
 BENCHMARK(BM_GenreMapFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The same window with nothing on it but the page's colour: what presenting a 1920 x 1080 frame
+// costs on this machine before the map draws anything, to read the map's figures against.
+void BM_GenreMapEmptyFrame(benchmark::State& state) {
+    kstest::QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nRectangle { color: Fx.base }\n"),
+                           QSize(1920, 1080));
+    scene.waitForFrame();
+    std::vector<double> frames, cpu;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = ksbench::processCpuMs();
+        scene.waitForFrame();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        frames.push_back(ms);
+        cpu.push_back(ksbench::processCpuMs() - cpuBefore);
+        state.SetIterationTime(ms / 1000);
+    }
+    ksbench::reportFrameTimes(state, frames);
+    state.counters["cpu_median_ms"] = ksbench::percentile(cpu, 0.5);
+}
+BENCHMARK(BM_GenreMapEmptyFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_GenreMapLoad(benchmark::State& state) {
     const QList<ks::Album> albums = largeLibrary();

@@ -7,7 +7,10 @@
 //   the first 300 frames.
 // - BM_TunnelPaintFrame: the same flight in a real window, the view's own detail feedback at work:
 //   "frame_p95_ms" of build + raster once the detail has settled (target: ≤ 16 ms), where it settles
-//   ("detail"), and the build and raster shares.
+//   ("detail"), the build and raster shares, and the process's CPU time a frame ("cpu_p50_ms",
+//   "cpu_p95_ms": all threads, llvmpipe's too). Raster runs from the render pass to the frame's
+//   end, where llvmpipe does its work.
+// - BM_TunnelEmptyFrame: the same window with nothing drawn, the floor the frame figures stand on.
 #include "app/visualizer/tunnel_painter.h"
 #include "app/visualizer/tunnel_view.h"
 #include "bench/bench_watch.h"
@@ -105,17 +108,19 @@ void BM_TunnelPaintFrame(benchmark::State& state) {
     clock.start();
     QObject::connect(&window.window(), &QQuickWindow::beforeRendering, &window.window(),
                      [&] { rasterStart = clock.nsecsElapsed(); }, Qt::DirectConnection);
-    QObject::connect(&window.window(), &QQuickWindow::afterRendering, &window.window(),
+    // As the view measures it: to the end of the frame, where llvmpipe rasterises.
+    QObject::connect(&window.window(), &QQuickWindow::afterFrameEnd, &window.window(),
                      [&] { rasterNs = clock.nsecsElapsed() - rasterStart; }, Qt::DirectConnection);
     for (auto _ : state) {
         double position = 0;
         view->setFrozen(true);
         view->replaceScene(rainbowNearAJunction(position));
         app::TunnelScene& scene = view->scene();
-        std::vector<double> frames, builds, rasters;
+        std::vector<double> frames, builds, rasters, cpu;
         for (int i = 0; i < paintFrames; ++i, position += paintDt) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuBefore = ksbench::processCpuMs();
             scene.detail = app::TunnelView::slewDetail(scene.detail, view->detailTarget(), paintDt);
             scene.advance(position, false, paintDt);
             const double advance = double(timer.nsecsElapsed()) / 1e6;
@@ -127,6 +132,7 @@ void BM_TunnelPaintFrame(benchmark::State& state) {
             const double raster = double(rasterNs.load()) / 1e6;
             const double build = double(timer.nsecsElapsed()) / 1e6 - raster;
             if (i >= 1500) {
+                cpu.push_back(ksbench::processCpuMs() - cpuBefore);
                 frames.push_back(std::max(build, raster));
                 builds.push_back(build);
                 rasters.push_back(raster);
@@ -137,14 +143,45 @@ void BM_TunnelPaintFrame(benchmark::State& state) {
         state.counters["frame_p95_ms"] = ksbench::percentile(frames, 0.95);
         state.counters["build_p95_ms"] = ksbench::percentile(builds, 0.95);
         state.counters["raster_p95_ms"] = ksbench::percentile(rasters, 0.95);
+        state.counters["cpu_p50_ms"] = ksbench::percentile(cpu, 0.5);
+        state.counters["cpu_p95_ms"] = ksbench::percentile(cpu, 0.95);
         state.counters["detail"] = scene.detail;
         state.counters["vertices"] = double(view->canvas().vertexCount());
         state.counters["draw_calls"] = view->canvas().runCount();
     }
 }
 
+// The same window with an empty item: what presenting a 1280 x 720 frame costs on this machine
+// before the tunnel draws anything, measured the same way, to read the frame figures against.
+void BM_TunnelEmptyFrame(benchmark::State& state) {
+    kstest::QmlScene window(QStringLiteral("import QtQuick\nRectangle { color: \"#03030a\" }"), QSize(1280, 720));
+    std::atomic<qint64> rasterStart{0}, rasterNs{0};
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&window.window(), &QQuickWindow::beforeRendering, &window.window(),
+                     [&] { rasterStart = clock.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(&window.window(), &QQuickWindow::afterFrameEnd, &window.window(),
+                     [&] { rasterNs = clock.nsecsElapsed() - rasterStart; }, Qt::DirectConnection);
+    for (auto _ : state) {
+        std::vector<double> rasters, cpu;
+        for (int i = 0; i < 600; ++i) {
+            const double cpuBefore = ksbench::processCpuMs();
+            if (!window.waitForFrame()) {
+                state.SkipWithError("the window drew no frame");
+                return;
+            }
+            rasters.push_back(double(rasterNs.load()) / 1e6);
+            cpu.push_back(ksbench::processCpuMs() - cpuBefore);
+        }
+        state.SetIterationTime(1);
+        state.counters["raster_p95_ms"] = ksbench::percentile(rasters, 0.95);
+        state.counters["cpu_p50_ms"] = ksbench::percentile(cpu, 0.5);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_TunnelEmptyFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TunnelPaintBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TunnelPaintFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -64,8 +64,8 @@ void main() {
         vec2 local = fract(q) - 0.5;
         float h = hash(cell + float(layer) * 17.0);
         if (h > density) continue;
-        vec2 at = vec2(hash(cell + 3.1), hash(cell + 7.7)) - 0.5;
-        vec2 d = local - at * 0.7;
+        vec2 at = (vec2(hash(cell + 3.1), hash(cell + 7.7)) - 0.5) * 0.7;
+        vec2 d = local - at;
         float along = dot(d, radial);
         float across = dot(d, vec2(-radial.y, radial.x));
         float stretch = 1.0 + warpMix * 12.0 * (0.3 + r);
@@ -73,8 +73,10 @@ void main() {
         float twinkle = 0.75 + 0.25 * sin(time * (1.0 + h * 3.0) + h * 40.0);
         float core = starSize * 60.0 / (dist * dist * scale * scale + starSize * 60.0 * 0.02);
         float halo = glow / (dist + glow);
-        // A star's light ends inside its own cell, so that no cell edge shows.
-        float edge = 1.0 - smoothstep(0.3, 0.5, max(abs(local.x), abs(local.y)));
+        // A star's light fades out in a circle that ends inside its own cell, before the nearest
+        // cell edge: cut off at the cell's square instead, its halo showed the grid of cells.
+        float reach = 0.5 - max(abs(at.x), abs(at.y));
+        float edge = 1.0 - smoothstep(0.2 * reach, reach, length(d));
         float light = (core * 0.02 + halo * 0.3) * twinkle * f * edge;
         vec3 tint = starColour(fract(h * 13.7 + hueShift * float(layer)));
         sky += tint * light * (1.0 + energy * 0.6);

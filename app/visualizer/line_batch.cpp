@@ -55,7 +55,14 @@ void LineBatch::room(int vertices, int indices) {
 
 void LineBatch::seal() {
     if (indexCount_ > 0) {
-        if (sealedCount_ == int(sealed_.size())) sealed_.emplace_back();
+        if (sealedCount_ == int(sealed_.size())) {
+            // A sealed list serves whichever group seals into it next, the largest too: it is made
+            // as large as a list can get, so that no later frame has to grow it.
+            Sealed& made = sealed_.emplace_back();
+            made.xy.reserve(2 * size_t(sealAt));
+            made.argb.reserve(size_t(sealAt));
+            made.indices.reserve(3 * size_t(sealAt));
+        }
         Sealed& s = sealed_[size_t(sealedCount_++)];
         bool grew = lineBatchCopyInto(s.xy, xy_, 2 * size_t(vertexCount_));
         grew = lineBatchCopyInto(s.argb, argb_, size_t(vertexCount_)) || grew;

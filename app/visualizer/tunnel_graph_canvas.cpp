@@ -254,9 +254,24 @@ void TunnelGraphCanvas::polyline(const std::vector<QPointF>& points, bool closed
 void TunnelGraphCanvas::drawTriangles(std::span<const float> xy, std::span<const std::int32_t> argb,
                                       std::span<const std::uint16_t> indices, const TunnelPaint& paint) {
     Run& run = runFor(paint.blend, argb.size());
-    const int base = int(run.vertices.size());
-    for (size_t i = 0; i < argb.size(); ++i)
-        vertex(run, {xy[2 * i], xy[2 * i + 1]}, QColor::fromRgba(QRgb(std::uint32_t(argb[i]))));
+    const size_t base = run.vertices.size();
+    // The batches hold most of a frame's vertices: they are mapped and premultiplied here in
+    // plain numbers, to the same values that `vertex` gives through QColor and QTransform.
+    run.vertices.resize(base + argb.size());
+    QSGGeometry::ColoredPoint2D* out = run.vertices.data() + base;
+    const QTransform& t = transform_;
+    const bool affine = t.type() <= QTransform::TxShear;
+    for (size_t i = 0; i < argb.size(); ++i) {
+        const double x = xy[2 * i], y = xy[2 * i + 1];
+        const auto c = std::uint32_t(argb[i]);
+        const std::uint32_t a = c >> 24;
+        const auto premultiplied = [a](std::uint32_t channel) { return uchar((2 * channel * a + 255) / 510); };
+        const QPointF p = affine ? QPointF(t.m11() * x + t.m21() * y + t.dx(), t.m12() * x + t.m22() * y + t.dy())
+                                 : t.map(QPointF(x, y));
+        out[i].set(float(p.x()), float(p.y()), premultiplied((c >> 16) & 0xFF), premultiplied((c >> 8) & 0xFF),
+                   premultiplied(c & 0xFF), uchar(a));
+    }
+    run.indices.reserve(run.indices.size() + indices.size());
     for (const std::uint16_t i : indices) run.indices.push_back(std::uint16_t(base + i));
 }
 

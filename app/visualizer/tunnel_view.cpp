@@ -243,12 +243,14 @@ void TunnelView::followWindow(QQuickWindow* window) {
     if (!window) return;
     // The frame's tick on the UI thread, just before the scene graph syncs.
     windowConnections_.push_back(connect(window, &QQuickWindow::afterAnimating, this, &TunnelView::onFrame));
-    // The raster time of each frame, measured where it is spent and reported back.
+    // The raster time of each frame, measured where it is spent and reported back: from the start
+    // of the render pass to the end of the frame, since a software rasteriser (llvmpipe) does its
+    // work when the frame is flushed and presented, after the pass has only been recorded.
     windowConnections_.push_back(connect(
         window, &QQuickWindow::beforeRendering, this,
         [this] { rasterStart_ = double(clock_.nsecsElapsed()) / 1000; }, Qt::DirectConnection));
     windowConnections_.push_back(connect(
-        window, &QQuickWindow::afterRendering, this,
+        window, &QQuickWindow::afterFrameEnd, this,
         [this] {
             const double start = rasterStart_;
             const double finish = double(clock_.nsecsElapsed()) / 1000;

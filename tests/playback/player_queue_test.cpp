@@ -423,5 +423,35 @@ TEST_F(PlayerTest, TurningOffTheParkedCurrentEntry) {
     service().parked().reset();
 }
 
+// A start that comes while the one before it is still on its way, at whichever of its steps it has
+// reached, plays: its tracks lead, under its label, and the player plays.
+TEST_F(PlayerTest, AStartWhileTheOneBeforeIsOnItsWayPlays) {
+    const QList<ks::Track> first = tracks({"x", "y", "z"});
+    const QList<ks::Track> second = tracks({"p", "y", "q"}, "a2");
+    for (const bool keepQueue : {true, false}) {
+        for (int turns = 0; turns < 40; ++turns) {
+            run(service().clearQueue());
+            service().clearOnPlay = [keepQueue] { return !keepQueue; };
+            if (keepQueue) {
+                run(service().playContext(combined_.get(), tracks({"o"}, "a3"), "Before", none()));
+                ASSERT_TRUE(settlesAt(0));
+            }
+            QCoro::Task<void> earlier = service().playContext(combined_.get(), first, "First", none(), true);
+            for (int k = 0; k < turns && !earlier.isReady(); ++k)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            run(service().playContext(combined_.get(), second, "Second", none(), false));
+            run(std::move(earlier));
+            const bool plays = runUntil([&] {
+                const QueueEntryPtr current = service().currentEntry();
+                return current && current->from == QStringLiteral("Second") && service().playing();
+            }, std::chrono::seconds(5));
+            EXPECT_TRUE(plays) << "keep " << keepQueue << ", after " << turns << " turns: at " << currentId().toStdString()
+                               << " of " << queueIds().join(' ').toStdString() << ", playing "
+                               << service().playing();
+            if (!plays) break;
+        }
+    }
+}
+
 } // namespace
 } // namespace kstest

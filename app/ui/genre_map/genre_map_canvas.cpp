@@ -9,6 +9,9 @@ namespace app {
 
 GenreMapCanvas::GenreMapCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
+    // The painted picture is shown pixel for pixel: nearest sampling shows the same, at a fraction
+    // of a software rasteriser's cost for a layer the size of the window.
+    setSmooth(false);
 }
 
 void GenreMapCanvas::setMap(GenreMapState* map) {

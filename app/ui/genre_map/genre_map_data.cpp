@@ -1,6 +1,10 @@
 #include "app/ui/genre_map/genre_map_data.h"
 
+#include <QFuture>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <random>
@@ -24,27 +28,41 @@ GenreMapData::GenreMapData(ks::GenreGraph graph, QList<ks::Album> albums, const 
 QCoro::Task<std::shared_ptr<GenreMapData>> GenreMapData::load(QCoro::Task<QList<ks::Album>> albums,
                                                               QCoro::Task<QList<ks::Artist>> artists) {
     QList<ks::Album> list = co_await std::move(albums);
-    QList<ks::GenreAlbum> records;
-    records.reserve(list.size());
-    for (const ks::Album& album : std::as_const(list)) records.append(ks::GenreAlbum{album.artistName, album.genres});
-    QCoro::Task<ks::GenreGraph> building = ks::GenreGraph::buildInBackground(std::move(records));
-    ks::GenreGraph graph = co_await std::move(building);
     QList<ks::Artist> people;
     try {
         people = co_await std::move(artists);
     } catch (const std::exception&) {
         // Without the artist list the map only lacks the artists' pictures.
     }
-    co_return std::make_shared<GenreMapData>(std::move(graph), std::move(list), people);
+    // The graph and the artist index read every album: both are made on the worker, so that a
+    // large library holds the event loop for none of it.
+    QFuture<std::shared_ptr<GenreMapData>> built =
+        QtConcurrent::run([list = std::move(list), people = std::move(people)] {
+            QList<ks::GenreAlbum> records;
+            records.reserve(list.size());
+            for (const ks::Album& album : list) records.append(ks::GenreAlbum{album.artistName, album.genres});
+            auto data = std::make_shared<GenreMapData>(ks::GenreGraph::build(records), list, people);
+            data->byArtist();
+            return data;
+        });
+    co_return co_await built;
 }
 
 const QHash<QString, QList<int>>& GenreMapData::byArtist() const {
     if (!byArtist_) {
         byArtist_.emplace();
-        for (int i = 0; i < albums_.size(); ++i)
-            if (const auto key = ks::GenreGraph::artistKey(albums_[i].artistName)) (*byArtist_)[*key].append(i);
+        albumKeys_.reserve(albums_.size());
+        for (int i = 0; i < albums_.size(); ++i) {
+            albumKeys_.append(ks::GenreGraph::artistKey(albums_[i].artistName));
+            if (const auto& key = albumKeys_.last()) (*byArtist_)[*key].append(i);
+        }
     }
     return *byArtist_;
+}
+
+const std::optional<QString>& GenreMapData::keyOf(int album) const {
+    byArtist();
+    return albumKeys_[album];
 }
 
 QList<int> GenreMapData::albumsOf(int genre) const {
@@ -60,7 +78,7 @@ QList<GenreArtist> GenreMapData::artistsIn(int genre) const {
     QList<GenreArtist> artists;
     QHash<QString, int> slot;
     for (int album : albumsOf(genre)) {
-        const auto key = ks::GenreGraph::artistKey(albums_[album].artistName);
+        const std::optional<QString>& key = keyOf(album);
         if (!key) continue;
         auto at = slot.constFind(*key);
         if (at == slot.constEnd()) {

@@ -33,8 +33,9 @@ struct GenreArtist {
 };
 
 // The genre graph of the albums of one library scope with the albums themselves, the artists'
-// thumbnails and an index of albums by artist key (built on first use, then kept). Apart from
-// that index it never changes; the genres page makes a new one when the library changes. UI thread.
+// thumbnails and an index of albums by artist key (built on first use, then kept; `load` builds
+// it on its worker). Apart from that index it never changes; the genres page makes a new one when
+// the library changes. UI thread.
 class GenreMapData {
 public:
     GenreMapData(ks::GenreGraph graph, QList<ks::Album> albums, const QList<ks::Artist>& artists);
@@ -62,11 +63,13 @@ public:
 
 private:
     const QHash<QString, QList<int>>& byArtist() const;
+    const std::optional<QString>& keyOf(int album) const;
 
     ks::GenreGraph graph_;
     QList<ks::Album> albums_;
     QHash<QString, QString> artistThumbs_;
     mutable std::optional<QHash<QString, QList<int>>> byArtist_;
+    mutable QList<std::optional<QString>> albumKeys_; // each album's artist key, with the index
 };
 
 } // namespace app

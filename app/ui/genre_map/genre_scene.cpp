@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace app::genre_map {
 
@@ -117,21 +118,46 @@ System System::build(const GenreMapData& data, int genre) {
         seed = seed * (((1 - artist.share()) + 0.5) / std::max(seed.length(), 0.000001));
         anchors.append(seed);
     }
-    QList<Vec> at = anchors;
+    // Each artist in turn is pushed away from the others (as they stand, earlier ones of the round
+    // already moved) and pulled back toward its anchor. The positions are kept as three arrays, so
+    // that the innermost loop runs over plain numbers; an artist's push on itself is zero.
+    std::vector<double> px(static_cast<size_t>(n)), py(static_cast<size_t>(n)), pz(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        px[size_t(i)] = anchors[i].x;
+        py[size_t(i)] = anchors[i].y;
+        pz[size_t(i)] = anchors[i].z;
+    }
     for (int round = 0; round < 80; ++round) {
         for (int j = 0; j < n; ++j) {
-            Vec force = (anchors[j] - at[j]) * 0.12;
-            for (int k = 0; k < n; ++k) {
-                if (k == j) continue;
-                const Vec d = at[j] - at[k];
-                const double r2 = d.x * d.x + d.y * d.y + d.z * d.z;
-                force = force + d * (0.0015 / std::pow(r2 + 0.001, 1.5));
-            }
+            const double hx = px[size_t(j)], hy = py[size_t(j)], hz = pz[size_t(j)];
+            // Four lanes of sums, so that the square roots and divisions of four artists are in
+            // flight at once rather than one after the other.
+            double fx[4] = {0, 0, 0, 0}, fy[4] = {0, 0, 0, 0}, fz[4] = {0, 0, 0, 0};
+            int k = 0;
+            const auto add = [&](int lane, int other) {
+                const double dx = hx - px[size_t(other)], dy = hy - py[size_t(other)], dz = hz - pz[size_t(other)];
+                // s^1.5 as s * sqrt(s): the same value at a fraction of pow's cost.
+                const double s = dx * dx + dy * dy + dz * dz + 0.001;
+                const double push = 0.0015 / (s * std::sqrt(s));
+                fx[lane] += dx * push;
+                fy[lane] += dy * push;
+                fz[lane] += dz * push;
+            };
+            for (; k + 4 <= n; k += 4)
+                for (int lane = 0; lane < 4; ++lane) add(lane, k + lane);
+            for (; k < n; ++k) add(0, k);
+            const Vec pushed{(fx[0] + fx[1]) + (fx[2] + fx[3]), (fy[0] + fy[1]) + (fy[2] + fy[3]),
+                             (fz[0] + fz[1]) + (fz[2] + fz[3])};
+            Vec force = (anchors[j] - Vec{hx, hy, hz}) * 0.12 + pushed;
             const double length = force.length();
             if (length > 0.04) force = force * (0.04 / length);
-            at[j] = at[j] + force;
+            px[size_t(j)] = hx + force.x;
+            py[size_t(j)] = hy + force.y;
+            pz[size_t(j)] = hz + force.z;
         }
     }
+    QList<Vec> at;
+    for (int i = 0; i < n; ++i) at.append(Vec{px[size_t(i)], py[size_t(i)], pz[size_t(i)]});
 
     QMap<int, double> weights;
     for (const GenreArtist& artist : std::as_const(system.artists))

@@ -45,6 +45,8 @@ private:
 // with a soft skirt crossed by thin spikes. Rendered once per process.
 struct StarSprites {
     static constexpr int side = 192;
+    // The share of the side, about the centre, outside which the core is zero.
+    static constexpr float coreReach = 0.25f;
     QImage halo;
     QImage core;
     static const StarSprites& get();

@@ -112,7 +112,9 @@ public:
         }
     }
 
-    void fill(int batch, const QList<genre_map::Sprite>& sprites) {
+    // Each sprite is drawn over the middle `reach` of its square (texture coordinates as well),
+    // where its picture is not zero.
+    void fill(int batch, const QList<genre_map::Sprite>& sprites, float reach) {
         auto* node = static_cast<QSGGeometryNode*>(childAtIndex(batch));
         QSGGeometry* geometry = node->geometry();
         geometry->allocate(int(sprites.size() * 4), int(sprites.size() * 6));
@@ -120,7 +122,8 @@ public:
         quint32* indices = geometry->indexDataAsUInt();
         for (qsizetype i = 0; i < sprites.size(); ++i) {
             const genre_map::Sprite& s = sprites[i];
-            const float half = float(s.diameter / 2);
+            const float half = float(s.diameter / 2) * reach;
+            const float u0 = 0.5f - reach / 2, u1 = 0.5f + reach / 2;
             const float x = float(s.at.x()), y = float(s.at.y());
             const float a = float(s.alpha);
             const auto r = (unsigned char)(std::lround(s.color.redF() * a * 255));
@@ -128,10 +131,10 @@ public:
             const auto b = (unsigned char)(std::lround(s.color.blueF() * a * 255));
             const auto al = (unsigned char)(std::lround(a * 255));
             SpriteVertex* v = vertices + i * 4;
-            v[0] = {x - half, y - half, 0, 0, r, g, b, al};
-            v[1] = {x + half, y - half, 1, 0, r, g, b, al};
-            v[2] = {x + half, y + half, 1, 1, r, g, b, al};
-            v[3] = {x - half, y + half, 0, 1, r, g, b, al};
+            v[0] = {x - half, y - half, u0, u0, r, g, b, al};
+            v[1] = {x + half, y - half, u1, u0, r, g, b, al};
+            v[2] = {x + half, y + half, u1, u1, r, g, b, al};
+            v[3] = {x - half, y + half, u0, u1, r, g, b, al};
             const quint32 base = quint32(i * 4);
             const quint32 quad[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
             std::memcpy(indices + i * 6, quad, sizeof quad);
@@ -173,8 +176,10 @@ QSGNode* StarFieldItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     input.starsOnly = true;
     input.labels = nullptr;
     const genre_map::MapPainter frame(input, size());
-    node->fill(0, frame.halos());
-    node->fill(1, frame.cores());
+    node->fill(0, frame.halos(), 1);
+    // The core's picture is zero (below half a level) beyond an eighth of the side from its
+    // centre: its quads cover only that middle quarter, a sixteenth of the pixels to blend.
+    node->fill(1, frame.cores(), genre_map::StarSprites::coreReach);
     batches_ = 2;
     sprites_ = int(frame.halos().size() + frame.cores().size());
     return node;

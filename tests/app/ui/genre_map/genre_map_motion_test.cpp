@@ -531,5 +531,22 @@ TEST(GenreMapPainter, WhatAFrameDraws) {
     EXPECT_TRUE(MapPainter::readout(turned, {}).startsWith(QStringLiteral("AZ 350°   EL -011°   R 4.7")));
 }
 
+// The star field draws each core over the middle of its square only: the core's picture must be
+// empty outside it, or the cut would show as a square edge.
+TEST(GenreMapPainter, TheCoreIsEmptyOutsideTheSquareItIsDrawnOver) {
+    const QImage& core = app::genre_map::StarSprites::get().core;
+    const int side = core.width();
+    const double inner = (1 - app::genre_map::StarSprites::coreReach) / 2 * side;
+    int lit = 0, litOutside = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (qAlpha(core.pixel(x, y)) == 0) continue;
+            ++lit;
+            if (x < inner || x >= side - inner || y < inner || y >= side - inner) ++litOutside;
+        }
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(litOutside, 0);
+}
+
 } // namespace genre_map_motion
 } // namespace

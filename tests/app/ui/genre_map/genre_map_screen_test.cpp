@@ -2,8 +2,8 @@
 // the real folder source, the library shell over the real store tree, the genres page's map
 // toggle, and the map's QML in a real window. A click selects a genre and its panel plays the
 // genre through the real player (libmpv with no sound output); a dive shows the breadcrumb and an
-// artist's panel with its covers; Escape clears and surfaces. A library without
-// genre tags shows only the empty message.
+// artist's panel with its covers, whose Play puts the artist on top of the genre's queue; Escape
+// clears and surfaces. A library without genre tags shows only the empty message.
 #include "app/playback/player_service.h"
 #include "app/ui/genre_map/genre_map_state.h"
 #include "app/ui/shell/frame/shell_navigator.h"
@@ -13,6 +13,7 @@
 #include "tests/support/task_runner.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -148,7 +149,23 @@ TEST_F(GenreMapScreen, SelectPlayDiveAndSurface) {
     scene->waitForFrame();
     scene->save(QStringLiteral("genre_map_screen_artist"));
     const app::GenreArtist artist = *map->selectedArtist();
-    EXPECT_EQ(map->artistLabel(artist, rock), artist.name + QStringLiteral(" · Rock"));
+    const QString artistLabel = map->artistLabel(artist, rock);
+    EXPECT_EQ(artistLabel, artist.name + QStringLiteral(" · Rock"));
+    // The artist's Play, right after the genre's, plays the artist's Rock albums on top of the
+    // kept queue: they lead the player's context, and the cluster's upcoming tracks follow them.
+    click(*scene, scene->centreOf(scene->item(QStringLiteral("genreMapPlayArtist"))));
+    ASSERT_TRUE(runUntil([&] { return world.player().contextLabel() == artistLabel && world.player().playing(); }, 30s))
+        << "the artist did not play: the player shows " << world.player().contextLabel().toStdString();
+    QSet<QString> artistAlbums;
+    for (int album : artist.albums) artistAlbums.insert(map->data()->albums()[album].id);
+    const app::QueueEntryPtr current = world.player().currentEntry();
+    ASSERT_TRUE(current && current->track.albumId);
+    EXPECT_TRUE(artistAlbums.contains(*current->track.albumId));
+    const QList<ks::Track> context = world.player().contextTracks();
+    const qsizetype artistTracks = artist.albums.size() * 2;
+    ASSERT_GE(context.size(), artistTracks);
+    for (qsizetype k = 0; k < artistTracks; ++k)
+        EXPECT_TRUE(context[k].albumId && artistAlbums.contains(*context[k].albumId)) << k;
     // Once the panel has slid into place.
     (void)runUntil([] { return false; }, 400ms);
     scene->waitForFrame();

@@ -158,6 +158,13 @@ TEST(LineBatch, BuffersGrowToWhatALongStripAsksAndAreKeptAfterDrawing) {
     batch.strip(points, colours, 5000, 2);
     batch.draw(canvas, {});
     EXPECT_EQ(batch.growths(), growths);
+    // Nor does a larger group sealed later into the list that a smaller one used before (as a
+    // frame's groups take turns in the same lists): only the open buffers grow for it.
+    for (int k = 0; k < 3; ++k) batch.strip(points, colours, 5000, 2);
+    const int opened = batch.growths();
+    EXPECT_GT(opened, growths);
+    batch.draw(canvas, {});
+    EXPECT_EQ(batch.growths(), opened) << "the sealed list grew";
 }
 
 TEST(LineBatch, DrawsEachSealedListOnceWithThePaintAndNothingWhenEmpty) {
