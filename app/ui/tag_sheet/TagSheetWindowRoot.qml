@@ -1,0 +1,17 @@
+import QtQuick
+import Kestrand
+
+// The root of the tag sheet's own window: the app's colours, and the sheet it shows now. The
+// discard question and the open-file dialog of the sheet open inside this window.
+Rectangle {
+    id: root
+    objectName: "tagSheetWindowRoot"
+    color: Fx.base
+    focus: true
+
+    LiveSheetView {
+        anchors.fill: parent
+        focus: true
+        sheet: TagSheetWindows.sheet
+    }
+}
