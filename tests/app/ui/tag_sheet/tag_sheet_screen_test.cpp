@@ -496,7 +496,10 @@ TEST_F(TagSheetScreenTest, aHeadersSecondaryPressNamesItsOwnColumnWhenTheSheetIs
             ASSERT_TRUE(runUntil([&] { return !openMenuEntries().isEmpty(); })) << name << " at " << offset;
             const QString label = app::columnLabel(*app::sheetColumnFromString(QString::fromLatin1(name)), false);
             EXPECT_EQ(openMenuEntries().first().label, QStringLiteral("Hide %1").arg(label)) << "at " << offset;
-            if (offset > 0 && QByteArray(name) == "conductor") saveScreen(QStringLiteral("tag_sheet_columns_menu"));
+            if (offset > 0 && QByteArray(name) == "conductor") {
+                QTest::qWait(200);
+                saveScreen(QStringLiteral("tag_sheet_columns_menu"));
+            }
             app::FxMenuHost::instance().closeCurrent();
             ASSERT_TRUE(runUntil([&] { return openMenuEntries().isEmpty(); }));
         }
