@@ -4,7 +4,7 @@ import Kestrand
 // The sheet in its window: a view made anew for each sheet it is given, so that a sheet swapped
 // in starts with its own scroll, find bar and messages. Esc closes the sheet when nothing waits
 // to be saved and no menu is open, and otherwise asks.
-Item {
+FocusScope {
     id: live
     objectName: "liveSheetView"
 
@@ -21,7 +21,7 @@ Item {
     }
 
     property Component page: Component {
-        Item {
+        FocusScope {
             id: pageItem
             readonly property TagSheetViewModel sheet: live.sheet
             focus: true
@@ -39,7 +39,6 @@ Item {
                 width: parent.width
                 height: parent.height - menuRow.height
                 sheet: pageItem.sheet
-                focus: true
             }
         }
     }

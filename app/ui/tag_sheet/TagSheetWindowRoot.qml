@@ -3,11 +3,12 @@ import Kestrand
 
 // The root of the tag sheet's own window: the app's colours, and the sheet it shows now. The
 // discard question and the open-file dialog of the sheet open inside this window.
-Rectangle {
+FocusScope {
     id: root
     objectName: "tagSheetWindowRoot"
-    color: Fx.base
     focus: true
+
+    Rectangle { anchors.fill: parent; color: Fx.base }
 
     LiveSheetView {
         anchors.fill: parent

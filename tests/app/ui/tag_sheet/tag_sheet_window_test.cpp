@@ -15,6 +15,7 @@
 #include "tests/app/windows/second_window_fixture.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -223,6 +224,18 @@ TEST_F(TagSheetWindowTest, oneSheetMovesBetweenItsWindowAndTheDialogAndASecondOp
     EXPECT_TRUE(closeButton && !closeButton->isVisible()) << "the window has its own close button";
     shown->model().select(0, SheetColumn::title);
     shown->model().set(QStringLiteral("Uno"));
+    // The window's keys reach its grid.
+    QQuickWindow* native = TagSheetWindow::current()->contentItem()->window();
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(native, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(native, &up);
+    };
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown->model().text(0, SheetColumn::title), QStringLiteral("Song 1"));
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(shown->model().text(0, SheetColumn::title), QStringLiteral("Uno"));
     saveWindow(QStringLiteral("tag_sheet_window"));
 
     // "Back into the app": the same rows, edits and undo history in the dialog; the setting ends off.
