@@ -75,6 +75,8 @@ public:
     ~TagSheetWindow() override;
 
     bool gone() const;
+    // Shown in its place: the opening is over.
+    bool placed() const { return watch_.isActive(); }
     QQuickItem* contentItem() const;
     void focus();
     QCoro::Task<void> close();

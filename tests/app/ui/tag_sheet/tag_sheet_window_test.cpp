@@ -166,7 +166,7 @@ protected:
     app::TagSheetViewModel* windowSheet() {
         const bool shown = runUntil([&] {
             TagSheetWindow* window = TagSheetWindow::current();
-            return window && TagSheetWindows::shared().sheet() && window->contentItem() &&
+            return window && window->placed() && TagSheetWindows::shared().sheet() && window->contentItem() &&
                    window->contentItem()->window() && window->contentItem()->window()->isVisible() &&
                    findIn(window->contentItem(), QStringLiteral("tagSheetGrid"));
         });
@@ -232,6 +232,7 @@ TEST_F(TagSheetWindowTest, oneSheetMovesBetweenItsWindowAndTheDialogAndASecondOp
         QKeyEvent up(QEvent::KeyRelease, key, modifiers);
         QCoreApplication::sendEvent(native, &up);
     };
+    EXPECT_TRUE(runUntil([&] { return native->isActive(); })) << "the window takes the keyboard";
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(shown->model().text(0, SheetColumn::title), QStringLiteral("Song 1"));
     press(Qt::Key_Y, Qt::ControlModifier);
