@@ -10,6 +10,7 @@
 #include "app/ui/tag_sheet/tag_sheet_menus.h"
 #include "app/ui/tag_sheet/tag_sheet_window.h"
 #include "app/ui/tag_sheet/tag_sheet_windows.h"
+#include "app/windows/native_panel.h"
 
 #include "tests/app/backends/local/local_writes_fixture.h"
 #include "tests/app/windows/second_window_fixture.h"
@@ -261,6 +262,11 @@ TEST_F(TagSheetWindowTest, oneSheetMovesBetweenItsWindowAndTheDialogAndASecondOp
     EXPECT_TRUE(settings.tagSheetWindowed());
     EXPECT_EQ(shown->model().text(0, SheetColumn::title), QStringLiteral("Uno"));
     EXPECT_EQ(TagSheetWindow::current()->where().value_or(QRectF()).size(), left.size());
+    // A move that rests is kept within about a second.
+    const QPointF movedTo = left.topLeft() + QPointF(-30, 20);
+    app::NativePanel::moveTo(app::NativeWindow(TagSheetWindow::current()->contentItem()->window()), movedTo);
+    EXPECT_TRUE(runUntil([&] { return settings.tagSheetBounds() && settings.tagSheetBounds()->topLeft() == movedTo; },
+                         std::chrono::seconds(3)));
 
     // Opening the sheet again while it has work asks inside the window; keeping the edits keeps
     // its tracks, discarding them shows the new ones.
