@@ -304,4 +304,25 @@ TEST_F(TagSheetWindowTest, oneSheetMovesBetweenItsWindowAndTheDialogAndASecondOp
     EXPECT_EQ(app::TagSheetHost::current(), nullptr);
 }
 
+TEST_F(TagSheetWindowTest, withoutSecondWindowsTheSheetOpensInTheDialogWhateverTheSettingSays) {
+    TagSheetWindows::shared().setUp(nullptr, nullptr, ks::Clock::system());
+    runTask(settings.setTagSheetWindowed(true));
+    const auto answer = edit(album(2));
+    app::TagSheetViewModel* inDialog = dialogSheet();
+    ASSERT_NE(inDialog, nullptr);
+    EXPECT_FALSE(inDialog->windowed());
+    EXPECT_FALSE(inDialog->windowsAvailable());
+    EXPECT_FALSE(inDialog->model().message().has_value()) << "no message";
+    EXPECT_EQ(app::TagSheetMenus::viewMenu(*inDialog).last().label, QStringLiteral("Reset sort"));
+    QQuickItem* popOut = host->scene->item(QStringLiteral("tagSheetPopOut"));
+    EXPECT_TRUE(popOut && !popOut->isVisible());
+    EXPECT_EQ(TagSheetWindow::current(), nullptr);
+    // The cover's open-file dialog of this sheet loads.
+    QQmlComponent chooser(&host->scene->engine(), QUrl(app::TagSheetHost::imageDialogFile()));
+    EXPECT_TRUE(chooser.isReady()) << chooser.errorString().toStdString();
+    inDialog->requestClose();
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+    EXPECT_TRUE(settings.tagSheetWindowed()) << "the setting stays";
+}
+
 } // namespace sheet_window
