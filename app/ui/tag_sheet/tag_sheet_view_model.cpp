@@ -541,8 +541,12 @@ QCoro::Task<bool> TagSheetViewModel::confirmClose() {
     commitEdit();
     if (!session_->hasWork()) co_return true;
     if (!hooks_.ask) co_return false;
+    const std::shared_ptr<bool> alive = alive_;
     QCoro::Task<bool> asking = hooks_.ask(QStringLiteral("Discard your changes?"), discardText());
-    co_return co_await std::move(asking);
+    const bool allowed = co_await std::move(asking);
+    // Kept editing: the keys go back to the grid that the question took them from.
+    if (!allowed && *alive) emit focusGrid();
+    co_return allowed;
 }
 
 QCoro::Task<void> TagSheetViewModel::closeAsked() {

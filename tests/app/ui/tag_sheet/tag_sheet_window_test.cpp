@@ -325,4 +325,33 @@ TEST_F(TagSheetWindowTest, withoutSecondWindowsTheSheetOpensInTheDialogWhateverT
     EXPECT_TRUE(settings.tagSheetWindowed()) << "the setting stays";
 }
 
+TEST_F(TagSheetWindowTest, escInTheWindowClosesASheetWithoutWorkAndAsksWithIt) {
+    runTask(settings.setTagSheetWindowed(true));
+    const auto answer = edit(album(2));
+    app::TagSheetViewModel* shown = windowSheet();
+    ASSERT_NE(shown, nullptr);
+    QQuickWindow* native = TagSheetWindow::current()->contentItem()->window();
+    ASSERT_TRUE(runUntil([&] { return native->isActive(); }));
+    const auto press = [&](int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(native, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(native, &up);
+    };
+    shown->model().select(0, SheetColumn::title);
+    shown->model().set(QStringLiteral("Uno"));
+    press(Qt::Key_Escape);
+    QQuickItem* keep = waitInWindow(QStringLiteral("confirmCancel"));
+    ASSERT_NE(keep, nullptr) << "with work, Esc asks";
+    QMetaObject::invokeMethod(keep, "activate");
+    ASSERT_TRUE(runUntil([&] { return findIn(windowRoot(), QStringLiteral("confirmDialog")) == nullptr; }));
+    EXPECT_FALSE(answer->done);
+    shown->model().undo();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+    EXPECT_FALSE(answer->values.has_value());
+    EXPECT_TRUE(runUntil([&] { return TagSheetWindow::current() == nullptr; }));
+    EXPECT_TRUE(settings.tagSheetWindowed()) << "closing keeps the window for next time";
+}
+
 } // namespace sheet_window
