@@ -35,6 +35,8 @@
 #include "app/eq/ui/eq_panel.h"
 #include "app/eq/ui/eq_popover.h"
 #include "app/eq/ui/eq_window.h"
+#include "app/ui/tag_sheet/tag_sheet_window.h"
+#include "app/ui/tag_sheet/tag_sheet_windows.h"
 #include "app/eq/ui/eq_frequency_areas.h"
 #include "app/playback/book_player.h"
 #include "app/playback/loudness_scan.h"
@@ -176,18 +178,21 @@ QCoro::Task<std::optional<QString>> keySecretAtStart(SecretStore& secrets, QStri
     }
 }
 
-// The mini player, the tray and the equalizer's window, closing at once.
+// The mini player, the tray, the equalizer's window and the tag sheet's window, closing at once;
+// the sheet's unsaved edits go without a question.
 QCoro::Task<void> closeBeside(MiniPlayer* mini, Tray* tray, EqWindow* eqWindow) {
     std::optional<QCoro::Task<void>> trayClosed;
     if (tray) trayClosed.emplace(tray->close());
     std::optional<QCoro::Task<void>> eqClosed;
     if (eqWindow) eqClosed.emplace(eqWindow->close());
+    QCoro::Task<void> sheetClosed = TagSheetWindow::closeAll();
     if (mini) {
         QCoro::Task<void> miniClosed = mini->close();
         co_await std::move(miniClosed);
     }
     if (trayClosed) co_await std::move(*trayClosed);
     if (eqClosed) co_await std::move(*eqClosed);
+    co_await std::move(sheetClosed);
 }
 
 // Waits for the task at most `limit`; a task cut off goes on by itself.
@@ -675,6 +680,7 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     // own window, which the panel pops out into.
     makeMiniPlayer();
     makeEqWindow();
+    makeTagSheetWindow();
     ran(52);
     // 53. Files handed over later play, one batch after the other.
     linkInbox_->onFiles = [this](QStringList paths) { queueFileBatch(std::move(paths)); };
@@ -812,6 +818,12 @@ void Composition::makeTray() {
         };
     }
     tray_ = std::make_unique<Tray>(*player_, *settings_, std::move(parts));
+}
+
+void Composition::makeTagSheetWindow() {
+    if (!inputs_.engine) return;
+    TagSheetWindows::shared().setUp(secondWindows_.get(),
+                                    TagSheetWindows::makeContent(*inputs_.engine, secondWindows_.get()), ks::Clock::system());
 }
 
 void Composition::makeEqWindow() {

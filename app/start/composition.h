@@ -208,6 +208,7 @@ private:
     void makeScrobblers();
     void makeMiniPlayer();
     void makeEqWindow();
+    void makeTagSheetWindow();
     void makeTray();
     void waits(int step);
     void buildTree();

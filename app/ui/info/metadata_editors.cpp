@@ -9,10 +9,12 @@
 #include "app/ui/info/file_deletion.h"
 #include "app/ui/info/fix_match_model.h"
 #include "app/ui/info/metadata_editor_model.h"
-#include "app/ui/tag_sheet/tag_sheet_view_model.h"
+#include "app/ui/tag_sheet/tag_sheet_host.h"
 #include "ks_core/base/detached_task.h"
 
+#include <QPointer>
 #include <QQmlEngine>
+#include <QUrl>
 
 namespace app {
 
@@ -44,7 +46,7 @@ MetadataEditors::~MetadataEditors() { *alive_ = false; }
 
 QString MetadataEditors::dialogFile() { return QStringLiteral("qrc:/Kestrand/ui/info/MetadataEditorDialog.qml"); }
 
-QString MetadataEditors::sheetFile() { return QStringLiteral("qrc:/Kestrand/ui/tag_sheet/TagSheetDialog.qml"); }
+QString MetadataEditors::sheetFile() { return TagSheetHost::dialogFile(); }
 
 void MetadataEditors::editMetadata(const QString& heading, ItemKind kind, const QList<EditTarget>& targets) {
     const QList<EditTarget> noTracks;
@@ -104,26 +106,30 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showTagSheet(QSt
     TagSheetSession::Settings settings;
     if (services_.bookLibraries) settings.bookLibraries = services_.bookLibraries();
     if (services_.sheetColumns) settings.columns = services_.sheetColumns();
-    const std::shared_ptr<TagSheetSession> session = TagSheetSession::open(*library, settings, targets, heading);
-    TagSheetViewModel::Hooks hooks;
+    const QPointer<CombinedBackend> combined = library;
+    LiveSheet::Maker open = [combined, settings, targets, heading]() -> std::shared_ptr<TagSheetSession> {
+        return combined ? TagSheetSession::open(*combined, settings, targets, heading) : nullptr;
+    };
+    TagSheetHost::Services host;
     const auto askWith = services_.askWith;
-    hooks.ask = [askWith](QString title, QString text) -> QCoro::Task<bool> {
+    host.hooks.ask = [askWith](QString title, QString text) -> QCoro::Task<bool> {
         if (!askWith) return []() -> QCoro::Task<bool> { co_return false; }();
         return askWith(std::move(title), std::move(text), QStringLiteral("Discard"), QStringLiteral("Keep editing"));
     };
-    hooks.edited = services_.announce;
-    hooks.savedColumns = services_.sheetColumns;
-    hooks.saveColumns = services_.saveSheetColumns;
-    auto* sheet = new TagSheetViewModel(session, false, std::move(hooks));
-    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::CppOwnership);
-    const QPointer<TagSheetViewModel> shown = sheet;
-    const QVariantMap properties{{QStringLiteral("sheet"), QVariant::fromValue<QObject*>(sheet)}};
-    QCoro::Task<QVariant> showing = services_.show(sheetFile(), properties);
-    const QVariant ended = co_await std::move(showing);
-    if (shown) shown->deleteLater();
-    // A save completes with an empty map, so that the caller reloads its view.
-    if (ended.toString() == toString(TagSheetEnd::saved)) co_return ks::MetadataValues{};
-    co_return std::nullopt;
+    host.hooks.edited = services_.announce;
+    host.hooks.savedColumns = services_.sheetColumns;
+    host.hooks.saveColumns = services_.saveSheetColumns;
+    const auto show = services_.show;
+    host.hooks.pickImage = [show]() -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<QVariant> picking = show(TagSheetHost::imageDialogFile(), QVariantMap());
+        const QUrl url = (co_await std::move(picking)).toUrl();
+        if (!url.isValid() || !url.isLocalFile()) co_return std::nullopt;
+        co_return url.toLocalFile();
+    };
+    host.showDialog = services_.show;
+    host.settings = services_.settings;
+    QCoro::Task<std::optional<ks::MetadataValues>> showing = TagSheetHost::show(std::move(host), std::move(open));
+    co_return co_await std::move(showing);
 }
 
 void MetadataEditors::editAlbum(const ks::Album& album) {

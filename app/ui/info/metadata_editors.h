@@ -13,6 +13,7 @@
 
 namespace app {
 
+class AppSettings;
 class ArtistBackgrounds;
 class ArtistSplits;
 class TurnedOff;
@@ -54,6 +55,8 @@ public:
         // The tag sheet's saved column choice ("tagSheet.columns"); none removes it.
         std::function<std::optional<QStringList>()> sheetColumns;
         std::function<void(std::optional<QStringList>)> saveSheetColumns;
+        // Where the sheet's own window is wanted ("tagSheet.window") and left ("tagSheet.bounds").
+        AppSettings* settings = nullptr;
     };
 
     explicit MetadataEditors(Services services);

@@ -3,7 +3,7 @@ import Kestrand
 
 // The tag sheet in a dialog of the window that asked for it. It closes with the name of how the
 // sheet ended ("saved", "closed", "popOut"); Esc and a click outside close it at once only while
-// nothing waits to be saved, and otherwise ask.
+// nothing waits to be saved and no menu is open, and otherwise ask.
 QtObject {
     id: launcher
 
@@ -31,11 +31,11 @@ QtObject {
                 height: Math.min(frame.windowHeight - 48, 860)
                 focus: true
                 Keys.onEscapePressed: {
-                    if (!launcher.sheet || launcher.sheet.saving) return
+                    if (!launcher.sheet || launcher.sheet.saving || launcher.sheet.menuOpen) return
                     if (launcher.sheet.mayDismiss()) launcher.route.close("closed")
                     else launcher.sheet.requestClose()
                 }
-                TagSheetHeading {
+                TagSheetMenuRow {
                     id: heading
                     width: parent.width
                     sheet: launcher.sheet

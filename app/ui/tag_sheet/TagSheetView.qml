@@ -34,12 +34,23 @@ Item {
         FxMenuHost.show(item, item.mapToItem(null, position.x, position.y), entries, { minWidth: 200 })
     }
 
-    // Brings the caret cell into view without animation.
+    function cellMenu(item, position, row, column) {
+        if (!sheet) return
+        const entries = sheet.cellMenu(row, column, view)
+        if (!entries || entries.length === 0) return
+        FxMenuHost.show(item, item.mapToItem(null, position.x, position.y), entries, { minWidth: 200 })
+    }
+
+    // Brings the caret cell into view without animation: a cell cut off at the left starts just
+    // past the row numbers, one cut off at the right ends at the view's right edge.
     function reveal() {
         if (!sheet || sheet.rowCount === 0) return
-        const top = sheet.caretRow * 38
-        if (top < rows.contentY) rows.contentY = top
-        else if (top + 38 > rows.contentY + rows.height) rows.contentY = top + 38 - rows.height
+        rows.contentY = sheet.revealed(rows.contentY, rows.height, sheet.caretRow * 38, 38, 0,
+                                   rows.contentHeight - rows.height)
+        const span = sheet.columnSpan(sheet.caretColumn)
+        if (span.length === 2)
+            sideways.contentX = sheet.revealed(sideways.contentX, sideways.width, span[0], span[1], 44,
+                                                sideways.contentWidth - sideways.width)
     }
 
     Column {
@@ -72,8 +83,11 @@ Item {
                                                         : view.sheet.gridKey(event.key, event.modifiers, event.text)
                 }
 
-                Row {
+                // Each column sits at its own left edge, so that a press right after the columns
+                // changed finds the header it lands on before any layout pass.
+                Item {
                     id: header
+                    width: parent.width
                     height: 32
                     Item {
                         id: corner
@@ -88,6 +102,7 @@ Item {
                         model: view.sheet ? view.sheet.columns : []
                         delegate: Item {
                             objectName: "tagSheetHeader_" + modelData.name
+                            x: modelData.left
                             width: modelData.width
                             height: 32
                             FxText {
@@ -95,7 +110,7 @@ Item {
                                 anchors.leftMargin: 10
                                 anchors.rightMargin: modelData.sorted ? 25 : 10
                                 horizontalAlignment: modelData.numeric ? Text.AlignRight : Text.AlignLeft
-                                style: Fx.derive(Fx.label, 11, modelData.sorted ? Fx.accentSoft : modelData.caret ? Fx.dim : undefined)
+                                style: Fx.derive(Fx.label, 11, modelData.sorted ? Fx.accentSoft : view.sheet && view.sheet.caretColumn === index ? Fx.dim : undefined)
                                 font.letterSpacing: 0.66
                                 text: modelData.label
                                 elide: Text.ElideRight
@@ -163,14 +178,15 @@ Item {
                                 color: Fx.accentSoft
                             }
                         }
-                        Row {
-                            x: 44
+                        Item {
+                            width: parent.width
                             height: parent.height
                             Repeater {
                                 model: view.sheet ? view.sheet.columns : []
                                 delegate: Item {
                                     id: cell
                                     objectName: "tagSheetCell_" + line.index + "_" + modelData.name
+                                    x: modelData.left
                                     readonly property var state: view.revision >= 0 ? view.sheet.cellState(line.index, index) : ({})
                                     readonly property string shownText: view.revision >= 0 ? view.sheet.cellText(line.index, index) : ""
                                     width: modelData.width
@@ -217,12 +233,17 @@ Item {
                                     MouseArea {
                                         anchors.fill: parent
                                         hoverEnabled: true
-                                        acceptedButtons: Qt.LeftButton
+                                        acceptedButtons: Qt.LeftButton | Qt.RightButton
                                         enabled: !cell.state.editing
-                                        onPressed: (mouse) => view.sheet.pointerDown(line.index, index, mouse.modifiers & Qt.ShiftModifier)
+                                        onPressed: (mouse) => {
+                                            if (mouse.button === Qt.RightButton)
+                                                view.cellMenu(cell, Qt.point(mouse.x, mouse.y), line.index, index)
+                                            else
+                                                view.sheet.pointerDown(line.index, index, mouse.modifiers & Qt.ShiftModifier)
+                                        }
                                         onReleased: view.sheet.pointerUp()
                                         onCanceled: view.sheet.pointerUp()
-                                        onDoubleClicked: view.sheet.beginEdit("")
+                                        onDoubleClicked: (mouse) => { if (mouse.button === Qt.LeftButton) view.sheet.beginEdit("") }
                                         onEntered: view.sheet.dragEnter(line.index, index)
                                         onPositionChanged: (mouse) => {
                                             if (!pressed) return

@@ -73,6 +73,12 @@ QString toString(TagSheetEnd end) {
     return {};
 }
 
+std::optional<TagSheetEnd> tagSheetEndFromString(const QString& name) {
+    for (TagSheetEnd end : {TagSheetEnd::saved, TagSheetEnd::closed, TagSheetEnd::popOut, TagSheetEnd::popIn})
+        if (toString(end) == name) return end;
+    return std::nullopt;
+}
+
 QCoro::Task<TagSheetSave::Result> TagSheetSave::run(std::shared_ptr<TagSheetSession> session, Hooks hooks) {
     const QList<ks::MetadataEdit> plan = session->model().plan();
     if (plan.isEmpty() && !session->artChanged()) co_return Result{TagSheetEnd::closed, {}};

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace app {
 
@@ -16,6 +17,7 @@ namespace app {
 enum class TagSheetEnd { saved, closed, popOut, popIn };
 
 QString toString(TagSheetEnd end);
+std::optional<TagSheetEnd> tagSheetEndFromString(const QString& name);
 
 // One save of a sheet: the cover first, then the model's grouped writes one after another; a
 // refused group is written again one track at a time, so that each track succeeds or fails on its

@@ -3,9 +3,13 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/theme/fx_colors.h"
 #include "app/ui/fx/menus/fx_menu_script.h"
+#include "app/ui/info/artwork_bytes.h"
+#include "app/ui/tag_sheet/tag_sheet_menus.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
@@ -129,20 +133,22 @@ double TagSheetViewModel::contentWidth() const {
 QVariantList TagSheetViewModel::columnEntries() const {
     QVariantList all;
     const TagSheetModel& sheet = model();
+    double left = gutterWidth;
     for (qsizetype i = 0; i < sheet.columns().size(); ++i) {
         const SheetColumn column = sheet.columns()[i];
         const SheetColumnInfo& info = columnInfo(column);
         QVariantMap entry{{QStringLiteral("name"), toString(column)},
                           {QStringLiteral("label"), sheet.label(column).toUpper()},
+                          {QStringLiteral("left"), left},
                           {QStringLiteral("width"), widths_.value(i)},
                           {QStringLiteral("numeric"), info.numeric},
                           {QStringLiteral("sorted"), sheet.sortColumn() == column},
                           {QStringLiteral("ascending"), sheet.ascending()},
-                          {QStringLiteral("caret"), sheet.column() == column},
                           {QStringLiteral("readOnly"), column != SheetColumn::file && !sheet.canEdit(column)}};
         if (entry.value(QStringLiteral("readOnly")).toBool())
             entry.insert(QStringLiteral("tipTitle"), QStringLiteral("%1 is read-only").arg(sheet.label(column)));
         all.append(entry);
+        left += widths_.value(i);
     }
     return all;
 }
@@ -238,10 +244,52 @@ QString TagSheetViewModel::primaryText() const {
 
 bool TagSheetViewModel::primaryEnabled() const { return !saving_ && changeCount() > 0 && model().problemCount() < 1; }
 
+// From the values the rows were loaded (or last saved) with, not from pending edits.
 QString TagSheetViewModel::subtitle() const {
-    const qsizetype tracks = model().loadedRows().size();
-    const QString count = counted(tracks, "track", "tracks");
-    return session_->label().isEmpty() ? count : QStringLiteral("%1 \u00b7 %2").arg(session_->label(), count);
+    const QList<SheetRow>& rows = model().loadedRows();
+    const QString count = counted(rows.size(), "track", "tracks");
+    QStringList albums;
+    QStringList artists;
+    for (const SheetRow& row : rows) {
+        const QString album = row.loaded.value(SheetColumn::album);
+        if (!albums.contains(album)) albums.append(album);
+        const QString albumArtist = row.loaded.value(SheetColumn::albumArtist);
+        const QString artist = albumArtist.isEmpty() ? row.loaded.value(SheetColumn::artist) : albumArtist;
+        if (!artist.isEmpty() && !artists.contains(artist)) artists.append(artist);
+    }
+    if (albums.size() == 1 && !albums.first().isEmpty()) {
+        QStringList parts;
+        if (artists.size() == 1) parts.append(artists.first());
+        parts << albums.first() << count;
+        return parts.join(QStringLiteral(" \u00b7 "));
+    }
+    const QString& label = session_->label();
+    if (!label.isEmpty() && label != count) return QStringLiteral("%1 \u00b7 %2").arg(label, count);
+    return count;
+}
+
+QStringList TagSheetViewModel::menuTitles() const { return TagSheetMenus::titles(); }
+
+QString TagSheetViewModel::saveLabel() const {
+    const int n = changeCount();
+    return n == 0 ? QStringLiteral("Save") : QStringLiteral("Save %1").arg(counted(n, "change", "changes"));
+}
+
+double TagSheetViewModel::revealOffset(double offset, double viewport, double start, double length, double lead,
+                                       double extent) {
+    double wanted = offset;
+    if (start < offset + lead)
+        wanted = start - lead;
+    else if (start + length > offset + viewport)
+        wanted = start + length - viewport;
+    return std::clamp(wanted, 0.0, std::max(0.0, extent));
+}
+
+QVariantList TagSheetViewModel::columnSpan(int column) const {
+    if (column < 0 || column >= widths_.size()) return {};
+    double left = gutterWidth;
+    for (int i = 0; i < column; ++i) left += widths_[i];
+    return {left, widths_[column]};
 }
 
 QString TagSheetViewModel::findHint() const { return QStringLiteral("Find in %1").arg(model().label(model().column())); }
@@ -396,6 +444,18 @@ bool TagSheetViewModel::editKey(int key, int modifiers, const QString& selected)
     }
 }
 
+void TagSheetViewModel::undo() {
+    if (saving_) return;
+    commitEdit();
+    model().undo();
+}
+
+void TagSheetViewModel::redo() {
+    if (saving_) return;
+    commitEdit();
+    model().redo();
+}
+
 void TagSheetViewModel::copy() {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(model().copy());
 }
@@ -481,8 +541,12 @@ QCoro::Task<bool> TagSheetViewModel::confirmClose() {
     commitEdit();
     if (!session_->hasWork()) co_return true;
     if (!hooks_.ask) co_return false;
+    const std::shared_ptr<bool> alive = alive_;
     QCoro::Task<bool> asking = hooks_.ask(QStringLiteral("Discard your changes?"), discardText());
-    co_return co_await std::move(asking);
+    const bool allowed = co_await std::move(asking);
+    // Kept editing: the keys go back to the grid that the question took them from.
+    if (!allowed && *alive) emit focusGrid();
+    co_return allowed;
 }
 
 QCoro::Task<void> TagSheetViewModel::closeAsked() {
@@ -494,7 +558,7 @@ QCoro::Task<void> TagSheetViewModel::closeAsked() {
 
 void TagSheetViewModel::requestClose() { ks::runDetached(closeAsked(), QStringLiteral("tag sheet not closed: ")); }
 
-bool TagSheetViewModel::mayDismiss() const { return !session_->hasWork() && !saving_ && !editing_; }
+bool TagSheetViewModel::mayDismiss() const { return !session_->hasWork() && !saving_ && !editing_ && !menuOpen_; }
 
 void TagSheetViewModel::handOver() {
     if (saving_) return;
@@ -571,15 +635,110 @@ void TagSheetViewModel::resetColumns() {
 
 void TagSheetViewModel::revertEverything() {
     model().revertAll();
-    session_->setNewArt(std::nullopt);
-    session_->setArtRemoved(false);
-    model().setMessage(std::nullopt);
+    revertArt();
 }
 
 void TagSheetViewModel::removeArt() {
     if (!session_->canRemoveArt()) return;
     session_->setArtRemoved(true);
     model().setMessage(QStringLiteral("The cover comes off when you save."));
+}
+
+void TagSheetViewModel::revertArt() {
+    session_->setNewArt(std::nullopt);
+    session_->setArtRemoved(false);
+    model().setMessage(std::nullopt);
+    refresh();
+}
+
+void TagSheetViewModel::pickArt() {
+    if (artBusy_ || !session_->canSetArt() || !hooks_.pickImage) return;
+    const auto picking = [](QPointer<TagSheetViewModel> self, std::shared_ptr<bool> alive,
+                            std::function<QCoro::Task<std::optional<QString>>()> pick) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<QString>> asking = pick();
+        const std::optional<QString> path = co_await std::move(asking);
+        if (!path || !*alive || !self) co_return;
+        QCoro::Task<void> applying = self->applyArtFile(*path);
+        co_await std::move(applying);
+    };
+    ks::runDetached(picking(this, alive_, hooks_.pickImage), QStringLiteral("tag sheet cover not chosen: "));
+}
+
+QCoro::Task<void> TagSheetViewModel::applyArtFile(QString path) {
+    static const QStringList images{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                    QStringLiteral("webp")};
+    if (!images.contains(QFileInfo(path).suffix().toLower())) {
+        model().setMessage(QStringLiteral("Use a JPG, PNG or WebP image for artwork."));
+        co_return;
+    }
+    std::function<QCoro::Task<QByteArray>()> source = [path]() -> QCoro::Task<QByteArray> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw ks::Error(file.errorString());
+        co_return file.readAll();
+    };
+    QCoro::Task<void> applying = applyArt(std::move(source));
+    co_await std::move(applying);
+}
+
+QCoro::Task<void> TagSheetViewModel::applyArt(std::function<QCoro::Task<QByteArray>()> source) {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<TagSheetSession> session = session_;
+    artBusy_ = true;
+    refresh();
+    std::optional<QString> message;
+    try {
+        QCoro::Task<QByteArray> reading = source();
+        QByteArray read = co_await std::move(reading);
+        QCoro::Task<QByteArray> normalising = artworkBytes(std::move(read));
+        QByteArray bytes = co_await std::move(normalising);
+        if (!*alive) co_return;
+        session->setNewArt(std::move(bytes));
+        message = TagSheetSave::newCoverMessage(*session);
+    } catch (const NotAnImage&) {
+        message = QStringLiteral("That file is not an image Kestrand can read.");
+    } catch (const std::exception& error) {
+        message = QStringLiteral("Could not read the image: %1").arg(QString::fromUtf8(error.what()));
+    }
+    if (!*alive) co_return;
+    artBusy_ = false;
+    model().setMessage(message);
+    refresh();
+}
+
+QJSValue TagSheetViewModel::menu(const QString& title, QObject* view) {
+    QJSEngine* engine = view ? qjsEngine(view) : nullptr;
+    if (!engine) return {};
+    return FxMenuScript::toScript(*engine, TagSheetMenus::menu(*this, title));
+}
+
+bool TagSheetViewModel::prepareCellMenu(int row, int column) {
+    if (saving_ || row < 0 || row >= rowCount()) return false;
+    commitEdit();
+    if (!model().isSelected(row, shown(column))) model().select(row, shown(column));
+    return true;
+}
+
+QJSValue TagSheetViewModel::cellMenu(int row, int column, QObject* view) {
+    QJSEngine* engine = view ? qjsEngine(view) : nullptr;
+    if (!engine || !prepareCellMenu(row, column)) return {};
+    return FxMenuScript::toScript(*engine, TagSheetMenus::cellMenu(*this, row, shown(column)));
+}
+
+void TagSheetViewModel::setMenuOpen(bool open) {
+    if (open == menuOpen_) return;
+    menuOpen_ = open;
+    refresh();
+}
+
+void TagSheetViewModel::ensureColumns(const QList<SheetColumn>& wanted) {
+    QList<SheetColumn> columns = model().columns();
+    bool added = false;
+    for (SheetColumn column : wanted) {
+        if (columns.contains(column)) continue;
+        columns.append(column);
+        added = true;
+    }
+    if (added) setColumns(columns);
 }
 
 } // namespace app

@@ -47,6 +47,14 @@ class TagSheetViewModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(bool windowed READ windowed CONSTANT)
     Q_PROPERTY(int changeCount READ changeCount NOTIFY changed)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY changed)
+    Q_PROPERTY(QString caretName READ caretName NOTIFY changed)
+    Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY changed)
+    Q_PROPERTY(bool menuOpen READ menuOpen NOTIFY changed)
+    Q_PROPERTY(bool artBusy READ artBusy NOTIFY changed)
+    Q_PROPERTY(bool windowsAvailable READ windowsAvailable CONSTANT)
+    Q_PROPERTY(QStringList menuTitles READ menuTitles CONSTANT)
 
 public:
     static constexpr double rowHeight = 38;
@@ -59,6 +67,10 @@ public:
         std::function<void(const QSet<QString>&)> edited;
         std::function<void(std::optional<QStringList>)> saveColumns;
         std::function<std::optional<QStringList>()> savedColumns;
+        // The open-file dialog for a cover: the chosen file's path, or none.
+        std::function<QCoro::Task<std::optional<QString>>()> pickImage;
+        // Whether the sheet can move into a window of its own.
+        bool windowsAvailable = false;
     };
 
     TagSheetViewModel(std::shared_ptr<TagSheetSession> session, bool windowed, Hooks hooks, QObject* parent = nullptr);
@@ -69,8 +81,8 @@ public:
 
     int revision() const { return revision_; }
     int rowCount() const { return model().rowCount(); }
-    // Notifies only when a column, its width or the sort changed, so that the header and the
-    // cells are not made anew at every edit.
+    // Notifies only when a column, its place, its width or the sort changed, so that the header
+    // and the cells are made anew neither at every edit nor when the caret moves.
     QVariantList columns() const { return columns_; }
     double contentWidth() const;
     QString status() const;
@@ -91,6 +103,30 @@ public:
     bool windowed() const { return windowed_; }
     // The cell changes and the cover change waiting.
     int changeCount() const;
+    bool canUndo() const { return model().canUndo(); }
+    bool canRedo() const { return model().canRedo(); }
+    QString caretName() const { return model().label(model().column()); }
+    QString scopeLabel() const { return model().scopeLabel(); }
+    bool menuOpen() const { return menuOpen_; }
+    bool artBusy() const { return artBusy_; }
+    bool windowsAvailable() const { return hooks_.windowsAvailable; }
+    QStringList menuTitles() const;
+    // "Save", "Save 1 change", "Save <n> changes".
+    QString saveLabel() const;
+
+    // The scroll offset that brings a stretch [start, start + length) into a viewport of that
+    // size: a stretch that begins before `lead` pixels from the viewport's start moves to begin
+    // there, one cut off at the far end moves to end there, and the offset stays within 0 to
+    // `extent`.
+    static double revealOffset(double offset, double viewport, double start, double length, double lead,
+                               double extent);
+    Q_INVOKABLE double revealed(double offset, double viewport, double start, double length, double lead,
+                                double extent) const {
+        return revealOffset(offset, viewport, start, length, lead, extent);
+    }
+    // The sideways stretch of a shown column within the grid's content: {left, width}; none for
+    // a column that is not shown.
+    Q_INVOKABLE QVariantList columnSpan(int column) const;
 
     // One width per shown column for the width the grid has: fixed widths as they are, the
     // rest shared by weight, a column whose share falls below its smallest width taking that.
@@ -116,6 +152,8 @@ public:
     // The open editor's keys that it did not take itself: true when handled.
     Q_INVOKABLE bool editKey(int key, int modifiers, const QString& selected = QString());
 
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
     Q_INVOKABLE void copy();
     Q_INVOKABLE void cut();
     Q_INVOKABLE void paste();
@@ -138,6 +176,25 @@ public:
     Q_INVOKABLE void resetColumns();
     Q_INVOKABLE void revertEverything();
     Q_INVOKABLE void removeArt();
+    Q_INVOKABLE void revertArt();
+    // The open-file dialog, then the chosen file as the new cover.
+    Q_INVOKABLE void pickArt();
+    // Reads a cover from the source, brings it to a stored form and keeps it for the save.
+    QCoro::Task<void> applyArt(std::function<QCoro::Task<QByteArray>()> source);
+    // Reads a chosen file as the new cover: only JPG, PNG and WebP files.
+    QCoro::Task<void> applyArtFile(QString path);
+
+    // The menu bar's menus and a cell's menu; `view` is the QML item whose engine makes them.
+    Q_INVOKABLE QJSValue menu(const QString& title, QObject* view);
+    Q_INVOKABLE QJSValue cellMenu(int row, int column, QObject* view);
+    // A cell's secondary press: commits an open edit and selects the cell unless it is selected.
+    // False while saving, when no menu opens.
+    Q_INVOKABLE bool prepareCellMenu(int row, int column);
+    Q_INVOKABLE void setMenuOpen(bool open);
+    // Shows those of the columns that are hidden, after the shown ones, and keeps the choice.
+    void ensureColumns(const QList<SheetColumn>& columns);
+    // The shown column at that index of the header.
+    SheetColumn shown(int column) const;
 
     // Whether the sheet may be dropped now: asks when there is work.
     QCoro::Task<bool> confirmClose();
@@ -159,7 +216,6 @@ private:
     QCoro::Task<void> save();
     QCoro::Task<void> closeAsked();
     void setColumns(const QList<SheetColumn>& columns);
-    SheetColumn shown(int column) const;
     std::optional<QString> firstProblem() const;
     QVariantList columnEntries() const;
 
@@ -171,6 +227,8 @@ private:
     bool editing_ = false;
     bool dragging_ = false;
     bool findOpen_ = false;
+    bool menuOpen_ = false;
+    bool artBusy_ = false;
     bool ended_ = false;
     QString editorText_;
     QString originalText_;

@@ -333,6 +333,7 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, Arti
     services.saveSheetColumns = [settings](std::optional<QStringList> columns) {
         if (settings) ks::runDetached(settings->setTagSheetColumns(std::move(columns)), QStringLiteral("tag sheet columns not kept: "));
     };
+    services.settings = settings_;
     editors_ = std::make_unique<MetadataEditors>(std::move(services));
     return editors_.get();
 }

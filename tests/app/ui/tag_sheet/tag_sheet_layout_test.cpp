@@ -1,4 +1,5 @@
-// The tag sheet's column widths for the width its grid has, and the column choice it keeps.
+// The tag sheet's column widths for the width its grid has, and how far it scrolls to show the
+// caret cell.
 #include "app/ui/tag_sheet/tag_sheet_view_model.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,31 @@ TEST(TagSheetLayoutTest, fixedColumnsKeepTheirWidthAndFlexibleOnesShareTheRestDo
         ASSERT_EQ(widths.size(), c.widths.size()) << c.what;
         for (qsizetype i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.widths[i], 0.01) << c.what << " " << i;
     }
+}
+
+TEST(TagSheetLayoutTest, revealingACellScrollsOnlyAsFarAsItNeedsPastTheRowNumbers) {
+    struct Case {
+        const char* what;
+        double offset, viewport, start, length, lead, extent;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"in view: stays", 100, 800, 400, 200, 44, 2000, 100},
+        // Starts 20 pixels past the left edge, under the 44-pixel row numbers.
+        {"under the row numbers", 100, 800, 120, 200, 44, 2000, 76},
+        {"beyond the left edge", 500, 800, 300, 200, 44, 2000, 256},
+        {"cut off at the right", 0, 800, 700, 250, 44, 2000, 150},
+        {"the first column stays at 0", 300, 800, 44, 200, 44, 2000, 0},
+        {"never past the extent", 0, 800, 1900, 300, 44, 1200, 1200},
+        // Rows: no lead; a row above the view jumps to its top, one below to its bottom.
+        {"a row above", 380, 400, 190, 38, 0, 3000, 190},
+        {"a row below", 0, 400, 418, 38, 0, 3000, 56},
+        {"a short list", 0, 400, 418, 38, 0, -20, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(TagSheetViewModel::revealOffset(c.offset, c.viewport, c.start, c.length, c.lead, c.extent),
+                         c.expected)
+            << c.what;
 }
 
 } // namespace

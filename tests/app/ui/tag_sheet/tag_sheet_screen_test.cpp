@@ -7,12 +7,16 @@
 #include "app/core/kept/kept_edits.h"
 #include "app/ui/info/metadata_editors.h"
 #include "app/ui/library/common/quick_library_dialogs.h"
+#include "app/ui/fx/menus/fx_menu_host.h"
+#include "app/ui/tag_sheet/tag_sheet_menus.h"
 #include "app/ui/tag_sheet/tag_sheet_view_model.h"
 
 #include "tests/app/backends/local/local_writes_fixture.h"
 #include "tests/support/qml_scene.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -21,6 +25,8 @@
 namespace {
 
 using app::EditTarget;
+using app::FxMenuEntry;
+using app::TagSheetMenus;
 using app::SheetColumn;
 using kstest::AudioFormat;
 using kstest::QmlScene;
@@ -49,6 +55,35 @@ QCoro::Task<void> editIn(app::ItemEditors* editors, QList<EditTarget> targets, s
         editors->showEditMetadata(QStringLiteral("Ann \u00b7 Night"), ItemKind::track, std::move(targets), {});
     answer->values = co_await std::move(editing);
     answer->done = true;
+}
+
+// A menu's lines as "label" (a divider "-"), with "!" after a line that cannot be chosen and ">"
+// after one that opens a flyout.
+QStringList linesOf(const QList<FxMenuEntry>& entries) {
+    QStringList lines;
+    for (const FxMenuEntry& entry : entries) {
+        if (entry.divider) {
+            lines.append(QStringLiteral("-"));
+            continue;
+        }
+        lines.append(entry.label + (entry.submenu ? QStringLiteral(">") : entry.enabled() ? QString() : QStringLiteral("!")));
+    }
+    return lines;
+}
+
+const FxMenuEntry& lineOf(const QList<FxMenuEntry>& entries, const QString& label) {
+    static const FxMenuEntry none;
+    for (const FxMenuEntry& entry : entries)
+        if (entry.label == label) return entry;
+    ADD_FAILURE() << "no line " << label.toStdString();
+    return none;
+}
+
+// The lines of the menu open now in the window, as it shows them.
+QList<FxMenuEntry> openMenuEntries() {
+    QQuickItem* menu = app::FxMenuHost::instance().openMenu();
+    if (!menu) return {};
+    return app::FxMenuHost::entriesOf(menu->property("currentEntries").value<QJSValue>());
 }
 
 class TagSheetScreenTest : public kstest::LocalWritesTest {
@@ -115,6 +150,11 @@ protected:
     app::TagSheetViewModel* sheet() {
         QQuickItem* root = view->item(QStringLiteral("tagSheet"));
         return root ? root->property("sheet").value<app::TagSheetViewModel*>() : nullptr;
+    }
+    void rightPress(QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        view->mousePress(view->centreOf(item), Qt::RightButton);
+        view->mouseRelease(view->centreOf(item), Qt::RightButton);
     }
     QString textOf(const QString& name) { return view->property(name, "text").toString(); }
     QString cellText(int row, const char* column) {
@@ -290,10 +330,10 @@ TEST_F(TagSheetScreenTest, aSheetWithoutWorkClosesOnEscAndHostileTextsStayPlain)
     ASSERT_NE(albumHeader, nullptr);
     view->mousePress(view->centreOf(albumHeader), Qt::RightButton);
     view->mouseRelease(view->centreOf(albumHeader), Qt::RightButton);
-    EXPECT_TRUE(runUntil([&] { return view->item(QStringLiteral("fxMenu")) != nullptr; }));
-    QTest::qWait(300);
-    saveScreen(QStringLiteral("tag_sheet_columns_menu"));
+    ASSERT_TRUE(runUntil([&] { return !openMenuEntries().isEmpty(); }));
+    EXPECT_EQ(openMenuEntries().first().label, QStringLiteral("Hide Album")) << "after the file cell was revealed";
     view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return openMenuEntries().isEmpty(); }));
     // The columns menu: hiding a column keeps the choice; "Reset columns" forgets it.
     const QList<app::FxMenuEntry> menu = sheet()->columnsMenuEntries(SheetColumn::album);
     QStringList labels;
@@ -316,6 +356,210 @@ TEST_F(TagSheetScreenTest, aSheetWithoutWorkClosesOnEscAndHostileTextsStayPlain)
     view->keyClick(Qt::Key_Escape);
     ASSERT_TRUE(runUntil([&] { return answer->done; }));
     EXPECT_FALSE(answer->values.has_value());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(TagSheetScreenTest, theMenuBarsMenusFollowTheSheetAndFillColumnsTheyShowFirst) {
+    album({"One", "Two", "Three"});
+    const auto answer = openSheet();
+    app::TagSheetViewModel* vm = sheet();
+    ASSERT_NE(vm, nullptr);
+    app::TagSheetModel& model = vm->model();
+    EXPECT_EQ(textOf(QStringLiteral("tagSheetSubtitle")), QStringLiteral("Ann \u00b7 Night \u00b7 3 tracks"));
+    EXPECT_EQ(TagSheetMenus::titles(), (QStringList{"File", "Edit", "Tracks", "View"}));
+
+    // File: nothing to save, then one change, then a problem cell.
+    EXPECT_EQ(linesOf(TagSheetMenus::fileMenu(*vm)), (QStringList{"Save!", "Revert all changes!", "-", "Close"}));
+    model.select(0, SheetColumn::title);
+    model.set(QStringLiteral("Uno"));
+    EXPECT_EQ(linesOf(TagSheetMenus::fileMenu(*vm)), (QStringList{"Save 1 change", "Revert all changes", "-", "Close"}));
+    model.select(1, SheetColumn::year);
+    model.set(QStringLiteral("x"));
+    EXPECT_EQ(linesOf(TagSheetMenus::fileMenu(*vm)).first(), QStringLiteral("Save 2 changes!")) << "a problem cell";
+
+    // Edit and Tracks on a number column: text commands are off, the rest follow the column.
+    EXPECT_EQ(linesOf(TagSheetMenus::editMenu(*vm)),
+              (QStringList{"Undo", "Redo!", "-", "Cut", "Copy", "Paste", "Clear", "-", "Fill down", "Select column", "-",
+                           "Find and replace\u2026!"}));
+    const QList<FxMenuEntry> tracks = TagSheetMenus::tracksMenu(*vm);
+    EXPECT_EQ(linesOf(tracks), (QStringList{"Number tracks>", "From file names>", "Change case>", "Tidy spaces!", "-", "Cover>"}));
+    EXPECT_EQ(linesOf(lineOf(tracks, QStringLiteral("Change case")).submenu()),
+              (QStringList{"Title Case!", "Sentence case!", "UPPER CASE!", "lower case!"}));
+    // Finding a cover online is not offered in this build; one album can take a chosen image.
+    EXPECT_EQ(linesOf(lineOf(tracks, QStringLiteral("Cover")).submenu()),
+              (QStringList{"Choose image\u2026", "Remove cover", "-", "Revert cover!"}));
+    model.select(0, SheetColumn::title);
+    EXPECT_EQ(linesOf(lineOf(TagSheetMenus::tracksMenu(*vm), QStringLiteral("Change case")).submenu()),
+              (QStringList{"Title Case", "Sentence case", "UPPER CASE", "lower case"}));
+    vm->revertEverything();
+
+    // Numbering per disc shows the hidden track and disc columns first (in the sheet's order).
+    vm->toggleColumn(QStringLiteral("track"));
+    if (model.columns().contains(SheetColumn::disc)) vm->toggleColumn(QStringLiteral("disc"));
+    ASSERT_FALSE(model.columns().contains(SheetColumn::track));
+    ASSERT_FALSE(model.columns().contains(SheetColumn::disc));
+    const QList<SheetColumn> before = model.columns();
+    const QList<FxMenuEntry> numbering = lineOf(TagSheetMenus::tracksMenu(*vm), QStringLiteral("Number tracks")).submenu();
+    lineOf(numbering, QStringLiteral("Start again on each disc")).onTap();
+    QList<SheetColumn> numbered = before + QList<SheetColumn>{SheetColumn::track, SheetColumn::disc};
+    std::sort(numbered.begin(), numbered.end());
+    EXPECT_EQ(model.columns(), numbered);
+    ASSERT_TRUE(columns.has_value()) << "the shown columns are kept";
+    EXPECT_TRUE(columns->contains(QStringLiteral("disc")));
+    lineOf(numbering, QStringLiteral("1, 2, 3\u2026")).onTap();
+    EXPECT_EQ(model.columns(), numbered) << "nothing hidden";
+
+    // View: sorting, and no window lines while second windows are not available.
+    EXPECT_EQ(linesOf(TagSheetMenus::viewMenu(*vm)), (QStringList{"Columns>", "Reset sort!"}));
+    model.sortBy(SheetColumn::title);
+    EXPECT_EQ(linesOf(TagSheetMenus::viewMenu(*vm)), (QStringList{"Columns>", "Reset sort"}));
+    const QStringList columnLines = linesOf(lineOf(TagSheetMenus::viewMenu(*vm), QStringLiteral("Columns")).submenu());
+    EXPECT_FALSE(columnLines.contains(QStringLiteral("Title")));
+    EXPECT_EQ(columnLines.last(), QStringLiteral("Reset columns"));
+    model.clearSort();
+    vm->model().undo();
+    vm->model().undo();
+
+    // The bar in the window: a click opens File, hovering View switches without a click, and
+    // Esc closes the menu and never the sheet.
+    QQuickItem* file = view->item(QStringLiteral("sheetMenuTitle_File"));
+    ASSERT_NE(file, nullptr);
+    view->click(view->centreOf(file));
+    ASSERT_TRUE(runUntil([&] { return vm->menuOpen() && !openMenuEntries().isEmpty(); }));
+    EXPECT_EQ(openMenuEntries().first().label, TagSheetMenus::fileMenu(*vm).first().label);
+    QTest::qWait(200);
+    saveScreen(QStringLiteral("tag_sheet_menu_file"));
+    view->mouseMove(view->centreOf(view->item(QStringLiteral("sheetMenuTitle_Edit"))));
+    view->mouseMove(view->centreOf(view->item(QStringLiteral("sheetMenuTitle_View"))));
+    ASSERT_TRUE(runUntil([&] {
+        const QList<FxMenuEntry> shown = openMenuEntries();
+        return !shown.isEmpty() && shown.first().label == QStringLiteral("Columns");
+    }));
+    QTest::qWait(200);
+    EXPECT_TRUE(vm->menuOpen()) << "the File menu's closing came after View opened";
+    EXPECT_EQ(view->property(QStringLiteral("sheetMenuBar"), "openTitle").toString(), QStringLiteral("View"));
+    saveScreen(QStringLiteral("tag_sheet_menu_view"));
+    view->mouseMove(view->centreOf(view->item(QStringLiteral("sheetMenuTitle_Tracks"))));
+    ASSERT_TRUE(runUntil([&] {
+        const QList<FxMenuEntry> shown = openMenuEntries();
+        return !shown.isEmpty() && shown.first().label == QStringLiteral("Number tracks");
+    }));
+    QTest::qWait(200);
+    saveScreen(QStringLiteral("tag_sheet_menu_tracks"));
+    view->mouseMove(view->centreOf(view->item(QStringLiteral("sheetMenuTitle_Edit"))));
+    ASSERT_TRUE(runUntil([&] {
+        const QList<FxMenuEntry> shown = openMenuEntries();
+        return !shown.isEmpty() && shown.first().label == QStringLiteral("Undo");
+    }));
+    QTest::qWait(200);
+    saveScreen(QStringLiteral("tag_sheet_menu_edit"));
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !vm->menuOpen(); }));
+    EXPECT_TRUE(asked.isEmpty()) << "Esc closed only the menu";
+    EXPECT_FALSE(answer->done);
+
+    // A cell's secondary press selects it and opens its menu.
+    rightPress(view->item(QStringLiteral("tagSheetCell_2_album")));
+    ASSERT_TRUE(runUntil([&] { return !openMenuEntries().isEmpty(); }));
+    EXPECT_EQ(model.caretRow(), 2);
+    EXPECT_EQ(model.column(), SheetColumn::album);
+    EXPECT_EQ(linesOf(openMenuEntries()), (QStringList{"Edit", "Copy", "Paste", "-", "Fill down", "Clear", "Revert"}));
+    QTest::qWait(200);
+    saveScreen(QStringLiteral("tag_sheet_cell_menu"));
+    lineOf(openMenuEntries(), QStringLiteral("Edit")).onTap();
+    EXPECT_TRUE(vm->editing());
+    vm->cancelEdit();
+    discard = true;
+    vm->requestClose();
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+}
+
+TEST_F(TagSheetScreenTest, aHeadersSecondaryPressNamesItsOwnColumnWhenTheSheetIsScrolledSideways) {
+    album({"One", "Two"});
+    columns = QStringList{"title", "artist", "album", "albumArtist", "year", "genre", "composer", "conductor",
+                          "lyricist", "grouping", "comment", "file"};
+    const auto answer = openSheet();
+    QQuickItem* grid = view->item(QStringLiteral("tagSheetGrid"));
+    ASSERT_NE(grid, nullptr);
+    auto* sideways = qobject_cast<QQuickItem*>(grid->parentItem()->parentItem());
+    ASSERT_NE(sideways, nullptr);
+    ASSERT_GT(sideways->property("contentWidth").toDouble(), sideways->width()) << "the sheet is wider than its view";
+    for (const double offset : {0.0, 400.0}) {
+        sideways->setProperty("contentX", offset);
+        view->waitForFrame();
+        for (const char* name : {"album", "genre", "conductor"}) {
+            QQuickItem* header = view->item(QStringLiteral("tagSheetHeader_%1").arg(QString::fromLatin1(name)));
+            ASSERT_NE(header, nullptr) << name;
+            const QPointF at = view->centreOf(header);
+            if (at.x() < 60 || at.x() > view->window().width() - 60) continue; // not in view at this offset
+            rightPress(header);
+            ASSERT_TRUE(runUntil([&] { return !openMenuEntries().isEmpty(); })) << name << " at " << offset;
+            const QString label = app::columnLabel(*app::sheetColumnFromString(QString::fromLatin1(name)), false);
+            EXPECT_EQ(openMenuEntries().first().label, QStringLiteral("Hide %1").arg(label)) << "at " << offset;
+            if (offset > 0 && QByteArray(name) == "conductor") {
+                QTest::qWait(200);
+                saveScreen(QStringLiteral("tag_sheet_columns_menu"));
+            }
+            app::FxMenuHost::instance().closeCurrent();
+            ASSERT_TRUE(runUntil([&] { return openMenuEntries().isEmpty(); }));
+        }
+    }
+    sheet()->requestClose();
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+}
+
+TEST_F(TagSheetScreenTest, aChosenCoverIsReadOnlyFromAnImageFileAndWaitsForTheSave) {
+    album({"One", "Two"});
+    const auto answer = openSheet();
+    app::TagSheetViewModel* vm = sheet();
+    ASSERT_NE(vm, nullptr);
+    ASSERT_TRUE(vm->session().canSetArt());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    struct Case {
+        const char* what;
+        QString path;
+        QString message;
+        bool held;
+    };
+    const std::vector<Case> cases{
+        {"a GIF is refused unread", write(QStringLiteral("cover.gif"), jpeg),
+         QStringLiteral("Use a JPG, PNG or WebP image for artwork."), false},
+        {"not an image", write(QStringLiteral("notes.png"), QByteArray("plain words")),
+         QStringLiteral("That file is not an image Kestrand can read."), false},
+        {"a file that is not there", dir.filePath(QStringLiteral("gone.jpg")), QStringLiteral("Could not read the image: "),
+         false},
+        {"capitals in the extension", write(QStringLiteral("COVER.JPEG"), jpeg),
+         QStringLiteral("New cover, saved with your changes."), true},
+    };
+    for (const Case& c : cases) {
+        vm->revertArt();
+        runTask(vm->applyArtFile(c.path));
+        ASSERT_TRUE(vm->model().message().has_value()) << c.what;
+        EXPECT_TRUE(vm->model().message()->startsWith(c.message)) << c.what << ": " << vm->model().message()->toStdString();
+        EXPECT_EQ(vm->session().newArt().has_value(), c.held) << c.what;
+        EXPECT_FALSE(vm->artBusy()) << c.what;
+    }
+    EXPECT_EQ(*vm->session().newArt(), jpeg) << "a JPEG is kept byte for byte";
+    EXPECT_EQ(view->property(QStringLiteral("tagSheetPrimary"), "label").toString(), QStringLiteral("Save 1 change"));
+    EXPECT_EQ(linesOf(lineOf(TagSheetMenus::tracksMenu(*vm), QStringLiteral("Cover")).submenu()).last(),
+              QStringLiteral("Revert cover"));
+    vm->revertArt();
+    EXPECT_FALSE(vm->session().artChanged());
+    EXPECT_FALSE(vm->model().message().has_value());
+    vm->requestClose();
+    ASSERT_TRUE(runUntil([&] { return answer->done; })) << "nothing waits: it closes without asking";
     EXPECT_TRUE(asked.isEmpty());
 }
 
