@@ -235,5 +235,33 @@ TEST_F(PeopleScreen, ThePickerWithNoResults) {
     scene.save(QStringLiteral("ks_rule_picker_no_results"));
 }
 
+TEST_F(PeopleScreen, AMatchThatDoesNotFitEndsWithAnEllipsis) {
+    const QString query = QStringLiteral("jazz ") + QString(90, u'y');
+    const std::string longName = "Free " + query.toStdString() + " and more";
+    server.tls().route("GET", QStringLiteral("/v1/genres"),
+                       kstest::TestTlsServer::Reply::json(QByteArray::fromStdString(
+                           Json{{"items", Json::array({Json{{"name", longName}}})}}.dump())));
+    ASSERT_NO_FATAL_FAILURE(showDialog("picker", {{"rules", QVariantList{}}}));
+    QObject* model = scene.item(QStringLiteral("ksRulePicker"))->property("model").value<QObject*>();
+    ASSERT_NE(model, nullptr);
+    QMetaObject::invokeMethod(model, "pickKind", Q_ARG(QString, QStringLiteral("genre")));
+    QMetaObject::invokeMethod(model, "typed", Q_ARG(QString, query));
+    clock.advance(250);
+    ASSERT_TRUE(runUntil([&] {
+        QQuickItem* match = scene.item(QStringLiteral("ksResultMatch"));
+        return match && match->isVisible();
+    }));
+    settle();
+    QQuickItem* match = scene.item(QStringLiteral("ksResultMatch"));
+    QQuickItem* label = match->parentItem();
+    // The words before it fit whole; the match fills the rest of the label's room and is cut there
+    // with an ellipsis; nothing of the words after it shows.
+    EXPECT_FALSE(label->childItems().first()->property("truncated").toBool());
+    EXPECT_TRUE(match->property("truncated").toBool());
+    EXPECT_FALSE(label->childItems().last()->isVisible());
+    EXPECT_NEAR(label->width(), label->property("room").toDouble(), 0.5);
+    scene.save(QStringLiteral("ks_rule_picker_long_match"));
+}
+
 } // namespace ks_people_screen
 } // namespace
