@@ -5,7 +5,7 @@ import Kestrand
 // The lines are placed once the column has laid its rows out, not on every row's move: a binding
 // over each row's y ran once per row of a layout pass and made a column of hundreds of rows lay
 // out in quadratic time. Dividers are made only when their number changes.
-Repeater {
+Item {
     id: dividers
 
     required property Column column
@@ -24,17 +24,19 @@ Repeater {
         tops = made
     }
 
-    model: tops.length
     Component.onCompleted: place()
     Connections {
         target: dividers.column
         function onPositioningComplete() { dividers.place() }
     }
-    KitDivider {
-        objectName: "kitDivider"
-        required property int index
-        x: dividers.column.x
-        y: dividers.column.y + (dividers.tops[index] ?? 0)
-        width: dividers.column.width
+    Repeater {
+        model: dividers.tops.length
+        KitDivider {
+            objectName: "kitDivider"
+            required property int index
+            x: dividers.column.x
+            y: dividers.column.y + (dividers.tops[index] ?? 0)
+            width: dividers.column.width
+        }
     }
 }

@@ -94,6 +94,17 @@ TEST_F(PeopleScreen, FortyPeopleAndTheirCodes) {
     EXPECT_EQ(scene.property(QStringLiteral("kitSectionDesc"), "text").toString(), QStringLiteral("40 people · 2 codes"));
     EXPECT_EQ(textsNamed(scene, "ksPersonTitle").size(), 42);
     EXPECT_EQ(textsNamed(scene, "ksPersonCode"), QStringList{"KS-LUTE-7QX4"}); // the one that ran out shows no code
+    // A divider between each two rows, each on the gap above its row.
+    QList<QQuickItem*> dividers;
+    for (QQuickItem* divider : scene.items(QStringLiteral("kitDivider")))
+        if (divider->isVisible() && divider->parentItem()->parentItem() == scene.item(QStringLiteral("ksPeopleRows"))) dividers << divider;
+    ASSERT_EQ(dividers.size(), 41);
+    QList<QQuickItem*> rows;
+    for (QQuickItem* row : scene.item(QStringLiteral("ksPeopleRows"))->property("body").value<QQuickItem*>()->childItems())
+        if (row->isVisible() && row->height() > 0) rows << row;
+    ASSERT_EQ(rows.size(), 42);
+    // The rows' column sits 1 px into the card, and the line 1 px above its row.
+    EXPECT_DOUBLE_EQ(dividers.last()->y(), rows.last()->y());
     scene.save(QStringLiteral("ks_people_forty"));
 
     // Copying a code shows "Copied." in the head, then the counts again.
