@@ -97,6 +97,11 @@ SambaShare::~SambaShare() {
     stopShareProcess(gvfsd_);
     bus_.reset();
     stopShareProcess(smbd_);
+    if (!pointed_) return;
+    for (const auto& [name, before] : {std::pair{"DBUS_SESSION_BUS_ADDRESS", busBefore_}, std::pair{"GIO_USE_VFS", vfsBefore_}}) {
+        if (before) qputenv(name, *before);
+        else qunsetenv(name);
+    }
 }
 
 QString SambaShare::address() const {
@@ -189,6 +194,9 @@ QString SambaShare::startGvfs() {
         QThread::msleep(50);
     }
     // GIO in this process reaches the daemon over this bus; it reads both on first use.
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) busBefore_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (qEnvironmentVariableIsSet("GIO_USE_VFS")) vfsBefore_ = qgetenv("GIO_USE_VFS");
+    pointed_ = true;
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
     qunsetenv("GIO_USE_VFS");
     return {};

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace kstest {
 
@@ -14,8 +15,8 @@ namespace kstest {
 // configuration of its own, serving one folder as "music" to one account (the user this test
 // runs as, with a known password; no guests). And the desktop side that mounts it: GVfs's daemon
 // and its FUSE bridge on a private session bus, which this process is pointed at, so that GIO
-// here mounts through them. Everything it started is stopped, and the bridge unmounted, when it
-// goes.
+// here mounts through them. Everything it started is stopped, the bridge unmounted and the
+// environment given back when it goes.
 class SambaShare {
 public:
     SambaShare();
@@ -40,6 +41,10 @@ private:
     QString startGvfs();
 
     QTemporaryDir dir_;
+    // What this process's environment held before it was pointed at the private bus.
+    std::optional<QByteArray> busBefore_;
+    std::optional<QByteArray> vfsBefore_;
+    bool pointed_ = false;
     QString user_;
     quint16 port_ = 0;
     QString failure_;

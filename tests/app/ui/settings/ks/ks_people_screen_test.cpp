@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QSet>
 
 namespace {
 namespace ks_people_screen {
@@ -118,6 +119,23 @@ TEST_F(PeopleScreen, FortyPeopleAndTheirCodes) {
     clock.advance(1600);
     settle();
     EXPECT_EQ(scene.property(QStringLiteral("kitSectionDesc"), "text").toString(), QStringLiteral("40 people · 2 codes"));
+}
+
+TEST_F(PeopleScreen, HundredsOfPeopleAreDrawnAScreenfulFirstAndAllSoonAfter) {
+    for (int i = 0; i < 230; ++i)
+        people.addUser(Json{{"id", "u" + std::to_string(i)}, {"name", "Person " + std::to_string(i)}, {"role", "member"},
+                            {"createdAt", at(2026, 1 + i % 4, 1 + i % 27)}});
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    EXPECT_GE(scene.items(QStringLiteral("ksPersonTitle")).size(), 50);
+    ASSERT_TRUE(runUntil([&] { return scene.items(QStringLiteral("ksPersonTitle")).size() == 230; }));
+    // In the panel's order, each row once: the newest first.
+    QStringList titles = textsNamed(scene, "ksPersonTitle");
+    EXPECT_EQ(titles.size(), 230);
+    EXPECT_EQ(QSet<QString>(titles.begin(), titles.end()).size(), 230);
+    const QVariantList rows = scene.item(QStringLiteral("ksServerPeople"))->property("model").value<QObject*>()->property("rows").toList();
+    ASSERT_EQ(rows.size(), 230);
+    EXPECT_EQ(titles.first(), rows.first().toMap().value(QStringLiteral("title")).toString());
+    EXPECT_EQ(titles.last(), rows.last().toMap().value(QStringLiteral("title")).toString());
 }
 
 TEST_F(PeopleScreen, AFailedLoadOffersRetry) {
