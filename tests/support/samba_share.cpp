@@ -131,6 +131,8 @@ QString SambaShare::startSamba() {
         return failed;
 
     smbd_ = std::make_unique<QProcess>();
+    // A session of its own: Samba's helpers end their process group when they stop.
+    smbd_->setChildProcessModifier([] { ::setsid(); });
     smbd_->setProgram(smbd);
     smbd_->setArguments({QStringLiteral("-s"), configPath, QStringLiteral("--foreground")});
     smbd_->setProcessChannelMode(QProcess::MergedChannels);
@@ -163,6 +165,7 @@ QString SambaShare::startGvfs() {
     QFile::setPermissions(dir_.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     gvfsd_ = std::make_unique<QProcess>();
+    gvfsd_->setChildProcessModifier([] { ::setsid(); });
     gvfsd_->setProcessEnvironment(environment);
     gvfsd_->setProgram(gvfsd);
     gvfsd_->setArguments({QStringLiteral("--no-fuse")});
@@ -173,6 +176,7 @@ QString SambaShare::startGvfs() {
     if (!gvfsd_->waitForStarted(5000)) return QStringLiteral("gvfsd did not start");
     QThread::msleep(300);
     fuse_ = std::make_unique<QProcess>();
+    fuse_->setChildProcessModifier([] { ::setsid(); });
     fuse_->setProcessEnvironment(environment);
     fuse_->setProgram(bridge);
     fuse_->setArguments({bridgeFolder(), QStringLiteral("-f")});

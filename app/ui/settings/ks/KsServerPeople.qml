@@ -147,8 +147,8 @@ Item {
     // The rows are made a screenful at first and the rest a batch a frame later, so that the
     // first frame of a server with hundreds of people comes at once.
     readonly property var rowList: people.rows
-    readonly property int firstRows: 50
-    readonly property int rowsPerFrame: 100
+    readonly property int firstRows: 30
+    readonly property int rowsPerFrame: 25
     ListModel { id: shown }
     function addRows(count) {
         const end = Math.min(rowList.length, shown.count + count)

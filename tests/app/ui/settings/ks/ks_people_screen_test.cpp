@@ -93,7 +93,8 @@ TEST_F(PeopleScreen, FortyPeopleAndTheirCodes) {
     people.addInvite(Json{{"id", "i2"}, {"code", "KS-OLD-1"}, {"madeAt", at(2026, 4, 1)}, {"expiresAt", at(2026, 4, 8)}});
     ASSERT_NO_FATAL_FAILURE(showPanel());
     EXPECT_EQ(scene.property(QStringLiteral("kitSectionDesc"), "text").toString(), QStringLiteral("40 people · 2 codes"));
-    EXPECT_EQ(textsNamed(scene, "ksPersonTitle").size(), 42);
+    ASSERT_TRUE(runUntil([&] { return textsNamed(scene, "ksPersonTitle").size() == 42; }));
+    settle();
     EXPECT_EQ(textsNamed(scene, "ksPersonCode"), QStringList{"KS-LUTE-7QX4"}); // the one that ran out shows no code
     // A divider between each two rows, each on the gap above its row.
     QList<QQuickItem*> dividers;
@@ -121,12 +122,12 @@ TEST_F(PeopleScreen, FortyPeopleAndTheirCodes) {
     EXPECT_EQ(scene.property(QStringLiteral("kitSectionDesc"), "text").toString(), QStringLiteral("40 people · 2 codes"));
 }
 
-TEST_F(PeopleScreen, HundredsOfPeopleAreDrawnAScreenfulFirstAndAllSoonAfter) {
+TEST_F(PeopleScreen, HundredsOfPeopleAreDrawnAScreenfulFirstAndTheRestSoonAfter) {
     for (int i = 0; i < 230; ++i)
         people.addUser(Json{{"id", "u" + std::to_string(i)}, {"name", "Person " + std::to_string(i)}, {"role", "member"},
                             {"createdAt", at(2026, 1 + i % 4, 1 + i % 27)}});
     ASSERT_NO_FATAL_FAILURE(showPanel());
-    EXPECT_GE(scene.items(QStringLiteral("ksPersonTitle")).size(), 50);
+    EXPECT_GE(scene.items(QStringLiteral("ksPersonTitle")).size(), 30);
     ASSERT_TRUE(runUntil([&] { return scene.items(QStringLiteral("ksPersonTitle")).size() == 230; }));
     // In the panel's order, each row once: the newest first.
     QStringList titles = textsNamed(scene, "ksPersonTitle");
