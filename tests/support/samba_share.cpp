@@ -1,3 +1,7 @@
+// GLib's headers name struct members "signals", which Qt defines as a keyword: they come first,
+// and this file is compiled on its own rather than in a batch.
+#include <gio/gio.h>
+
 #include "tests/support/samba_share.h"
 
 #include <QDeadlineTimer>
@@ -88,6 +92,13 @@ SambaShare::SambaShare() {
 }
 
 SambaShare::~SambaShare() {
+    // GLib ends a process whose session bus goes away (it raises SIGTERM); this one's goes now.
+    if (pointed_) {
+        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(bus, false);
+            g_object_unref(bus);
+        }
+    }
     if (fuse_ && fuse_->state() == QProcess::Running) {
         const QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty()
                                     ? QStringLiteral("fusermount") : QStringLiteral("fusermount3");
@@ -131,10 +142,11 @@ QString SambaShare::startSamba() {
         return failed;
 
     smbd_ = std::make_unique<QProcess>();
-    // A session of its own: Samba's helpers end their process group when they stop.
-    smbd_->setChildProcessModifier([] { ::setsid(); });
+    // A process group of its own, which smbd keeps (it ends its whole group when it stops), in
+    // place of the session it would make, which a child of the test may not.
+    smbd_->setChildProcessModifier([] { ::setpgid(0, 0); });
     smbd_->setProgram(smbd);
-    smbd_->setArguments({QStringLiteral("-s"), configPath, QStringLiteral("--foreground")});
+    smbd_->setArguments({QStringLiteral("-s"), configPath, QStringLiteral("--foreground"), QStringLiteral("--no-process-group")});
     smbd_->setProcessChannelMode(QProcess::MergedChannels);
     smbd_->start();
     if (!smbd_->waitForStarted(5000)) return QStringLiteral("smbd did not start: ") + smbd_->errorString();
