@@ -215,6 +215,11 @@ QString SambaShare::startGvfs() {
     pointed_ = true;
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
     qunsetenv("GIO_USE_VFS");
+    // GIO settles on its file system once a process: a test before this one in the same process
+    // may have set it to local files.
+    GVfs* vfs = g_vfs_get_default();
+    if (!vfs || !g_vfs_is_active(vfs) || g_strcmp0(G_OBJECT_TYPE_NAME(vfs), "GLocalVfs") == 0)
+        return QStringLiteral("GIO in this process was set to local files by an earlier test (run the suite alone, as ctest does)");
     return {};
 }
 
