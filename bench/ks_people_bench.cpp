@@ -1,7 +1,7 @@
 // The KS Server people screens over the fake KS Server on 127.0.0.1:
 // - BM_PeoplePanelFirstFrame: the people panel of 500 accounts and 200 waiting codes, from its
-//   making until the frame that shows their rows, both lists read over HTTPS meanwhile (target:
-//   within 300 ms);
+//   making until the frame that shows their first rows, both lists read over HTTPS meanwhile
+//   (target: within 300 ms);
 // - BM_PairDialogTick: one second of the pair-device dialog's countdown, its rebuild and the frame
 //   it draws, with the UI thread's processor time in "thread_cpu_*" (target: at most 2 ms) and
 //   "qr_made", the QR symbols made over all ticks (target: 0, since the link did not change).
@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -89,10 +90,10 @@ void BM_PeoplePanelFirstFrame(benchmark::State& state) {
         const qint64 cpuStart = ksbench::threadCpuNs();
         timer.start();
         QMetaObject::invokeMethod(scene.root(), "panel", Q_ARG(QVariant, QVariant::fromValue<QObject*>(made.backend.get())));
-        const bool listed = kstest::runUntil([&] {
-            QQuickItem* rows = scene.item(QStringLiteral("ksPeopleRows"));
-            return rows && rows->isVisible() && rows->height() > 1000;
-        }, 20s);
+        // Looked up once while the panel is still small: a walk of the item tree at every turn of
+        // the loop would be measured with the panel.
+        const QPointer<QQuickItem> rows = scene.item(QStringLiteral("ksPeopleRows"));
+        const bool listed = rows && kstest::runUntil([&] { return rows && rows->isVisible() && rows->height() > 1000; }, 20s);
         if (!listed || !scene.waitForFrame()) {
             state.SkipWithError("the panel showed no rows");
             return;

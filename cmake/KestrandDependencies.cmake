@@ -19,5 +19,7 @@ pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv>=2.0)
 pkg_check_modules(AVFILTER REQUIRED IMPORTED_TARGET libavfilter libavutil)
 # Which output device the sound goes to, for the equalizer's per-output profiles.
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+# Network shares mounted through GVfs.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # The QR code of a KS Server's pairing link.
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode>=4.0)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 
 // Connects a network share (\\server\share) for the current logon, with no drive letter and
@@ -14,6 +16,11 @@ public:
     virtual ~ShareConnection() = default;
 
     virtual int connect(const QString& share, const QString& user, const QString& password) = 0;
+
+    // The folder where a path on a share (\\server\share\...) is read on this machine once the
+    // share is connected, or none when it is not reachable as a folder; any other path as it is.
+    // Blocks as connect does.
+    virtual std::optional<QString> folderOf(const QString& path) { return path; }
 
     // The connection of this machine.
     static ShareConnection& system();

@@ -74,7 +74,21 @@ std::optional<QString> shareRoot(const QString& path) {
 }
 
 QCoro::Task<bool> pathExists(const QString& path) {
-    return pathExists(path, Clock::system(), [](const QString& folder) { return QFileInfo(folder).isDir(); });
+    return pathExists(path, Clock::system(), [](const QString& folder) {
+        const std::optional<QString> local = platform::ShareConnection::system().folderOf(folder);
+        return local && QFileInfo(*local).isDir();
+    });
+}
+
+QCoro::Task<std::optional<QString>> folderOf(const QString& path) {
+    try {
+        auto asking = callInOwnThread<std::optional<QString>>(
+            [path] { return platform::ShareConnection::system().folderOf(path); }, Clock::system(), pathTestTimeoutMs);
+        const auto answer = co_await std::move(asking);
+        co_return answer.value_or(std::nullopt);
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<bool> pathExists(QString path, Clock& clock, std::function<bool(const QString&)> folderTest) {

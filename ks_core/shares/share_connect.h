@@ -29,10 +29,15 @@ private:
 // when the path does not name a server and a share.
 std::optional<QString> shareRoot(const QString& path);
 
-// Whether a folder exists at the path, asked in a thread of its own so that a share that does
-// not answer never holds the caller. Any failure, and no answer within 30 s, gives false.
+// Whether a folder exists at the path (for a share path, where the share is read here), asked in
+// a thread of its own so that a share that does not answer never holds the caller. Any failure,
+// and no answer within 30 s, gives false.
 QCoro::Task<bool> pathExists(const QString& path);
 QCoro::Task<bool> pathExists(QString path, Clock& clock, std::function<bool(const QString&)> folderTest);
+
+// The folder where a path is read on this machine (platform::ShareConnection::folderOf), asked
+// in a thread of its own; none when a share path is not reachable as a folder within 30 s.
+QCoro::Task<std::optional<QString>> folderOf(const QString& path);
 
 // Connects the share for the current logon, in a thread of its own; fails with
 // ShareConnectException, whose message explains the system's result code. No answer within

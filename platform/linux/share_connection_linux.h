@@ -2,22 +2,31 @@
 
 #include "platform/share_connection.h"
 
+#include <optional>
+
 namespace platform {
 
-// This machine has no logon-wide share connections: a share is reached through a folder where it
-// is mounted. A share counts as connected when the mount table lists it (//server/share, as
-// mount.cifs writes it) or when the text names a folder that exists; otherwise the answer is
-// ERROR_BAD_NET_NAME. User and password are not used: the mount carries its own login.
+// A share is reached through a folder where it is mounted: a CIFS entry of the mount table
+// (//server/share, as mount.cifs writes it), or the desktop's GVfs mount of smb://server/share,
+// whose folder the GVfs FUSE bridge gives. Connecting mounts the share through GIO with the login
+// given (none for a share open to guests) unless one of the two already holds it; a text that
+// names a folder that exists counts as connected as it is.
 class LinuxShareConnection final : public ShareConnection {
 public:
-    explicit LinuxShareConnection(QString mountTablePath = QStringLiteral("/proc/self/mounts"));
+    // Without `mounts`, only what is mounted already counts (the mount table's tests).
+    explicit LinuxShareConnection(QString mountTablePath = QStringLiteral("/proc/self/mounts"), bool mounts = true);
 
     int connect(const QString& share, const QString& user, const QString& password) override;
+    std::optional<QString> folderOf(const QString& path) override;
+
+    // How long a mount may take before it counts as the system's time-out.
+    static constexpr int mountTimeoutMs = 60'000;
 
 private:
-    bool isMounted(const QString& share) const;
+    std::optional<QString> cifsFolderOf(const QString& path) const;
 
     QString mountTablePath_;
+    bool mounts_;
 };
 
 } // namespace platform

@@ -49,6 +49,9 @@ void awaitOwnThreadWorkers() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test mounts a share of the desktop's: GIO reads local files only, unless a share test
+    // points it at a GVfs of its own (tests/support/samba_share).
+    qputenv("GIO_USE_VFS", "local");
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication application(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("Kestrand"));

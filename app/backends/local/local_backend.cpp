@@ -424,6 +424,13 @@ QCoro::Task<void> LocalBackend::drain() {
             }
         }
 
+        // A folder on a share is read where the share is mounted here.
+        QString diskFolder = *folderPath;
+        if (scanningId_ == folderId && ks::shareRoot(*folderPath)) {
+            QCoro::Task<std::optional<QString>> finding = ks::folderOf(*folderPath);
+            diskFolder = (co_await std::move(finding)).value_or(*folderPath);
+        }
+
         if (scanningId_ == folderId) {
             if (!partial) missed_.remove(folderId);
             detach(watch(folderId));
@@ -442,7 +449,7 @@ QCoro::Task<void> LocalBackend::drain() {
                 notify();
             };
             scanRun_ = std::make_shared<SharedTask<void>>(ks::scanLibrary(artDir_, cancel_.get(), dbPath_, num(folderId),
-                                                                          onProgress, paths, *folderPath,
+                                                                          onProgress, paths, diskFolder,
                                                                           scanEnvironment_));
             auto scan = scanRun_;
             std::exception_ptr failure;

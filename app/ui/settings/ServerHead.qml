@@ -1,7 +1,7 @@
 import QtQuick
 import Kestrand
 
-// The head of a server card: a 44 px tile, the name (or a name view) with its status, the detail
+// The head of a server card: a 44 px tile (an icon or the kind's mark), the name (or a name view) with its status, the detail
 // line under it, an optional line below, and the actions: on the same line from 480 px on, on a
 // line of their own under the head when narrower.
 Item {
@@ -11,6 +11,8 @@ Item {
     property string detail: ""
     property bool warn: false
     property string icon: "server"
+    // The kind's own mark in the tile, in place of the icon.
+    property Component mark: null
     property string status: ""
     property string tone: "neutral"
     property Component nameView: null
@@ -31,6 +33,7 @@ Item {
         size: 44
         radius: 10
         icon: head.icon
+        mark: head.mark
     }
     Column {
         id: column

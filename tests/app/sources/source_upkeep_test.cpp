@@ -6,6 +6,7 @@
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
 #include "tests/app/sources/sources_fixture.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/samba_share.h"
 
 namespace {
 
@@ -74,6 +75,38 @@ TEST_F(SourceUpkeep, sharesNeedANetworkPathThatAnswersAndTheirSignInGoesWithThei
     EXPECT_TRUE(memory->values.contains(QStringLiteral("share.\\\\nas\\music")));
     runTask(s.removeFolder(s.local()->libraries().at(0).id));
     EXPECT_FALSE(memory->values.contains(QStringLiteral("share.\\\\nas\\music")));
+}
+
+// A real share (smbd on 127.0.0.1) mounted through GIO by a GVfs of the test's own.
+class ShareMountingFlow : public SourceUpkeep {};
+
+TEST_F(ShareMountingFlow, aShareIsMountedWithItsLoginWhichIsKeptOnlyOnceTheFolderIsFoundAndItsFolderScans) {
+    kstest::SambaShare share;
+    if (!share.failure().isEmpty()) GTEST_SKIP() << "skipped: " << share.failure().toStdString();
+    kstest::AudioFixtures::make(share.folder(), QStringLiteral("Ann/Tide/01 Morning.flac"), kstest::soundOf(kstest::AudioFormat::Flac));
+    realShares = true;
+    app::AppState& s = started();
+    const QString key = QStringLiteral("share.") + share.address().toLower();
+    const QString folder = share.address() + QStringLiteral("\\Ann");
+
+    EXPECT_EQ(shareFailure(s.addShare(folder, QStringLiteral("wrong"), share.user())),
+              QStringLiteral("Wrong username or password for ") + share.address());
+    EXPECT_FALSE(memory->values.contains(key));
+    // Mounted with the right login, but the folder is not there: nothing is kept.
+    EXPECT_EQ(shareFailure(s.addShare(share.address() + QStringLiteral("\\Nobody"), kstest::SambaShare::password(), share.user())),
+              QStringLiteral("Can't find ") + share.address() + QStringLiteral("\\Nobody"));
+    EXPECT_FALSE(memory->values.contains(key));
+    EXPECT_EQ(s.local(), nullptr);
+
+    runTask(s.addShare(folder, kstest::SambaShare::password(), share.user()));
+    EXPECT_EQ(s.error(), std::nullopt);
+    EXPECT_EQ(secretOf(key), (ordered_json{{"user", share.user().toStdString()}, {"password", kstest::SambaShare::password().toStdString()}}));
+    ASSERT_NE(s.local(), nullptr);
+    const QString id = s.local()->libraries().at(0).id;
+    EXPECT_EQ(s.local()->pathForLibrary(id), folder);
+    // The folder is read where the share is mounted, and its song is found.
+    EXPECT_TRUE(kstest::runUntil([&] { return !s.local()->scanning() && s.local()->trackCountFor(id) == 1; }, std::chrono::seconds(60)))
+        << s.local()->trackCountFor(id);
 }
 
 class ServerUpkeep : public sourcestest::SourcesTest {

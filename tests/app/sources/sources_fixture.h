@@ -95,7 +95,8 @@ protected:
         if (fakeClock) options.clock = &clock;
         options.plexSites = plex;
         options.browser = &browser;
-        options.pathExists = [this](QString folder) -> QCoro::Task<bool> { co_return QFileInfo(folder).isDir() || sharesThere.contains(folder); };
+        if (!realShares)
+            options.pathExists = [this](QString folder) -> QCoro::Task<bool> { co_return QFileInfo(folder).isDir() || sharesThere.contains(folder); };
         state = std::make_unique<app::AppState>(
             app::AppStateParts{combined, settings, secrets, notices, nullptr, nullptr, nullptr, nullptr, dir.path()},
             std::move(options));
@@ -147,6 +148,8 @@ protected:
     app::CombinedBackend combined;
     RecordingOpener browser;
     QSet<QString> sharesThere;
+    // Whether a share path is looked for where the system mounts it, rather than in sharesThere.
+    bool realShares = false;
     std::unique_ptr<app::AppState> state;
 };
 

@@ -51,57 +51,76 @@ Item {
         }
     }
 
-    Row {
+    // Only the kind's own buttons are made: a panel of hundreds of rows makes each row once.
+    Loader {
         id: actions
         anchors.right: parent.right
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
-        KitButton {
-            objectName: "ksPersonAccessButton"
-            visible: row.row.showAccess === true
-            kind: "secondary"
-            text: "Access"
-            onTap: row.busy ? null : row.onAccess
+        sourceComponent: row.isUser ? userActions : codeActions
+    }
+    Component {
+        id: userActions
+        Row {
+            spacing: 8
+            KitButton {
+                objectName: "ksPersonAccessButton"
+                visible: row.row.showAccess === true
+                kind: "secondary"
+                text: "Access"
+                onTap: row.busy ? null : row.onAccess
+            }
+            KitButton {
+                objectName: "ksPersonReset"
+                visible: row.row.showReset === true
+                kind: "secondary"
+                text: "Reset password"
+                onTap: row.busy ? null : row.onReset
+            }
+            KitButton {
+                objectName: "ksPersonTakeAway"
+                visible: row.row.showTakeAway === true
+                kind: "danger"
+                text: "Take access away"
+                onTap: row.busy ? null : row.onTakeAway
+            }
         }
-        KitButton {
-            objectName: "ksPersonReset"
-            visible: row.isUser && row.row.showReset === true
-            kind: "secondary"
-            text: "Reset password"
-            onTap: row.busy ? null : row.onReset
-        }
-        KitButton {
-            objectName: "ksPersonTakeAway"
-            visible: row.isUser && row.row.showTakeAway === true
-            kind: "danger"
-            text: "Take access away"
-            onTap: row.busy ? null : row.onTakeAway
-        }
-        KsCodeText {
-            objectName: "ksPersonCode"
-            visible: !row.isUser && (row.row.code || "") !== ""
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.row.code || ""
-        }
-        KitIconButton {
-            objectName: "ksPersonCopy"
-            visible: !row.isUser && (row.row.code || "") !== ""
-            anchors.verticalCenter: parent.verticalCenter
-            icon: "copy"
-            tooltip: "Copy"
-            label: row.row.copyLabel || ""
-            onTap: row.onCopy
-        }
-        KitIconButton {
-            objectName: "ksPersonDelete"
-            visible: !row.isUser
-            anchors.verticalCenter: parent.verticalCenter
-            icon: "trash"
-            danger: true
-            tooltip: "Delete"
-            label: row.row.deleteLabel || ""
-            onTap: row.busy ? null : row.onRemove
+    }
+    Component {
+        id: codeActions
+        Row {
+            spacing: 8
+            KitButton {
+                objectName: "ksPersonAccessButton"
+                visible: row.row.showAccess === true
+                kind: "secondary"
+                text: "Access"
+                onTap: row.busy ? null : row.onAccess
+            }
+            KsCodeText {
+                objectName: "ksPersonCode"
+                visible: (row.row.code || "") !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.row.code || ""
+            }
+            KitIconButton {
+                objectName: "ksPersonCopy"
+                visible: (row.row.code || "") !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "copy"
+                tooltip: "Copy"
+                label: row.row.copyLabel || ""
+                onTap: row.onCopy
+            }
+            KitIconButton {
+                objectName: "ksPersonDelete"
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "trash"
+                danger: true
+                tooltip: "Delete"
+                label: row.row.deleteLabel || ""
+                onTap: row.busy ? null : row.onRemove
+            }
         }
     }
 }

@@ -27,21 +27,33 @@ KitPressable {
         anchors.verticalCenter: parent.verticalCenter
         width: row.width - 24 - trailing.width - 8
         spacing: 8
+        // The label in one line at most 70% of the row: the part where it is cut ends with an
+        // ellipsis, the match included.
         Row {
             id: labelRow
+            readonly property real room: parent.width * 0.7
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, parent.width * 0.7)
             clip: true
             FxText {
+                id: beforeText
+                width: Math.min(implicitWidth, labelRow.room)
+                elide: Text.ElideRight
                 style: Kit.style({ size: 13.5, color: row.ruled ? Kit.dim : Kit.desc })
                 text: row.result.before || ""
             }
             FxText {
+                id: matchText
                 objectName: "ksResultMatch"
+                visible: width > 0
+                width: Math.max(0, Math.min(implicitWidth, labelRow.room - beforeText.width))
+                elide: Text.ElideRight
                 style: Kit.style({ size: 13.5, weight: 600, color: row.ruled ? Kit.dim : Kit.text })
                 text: row.result.match || ""
             }
             FxText {
+                visible: width > 0
+                width: Math.max(0, Math.min(implicitWidth, labelRow.room - beforeText.width - matchText.width))
+                elide: Text.ElideRight
                 style: Kit.style({ size: 13.5, color: row.ruled ? Kit.dim : Kit.desc })
                 text: row.result.after || ""
             }

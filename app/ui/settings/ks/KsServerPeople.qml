@@ -124,22 +124,45 @@ Item {
 
         KitGroup {
             objectName: "ksPeopleRows"
-            visible: people.loaded && people.rows.length > 0
+            visible: people.loaded && panel.rowList.length > 0
             width: parent.width
             Repeater {
-                model: people.rows
+                model: shown
                 KsPersonRow {
-                    required property var modelData
+                    required property int at
+                    readonly property var entry: panel.rowList[at] || ({})
                     width: parent ? parent.width : 0
-                    row: modelData
+                    row: entry
                     busy: people.busy
-                    onAccess: () => panel.openAccess(modelData)
-                    onReset: () => people.resetPassword(modelData.id)
-                    onTakeAway: () => panel.confirmTakeAway(modelData)
-                    onCopy: () => people.copy(modelData.code)
-                    onRemove: () => people.deleteInvite(modelData.id)
+                    onAccess: () => panel.openAccess(entry)
+                    onReset: () => people.resetPassword(entry.id)
+                    onTakeAway: () => panel.confirmTakeAway(entry)
+                    onCopy: () => people.copy(entry.code)
+                    onRemove: () => people.deleteInvite(entry.id)
                 }
             }
         }
+    }
+
+    // The rows are made a screenful at first and the rest a batch a frame later, so that the
+    // first frame of a server with hundreds of people comes at once.
+    readonly property var rowList: people.rows
+    readonly property int firstRows: 30
+    readonly property int rowsPerFrame: 25
+    ListModel { id: shown }
+    function addRows(count) {
+        const end = Math.min(rowList.length, shown.count + count)
+        for (let i = shown.count; i < end; ++i) shown.append({ at: i })
+        if (shown.count < rowList.length) more.start()
+    }
+    onRowListChanged: {
+        more.stop()
+        shown.clear()
+        addRows(firstRows)
+    }
+    Timer {
+        id: more
+        interval: 16
+        onTriggered: panel.addRows(panel.rowsPerFrame)
     }
 }

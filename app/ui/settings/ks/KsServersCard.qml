@@ -17,6 +17,7 @@ KitGroup {
         width: parent.width
         title: "KS Server"
         detail: card.card.detail || ""
+        mark: Component { SourceMark { objectName: "ksServersMark"; kind: "ksserver"; size: 26 } }
     }
     KitWell {
         width: parent.width

@@ -94,7 +94,13 @@ Column {
                     border.width: 1
                     border.color: foundRow.modelData.selected ? "#3A2F66" : "#23232B"
                 }
-                KitIconTile { id: foundTile; x: 8; anchors.verticalCenter: parent.verticalCenter; size: 32; icon: "server" }
+                KitIconTile {
+                    id: foundTile
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 32
+                    mark: Component { SourceMark { objectName: "ksFoundMark"; kind: "ksserver"; size: 20 } }
+                }
                 Column {
                     anchors.left: foundTile.right
                     anchors.leftMargin: 10

@@ -31,6 +31,7 @@ void KsServerPeopleModel::setServer(QObject* server) {
     busy_ = false;
     closed_ = false;
     copied_->stop();
+    remakeRows();
     Q_EMIT changed();
     if (server_) load();
 }
@@ -38,6 +39,7 @@ void KsServerPeopleModel::setServer(QObject* server) {
 void KsServerPeopleModel::setClock(ks::Clock& clock) {
     clock_ = &clock;
     copied_->setClock(clock);
+    remakeRows();
 }
 
 QDateTime KsServerPeopleModel::now() const { return QDateTime::fromMSecsSinceEpoch(clock_->nowMs()); }
@@ -53,6 +55,7 @@ QString KsServerPeopleModel::title() const {
 void KsServerPeopleModel::setSortByName(bool byName) {
     if (byName == sortByName_) return;
     sortByName_ = byName;
+    remakeRows();
     Q_EMIT changed();
 }
 
@@ -140,7 +143,14 @@ QVariantMap KsServerPeopleModel::inviteRow(const KsInvite& invite, const QDateTi
     };
 }
 
-QVariantList KsServerPeopleModel::rows() const {
+void KsServerPeopleModel::remakeRows() {
+    QVariantList made = madeRows();
+    if (made.isEmpty() && rows_.isEmpty()) return;
+    rows_ = std::move(made);
+    Q_EMIT rowsChanged();
+}
+
+QVariantList KsServerPeopleModel::madeRows() const {
     if (!loaded()) return {};
     const QDateTime at = now();
     QHash<QString, QString> codeFor;
@@ -189,6 +199,7 @@ QCoro::Task<bool> KsServerPeopleModel::run(Job job) {
     if (!self || closed_ || session != session_) co_return false;
     busy_ = false;
     error_ = failure;
+    remakeRows();
     Q_EMIT changed();
     co_return !failure;
 }
@@ -313,6 +324,7 @@ void KsServerPeopleModel::closed() {
     invites_.reset();
     users_.reset();
     busy_ = false;
+    remakeRows();
     Q_EMIT changed();
 }
 

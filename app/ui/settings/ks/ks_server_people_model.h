@@ -36,7 +36,7 @@ class KsServerPeopleModel : public QObject {
     Q_PROPERTY(bool sortByName READ sortByName WRITE setSortByName NOTIFY changed)
     Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
 
 public:
     explicit KsServerPeopleModel(QObject* parent = nullptr);
@@ -58,8 +58,9 @@ public:
     QString sortLabel() const;
     QString subtitle() const;
     // One map per entry in the panel's order: kind "user" or "invite", id, the lines, and which
-    // buttons show (see the .cpp for the keys).
-    QVariantList rows() const;
+    // buttons show (see the .cpp for the keys). Made anew only when the lists, the order or the
+    // clock change, so that a busy flag or a "Copied." does not redraw every row.
+    QVariantList rows() const { return rows_; }
 
     // The confirmation of taking an account's access away.
     Q_INVOKABLE QString takeAwayTitle(const QString& name) const;
@@ -93,6 +94,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void rowsChanged();
     // A password-reset code was made and the accounts reloaded: show it to the owner, once.
     void resetCodeMade(const QString& serverName, const QString& userName, const QString& code, const QString& until);
 
@@ -103,6 +105,8 @@ private:
     QVariantMap userRow(const KsUser& user, const QHash<QString, QString>& codeFor, const QDateTime& now) const;
     QVariantMap inviteRow(const KsInvite& invite, const QDateTime& now) const;
     bool has(const char* feature) const;
+    QVariantList madeRows() const;
+    void remakeRows();
 
     QPointer<KsServerBackend> server_;
     ks::Clock* clock_ = &ksScreenClock();
@@ -110,6 +114,7 @@ private:
     std::optional<QList<KsInvite>> invites_;
     std::optional<QList<KsUser>> users_;
     std::optional<QString> error_;
+    QVariantList rows_;
     bool sortByName_ = false;
     bool busy_ = false;
     bool closed_ = false;

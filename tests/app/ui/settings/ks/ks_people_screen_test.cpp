@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QSet>
 
 namespace {
 namespace ks_people_screen {
@@ -92,8 +93,20 @@ TEST_F(PeopleScreen, FortyPeopleAndTheirCodes) {
     people.addInvite(Json{{"id", "i2"}, {"code", "KS-OLD-1"}, {"madeAt", at(2026, 4, 1)}, {"expiresAt", at(2026, 4, 8)}});
     ASSERT_NO_FATAL_FAILURE(showPanel());
     EXPECT_EQ(scene.property(QStringLiteral("kitSectionDesc"), "text").toString(), QStringLiteral("40 people · 2 codes"));
-    EXPECT_EQ(textsNamed(scene, "ksPersonTitle").size(), 42);
+    ASSERT_TRUE(runUntil([&] { return textsNamed(scene, "ksPersonTitle").size() == 42; }));
+    settle();
     EXPECT_EQ(textsNamed(scene, "ksPersonCode"), QStringList{"KS-LUTE-7QX4"}); // the one that ran out shows no code
+    // A divider between each two rows, each on the gap above its row.
+    QList<QQuickItem*> dividers;
+    for (QQuickItem* divider : scene.items(QStringLiteral("kitDivider")))
+        if (divider->isVisible() && divider->parentItem()->parentItem() == scene.item(QStringLiteral("ksPeopleRows"))) dividers << divider;
+    ASSERT_EQ(dividers.size(), 41);
+    QList<QQuickItem*> rows;
+    for (QQuickItem* row : scene.item(QStringLiteral("ksPeopleRows"))->property("body").value<QQuickItem*>()->childItems())
+        if (row->isVisible() && row->height() > 0) rows << row;
+    ASSERT_EQ(rows.size(), 42);
+    // The rows' column sits 1 px into the card, and the line 1 px above its row.
+    EXPECT_DOUBLE_EQ(dividers.last()->y(), rows.last()->y());
     scene.save(QStringLiteral("ks_people_forty"));
 
     // Copying a code shows "Copied." in the head, then the counts again.
@@ -107,6 +120,23 @@ TEST_F(PeopleScreen, FortyPeopleAndTheirCodes) {
     clock.advance(1600);
     settle();
     EXPECT_EQ(scene.property(QStringLiteral("kitSectionDesc"), "text").toString(), QStringLiteral("40 people · 2 codes"));
+}
+
+TEST_F(PeopleScreen, HundredsOfPeopleAreDrawnAScreenfulFirstAndTheRestSoonAfter) {
+    for (int i = 0; i < 230; ++i)
+        people.addUser(Json{{"id", "u" + std::to_string(i)}, {"name", "Person " + std::to_string(i)}, {"role", "member"},
+                            {"createdAt", at(2026, 1 + i % 4, 1 + i % 27)}});
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    EXPECT_GE(scene.items(QStringLiteral("ksPersonTitle")).size(), 30);
+    ASSERT_TRUE(runUntil([&] { return scene.items(QStringLiteral("ksPersonTitle")).size() == 230; }));
+    // In the panel's order, each row once: the newest first.
+    QStringList titles = textsNamed(scene, "ksPersonTitle");
+    EXPECT_EQ(titles.size(), 230);
+    EXPECT_EQ(QSet<QString>(titles.begin(), titles.end()).size(), 230);
+    const QVariantList rows = scene.item(QStringLiteral("ksServerPeople"))->property("model").value<QObject*>()->property("rows").toList();
+    ASSERT_EQ(rows.size(), 230);
+    EXPECT_EQ(titles.first(), rows.first().toMap().value(QStringLiteral("title")).toString());
+    EXPECT_EQ(titles.last(), rows.last().toMap().value(QStringLiteral("title")).toString());
 }
 
 TEST_F(PeopleScreen, AFailedLoadOffersRetry) {
@@ -233,6 +263,34 @@ TEST_F(PeopleScreen, ThePickerWithNoResults) {
     EXPECT_GE(box->height(), 44);
     EXPECT_LE(box->mapToItem(body, QPointF(0, box->height())).y(), body->height());
     scene.save(QStringLiteral("ks_rule_picker_no_results"));
+}
+
+TEST_F(PeopleScreen, AMatchThatDoesNotFitEndsWithAnEllipsis) {
+    const QString query = QStringLiteral("jazz ") + QString(90, u'y');
+    const std::string longName = "Free " + query.toStdString() + " and more";
+    server.tls().route("GET", QStringLiteral("/v1/genres"),
+                       kstest::TestTlsServer::Reply::json(QByteArray::fromStdString(
+                           Json{{"items", Json::array({Json{{"name", longName}}})}}.dump())));
+    ASSERT_NO_FATAL_FAILURE(showDialog("picker", {{"rules", QVariantList{}}}));
+    QObject* model = scene.item(QStringLiteral("ksRulePicker"))->property("model").value<QObject*>();
+    ASSERT_NE(model, nullptr);
+    QMetaObject::invokeMethod(model, "pickKind", Q_ARG(QString, QStringLiteral("genre")));
+    QMetaObject::invokeMethod(model, "typed", Q_ARG(QString, query));
+    clock.advance(250);
+    ASSERT_TRUE(runUntil([&] {
+        QQuickItem* match = scene.item(QStringLiteral("ksResultMatch"));
+        return match && match->isVisible();
+    }));
+    settle();
+    QQuickItem* match = scene.item(QStringLiteral("ksResultMatch"));
+    QQuickItem* label = match->parentItem();
+    // The words before it fit whole; the match fills the rest of the label's room and is cut there
+    // with an ellipsis; nothing of the words after it shows.
+    EXPECT_FALSE(label->childItems().first()->property("truncated").toBool());
+    EXPECT_TRUE(match->property("truncated").toBool());
+    EXPECT_FALSE(label->childItems().last()->isVisible());
+    EXPECT_NEAR(label->width(), label->property("room").toDouble(), 0.5);
+    scene.save(QStringLiteral("ks_rule_picker_long_match"));
 }
 
 } // namespace ks_people_screen
