@@ -88,6 +88,8 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showEditMetadata
     if (services_.bookLibraries) session.bookLibraries = services_.bookLibraries();
     auto* model = new MetadataEditorModel(std::make_unique<MetadataEditSession>(session, targets.first(), tracks), heading);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    if (model->session().editsBackground())
+        ks::runDetached(model->session().readBackground(), QStringLiteral("artist background not read: "));
     // The model lives until the dialog has answered; a save still running completes without it.
     const QPointer<MetadataEditorModel> shown = model;
     const QVariantMap properties{{QStringLiteral("model"), QVariant::fromValue<QObject*>(model)}};
