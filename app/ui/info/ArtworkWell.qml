@@ -80,7 +80,7 @@ Item {
                 elide: Text.ElideRight
             }
             FxText {
-                visible: well.takes && well.height >= 110
+                visible: well.takes && !well.round && well.height >= 110
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 style: Fx.derive(Fx.row, 11.5, Fx.dim)

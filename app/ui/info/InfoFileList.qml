@@ -25,6 +25,7 @@ Column {
             }
             FxText {
                 objectName: "fileListName"
+                horizontalAlignment: Text.AlignLeft
                 anchors.left: number.right
                 anchors.leftMargin: 12
                 anchors.right: parent.right

@@ -133,6 +133,7 @@ QtObject {
                         spacing: 4
                         FxText {
                             objectName: "editHeaderTitle"
+                            horizontalAlignment: Text.AlignLeft
                             width: parent.width
                             style: Fx.heading
                             text: frame.model ? frame.model.headerTitle : ""
@@ -141,6 +142,7 @@ QtObject {
                         }
                         FxText {
                             objectName: "editHeaderSubtitle"
+                            horizontalAlignment: Text.AlignLeft
                             visible: text !== ""
                             width: parent.width
                             style: Fx.derive(Fx.row, 13.5, header.artist && frame.model.pictureNotes !== "" ? Fx.accent : Fx.sub)
@@ -151,6 +153,7 @@ QtObject {
                         }
                         FxText {
                             objectName: "editHeaderMeta"
+                            horizontalAlignment: Text.AlignLeft
                             visible: text !== ""
                             width: parent.width
                             style: Fx.derive(Fx.row, 12, Fx.dim)
