@@ -2,6 +2,7 @@
 // extension, read, normalised on a worker and held until saved; the removal asks first and says
 // where the picture comes out of.
 #include "app/core/combined/combined_backend.h"
+#include "app/state/artist_backgrounds.h"
 #include "app/ui/info/metadata_edit_session.h"
 #include "app/ui/info/metadata_editor_model.h"
 #include "app/ui/info/pending_picture.h"
@@ -199,6 +200,56 @@ TEST_F(EditorPicturesTest, aSavedPictureStaysShownAndARevertedOneGivesBackTheSou
     EXPECT_FALSE(editor->artChanged());
     // The source may still serve the old picture: the saved one is what the editor shows.
     EXPECT_EQ(editor->currentArt(), PendingPicture::addressOf(png));
+}
+
+TEST_F(EditorPicturesTest, anArtistsBackgroundIsReadOnceSetFromAFileAndRemovedAfterAsking) {
+    app::ArtistBackgrounds backgrounds([this] { return dir.filePath(QStringLiteral("support")); });
+    ks::Artist made;
+    made.id = id("r1");
+    made.name = QStringLiteral("Ann");
+    made.library = taggedLibrary();
+    MetadataEditSession::Services services;
+    services.library = &combined;
+    services.backgrounds = &backgrounds;
+    services.ask = [this](QString title, QString text, QString primary) -> QCoro::Task<bool> {
+        asked.append({title, text, primary});
+        co_return answer;
+    };
+    const auto open = [&] { return std::make_unique<MetadataEditSession>(services, EditTarget::ofArtist(made)); };
+
+    auto editor = open();
+    ASSERT_TRUE(editor->editsBackground());
+    kstest::runTask(editor->readBackground());
+    EXPECT_TRUE(editor->backgroundRead());
+    EXPECT_FALSE(editor->backgroundAddress().has_value());
+    EXPECT_FALSE(editor->backgroundRemovable());
+    kstest::runTask(editor->useBackgroundFile(file(QStringLiteral("wide.gif"), pictureOf("png", {8, 4}))));
+    EXPECT_EQ(editor->error(), QStringLiteral("Use a JPG, PNG or WebP image for the background."));
+    const QByteArray wide = pictureOf("png", {80, 20});
+    kstest::runTask(editor->useBackgroundFile(file(QStringLiteral("wide.png"), wide)));
+    EXPECT_EQ(editor->background().bytes, wide);
+    // Removing a background that is only pending drops it without asking.
+    kstest::runTask(editor->confirmRemoveBackground());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(editor->backgroundChanged());
+    kstest::runTask(editor->useBackgroundFile(file(QStringLiteral("wide.png"), wide)));
+    kstest::runTask(editor->save());
+    EXPECT_FALSE(editor->backgroundChanged());
+
+    // Opened again, the artist's own background is found and may go, after the question.
+    auto again = open();
+    kstest::runTask(again->readBackground());
+    ASSERT_TRUE(again->backgroundAddress().has_value());
+    EXPECT_TRUE(again->backgroundRemovable());
+    answer = true;
+    kstest::runTask(again->confirmRemoveBackground());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].first(), QStringLiteral("Remove the background?"));
+    EXPECT_TRUE(again->background().removed);
+    kstest::runTask(again->save());
+    auto third = open();
+    kstest::runTask(third->readBackground());
+    EXPECT_FALSE(third->backgroundAddress().has_value());
 }
 
 } // namespace
