@@ -1,11 +1,16 @@
-// The editor saving to a real Jellyfin source played by a server on 127.0.0.1: an album renamed
-// there keeps the editor open (the server does not write the files' tags), and the server gets
-// the one edit.
+// The editor over real servers on 127.0.0.1: an album renamed on a Jellyfin source (played by the
+// test's server) keeps the editor open, the server not writing the files' tags, and the server
+// gets the one edit; a Subsonic server (supysonic, which has no edit calls) gets no editor but the
+// "Editing not available" message naming it.
 #include "app/core/combined/combined_backend.h"
 #include "app/core/kept/kept_edits.h"
+#include "app/backends/subsonic/subsonic_backend.h"
+#include "app/ui/info/metadata_editors.h"
 #include "app/ui/info/metadata_edit_session.h"
 
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/supysonic_server.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +56,43 @@ TEST(EditorServerSave, anAlbumRenamedOnJellyfinKeepsTheEditorOpenAndSendsOneEdit
     EXPECT_EQ(server.storedItems[QStringLiteral("al1")]["Name"], "New");
     EXPECT_EQ(announced, (QList<QSet<QString>>{{album.id}}));
     EXPECT_EQ(editor.changeCount(), 0);
+    combined.setSources(nullptr, {});
+}
+
+TEST(EditorServerSave, aSubsonicServerWithoutEditCallsIsNamedInsteadOfAnEditor) {
+    if (const auto why = kstest::SupysonicServer::unavailable()) GTEST_SKIP() << why->toStdString();
+    kstest::SupysonicServer server;
+    kstest::AudioFixtures::makeAll(server.musicFolder(),
+                                   {{QStringLiteral("Harbour/01 Low Tide.flac"),
+                                     kstest::soundOf(kstest::AudioFormat::Flac, {{"title", {"Low Tide"}}, {"artist", {"Ann"}},
+                                                                                 {"album", {"Harbour"}}})}});
+    server.start();
+    app::SubsonicBackend source(QString::fromLatin1(kstest::SupysonicServer::password), std::nullopt, server.address(),
+                                QString::fromLatin1(kstest::SupysonicServer::user));
+    kstest::runTask(source.load(), std::chrono::seconds(30));
+    CombinedBackend combined;
+    combined.setSources(nullptr, {{QStringLiteral("s"), &source}});
+    const QList<ks::Track> tracks = kstest::runTask(combined.tracks(std::nullopt), std::chrono::seconds(30));
+    ASSERT_EQ(tracks.size(), 1);
+
+    QStringList shown;
+    QVariantMap alert;
+    app::MetadataEditors::Services services;
+    services.library = [&combined] { return &combined; };
+    services.show = [&](QString file, QVariantMap properties) -> QCoro::Task<QVariant> {
+        shown.append(file);
+        alert = properties;
+        co_return QVariant();
+    };
+    app::MetadataEditors editors(std::move(services));
+    const std::optional<ks::MetadataValues> saved = kstest::runTask(
+        editors.showEditMetadata(QStringLiteral("Low Tide"), ItemKind::track, {EditTarget::ofTrack(tracks.first())}, {}));
+    EXPECT_EQ(saved, std::nullopt);
+    ASSERT_EQ(shown, QStringList{QStringLiteral("qrc:/Kestrand/ui/info/EditingNotAvailable.qml")});
+    EXPECT_EQ(alert.value(QStringLiteral("title")).toString(), QStringLiteral("Editing not available"));
+    EXPECT_EQ(alert.value(QStringLiteral("text")).toString(),
+              QStringLiteral("%1 does not support editing metadata through its API. Edit the tags in the files and rescan.")
+                  .arg(source.displayName()));
     combined.setSources(nullptr, {});
 }
 
