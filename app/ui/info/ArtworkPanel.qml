@@ -60,6 +60,14 @@ Item {
             width: parent.width
             spacing: 8
             FxPill {
+                objectName: "artFindOnline"
+                visible: panel.model && panel.model.canSetArt && panel.model.findsOnline
+                height: 32
+                icon: "search"
+                label: "Find online…"
+                action: panel.model && panel.model.canSetArt && !panel.model.artBusy ? () => panel.model.findArt() : null
+            }
+            FxPill {
                 objectName: "artChoose"
                 visible: panel.model && panel.model.canSetArt
                 height: 32

@@ -47,7 +47,19 @@ QtObject {
                         style: Fx.derive(Fx.row, 12, Fx.dim)
                         text: frame.model ? frame.model.frameTitle : ""
                     }
+                    FxPill {
+                        objectName: "editFindBackground"
+                        visible: frame.model && frame.model.editsBackground && frame.model.findsOnline
+                        anchors.right: closeButton.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        compact: true
+                        icon: "search"
+                        label: "Find online…"
+                        action: frame.model && !frame.model.saving && !frame.model.backgroundBusy ? () => frame.model.findBackground() : null
+                    }
                     FxIconButton {
+                        id: closeButton
                         objectName: "editClose"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -107,6 +119,18 @@ QtObject {
                         pick: header.artist && frame.model && frame.model.canSetArt ? () => chooser.choose(true) : null
                         drop: header.artist && frame.model && frame.model.canSetArt ? (url) => frame.model.useArtFile(url) : null
                         remove: header.artist && frame.model && frame.model.canRemoveArt ? () => frame.model.removeArt() : null
+                    }
+                    FxIconButton {
+                        objectName: "editFindPhoto"
+                        visible: header.artist && frame.model && frame.model.canSetArt && frame.model.findsOnline
+                        x: headerArt.x + headerArt.width - width + 2
+                        y: headerArt.y + headerArt.height - height + 2
+                        icon: "search"
+                        tooltip: "Find photo online…"
+                        boxSize: 28
+                        iconSize: 14
+                        filled: true
+                        action: frame.model && !frame.model.saving && !frame.model.artBusy ? () => frame.model.findArt() : null
                     }
                     FxIconButton {
                         objectName: "editChangeArtwork"

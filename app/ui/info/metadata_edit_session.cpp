@@ -10,6 +10,7 @@
 #include "app/ui/info/file_hints.h"
 #include "ks_core/base/error.h"
 #include "ks_core/models/artwork_edit.h"
+#include "ks_core/names.h"
 
 #include <QFile>
 
@@ -145,13 +146,27 @@ QCoro::Task<void> MetadataEditSession::useBackgroundFile(QString path) { return 
 
 QCoro::Task<void> MetadataEditSession::usePictureFile(QString path, bool forBackground) {
     if (forBackground ? !background_ : !canSetArt_) co_return;
-    PendingPicture& picture = forBackground ? backgroundPicture_ : art_;
-    if (picture.busy) co_return;
     if (!PendingPicture::takesFile(path)) {
         setError(forBackground ? QStringLiteral("Use a JPG, PNG or WebP image for the background.")
                                : QStringLiteral("Use a JPG, PNG or WebP image for artwork."));
         co_return;
     }
+    const auto load = [path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw ks::Error(file.errorString());
+        if (file.size() > PendingPicture::largestFile) throw NotAnImage();
+        const QByteArray raw = file.read(PendingPicture::largestFile + 1);
+        if (raw.size() > PendingPicture::largestFile) throw NotAnImage();
+        return raw;
+    };
+    QCoro::Task<void> using_ = usePicture(load, std::nullopt, forBackground);
+    co_await std::move(using_);
+}
+
+QCoro::Task<void> MetadataEditSession::usePicture(std::function<QByteArray()> load, std::optional<QString> credit,
+                                                  bool forBackground) {
+    PendingPicture& picture = forBackground ? backgroundPicture_ : art_;
+    if (picture.busy) co_return;
     const std::shared_ptr<bool> alive = alive_;
     picture.busy = true;
     error_.reset();
@@ -159,12 +174,7 @@ QCoro::Task<void> MetadataEditSession::usePictureFile(QString path, bool forBack
     std::optional<QByteArray> normalised;
     std::optional<QString> failure;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw ks::Error(file.errorString());
-        if (file.size() > PendingPicture::largestFile) throw NotAnImage();
-        const QByteArray raw = file.read(PendingPicture::largestFile + 1);
-        if (raw.size() > PendingPicture::largestFile) throw NotAnImage();
-        QCoro::Task<QByteArray> reading = artworkBytes(raw);
+        QCoro::Task<QByteArray> reading = artworkBytes(load());
         normalised = co_await std::move(reading);
     } catch (const NotAnImage&) {
         failure = QStringLiteral("That file is not an image Kestrand can read.");
@@ -173,9 +183,65 @@ QCoro::Task<void> MetadataEditSession::usePictureFile(QString path, bool forBack
     }
     if (!*alive) co_return;
     picture.busy = false;
-    if (normalised) picture.set(std::move(*normalised), std::nullopt);
+    if (normalised) picture.set(std::move(*normalised), std::move(credit));
     error_ = failure;
     notify();
+}
+
+ArtworkPickRequest MetadataEditSession::artRequest() const {
+    // A typed value: its trimmed text, the first of its names for an artist field, else the fallback.
+    const auto typed = [this](ks::MetadataField field, const QString& fallback, bool names) {
+        const QString text = texts_.value(field).trimmed();
+        if (text.isEmpty()) return fallback;
+        if (!names) return text;
+        const QStringList split = ks::splitNames(QStringList{text});
+        return split.isEmpty() ? fallback : split.first().trimmed();
+    };
+    ArtworkPickRequest request;
+    switch (target_.kind) {
+    case ks::ItemKind::track:
+        request.kind = ks::ItemKind::album;
+        request.artist = target_.albumArtist && !target_.albumArtist->isEmpty()
+                             ? *target_.albumArtist
+                             : typed(ks::MetadataField::artist, target_.artistName.value_or(QString()), true);
+        request.album = typed(ks::MetadataField::album, startText(ks::MetadataField::album), false);
+        break;
+    case ks::ItemKind::album:
+        request.kind = ks::ItemKind::album;
+        request.artist = target_.artistName.value_or(QString());
+        request.album = typed(ks::MetadataField::title, target_.name, false);
+        break;
+    case ks::ItemKind::artist:
+        request.kind = ks::ItemKind::artist;
+        request.artist = typed(ks::MetadataField::title, target_.name, false);
+        break;
+    }
+    return request;
+}
+
+QCoro::Task<void> MetadataEditSession::findArt() {
+    if (!canSetArt_ || !services_.pickArtwork || art_.busy) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    QCoro::Task<std::optional<PickedArtwork>> picking = services_.pickArtwork(artRequest());
+    std::optional<PickedArtwork> picked = co_await std::move(picking);
+    if (!*alive || !picked) co_return;
+    QByteArray bytes = std::move(picked->bytes);
+    QCoro::Task<void> using_ = usePicture([bytes] { return bytes; }, picked->candidate.credit, false);
+    co_await std::move(using_);
+}
+
+QCoro::Task<void> MetadataEditSession::findBackground() {
+    if (!background_ || !services_.pickArtwork || backgroundPicture_.busy) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    const QString typed = texts_.value(ks::MetadataField::title).trimmed();
+    ArtworkPickRequest request{.artist = typed.isEmpty() ? target_.name : typed, .kind = ks::ItemKind::artist,
+                               .album = std::nullopt, .background = true};
+    QCoro::Task<std::optional<PickedArtwork>> picking = services_.pickArtwork(std::move(request));
+    std::optional<PickedArtwork> picked = co_await std::move(picking);
+    if (!*alive || !picked) co_return;
+    QByteArray bytes = std::move(picked->bytes);
+    QCoro::Task<void> using_ = usePicture([bytes] { return bytes; }, picked->candidate.credit, true);
+    co_await std::move(using_);
 }
 
 QString MetadataEditSession::artRemovalText() const {

@@ -6,6 +6,8 @@
 #include "ks_core/models/metadata_field.h"
 
 #include <QByteArray>
+#include "app/ui/info/artwork_picker_model.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
@@ -39,6 +41,8 @@ public:
         // Asks a question with "Cancel" and a primary button: true when the primary was pressed.
         std::function<QCoro::Task<bool>(QString title, QString text, QString primary)> ask;
         QSet<QString> bookLibraries;
+        // The artwork picker: the picture chosen online, or none; none: nothing is found online.
+        std::function<QCoro::Task<std::optional<PickedArtwork>>(ArtworkPickRequest)> pickArtwork;
     };
 
     // `tracks`: an album's tracks, when an album is edited.
@@ -86,6 +90,14 @@ public:
     // file that is no JPG, PNG or WebP, or no picture, leaves the pending change as it was and
     // says why in the error line.
     QCoro::Task<void> useArtFile(QString path);
+    // Whether the picker may be opened for the picture (and for an artist's background).
+    bool findsOnline() const { return bool(services_.pickArtwork); }
+    // Opens the picker for the cover or photo, with what is typed; the picked picture becomes
+    // the pending one with its credit.
+    QCoro::Task<void> findArt();
+    QCoro::Task<void> findBackground();
+    // What the picker is given for the cover or photo.
+    ArtworkPickRequest artRequest() const;
     // Asks, then marks the picture to be removed when saving: "Remove the artwork?".
     QCoro::Task<void> confirmRemoveArt();
     // "It comes out of <where> when you save."
@@ -160,6 +172,8 @@ private:
     QCoro::Task<std::optional<EditTarget>> readAgain(EditTarget target);
     // Reads and normalises a picture file into the art or the background.
     QCoro::Task<void> usePictureFile(QString path, bool forBackground);
+    // Normalises what `load` gives and makes it the pending picture, or says why not.
+    QCoro::Task<void> usePicture(std::function<QByteArray()> load, std::optional<QString> credit, bool forBackground);
     void notify();
 
     Services services_;

@@ -293,6 +293,16 @@ void MetadataEditorModel::useArtFile(const QUrl& file) {
                     QStringLiteral("artwork not read: "));
 }
 
+void MetadataEditorModel::findArt() {
+    if (saving() || artBusy() || !canSetArt()) return;
+    ks::runDetached(session_->findArt(), QStringLiteral("artwork not found online: "));
+}
+
+void MetadataEditorModel::findBackground() {
+    if (saving() || backgroundBusy() || !editsBackground()) return;
+    ks::runDetached(session_->findBackground(), QStringLiteral("background not found online: "));
+}
+
 void MetadataEditorModel::removeArt() {
     if (!canRemoveArt()) return;
     ks::runDetached(session_->confirmRemoveArt(), QStringLiteral("artwork not removed: "));

@@ -61,6 +61,7 @@ class MetadataEditorModel : public QObject {
     Q_PROPERTY(bool artBusy READ artBusy NOTIFY changed)
     Q_PROPERTY(bool canSetArt READ canSetArt NOTIFY changed)
     Q_PROPERTY(bool canRemoveArt READ canRemoveArt NOTIFY changed)
+    Q_PROPERTY(bool findsOnline READ findsOnline CONSTANT)
     Q_PROPERTY(bool editsBackground READ editsBackground CONSTANT)
     Q_PROPERTY(QString backgroundAddress READ backgroundAddress NOTIFY changed)
     Q_PROPERTY(bool backgroundBusy READ backgroundBusy NOTIFY changed)
@@ -138,6 +139,10 @@ public:
     bool canSetArt() const { return session_->canSetArt() && !saving(); }
     bool canRemoveArt() const { return session_->canRemoveArt() && !artAddress().isEmpty() && !saving(); }
     Q_INVOKABLE void useArtFile(const QUrl& file);
+    // Whether pictures may be looked for online (the artwork picker is there).
+    bool findsOnline() const { return session_->findsOnline(); }
+    Q_INVOKABLE void findArt();
+    Q_INVOKABLE void findBackground();
     Q_INVOKABLE void removeArt();
     Q_INVOKABLE void revertArt();
 

@@ -85,6 +85,7 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showEditMetadata
     session.backgrounds = services_.backgrounds;
     session.announce = services_.announce;
     session.ask = services_.ask;
+    session.pickArtwork = services_.pickArtwork;
     if (services_.bookLibraries) session.bookLibraries = services_.bookLibraries();
     auto* model = new MetadataEditorModel(std::make_unique<MetadataEditSession>(session, targets.first(), tracks), heading);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);

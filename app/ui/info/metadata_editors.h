@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/fx/models/library_services.h"
+#include "app/ui/info/artwork_picker_model.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -54,6 +55,8 @@ public:
         // The tag sheet's saved column choice ("tagSheet.columns"); none removes it.
         std::function<std::optional<QStringList>()> sheetColumns;
         std::function<void(std::optional<QStringList>)> saveSheetColumns;
+        // The artwork picker (ArtworkPickerModel::show); none: no picture is looked for online.
+        std::function<QCoro::Task<std::optional<PickedArtwork>>(ArtworkPickRequest)> pickArtwork;
     };
 
     explicit MetadataEditors(Services services);
