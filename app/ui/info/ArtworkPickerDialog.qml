@@ -85,6 +85,8 @@ QtObject {
                         id: bodyContent
                         width: body.width
                         spacing: 16
+                        // Keeps the last box's bottom border inside the clip.
+                        bottomPadding: 2
 
                         // Online search is off: what it sends, and the way to turn it on.
                         Rectangle {
