@@ -2,12 +2,17 @@
 
 #include "app/backends/plex/plex_backend.h"
 #include "app/core/combined/combined_backend.h"
+#include "app/core/combined/combined_ids.h"
 #include "app/state/artist_backgrounds.h"
 #include "app/state/ratings_store.h"
+#include "app/ui/info/artwork_bytes.h"
 #include "app/ui/info/edit_values.h"
 #include "app/ui/info/file_hints.h"
 #include "ks_core/base/error.h"
 #include "ks_core/models/artwork_edit.h"
+#include "ks_core/names.h"
+
+#include <QFile>
 
 namespace app {
 
@@ -31,6 +36,11 @@ MetadataEditSession::MetadataEditSession(Services services, EditTarget target, Q
         artist.library = target_.library;
         artist.background = target_.background;
         background_ = artist;
+    }
+    if (artItem_) {
+        const ItemKind artKind = target_.kind == ItemKind::track ? ItemKind::album : target_.kind;
+        canSetArt_ = canSetArtworkOf(library, artItem_->first, artKind);
+        canRemoveArt_ = canRemoveArtworkOf(library, artItem_->first, artKind);
     }
     offered_ = library.editableFieldsFor(target_.id, target_.kind);
     editable_ = EditValues::editable(offered_, target_.kind, book_);
@@ -94,31 +104,219 @@ void MetadataEditSession::revertCompilation() {
     notify();
 }
 
-void MetadataEditSession::setNewArt(QByteArray bytes) {
-    newArt_ = std::move(bytes);
-    artRemoved_ = false;
+void MetadataEditSession::setNewArt(QByteArray bytes, std::optional<QString> credit) {
+    art_.set(std::move(bytes), std::move(credit));
     error_.reset();
     notify();
 }
 
 void MetadataEditSession::removeArt() {
-    newArt_.reset();
-    artRemoved_ = true;
+    art_.remove();
+    error_.reset();
     notify();
 }
 
-void MetadataEditSession::setNewBackground(QByteArray bytes) {
+void MetadataEditSession::revertArt() {
+    art_.revert();
+    notify();
+}
+
+void MetadataEditSession::setNewBackground(QByteArray bytes, std::optional<QString> credit) {
     if (!background_) return;
-    newBackground_ = std::move(bytes);
-    backgroundRemoved_ = false;
+    backgroundPicture_.set(std::move(bytes), std::move(credit));
     error_.reset();
     notify();
 }
 
 void MetadataEditSession::removeBackground() {
     if (!background_) return;
-    newBackground_.reset();
-    backgroundRemoved_ = true;
+    backgroundPicture_.remove();
+    error_.reset();
+    notify();
+}
+
+void MetadataEditSession::revertBackground() {
+    backgroundPicture_.revert();
+    notify();
+}
+
+QCoro::Task<void> MetadataEditSession::useArtFile(QString path) { return usePictureFile(std::move(path), false); }
+
+QCoro::Task<void> MetadataEditSession::useBackgroundFile(QString path) { return usePictureFile(std::move(path), true); }
+
+QCoro::Task<void> MetadataEditSession::usePictureFile(QString path, bool forBackground) {
+    if (forBackground ? !background_ : !canSetArt_) co_return;
+    if (!PendingPicture::takesFile(path)) {
+        setError(forBackground ? QStringLiteral("Use a JPG, PNG or WebP image for the background.")
+                               : QStringLiteral("Use a JPG, PNG or WebP image for artwork."));
+        co_return;
+    }
+    const auto load = [path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw ks::Error(file.errorString());
+        if (file.size() > PendingPicture::largestFile) throw NotAnImage();
+        const QByteArray raw = file.read(PendingPicture::largestFile + 1);
+        if (raw.size() > PendingPicture::largestFile) throw NotAnImage();
+        return raw;
+    };
+    QCoro::Task<void> using_ = usePicture(load, std::nullopt, forBackground);
+    co_await std::move(using_);
+}
+
+QCoro::Task<void> MetadataEditSession::usePicture(std::function<QByteArray()> load, std::optional<QString> credit,
+                                                  bool forBackground) {
+    PendingPicture& picture = forBackground ? backgroundPicture_ : art_;
+    if (picture.busy) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    picture.busy = true;
+    error_.reset();
+    notify();
+    std::optional<QByteArray> normalised;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<QByteArray> reading = artworkBytes(load());
+        normalised = co_await std::move(reading);
+    } catch (const NotAnImage&) {
+        failure = QStringLiteral("That file is not an image Kestrand can read.");
+    } catch (const std::exception& error) {
+        failure = QStringLiteral("Could not read the image: %1").arg(ks::messageOf(error));
+    }
+    if (!*alive) co_return;
+    picture.busy = false;
+    if (normalised) picture.set(std::move(*normalised), std::move(credit));
+    error_ = failure;
+    notify();
+}
+
+ArtworkPickRequest MetadataEditSession::artRequest() const {
+    // A typed value: its trimmed text, the first of its names for an artist field, else the fallback.
+    const auto typed = [this](ks::MetadataField field, const QString& fallback, bool names) {
+        const QString text = texts_.value(field).trimmed();
+        if (text.isEmpty()) return fallback;
+        if (!names) return text;
+        const QStringList split = ks::splitNames(QStringList{text});
+        return split.isEmpty() ? fallback : split.first().trimmed();
+    };
+    ArtworkPickRequest request;
+    switch (target_.kind) {
+    case ks::ItemKind::track:
+        request.kind = ks::ItemKind::album;
+        request.artist = target_.albumArtist && !target_.albumArtist->isEmpty()
+                             ? *target_.albumArtist
+                             : typed(ks::MetadataField::artist, target_.artistName.value_or(QString()), true);
+        request.album = typed(ks::MetadataField::album, startText(ks::MetadataField::album), false);
+        break;
+    case ks::ItemKind::album:
+        request.kind = ks::ItemKind::album;
+        request.artist = target_.artistName.value_or(QString());
+        request.album = typed(ks::MetadataField::title, target_.name, false);
+        break;
+    case ks::ItemKind::artist:
+        request.kind = ks::ItemKind::artist;
+        request.artist = typed(ks::MetadataField::title, target_.name, false);
+        break;
+    }
+    return request;
+}
+
+QCoro::Task<void> MetadataEditSession::findArt() {
+    if (!canSetArt_ || !services_.pickArtwork || art_.busy) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    QCoro::Task<std::optional<PickedArtwork>> picking = services_.pickArtwork(artRequest());
+    std::optional<PickedArtwork> picked = co_await std::move(picking);
+    if (!*alive || !picked) co_return;
+    QByteArray bytes = std::move(picked->bytes);
+    QCoro::Task<void> using_ = usePicture([bytes] { return bytes; }, picked->candidate.credit, false);
+    co_await std::move(using_);
+}
+
+QCoro::Task<void> MetadataEditSession::findBackground() {
+    if (!background_ || !services_.pickArtwork || backgroundPicture_.busy) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    const QString typed = texts_.value(ks::MetadataField::title).trimmed();
+    ArtworkPickRequest request{.artist = typed.isEmpty() ? target_.name : typed, .kind = ks::ItemKind::artist,
+                               .album = std::nullopt, .background = true};
+    QCoro::Task<std::optional<PickedArtwork>> picking = services_.pickArtwork(std::move(request));
+    std::optional<PickedArtwork> picked = co_await std::move(picking);
+    if (!*alive || !picked) co_return;
+    QByteArray bytes = std::move(picked->bytes);
+    QCoro::Task<void> using_ = usePicture([bytes] { return bytes; }, picked->candidate.credit, true);
+    co_await std::move(using_);
+}
+
+QString MetadataEditSession::artRemovalText() const {
+    const QList<ks::MusicBackend*> owners = ownersFor(*services_.library, {target_.id});
+    QStringList places;
+    for (ks::MusicBackend* owner : owners) {
+        if (!owner->writesTags())
+            places.append(owner->displayName());
+        else if (kind() == ItemKind::artist)
+            places.append(QStringLiteral("the library index"));
+        else
+            places.append(QStringLiteral("the library index and the tags of every track on this album"));
+    }
+    places.removeDuplicates();
+    return QStringLiteral("It comes out of %1 when you save.").arg(andList(places));
+}
+
+QString MetadataEditSession::currentArt() const {
+    if (art_.removed) return {};
+    if (const std::optional<QByteArray> bytes = art_.shownBytes()) return PendingPicture::addressOf(*bytes);
+    if (art_.savedRemoved || !target_.thumb) return {};
+    const std::optional<QUrl> address = services_.library->imageUri(*target_.thumb, 400);
+    return address ? address->toString() : QString();
+}
+
+QString MetadataEditSession::ownerName() const {
+    const QList<ks::MusicBackend*> owners = ownersFor(*services_.library, {target_.id});
+    if (owners.isEmpty() || owners.first() == services_.library) return {};
+    return owners.first()->displayName();
+}
+
+QCoro::Task<void> MetadataEditSession::confirmRemoveArt() {
+    if (!canRemoveArt_ || !services_.ask) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    QCoro::Task<bool> asking = services_.ask(QStringLiteral("Remove the artwork?"), artRemovalText(), QStringLiteral("Remove"));
+    const bool removing = co_await std::move(asking);
+    if (*alive && removing) removeArt();
+}
+
+QCoro::Task<void> MetadataEditSession::confirmRemoveBackground() {
+    if (!background_) co_return;
+    if (backgroundPicture_.bytes) {
+        revertBackground();
+        co_return;
+    }
+    if (!backgroundRemovable_ || backgroundPicture_.removed || !services_.ask) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    QCoro::Task<bool> asking = services_.ask(
+        QStringLiteral("Remove the background?"),
+        QStringLiteral("It is taken away when you save. The page then shows the one its source or folder has, if there is one."),
+        QStringLiteral("Remove"));
+    const bool removing = co_await std::move(asking);
+    if (*alive && removing) removeBackground();
+}
+
+QCoro::Task<void> MetadataEditSession::readBackground() {
+    if (!background_ || !services_.backgrounds) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    ArtistBackgrounds* backgrounds = services_.backgrounds;
+    CombinedBackend* library = services_.library;
+    const ks::Artist artist = *background_;
+    std::optional<QUrl> address;
+    bool removable = false;
+    try {
+        address = co_await backgrounds->resolve(artist, *library);
+        removable = co_await backgrounds->hasOwn(artist, *library);
+        if (!removable && artist.background) removable = co_await backgrounds->canRemove(artist, *library);
+    } catch (...) {
+        address.reset();
+        removable = false;
+    }
+    if (!*alive) co_return;
+    backgroundAddress_ = address;
+    backgroundRemovable_ = removable;
+    backgroundRead_ = true;
     notify();
 }
 
@@ -219,10 +417,10 @@ QCoro::Task<void> MetadataEditSession::write(const Pending& pending) {
     const EditTarget target = target_;
     const std::optional<std::pair<QString, ks::Library>> artItem = artItem_;
     const ItemKind artKind = kind() == ItemKind::track ? ItemKind::album : kind();
-    const std::optional<QByteArray> art = artRemoved_ ? std::nullopt : newArt_;
+    const std::optional<QByteArray> art = art_.removed ? std::nullopt : art_.bytes;
     const std::optional<ks::Artist> background = background_;
-    const bool backgroundRemoved = backgroundRemoved_;
-    const QByteArray newBackground = newBackground_.value_or(QByteArray());
+    const bool backgroundRemoved = backgroundPicture_.removed;
+    const QByteArray newBackground = backgroundPicture_.bytes.value_or(QByteArray());
     const double rating = this->rating();
 
     if (pending.art && artItem) {
@@ -270,10 +468,8 @@ void MetadataEditSession::rebase(const Pending& pending) {
         target_.rating = ratingInitial_;
     }
     rating_.reset();
-    newArt_.reset();
-    artRemoved_ = false;
-    newBackground_.reset();
-    backgroundRemoved_ = false;
+    if (pending.art) art_.saved();
+    if (pending.background) backgroundPicture_.saved();
     saving_ = false;
     notify();
 }
@@ -283,10 +479,8 @@ void MetadataEditSession::revertAll() {
     for (MetadataField field : editable_) texts_[field] = startText(field);
     rating_.reset();
     compilation_.reset();
-    newArt_.reset();
-    artRemoved_ = false;
-    newBackground_.reset();
-    backgroundRemoved_ = false;
+    art_.revert();
+    backgroundPicture_.revert();
     error_.reset();
     notify();
 }

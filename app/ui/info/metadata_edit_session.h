@@ -1,15 +1,19 @@
 #pragma once
 
 #include "app/ui/fx/models/edit_target.h"
+#include "app/ui/info/pending_picture.h"
 #include "ks_core/models/metadata_edit.h"
 #include "ks_core/models/metadata_field.h"
 
 #include <QByteArray>
+#include "app/ui/info/artwork_picker_model.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -37,6 +41,8 @@ public:
         // Asks a question with "Cancel" and a primary button: true when the primary was pressed.
         std::function<QCoro::Task<bool>(QString title, QString text, QString primary)> ask;
         QSet<QString> bookLibraries;
+        // The artwork picker: the picture chosen online, or none; none: nothing is found online.
+        std::function<QCoro::Task<std::optional<PickedArtwork>>(ArtworkPickRequest)> pickArtwork;
     };
 
     // `tracks`: an album's tracks, when an album is edited.
@@ -71,15 +77,52 @@ public:
     void revertCompilation();
 
     // A picture for the cover (a track's album) or the artist's photo, already normalised.
-    void setNewArt(QByteArray bytes);
+    void setNewArt(QByteArray bytes, std::optional<QString> credit = std::nullopt);
     void removeArt();
-    bool artChanged() const { return newArt_.has_value() || artRemoved_; }
-    const std::optional<QByteArray>& newArt() const { return newArt_; }
+    void revertArt();
+    bool artChanged() const { return art_.pending(); }
+    const std::optional<QByteArray>& newArt() const { return art_.bytes; }
+    const PendingPicture& art() const { return art_; }
+    // The cover is a track's album's, or the item's own; the source decides what may change.
+    bool canSetArt() const { return canSetArt_; }
+    bool canRemoveArt() const { return canRemoveArt_; }
+    // A chosen or dropped file taken as the new picture, read and normalised on a worker; a
+    // file that is no JPG, PNG or WebP, or no picture, leaves the pending change as it was and
+    // says why in the error line.
+    QCoro::Task<void> useArtFile(QString path);
+    // Whether the picker may be opened for the picture (and for an artist's background).
+    bool findsOnline() const { return bool(services_.pickArtwork); }
+    // Opens the picker for the cover or photo, with what is typed; the picked picture becomes
+    // the pending one with its credit.
+    QCoro::Task<void> findArt();
+    QCoro::Task<void> findBackground();
+    // What the picker is given for the cover or photo.
+    ArtworkPickRequest artRequest() const;
+    // Asks, then marks the picture to be removed when saving: "Remove the artwork?".
+    QCoro::Task<void> confirmRemoveArt();
+    // "It comes out of <where> when you save."
+    QString artRemovalText() const;
+    // The address of the picture shown now: the pending or saved bytes, else the source's
+    // picture at 400 pixels; empty when there is none or its removal is pending.
+    QString currentArt() const;
+    // The display name of the item's source; empty for an item no source owns.
+    QString ownerName() const;
+
     // The background of the artist; only when an artist is edited and backgrounds are kept.
     bool editsBackground() const { return background_.has_value(); }
-    void setNewBackground(QByteArray bytes);
+    void setNewBackground(QByteArray bytes, std::optional<QString> credit = std::nullopt);
     void removeBackground();
-    bool backgroundChanged() const { return newBackground_.has_value() || backgroundRemoved_; }
+    void revertBackground();
+    bool backgroundChanged() const { return backgroundPicture_.pending(); }
+    const PendingPicture& background() const { return backgroundPicture_; }
+    QCoro::Task<void> useBackgroundFile(QString path);
+    // A pending new background is only dropped; the artist's own is removed after asking.
+    QCoro::Task<void> confirmRemoveBackground();
+    // Looks up the artist's current background once: its address and whether it can go.
+    QCoro::Task<void> readBackground();
+    const std::optional<QUrl>& backgroundAddress() const { return backgroundAddress_; }
+    bool backgroundRead() const { return backgroundRead_; }
+    bool backgroundRemovable() const { return backgroundRemovable_; }
 
     // Under a changed album of a Plex track: renaming it renames the album for all its tracks.
     std::optional<QString> albumNote() const;
@@ -127,6 +170,10 @@ private:
     void rebase(const Pending& pending);
     void readKept();
     QCoro::Task<std::optional<EditTarget>> readAgain(EditTarget target);
+    // Reads and normalises a picture file into the art or the background.
+    QCoro::Task<void> usePictureFile(QString path, bool forBackground);
+    // Normalises what `load` gives and makes it the pending picture, or says why not.
+    QCoro::Task<void> usePicture(std::function<QByteArray()> load, std::optional<QString> credit, bool forBackground);
     void notify();
 
     Services services_;
@@ -144,10 +191,13 @@ private:
     std::optional<bool> compilation_;
     std::optional<std::pair<QString, ks::Library>> artItem_; // the cover's album, or the item itself
     std::optional<ks::Artist> background_;
-    std::optional<QByteArray> newArt_;
-    bool artRemoved_ = false;
-    std::optional<QByteArray> newBackground_;
-    bool backgroundRemoved_ = false;
+    bool canSetArt_ = false;
+    bool canRemoveArt_ = false;
+    PendingPicture art_;
+    PendingPicture backgroundPicture_;
+    std::optional<QUrl> backgroundAddress_;
+    bool backgroundRead_ = false;
+    bool backgroundRemovable_ = false;
     bool saving_ = false;
     std::optional<QString> error_;
     std::optional<ks::MetadataValues> savedChanges_;

@@ -1,7 +1,12 @@
 #include "app/ui/info/metadata_editor_model.h"
 
+#include "app/ui/fx/text/credit_lines.h"
 #include "app/ui/info/edit_values.h"
 #include "ks_core/base/detached_task.h"
+#include "platform/file_reveal.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace app {
 
@@ -56,6 +61,21 @@ MetadataField wideOf(ItemKind kind) { return kind == ItemKind::track ? MetadataF
 
 MetadataEditorModel::MetadataEditorModel(std::unique_ptr<MetadataEditSession> session, QString heading, QObject* parent)
     : QObject(parent), session_(std::move(session)), heading_(std::move(heading)) {
+    const EditTarget& target = session_->target();
+    if (target.kind == ItemKind::album) {
+        for (const EditTarget& track : session_->tracks())
+            if (track.file && !track.file->isEmpty()) files_.append(*track.file);
+    } else if (target.file && !target.file->isEmpty()) {
+        files_.append(*target.file);
+    }
+    location_ = InfoLocation::of(files_, target.kind == ItemKind::album, target.kind == ItemKind::album);
+    pageKeys_.append(QStringLiteral("details"));
+    if (target.kind == ItemKind::track) {
+        pageKeys_ << QStringLiteral("artwork") << QStringLiteral("file");
+    } else if (target.kind == ItemKind::album) {
+        pageKeys_.append(QStringLiteral("artwork"));
+        if (!files_.isEmpty() || !session_->tracks().isEmpty()) pageKeys_.append(QStringLiteral("files"));
+    }
     session_->onChanged = [this] {
         ++revision_;
         Q_EMIT changed();
@@ -221,6 +241,168 @@ QString MetadataEditorModel::countText() const {
     const int count = changeCount();
     if (count == 0) return {};
     return count == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(count);
+}
+
+QStringList MetadataEditorModel::pages() const {
+    QStringList labels;
+    for (const QString& key : pageKeys_) {
+        if (key == QLatin1String("details")) labels.append(QStringLiteral("Details"));
+        else if (key == QLatin1String("artwork")) labels.append(QStringLiteral("Artwork"));
+        else if (key == QLatin1String("file")) labels.append(QStringLiteral("File"));
+        else labels.append(QStringLiteral("Files"));
+    }
+    return labels;
+}
+
+QString MetadataEditorModel::page() const { return pageKeys_.value(pageIndex_); }
+
+void MetadataEditorModel::goTo(int index) {
+    if (saving() || index < 0 || index >= pageKeys_.size() || index == pageIndex_) return;
+    pageIndex_ = index;
+    Q_EMIT changed();
+}
+
+QString MetadataEditorModel::artTitle() const {
+    switch (session_->kind()) {
+    case ItemKind::track:
+        return QStringLiteral("Album cover");
+    case ItemKind::artist:
+        return QStringLiteral("Photo");
+    default:
+        return QStringLiteral("Front cover");
+    }
+}
+
+QString MetadataEditorModel::artDetail() const {
+    const std::optional<QByteArray>& bytes = session_->art().bytes;
+    return bytes ? PendingPicture::detailOf(*bytes) : QString();
+}
+
+QString MetadataEditorModel::artNote() const {
+    const PendingPicture& art = session_->art();
+    if (art.removed) return QStringLiteral("Removed when you save");
+    if (art.bytes) return art.credit.value_or(QStringLiteral("New, saved with your changes"));
+    if (session_->kind() == ItemKind::track && session_->canSetArt())
+        return QStringLiteral("The album’s cover, shown for every track on it.");
+    return {};
+}
+
+void MetadataEditorModel::useArtFile(const QUrl& file) {
+    if (saving()) return;
+    ks::runDetached(session_->useArtFile(file.isLocalFile() ? file.toLocalFile() : file.toString()),
+                    QStringLiteral("artwork not read: "));
+}
+
+void MetadataEditorModel::findArt() {
+    if (saving() || artBusy() || !canSetArt()) return;
+    ks::runDetached(session_->findArt(), QStringLiteral("artwork not found online: "));
+}
+
+void MetadataEditorModel::findBackground() {
+    if (saving() || backgroundBusy() || !editsBackground()) return;
+    ks::runDetached(session_->findBackground(), QStringLiteral("background not found online: "));
+}
+
+void MetadataEditorModel::removeArt() {
+    if (!canRemoveArt()) return;
+    ks::runDetached(session_->confirmRemoveArt(), QStringLiteral("artwork not removed: "));
+}
+
+void MetadataEditorModel::revertArt() {
+    if (!saving()) session_->revertArt();
+}
+
+QString MetadataEditorModel::backgroundAddress() const {
+    const PendingPicture& background = session_->background();
+    if (background.removed || (background.savedRemoved && !background.bytes)) return {};
+    if (const std::optional<QByteArray> bytes = background.shownBytes()) return PendingPicture::addressOf(*bytes);
+    const std::optional<QUrl>& address = session_->backgroundAddress();
+    return address ? address->toString() : QString();
+}
+
+bool MetadataEditorModel::canRemoveBackground() const {
+    const PendingPicture& background = session_->background();
+    if (!session_->editsBackground() || saving()) return false;
+    return background.bytes || (session_->backgroundRemovable() && !background.removed);
+}
+
+QString MetadataEditorModel::pictureNotes() const {
+    QStringList notes;
+    const PendingPicture& art = session_->art();
+    if (art.removed) notes.append(QStringLiteral("Photo removed when you save"));
+    else if (art.bytes) notes.append(art.credit.value_or(QStringLiteral("New photo, saved with your changes")));
+    const PendingPicture& background = session_->background();
+    if (background.removed) notes.append(QStringLiteral("Background removed when you save"));
+    else if (background.bytes) notes.append(background.credit.value_or(QStringLiteral("New background, saved with your changes")));
+    return notes.join(QStringLiteral("  ·  "));
+}
+
+void MetadataEditorModel::useBackgroundFile(const QUrl& file) {
+    if (saving()) return;
+    ks::runDetached(session_->useBackgroundFile(file.isLocalFile() ? file.toLocalFile() : file.toString()),
+                    QStringLiteral("background not read: "));
+}
+
+void MetadataEditorModel::removeBackground() {
+    if (!canRemoveBackground()) return;
+    ks::runDetached(session_->confirmRemoveBackground(), QStringLiteral("background not removed: "));
+}
+
+namespace {
+
+QVariantMap factRow(const QString& label, const QString& value, bool mono = true) {
+    return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("mono"), mono}};
+}
+
+QString kiloHertz(qint64 rate) {
+    if (rate % 1000 == 0) return QString::number(rate / 1000);
+    return QString::number(double(rate) / 1000.0, 'f', 1);
+}
+
+} // namespace
+
+QVariantList MetadataEditorModel::fileSections() const {
+    const std::optional<ks::Track>& track = session_->target().track;
+    if (session_->kind() != ItemKind::track || !track) return {};
+    QVariantList audio;
+    if (track->codec && !track->codec->isEmpty()) audio.append(factRow(QStringLiteral("Format"), track->codec->toUpper()));
+    if (track->sampleRate && *track->sampleRate >= 1)
+        audio.append(factRow(QStringLiteral("Sample rate"), kiloHertz(*track->sampleRate) + QStringLiteral(" kHz")));
+    if (track->bitDepth && *track->bitDepth >= 1)
+        audio.append(factRow(QStringLiteral("Bit depth"), QStringLiteral("%1-bit").arg(*track->bitDepth)));
+    if (track->bitrate && *track->bitrate >= 1)
+        audio.append(factRow(QStringLiteral("Bitrate"), QStringLiteral("%1 kbps").arg(*track->bitrate)));
+    QVariantList file;
+    const QString owner = session_->ownerName();
+    if (!owner.isEmpty()) file.append(factRow(QStringLiteral("Source"), owner, false));
+    file.append(factRow(QStringLiteral("Duration"), formatDuration(track->duration)));
+    QVariantList sections;
+    if (!audio.isEmpty()) sections.append(QVariantMap{{QStringLiteral("title"), QStringLiteral("Audio")}, {QStringLiteral("rows"), audio}});
+    sections.append(QVariantMap{{QStringLiteral("title"), QStringLiteral("File")}, {QStringLiteral("rows"), file}});
+    return sections;
+}
+
+QVariantList MetadataEditorModel::locationRows() const { return location_.rowsForView(); }
+
+QVariantList MetadataEditorModel::albumFiles() const {
+    QVariantList entries;
+    for (const EditTarget& track : session_->tracks()) {
+        const QString name = track.file && !track.file->isEmpty() ? splitPath(*track.file).name : track.name;
+        entries.append(QVariantMap{{QStringLiteral("name"), name},
+                                   {QStringLiteral("number"), EditValues::toText(track.value(MetadataField::trackNumber))}});
+    }
+    return entries;
+}
+
+void MetadataEditorModel::copyLocation() const {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(location_.copyText);
+}
+
+void MetadataEditorModel::revealLocation() const {
+    if (!location_.exists) return;
+    platform::FileReveal& reveal = reveal_ ? *reveal_ : platform::FileReveal::system();
+    if (location_.revealFile) reveal.reveal(*location_.revealFile, false);
+    else if (location_.revealFolder) reveal.reveal(*location_.revealFolder, true);
 }
 
 QString MetadataEditorModel::textOf(const QString& key, int) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/info/info_location.h"
 #include "app/ui/info/metadata_edit_session.h"
 
 #include <QObject>
@@ -10,6 +11,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+
+namespace platform {
+class FileReveal;
+}
 
 namespace app {
 
@@ -45,6 +50,27 @@ class MetadataEditorModel : public QObject {
     Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
     Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
+    Q_PROPERTY(QStringList pages READ pages CONSTANT)
+    Q_PROPERTY(int pageIndex READ pageIndex NOTIFY changed)
+    Q_PROPERTY(QString page READ page NOTIFY changed)
+    Q_PROPERTY(QString artAddress READ artAddress NOTIFY changed)
+    Q_PROPERTY(QString artTitle READ artTitle CONSTANT)
+    Q_PROPERTY(QString artDetail READ artDetail NOTIFY changed)
+    Q_PROPERTY(QString artNote READ artNote NOTIFY changed)
+    Q_PROPERTY(bool artPending READ artPending NOTIFY changed)
+    Q_PROPERTY(bool artBusy READ artBusy NOTIFY changed)
+    Q_PROPERTY(bool canSetArt READ canSetArt NOTIFY changed)
+    Q_PROPERTY(bool canRemoveArt READ canRemoveArt NOTIFY changed)
+    Q_PROPERTY(bool findsOnline READ findsOnline CONSTANT)
+    Q_PROPERTY(bool editsBackground READ editsBackground CONSTANT)
+    Q_PROPERTY(QString backgroundAddress READ backgroundAddress NOTIFY changed)
+    Q_PROPERTY(bool backgroundBusy READ backgroundBusy NOTIFY changed)
+    Q_PROPERTY(bool canRemoveBackground READ canRemoveBackground NOTIFY changed)
+    Q_PROPERTY(QString pictureNotes READ pictureNotes NOTIFY changed)
+    Q_PROPERTY(QVariantList fileSections READ fileSections CONSTANT)
+    Q_PROPERTY(QVariantList locationRows READ locationRows CONSTANT)
+    Q_PROPERTY(QString copyTip READ copyTip CONSTANT)
+    Q_PROPERTY(QVariantList albumFiles READ albumFiles CONSTANT)
 
 public:
     explicit MetadataEditorModel(std::unique_ptr<MetadataEditSession> session, QString heading,
@@ -93,6 +119,55 @@ public:
     // "1 change", "3 changes", or "" with none.
     QString countText() const;
 
+    // The tabs: "Details", "Artwork", then "File" for a track or "Files" for an album with
+    // files or tracks; an artist has its details only.
+    QStringList pages() const;
+    int pageIndex() const { return pageIndex_; }
+    // "details", "artwork", "file" or "files".
+    QString page() const;
+    Q_INVOKABLE void goTo(int index);
+
+    QString artAddress() const { return session_->currentArt(); }
+    // "Album cover" for a track (its album's), "Front cover" for an album, "Photo" for an artist.
+    QString artTitle() const;
+    // The new picture's size and format, while one is pending.
+    QString artDetail() const;
+    // What a pending change does, or for a track whose cover can change, whose cover it is.
+    QString artNote() const;
+    bool artPending() const { return session_->artChanged(); }
+    bool artBusy() const { return session_->art().busy; }
+    bool canSetArt() const { return session_->canSetArt() && !saving(); }
+    bool canRemoveArt() const { return session_->canRemoveArt() && !artAddress().isEmpty() && !saving(); }
+    Q_INVOKABLE void useArtFile(const QUrl& file);
+    // Whether pictures may be looked for online (the artwork picker is there).
+    bool findsOnline() const { return session_->findsOnline(); }
+    Q_INVOKABLE void findArt();
+    Q_INVOKABLE void findBackground();
+    Q_INVOKABLE void removeArt();
+    Q_INVOKABLE void revertArt();
+
+    bool editsBackground() const { return session_->editsBackground(); }
+    // The pending or saved background, else the artist's own; empty while none.
+    QString backgroundAddress() const;
+    bool backgroundBusy() const { return session_->background().busy; }
+    bool canRemoveBackground() const;
+    // The artist's second header line: what happens to the photo and the background on saving.
+    QString pictureNotes() const;
+    Q_INVOKABLE void useBackgroundFile(const QUrl& file);
+    Q_INVOKABLE void removeBackground();
+
+    // A track's "Audio" and "File" sections: {title, rows: [{label, value, mono}]}.
+    QVariantList fileSections() const;
+    // Where the files lie: {label, lines, strong, copy, reveal} rows.
+    QVariantList locationRows() const;
+    QString copyTip() const { return location_.copyTip; }
+    // An album's files: {name, number}.
+    QVariantList albumFiles() const;
+    Q_INVOKABLE void copyLocation() const;
+    Q_INVOKABLE void revealLocation() const;
+    // The file manager that shows a location; the desktop's when none is given.
+    void setReveal(platform::FileReveal* reveal) { reveal_ = reveal; }
+
     Q_INVOKABLE QString textOf(const QString& key, int revision = 0) const;
     Q_INVOKABLE bool changedOf(const QString& key, int revision = 0) const;
     // "Kept by Kestrand" under a kept field while it is not changed, else "".
@@ -116,6 +191,11 @@ private:
 
     std::unique_ptr<MetadataEditSession> session_;
     QString heading_;
+    QStringList pageKeys_;
+    int pageIndex_ = 0;
+    QStringList files_;
+    InfoLocation location_;
+    platform::FileReveal* reveal_ = nullptr;
     int revision_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -87,9 +87,12 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showEditMetadata
     session.backgrounds = services_.backgrounds;
     session.announce = services_.announce;
     session.ask = services_.ask;
+    session.pickArtwork = services_.pickArtwork;
     if (services_.bookLibraries) session.bookLibraries = services_.bookLibraries();
     auto* model = new MetadataEditorModel(std::make_unique<MetadataEditSession>(session, targets.first(), tracks), heading);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    if (model->session().editsBackground())
+        ks::runDetached(model->session().readBackground(), QStringLiteral("artist background not read: "));
     // The model lives until the dialog has answered; a save still running completes without it.
     const QPointer<MetadataEditorModel> shown = model;
     const QVariantMap properties{{QStringLiteral("model"), QVariant::fromValue<QObject*>(model)}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/fx/models/library_services.h"
+#include "app/ui/info/artwork_picker_model.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -57,6 +58,8 @@ public:
         std::function<void(std::optional<QStringList>)> saveSheetColumns;
         // Where the sheet's own window is wanted ("tagSheet.window") and left ("tagSheet.bounds").
         AppSettings* settings = nullptr;
+        // The artwork picker (ArtworkPickerModel::show); none: no picture is looked for online.
+        std::function<QCoro::Task<std::optional<PickedArtwork>>(ArtworkPickRequest)> pickArtwork;
     };
 
     explicit MetadataEditors(Services services);

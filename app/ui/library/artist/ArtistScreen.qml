@@ -17,6 +17,9 @@ Item {
     property LibraryPages pages: shellModel ? shellModel.pages : null
 
     readonly property LibraryView view: pages ? pages.view : null
+    // For the scenes that open the page's own actions.
+    readonly property ArtistScreenModel screenModel: artistModel
+    readonly property bool ready: artistModel.albumsState === "ready"
 
     ArtistScreenModel {
         id: artistModel

@@ -16,6 +16,7 @@
 #include "app/state/playlists_store.h"
 #include "app/state/ratings_store.h"
 #include "app/state/turned_off.h"
+#include "app/artwork/artwork_finder.h"
 #include "app/start/store_tree.h"
 #include "app/state/artist_splits.h"
 #include "app/crash/text_scrubber.h"
@@ -283,12 +284,13 @@ void LibraryShellModel::makePages(StoreTree& tree) {
         return server ? server->saved.label : std::nullopt;
     };
     hooks.clock = &toasts_->clock();
-    hooks.editors = makeEditors(stores.backgrounds, reach<ArtistSplits>(tree, "ArtistSplits"));
+    hooks.editors = makeEditors(stores.backgrounds, reach<ArtistSplits>(tree, "ArtistSplits"),
+                                reach<ArtworkFinder>(tree, "ArtworkFinder"));
     pages_ = std::make_unique<LibraryPages>(stores, std::move(hooks));
     QQmlEngine::setObjectOwnership(pages_.get(), QQmlEngine::CppOwnership);
 }
 
-ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, ArtistSplits* splits) {
+ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, ArtistSplits* splits, ArtworkFinder* finder) {
     const QPointer<LibraryShellModel> self = this;
     const QPointer<AppState> app = app_;
     const QPointer<AppSettings> settings = settings_;
@@ -334,6 +336,16 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, Arti
         if (settings) ks::runDetached(settings->setTagSheetColumns(std::move(columns)), QStringLiteral("tag sheet columns not kept: "));
     };
     services.settings = settings_;
+    if (finder && settings) {
+        const QPointer<ArtworkFinder> heldFinder = finder;
+        services.pickArtwork = [self, heldFinder, settings](ArtworkPickRequest request) -> QCoro::Task<std::optional<PickedArtwork>> {
+            if (!self || !heldFinder || !settings)
+                return []() -> QCoro::Task<std::optional<PickedArtwork>> { co_return std::nullopt; }();
+            return ArtworkPickerModel::show(ArtworkPickerModel::finderOf(*heldFinder), *settings, [self](QString file, QVariantMap properties) {
+                return LibraryPages::showDialogOn(self ? self->pages_.get() : nullptr, std::move(file), std::move(properties));
+            }, std::move(request));
+        };
+    }
     editors_ = std::make_unique<MetadataEditors>(std::move(services));
     return editors_.get();
 }

@@ -26,6 +26,7 @@ namespace app {
 class AppSettings;
 class AppState;
 class ArtistBackgrounds;
+class ArtworkFinder;
 class ItemEditors;
 class LibraryFilter;
 class LibraryPages;
@@ -132,7 +133,7 @@ Q_SIGNALS:
 private:
     void onSettings();
     void makePages(StoreTree& tree);
-    ItemEditors* makeEditors(ArtistBackgrounds* backgrounds, ArtistSplits* splits);
+    ItemEditors* makeEditors(ArtistBackgrounds* backgrounds, ArtistSplits* splits, ArtworkFinder* finder);
     // The smart-playlist editor over the shell's library: the playlist it saved, or none.
     QCoro::Task<std::optional<ks::Playlist>> showSmartEditor(std::optional<ks::Playlist> playlist,
                                                              std::optional<SmartRules> rules);

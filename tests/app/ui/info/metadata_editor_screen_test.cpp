@@ -13,6 +13,7 @@
 #include "tests/support/app_qml_plugin.h"
 #include "tests/support/qml_scene.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QQuickItem>
 
@@ -329,6 +330,82 @@ TEST_F(MetadataEditorScreenTest, anArtistShowsItsNameRowsAcrossTheWholeWidthAndA
     view->keyClick(Qt::Key_Escape);
     ASSERT_TRUE(runUntil([&] { return answer->done; }));
     EXPECT_EQ(answer->values, std::nullopt);
+}
+
+TEST_F(MetadataEditorScreenTest, aCoverChosenOnTheArtworkPageIsWrittenIntoEveryFileOfTheAlbum) {
+    const QStringList paths = addMusic(
+        {{QStringLiteral("Cove/1.flac"),
+          soundOf(AudioFormat::Flac, {{"album", {"Cove"}}, {"albumartist", {"Ann"}}, {"title", {"One"}}, {"tracknumber", {"1"}}})},
+         {QStringLiteral("Cove/2.mp3"),
+          soundOf(AudioFormat::Mp3, {{"album", {"Cove"}}, {"albumartist", {"Ann"}}, {"title", {"Two"}}, {"tracknumber", {"2"}}})}});
+    scanned();
+    const ks::Album album = albumTitled(QStringLiteral("Cove"));
+    const auto answer = openOn(ItemKind::album, EditTarget::ofAlbum(album), tracksOf(album));
+    press(QStringLiteral("editTab_Artwork"));
+    ASSERT_TRUE(runUntil([&] { return view->item(QStringLiteral("artworkPage"))->isVisible(); }));
+    EXPECT_EQ(textOf(QStringLiteral("artTitle")), QStringLiteral("Front cover"));
+    EXPECT_FALSE(view->item(QStringLiteral("artRevert"))->isVisible());
+
+    // What the file chooser hands over: a PNG kept byte for byte.
+    const QByteArray png = kstest::AudioFixtures::pngPicture(48, 48, 0xcc6633);
+    const QString picked = dir.filePath(QStringLiteral("cover.png"));
+    QFile out(picked);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(png);
+    out.close();
+    auto* model = qobject_cast<app::MetadataEditorModel*>(
+        view->item(QStringLiteral("artworkPage"))->property("model").value<QObject*>());
+    ASSERT_NE(model, nullptr);
+    model->useArtFile(QUrl::fromLocalFile(picked));
+    ASSERT_TRUE(runUntil([&] { return textOf(QStringLiteral("artDetail")) == QStringLiteral("48 × 48  ·  PNG"); }));
+    EXPECT_EQ(textOf(QStringLiteral("artNote")), QStringLiteral("New, saved with your changes"));
+    EXPECT_EQ(textOf(QStringLiteral("editCount")), QStringLiteral("1 change"));
+    EXPECT_TRUE(view->item(QStringLiteral("artRevert"))->isVisible());
+    saveScreen(QStringLiteral("metadata_editor_artwork_pending"));
+
+    press(QStringLiteral("editSave"));
+    ASSERT_TRUE(runUntil([&] { return textOf(QStringLiteral("editCount")).isEmpty() && !model->saving(); },
+                         std::chrono::seconds(30)));
+    EXPECT_FALSE(answer->done);
+    for (const QString& path : paths) {
+        const nlohmann::json tags = kstest::readTagsIndependently(path);
+        ASSERT_EQ(tags["pictures"].size(), 1u) << path.toStdString() << tags.dump();
+        EXPECT_EQ(tags["pictures"][0]["size"].get<int>(), png.size()) << path.toStdString();
+    }
+
+    press(QStringLiteral("editTab_Files"));
+    QStringList names;
+    ASSERT_TRUE(runUntil([&] {
+        names.clear();
+        for (QQuickItem* name : view->items(QStringLiteral("fileListName")))
+            if (name->isVisible()) names << name->property("text").toString();
+        return names.size() == 2;
+    }));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("1.flac"), QStringLiteral("2.mp3")}));
+    saveScreen(QStringLiteral("metadata_editor_album_files"));
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+}
+
+TEST_F(MetadataEditorScreenTest, aTracksFilePageTellsWhereItLiesAndWhatItIs) {
+    addMusic({{QStringLiteral("Ann/Night/One.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"artist", {"Ann"}}, {"title", {"One"}}})}});
+    scanned();
+    const QList<ks::Track> all = runTask(combined->tracks(std::nullopt));
+    ASSERT_EQ(all.size(), 1);
+    const auto answer = openOn(ItemKind::track, EditTarget::ofTrack(all.first()));
+    press(QStringLiteral("editTab_File"));
+    ASSERT_TRUE(runUntil([&] { return view->item(QStringLiteral("filePage"))->isVisible(); }));
+    QStringList lines;
+    for (QQuickItem* line : view->items(QStringLiteral("locationLine"))) lines << line->property("text").toString();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("One.flac"), music + QStringLiteral("/Ann/Night")}));
+    // "Show in Explorer" stands under the folder, the file being here.
+    const QList<QQuickItem*> reveals = view->items(QStringLiteral("locationReveal"));
+    EXPECT_TRUE(std::any_of(reveals.begin(), reveals.end(), [](QQuickItem* link) { return link->isVisible(); }));
+    EXPECT_EQ(textOf(QStringLiteral("fileFact_Format")), QStringLiteral("FLAC"));
+    saveScreen(QStringLiteral("metadata_editor_track_file"));
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
 }
 
 } // namespace
