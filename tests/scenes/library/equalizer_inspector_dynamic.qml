@@ -1,8 +1,9 @@
 import QtQuick
 import Kestrand
 
-// The band tray on a dynamic bell while the track plays: the threshold meter and the range,
-// attack and release knobs live, the band meter's levels in the meter's columns.
+// The band tray on a dynamic bell: the threshold meter with its marker at −24 dB and the range,
+// attack and release knobs, live where this build's filters can make a band dynamic; otherwise
+// Mode shows the reason and the dynamics side stays dimmed.
 LibraryShell {
     width: 1280
     height: 800
@@ -10,7 +11,6 @@ LibraryShell {
         navigator.select("home")
         world.equalizer([{ freq: 250, gain: 2, q: 1.2, dyn: true, threshold: -24, range: -6 },
                          { freq: 3000, gain: -2, q: 2 }], { on: true, tray: true })
-        world.play()
     }
-    Timer { interval: 1500; running: true; onTriggered: EqPopover.show() }
+    Timer { interval: 1; running: true; onTriggered: EqPopover.show() }
 }
