@@ -2,12 +2,14 @@
 // band, what each knob, key, choice and the threshold meter write, and the rules under them (the
 // value texts, the stored roundings, the threshold's scale, the key caps' lights).
 
+#include "app/eq/ui/eq_band_meter.h"
 #include "app/eq/ui/eq_tokens.h"
 #include "app/eq/ui/inspector/eq_inspector_menus.h"
 #include "app/eq/ui/inspector/eq_inspector_state.h"
 #include "app/eq/ui/inspector/eq_inspector_values.h"
 #include "app/eq/ui/kit/eq_key_lights.h"
 #include "app/eq/ui/kit/eq_threshold_meter_painter.h"
+#include "app/playback/player_service.h"
 
 #include "tests/app/ui/eq/eq_panel_world.h"
 #include "tests/support/task_runner.h"
@@ -416,6 +418,37 @@ TEST_F(EqBandInspector, TheThresholdMeterFollowsPressesAndKeys) {
     scene.mouseRelease(at);
     QTest::mouseDClick(&scene.window(), Qt::LeftButton, {}, at.toPoint());
     EXPECT_DOUBLE_EQ(bandAt(0).threshold, -30);
+}
+
+TEST_F(EqBandInspector, TheMeterShowsTheBandMetersLevelsOnlyWhileTheBandActsAndIsHeard) {
+    app::PlayerService player;
+    world.tree.give(QStringLiteral("PlayerService"), &player);
+    app::EqPanelState::meterMaker = [](app::PlayerService&, app::EqController&) -> std::unique_ptr<app::EqPanelAnalyzer> {
+        return std::make_unique<app::EqBandMeter>(QMap<int, app::EqBandMeter::Reading>{{0, {1.5, -12, -18}}});
+    };
+    app::EqBand band = EqPanelWorld::bell(1000, 3);
+    band.dyn = true;
+    QmlScene& scene = show({band, EqPanelWorld::bell(4000, 2)});
+    app::EqPanelState::meterMaker = nullptr;
+    auto* ins = inspector(scene);
+    ASSERT_NE(ins, nullptr);
+    QQuickItem* area = kstest::itemNamed(scene.item(QStringLiteral("eqThreshold0")), QStringLiteral("eqThresholdArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_DOUBLE_EQ(area->property("leftLevel").toDouble(), -12);
+    EXPECT_DOUBLE_EQ(area->property("rightLevel").toDouble(), -18);
+    scene.save(QStringLiteral("eq_inspector_live_dynamic"));
+
+    // Static: no levels, though the meter still has them.
+    ins->setMode(false);
+    scene.waitForFrame();
+    EXPECT_FALSE(area->property("leftLevel").isValid());
+    ins->setMode(true);
+    scene.waitForFrame();
+    EXPECT_TRUE(area->property("leftLevel").isValid());
+    // Not heard while the equalizer is off.
+    world.eq.setOn(false);
+    scene.waitForFrame();
+    EXPECT_FALSE(area->property("leftLevel").isValid());
 }
 
 } // namespace
