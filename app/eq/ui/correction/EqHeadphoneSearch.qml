@@ -21,7 +21,7 @@ Item {
     readonly property string magnifierPath: "M11 4a7 7 0 1 1 0 14a7 7 0 1 1 0-14zM16 16l4.5 4.5"
     readonly property string pinPath: "M9 4h6M10 4v6l-3 4h10l-3-4V4M12 14v6"
     readonly property string chevronPath: "M6 9l6 6l6-6"
-    readonly property string inEarPath: "M9 6a4.5 4.5 0 1 1 0 9a4.5 4.5 0 1 1 0-9zM13 12c2 1 3 3 3 6"
+    readonly property string inEarPath: "M9 5h4a4 4 0 0 1 0 8h-1v5a2 2 0 0 1-4 0v-9a4 4 0 0 1 1-4z"
 
     // The glyph of a form: headphones over the head for "over-ear" and any other form.
     component FormGlyph: Item {
