@@ -232,6 +232,11 @@ void SceneWorld::equalizer(const QVariantList& bands, const QVariantMap& options
         band.q = map.value(QStringLiteral("q"), 1).toDouble();
         band.shape = app::eqShapeFromId(map.value(QStringLiteral("shape"), QStringLiteral("bell")).toString());
         band.place = app::eqPlaceFromId(map.value(QStringLiteral("place"), QStringLiteral("both")).toString());
+        band.slope = map.value(QStringLiteral("slope"), 24).toLongLong();
+        band.on = map.value(QStringLiteral("bandOn"), true).toBool();
+        band.dyn = map.value(QStringLiteral("dyn"), false).toBool();
+        band.threshold = map.value(QStringLiteral("threshold"), -30).toDouble();
+        band.range = map.value(QStringLiteral("range"), -4).toDouble();
         eq->addBand(band);
     }
     // "graphic10", "graphic15", "graphic31": the bands' curve made into that graphic set.
@@ -244,6 +249,8 @@ void SceneWorld::equalizer(const QVariantList& bands, const QVariantMap& options
     eq->setSolo(solo.isValid() ? std::optional<int>(solo.toInt()) : std::nullopt);
     eq->setOn(options.value(QStringLiteral("on")).toBool());
     eq->holdBypass(options.value(QStringLiteral("bypass")).toBool());
+    // The band tray, which shows the selected (first) band's inspector.
+    eq->setTrayOpen(options.value(QStringLiteral("tray")).toBool());
 }
 
 void SceneWorld::prepare(QQmlEngine& engine) {

@@ -55,10 +55,11 @@ public:
     Q_INVOKABLE void play();
     // The app state loads as the start loads it, once; until then the start waits on it.
     Q_INVOKABLE void load();
-    // The equalizer of the output in use holds these bands ("freq", "gain", "q", and "shape" and
-    // "place" by their ids). Options: "on"; "view", "graphic" or "graphic10", "graphic15",
-    // "graphic31" for the bands' curve made into that graphic set; "preset", a name the bands are
-    // saved as; "solo", a band index; "bypass", the bypass held.
+    // The equalizer of the output in use holds these bands ("freq", "gain", "q", "slope", "bandOn",
+    // "dyn", "threshold", "range", and "shape" and "place" by their ids). Options: "on"; "view",
+    // "graphic" or "graphic10", "graphic15", "graphic31" for the bands' curve made into that
+    // graphic set; "preset", a name the bands are saved as; "solo", a band index; "bypass", the
+    // bypass held; "tray", the band tray open on the first band.
     Q_INVOKABLE void equalizer(const QVariantList& bands, const QVariantMap& options = {});
     // The genre map's data of its scenes ("rich" or "empty") and a pose of its view state
     // (tests/scenes/genre_map_poses.h).

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace kstest {
 
@@ -39,12 +40,14 @@ public:
 
 class EqPanelWorld {
 public:
-    // With `player`, the engine drives that sink instead of the recorder.
-    explicit EqPanelWorld(app::EqSink* player = nullptr)
+    // With `player`, the engine drives that sink instead of the recorder; `capabilities` are this
+    // build's unless given.
+    explicit EqPanelWorld(app::EqSink* player = nullptr,
+                          std::optional<app::EqCapabilities> capabilities = std::nullopt)
         : preferences(folder.filePath(QStringLiteral("preferences.json"))),
           engine(player ? *player : sink, clock),
           watcher(app::EqOutput{QStringLiteral("alsa.speakers"), QStringLiteral("Speakers"), app::EqOutputKind::speakers}),
-          eq(preferences, app::EqCapabilities::probe(), engine, watcher, clock) {
+          eq(preferences, capabilities ? *capabilities : app::EqCapabilities::probe(), engine, watcher, clock) {
         tree.give(QStringLiteral("EqController"), &eq);
     }
 
