@@ -2,11 +2,12 @@
 // other models and the lines, and the roles of the rows a 300-high list shows.
 // Target: under 5 ms per keystroke.
 #include "app/eq/ui/correction/eq_headphone_search_state.h"
+#include "app/eq/ui/eq_panel.h"
+#include "tests/support/gzipped.h"
 
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
-#include <zlib.h>
 
 #include <algorithm>
 #include <string>
@@ -14,20 +15,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-QByteArray gzipped(const std::string& text) {
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(text.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = uInt(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 // 5,000 models of 50 makers, one to three measurements each, with ten bells apiece.
 std::shared_ptr<const app::EqHeadphones> fiveThousand() {
@@ -44,7 +31,7 @@ std::shared_ptr<const app::EqHeadphones> fiveThousand() {
         const std::string name = "Maker " + std::to_string(i % 50) + " Model HD " + std::to_string(i);
         models.push_back(Json::array({name, measurements}));
     }
-    return std::make_shared<const app::EqHeadphones>(app::EqHeadphones::parse(gzipped(Json{{"headphones", models}}.dump())));
+    return std::make_shared<const app::EqHeadphones>(app::EqHeadphones::parse(kstest::gzipped(Json{{"headphones", models}}.dump())));
 }
 
 void eq_headphone_keystroke(benchmark::State& state) {

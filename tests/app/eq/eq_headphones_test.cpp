@@ -1,6 +1,7 @@
 #include "app/eq/eq_headphones.h"
 
 #include "ks_core/base/error.h"
+#include "tests/support/gzipped.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -8,28 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <zlib.h>
-
 using app::EqHeadphone;
 using app::EqHeadphones;
 
 namespace {
 
-QByteArray gzipped(const QByteArray& bytes) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
-
-EqHeadphones parsed(const char* json) { return EqHeadphones::parse(gzipped(QByteArray(json))); }
+EqHeadphones parsed(const char* json) { return EqHeadphones::parse(kstest::gzipped(QByteArray(json))); }
 
 QStringList namesOf(const QList<const EqHeadphone*>& models) {
     QStringList names;
@@ -113,7 +98,7 @@ TEST(EqHeadphonesTest, ADatabaseOfTheWrongFormDoesNotLoad) {
     };
     for (const char* json : broken) EXPECT_THROW(parsed(json), ks::Error) << json;
     EXPECT_THROW(EqHeadphones::parse(QByteArray(ranked)), ks::Error); // not gzipped
-    EXPECT_THROW(EqHeadphones::parse(gzipped(ranked).first(20)), ks::Error);
+    EXPECT_THROW(EqHeadphones::parse(kstest::gzipped(ranked).first(20)), ks::Error);
 }
 
 TEST(EqHeadphonesTest, AFailedLoadIsTriedAgain) {
@@ -122,7 +107,7 @@ TEST(EqHeadphonesTest, AFailedLoadIsTriedAgain) {
     EXPECT_THROW(kstest::runTask(EqHeadphones::load(path)), ks::Error);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(gzipped(ranked));
+    file.write(kstest::gzipped(ranked));
     file.close();
     const auto database = kstest::runTask(EqHeadphones::load(path));
     EXPECT_EQ(database->models().size(), 5);

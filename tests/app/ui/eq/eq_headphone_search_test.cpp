@@ -4,6 +4,7 @@
 #include "app/eq/ui/correction/eq_headphone_search_state.h"
 
 #include "tests/app/ui/eq/eq_panel_world.h"
+#include "tests/support/gzipped.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <QTest>
 
 #include <nlohmann/json.hpp>
-#include <zlib.h>
 
 namespace {
 
@@ -21,20 +21,6 @@ using app::EqHeadphones;
 using app::EqHeadphoneSearchState;
 using Kind = EqHeadphoneSearchState::Kind;
 using Json = nlohmann::ordered_json;
-
-QByteArray gzipped(const std::string& text) {
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(text.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = uInt(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 // A measurement: who measured it and its form, with one bell whose gain tells it apart.
 Json measured(const char* source, const char* form, double gain = 1) {
@@ -63,7 +49,7 @@ Json fixtureModels() {
 }
 
 std::shared_ptr<const EqHeadphones> database(const Json& models = fixtureModels()) {
-    return std::make_shared<const EqHeadphones>(EqHeadphones::parse(gzipped(Json{{"headphones", models}}.dump())));
+    return std::make_shared<const EqHeadphones>(EqHeadphones::parse(kstest::gzipped(Json{{"headphones", models}}.dump())));
 }
 
 // The lines as text: "Name" for a model row ("Name*" when current), "  source" for a
@@ -281,7 +267,7 @@ Rectangle {
 };
 
 TEST_F(EqHeadphoneSearchView, TypingAndEnterMakeTheEditedProfilesCorrection) {
-    kstest::QmlScene& scene = show(writeDatabase(gzipped(Json{{"headphones", fixtureModels()}}.dump())));
+    kstest::QmlScene& scene = show(writeDatabase(kstest::gzipped(Json{{"headphones", fixtureModels()}}.dump())));
     ASSERT_TRUE(waitLoaded(scene));
     EXPECT_EQ(scene.property("eqHeadphoneSearchHint", "text").toString(), "Search 33 headphones");
     QQuickItem* field = scene.item(QStringLiteral("eqHeadphoneSearchField"));
@@ -306,7 +292,7 @@ TEST_F(EqHeadphoneSearchView, TypingAndEnterMakeTheEditedProfilesCorrection) {
 }
 
 TEST_F(EqHeadphoneSearchView, ThePinButtonMovesTheModelIntoThePinnedGroupAtOnce) {
-    kstest::QmlScene& scene = show(writeDatabase(gzipped(Json{{"headphones", fixtureModels()}}.dump())));
+    kstest::QmlScene& scene = show(writeDatabase(kstest::gzipped(Json{{"headphones", fixtureModels()}}.dump())));
     ASSERT_TRUE(waitLoaded(scene));
     QQuickItem* row = scene.item(QStringLiteral("eqHeadphoneRow_Mixed Pro"));
     ASSERT_TRUE(row);
@@ -322,7 +308,7 @@ TEST_F(EqHeadphoneSearchView, ThePinButtonMovesTheModelIntoThePinnedGroupAtOnce)
 }
 
 TEST_F(EqHeadphoneSearchView, AChipNarrowsTheRowsAndHostileNamesStayOnOneLine) {
-    kstest::QmlScene& scene = show(writeDatabase(gzipped(Json{{"headphones", fixtureModels()}}.dump())));
+    kstest::QmlScene& scene = show(writeDatabase(kstest::gzipped(Json{{"headphones", fixtureModels()}}.dump())));
     ASSERT_TRUE(waitLoaded(scene));
     scene.click(scene.centreOf(scene.item(QStringLiteral("eqHeadphoneChip_in-ear"))));
     ASSERT_TRUE(scene.waitForFrame());
@@ -359,7 +345,7 @@ TEST_F(EqHeadphoneSearchView, ADamagedFileShowsItsNoteAndTheNextOpenTriesAgain) 
         EXPECT_TRUE(scene.property("eqHeadphoneSearchNote", "visible").toBool());
         EXPECT_EQ(scene.property("eqHeadphoneSearchHint", "text").toString(), "Search headphones");
     }
-    writeDatabase(gzipped(Json{{"headphones", fixtureModels()}}.dump()));
+    writeDatabase(kstest::gzipped(Json{{"headphones", fixtureModels()}}.dump()));
     kstest::QmlScene& scene = show(path);
     ASSERT_TRUE(waitLoaded(scene));
     EXPECT_FALSE(stateOf(scene)->failed());
