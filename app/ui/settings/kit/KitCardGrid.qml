@@ -12,9 +12,10 @@ Item {
     property real gap: 10
     property Component card: null // made with `index`
     property string label: ""
-    // Raised whenever a card is made or changes height: the heights below are read from the cards
-    // through calls that a binding cannot follow by itself.
-    property int measured: 0
+    // The height of each row of cards, worked out again when a card is made or changes height
+    // and when the columns change: the cards' heights are read through calls that a binding
+    // cannot follow, and a binding over them would loop through the cells it sizes.
+    property var rowHeights: []
 
     readonly property int columns: Kit.cardColumns(width, minWidth, gap, count)
     readonly property real cellWidth: columns > 0 ? (width - (columns - 1) * gap) / columns : width
@@ -23,26 +24,31 @@ Item {
     implicitWidth: 460
     implicitHeight: {
         let total = 0
-        for (let r = 0; r < rows; ++r) total += rowHeight(r) + (r > 0 ? gap : 0)
+        for (let r = 0; r < rowHeights.length; ++r) total += rowHeights[r] + (r > 0 ? gap : 0)
         return total
     }
     Accessible.role: Accessible.Grouping
     Accessible.name: label
 
-    function rowHeight(r) {
-        void measured
-        let tallest = 0
-        for (let i = r * columns; i < Math.min(count, (r + 1) * columns); ++i) {
-            const cell = cells.itemAt(i)
-            if (cell && cell.item) tallest = Math.max(tallest, cell.item.implicitHeight)
+    function measure() {
+        const heights = []
+        for (let r = 0; r < rows; ++r) {
+            let tallest = 0
+            for (let i = r * columns; i < Math.min(count, (r + 1) * columns); ++i) {
+                const cell = cells.itemAt(i)
+                if (cell && cell.item) tallest = Math.max(tallest, cell.item.implicitHeight)
+            }
+            heights.push(tallest)
         }
-        return tallest
+        if (heights.length !== rowHeights.length || heights.some((h, r) => h !== rowHeights[r])) rowHeights = heights
     }
     function rowTop(r) {
         let top = 0
-        for (let k = 0; k < r; ++k) top += rowHeight(k) + gap
+        for (let k = 0; k < r && k < rowHeights.length; ++k) top += rowHeights[k] + gap
         return top
     }
+    onColumnsChanged: measure()
+    onCountChanged: measure()
 
     Repeater {
         id: cells
@@ -53,12 +59,12 @@ Item {
             x: (index % grid.columns) * (grid.cellWidth + grid.gap)
             y: grid.rowTop(gridRow)
             width: grid.cellWidth
-            height: grid.rowHeight(gridRow)
+            height: gridRow < grid.rowHeights.length ? grid.rowHeights[gridRow] : 0
             sourceComponent: grid.card
-            onLoaded: grid.measured++
+            onLoaded: grid.measure()
             Connections {
-                target: parent.item
-                function onImplicitHeightChanged() { grid.measured++ }
+                target: item
+                function onImplicitHeightChanged() { grid.measure() }
             }
         }
     }
