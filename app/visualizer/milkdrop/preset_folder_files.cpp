@@ -139,7 +139,15 @@ PresetFolderFiles::Outcome PresetFolderFiles::copy(const QString& source, const 
         throw ks::Error(QStringLiteral("Could not read \"%1\": %2.").arg(source, file.errorString()));
     if (file.size() > sizeLimit)
         throw ks::Error(QStringLiteral("\"%1\" is larger than %2 MB.").arg(source).arg(sizeLimit / (1024 * 1024)));
-    const QByteArray bytes = file.read(sizeLimit + 1);
+    // Read by what the file holds, not by the limit: a buffer the size of the limit for each of
+    // thousands of small presets costs more than the copying.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    while (bytes.size() <= sizeLimit) {
+        const QByteArray chunk = file.read(std::min<qint64>(64 * 1024, sizeLimit + 1 - bytes.size()));
+        if (chunk.isEmpty()) break;
+        bytes += chunk;
+    }
     if (file.error() != QFileDevice::NoError)
         throw ks::Error(QStringLiteral("Could not read \"%1\": %2.").arg(source, file.errorString()));
     if (bytes.size() > sizeLimit)
