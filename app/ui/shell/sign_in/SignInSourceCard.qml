@@ -22,9 +22,14 @@ Item {
         id: hover
         cursorShape: card.actionable ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
+    // A tap on the link is the link's alone. Both handlers only watch the press (a handler that
+    // took it for itself would lose it to the page's Flickable), so the card leaves the link's.
     TapHandler {
         enabled: card.actionable
-        onTapped: card.screenModel.runCard(card.card.kind)
+        onTapped: (eventPoint) => {
+            const over = link.mapFromItem(card, eventPoint.position)
+            if (!(link.visible && link.contains(over))) card.screenModel.runCard(card.card.kind)
+        }
     }
 
     Rectangle {
@@ -129,9 +134,7 @@ Item {
                     id: linkHover
                     cursorShape: card.linkActionable ? Qt.PointingHandCursor : Qt.ArrowCursor
                 }
-                // Takes the tap from the card's own, also while the link has no action.
                 TapHandler {
-                    gesturePolicy: TapHandler.WithinBounds
                     onTapped: if (card.linkActionable) card.screenModel.runCardLink(card.card.kind)
                 }
                 FxTip {

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QQmlContext>
 
@@ -119,6 +121,36 @@ TEST(SignInScreen, theFourCardsStandInOneRowOfEqualSizeWithTheirButtonsLinedUp) 
     scene->click(scene->centreOf(plexButton));
     scene->click(scene->pointOf(plex, QPointF(plex->width() - 30, 80)));
     EXPECT_EQ(continued, 2);
+}
+
+// With the share dialog there, a click on "On a NAS or another PC?" asks for it, and the card's
+// own click (the folder picker) stays for the rest of the card.
+TEST(SignInScreen, theFolderCardsLinkAsksForTheShareDialogAndTheCardForThePicker) {
+    int shareAsked = 0;
+    app::SourceDialogs::showAddShareDialog = [&] { ++shareAsked; };
+    const auto restore = qScopeGuard([] { app::SourceDialogs::showAddShareDialog = {}; });
+    auto scene = screen(QStringLiteral("SignInScreen"));
+    app::SignInModel* model = modelOf<app::SignInModel>(*scene, "signIn");
+    ASSERT_NE(model, nullptr);
+    model->show(app::SignInFacts{});
+    scene->waitForFrame();
+    int pickerAsked = 0;
+    QObject::connect(model, &app::SignInModel::folderAsked, [&] { ++pickerAsked; });
+
+    QQuickItem* link = shownItems(*scene, QStringLiteral("cardLink")).value(0);
+    ASSERT_NE(link, nullptr);
+    EXPECT_DOUBLE_EQ(link->opacity(), 1.0);
+    scene->click(scene->centreOf(link));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shareAsked, 1);
+    EXPECT_EQ(pickerAsked, 0);
+
+    QQuickItem* folder = scene->item(QStringLiteral("sourceCard_folder"));
+    ASSERT_NE(folder, nullptr);
+    scene->click(scene->pointOf(folder, QPointF(folder->width() / 2, 80)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pickerAsked, 1);
+    EXPECT_EQ(shareAsked, 1);
 }
 
 TEST(SignInScreen, aButtonOrLinkWhoseDialogThisBuildHasNotGotIsOffAndItsTipSaysWhy) {
