@@ -21,11 +21,11 @@ PresetSceneWorld::Library::~Library() {
     settings.reset();
 }
 
-QObject* PresetSceneWorld::library(const QVariantMap& spec) {
+QObject* PresetSceneWorld::library(const QVariantMap& scene) {
     auto made = std::make_unique<Library>();
     if (!made->dir.isValid()) throw std::runtime_error("The presets scene could not make its folder.");
     const QString folder = made->dir.filePath(QStringLiteral("MilkDrop presets"));
-    for (const QString& relative : spec.value(QStringLiteral("presets")).toStringList()) {
+    for (const QString& relative : scene.value(QStringLiteral("presets")).toStringList()) {
         const QString path = folder + QLatin1Char('/') + relative;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
@@ -50,14 +50,14 @@ QObject* PresetSceneWorld::library(const QVariantMap& spec) {
             if (relatives.contains(each.relative)) found.append(each);
         return found;
     };
-    kstest::runTask(settings.setMilkdropFavorites(spec.value(QStringLiteral("favorites")).toStringList(), true));
-    kstest::runTask(settings.setMilkdropHiddenAll(spec.value(QStringLiteral("hidden")).toStringList(), true));
-    for (const QString& kind : spec.value(QStringLiteral("openKinds")).toStringList())
+    kstest::runTask(settings.setMilkdropFavorites(scene.value(QStringLiteral("favorites")).toStringList(), true));
+    kstest::runTask(settings.setMilkdropHiddenAll(scene.value(QStringLiteral("hidden")).toStringList(), true));
+    for (const QString& kind : scene.value(QStringLiteral("openKinds")).toStringList())
         kstest::runTask(settings.setMilkdropKindOpen(kind, true));
-    kstest::runTask(settings.setMilkdropAllByKind(spec.value(QStringLiteral("byKind")).toBool()));
-    kstest::runTask(settings.setMilkdropPresetsTab(spec.value(QStringLiteral("tab"), QStringLiteral("all")).toString()));
+    kstest::runTask(settings.setMilkdropAllByKind(scene.value(QStringLiteral("byKind")).toBool()));
+    kstest::runTask(settings.setMilkdropPresetsTab(scene.value(QStringLiteral("tab"), QStringLiteral("all")).toString()));
     QHash<QString, QString> ids;
-    for (const QVariant& entry : spec.value(QStringLiteral("folders")).toList()) {
+    for (const QVariant& entry : scene.value(QStringLiteral("folders")).toList()) {
         const QVariantMap wanted = entry.toMap();
         const QString parentName = wanted.value(QStringLiteral("parent")).toString();
         const std::optional<QString> parent = parentName.isEmpty() ? std::nullopt : std::optional<QString>(ids.value(parentName));
@@ -66,12 +66,12 @@ QObject* PresetSceneWorld::library(const QVariantMap& spec) {
         ids.insert(wanted.value(QStringLiteral("name")).toString(), id);
     }
     // Closed last: a folder made inside one opens it.
-    for (const QVariant& entry : spec.value(QStringLiteral("folders")).toList()) {
+    for (const QVariant& entry : scene.value(QStringLiteral("folders")).toList()) {
         const QVariantMap wanted = entry.toMap();
         if (!wanted.value(QStringLiteral("open"), true).toBool())
             kstest::runTask(presets.setFolderOpen(ids.value(wanted.value(QStringLiteral("name")).toString()), false));
     }
-    const QList<app::MilkdropPreset> current = presetsNamed({spec.value(QStringLiteral("current")).toString()});
+    const QList<app::MilkdropPreset> current = presetsNamed({scene.value(QStringLiteral("current")).toString()});
     if (!current.isEmpty()) presets.select(current.first());
     libraries_.push_back(std::move(made));
     // The world keeps it: a scene's engine must not take it for its own.

@@ -26,7 +26,7 @@ public:
     // A scanned library. Keys: "presets" (relative names), "favorites", "hidden", "openKinds",
     // "byKind", "tab", "current" (a relative name), and "folders": a list of maps with "name",
     // "parent" (the name of a folder made before), "holding" (relative names) and "open".
-    Q_INVOKABLE QObject* library(const QVariantMap& spec);
+    Q_INVOKABLE QObject* library(const QVariantMap& scene);
 
 private:
     struct Library {

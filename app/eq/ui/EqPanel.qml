@@ -32,7 +32,7 @@ FocusScope {
         outputs: region("EqOutputsMenu"), shape: region("EqShapeMenu")
     })
     function menuAvailable(name) { return panel.menuViews[name] !== null && panel.menuViews[name] !== undefined }
-    readonly property var inspectorView: region("EqBandInspector")
+    readonly property var inspectorView: region("EqBandTray")
 
     function close() { if (typeof panel.onClose === "function") panel.onClose() }
 

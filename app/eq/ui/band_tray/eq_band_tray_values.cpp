@@ -1,4 +1,4 @@
-#include "app/eq/ui/inspector/eq_inspector_values.h"
+#include "app/eq/ui/band_tray/eq_band_tray_values.h"
 
 #include "app/eq/eq_band.h"
 

@@ -12,7 +12,7 @@ Item {
     property EqPanelState panelState: null
     property int band: -1
 
-    EqInspectorState {
+    EqBandTrayState {
         id: ins
         panel: inspector.panelState
         index: inspector.band

@@ -1,4 +1,4 @@
-#include "app/eq/ui/inspector/eq_inspector_menus.h"
+#include "app/eq/ui/band_tray/eq_band_tray_menus.h"
 
 #include "app/eq/ui/eq_tokens.h"
 

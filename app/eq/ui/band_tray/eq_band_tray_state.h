@@ -23,7 +23,7 @@ class EqPanelAnalyzer;
 // is read from the panel's refresh of the controller, and every change is one field of the band as
 // the controller holds it now, handed to the panel's `setBand`. The live levels of the threshold
 // meter follow the panel's band meter on their own signal. UI thread only.
-class EqInspectorState : public EqBandViewState {
+class EqBandTrayState : public EqBandViewState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name NOTIFY changed)
@@ -79,7 +79,7 @@ class EqInspectorState : public EqBandViewState {
     Q_PROPERTY(QVariant meterRight READ meterRight NOTIFY levelsChanged)
 
 public:
-    explicit EqInspectorState(QObject* parent = nullptr);
+    explicit EqBandTrayState(QObject* parent = nullptr);
 
     QString name() const;
     bool hasGain() const { return eqHasGain(band().shape); }

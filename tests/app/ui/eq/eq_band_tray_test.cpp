@@ -4,9 +4,9 @@
 
 #include "app/eq/ui/eq_band_meter.h"
 #include "app/eq/ui/eq_tokens.h"
-#include "app/eq/ui/inspector/eq_inspector_menus.h"
-#include "app/eq/ui/inspector/eq_inspector_state.h"
-#include "app/eq/ui/inspector/eq_inspector_values.h"
+#include "app/eq/ui/band_tray/eq_band_tray_menus.h"
+#include "app/eq/ui/band_tray/eq_band_tray_state.h"
+#include "app/eq/ui/band_tray/eq_band_tray_values.h"
 #include "app/eq/ui/kit/eq_key_lights.h"
 #include "app/eq/ui/kit/eq_threshold_meter_painter.h"
 #include "app/playback/player_service.h"
@@ -25,7 +25,7 @@ namespace {
 using kstest::EqPanelWorld;
 using kstest::QmlScene;
 
-TEST(EqInspectorValues, TextsAndStoredValues) {
+TEST(EqBandTrayValues, TextsAndStoredValues) {
     struct Text {
         double freq;
         const char* text;
@@ -119,7 +119,7 @@ TEST(EqKeyLightRules, WhatEachPositionShedsAndHowFacesLook) {
     EXPECT_EQ(app::eqGroupKeyFace(onKey, false), c.green);
 }
 
-TEST(EqInspectorMenus, OneEntryPerShapeAndSlopeWithTheCurrentOneLit) {
+TEST(EqBandTrayMenus, OneEntryPerShapeAndSlopeWithTheCurrentOneLit) {
     app::EqBand band = EqPanelWorld::bell(500, 3);
     band.shape = app::EqShape::highShelf;
     band.slope = 48;
@@ -147,7 +147,7 @@ TEST(EqInspectorMenus, OneEntryPerShapeAndSlopeWithTheCurrentOneLit) {
     EXPECT_EQ(chosenSlope, 96);
 }
 
-class EqBandInspector : public ::testing::Test {
+class EqBandTray : public ::testing::Test {
 protected:
     // The panel with these bands, the band selected and its tray open.
     QmlScene& show(const QList<app::EqBand>& bands, int selected = 0) {
@@ -164,9 +164,9 @@ protected:
         scene.waitForFrame();
         return scene;
     }
-    app::EqInspectorState* inspector(QmlScene& scene) {
+    app::EqBandTrayState* inspector(QmlScene& scene) {
         for (QObject* child : scene.item(QStringLiteral("eqBandInspector"))->children())
-            if (auto* found = qobject_cast<app::EqInspectorState*>(child)) return found;
+            if (auto* found = qobject_cast<app::EqBandTrayState*>(child)) return found;
         return nullptr;
     }
     QQuickItem* knob(QmlScene& scene, const QString& name) { return scene.item(name); }
@@ -188,11 +188,11 @@ protected:
     app::EqPanelState* state = nullptr;
 };
 
-TEST_F(EqBandInspector, ABellShowsItsValuesAndEachKnobWritesItsField) {
+TEST_F(EqBandTray, ABellShowsItsValuesAndEachKnobWritesItsField) {
     app::EqBand band = EqPanelWorld::bell(1200, 3.5, 1.41);
     QmlScene& scene = show({EqPanelWorld::bell(100, 2), band}, 1);
     ASSERT_NE(scene.item(QStringLiteral("eqBandInspector")), nullptr);
-    scene.save(QStringLiteral("eq_inspector_bell"));
+    scene.save(QStringLiteral("eq_band_tray_bell"));
     EXPECT_EQ(valueOf(knob(scene, "kf1")), QStringLiteral("1.20"));
     EXPECT_EQ(knob(scene, "kf1")->property("unit").toString(), QStringLiteral("kHz"));
     EXPECT_EQ(knob(scene, "kf1")->property("editText").toString(), QStringLiteral("1.20k"));
@@ -241,7 +241,7 @@ TEST_F(EqBandInspector, ABellShowsItsValuesAndEachKnobWritesItsField) {
     EXPECT_DOUBLE_EQ(bandAt(1).q, beforeMinimum) << "one undo undoes the last real change, not a Home that did nothing";
 }
 
-TEST_F(EqBandInspector, ShapesWithoutGainOrDynamicsDisableWhatTheyLack) {
+TEST_F(EqBandTray, ShapesWithoutGainOrDynamicsDisableWhatTheyLack) {
     struct Case {
         const char* what;
         app::EqShape shape;
@@ -284,7 +284,7 @@ TEST_F(EqBandInspector, ShapesWithoutGainOrDynamicsDisableWhatTheyLack) {
         EXPECT_EQ(knob(scene, "kq0")->isVisible(), !cut) << c.what;
         EXPECT_DOUBLE_EQ(scene.item(QStringLiteral("eqInspectorSlopeKey"))->opacity(), cut ? 1 : 0.4) << c.what;
         if (c.shape == app::EqShape::lowCut) {
-            scene.save(QStringLiteral("eq_inspector_cut"));
+            scene.save(QStringLiteral("eq_band_tray_cut"));
             // The slope knob: 24 until its value passes 24·√2.
             world.clock.advance(1000);
             ins->setSlopeKnob(33.8);
@@ -303,7 +303,7 @@ TEST_F(EqBandInspector, ShapesWithoutGainOrDynamicsDisableWhatTheyLack) {
     }
 }
 
-TEST_F(EqBandInspector, KeysTurnSoloAndDelete) {
+TEST_F(EqBandTray, KeysTurnSoloAndDelete) {
     QmlScene& scene = show({EqPanelWorld::bell(100, 2), EqPanelWorld::bell(1000, -2), EqPanelWorld::bell(5000, 1)}, 1);
     QQuickItem* on = key(scene, QStringLiteral("Band 2 on"));
     ASSERT_NE(on, nullptr);
@@ -313,7 +313,7 @@ TEST_F(EqBandInspector, KeysTurnSoloAndDelete) {
     scene.waitForFrame();
     EXPECT_EQ(on->property("tip").toString(), QStringLiteral("Turn this band on"));
     EXPECT_EQ(on->property("light").value<QColor>(), app::EqColors::standard().red) << "the off key's tint";
-    scene.save(QStringLiteral("eq_inspector_band_off"));
+    scene.save(QStringLiteral("eq_band_tray_band_off"));
     scene.click(scene.centreOf(on));
     EXPECT_TRUE(bandAt(1).on);
 
@@ -353,7 +353,7 @@ TEST_F(EqBandInspector, KeysTurnSoloAndDelete) {
     EXPECT_TRUE(kstest::runUntil([&] { return scene.item(QStringLiteral("eqBandInspector")) == nullptr || !state->trayShown(); }));
 }
 
-TEST_F(EqBandInspector, TheShapeAndSlopeMenusOpenBelowTheirKeys) {
+TEST_F(EqBandTray, TheShapeAndSlopeMenusOpenBelowTheirKeys) {
     app::EqBand cut = EqPanelWorld::bell(200, 0);
     cut.shape = app::EqShape::lowCut;
     QmlScene& scene = show({cut});
@@ -368,13 +368,13 @@ TEST_F(EqBandInspector, TheShapeAndSlopeMenusOpenBelowTheirKeys) {
     }));
     scene.waitForFrame();
     EXPECT_GE(scene.pointOf(bell, {0, 0}).y(), scene.pointOf(shapeKey, {0, shapeKey->height()}).y() - 1) << "below the key";
-    scene.save(QStringLiteral("eq_inspector_shape_menu"));
+    scene.save(QStringLiteral("eq_band_tray_shape_menu"));
     scene.click(scene.centreOf(bell));
     EXPECT_EQ(bandAt(0).shape, app::EqShape::highShelf);
     EXPECT_DOUBLE_EQ(bandAt(0).freq, 200) << "only the shape changes";
 }
 
-TEST_F(EqBandInspector, TheThresholdMeterFollowsPressesAndKeys) {
+TEST_F(EqBandTray, TheThresholdMeterFollowsPressesAndKeys) {
     app::EqBand band = EqPanelWorld::bell(1000, 3);
     band.dyn = true;
     band.threshold = -30;
@@ -420,7 +420,7 @@ TEST_F(EqBandInspector, TheThresholdMeterFollowsPressesAndKeys) {
     EXPECT_DOUBLE_EQ(bandAt(0).threshold, -30);
 }
 
-TEST_F(EqBandInspector, TheMeterShowsTheBandMetersLevelsOnlyWhileTheBandActsAndIsHeard) {
+TEST_F(EqBandTray, TheMeterShowsTheBandMetersLevelsOnlyWhileTheBandActsAndIsHeard) {
     app::PlayerService player;
     world.tree.give(QStringLiteral("PlayerService"), &player);
     app::EqPanelState::meterMaker = [](app::PlayerService&, app::EqController&) -> std::unique_ptr<app::EqPanelAnalyzer> {
@@ -436,7 +436,7 @@ TEST_F(EqBandInspector, TheMeterShowsTheBandMetersLevelsOnlyWhileTheBandActsAndI
     ASSERT_NE(area, nullptr);
     EXPECT_DOUBLE_EQ(area->property("leftLevel").toDouble(), -12);
     EXPECT_DOUBLE_EQ(area->property("rightLevel").toDouble(), -18);
-    scene.save(QStringLiteral("eq_inspector_live_dynamic"));
+    scene.save(QStringLiteral("eq_band_tray_live_dynamic"));
 
     // Static: no levels, though the meter still has them.
     ins->setMode(false);
