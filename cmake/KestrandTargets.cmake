@@ -33,10 +33,26 @@ function(ks_target_defaults target)
     endif()
 endfunction()
 
-# One static library of ours: ks_add_library(name SOURCES ... LINKS ...)
+# Static or shared, as KS_SHARED_LIBS says, for every library of the program's own code.
+if(KS_SHARED_LIBS)
+    set(KS_LIBRARY_TYPE SHARED)
+else()
+    set(KS_LIBRARY_TYPE STATIC)
+endif()
+
+# A shared library of ours exports everything, as a static one would, and compiles with the same
+# flags, so that both kinds of tree share the compiler cache.
+function(ks_library_shares target)
+    if(KS_SHARED_LIBS)
+        set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+    endif()
+endfunction()
+
+# One library of ours: ks_add_library(name SOURCES ... LINKS ...)
 function(ks_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    add_library(${name} ${KS_LIBRARY_TYPE} ${ARG_SOURCES})
+    ks_library_shares(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
     ks_target_defaults(${name})
