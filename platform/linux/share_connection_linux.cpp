@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -128,6 +130,11 @@ int resultOf(const GError* error, bool withLogin) {
     case G_IO_ERROR_NOT_FOUND:
     case G_IO_ERROR_NOT_SUPPORTED: // no GVfs, or no SMB backend for it
         return share_result::badNetName;
+    case G_IO_ERROR_FAILED:
+        // A server that answers but has no such share: GVfs passes on only the system's text for
+        // the missing name, in the same language as this process's own.
+        if (error->message && std::strstr(error->message, g_strerror(ENOENT))) return share_result::badNetName;
+        return share_result::unexpectedNetError;
     default:
         return share_result::unexpectedNetError;
     }

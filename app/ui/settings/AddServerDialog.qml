@@ -100,7 +100,9 @@ QtObject {
                                 x: 10
                                 anchors.verticalCenter: parent.verticalCenter
                                 size: 40
-                                icon: block.modelData.kind === "plex" ? "plex" : "server"
+                                mark: Component {
+                                    SourceMark { objectName: "serverKindMark"; kind: block.modelData.kind; size: 22 }
+                                }
                             }
                             Column {
                                 anchors.left: kindTile.right

@@ -41,13 +41,18 @@ Item {
                 objectName: "shortcutsExport"
                 text: "Export\u2026"
                 kind: "secondary"
-                onTap: () => { saver.parentWindow = root.Window.window; saver.open() }
+                onTap: () => {
+                    saver.parentWindow = root.Window.window
+                    saver.selectedFile = file.suggestedFile
+                    saver.open()
+                }
             }
         }
     }
 
     FileDialog {
         id: saver
+        objectName: "shortcutsSaver"
         fileMode: FileDialog.SaveFile
         nameFilters: ["Kestrand shortcuts (*.json)"]
         defaultSuffix: "json"

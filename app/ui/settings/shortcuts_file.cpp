@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QStringDecoder>
 
 namespace app {
@@ -61,6 +63,12 @@ void ShortcutsFileModel::setSettings(AppSettings* settings) {
 QString ShortcutsFileModel::desc() const { return said_.value_or(QStringLiteral("The file holds the shortcuts you changed.")); }
 
 QString ShortcutsFileModel::appText() { return QStringLiteral("Kestrand ") + AppInfo::version(); }
+
+QUrl ShortcutsFileModel::suggestedFile() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    return QUrl::fromLocalFile(folder + QStringLiteral("/Kestrand shortcuts.json"));
+}
 
 void ShortcutsFileModel::exportTo(const QUrl& file) {
     if (!settings_ || file.isEmpty()) return;

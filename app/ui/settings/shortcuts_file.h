@@ -36,6 +36,7 @@ class ShortcutsFileModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QObject* stores READ stores WRITE setStores NOTIFY changed)
     Q_PROPERTY(QString desc READ desc NOTIFY changed)
+    Q_PROPERTY(QUrl suggestedFile READ suggestedFile CONSTANT)
 
 public:
     explicit ShortcutsFileModel(QObject* parent = nullptr);
@@ -48,6 +49,8 @@ public:
 
     // The app text the file names: "Kestrand " and the version.
     static QString appText();
+    // Where an export is offered to go: "Kestrand shortcuts.json" in the user's documents folder.
+    static QUrl suggestedFile();
 
     Q_INVOKABLE void exportTo(const QUrl& file);
     Q_INVOKABLE void importFrom(const QUrl& file);

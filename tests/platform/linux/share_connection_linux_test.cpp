@@ -80,6 +80,10 @@ TEST(ShareMounting, aShareIsMountedWithItsLoginAndReadWhereGvfsShowsIt) {
     EXPECT_EQ(connection.connect(share.address(), QString(), QString()), platform::share_result::accessDenied);
     EXPECT_EQ(connection.connect(share.address(), share.user(), QStringLiteral("wrong")), platform::share_result::logonFailure);
     EXPECT_EQ(connection.folderOf(albums), std::nullopt);
+    // A share the server does not have, with a login it takes.
+    const QString server = share.address().left(share.address().lastIndexOf(QLatin1Char('\\')));
+    EXPECT_EQ(connection.connect(server + QStringLiteral(R"(\nosuchshare)"), share.user(), kstest::SambaShare::password()),
+              platform::share_result::badNetName);
 
     ASSERT_EQ(connection.connect(share.address(), share.user(), kstest::SambaShare::password()), platform::share_result::success);
     const std::optional<QString> folder = connection.folderOf(albums);

@@ -223,6 +223,12 @@ Rectangle {
     const auto text = [&](const char* name) { return scene.property(QString::fromLatin1(name), "text").toString(); };
     settle();
     scene.save(QStringLiteral("add_server_jellyfin_form"));
+    // The picked kind's block shows that kind's own mark, not a generic server.
+    QQuickItem* mark = scene.item(QStringLiteral("serverKindMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->property("kind").toString(), QStringLiteral("jellyfin"));
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->height(), 22);
     auto* model = scene.root()->property("launcher").value<QObject*>()->property("model").value<app::AddServerModel*>();
     ASSERT_NE(model, nullptr);
 

@@ -6,12 +6,14 @@
 #include "app/ui/settings/shortcuts_file.h"
 #include "tests/app/ui/settings/settings_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QQuickItem>
 
 #include <nlohmann/json.hpp>
 
@@ -241,4 +243,22 @@ TEST(ShortcutsFile, importedKeysAreTakenFromTheCommandsThatHeldThem) {
 
     panel.exportTo(QUrl::fromLocalFile(world.support.filePath(QStringLiteral("out.json"))));
     EXPECT_EQ(panel.desc(), QStringLiteral("Saved."));
+}
+
+TEST(ShortcutsFile, exportOffersTheShortcutsFileByNameInTheDocumentsFolder) {
+    kstest::QmlScene scene(QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Item { width: 600; height: 120; ShortcutsFile { objectName: "row" } }
+)"),
+                           QSize(600, 400));
+    QQuickItem* exportButton = scene.item(QStringLiteral("shortcutsExport"));
+    ASSERT_NE(exportButton, nullptr);
+    scene.click(scene.centreOf(exportButton));
+    QObject* saver = scene.root()->findChild<QObject*>(QStringLiteral("shortcutsSaver"));
+    ASSERT_NE(saver, nullptr);
+    const QUrl offered = saver->property("selectedFile").toUrl();
+    EXPECT_EQ(offered.fileName(), QStringLiteral("Kestrand shortcuts.json"));
+    EXPECT_EQ(offered, ShortcutsFileModel::suggestedFile());
+    QMetaObject::invokeMethod(saver, "close");
 }
