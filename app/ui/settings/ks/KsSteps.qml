@@ -70,29 +70,32 @@ Column {
 
     // Found on the network.
     Column {
-        visible: (steps.step === "code" || steps.step === "signIn") && steps.ks && steps.ks.found.length > 0
+        visible: (steps.step === "code" || steps.step === "signIn") && steps.ks && steps.ks.found.count > 0
         width: parent.width
         spacing: 8
         KitFieldLabel { width: parent.width; label: "Found on your network" }
         KitHelper { width: parent.width; text: "KS Servers this computer can see. Pick yours, or type its address below." }
         Repeater {
-            model: steps.ks ? steps.ks.found : []
+            model: steps.ks ? steps.ks.found : null
             KitPressable {
                 id: foundRow
-                required property var modelData
-                objectName: "ksFound:" + modelData.address
+                required property string foundName
+                required property string foundAddress
+                required property bool foundSelected
+                required property string foundLabel
+                objectName: "ksFound:" + foundAddress
                 width: steps.width
                 implicitHeight: 48
                 radius: 10
-                label: modelData.label
-                selected: modelData.selected
-                onTap: steps.busy ? null : () => steps.ks.useFound(modelData.address)
+                label: foundLabel
+                selected: foundSelected
+                onTap: steps.busy ? null : () => steps.ks.useFound(foundAddress)
                 Rectangle {
                     anchors.fill: parent
                     radius: 10
                     color: foundRow.hovered ? "#1C1C23" : "#15151A"
                     border.width: 1
-                    border.color: foundRow.modelData.selected ? "#3A2F66" : "#23232B"
+                    border.color: foundRow.foundSelected ? "#3A2F66" : "#23232B"
                 }
                 KitIconTile {
                     id: foundTile
@@ -113,13 +116,13 @@ Column {
                         width: parent.width
                         elide: Text.ElideRight
                         style: Kit.style({ size: 13, weight: 650 })
-                        text: foundRow.modelData.name
+                        text: foundRow.foundName
                     }
                     FxText {
                         width: parent.width
                         elide: Text.ElideRight
                         style: Kit.style({ size: 11.5, mono: true, color: Kit.desc })
-                        text: foundRow.modelData.address
+                        text: foundRow.foundAddress
                     }
                 }
                 Item {
@@ -130,7 +133,7 @@ Column {
                     width: Math.max(useWord.implicitWidth, 16)
                     height: 16
                     FxIcon {
-                        visible: foundRow.modelData.selected
+                        visible: foundRow.foundSelected
                         anchors.centerIn: parent
                         width: 16; height: 16; size: 16
                         icon: "check"
@@ -138,7 +141,7 @@ Column {
                     }
                     FxText {
                         id: useWord
-                        visible: !foundRow.modelData.selected
+                        visible: !foundRow.foundSelected
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         style: Kit.style({ size: 12, weight: 550, color: Kit.lightAccent })

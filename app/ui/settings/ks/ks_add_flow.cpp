@@ -80,6 +80,8 @@ KsAddFlow::KsAddFlow(Options options, QObject* parent)
         user_.clear();
     }
     if (options_.pairLink) url_ = *options_.pairLink;
+    // The address field marks the found server it names.
+    connect(this, &KsAddFlow::changed, this, &KsAddFlow::showFound);
 }
 
 KsAddFlow::~KsAddFlow() { closed(); }
@@ -192,23 +194,40 @@ QString KsAddFlow::fingerprint(const QString& key) {
     return groups.join(QLatin1Char(' '));
 }
 
-QVariantList KsAddFlow::found() const {
-    QVariantList list;
-    if (!discovery_) return list;
-    const QString typed = url_.trimmed().toLower();
-    for (const KsFound& server : discovery_->found())
-        list.append(QVariantMap{{QStringLiteral("name"), server.name},
-                                {QStringLiteral("address"), server.address},
-                                {QStringLiteral("selected"), typed == server.address.toLower()},
-                                {QStringLiteral("label"), QStringLiteral("Use ") + server.name + QStringLiteral(" at ") + server.address}});
-    return list;
+KsFoundRows::KsFoundRows(QObject* parent) : KeyedListModel(parent) {
+    connect(this, &QAbstractItemModel::rowsInserted, this, &KsFoundRows::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &KsFoundRows::countChanged);
+}
+
+QHash<int, QByteArray> KsFoundRows::roleNames() const {
+    return {{nameRole, "foundName"}, {addressRole, "foundAddress"}, {selectedRole, "foundSelected"}, {labelRole, "foundLabel"}};
+}
+
+QVariant KsFoundRows::valueOf(const KsFoundRow& row, int, int role) const {
+    switch (role) {
+    case nameRole: return row.name;
+    case addressRole: return row.address;
+    case selectedRole: return row.selected;
+    case labelRole: return QStringLiteral("Use ") + row.name + QStringLiteral(" at ") + row.address;
+    default: return {};
+    }
+}
+
+void KsAddFlow::showFound() {
+    QList<KsFoundRow> rows;
+    if (discovery_) {
+        const QString typed = url_.trimmed().toLower();
+        for (const KsFound& server : discovery_->found())
+            rows.append(KsFoundRow{server.name, server.address, typed == server.address.toLower()});
+    }
+    found_.showRows(std::move(rows));
 }
 
 void KsAddFlow::listen() {
     if (discovery_ || !open_) return;
     discovery_ = std::make_unique<KsDiscovery>(options_.makeBrowser);
     connect(discovery_.get(), &KsDiscovery::changed, this, [this] {
-        if (open_) Q_EMIT changed();
+        if (open_) showFound();
     });
     ks::runDetached(discovery_->start(), QStringLiteral("KS Server discovery: "));
 }

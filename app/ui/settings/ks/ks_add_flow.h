@@ -4,6 +4,7 @@
 #include "app/backends/ksserver/ks_found.h"
 #include "app/backends/ksserver/ks_pair_link.h"
 #include "app/backends/ksserver/ks_server_facts.h"
+#include "app/ui/fx/rows/keyed_list_model.h"
 #include "ks_core/base/clock.h"
 
 #include <QCoroTask>
@@ -38,6 +39,38 @@ QString toString(KsStep step);
 // private goes to it. Codes, passwords and tokens pass through only as arguments; a sign-in ends
 // in `handedOver`, which the dialog turns into its connect action. Every answer that comes after
 // `closed` is dropped. UI thread only.
+// One server found on the network as the steps list it.
+struct KsFoundRow {
+    QString name;
+    QString address;
+    bool selected = false; // its address is the one in the address field
+    friend bool operator==(const KsFoundRow&, const KsFoundRow&) = default;
+};
+
+// The servers found on the network, told apart by their address, so that an announcement adds
+// one row and leaves the others' delegates as they are.
+class KsFoundRows : public KeyedListModel<KsFoundRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the add-server flow lists the servers it found")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { nameRole = Qt::UserRole + 1, addressRole, selectedRole, labelRole };
+
+    explicit KsFoundRows(QObject* parent = nullptr);
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(rows().size()); }
+    void showRows(QList<KsFoundRow> rows) { show(std::move(rows)); }
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    QString keyOf(const KsFoundRow& row) const override { return row.address.toLower(); }
+    QVariant valueOf(const KsFoundRow& row, int index, int role) const override;
+};
+
 class KsAddFlow : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,7 +87,7 @@ class KsAddFlow : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString serverName READ serverName NOTIFY changed) // <server> in texts
-    Q_PROPERTY(QVariantList found READ found NOTIFY changed)      // { name, address, selected, label }
+    Q_PROPERTY(KsFoundRows* found READ foundRows CONSTANT)
     Q_PROPERTY(QString rightsText READ rightsText NOTIFY changed)
     Q_PROPERTY(bool agreed READ agreed WRITE setAgreed NOTIFY changed)
     Q_PROPERTY(bool historyHidden READ historyHidden WRITE setHistoryHidden NOTIFY changed)
@@ -101,7 +134,8 @@ public:
     QString error() const { return error_; }
     bool busy() const { return busy_; }
     QString serverName() const;
-    QVariantList found() const;
+    KsFoundRows* foundRows() { return &found_; }
+    const QList<KsFoundRow>& found() const { return found_.rows(); }
     QString rightsText() const { return rights_ ? rights_->text : QString(); }
     bool agreed() const { return agreed_; }
     void setAgreed(bool agreed);
@@ -151,6 +185,7 @@ Q_SIGNALS:
 
 private:
     void move(KsStep step);
+    void showFound();
     void toReset(std::optional<KsCodeFor> purpose);
     std::shared_ptr<KsServerDoor> doorFor(const QString& address);
     std::optional<QString> knownKeyFor(const QString& address) const;
@@ -181,6 +216,7 @@ private:
     std::optional<KsCodeFor> purpose_;
     std::optional<QDateTime> recoveryUntil_;
     std::unique_ptr<KsDiscovery> discovery_;
+    KsFoundRows found_;
     std::optional<std::pair<QString, QString>> keyQuestion_; // name, fingerprint
     struct KeyAnswer;
     std::shared_ptr<KeyAnswer> keyAnswer_;

@@ -181,7 +181,7 @@ TEST_F(KsAddFlowTest, aServerFoundOnTheNetworkIsAskedAboutAndNoSendsNothing) {
     f->discovery()->put(QStringLiteral("den"), app::KsFound{QStringLiteral("<b>Den</b>"), hostPort, server.key()});
     ASSERT_EQ(f->found().size(), 1);
     f->useFound(hostPort);
-    EXPECT_TRUE(f->found()[0].toMap().value(QStringLiteral("selected")).toBool());
+    EXPECT_TRUE(f->found()[0].selected);
     f->stepTo(QStringLiteral("signIn"));
     f->setUser(server.userName);
     QCoro::Task<void> signingIn = f->going(server.password);
@@ -338,6 +338,19 @@ Rectangle {
     EXPECT_EQ(scene.item(QStringLiteral("ksFoundName"))->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_EQ(scene.property(QStringLiteral("serverConnect"), "label").toString(), "Next");
     scene.save(QStringLiteral("add_server_ks_code_found"));
+
+    // Another announcement adds its row and leaves the rows shown as they are; a server that goes
+    // takes only its own row.
+    QQuickItem* shown = scene.item(QStringLiteral("ksFound:10.0.0.7:3650"));
+    ASSERT_NE(shown, nullptr);
+    f->discovery()->put(QStringLiteral("d"), app::KsFound{QStringLiteral("Attic"), QStringLiteral("10.0.0.9:3650"), std::nullopt});
+    for (int i = 0; i < 2; ++i) scene.waitForFrame();
+    EXPECT_EQ(scene.items(QStringLiteral("ksFoundName")).size(), 4);
+    EXPECT_EQ(scene.item(QStringLiteral("ksFound:10.0.0.7:3650")), shown);
+    f->discovery()->lose(QStringLiteral("d"));
+    for (int i = 0; i < 2; ++i) scene.waitForFrame();
+    EXPECT_EQ(scene.items(QStringLiteral("ksFoundName")).size(), 3);
+    EXPECT_EQ(scene.item(QStringLiteral("ksFound:10.0.0.7:3650")), shown);
 
     // Signing in to the found server asks about its key first.
     scene.click(scene.centreOf(scene.item(QStringLiteral("ksFound:") + hostPort)));
