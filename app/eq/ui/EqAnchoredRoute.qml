@@ -25,6 +25,7 @@ Item {
                                                          body.item ? body.item.implicitHeight : 0)
 
     parent: context && context.Overlay.overlay ? context.Overlay.overlay : null
+    Component.onCompleted: FxDialogHost.keepSystemDialogsOnTop(parent)
     anchors.fill: parent
     z: 900
 

@@ -21,6 +21,7 @@ Item {
                                                        Qt.size(size.implicitWidth, size.implicitHeight), firstHeight)
 
     parent: context && context.Overlay.overlay ? context.Overlay.overlay : null
+    Component.onCompleted: FxDialogHost.keepSystemDialogsOnTop(parent)
     anchors.fill: parent
     z: 900
 

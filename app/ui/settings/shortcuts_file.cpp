@@ -5,6 +5,7 @@
 #include "app/start/store_tree.h"
 #include "ks_core/base/detached_task.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -66,7 +67,7 @@ QString ShortcutsFileModel::appText() { return QStringLiteral("Kestrand ") + App
 
 QUrl ShortcutsFileModel::suggestedFile() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     return QUrl::fromLocalFile(folder + QStringLiteral("/Kestrand shortcuts.json"));
 }
 

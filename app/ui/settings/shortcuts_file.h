@@ -49,7 +49,8 @@ public:
 
     // The app text the file names: "Kestrand " and the version.
     static QString appText();
-    // Where an export is offered to go: "Kestrand shortcuts.json" in the user's documents folder.
+    // Where an export is offered to go: "Kestrand shortcuts.json" in the user's documents folder,
+    // else in the home folder.
     static QUrl suggestedFile();
 
     Q_INVOKABLE void exportTo(const QUrl& file);

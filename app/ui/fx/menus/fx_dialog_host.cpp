@@ -5,6 +5,21 @@
 #include <QQuickWindow>
 
 namespace app {
+namespace {
+
+void liftPopups(QQuickItem* overlay) {
+    for (QQuickItem* child : overlay->childItems())
+        if (child->inherits("QQuickPopupItem") && child->z() < FxDialogHost::systemDialogZ) child->setZ(FxDialogHost::systemDialogZ);
+}
+
+} // namespace
+
+void FxDialogHost::keepSystemDialogsOnTop(QQuickItem* overlay) {
+    if (!overlay || overlay->property("ksSystemDialogsOnTop").toBool()) return;
+    overlay->setProperty("ksSystemDialogsOnTop", true);
+    connect(overlay, &QQuickItem::childrenChanged, overlay, [overlay] { liftPopups(overlay); });
+    liftPopups(overlay);
+}
 
 QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const QVariantMap& properties) {
     if (!context || !context->window()) return nullptr;
@@ -25,6 +40,7 @@ QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const Q
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     item->setParent(context->window()); // goes with its window at the latest
     connect(item, SIGNAL(finished()), item, SLOT(deleteLater()));
+    keepSystemDialogsOnTop(item->parentItem());
     return item;
 }
 

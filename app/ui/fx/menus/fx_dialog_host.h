@@ -26,6 +26,11 @@ public:
     Q_INVOKABLE QQuickItem* showDialog(QQuickItem* context, QQmlComponent* content, const QVariantMap& options = {});
     // options: durationMs (default 4000), top (default 58), busy (a spinner before the text).
     Q_INVOKABLE QQuickItem* showToast(QQuickItem* context, const QString& text, const QVariantMap& options = {});
+    // Where the platform has no file dialogs of its own, the system's file and folder pickers are
+    // popups in the same window overlay as the dialogs, menus and routes: from now on each one is
+    // lifted above all of them as it appears in `overlay`.
+    Q_INVOKABLE static void keepSystemDialogsOnTop(QQuickItem* overlay);
+    static constexpr double systemDialogZ = 20000;
 
 private:
     QQuickItem* make(QQuickItem* context, const QString& file, const QVariantMap& properties);
