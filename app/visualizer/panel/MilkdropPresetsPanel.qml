@@ -1,5 +1,6 @@
 import QtQuick
 import Qt.labs.qmlmodels
+import Qt5Compat.GraphicalEffects
 import Kestrand
 
 // The presets card over the Milkdrop picture, 380 wide: its header with the library's count,
@@ -410,6 +411,17 @@ FocusScope {
         color: Fx.raised
         border.width: 1
         border.color: Fx.line
+        RectangularGlow {
+            z: -1
+            visible: GraphicsInfo.api !== GraphicsInfo.Software
+            y: 4
+            width: parent.width
+            height: parent.height
+            glowRadius: 8
+            spread: 0
+            color: "#99000000"
+            cornerRadius: 8 + glowRadius
+        }
         Row {
             id: chipRow
             x: 10
