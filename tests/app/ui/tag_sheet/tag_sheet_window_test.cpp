@@ -370,6 +370,11 @@ TEST_F(TagSheetWindowTest, theArtworkPickerOfASheetInItsWindowOpensInThatWindow)
     QQuickItem* close = waitInWindow(QStringLiteral("pickerClose"));
     ASSERT_NE(close, nullptr) << "the picker opens in the sheet's window";
     EXPECT_EQ(host->scene->item(QStringLiteral("artworkPicker")), nullptr) << "not in the main window";
+    // The sheet's window may be narrower than the picker would like: its buttons stay inside it.
+    QQuickItem* frame = findIn(windowRoot(), QStringLiteral("artworkPicker"));
+    QQuickItem* use = findIn(windowRoot(), QStringLiteral("pickerUse"));
+    ASSERT_TRUE(frame && use);
+    EXPECT_LE(use->mapToItem(frame, QPointF(use->width(), 0)).x(), frame->width() - 20);
     saveWindow(QStringLiteral("tag_sheet_window_find_online"));
     QMetaObject::invokeMethod(close, "activate");
     ASSERT_TRUE(runUntil([&] { return findIn(windowRoot(), QStringLiteral("artworkPicker")) == nullptr; }));
