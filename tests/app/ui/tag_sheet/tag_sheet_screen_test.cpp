@@ -416,7 +416,7 @@ TEST_F(TagSheetScreenTest, theMenuBarsMenusFollowTheSheetAndFillColumnsTheyShowF
     EXPECT_EQ(linesOf(tracks), (QStringList{"Number tracks>", "From file names>", "Change case>", "Tidy spaces!", "-", "Cover>"}));
     EXPECT_EQ(linesOf(lineOf(tracks, QStringLiteral("Change case")).submenu()),
               (QStringList{"Title Case!", "Sentence case!", "UPPER CASE!", "lower case!"}));
-    // Finding a cover online is not offered in this build; one album can take a chosen image.
+    // Without an artwork picker no cover is looked for online; one album can take a chosen image.
     EXPECT_EQ(linesOf(lineOf(tracks, QStringLiteral("Cover")).submenu()),
               (QStringList{"Choose image\u2026", "Remove cover", "-", "Revert cover!"}));
     model.select(0, SheetColumn::title);
