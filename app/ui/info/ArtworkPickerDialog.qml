@@ -29,7 +29,7 @@ QtObject {
             id: frame
             objectName: "artworkPicker"
             readonly property ArtworkPickerModel model: launcher.model
-            readonly property real contentWidth: Math.min(720, frame.windowWidth - 48) - 2 * frame.padding
+            readonly property real contentWidth: Math.min(720, frame.windowWidth - 80) - 2 * frame.padding
             readonly property real bodyHeight: Math.min(680, frame.windowHeight - 48) - 2 * frame.padding
                                                - header.height - footer.height - 2 * content.spacing
             Accessible.name: model ? model.title : ""

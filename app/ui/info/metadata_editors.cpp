@@ -3,6 +3,8 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/core/combined/combined_ids.h"
 #include "app/smart/smart_rules.h"
+#include "app/state/library_listings.h"
+#include "app/ui/fx/controls/tag_field_rules.h"
 #include "app/ui/info/album_merging.h"
 #include "app/ui/info/artist_genres.h"
 #include "app/ui/info/artist_separation.h"
@@ -11,6 +13,7 @@
 #include "app/ui/info/metadata_editor_model.h"
 #include "app/ui/tag_sheet/tag_sheet_host.h"
 #include "ks_core/base/detached_task.h"
+#include "ks_core/base/error.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -87,7 +90,10 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showEditMetadata
     session.backgrounds = services_.backgrounds;
     session.announce = services_.announce;
     session.ask = services_.ask;
-    session.pickArtwork = services_.pickArtwork;
+    if (services_.pickArtwork)
+        session.pickArtwork = [pick = services_.pickArtwork, show = services_.show](ArtworkPickRequest request) {
+            return pick(std::move(request), show);
+        };
     if (services_.bookLibraries) session.bookLibraries = services_.bookLibraries();
     auto* model = new MetadataEditorModel(std::make_unique<MetadataEditSession>(session, targets.first(), tracks), heading);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
@@ -120,6 +126,15 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showTagSheet(QSt
         return askWith(std::move(title), std::move(text), QStringLiteral("Discard"), QStringLiteral("Keep editing"));
     };
     host.hooks.edited = services_.announce;
+    host.hooks.knownGenres = [combined](QSet<QString> libraries) -> QCoro::Task<QStringList> {
+        if (!combined) throw ks::Error(QStringLiteral("No library is open."));
+        return knownGenres(*combined, std::move(libraries));
+    };
+    const auto version = services_.libraryVersion;
+    host.hooks.knownArtists = [combined, version](QSet<QString> libraries) -> QCoro::Task<QStringList> {
+        if (!combined) throw ks::Error(QStringLiteral("No library is open."));
+        return knownArtists(LibraryListings::of(*combined, version ? version() : 0), std::move(libraries));
+    };
     host.hooks.savedColumns = services_.sheetColumns;
     host.hooks.saveColumns = services_.saveSheetColumns;
     const auto show = services_.show;
@@ -130,6 +145,7 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showTagSheet(QSt
         co_return url.toLocalFile();
     };
     host.showDialog = services_.show;
+    host.pickArtwork = services_.pickArtwork;
     host.settings = services_.settings;
     QCoro::Task<std::optional<ks::MetadataValues>> showing = TagSheetHost::show(std::move(host), std::move(open));
     co_return co_await std::move(showing);

@@ -58,8 +58,11 @@ public:
         std::function<void(std::optional<QStringList>)> saveSheetColumns;
         // Where the sheet's own window is wanted ("tagSheet.window") and left ("tagSheet.bounds").
         AppSettings* settings = nullptr;
-        // The artwork picker (ArtworkPickerModel::show); none: no picture is looked for online.
-        std::function<QCoro::Task<std::optional<PickedArtwork>>(ArtworkPickRequest)> pickArtwork;
+        // The artwork picker (ArtworkPickerModel::show) shown through the given dialog opener (the
+        // tag sheet's own window opens it inside itself); none: no picture is looked for online.
+        std::function<QCoro::Task<std::optional<PickedArtwork>>(
+            ArtworkPickRequest, std::function<QCoro::Task<QVariant>(QString, QVariantMap)>)>
+            pickArtwork;
     };
 
     explicit MetadataEditors(Services services);

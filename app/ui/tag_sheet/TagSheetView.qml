@@ -258,7 +258,7 @@ Item {
                                     TextField {
                                         id: cellEditor
                                         objectName: "tagSheetEditor"
-                                        visible: cell.state.editing === true
+                                        visible: cell.state.editing === true && modelData.chips === ""
                                         anchors.fill: parent
                                         leftPadding: 10
                                         rightPadding: 10
@@ -275,6 +275,38 @@ Item {
                                             event.accepted = view.sheet.editKey(event.key, event.modifiers, selectedText)
                                         }
                                         onActiveFocusChanged: if (!activeFocus && visible && view.sheet.editing) view.sheet.commitEdit(0, 0, false)
+                                    }
+                                    // Genres, moods and artists edit as chips, made anew for each edit so
+                                    // that an edit begun by typing starts with no chips.
+                                    Loader {
+                                        active: cell.state.editing === true && modelData.chips !== ""
+                                        anchors.fill: parent
+                                        anchors.leftMargin: 8
+                                        anchors.rightMargin: 8
+                                        sourceComponent: Item {
+                                            // The keys the field passes on (Enter and Tab once the pending
+                                            // entry is a chip, arrows, Esc) are the edit's.
+                                            Keys.onPressed: (event) => {
+                                                event.accepted = view.sheet.editKey(event.key, event.modifiers, chipEditor.input.selectedText)
+                                            }
+                                            FxTagField {
+                                                id: chipEditor
+                                                objectName: "tagSheetChipEditor"
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                width: parent.width
+                                                cell: true
+                                                tagStyle: modelData.chips === "tags"
+                                                separator: modelData.chips === "tags" ? "," : ";"
+                                                suggestions: modelData.chips === "names" ? view.sheet.knownArtists
+                                                           : modelData.name === "genre" ? view.sheet.knownGenres : []
+                                                startText: view.sheet.editorStart !== "" ? view.sheet.editorStart : undefined
+                                                value: view.sheet.editorText
+                                                onValueChanged: if (view.sheet.editing) view.sheet.editorText = value
+                                                // Later, so that the press goes on to what it landed on first.
+                                                tapOutside: () => Qt.callLater(() => { if (view.sheet && view.sheet.editing) view.sheet.commitEdit(0, 0, false) })
+                                            }
+                                            Component.onCompleted: view.editor = chipEditor
+                                        }
                                     }
                                 }
                             }

@@ -24,8 +24,29 @@ QQuickItem* windowAnchor() {
     return window ? window->contentItem() : nullptr;
 }
 
-// The questions and the open-file dialog of a sheet in its window open inside that window.
-TagSheetViewModel::Hooks windowHooks(TagSheetViewModel::Hooks hooks) {
+// Dialogs of a sheet in its window open inside that window.
+QCoro::Task<QVariant> showInWindow(QString file, QVariantMap properties) {
+    QQuickItem* anchor = windowAnchor();
+    if (!anchor) co_return QVariant();
+    QuickLibraryDialogs dialogs(anchor);
+    QCoro::Task<QVariant> showing = dialogs.show(std::move(file), std::move(properties));
+    co_return co_await std::move(showing);
+}
+
+// The artwork picker through that opener, when there is a picker.
+void findArtworkWith(TagSheetViewModel::Hooks& hooks, const TagSheetHost::Services& services,
+                     TagSheetHost::ShowDialog show) {
+    hooks.findArtwork = nullptr;
+    if (!services.pickArtwork || !show) return;
+    hooks.findArtwork = [pick = services.pickArtwork, show](ArtworkPickRequest request) {
+        return pick(std::move(request), show);
+    };
+}
+
+// The questions, the open-file dialog and the artwork picker of a sheet in its window open
+// inside that window.
+TagSheetViewModel::Hooks windowHooks(const TagSheetHost::Services& services) {
+    TagSheetViewModel::Hooks hooks = services.hooks;
     hooks.ask = [](QString title, QString text) -> QCoro::Task<bool> {
         QQuickItem* anchor = windowAnchor();
         if (!anchor) co_return false;
@@ -39,14 +60,12 @@ TagSheetViewModel::Hooks windowHooks(TagSheetViewModel::Hooks hooks) {
         co_return co_await std::move(asking);
     };
     hooks.pickImage = []() -> QCoro::Task<std::optional<QString>> {
-        QQuickItem* anchor = windowAnchor();
-        if (!anchor) co_return std::nullopt;
-        QuickLibraryDialogs dialogs(anchor);
-        QCoro::Task<QVariant> picking = dialogs.show(TagSheetHost::imageDialogFile(), QVariantMap());
+        QCoro::Task<QVariant> picking = showInWindow(TagSheetHost::imageDialogFile(), QVariantMap());
         const QUrl url = (co_await std::move(picking)).toUrl();
         if (!url.isValid() || !url.isLocalFile()) co_return std::nullopt;
         co_return url.toLocalFile();
     };
+    findArtworkWith(hooks, services, showInWindow);
     hooks.windowsAvailable = true;
     return hooks;
 }
@@ -58,6 +77,7 @@ TagSheetEnd endNamed(const QVariant& value) {
 QCoro::Task<TagSheetEnd> inDialog(const TagSheetHost::Services& services, std::shared_ptr<TagSheetSession> session) {
     TagSheetViewModel::Hooks hooks = services.hooks;
     hooks.windowsAvailable = TagSheetWindows::shared().available();
+    findArtworkWith(hooks, services, services.showDialog);
     auto* sheet = new TagSheetViewModel(std::move(session), false, std::move(hooks));
     QQmlEngine::setObjectOwnership(sheet, QQmlEngine::CppOwnership);
     const QPointer<TagSheetViewModel> shown = sheet;
@@ -89,7 +109,7 @@ QCoro::Task<std::optional<TagSheetEnd>> inWindow(const TagSheetHost::Services& s
         *result = end;
         done->signal();
     };
-    const TagSheetViewModel::Hooks hooks = windowHooks(services.hooks);
+    const TagSheetViewModel::Hooks hooks = windowHooks(services);
     // Each session gets a fresh view: its own scroll, find bar and messages.
     const auto showView = [&windows, hooks, finish](std::shared_ptr<TagSheetSession> session) {
         if (!session) return;

@@ -23,11 +23,16 @@ class AppSettings;
 // window forward and swaps in the new tracks once the shown sheet lets its work go.
 class TagSheetHost {
 public:
+    using ShowDialog = std::function<QCoro::Task<QVariant>(QString file, QVariantMap properties)>;
+
     struct Services {
         // The hooks of a sheet in the dialog; the window asks its questions inside itself.
         TagSheetViewModel::Hooks hooks;
         // Opens a dialog (a "qrc:" QML file) in the asking view's window; the value it closed with.
-        std::function<QCoro::Task<QVariant>(QString file, QVariantMap properties)> showDialog;
+        ShowDialog showDialog;
+        // The artwork picker shown through the given opener, so that a sheet in its own window
+        // opens it there; none: no cover is looked for online.
+        std::function<QCoro::Task<std::optional<PickedArtwork>>(ArtworkPickRequest, ShowDialog)> pickArtwork;
         AppSettings* settings = nullptr;
     };
 

@@ -89,11 +89,13 @@ QList<FxMenuEntry> caseMenu(TagSheetViewModel& sheet) {
 QList<FxMenuEntry> coverMenu(TagSheetViewModel& sheet) {
     const TagSheetSession& session = sheet.session();
     QList<FxMenuEntry> entries;
-    // Finding a cover online needs the artwork picker, which this build does not have: the line
-    // is not offered.
     if (session.canSetArt())
         entries.append(line(QStringLiteral("Choose image\u2026"), QStringLiteral("image"), {},
                             when(sheet, !sheet.artBusy(), [](TagSheetViewModel& view) { view.pickArt(); })));
+    // A picture found online is looked for by one album's name.
+    if (session.canSetArt() && session.artItems().size() == 1 && sheet.findsOnline())
+        entries.append(line(QStringLiteral("Find online\u2026"), QStringLiteral("search"), {},
+                            when(sheet, !sheet.artBusy(), [](TagSheetViewModel& view) { view.findArt(); })));
     if (session.canRemoveArt())
         entries.append(line(QStringLiteral("Remove cover"), QStringLiteral("trash"), {},
                             when(sheet, true, [](TagSheetViewModel& view) { view.removeArt(); })));

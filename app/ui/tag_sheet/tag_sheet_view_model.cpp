@@ -6,6 +6,7 @@
 #include "app/ui/info/artwork_bytes.h"
 #include "app/ui/tag_sheet/tag_sheet_menus.h"
 #include "ks_core/base/detached_task.h"
+#include "ks_core/names.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -55,6 +56,46 @@ TagSheetViewModel::TagSheetViewModel(std::shared_ptr<TagSheetSession> session, b
         this);
     widths_ = columnWidths(model().columns(), available_);
     columns_ = columnEntries();
+    if (hooks_.knownGenres || hooks_.knownArtists)
+        ks::runDetached(readKnown(), QStringLiteral("tag sheet suggestions not read: "));
+}
+
+QCoro::Task<void> TagSheetViewModel::readKnown() {
+    const std::shared_ptr<bool> alive = alive_;
+    const QPointer<TagSheetViewModel> self = this;
+    QSet<QString> libraries;
+    for (const SheetRow& row : model().loadedRows()) libraries.insert(row.library.id);
+    const auto read = [](std::function<QCoro::Task<QStringList>(QSet<QString>)> known,
+                         QSet<QString> libraries) -> QCoro::Task<QStringList> {
+        if (!known) co_return QStringList();
+        try {
+            QCoro::Task<QStringList> reading = known(std::move(libraries));
+            co_return co_await std::move(reading);
+        } catch (...) {
+            co_return QStringList(); // the editors offer nothing
+        }
+    };
+    QCoro::Task<QStringList> genres = read(hooks_.knownGenres, libraries);
+    QStringList readGenres = co_await std::move(genres);
+    if (!*alive || !self) co_return;
+    QCoro::Task<QStringList> artists = read(hooks_.knownArtists, libraries);
+    QStringList readArtists = co_await std::move(artists);
+    if (!*alive || !self) co_return;
+    knownGenres_ = std::move(readGenres);
+    knownArtists_ = std::move(readArtists);
+    emit knownChanged();
+}
+
+QString TagSheetViewModel::chipsOf(SheetColumn column) {
+    const std::optional<ks::MetadataField> field = columnInfo(column).field;
+    if (!field) return {};
+    switch (*field) {
+    case ks::MetadataField::genres:
+    case ks::MetadataField::moods: return QStringLiteral("tags");
+    case ks::MetadataField::artist:
+    case ks::MetadataField::albumArtist: return QStringLiteral("names");
+    default: return {};
+    }
 }
 
 TagSheetViewModel::~TagSheetViewModel() {
@@ -142,6 +183,7 @@ QVariantList TagSheetViewModel::columnEntries() const {
                           {QStringLiteral("left"), left},
                           {QStringLiteral("width"), widths_.value(i)},
                           {QStringLiteral("numeric"), info.numeric},
+                          {QStringLiteral("chips"), chipsOf(column)},
                           {QStringLiteral("sorted"), sheet.sortColumn() == column},
                           {QStringLiteral("ascending"), sheet.ascending()},
                           {QStringLiteral("readOnly"), column != SheetColumn::file && !sheet.canEdit(column)}};
@@ -391,6 +433,7 @@ void TagSheetViewModel::beginEdit(const QString& replace) {
         if (!digits.match(replace).hasMatch()) return;
     }
     originalText_ = sheet.rowCount() > 0 ? sheet.text(sheet.caretRow(), sheet.column()) : QString();
+    editorStart_ = replace;
     setEditorText(replace.isEmpty() ? originalText_ : replace);
     editing_ = true;
     refresh();
@@ -662,6 +705,36 @@ void TagSheetViewModel::pickArt() {
         co_await std::move(applying);
     };
     ks::runDetached(picking(this, alive_, hooks_.pickImage), QStringLiteral("tag sheet cover not chosen: "));
+}
+
+ArtworkPickRequest TagSheetViewModel::artRequest() const {
+    ArtworkPickRequest request;
+    request.kind = ks::ItemKind::album;
+    const QList<SheetRow>& rows = model().loadedRows();
+    if (rows.isEmpty()) return request;
+    const SheetRow& first = rows.first();
+    const QString albumArtist = first.text(SheetColumn::albumArtist).trimmed();
+    const QStringList names = ks::splitNames({albumArtist.isEmpty() ? first.text(SheetColumn::artist) : albumArtist});
+    request.artist = names.value(0);
+    request.album = first.text(SheetColumn::album);
+    return request;
+}
+
+void TagSheetViewModel::findArt() {
+    if (artBusy_ || !session_->canSetArt() || !hooks_.findArtwork) return;
+    const auto finding = [](QPointer<TagSheetViewModel> self, std::shared_ptr<bool> alive,
+                            std::function<QCoro::Task<std::optional<PickedArtwork>>(ArtworkPickRequest)> find,
+                            ArtworkPickRequest request) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<PickedArtwork>> asking = find(std::move(request));
+        std::optional<PickedArtwork> picked = co_await std::move(asking);
+        if (!picked || !*alive || !self) co_return;
+        std::function<QCoro::Task<QByteArray>()> source = [bytes = std::move(picked->bytes)]() -> QCoro::Task<QByteArray> {
+            co_return bytes;
+        };
+        QCoro::Task<void> applying = self->applyArt(std::move(source));
+        co_await std::move(applying);
+    };
+    ks::runDetached(finding(this, alive_, hooks_.findArtwork, artRequest()), QStringLiteral("tag sheet cover not found: "));
 }
 
 QCoro::Task<void> TagSheetViewModel::applyArtFile(QString path) {

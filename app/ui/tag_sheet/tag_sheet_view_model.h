@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/fx/menus/fx_menu_entry.h"
+#include "app/ui/info/artwork_picker_model.h"
 #include "app/ui/tag_sheet/tag_sheet_save.h"
 #include "app/ui/tag_sheet/tag_sheet_session.h"
 
@@ -39,6 +40,9 @@ class TagSheetViewModel : public QObject {
     Q_PROPERTY(bool editing READ editing NOTIFY changed)
     Q_PROPERTY(QString editorText READ editorText WRITE setEditorText NOTIFY editorTextChanged)
     Q_PROPERTY(bool editorNumeric READ editorNumeric NOTIFY changed)
+    Q_PROPERTY(QString editorStart READ editorStart NOTIFY changed)
+    Q_PROPERTY(QStringList knownGenres READ knownGenres NOTIFY knownChanged)
+    Q_PROPERTY(QStringList knownArtists READ knownArtists NOTIFY knownChanged)
     Q_PROPERTY(int caretRow READ caretRow NOTIFY changed)
     Q_PROPERTY(int caretColumn READ caretColumn NOTIFY changed)
     Q_PROPERTY(bool findOpen READ findOpen NOTIFY changed)
@@ -69,6 +73,13 @@ public:
         std::function<std::optional<QStringList>()> savedColumns;
         // The open-file dialog for a cover: the chosen file's path, or none.
         std::function<QCoro::Task<std::optional<QString>>()> pickImage;
+        // The artwork picker for an album cover: the picture picked, or none. Without it no
+        // cover is looked for online.
+        std::function<QCoro::Task<std::optional<PickedArtwork>>(ArtworkPickRequest)> findArtwork;
+        // What the chip editors offer while typing: the names of the genres, and of the
+        // artists, of those libraries.
+        std::function<QCoro::Task<QStringList>(QSet<QString> libraryIds)> knownGenres;
+        std::function<QCoro::Task<QStringList>(QSet<QString> libraryIds)> knownArtists;
         // Whether the sheet can move into a window of its own.
         bool windowsAvailable = false;
     };
@@ -94,6 +105,13 @@ public:
     QString editorText() const { return editorText_; }
     void setEditorText(const QString& text);
     bool editorNumeric() const;
+    // The character whose key press began the edit; empty when it began otherwise.
+    QString editorStart() const { return editorStart_; }
+    QStringList knownGenres() const { return knownGenres_; }
+    QStringList knownArtists() const { return knownArtists_; }
+    // How a column's cells edit: "tags" (genres and moods, chips ended by "," or ";"), "names"
+    // (artists, chips ended by ";") or "" (a plain text field).
+    static QString chipsOf(SheetColumn column);
     int caretRow() const { return model().caretRow(); }
     int caretColumn() const;
     bool findOpen() const { return findOpen_; }
@@ -179,6 +197,13 @@ public:
     Q_INVOKABLE void revertArt();
     // The open-file dialog, then the chosen file as the new cover.
     Q_INVOKABLE void pickArt();
+    // Whether a cover can be looked for online: a picker is at hand.
+    bool findsOnline() const { return bool(hooks_.findArtwork); }
+    // What the picker looks for: the album of the first track in loading order, by the first
+    // name of its album artist (its artist when that is empty), pending edits included.
+    ArtworkPickRequest artRequest() const;
+    // The artwork picker, then the picked picture as the new cover.
+    Q_INVOKABLE void findArt();
     // Reads a cover from the source, brings it to a stored form and keeps it for the save.
     QCoro::Task<void> applyArt(std::function<QCoro::Task<QByteArray>()> source);
     // Reads a chosen file as the new cover: only JPG, PNG and WebP files.
@@ -203,6 +228,7 @@ public:
 signals:
     void changed();
     void editorTextChanged();
+    void knownChanged();
     void columnsChanged();
     // Asks the grid to take the keyboard focus again; `editor` moves it to the cell editor.
     void focusGrid();
@@ -217,6 +243,7 @@ private:
     QCoro::Task<void> closeAsked();
     void setColumns(const QList<SheetColumn>& columns);
     std::optional<QString> firstProblem() const;
+    QCoro::Task<void> readKnown();
     QVariantList columnEntries() const;
 
     std::shared_ptr<TagSheetSession> session_;
@@ -232,6 +259,9 @@ private:
     bool ended_ = false;
     QString editorText_;
     QString originalText_;
+    QString editorStart_;
+    QStringList knownGenres_;
+    QStringList knownArtists_;
     std::optional<QString> saveMessage_;
     std::optional<QString> saveProgress_;
     QList<double> widths_;

@@ -134,7 +134,8 @@ FocusScope {
         selectionColor: Fx.accent
         clip: true
         focus: true
-        activeFocusOnTab: true
+        // In a sheet cell Tab is the sheet's (the next cell), not the focus chain's.
+        activeFocusOnTab: !field.cell
         cursorDelegate: Rectangle { width: 1.5; color: Fx.accentSoft; visible: input.cursorVisible }
         onTextEdited: tags.type(text)
         onActiveFocusChanged: tags.focusChanged(activeFocus)

@@ -338,12 +338,13 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, Arti
     services.settings = settings_;
     if (finder && settings) {
         const QPointer<ArtworkFinder> heldFinder = finder;
-        services.pickArtwork = [self, heldFinder, settings](ArtworkPickRequest request) -> QCoro::Task<std::optional<PickedArtwork>> {
-            if (!self || !heldFinder || !settings)
+        services.pickArtwork = [self, heldFinder, settings](ArtworkPickRequest request,
+                                                            std::function<QCoro::Task<QVariant>(QString, QVariantMap)> show)
+            -> QCoro::Task<std::optional<PickedArtwork>> {
+            if (!self || !heldFinder || !settings || !show)
                 return []() -> QCoro::Task<std::optional<PickedArtwork>> { co_return std::nullopt; }();
-            return ArtworkPickerModel::show(ArtworkPickerModel::finderOf(*heldFinder), *settings, [self](QString file, QVariantMap properties) {
-                return LibraryPages::showDialogOn(self ? self->pages_.get() : nullptr, std::move(file), std::move(properties));
-            }, std::move(request));
+            return ArtworkPickerModel::show(ArtworkPickerModel::finderOf(*heldFinder), *settings, std::move(show),
+                                            std::move(request));
         };
     }
     editors_ = std::make_unique<MetadataEditors>(std::move(services));

@@ -5,7 +5,7 @@
 // the user's views, and "Items" as a paging handler over generated audio items (StartIndex,
 // Limit, Ids, ParentId, TotalRecordCount, an optional page cap). It also keeps state that the
 // backend changes: stored items with their pictures (read, written back, uploaded, moved,
-// deleted) and playlists whose entries can be added, removed, moved and cleared, with switches
+// deleted; a chosen item's next writes refused) and playlists whose entries can be added, removed, moved and cleared, with switches
 // that make the playlist store misplace moves, let another client add entries, or answer with
 // entry ids that several entries share.
 
@@ -209,6 +209,7 @@ public:
     bool administrator = true;
     std::map<QString, Json> storedItems;           // answered at "Items/<id>", written by POST
     std::map<QString, QList<FakeImage>> images;    // of stored items; backdrops in index order
+    std::map<QString, int> editsRefused;           // so many next writes of a stored item are answered 500
     std::map<QString, FakePlaylist> playlists;
     bool entryIds = true;        // playlist entries carry "PlaylistItemId"; without, their "Id" stands for it
     int movesMisplaced = 0;      // so many next moves put the entry last
@@ -245,6 +246,10 @@ private:
             if (request.method == "GET") return storedItem(id);
             if (request.method == "POST") {
                 if (!storedItems.count(id)) return Reply::withStatus(404);
+                if (auto refused = editsRefused.find(id); refused != editsRefused.end() && refused->second > 0) {
+                    --refused->second;
+                    return Reply::withStatus(500);
+                }
                 storedItems[id] = Json::parse(request.body.toStdString());
                 return Reply::withStatus(204);
             }

@@ -5,12 +5,16 @@
 #include "app/core/combined/combined_artist_lists.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/core/kept/kept_edits.h"
+#include "app/state/app_settings.h"
+#include "app/ui/info/artwork_picker_model.h"
 #include "app/ui/info/metadata_editors.h"
 #include "app/ui/library/common/quick_library_dialogs.h"
 #include "app/ui/fx/menus/fx_menu_host.h"
 #include "app/ui/tag_sheet/tag_sheet_menus.h"
 #include "app/ui/tag_sheet/tag_sheet_view_model.h"
 
+#include "tests/app/artwork/artwork_services_fixture.h"
+#include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
 #include "tests/app/backends/local/local_writes_fixture.h"
 #include "tests/support/qml_scene.h"
 
@@ -107,6 +111,7 @@ protected:
         };
         services.sheetColumns = [this] { return columns; };
         services.saveSheetColumns = [this](std::optional<QStringList> chosen) { columns = std::move(chosen); };
+        addServices(services);
         editors = std::make_unique<app::MetadataEditors>(std::move(services));
     }
     void TearDown() override {
@@ -118,12 +123,15 @@ protected:
         kstest::LocalWritesTest::TearDown();
     }
 
-    QStringList album(const std::vector<std::string>& titles) {
+    // What a fixture adds to the editors' services before they are made.
+    virtual void addServices(app::MetadataEditors::Services&) {}
+
+    QStringList album(const std::vector<std::string>& titles, const QStringList& albumArtists = {QStringLiteral("Ann")}) {
         std::vector<std::pair<QString, kstest::FixtureSound>> files;
         for (size_t i = 0; i < titles.size(); ++i)
             files.push_back({QStringLiteral("Night/%1.flac").arg(i + 1),
                              soundOf(AudioFormat::Flac,
-                                     {{"album", {"Night"}}, {"albumartist", {"Ann"}}, {"artist", {"Ann"}},
+                                     {{"album", {"Night"}}, {"albumartist", albumArtists}, {"artist", {"Ann"}},
                                       {"title", {QString::fromStdString(titles[i])}}, {"tracknumber", {QString::number(i + 1)}}},
                                      {{"MYSTERY", {"kept"}}})});
         const QStringList paths = addMusic(files);
@@ -138,9 +146,9 @@ protected:
         for (const ks::Track& track : tracks) all.append(EditTarget::ofTrack(track));
         return all;
     }
-    std::shared_ptr<Answer> openSheet() {
+    std::shared_ptr<Answer> openSheet(std::optional<QList<EditTarget>> chosen = std::nullopt) {
         auto answer = std::make_shared<Answer>();
-        editIn(editors.get(), targets(), answer);
+        editIn(editors.get(), chosen ? *chosen : targets(), answer);
         EXPECT_TRUE(runUntil([&] {
             const QList<QQuickItem*> shown = view->items(QStringLiteral("dialogContent"));
             return !shown.isEmpty() && shown.last()->opacity() >= 1 && view->item(QStringLiteral("tagSheetGrid"));
@@ -195,6 +203,29 @@ protected:
         view->waitForFrame();
         view->waitForFrame();
         view->save(name);
+    }
+    // The chip editor of the caret cell has the keyboard.
+    bool chipsFocused() {
+        return runUntil([&] {
+            QQuickItem* focused = view->window().activeFocusItem();
+            return focused && focused->objectName() == QStringLiteral("tagFieldInput") && view->item(QStringLiteral("tagSheetChipEditor"));
+        });
+    }
+    QObject* chipModel() {
+        QQuickItem* field = view->item(QStringLiteral("tagSheetChipEditor"));
+        return field ? field->property("model").value<QObject*>() : nullptr;
+    }
+    QStringList chips() {
+        QObject* model = chipModel();
+        return model ? model->property("chips").toStringList() : QStringList{QStringLiteral("<no chip editor>")};
+    }
+    QString firstSuggestion() {
+        QObject* model = chipModel();
+        const QVariantList lines = model ? model->property("lines").toList() : QVariantList();
+        return lines.isEmpty() ? QString() : lines.first().toMap().value(QStringLiteral("text")).toString();
+    }
+    void typeText(const QString& text) {
+        for (QChar c : text) type(Qt::Key_unknown, Qt::NoModifier, QString(c));
     }
 
     std::unique_ptr<app::CombinedBackend> combined;
@@ -385,7 +416,7 @@ TEST_F(TagSheetScreenTest, theMenuBarsMenusFollowTheSheetAndFillColumnsTheyShowF
     EXPECT_EQ(linesOf(tracks), (QStringList{"Number tracks>", "From file names>", "Change case>", "Tidy spaces!", "-", "Cover>"}));
     EXPECT_EQ(linesOf(lineOf(tracks, QStringLiteral("Change case")).submenu()),
               (QStringList{"Title Case!", "Sentence case!", "UPPER CASE!", "lower case!"}));
-    // Finding a cover online is not offered in this build; one album can take a chosen image.
+    // Without an artwork picker no cover is looked for online; one album can take a chosen image.
     EXPECT_EQ(linesOf(lineOf(tracks, QStringLiteral("Cover")).submenu()),
               (QStringList{"Choose image\u2026", "Remove cover", "-", "Revert cover!"}));
     model.select(0, SheetColumn::title);
@@ -561,6 +592,309 @@ TEST_F(TagSheetScreenTest, aChosenCoverIsReadOnlyFromAnImageFileAndWaitsForTheSa
     vm->requestClose();
     ASSERT_TRUE(runUntil([&] { return answer->done; })) << "nothing waits: it closes without asking";
     EXPECT_TRUE(asked.isEmpty());
+}
+
+QCoro::Task<app::ArtworkCandidates> offering(app::ArtworkCandidates found) { co_return found; }
+
+QByteArray pngPicture(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 200));
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    picture.save(&out, "PNG");
+    return bytes;
+}
+
+// The sheet with the artwork picker over a real artwork finder: its search offers one picture of
+// a picture server on 127.0.0.1, which the finder sizes and downloads.
+class TagSheetFindOnlineTest : public TagSheetScreenTest {
+protected:
+    using ShowDialog = std::function<QCoro::Task<QVariant>(QString, QVariantMap)>;
+
+    TagSheetFindOnlineTest() {
+        pictures.route("GET", "/thumb.png", kstest::TestHttpServer::Reply::text(pngPicture({300, 300}), "image/png"));
+        pictures.route("GET", "/full.png", kstest::TestHttpServer::Reply::text(png, "image/png"));
+        runTask(settings.setFindArtworkOnline(true));
+    }
+    void addServices(app::MetadataEditors::Services& services) override {
+        services.pickArtwork = [this](app::ArtworkPickRequest request, ShowDialog show) {
+            requests.append(request);
+            return app::ArtworkPickerModel::show(finder(), settings, std::move(show), std::move(request));
+        };
+    }
+    app::ArtworkPickerModel::Finder finder() {
+        app::ArtworkPickerModel::Finder made = app::ArtworkPickerModel::finderOf(*world.finder);
+        ks::ArtworkCandidate offer;
+        offer.provider = QStringLiteral("Apple Music");
+        offer.thumbUri = pictures.url(QStringLiteral("/thumb.png"));
+        offer.uri = pictures.url(QStringLiteral("/full.png"));
+        offer.caption = QStringLiteral("Harbour Lights \u00b7 2019");
+        made.search = [this, offer](std::optional<QString>, QString) {
+            const QList<app::ArtworkPart> parts{
+                app::ArtworkPart{.name = QStringLiteral("Apple Music"), .tier = 0, .run = [offer] { return offering({offer}); }}};
+            return std::make_unique<app::ArtworkSearch>(parts, std::make_shared<app::ArtworkStop>(), world.clock);
+        };
+        return made;
+    }
+    QList<FxMenuEntry> coverMenu() {
+        return lineOf(TagSheetMenus::tracksMenu(*sheet()), QStringLiteral("Cover")).submenu();
+    }
+    bool pickerShown() {
+        return runUntil([&] {
+            const QList<QQuickItem*> content = view->items(QStringLiteral("dialogContent"));
+            return !content.isEmpty() && content.last()->opacity() >= 1 && view->item(QStringLiteral("artworkPicker"));
+        });
+    }
+    bool shows(const QString& name) {
+        QQuickItem* item = view->item(name);
+        return item && item->isVisible();
+    }
+    void press(const QString& name) {
+        QQuickItem* item = view->item(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        view->click(view->centreOf(item));
+    }
+
+    kstest::ArtworkServers servers;
+    kstest::ArtworkFinderWorld world{servers};
+    kstest::TestHttpServer pictures;
+    QByteArray png = pngPicture({600, 600});
+    app::AppSettings settings;
+    QList<app::ArtworkPickRequest> requests;
+};
+
+TEST_F(TagSheetFindOnlineTest, findOnlineLooksForTheFirstTracksAlbumAndThePickedPictureWaitsForTheSave) {
+    album({"One", "Two"}, {QStringLiteral("Ann"), QStringLiteral("Bo")});
+    const auto answer = openSheet();
+    app::TagSheetViewModel* vm = sheet();
+    ASSERT_NE(vm, nullptr);
+    EXPECT_EQ(linesOf(coverMenu()), (QStringList{"Choose image\u2026", "Find online\u2026", "Remove cover", "-", "Revert cover!"}));
+    // The album as it is being edited, by the first of the album artists.
+    vm->model().select(0, SheetColumn::album);
+    vm->model().set(QStringLiteral("Harbour Lights"));
+
+    // Closed without a pick: nothing changes.
+    lineOf(coverMenu(), QStringLiteral("Find online\u2026")).onTap();
+    ASSERT_TRUE(pickerShown());
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.first().kind, ItemKind::album);
+    EXPECT_EQ(requests.first().artist, QStringLiteral("Ann"));
+    EXPECT_EQ(requests.first().album, QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(view->property(QStringLiteral("pickerArtist"), "text").toString(), QStringLiteral("Ann"));
+    press(QStringLiteral("pickerClose"));
+    ASSERT_TRUE(runUntil([&] { return view->item(QStringLiteral("artworkPicker")) == nullptr; }));
+    EXPECT_FALSE(vm->session().artChanged());
+
+    // A picked picture is the sheet's new cover, as a chosen file would be.
+    lineOf(coverMenu(), QStringLiteral("Find online\u2026")).onTap();
+    ASSERT_TRUE(pickerShown());
+    ASSERT_TRUE(runUntil([&] { return shows(QStringLiteral("pickerTile_0")) && !shows(QStringLiteral("pickerSearching")); }));
+    ASSERT_TRUE(runUntil([&] { return !pictures.requestsFor(QStringLiteral("/thumb.png")).isEmpty(); }));
+    runUntil([] { return false; }, std::chrono::milliseconds(300));
+    saveScreen(QStringLiteral("tag_sheet_find_online"));
+    press(QStringLiteral("pickerTile_0"));
+    press(QStringLiteral("pickerUse"));
+    ASSERT_TRUE(runUntil([&] { return vm->session().newArt().has_value(); }));
+    EXPECT_EQ(*vm->session().newArt(), png) << "a PNG is kept byte for byte";
+    ASSERT_TRUE(runUntil([&] { return view->item(QStringLiteral("artworkPicker")) == nullptr; }));
+    EXPECT_FALSE(vm->artBusy());
+    EXPECT_EQ(textOf(QStringLiteral("tagSheetStatus")), QStringLiteral("New cover, saved with your changes."));
+    EXPECT_EQ(view->property(QStringLiteral("tagSheetPrimary"), "label").toString(), QStringLiteral("Save 2 changes"));
+    EXPECT_EQ(linesOf(coverMenu()).last(), QStringLiteral("Revert cover"));
+    saveScreen(QStringLiteral("tag_sheet_found_cover"));
+
+    // The save writes the cover with the tags and refreshes the album.
+    const QString albumId = vm->session().artItems().first().albumId;
+    press(QStringLiteral("tagSheetPrimary"));
+    ASSERT_TRUE(runUntil([&] { return answer->done; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(answer->values.has_value());
+    ASSERT_FALSE(announced.isEmpty());
+    EXPECT_TRUE(announced.last().contains(albumId));
+}
+
+TEST_F(TagSheetFindOnlineTest, aSheetOverTwoAlbumsOrWithoutAPickerDoesNotLookOnline) {
+    addMusic({{QStringLiteral("Night/1.flac"), soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"title", {"One"}}})},
+              {QStringLiteral("Night/2.flac"), soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"title", {"Two"}}})},
+              {QStringLiteral("Day/1.flac"), soundOf(AudioFormat::Flac, {{"album", {"Day"}}, {"title", {"Three"}}})}});
+    combined->setSources(source.get(), {});
+    const auto session = app::TagSheetSession::open(*combined, {}, targets(), QStringLiteral("Two albums"));
+    ASSERT_EQ(session->artItems().size(), 2);
+    app::TagSheetViewModel::Hooks hooks;
+    hooks.findArtwork = [](app::ArtworkPickRequest) -> QCoro::Task<std::optional<app::PickedArtwork>> { co_return std::nullopt; };
+    app::TagSheetViewModel twoAlbums(session, false, hooks);
+    EXPECT_EQ(linesOf(lineOf(TagSheetMenus::tracksMenu(twoAlbums), QStringLiteral("Cover")).submenu()),
+              (QStringList{"Choose image\u2026", "Remove cover", "-", "Revert cover!"}));
+
+    QList<EditTarget> night = targets();
+    night.removeIf([](const EditTarget& target) { return !target.file.value_or(QString()).contains(QStringLiteral("/Night/")); });
+    const auto oneAlbum = app::TagSheetSession::open(*combined, {}, night, QStringLiteral("One album"));
+    ASSERT_EQ(oneAlbum->artItems().size(), 1);
+    app::TagSheetViewModel withoutPicker(oneAlbum, false, {});
+    EXPECT_EQ(linesOf(lineOf(TagSheetMenus::tracksMenu(withoutPicker), QStringLiteral("Cover")).submenu()),
+              (QStringList{"Choose image\u2026", "Remove cover", "-", "Revert cover!"}));
+}
+
+// Genre and artist cells edit as chips over the toolkit's tag field: a cell's own entries, an edit
+// begun by typing that replaces them, the library's names as suggestions, "," ending a genre but
+// not a name, Enter and Tab passed on to the sheet once the pending entry is a chip, and a press
+// outside that commits. The files then hold one value per chip.
+TEST_F(TagSheetScreenTest, genreAndArtistCellsEditAsChipsOfTheLibrarysNames) {
+    std::vector<std::pair<QString, kstest::FixtureSound>> files;
+    for (int i = 1; i <= 3; ++i)
+        files.push_back({QStringLiteral("Night/%1.flac").arg(i),
+                         soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"albumartist", {"Ann"}}, {"artist", {"Ann"}},
+                                                     {"title", {QStringLiteral("Song %1").arg(i)}},
+                                                     {"tracknumber", {QString::number(i)}}, {"genre", {"Rock"}}})});
+    files.push_back({QStringLiteral("Other/1.flac"),
+                     soundOf(AudioFormat::Flac, {{"album", {"Other"}}, {"artist", {"Bo Diddley"}}, {"title", {"Elsewhere"}},
+                                                 {"genre", {"Post-Punk"}}})});
+    const QStringList paths = addMusic(files);
+    combined->setSources(source.get(), {});
+    QList<EditTarget> night = targets();
+    night.removeIf([](const EditTarget& target) { return !target.file.value_or(QString()).contains(QStringLiteral("/Night/")); });
+    ASSERT_EQ(night.size(), 3);
+    const auto answer = openSheet(night);
+    app::TagSheetViewModel* vm = sheet();
+    ASSERT_NE(vm, nullptr);
+    ASSERT_TRUE(runUntil([&] { return vm->knownArtists().contains(QStringLiteral("Bo Diddley")); }));
+    EXPECT_TRUE(vm->knownGenres().contains(QStringLiteral("Post-Punk")));
+
+    // Typed into a range of two genre cells: no chips to start with, and Enter gives both the value.
+    clickCell(1, "genre");
+    view->keyClick(Qt::Key_Down, Qt::ShiftModifier);
+    type(Qt::Key_F, Qt::NoModifier, QStringLiteral("F"));
+    ASSERT_TRUE(chipsFocused());
+    EXPECT_EQ(chips(), QStringList());
+    typeText(QStringLiteral("olk"));
+    view->keyClick(Qt::Key_Return);
+    EXPECT_FALSE(vm->editing());
+    EXPECT_EQ(vm->model().selectedCount(), 2) << "the range stays selected";
+    EXPECT_EQ(cellText(1, "genre"), QStringLiteral("Folk"));
+    EXPECT_EQ(cellText(2, "genre"), QStringLiteral("Folk"));
+
+    // F2 opens the cell's own entries; "," ends a genre; a suggestion taken by Enter, which then
+    // moves the edit down a row.
+    clickCell(0, "genre");
+    view->keyClick(Qt::Key_F2);
+    ASSERT_TRUE(chipsFocused());
+    EXPECT_EQ(chips(), QStringList{QStringLiteral("Rock")});
+    typeText(QStringLiteral("Jazz,"));
+    EXPECT_EQ(chips(), (QStringList{QStringLiteral("Rock"), QStringLiteral("Jazz")}));
+    EXPECT_EQ(vm->editorText(), QStringLiteral("Rock, Jazz"));
+    typeText(QStringLiteral("post"));
+    EXPECT_EQ(firstSuggestion(), QStringLiteral("Post-Punk"));
+    saveScreen(QStringLiteral("tag_sheet_chips"));
+    view->keyClick(Qt::Key_Return);
+    EXPECT_EQ(cellText(0, "genre"), QStringLiteral("Rock, Jazz, Post-Punk"));
+    ASSERT_TRUE(vm->editing()) << "Enter went on to the next row's cell";
+    EXPECT_EQ(vm->model().caretRow(), 1);
+    ASSERT_TRUE(chipsFocused());
+    EXPECT_EQ(chips(), QStringList{QStringLiteral("Folk")});
+    view->keyClick(Qt::Key_Escape);
+    EXPECT_FALSE(vm->editing());
+    EXPECT_EQ(cellText(1, "genre"), QStringLiteral("Folk"));
+
+    // Typing on an artist cell replaces its names; Tab takes the suggestion and moves on.
+    clickCell(1, "artist");
+    type(Qt::Key_B, Qt::NoModifier, QStringLiteral("B"));
+    ASSERT_TRUE(chipsFocused());
+    typeText(QStringLiteral("o"));
+    EXPECT_EQ(chips(), QStringList());
+    EXPECT_EQ(firstSuggestion(), QStringLiteral("Bo Diddley"));
+    view->keyClick(Qt::Key_Tab);
+    EXPECT_EQ(cellText(1, "artist"), QStringLiteral("Bo Diddley"));
+    EXPECT_TRUE(vm->editing());
+    EXPECT_NE(vm->model().column(), SheetColumn::artist) << "Tab moved the edit on";
+    view->keyClick(Qt::Key_Escape);
+
+    // A name keeps its commas; a press outside the field commits what is typed.
+    clickCell(2, "artist");
+    type(Qt::Key_E, Qt::NoModifier, QStringLiteral("E"));
+    ASSERT_TRUE(chipsFocused());
+    typeText(QStringLiteral("arth, Wind & Fire; Ann"));
+    EXPECT_EQ(chips(), QStringList{QStringLiteral("Earth, Wind & Fire")});
+    saveScreen(QStringLiteral("tag_sheet_chips_names"));
+    view->click(view->centreOf(view->item(QStringLiteral("tagSheetStatus"))));
+    ASSERT_TRUE(runUntil([&] { return !vm->editing(); }));
+    EXPECT_EQ(cellText(2, "artist"), QStringLiteral("Earth, Wind & Fire; Ann"));
+
+    view->click(view->centreOf(view->item(QStringLiteral("tagSheetPrimary"))));
+    ASSERT_TRUE(runUntil([&] { return answer->done; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(answer->values.has_value());
+    const std::vector<nlohmann::json> tags = kstest::readTagsIndependently(paths.mid(0, 3));
+    EXPECT_EQ(tags[0]["tags"]["GENRE"], (nlohmann::json{"Rock", "Jazz", "Post-Punk"}));
+    EXPECT_EQ(tags[1]["tags"]["GENRE"], (nlohmann::json{"Folk"}));
+    EXPECT_EQ(tags[1]["tags"]["ARTIST"], (nlohmann::json{"Bo Diddley"}));
+    EXPECT_EQ(tags[2]["tags"]["ARTISTS"], (nlohmann::json{"Earth, Wind & Fire", "Ann"}));
+}
+
+// The sheet over a Jellyfin server played on 127.0.0.1. A year given to five tracks goes as one
+// edit; the server refuses the second track's first write, which fails that edit, and every write
+// of the fourth. The tracks are then written one at a time: the second one's retry goes through,
+// and the status line names the fourth, whose edit waits for the next save, which writes only it.
+class TagSheetServerSaveTest : public TagSheetScreenTest {
+protected:
+    void SetUp() override {
+        TagSheetScreenTest::SetUp();
+        server.administrator = true;
+        for (int i = 0; i < 5; ++i) server.storedItems[itemId(i)] = jellyfintest::generatedTrack(QStringLiteral("m1"), i);
+        jellyfin = server.backend();
+        runTask(jellyfin->load());
+        combined->setSources(nullptr, {{QStringLiteral("j"), jellyfin.get()}});
+    }
+    void TearDown() override {
+        combined->setSources(nullptr, {});
+        TagSheetScreenTest::TearDown();
+    }
+    static QString itemId(int i) { return QStringLiteral("m1-t%1").arg(i); }
+    qint64 yearOf(int i) { return server.storedItems[itemId(i)].value("ProductionYear", qint64(0)); }
+    qsizetype writesOf(int i) { return server.requestsUnder("POST", QStringLiteral("/Items/") + itemId(i)).size(); }
+
+    jellyfintest::FakeJellyfinServer server{{{QStringLiteral("m1"), QStringLiteral("Music"), 5}}, false};
+    std::unique_ptr<app::JellyfinBackend> jellyfin;
+};
+
+TEST_F(TagSheetServerSaveTest, aRefusedGroupIsWrittenTrackByTrackAndOnlyTheTrackThatStillFailsWaits) {
+    const auto answer = openSheet();
+    app::TagSheetViewModel* vm = sheet();
+    ASSERT_NE(vm, nullptr);
+    ASSERT_EQ(vm->rowCount(), 5);
+    clickCell(0, "year");
+    for (int i = 0; i < 4; ++i) view->keyClick(Qt::Key_Down, Qt::ShiftModifier);
+    type(Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    ASSERT_TRUE(editorFocused());
+    for (QChar c : QStringLiteral("999")) type(Qt::Key_9, Qt::NoModifier, QString(c));
+    view->keyClick(Qt::Key_Return);
+    ASSERT_EQ(vm->model().plan().size(), 1);
+    ASSERT_EQ(vm->model().plan().first().ids.size(), 5);
+
+    server.editsRefused[itemId(1)] = 1;
+    server.editsRefused[itemId(3)] = 100;
+    view->click(view->centreOf(view->item(QStringLiteral("tagSheetPrimary"))));
+    ASSERT_TRUE(runUntil([&] { return !vm->saving(); }, std::chrono::seconds(60)));
+    const QString status = textOf(QStringLiteral("tagSheetStatus"));
+    EXPECT_TRUE(status.startsWith(QStringLiteral("1 of 5 tracks could not be written (the rest were saved). 3.flac: ")))
+        << status.toStdString();
+    EXPECT_EQ(vm->statusTone(), QStringLiteral("warning"));
+    EXPECT_FALSE(answer->done) << "the sheet stays open";
+    for (int i : {0, 1, 2, 4}) EXPECT_EQ(yearOf(i), 1999) << i;
+    EXPECT_EQ(yearOf(3), 2003);
+    EXPECT_EQ(writesOf(0), 2) << "in the refused edit, then on its own";
+    EXPECT_EQ(writesOf(1), 2) << "refused once, then written on its own";
+    EXPECT_EQ(writesOf(2), 1);
+    EXPECT_EQ(vm->model().changedRows(), 1);
+    EXPECT_TRUE(vm->model().row(3).changed(SheetColumn::year));
+    EXPECT_EQ(view->property(QStringLiteral("tagSheetPrimary"), "label").toString(), QStringLiteral("Save 1 change"));
+    saveScreen(QStringLiteral("tag_sheet_save_failed"));
+
+    server.editsRefused[itemId(3)] = 0;
+    view->click(view->centreOf(view->item(QStringLiteral("tagSheetPrimary"))));
+    ASSERT_TRUE(runUntil([&] { return answer->done; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(answer->values.has_value());
+    EXPECT_EQ(yearOf(3), 1999);
+    EXPECT_EQ(writesOf(0), 2) << "the next save writes only what was still changed";
+    EXPECT_EQ(writesOf(3), 2);
 }
 
 } // namespace

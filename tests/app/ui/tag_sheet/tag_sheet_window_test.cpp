@@ -4,6 +4,7 @@
 #include "app/core/combined/combined_backend.h"
 #include "app/core/kept/kept_edits.h"
 #include "app/state/app_settings.h"
+#include "app/ui/info/artwork_picker_model.h"
 #include "app/ui/info/metadata_editors.h"
 #include "app/ui/library/common/quick_library_dialogs.h"
 #include "app/ui/tag_sheet/tag_sheet_host.h"
@@ -129,6 +130,11 @@ protected:
             co_return discard;
         };
         services.settings = &settings;
+        // The picker with online search off: it shows its notice and searches nothing.
+        services.pickArtwork = [this](app::ArtworkPickRequest request,
+                                      std::function<QCoro::Task<QVariant>(QString, QVariantMap)> show) {
+            return app::ArtworkPickerModel::show({}, settings, std::move(show), std::move(request));
+        };
         editors = std::make_unique<app::MetadataEditors>(std::move(services));
     }
     void TearDown() override {
@@ -352,6 +358,29 @@ TEST_F(TagSheetWindowTest, escInTheWindowClosesASheetWithoutWorkAndAsksWithIt) {
     EXPECT_FALSE(answer->values.has_value());
     EXPECT_TRUE(runUntil([&] { return TagSheetWindow::current() == nullptr; }));
     EXPECT_TRUE(settings.tagSheetWindowed()) << "closing keeps the window for next time";
+}
+
+TEST_F(TagSheetWindowTest, theArtworkPickerOfASheetInItsWindowOpensInThatWindow) {
+    runTask(settings.setTagSheetWindowed(true));
+    const auto answer = edit(album(2));
+    app::TagSheetViewModel* shown = windowSheet();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->findsOnline());
+    shown->findArt();
+    QQuickItem* close = waitInWindow(QStringLiteral("pickerClose"));
+    ASSERT_NE(close, nullptr) << "the picker opens in the sheet's window";
+    EXPECT_EQ(host->scene->item(QStringLiteral("artworkPicker")), nullptr) << "not in the main window";
+    // The sheet's window may be narrower than the picker would like: its buttons stay inside it.
+    QQuickItem* frame = findIn(windowRoot(), QStringLiteral("artworkPicker"));
+    QQuickItem* use = findIn(windowRoot(), QStringLiteral("pickerUse"));
+    ASSERT_TRUE(frame && use);
+    EXPECT_LE(use->mapToItem(frame, QPointF(use->width(), 0)).x(), frame->width() - 20);
+    saveWindow(QStringLiteral("tag_sheet_window_find_online"));
+    QMetaObject::invokeMethod(close, "activate");
+    ASSERT_TRUE(runUntil([&] { return findIn(windowRoot(), QStringLiteral("artworkPicker")) == nullptr; }));
+    EXPECT_FALSE(shown->session().artChanged());
+    shown->requestClose();
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
 }
 
 } // namespace sheet_window
