@@ -255,26 +255,30 @@ Item {
                                         message: cell.state.tip || ""
                                         tipEnabled: message !== ""
                                     }
-                                    TextField {
-                                        id: cellEditor
-                                        objectName: "tagSheetEditor"
-                                        visible: cell.state.editing === true && modelData.chips === ""
+                                    // The text editor is made only for the cell being edited: a field in every
+                                    // cell of the rows shown cost more than the rest of the row together.
+                                    Loader {
+                                        active: cell.state.editing === true && modelData.chips === ""
                                         anchors.fill: parent
-                                        leftPadding: 10
-                                        rightPadding: 10
-                                        background: null
-                                        color: Fx.text
-                                        font: Fx.derive(Fx.row, 13).font
-                                        selectionColor: Fx.accentSoft
-                                        horizontalAlignment: cell.state.numeric ? Text.AlignRight : Text.AlignLeft
-                                        validator: cell.state.numeric ? digitsOnly : null
-                                        text: view.sheet ? view.sheet.editorText : ""
-                                        onTextEdited: view.sheet.editorText = text
-                                        onVisibleChanged: if (visible) { view.editor = cellEditor; cursorPosition = length }
-                                        Keys.onPressed: (event) => {
-                                            event.accepted = view.sheet.editKey(event.key, event.modifiers, selectedText)
+                                        sourceComponent: TextField {
+                                            id: cellEditor
+                                            objectName: "tagSheetEditor"
+                                            leftPadding: 10
+                                            rightPadding: 10
+                                            background: null
+                                            color: Fx.text
+                                            font: Fx.derive(Fx.row, 13).font
+                                            selectionColor: Fx.accentSoft
+                                            horizontalAlignment: cell.state.numeric ? Text.AlignRight : Text.AlignLeft
+                                            validator: cell.state.numeric ? digitsOnly : null
+                                            text: view.sheet ? view.sheet.editorText : ""
+                                            onTextEdited: view.sheet.editorText = text
+                                            Component.onCompleted: { view.editor = cellEditor; cursorPosition = length }
+                                            Keys.onPressed: (event) => {
+                                                event.accepted = view.sheet.editKey(event.key, event.modifiers, selectedText)
+                                            }
+                                            onActiveFocusChanged: if (!activeFocus && view.sheet && view.sheet.editing) view.sheet.commitEdit(0, 0, false)
                                         }
-                                        onActiveFocusChanged: if (!activeFocus && visible && view.sheet.editing) view.sheet.commitEdit(0, 0, false)
                                     }
                                     // Genres, moods and artists edit as chips, made anew for each edit so
                                     // that an edit begun by typing starts with no chips.
