@@ -67,7 +67,8 @@ protected:
             };
             state->pickSavePath = [this](QString suggested) -> QCoro::Task<std::optional<QString>> {
                 suggestions << suggested;
-                co_return savePath;
+                std::optional<QString> path = savePath; // a member in co_return would be moved from
+                co_return path;
             };
             state->opener = &opener;
         }
@@ -366,7 +367,6 @@ TEST_F(EqCorrectionMenu, AnImportLandsOnItsProfileAndOnlyTheNewestCounts) {
     world.watcher.report(budsOut);
     world.watcher.report(speakersOut);
     chosen[1] = file(QStringLiteral("Old ParametricEQ.txt"), "Filter 1: ON PK Fc 100 Hz Gain 2 dB Q 1\n");
-    chosen[2] = file(QStringLiteral("New ParametricEQ.txt"), "Filter 1: ON PK Fc 200 Hz Gain 2 dB Q 1\n");
     QmlScene& scene = show();
     EqCorrectionMenuState* state = open(scene);
     chooseTab(scene, state, "import");
@@ -385,25 +385,29 @@ TEST_F(EqCorrectionMenu, AnImportLandsOnItsProfileAndOnlyTheNewestCounts) {
     EXPECT_FALSE(world.eq.profileFor(speakersOut.id).correction());
 
     // Two imports under way: the older one, ending last, changes nothing.
-    chosen[3] = chosen[1];
-    chosen[4] = chosen[2];
+    chosen.insert(2, chosen.value(1));
+    chosen[3] = file(QStringLiteral("New ParametricEQ.txt"), "Filter 1: ON PK Fc 200 Hz Gain 2 dB Q 1\n");
     state->importPath(QString());
     state->importPath(QString());
-    ASSERT_TRUE(kstest::runUntil([&] { return picks.isWaiting(3) && picks.isWaiting(4); }));
-    picks.finish(4);
-    ASSERT_TRUE(kstest::runUntil([&] { return !state->importNote().isEmpty(); }));
-    EXPECT_EQ(world.eq.editedProfile().correction()->model, QStringLiteral("New"));
+    ASSERT_TRUE(kstest::runUntil([&] { return picks.isWaiting(2) && picks.isWaiting(3); }));
+    const auto model = [&] {
+        const std::optional<EqCorrection> now = world.eq.editedProfile().correction();
+        return now ? now->model : QString();
+    };
     picks.finish(3);
+    ASSERT_TRUE(kstest::runUntil([&] { return model() == QStringLiteral("New"); }));
+    picks.finish(2);
     kstest::runUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(world.eq.editedProfile().correction()->model, QStringLiteral("New"));
+    EXPECT_EQ(model(), QStringLiteral("New"));
     EXPECT_EQ(state->importNote(), QStringLiteral("Read 1 filter from New ParametricEQ.txt."));
 
-    // A cancelled picker changes nothing and tells nothing.
+    // A cancelled picker changes nothing and tells nothing new.
     state->importPath(QString());
-    ASSERT_TRUE(kstest::runUntil([&] { return picks.isWaiting(5); }));
-    picks.finish(5);
+    ASSERT_TRUE(kstest::runUntil([&] { return picks.isWaiting(4); }));
+    picks.finish(4);
     kstest::runUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_EQ(world.eq.editedProfile().correction()->model, QStringLiteral("New"));
+    EXPECT_EQ(model(), QStringLiteral("New"));
+    EXPECT_EQ(state->importNote(), QStringLiteral("Read 1 filter from New ParametricEQ.txt."));
 }
 
 TEST_F(EqCorrectionMenu, AnImportThatEndsAfterThePanelClosedChangesNothing) {
