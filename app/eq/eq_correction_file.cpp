@@ -234,7 +234,7 @@ void writeCorrectionFile(const QString& path, const EqCorrection& correction) {
 }
 
 QString exportFileName(const EqCorrection& correction) {
-    // A model's name may hold a slash ("AKG K371 / K361"), which would make the suggestion a path.
+    // A model's name may hold a slash ("K37 / K36"), which would make the suggestion a path.
     QString model = correction.model;
     model.remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
     return model + QStringLiteral(" ParametricEQ.txt");

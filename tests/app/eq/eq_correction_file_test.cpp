@@ -239,7 +239,7 @@ TEST(EqCorrectionFile, TheSuggestedNameHoldsNoFolder) {
         const char* model;
         const char* name;
     };
-    for (const Case& c : {Case{"HD 650", "HD 650 ParametricEQ.txt"}, Case{"AKG K371 / K361", "AKG K371  K361 ParametricEQ.txt"},
+    for (const Case& c : {Case{"Tarsen 61", "Tarsen 61 ParametricEQ.txt"}, Case{"Belvane K37 / K36", "Belvane K37  K36 ParametricEQ.txt"},
                           Case{"..\\..\\evil/../x", "....evil..x ParametricEQ.txt"}}) {
         const app::EqCorrection correction{QString::fromUtf8(c.model), QStringLiteral("Yours"), {}, true, {}};
         EXPECT_EQ(app::exportFileName(correction), QString::fromUtf8(c.name)) << c.model;

@@ -12,7 +12,7 @@ LibraryShell {
         navigator.select("home")
         world.equalizer([{ freq: 120, gain: 3 }, { freq: 4000, gain: -2.5, q: 2 }], {
             on: true,
-            correction: { model: "Sennheiser HD 650", source: "AutoEq \u00B7 oratory1990" }
+            correction: { model: "Tarsen HD 610", source: "AutoEq \u00B7 Bench Lab" }
         })
     }
     Timer { interval: 1; running: true; onTriggered: EqPopover.show() }

@@ -235,6 +235,8 @@ Item {
                 height: 300
                 Loader {
                     anchors.fill: parent
+                    // Once the tab the menu opens on is known.
+                    active: corr.panelState !== null
                     sourceComponent: corr.tab === "yours" ? yoursTab : corr.tab === "import" ? importTab : allTab
                 }
             }
@@ -390,7 +392,7 @@ Item {
                     objectName: "eqCorrectionDeleted"
                     visible: corr.deleted !== ""
                     x: 10
-                    width: parent.width - 10
+                    width: parent.width - 12
                     height: visible ? 34 : 0
                     Text {
                         anchors.verticalCenter: parent.verticalCenter

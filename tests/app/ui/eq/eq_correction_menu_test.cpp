@@ -42,7 +42,7 @@ public:
 };
 
 EqCorrection fromDatabase(const QString& model, QList<app::EqBand> bands) {
-    return EqCorrection{model, QStringLiteral("AutoEq \u00B7 Rtings"), bands, true, bands};
+    return EqCorrection{model, QStringLiteral("AutoEq \u00B7 Bench Lab"), bands, true, bands};
 }
 
 class EqCorrectionMenu : public ::testing::Test {
@@ -148,7 +148,7 @@ TEST_F(EqCorrectionMenu, WithoutACorrectionOnlyTheTabsAct) {
 TEST_F(EqCorrectionMenu, TheTabOnOpeningFollowsWhereTheCorrectionCameFrom) {
     QmlScene& scene = show();
     app::EqPanelState* panel = kstest::panelStateOf(scene);
-    world.eq.setCorrection(fromDatabase(QStringLiteral("HD 650"), {EqPanelWorld::bell(1000, -2)}));
+    world.eq.setCorrection(fromDatabase(QStringLiteral("Tarsen 61"), {EqPanelWorld::bell(1000, -2)}));
     EXPECT_EQ(open(scene)->tab(), QStringLiteral("all"));
     panel->closeMenu();
     world.eq.saveCorrectionAs(QStringLiteral("Mine"));
@@ -161,13 +161,14 @@ TEST_F(EqCorrectionMenu, TheTabOnOpeningFollowsWhereTheCorrectionCameFrom) {
 }
 
 TEST_F(EqCorrectionMenu, TheCardSwitchesExportsAndRemovesTheCorrection) {
-    world.eq.setCorrection(fromDatabase(QStringLiteral("HD 650"), {EqPanelWorld::bell(1000, -2)}));
+    world.eq.setCorrection(fromDatabase(QStringLiteral("Tarsen 61"), {EqPanelWorld::bell(1000, -2)}));
     world.eq.setLayer(app::EqLayer::correction);
     QmlScene& scene = show();
     app::EqPanelState* panel = kstest::panelStateOf(scene);
     EqCorrectionMenuState* state = open(scene);
     EXPECT_EQ(scene.property(QStringLiteral("eqInUseStatus"), "text").toString(), QStringLiteral("In use"));
-    EXPECT_EQ(state->cardLabel(), QStringLiteral("HD 650, In use, AutoEq \u00B7 Rtings"));
+    EXPECT_TRUE(scene.property(QStringLiteral("eqCorrectionOnSwitch"), "value").toBool());
+    EXPECT_EQ(state->cardLabel(), QStringLiteral("Tarsen 61, In use, AutoEq \u00B7 Bench Lab"));
     EXPECT_EQ(state->saveTip(), QStringLiteral("Corrections that came with the app can't be saved over. Save as new keeps your changes."));
 
     scene.click(scene.centreOf(scene.item(QStringLiteral("eqCorrectionOnSwitch"))));
@@ -187,24 +188,24 @@ TEST_F(EqCorrectionMenu, TheCardSwitchesExportsAndRemovesTheCorrection) {
 }
 
 TEST_F(EqCorrectionMenu, NewNamesAreFreeNamesOfTheUsersCorrections) {
-    const EqCorrection hd = fromDatabase(QStringLiteral("HD 650"), {EqPanelWorld::bell(1000, -2)});
+    const EqCorrection hd = fromDatabase(QStringLiteral("Tarsen 61"), {EqPanelWorld::bell(1000, -2)});
     world.eq.setCorrection(hd);
-    EXPECT_EQ(EqCorrectionMenuState::newCorrectionName(world.eq, hd), QStringLiteral("HD 650 (edited)"));
-    world.eq.saveCorrectionAs(QStringLiteral("HD 650 (edited)"));
+    EXPECT_EQ(EqCorrectionMenuState::newCorrectionName(world.eq, hd), QStringLiteral("Tarsen 61 (edited)"));
+    world.eq.saveCorrectionAs(QStringLiteral("Tarsen 61 (edited)"));
     world.eq.setCorrection(hd);
-    EXPECT_EQ(EqCorrectionMenuState::newCorrectionName(world.eq, hd), QStringLiteral("HD 650 (edited) 2"));
-    world.eq.saveCorrectionAs(QStringLiteral("HD 650 (edited) 2"));
-    EXPECT_EQ(EqCorrectionMenuState::newCorrectionName(world.eq, hd), QStringLiteral("HD 650 (edited) 3"));
+    EXPECT_EQ(EqCorrectionMenuState::newCorrectionName(world.eq, hd), QStringLiteral("Tarsen 61 (edited) 2"));
+    world.eq.saveCorrectionAs(QStringLiteral("Tarsen 61 (edited) 2"));
+    EXPECT_EQ(EqCorrectionMenuState::newCorrectionName(world.eq, hd), QStringLiteral("Tarsen 61 (edited) 3"));
     // The user's own correction is offered its own name, which it holds itself, so " 2".
-    world.eq.pickCorrection(QStringLiteral("HD 650 (edited)"));
+    world.eq.pickCorrection(QStringLiteral("Tarsen 61 (edited)"));
     EXPECT_EQ(EqCorrectionMenuState::newCorrectionName(world.eq, *world.eq.editedProfile().correction()),
-              QStringLiteral("HD 650 (edited) 3")) << "its own name and 2 are taken";
+              QStringLiteral("Tarsen 61 (edited) 3")) << "its own name and 2 are taken";
     const EqCorrection loose{QStringLiteral("Loose"), QStringLiteral("Yours"), {}, true, {}};
     EXPECT_EQ(EqCorrectionMenuState::newCorrectionName(world.eq, loose), QStringLiteral("Loose"));
 }
 
 TEST_F(EqCorrectionMenu, SavesAndNamesShowInYoursWithAFreshMark) {
-    world.eq.setCorrection(fromDatabase(QStringLiteral("HD 650"), {EqPanelWorld::bell(1000, -2), EqPanelWorld::bell(3000, 1)}));
+    world.eq.setCorrection(fromDatabase(QStringLiteral("Tarsen 61"), {EqPanelWorld::bell(1000, -2), EqPanelWorld::bell(3000, 1)}));
     world.eq.setLayer(app::EqLayer::correction);
     QmlScene& scene = show();
     EqCorrectionMenuState* state = open(scene);
@@ -213,7 +214,7 @@ TEST_F(EqCorrectionMenu, SavesAndNamesShowInYoursWithAFreshMark) {
     EXPECT_EQ(state->tab(), QStringLiteral("yours"));
     QQuickItem* input = nullptr;
     ASSERT_TRUE(kstest::runUntil([&] { return (input = scene.item(QStringLiteral("eqInlineNameInput"))) != nullptr; }));
-    EXPECT_EQ(input->property("text").toString(), QStringLiteral("HD 650 (edited)"));
+    EXPECT_EQ(input->property("text").toString(), QStringLiteral("Tarsen 61 (edited)"));
     ASSERT_TRUE(kstest::runUntil([&] { return input->hasActiveFocus(); }));
     input->setProperty("text", QStringLiteral("  Desk cans  "));
     scene.keyClick(Qt::Key_Return);
@@ -308,7 +309,7 @@ TEST_F(EqCorrectionMenu, ImportsTellWhatTheyReadAndKeepTheCorrectionOnFailure) {
         {"huge.txt", QByteArray(app::correctionFileLimit + 1, '\n'),
          "That file could not be read. It is larger than 1 MiB, and a correction file is a few KB.", false},
     };
-    const EqCorrection before = fromDatabase(QStringLiteral("HD 650"), {EqPanelWorld::bell(1000, -2)});
+    const EqCorrection before = fromDatabase(QStringLiteral("Tarsen 61"), {EqPanelWorld::bell(1000, -2)});
     QmlScene& scene = show();
     EqCorrectionMenuState* state = open(scene);
     for (const Case& c : cases) {
@@ -424,14 +425,14 @@ TEST_F(EqCorrectionMenu, AnImportThatEndsAfterThePanelClosedChangesNothing) {
 
 TEST_F(EqCorrectionMenu, ExportsReadBackAndARefusedWriteIsShown) {
     // A model's name with a slash is suggested without it.
-    world.eq.setCorrection(fromDatabase(QStringLiteral("AKG K371 / K361"),
+    world.eq.setCorrection(fromDatabase(QStringLiteral("Belvane K37 / K36"),
                                     {EqPanelWorld::bell(1000, -2.5, 1.41), EqPanelWorld::bell(6000, 3, 4)}));
     QmlScene& scene = show();
     EqCorrectionMenuState* state = open(scene);
     savePath = world.folder.filePath(QStringLiteral("out ParametricEQ.txt"));
     scene.click(scene.centreOf(scene.item(QStringLiteral("eqExportCorrection"))));
     ASSERT_TRUE(kstest::runUntil([&] { return QFile::exists(*savePath); }));
-    EXPECT_EQ(suggestions, QStringList{QStringLiteral("AKG K371  K361 ParametricEQ.txt")});
+    EXPECT_EQ(suggestions, QStringList{QStringLiteral("Belvane K37  K36 ParametricEQ.txt")});
     const app::EqFileRead back = app::readCorrectionFile(*savePath);
     EXPECT_EQ(back.read.bands, world.eq.editedProfile().correction()->bands);
     EXPECT_EQ(state->exportNote(), QString());
