@@ -305,7 +305,11 @@ void EqController::setBands(QList<EqBand> bands, const std::optional<QString>& m
 
 void EqController::setProfile(EqProfile profile, const std::optional<QString>& merge, std::optional<int> countBefore,
                               bool step) {
-    const QString id = editing().id;
+    setProfileOf(editing().id, std::move(profile), merge, countBefore, step);
+}
+
+void EqController::setProfileOf(const QString& id, EqProfile profile, const std::optional<QString>& merge,
+                                std::optional<int> countBefore, bool step) {
     auto after = std::make_shared<const EqProfile>(std::move(profile));
     if (step) recordStep(id, storedProfile(id), after, merge, countBefore.value_or(graphicCount_));
     profiles_.insert(id, std::move(after));
@@ -638,6 +642,14 @@ void EqController::setCorrection(std::optional<EqCorrection> correction) {
     setProfile(editedProfile().withCorrection(std::move(correction)));
 }
 
+void EqController::setCorrectionOf(const QString& outputId, EqCorrection correction) {
+    if (outputId == editing().id) {
+        setCorrection(std::move(correction));
+        return;
+    }
+    setProfileOf(outputId, profileFor(outputId).withCorrection(std::move(correction)), std::nullopt, std::nullopt, true);
+}
+
 void EqController::pickCorrection(const QString& name) {
     if (const auto found = userCorrections_.find(name); found != userCorrections_.end()) setCorrection(found->second);
 }
@@ -679,6 +691,19 @@ void EqController::revertCorrection() {
 
 void EqController::deleteCorrection(const QString& name) {
     if (userCorrections_.erase(name)) changedStep();
+}
+
+void EqController::restoreCorrection(const EqCorrection& correction, int place) {
+    if (correction.model.trimmed().isEmpty() || userCorrections_.contains(correction.model)) return;
+    InsertionMap<QString, EqCorrection> restored;
+    int at = 0;
+    for (const auto& [kept, keptCorrection] : userCorrections_) {
+        if (at++ == place) restored[correction.model] = correction;
+        restored[kept] = keptCorrection;
+    }
+    if (!restored.contains(correction.model)) restored[correction.model] = correction;
+    userCorrections_ = std::move(restored);
+    changedStep();
 }
 
 // History --------------------------------------------------------------------------------------

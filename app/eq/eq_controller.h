@@ -148,12 +148,18 @@ public:
     bool isUserCorrection(const std::optional<EqCorrection>& correction) const;
     bool correctionModified() const;
     void setCorrection(std::optional<EqCorrection> correction);
+    // Makes it the correction of that output's profile, as an undoable step of that output, also
+    // when another output is edited by now.
+    void setCorrectionOf(const QString& outputId, EqCorrection correction);
     void pickCorrection(const QString& name);
     void setCorrectionOn(bool on);
     void saveCorrectionAs(const QString& name);
     void saveCorrection();
     void revertCorrection();
     void deleteCorrection(const QString& name);
+    // Puts a deleted user correction back at its place in the list (the end when the list is now
+    // shorter); nothing when a correction of that name exists again.
+    void restoreCorrection(const EqCorrection& correction, int place);
 
     // History of the edited output.
     bool canUndo() const;
@@ -230,6 +236,8 @@ private:
                   std::optional<int> countBefore = std::nullopt);
     void setProfile(EqProfile profile, const std::optional<QString>& merge = std::nullopt,
                     std::optional<int> countBefore = std::nullopt, bool step = true);
+    void setProfileOf(const QString& outputId, EqProfile profile, const std::optional<QString>& merge,
+                      std::optional<int> countBefore, bool step);
     void recordStep(const QString& outputId, ProfileRef before, ProfileRef after, const std::optional<QString>& merge,
                     int countBefore);
     void travel(bool back);

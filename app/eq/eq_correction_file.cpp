@@ -185,7 +185,10 @@ EqFileRead readCorrectionFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ks::Error(QStringLiteral("The file %1 could not be read: %2.").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    // One byte past the limit is enough to know the file is too large.
+    const QByteArray bytes = file.read(correctionFileLimit + 1);
+    if (bytes.size() > correctionFileLimit)
+        throw EqFileTooLarge(QStringLiteral("The file %1 is larger than 1 MiB, too large for a correction file.").arg(fileName));
     if (file.error() != QFileDevice::NoError)
         throw ks::Error(QStringLiteral("The file %1 could not be read: %2.").arg(fileName, file.errorString()));
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -230,6 +233,11 @@ void writeCorrectionFile(const QString& path, const EqCorrection& correction) {
     ks::writeFileAtomically(path, exportParametricEq(correction.bands).toUtf8());
 }
 
-QString exportFileName(const EqCorrection& correction) { return correction.model + QStringLiteral(" ParametricEQ.txt"); }
+QString exportFileName(const EqCorrection& correction) {
+    // A model's name may hold a slash ("K37 / K36"), which would make the suggestion a path.
+    QString model = correction.model;
+    model.remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
+    return model + QStringLiteral(" ParametricEQ.txt");
+}
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/eq/eq_band.h"
 #include "app/eq/eq_correction.h"
+#include "ks_core/base/error.h"
 
 #include <QList>
 #include <QString>
@@ -37,14 +38,24 @@ std::optional<EqBand> eqFileBand(const QString& type, std::optional<double> gain
 // The model and source of a correction read from a file of that name.
 std::pair<QString, QString> correctionNames(const QString& fileName);
 
-// Reads the file at the path; throws ks::Error when it cannot be read or is not UTF-8 text.
+// The most a correction file may hold; real ones are a few KB.
+inline constexpr qint64 correctionFileLimit = 1 << 20;
+
+// A file too large to be a correction file, refused before it is read.
+class EqFileTooLarge : public ks::Error {
+public:
+    using ks::Error::Error;
+};
+
+// Reads the file at the path; throws ks::Error when it cannot be read or is not UTF-8 text, and
+// EqFileTooLarge when it holds more than `correctionFileLimit` bytes.
 EqFileRead readCorrectionFile(const QString& path);
 // The text that gives these bands back: a preamp line, then one filter line per section.
 QString exportParametricEq(const QList<EqBand>& bands);
 // Writes the correction's bands to the path (through a ".tmp" sibling); throws ks::Error when
 // it cannot be written.
 void writeCorrectionFile(const QString& path, const EqCorrection& correction);
-// The name the save dialog suggests for the correction.
+// The name the save dialog suggests for the correction: its model's name without "/" or "\\".
 QString exportFileName(const EqCorrection& correction);
 
 } // namespace app

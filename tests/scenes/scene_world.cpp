@@ -4,6 +4,8 @@
 #include "app/books/bookshelf.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/eq/eq_controller.h"
+#include "app/eq/ui/correction/eq_correction_menu_state.h"
+#include "app/eq/ui/eq_panel.h"
 #include "app/eq/ui/eq_popover.h"
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
@@ -16,6 +18,7 @@
 #include "ks_core/models/radio_seed.h"
 #include "tests/scenes/genre_map_poses.h"
 #include "tests/support/folder_library.h"
+#include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
 #include <QDir>
@@ -24,6 +27,7 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -245,12 +249,46 @@ void SceneWorld::equalizer(const QVariantList& bands, const QVariantMap& options
         eq->makeGraphic();
     }
     if (!preset.isEmpty()) eq->savePreset(preset);
+    // The user's saved corrections (each of the first two bands), then the profile's correction.
+    for (const app::EqCorrection& kept : eq->userCorrections()) eq->deleteCorrection(kept.model);
+    const QList<app::EqBand> shaped = eq->editedBands().mid(0, 2);
+    for (const QVariant& name : options.value(QStringLiteral("corrections")).toList()) {
+        eq->setCorrection(app::EqCorrection{name.toString(), QStringLiteral("Yours"), shaped, true, shaped});
+        eq->saveCorrectionAs(name.toString());
+    }
+    eq->setCorrection(std::nullopt);
+    const QVariantMap correction = options.value(QStringLiteral("correction")).toMap();
+    if (const QString model = correction.value(QStringLiteral("model")).toString(); !model.isEmpty()) {
+        const QString source = correction.value(QStringLiteral("source"), QStringLiteral("Yours")).toString();
+        const QList<app::EqCorrection> saved = eq->userCorrections();
+        const bool own = std::any_of(saved.cbegin(), saved.cend(), [&](const app::EqCorrection& c) { return c.model == model; });
+        if (source == QStringLiteral("Yours") && own) eq->pickCorrection(model);
+        else eq->setCorrection(app::EqCorrection{model, source, shaped, true, shaped});
+        eq->setCorrectionOn(correction.value(QStringLiteral("on"), true).toBool());
+    }
     const QVariant solo = options.value(QStringLiteral("solo"));
     eq->setSolo(solo.isValid() ? std::optional<int>(solo.toInt()) : std::nullopt);
     eq->setOn(options.value(QStringLiteral("on")).toBool());
     eq->holdBypass(options.value(QStringLiteral("bypass")).toBool());
     // The band tray, which shows the selected (first) band's inspector.
     eq->setTrayOpen(options.value(QStringLiteral("tray")).toBool());
+}
+
+bool SceneWorld::openEqMenu(const QString& menu, const QVariantMap& options) {
+    QQuickItem* route = app::EqPopover::shared().route();
+    QQuickItem* panel = route ? kstest::itemNamed(route, QStringLiteral("eqPanel")) : nullptr;
+    auto* state = panel ? panel->property("model").value<app::EqPanelState*>() : nullptr;
+    if (!state) return false;
+    if (state->menu() != menu) state->openMenu(menu);
+    QQuickItem* shown = kstest::itemNamed(route, QStringLiteral("eqCorrectionMenu"));
+    if (menu != QStringLiteral("correction")) return true;
+    auto* correction = shown ? shown->property("menuState").value<app::EqCorrectionMenuState*>() : nullptr;
+    if (!correction) return false;
+    if (options.contains(QStringLiteral("tab"))) correction->chooseTab(options.value(QStringLiteral("tab")).toString());
+    if (options.contains(QStringLiteral("import")) && correction->importNote().isEmpty()) {
+        runTask(correction->importFile(options.value(QStringLiteral("import")).toString()));
+    }
+    return true;
 }
 
 void SceneWorld::prepare(QQmlEngine& engine) {

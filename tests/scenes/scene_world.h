@@ -60,7 +60,12 @@ public:
     // "graphic" or "graphic10", "graphic15", "graphic31" for the bands' curve made into that
     // graphic set; "preset", a name the bands are saved as; "solo", a band index; "bypass", the
     // bypass held; "tray", the band tray open on the first band.
+    // Also "corrections", names the user saved (of the first two bands), and "correction", the
+    // profile's ("model", "source", where "Yours" picks a saved one, and "on").
     Q_INVOKABLE void equalizer(const QVariantList& bands, const QVariantMap& options = {});
+    // Opens that menu of the panel shown in the popover; for the correction menu, options "tab"
+    // and "import" (a file read once, as if dropped). False while no panel shows.
+    Q_INVOKABLE bool openEqMenu(const QString& menu, const QVariantMap& options = {});
     // The genre map's data of its scenes ("rich" or "empty") and a pose of its view state
     // (tests/scenes/genre_map_poses.h).
     Q_INVOKABLE QObject* genreMapData(const QString& kind);

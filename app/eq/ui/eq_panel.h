@@ -296,6 +296,13 @@ public:
     // The panel's first frame was drawn; the panel was closed.
     Q_INVOKABLE void shown();
     Q_INVOKABLE void closed();
+    // False once the panel was closed.
+    bool open() const { return !closed_; }
+
+    // Correction imports of this panel, whichever menu started them: each takes a ticket, and
+    // only the newest may still change anything when its file has been read.
+    quint64 startImport() { return ++imports_; }
+    bool isNewestImport(quint64 ticket) const { return ticket == imports_; }
 
     EqPanelAnalyzer& spectrum() const { return *spectrum_; }
     EqPanelAnalyzer& meter() const { return *meter_; }
@@ -377,6 +384,7 @@ private:
     bool closed_ = false;
     int holding_ = 0;
     bool pending_ = false;
+    quint64 imports_ = 0;
 };
 
 // The accessible label of a band point: "Band 2, Bell, 1,000 Hz, +3.0 dB, Q 1.00".

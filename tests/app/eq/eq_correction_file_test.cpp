@@ -212,3 +212,36 @@ TEST(EqCorrectionFile, UnreadableFilesFail) {
     file.close();
     EXPECT_THROW(app::readCorrectionFile(file.fileName()), ks::Error);
 }
+
+TEST(EqCorrectionFile, FilesPastOneMebibyteAreRefusedUnread) {
+    QTemporaryDir folder;
+    const QByteArray line = "Filter 1: ON PK Fc 1000 Hz Gain 1 dB Q 1\n";
+    const auto fileOf = [&](const char* name, qint64 size) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(line);
+        file.write(QByteArray(size - line.size(), '\n'));
+        return file.fileName();
+    };
+    // At the limit it is still read; one byte more and it is refused with a sentence that says why.
+    const app::EqFileRead read = app::readCorrectionFile(fileOf("full.txt", app::correctionFileLimit));
+    EXPECT_EQ(read.read.bands.size(), 1);
+    try {
+        app::readCorrectionFile(fileOf("over.txt", app::correctionFileLimit + 1));
+        ADD_FAILURE() << "a file past the limit was read";
+    } catch (const app::EqFileTooLarge& error) {
+        EXPECT_EQ(error.message(), "The file over.txt is larger than 1 MiB, too large for a correction file.");
+    }
+}
+
+TEST(EqCorrectionFile, TheSuggestedNameHoldsNoFolder) {
+    struct Case {
+        const char* model;
+        const char* name;
+    };
+    for (const Case& c : {Case{"Tarsen 61", "Tarsen 61 ParametricEQ.txt"}, Case{"Belvane K37 / K36", "Belvane K37  K36 ParametricEQ.txt"},
+                          Case{"..\\..\\evil/../x", "....evil..x ParametricEQ.txt"}}) {
+        const app::EqCorrection correction{QString::fromUtf8(c.model), QStringLiteral("Yours"), {}, true, {}};
+        EXPECT_EQ(app::exportFileName(correction), QString::fromUtf8(c.name)) << c.model;
+    }
+}

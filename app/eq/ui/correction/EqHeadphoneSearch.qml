@@ -61,7 +61,7 @@ Item {
     // The search field takes the keys once the view is first shown.
     Component.onCompleted: {
         search.open()
-        Qt.callLater(() => { if (view.visible) field.forceActiveFocus() })
+        Qt.callLater(() => { if (view && view.visible) field.forceActiveFocus() })
     }
 
     Column {
