@@ -19,6 +19,7 @@ class ArtistBackgrounds;
 class ArtistSplits;
 class TurnedOff;
 class CombinedBackend;
+class LyricsService;
 class RatingsStore;
 class ToastHost;
 
@@ -60,6 +61,8 @@ public:
         AppSettings* settings = nullptr;
         // The artwork picker (ArtworkPickerModel::show); none: no picture is looked for online.
         std::function<QCoro::Task<std::optional<PickedArtwork>>(ArtworkPickRequest)> pickArtwork;
+        // The shell's lyrics service (made on first use); none: a track's editor has no lyrics page.
+        std::function<LyricsService*()> lyrics;
     };
 
     explicit MetadataEditors(Services services);
