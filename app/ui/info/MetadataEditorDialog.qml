@@ -299,8 +299,9 @@ QtObject {
                                     model: frame.model && body.page === "file" ? frame.model.fileSections : []
                                     delegate: Column {
                                         width: facts.twoColumns ? (facts.width - 28) / 2 : facts.width
-                                        spacing: 8
+                                        spacing: 2
                                         FxText {
+                                            x: 108
                                             style: Fx.derive(Fx.row, 11, Fx.dim)
                                             font.capitalization: Font.AllUppercase
                                             font.letterSpacing: 0.6
@@ -308,17 +309,18 @@ QtObject {
                                         }
                                         Repeater {
                                             model: modelData.rows
-                                            delegate: Row {
-                                                spacing: 12
-                                                FxText {
-                                                    width: 96
-                                                    style: Fx.derive(Fx.row, 11.5, Fx.sub)
-                                                    text: modelData.label
-                                                }
+                                            // A read-only fact of the file in an inspector row.
+                                            delegate: InspectorRow {
+                                                width: facts.twoColumns ? (facts.width - 28) / 2 : facts.width
+                                                label: modelData.label
                                                 FxText {
                                                     objectName: "fileFact_" + modelData.label
-                                                    style: modelData.mono ? Fx.monoAt(12, Fx.text) : Fx.derive(Fx.row, 12.5, Fx.text)
+                                                    width: parent.width
+                                                    height: 30
+                                                    style: modelData.mono ? Fx.monoAt(13, Fx.text) : Fx.derive(Fx.row, 13.5, Fx.text)
                                                     text: modelData.value
+                                                    elide: Text.ElideRight
+                                                    maximumLineCount: 1
                                                 }
                                             }
                                         }
