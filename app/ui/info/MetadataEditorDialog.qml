@@ -375,6 +375,7 @@ QtObject {
                     id: row
                     readonly property var entry: parent ? parent.entry : ({})
                     readonly property string key: entry.key || ""
+                    readonly property bool choice: (entry.options || []).length > 0
                     label: entry.label || ""
                     changed: frame.model ? frame.model.changedOf(key, frame.model.revision) : false
                     revert: frame.model && !frame.model.saving ? () => frame.model.revertField(row.key) : null
@@ -382,7 +383,20 @@ QtObject {
                     note: !frame.model ? "" : key === "album" && frame.model.albumNote !== "" ? frame.model.albumNote
                                                                                               : frame.model.noteOf(key, frame.model.revision)
                     noteAccent: key === "album" && frame.model !== null && frame.model.albumNote !== ""
-                    InspectorText { width: parent.width; model: frame.model; entry: row.entry }
+                    InspectorText {
+                        visible: !row.choice
+                        width: parent.width
+                        height: visible ? implicitHeight : 0
+                        model: frame.model
+                        entry: row.entry
+                    }
+                    InspectorOption {
+                        visible: row.choice
+                        width: parent.width
+                        height: visible ? implicitHeight : 0
+                        model: frame.model
+                        entry: row.entry
+                    }
                 }
             }
             Component {

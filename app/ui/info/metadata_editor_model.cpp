@@ -2,12 +2,16 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/ui/fx/controls/star_rating_rules.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/fx/text/credit_lines.h"
 #include "app/ui/info/edit_values.h"
 #include "ks_core/base/detached_task.h"
 #include "platform/file_reveal.h"
 
 #include <QClipboard>
+#include <QJSEngine>
+#include <QPointer>
 #include <QGuiApplication>
 
 namespace app {
@@ -204,7 +208,8 @@ QVariantMap MetadataEditorModel::rowOf(MetadataField field) const {
             {QStringLiteral("hint"), EditValues::emptyHint(field, session_->kind(), session_->book())},
             {QStringLiteral("mono"), numericField(field)},
             {QStringLiteral("multiline"), field == MetadataField::summary || field == MetadataField::comment},
-            {QStringLiteral("tags"), tagsField(field)}};
+            {QStringLiteral("tags"), tagsField(field)},
+            {QStringLiteral("options"), optionsOf(field)}};
 }
 
 QVariantList MetadataEditorModel::groups() const {
@@ -487,6 +492,43 @@ QString MetadataEditorModel::revertTipOf(const QString& key, int) const {
 void MetadataEditorModel::revertField(const QString& key) {
     if (const std::optional<MetadataField> field = editorFieldOf(key); field && !saving())
         session_->setText(*field, session_->startText(*field));
+}
+
+QStringList MetadataEditorModel::optionsOf(MetadataField field) {
+    if (field != MetadataField::releaseType) return {};
+    return {QStringLiteral("Album"), QStringLiteral("EP"),         QStringLiteral("Single"), QStringLiteral("Live"),
+            QStringLiteral("Compilation"), QStringLiteral("Soundtrack"), QStringLiteral("Remix"), QStringLiteral("DJ-mix"),
+            QStringLiteral("Demo"), QStringLiteral("Other")};
+}
+
+QJSValue MetadataEditorModel::optionMenu(const QString& key) {
+    QJSEngine* engine = qjsEngine(this);
+    const std::optional<MetadataField> field = editorFieldOf(key);
+    if (!engine || !field) return QJSValue();
+    const QString value = session_->text(*field);
+    const QPointer<MetadataEditorModel> self = this;
+    const auto choose = [self, key](QString text) {
+        return [self, key, text] {
+            if (self && !self->saving()) self->setText(key, text);
+        };
+    };
+    QList<FxMenuEntry> entries;
+    FxMenuEntry none;
+    none.label = QStringLiteral("None");
+    none.checked = value.isEmpty();
+    none.onTap = choose(QString());
+    entries.append(none);
+    FxMenuEntry divider;
+    divider.divider = true;
+    entries.append(divider);
+    for (const QString& option : optionsOf(*field)) {
+        FxMenuEntry entry;
+        entry.label = option;
+        entry.checked = value == option;
+        entry.onTap = choose(option);
+        entries.append(entry);
+    }
+    return FxMenuScript::toScript(*engine, entries);
 }
 
 QString MetadataEditorModel::noteOf(const QString& key, int) const {

@@ -5,6 +5,7 @@
 #include "app/ui/info/inspector_editing.h"
 #include "app/ui/info/metadata_edit_session.h"
 
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -196,6 +197,10 @@ public:
     // "Back to <the text the field started from>", "(empty)" for none.
     Q_INVOKABLE QString revertTipOf(const QString& key, int revision = 0) const;
     Q_INVOKABLE void revertField(const QString& key);
+    // The choices of a field of fixed options (the release type); empty for other fields.
+    static QStringList optionsOf(ks::MetadataField field);
+    // The option menu of such a field: "None", a divider, then each choice, the one set checked.
+    Q_INVOKABLE QJSValue optionMenu(const QString& key);
     Q_INVOKABLE void setText(const QString& key, const QString& text);
     Q_INVOKABLE void setRating(double rating);
     Q_INVOKABLE void setCompilation(bool on);

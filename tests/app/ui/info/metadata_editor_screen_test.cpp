@@ -298,6 +298,51 @@ TEST_F(MetadataEditorScreenTest, aFieldIsEditedInPlaceAndEscapeTabAndEnterLeaveI
     EXPECT_FALSE(model->changedOf(QStringLiteral("title")));
 }
 
+TEST_F(MetadataEditorScreenTest, theReleaseTypeIsChosenFromItsMenuAndNoneEmptiesIt) {
+    addMusic({{QStringLiteral("Cove/1.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {"Cove"}}, {"albumartist", {"Ann"}}, {"title", {"One"}}})}});
+    scanned();
+    const ks::Album album = albumTitled(QStringLiteral("Cove"));
+    openOn(ItemKind::album, EditTarget::ofAlbum(album), tracksOf(album));
+    auto* model = qvariant_cast<app::MetadataEditorModel*>(view->item(QStringLiteral("metadataEditor"))->property("model"));
+    ASSERT_NE(model, nullptr);
+    const auto menuLines = [&] {
+        std::vector<std::pair<QString, bool>> lines;
+        for (QQuickItem* line : view->items(QStringLiteral("menuLine")))
+            if (line->isVisible() && !line->property("label").toString().isEmpty())
+                lines.emplace_back(line->property("label").toString(), line->property("entry").toMap().value("checked").toBool());
+        return lines;
+    };
+    const auto choose = [&](const QString& label) {
+        press(QStringLiteral("editOption_releaseType"));
+        ASSERT_TRUE(runUntil([&] { return menuLines().size() == 11; }));
+        // Once the menu has opened fully, so that its lines are where they are drawn.
+        runUntil([] { return false; }, std::chrono::milliseconds(400));
+        for (QQuickItem* line : view->items(QStringLiteral("menuLine")))
+            if (line->isVisible() && line->property("label").toString() == label) {
+                view->click(view->centreOf(line));
+                break;
+            }
+        ASSERT_TRUE(runUntil([&] { return menuLines().empty(); }));
+    };
+    EXPECT_EQ(textOf(QStringLiteral("editOption_releaseType")), QStringLiteral("Not set"));
+    press(QStringLiteral("editOption_releaseType"));
+    ASSERT_TRUE(runUntil([&] { return menuLines().size() == 11; }));
+    const auto shown = menuLines();
+    EXPECT_EQ(shown.front(), (std::pair<QString, bool>{QStringLiteral("None"), true}));
+    EXPECT_EQ(shown.back().first, QStringLiteral("Other"));
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return menuLines().empty(); }));
+
+    choose(QStringLiteral("EP"));
+    EXPECT_EQ(model->textOf(QStringLiteral("releaseType")), QStringLiteral("EP"));
+    EXPECT_EQ(textOf(QStringLiteral("editOption_releaseType")), QStringLiteral("EP"));
+    EXPECT_TRUE(model->changedOf(QStringLiteral("releaseType")));
+    choose(QStringLiteral("None"));
+    EXPECT_EQ(model->textOf(QStringLiteral("releaseType")), QString());
+    EXPECT_FALSE(model->changedOf(QStringLiteral("releaseType")));
+}
+
 TEST_F(MetadataEditorScreenTest, hostileTextsStayPlainOneLineAndInsideTheWindow) {
     const QString longTitle = QString(QStringLiteral("Endless ")).repeated(38).left(300);
     const QString rtl = QStringLiteral("\u05e9\u05d9\u05e8 \u05dc\u05d9\u05dc\u05d4 \u0623\u063a\u0646\u064a\u0629");
