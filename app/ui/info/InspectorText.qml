@@ -22,7 +22,7 @@ Item {
     readonly property bool openable: model !== null && !model.saving
     readonly property string value: model ? model.textOf(key, model.revision) : ""
     readonly property var look: mono ? Fx.monoAt(13, Fx.text) : Fx.derive(Fx.row, 13.5, Fx.text)
-    readonly property Item input: multiline ? area : line
+    readonly property Item input: tags ? tagField.input : multiline ? area : line
     property string savedText: ""
     property bool focusedItself: false
 
@@ -121,14 +121,37 @@ Item {
     Rectangle {
         id: box
         width: field.width
-        height: Math.max(30, (field.multiline ? area.contentHeight : line.implicitHeight) + 12)
+        height: field.tags ? tagField.implicitHeight
+                           : Math.max(30, (field.multiline ? area.contentHeight : line.implicitHeight) + 12)
         opacity: field.editingNow ? 1 : 0
         radius: 6
         color: Qt.rgba(Fx.text.r, Fx.text.g, Fx.text.b, 0.05)
+        // Keys the tag field leaves (Escape, Tab, Enter with nothing typed) come up to here.
+        Keys.onPressed: (event) => { if (field.tags) field.keyInEdit(event) }
+        FxTagField {
+            id: tagField
+            visible: field.tags
+            width: parent.width
+            dense: true
+            tagStyle: field.entry.key === "genres" || field.entry.key === "moods"
+            hint: "Type a name"
+            separator: ";"
+            enabled: field.openable
+            value: field.value
+            onValueChanged: if (field.tags && field.model && value !== field.value) field.model.setText(field.key, value)
+            input.objectName: field.tags ? "editInput_" + field.key : ""
+            // Tab and Shift+Tab move along the editor's order (below), not the focus chain.
+            input.activeFocusOnTab: false
+        }
+        Connections {
+            target: tagField.input
+            enabled: field.tags
+            function onActiveFocusChanged() { field.focusChanged(tagField.input.activeFocus) }
+        }
         TextInput {
             id: line
-            objectName: field.multiline ? "" : "editInput_" + field.key
-            visible: !field.multiline
+            objectName: field.multiline || field.tags ? "" : "editInput_" + field.key
+            visible: !field.multiline && !field.tags
             x: 8
             width: parent.width - 16
             anchors.verticalCenter: parent.verticalCenter

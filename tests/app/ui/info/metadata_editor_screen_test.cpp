@@ -278,6 +278,11 @@ TEST_F(MetadataEditorScreenTest, aFieldIsEditedInPlaceAndEscapeTabAndEnterLeaveI
     view->keyClick(Qt::Key_Tab);
     EXPECT_EQ(editing->current(), order.at(1));
     ASSERT_TRUE(runUntil([&] { return input(*ks::metadataFieldFromString(order.at(1)))->hasActiveFocus(); }));
+    // The artists field shows its names as chips and an empty input.
+    ASSERT_EQ(order.at(1), QStringLiteral("artist"));
+    EXPECT_EQ(input(MetadataField::artist)->property("text").toString(), QString());
+    EXPECT_EQ(model->textOf(QStringLiteral("artist")), QStringLiteral("Ann"));
+    saveScreen(QStringLiteral("metadata_editor_tags_in_place"));
     view->keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(editing->current(), QStringLiteral("title"));
     ASSERT_TRUE(runUntil([&] { return input(MetadataField::title)->hasActiveFocus(); }));
