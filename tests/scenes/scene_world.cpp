@@ -1,6 +1,7 @@
 #include "tests/scenes/scene_world.h"
 
 #include "app/start/composition.h"
+#include "app/state/app_settings.h"
 #include "app/books/bookshelf.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/eq/eq_controller.h"
@@ -204,7 +205,13 @@ void SceneWorld::fillLibrary() {
     rest();
 }
 
+void SceneWorld::lyricsOnline(bool on) {
+    runTask(world_.composition().settings().setFindLyricsOnline(on), 10s);
+    lyricsOffForScene_ = !on;
+}
+
 void SceneWorld::rest() {
+    if (lyricsOffForScene_) lyricsOnline(true);
     // Every scene starts with the equalizer flat, off and closed.
     app::EqPopover::shared().closeInApp();
     equalizer({});

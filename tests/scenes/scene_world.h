@@ -53,6 +53,9 @@ public:
     Q_INVOKABLE QVariantMap playlist(const QString& name) const;
     // The queue's player plays on from where it rests.
     Q_INVOKABLE void play();
+    // Whether lyrics are looked up online by themselves ("lyrics.online"), for this scene only:
+    // the next scene starts with the setting on again.
+    Q_INVOKABLE void lyricsOnline(bool on);
     // The app state loads as the start loads it, once; until then the start waits on it.
     Q_INVOKABLE void load();
     // The equalizer of the output in use holds these bands ("freq", "gain", "q", "slope", "bandOn",
@@ -84,5 +87,6 @@ private:
     QList<ks::Genre> genres_;
     QList<ks::Playlist> playlists_;
     bool filled_ = false;
+    bool lyricsOffForScene_ = false;
     int pending_ = 0;
 };

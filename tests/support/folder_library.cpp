@@ -117,6 +117,13 @@ const std::vector<FixtureAlbum>& showcaseAlbums() {
         field.cover = 0xd08a2e;
         field.tracks = {QStringLiteral("Morning Fog"), QStringLiteral("Reed Beds"), QStringLiteral("The Long Causeway")};
         field.seconds = 241;
+        field.firstTrackLrc = QStringLiteral(
+            "Grey over the reeds at six\n"
+            "The causeway gone beneath the white\n"
+            "A heron lifts and then it's still\n"
+            "\n"
+            "We walk out slow, we walk out slow\n"
+            "Until the water shows the light\n");
         made.push_back(field);
 
         FixtureAlbum night;
@@ -153,6 +160,9 @@ const std::vector<FixtureAlbum>& showcaseAlbums() {
         evening.cover = 0x3f9d4f;
         evening.tracks = {QStringLiteral("ضوء القمر"), QStringLiteral("على الشاطئ")};
         evening.seconds = 198;
+        evening.firstTrackLrc =
+            repeatedTo(QStringLiteral("ضوء القمر على الماء يمشي بطيئاً نحو الشاطئ، والليل يغني للموج أغنية قديمة "), 300) +
+            QStringLiteral("\nعلى الشاطئ ننتظر\nשיר של לילה\n");
         made.push_back(evening);
 
         FixtureAlbum markup;

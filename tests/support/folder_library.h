@@ -38,7 +38,8 @@ QString albumFolder(const QString& folder, const std::vector<FixtureAlbum>& albu
 // A library to look at: albums of several artists, genres and composers with covers of different
 // colours, a title of 300 characters, right-to-left texts, texts that look like HTML, and an album
 // without a cover. The first album's tracks last three minutes and its first track has
-// synchronised lyrics.
+// synchronised lyrics; the first tracks of the second album and of the right-to-left one have
+// plain lyrics (the latter a line of 300 characters).
 const std::vector<FixtureAlbum>& showcaseAlbums();
 
 } // namespace kstest

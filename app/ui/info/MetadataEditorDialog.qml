@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Dialogs
 import Kestrand
 
-// The metadata editor of one track, album or artist: the frame title with its close button, the
-// header that follows what is typed, the details grid in a scrolling body and the footer with
-// the change count (or the error), "Revert", "Close"/"Cancel" and "Save". Closes when a save
-// says so, or on Close, Cancel or Escape (edits not yet saved are dropped).
+// The metadata editor of one track, album or artist in its info frame: the header that follows
+// what is typed (an artist's banner with its background and round photo), the pages as tabs, the
+// current page in a scrolling body and the footer with the change count (or the error),
+// "Revert", "Close"/"Cancel" and "Save". Closes when a save says so, or on Close, Cancel or
+// Escape (edits not yet saved are dropped).
 QtObject {
     id: launcher
 
@@ -31,246 +32,276 @@ QtObject {
             objectName: "metadataEditor"
             readonly property MetadataEditorModel model: launcher.model
             readonly property real contentWidth: Math.min(760, frame.windowWidth - 80) - 2 * frame.padding
+            readonly property bool artist: model !== null && model.stacked
             Accessible.name: model ? model.frameTitle : ""
 
-            Column {
-                id: content
+            InfoFrame {
+                id: info
+                objectName: "editFrame"
                 width: frame.contentWidth
-                spacing: 14
+                title: frame.model ? frame.model.frameTitle : ""
+                pageNames: frame.model && !frame.artist ? frame.model.pages : []
+                selected: frame.model ? frame.model.pageIndex : 0
+                select: frame.model && !frame.model.saving ? (index) => frame.model.goTo(index) : null
+                maxHeight: frame.windowHeight - 48 - 2 * frame.padding
 
-                Item {
-                    width: parent.width
-                    height: 28
-                    FxText {
-                        objectName: "editFrameTitle"
-                        anchors.verticalCenter: parent.verticalCenter
-                        style: Fx.derive(Fx.row, 12, Fx.dim)
-                        text: frame.model ? frame.model.frameTitle : ""
-                    }
-                    FxPill {
-                        objectName: "editFindBackground"
-                        visible: frame.model && frame.model.editsBackground && frame.model.findsOnline
-                        anchors.right: closeButton.left
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        compact: true
-                        icon: "search"
-                        label: "Find online…"
-                        action: frame.model && !frame.model.saving && !frame.model.backgroundBusy ? () => frame.model.findBackground() : null
-                    }
-                    FxIconButton {
-                        id: closeButton
-                        objectName: "editClose"
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        icon: "x"
-                        tooltip: "Close"
-                        boxSize: 28
-                        iconSize: 16
-                        action: frame.model && !frame.model.saving ? () => launcher.close() : null
-                    }
-                }
-
-                Item {
-                    id: header
-                    readonly property bool artist: frame.model && frame.model.stacked
-                    width: parent.width
-                    height: artist ? 216 : 112
-
-                    // An artist's banner: the background strip, the round photo over its edge.
-                    Rectangle {
-                        id: strip
-                        visible: header.artist
+                header: Column {
+                    width: info.width
+                    Item {
+                        id: banner
+                        visible: frame.artist
                         width: parent.width
-                        height: 148
-                        radius: 9
-                        color: Fx.raised
-                        ArtworkWell {
-                            objectName: "backgroundWell"
-                            anchors.fill: parent
-                            visible: frame.model && frame.model.editsBackground
-                            address: frame.model ? frame.model.backgroundAddress : ""
-                            busy: frame.model ? frame.model.backgroundBusy : false
+                        height: 216
+
+                        // The background strip, the round photo over its edge.
+                        Rectangle {
+                            id: strip
+                            width: parent.width
+                            height: 148
                             radius: 9
-                            noun: "background"
-                            label: "Background image"
-                            glyph: "image"
-                            removeBelow: true
-                            pick: frame.model && !frame.model.saving ? () => chooser.choose(false) : null
-                            drop: frame.model && !frame.model.saving ? (url) => frame.model.useBackgroundFile(url) : null
-                            remove: frame.model && frame.model.canRemoveBackground ? () => frame.model.removeBackground() : null
-                        }
-                    }
-
-                    ArtworkWell {
-                        id: headerArt
-                        objectName: "headerArt"
-                        x: header.artist ? 20 : 0
-                        y: header.artist ? header.height - height : 0
-                        width: 112
-                        height: 112
-                        round: header.artist
-                        radius: 8
-                        noun: "photo"
-                        label: header.artist ? "Add photo" : ""
-                        glyph: header.artist ? "person" : "disc"
-                        address: frame.model ? frame.model.artAddress : ""
-                        busy: frame.model ? frame.model.artBusy : false
-                        pick: header.artist && frame.model && frame.model.canSetArt ? () => chooser.choose(true) : null
-                        drop: header.artist && frame.model && frame.model.canSetArt ? (url) => frame.model.useArtFile(url) : null
-                        remove: header.artist && frame.model && frame.model.canRemoveArt ? () => frame.model.removeArt() : null
-                    }
-                    FxIconButton {
-                        objectName: "editFindPhoto"
-                        visible: header.artist && frame.model && frame.model.canSetArt && frame.model.findsOnline
-                        x: headerArt.x + headerArt.width - width + 2
-                        y: headerArt.y + headerArt.height - height + 2
-                        icon: "search"
-                        tooltip: "Find photo online…"
-                        boxSize: 28
-                        iconSize: 14
-                        filled: true
-                        action: frame.model && !frame.model.saving && !frame.model.artBusy ? () => frame.model.findArt() : null
-                    }
-                    FxIconButton {
-                        objectName: "editChangeArtwork"
-                        visible: !header.artist && frame.model && !frame.model.saving
-                        x: headerArt.x + headerArt.width - width - 6
-                        y: headerArt.y + headerArt.height - height - 6
-                        icon: "pencil"
-                        tooltip: "Change artwork"
-                        boxSize: 28
-                        iconSize: 14
-                        filled: true
-                        action: frame.model ? () => frame.model.goTo(frame.model.pages.indexOf("Artwork")) : null
-                    }
-
-                    Column {
-                        id: headerTexts
-                        anchors.left: headerArt.right
-                        anchors.leftMargin: 18
-                        anchors.right: parent.right
-                        anchors.rightMargin: 36
-                        anchors.bottom: header.artist ? parent.bottom : undefined
-                        anchors.bottomMargin: 8
-                        y: header.artist ? 0 : 4
-                        spacing: 4
-                        FxText {
-                            objectName: "editHeaderTitle"
-                            horizontalAlignment: Text.AlignLeft
-                            width: parent.width
-                            style: Fx.heading
-                            text: frame.model ? frame.model.headerTitle : ""
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        FxText {
-                            objectName: "editHeaderSubtitle"
-                            horizontalAlignment: Text.AlignLeft
-                            visible: text !== ""
-                            width: parent.width
-                            style: Fx.derive(Fx.row, 13.5, header.artist && frame.model.pictureNotes !== "" ? Fx.accent : Fx.sub)
-                            text: !frame.model ? "" : header.artist && frame.model.pictureNotes !== "" ? frame.model.pictureNotes
-                                                                                                     : frame.model.headerSubtitle
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        FxText {
-                            objectName: "editHeaderMeta"
-                            horizontalAlignment: Text.AlignLeft
-                            visible: text !== ""
-                            width: parent.width
-                            style: Fx.derive(Fx.row, 12, Fx.dim)
-                            text: frame.model ? frame.model.headerMeta : ""
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        FxText {
-                            objectName: "editAlbumNote"
-                            visible: text !== ""
-                            width: parent.width
-                            style: Fx.derive(Fx.row, 12, Fx.accent)
-                            text: frame.model ? frame.model.albumNote : ""
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                        }
-                    }
-                }
-
-                Row {
-                    id: tabs
-                    objectName: "editTabs"
-                    readonly property bool shown: frame.model !== null && frame.model.pages.length >= 2
-                    visible: shown
-                    spacing: 22
-                    Accessible.name: (frame.model ? frame.model.frameTitle : "") + " sections"
-                    Repeater {
-                        model: frame.model ? frame.model.pages : []
-                        delegate: Item {
-                            objectName: "editTab_" + modelData
-                            readonly property bool selected: frame.model && frame.model.pageIndex === index
-                            width: tabText.implicitWidth
-                            height: 34
-                            FxText {
-                                id: tabText
-                                anchors.verticalCenter: parent.verticalCenter
-                                style: Fx.derive(Fx.row, 13, parent.selected ? Fx.text : Fx.dim, 500)
-                                text: modelData
+                            color: Fx.raised
+                            ArtworkWell {
+                                objectName: "backgroundWell"
+                                anchors.fill: parent
+                                visible: frame.model && frame.model.editsBackground
+                                address: frame.model ? frame.model.backgroundAddress : ""
+                                busy: frame.model ? frame.model.backgroundBusy : false
+                                radius: 9
+                                noun: "background"
+                                label: "Background image"
+                                glyph: "image"
+                                removeBelow: true
+                                pick: frame.model && !frame.model.saving ? () => chooser.choose(false) : null
+                                drop: frame.model && !frame.model.saving ? (url) => frame.model.useBackgroundFile(url) : null
+                                remove: frame.model && frame.model.canRemoveBackground ? () => frame.model.removeBackground() : null
                             }
                             Rectangle {
-                                visible: parent.selected
                                 anchors.bottom: parent.bottom
                                 width: parent.width
-                                height: 2
-                                color: Fx.text
+                                height: 1
+                                color: Fx.divider
                             }
-                            Tap {
-                                anchors.fill: parent
-                                action: frame.model && !frame.model.saving ? () => frame.model.goTo(index) : null
+                        }
+                        Row {
+                            anchors.right: parent.right
+                            anchors.rightMargin: 10
+                            y: 10
+                            spacing: 8
+                            FxPill {
+                                objectName: "editFindBackground"
+                                visible: frame.model && frame.model.editsBackground && frame.model.findsOnline
+                                anchors.verticalCenter: parent.verticalCenter
+                                compact: true
+                                icon: "search"
+                                label: "Find online…"
+                                action: frame.model && !frame.model.saving && !frame.model.backgroundBusy ? () => frame.model.findBackground() : null
                             }
+                            Rectangle {
+                                width: 32; height: 32; radius: 8
+                                color: Qt.rgba(0, 0, 0, 0.45)
+                                FxIconButton {
+                                    objectName: frame.artist ? "editClose" : ""
+                                    anchors.centerIn: parent
+                                    icon: "x"
+                                    tooltip: "Close"
+                                    boxSize: 28
+                                    iconSize: 16
+                                    action: frame.model && !frame.model.saving ? () => launcher.close() : null
+                                }
+                            }
+                        }
+                        ArtworkWell {
+                            id: photo
+                            objectName: frame.artist ? "headerArt" : ""
+                            x: 20
+                            y: banner.height - height
+                            width: 112
+                            height: 112
+                            round: true
+                            radius: 8
+                            noun: "photo"
+                            label: "Add photo"
+                            glyph: "person"
+                            address: frame.model ? frame.model.artAddress : ""
+                            busy: frame.model ? frame.model.artBusy : false
+                            pick: frame.model && frame.model.canSetArt ? () => chooser.choose(true) : null
+                            drop: frame.model && frame.model.canSetArt ? (url) => frame.model.useArtFile(url) : null
+                            remove: frame.model && frame.model.canRemoveArt ? () => frame.model.removeArt() : null
+                        }
+                        FxIconButton {
+                            objectName: "editFindPhoto"
+                            visible: frame.model && frame.model.canSetArt && frame.model.findsOnline
+                            x: photo.x + photo.width - width + 2
+                            y: photo.y + photo.height - height + 2
+                            icon: "search"
+                            tooltip: "Find photo online…"
+                            boxSize: 28
+                            iconSize: 14
+                            filled: true
+                            action: frame.model && !frame.model.saving && !frame.model.artBusy ? () => frame.model.findArt() : null
+                        }
+                        Column {
+                            anchors.left: photo.right
+                            anchors.leftMargin: 18
+                            anchors.right: parent.right
+                            anchors.rightMargin: 12
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 8
+                            spacing: 4
+                            FxText {
+                                objectName: frame.artist ? "editHeaderTitle" : ""
+                                horizontalAlignment: Text.AlignLeft
+                                width: parent.width
+                                style: Fx.derive(Fx.heading, 24)
+                                text: frame.model ? frame.model.headerTitle : ""
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            FxText {
+                                objectName: frame.artist ? "editHeaderSubtitle" : ""
+                                horizontalAlignment: Text.AlignLeft
+                                width: parent.width
+                                style: Fx.derive(Fx.row, 13.5, frame.model && frame.model.pictureNotes !== "" ? Fx.accent : Fx.dim)
+                                text: frame.model && frame.model.pictureNotes !== "" ? frame.model.pictureNotes : "Artist"
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                        }
+                    }
+                    InfoHeader {
+                        visible: !frame.artist
+                        width: parent.width
+                        title: frame.model ? frame.model.headerTitle : ""
+                        subtitle: frame.model ? frame.model.headerSubtitle : ""
+                        meta: frame.model ? frame.model.headerMeta : ""
+                        chips: frame.model ? frame.model.headerChips : []
+                        changeArt: frame.model && !frame.model.saving ? () => frame.model.goTo(frame.model.pages.indexOf("Artwork")) : null
+                        trailing: FxIconButton {
+                            objectName: frame.artist ? "" : "editClose"
+                            icon: "x"
+                            tooltip: "Close"
+                            boxSize: 28
+                            iconSize: 16
+                            action: frame.model && !frame.model.saving ? () => launcher.close() : null
+                        }
+                        ArtworkWell {
+                            objectName: frame.artist ? "" : "headerArt"
+                            anchors.fill: parent
+                            radius: 8
+                            noun: "cover"
+                            label: ""
+                            glyph: "disc"
+                            address: frame.model ? frame.model.artAddress : ""
+                            busy: frame.model ? frame.model.artBusy : false
                         }
                     }
                 }
 
-                Rectangle { width: parent.width; height: 1; color: Fx.divider }
-
-                Flickable {
-                    id: body
-                    objectName: "editBody"
-                    width: parent.width
-                    height: Math.max(120, Math.min(pages.height,
-                        frame.windowHeight - 48 - 2 * frame.padding - header.height - footer.height - 28
-                        - (tabs.shown ? 34 + content.spacing : 0) - 5 * content.spacing - 2))
-                    contentHeight: pages.height
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    readonly property string page: frame.model ? frame.model.page : "details"
-                    onPageChanged: contentY = 0
-                    Column {
-                    id: pages
-                    width: body.width
-                    Column {
-                        id: details
-                        visible: body.page === "details"
+                page: Flickable {
+                        id: body
+                        objectName: "editBody"
+                        width: parent.width
+                        height: Math.max(120, Math.min(pages.height, info.pageRoom))
+                        contentHeight: pages.height
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        readonly property string page: frame.model ? frame.model.page : "details"
+                        onPageChanged: contentY = 0
+                        Column {
+                        id: pages
                         width: body.width
-                        spacing: 18
-                        Repeater {
-                            model: frame.model ? frame.model.groups : []
-                            delegate: Flow {
-                                id: group
-                                readonly property bool twoColumns: details.width >= 560 && !frame.model.stacked
-                                readonly property real columnWidth: twoColumns ? (details.width - 28) / 2 : details.width
+                        Column {
+                            id: details
+                            visible: body.page === "details"
+                            width: body.width
+                            spacing: 18
+                            Repeater {
+                                model: frame.model ? frame.model.groups : []
+                                delegate: Flow {
+                                    id: group
+                                    readonly property bool twoColumns: details.width >= 560 && !frame.model.stacked
+                                    readonly property real columnWidth: twoColumns ? (details.width - 28) / 2 : details.width
+                                    width: details.width
+                                    spacing: twoColumns ? 28 : 18
+                                    Repeater {
+                                        model: modelData
+                                        delegate: Column {
+                                            width: group.columnWidth
+                                            spacing: 10
+                                            FxText {
+                                                objectName: "editSection"
+                                                visible: text !== ""
+                                                x: 108
+                                                style: Fx.derive(Fx.row, 11, Fx.dim)
+                                                font.capitalization: Font.AllUppercase
+                                                font.letterSpacing: 0.6
+                                                text: modelData.title
+                                            }
+                                            Repeater {
+                                                model: modelData.rows
+                                                delegate: Loader {
+                                                    width: group.columnWidth
+                                                    readonly property var entry: modelData
+                                                    sourceComponent: entry.kind === "rating" ? ratingRow
+                                                                   : entry.kind === "compilation" ? compilationRow : fieldRow
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                            Loader {
+                                active: frame.model !== null && frame.model.wide.key !== undefined
+                                visible: active
                                 width: details.width
+                                readonly property var entry: frame.model ? frame.model.wide : ({})
+                                sourceComponent: fieldRow
+                            }
+                        }
+                        ArtworkPanel {
+                            objectName: "artworkPage"
+                            visible: body.page === "artwork"
+                            width: body.width
+                            model: frame.model
+                            pick: () => chooser.choose(true)
+                        }
+                        InfoLyrics {
+                            objectName: "lyricsPage"
+                            visible: body.page === "lyrics"
+                            width: body.width
+                            height: implicitHeight
+                            model: frame.model ? frame.model.lyrics : null
+                        }
+                        Column {
+                            objectName: "filePage"
+                            visible: body.page === "file" || body.page === "files"
+                            width: body.width
+                            spacing: 18
+                            Column {
+                                visible: frame.model && frame.model.locationRows.length > 0
+                                width: parent.width
+                                spacing: 10
+                                FxText {
+                                    visible: body.page === "file"
+                                    style: Fx.derive(Fx.row, 11, Fx.dim)
+                                    font.capitalization: Font.AllUppercase
+                                    font.letterSpacing: 0.6
+                                    text: "Location"
+                                }
+                                InfoLocation { width: parent.width; model: frame.model }
+                            }
+                            Flow {
+                                id: facts
+                                readonly property bool twoColumns: width >= 560
+                                width: parent.width
                                 spacing: twoColumns ? 28 : 18
                                 Repeater {
-                                    model: modelData
+                                    model: frame.model && body.page === "file" ? frame.model.fileSections : []
                                     delegate: Column {
-                                        width: group.columnWidth
-                                        spacing: 10
+                                        width: facts.twoColumns ? (facts.width - 28) / 2 : facts.width
+                                        spacing: 2
                                         FxText {
-                                            objectName: "editSection"
-                                            visible: text !== ""
+                                            x: 108
                                             style: Fx.derive(Fx.row, 11, Fx.dim)
                                             font.capitalization: Font.AllUppercase
                                             font.letterSpacing: 0.6
@@ -278,150 +309,50 @@ QtObject {
                                         }
                                         Repeater {
                                             model: modelData.rows
-                                            delegate: Loader {
-                                                width: group.columnWidth
-                                                readonly property var entry: modelData
-                                                sourceComponent: entry.kind === "rating" ? ratingRow
-                                                               : entry.kind === "compilation" ? compilationRow : fieldRow
+                                            // A read-only fact of the file in an inspector row.
+                                            delegate: InspectorRow {
+                                                width: facts.twoColumns ? (facts.width - 28) / 2 : facts.width
+                                                label: modelData.label
+                                                FxText {
+                                                    objectName: "fileFact_" + modelData.label
+                                                    width: parent.width
+                                                    height: 30
+                                                    style: modelData.mono ? Fx.monoAt(13, Fx.text) : Fx.derive(Fx.row, 13.5, Fx.text)
+                                                    text: modelData.value
+                                                    elide: Text.ElideRight
+                                                    maximumLineCount: 1
+                                                }
                                             }
                                         }
                                     }
                                 }
                             }
-                        }
-                        MetadataEditorField {
-                            visible: frame.model && frame.model.wide.key !== undefined
-                            width: details.width
-                            model: frame.model
-                            entry: frame.model ? frame.model.wide : ({})
-                        }
-                    }
-                    ArtworkPanel {
-                        objectName: "artworkPage"
-                        visible: body.page === "artwork"
-                        width: body.width
-                        model: frame.model
-                        pick: () => chooser.choose(true)
-                    }
-                    Column {
-                        objectName: "filePage"
-                        visible: body.page === "file" || body.page === "files"
-                        width: body.width
-                        spacing: 18
-                        Column {
-                            visible: frame.model && frame.model.locationRows.length > 0
-                            width: parent.width
-                            spacing: 10
-                            FxText {
-                                visible: body.page === "file"
-                                style: Fx.derive(Fx.row, 11, Fx.dim)
-                                font.capitalization: Font.AllUppercase
-                                font.letterSpacing: 0.6
-                                text: "Location"
-                            }
-                            InfoLocation { width: parent.width; model: frame.model }
-                        }
-                        Flow {
-                            id: facts
-                            readonly property bool twoColumns: width >= 560
-                            width: parent.width
-                            spacing: twoColumns ? 28 : 18
-                            Repeater {
-                                model: frame.model && body.page === "file" ? frame.model.fileSections : []
-                                delegate: Column {
-                                    width: facts.twoColumns ? (facts.width - 28) / 2 : facts.width
-                                    spacing: 8
-                                    FxText {
-                                        style: Fx.derive(Fx.row, 11, Fx.dim)
-                                        font.capitalization: Font.AllUppercase
-                                        font.letterSpacing: 0.6
-                                        text: modelData.title
-                                    }
-                                    Repeater {
-                                        model: modelData.rows
-                                        delegate: Row {
-                                            spacing: 12
-                                            FxText {
-                                                width: 96
-                                                style: Fx.derive(Fx.row, 11.5, Fx.sub)
-                                                text: modelData.label
-                                            }
-                                            FxText {
-                                                objectName: "fileFact_" + modelData.label
-                                                style: modelData.mono ? Fx.monoAt(12, Fx.text) : Fx.derive(Fx.row, 12.5, Fx.text)
-                                                text: modelData.value
-                                            }
-                                        }
-                                    }
-                                }
+                            InfoFileList {
+                                visible: body.page === "files"
+                                width: parent.width
+                                entries: frame.model ? frame.model.albumFiles : []
                             }
                         }
-                        InfoFileList {
-                            visible: body.page === "files"
-                            width: parent.width
-                            entries: frame.model ? frame.model.albumFiles : []
                         }
                     }
-                    }
-                }
 
-                Rectangle { width: parent.width; height: 1; color: Fx.divider }
-
-                Item {
-                    id: footer
-                    width: parent.width
-                    height: 36
-                    Row {
-                        anchors.left: parent.left
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - buttons.width - 16
-                        spacing: 10
-                        FxText {
-                            objectName: "editError"
-                            visible: text !== ""
-                            width: parent.width
-                            anchors.verticalCenter: parent.verticalCenter
-                            style: Fx.derive(Fx.row, 12.5, Fx.warn)
-                            text: frame.model ? frame.model.error : ""
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                        }
-                        FxText {
-                            objectName: "editCount"
-                            visible: frame.model && frame.model.error === "" && text !== ""
-                            anchors.verticalCenter: parent.verticalCenter
-                            style: Fx.derive(Fx.row, 12.5, Fx.sub)
-                            text: frame.model ? frame.model.countText : ""
-                        }
-                        FxPill {
-                            objectName: "editRevert"
-                            visible: frame.model && frame.model.error === "" && frame.model.changeCount > 0
-                            anchors.verticalCenter: parent.verticalCenter
-                            height: 28
-                            compact: true
-                            label: "Revert"
-                            action: frame.model && !frame.model.saving ? () => frame.model.revertAll() : null
-                        }
+                footer: InfoFooter {
+                    width: info.width
+                    count: frame.model ? frame.model.changeCount : 0
+                    revertAll: frame.model && !frame.model.saving ? () => frame.model.revertAll() : null
+                    error: frame.model ? frame.model.error : ""
+                    FxPill {
+                        objectName: "editCancel"
+                        height: 36
+                        label: frame.model ? frame.model.closeLabel : "Close"
+                        action: frame.model && !frame.model.saving ? () => launcher.close() : null
                     }
-                    Row {
-                        id: buttons
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
-                        FxPill {
-                            objectName: "editCancel"
-                            height: 36
-                            label: frame.model ? frame.model.closeLabel : "Close"
-                            action: frame.model && !frame.model.saving ? () => launcher.close() : null
-                        }
-                        FxPill {
-                            objectName: "editSave"
-                            height: 36
-                            primary: true
-                            label: frame.model ? frame.model.saveLabel : "Save"
-                            action: frame.model && frame.model.canSave ? () => frame.model.save() : null
-                        }
+                    FxPill {
+                        objectName: "editSave"
+                        height: 36
+                        primary: true
+                        label: frame.model ? frame.model.saveLabel : "Save"
+                        action: frame.model && frame.model.canSave ? () => frame.model.save() : null
                     }
                 }
             }
@@ -437,35 +368,72 @@ QtObject {
                 onAccepted: forArt ? frame.model.useArtFile(selectedFile) : frame.model.useBackgroundFile(selectedFile)
             }
 
+            // A field's row: its label, change dot and note around the field edited in place.
             Component {
                 id: fieldRow
-                MetadataEditorField { model: frame.model; entry: parent ? parent.entry : ({}) }
+                InspectorRow {
+                    id: row
+                    readonly property var entry: parent ? parent.entry : ({})
+                    readonly property string key: entry.key || ""
+                    readonly property bool choice: (entry.options || []).length > 0
+                    label: entry.label || ""
+                    changed: frame.model ? frame.model.changedOf(key, frame.model.revision) : false
+                    revert: frame.model && !frame.model.saving ? () => frame.model.revertField(row.key) : null
+                    revertTip: frame.model ? frame.model.revertTipOf(key, frame.model.revision) : ""
+                    note: !frame.model ? "" : key === "album" && frame.model.albumNote !== "" ? frame.model.albumNote
+                                                                                              : frame.model.noteOf(key, frame.model.revision)
+                    noteAccent: key === "album" && frame.model !== null && frame.model.albumNote !== ""
+                    InspectorText {
+                        visible: !row.choice
+                        width: parent.width
+                        height: visible ? implicitHeight : 0
+                        model: frame.model
+                        entry: row.entry
+                    }
+                    InspectorOption {
+                        visible: row.choice
+                        width: parent.width
+                        height: visible ? implicitHeight : 0
+                        model: frame.model
+                        entry: row.entry
+                    }
+                }
             }
             Component {
                 id: ratingRow
-                Column {
-                    spacing: 6
-                    FxText {
-                        style: Fx.derive(Fx.row, 11.5, frame.model && frame.model.ratingChanged ? Fx.accent : Fx.sub)
-                        text: "Rating"
-                    }
-                    StarRating {
-                        objectName: "editRating"
-                        size: 16
-                        showEmpty: true
-                        alignLeft: true
-                        value: frame.model ? frame.model.rating : 0
-                        rate: (value) => frame.model.setRating(value)
+                InspectorRow {
+                    label: "Rating"
+                    changed: frame.model ? frame.model.ratingChanged : false
+                    revert: frame.model && !frame.model.saving ? () => frame.model.revertRating() : null
+                    revertTip: frame.model ? frame.model.ratingRevertTip : ""
+                    Item {
+                        width: parent.width
+                        height: 30
+                        StarRating {
+                            objectName: "editRating"
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 15
+                            showEmpty: true
+                            alignLeft: true
+                            value: frame.model ? frame.model.rating : 0
+                            rate: (value) => frame.model.setRating(value)
+                        }
                     }
                 }
             }
             Component {
                 id: compilationRow
-                Column {
-                    spacing: 6
-                    FxText { style: Fx.derive(Fx.row, 11.5, Fx.sub); text: "Compilation" }
+                InspectorRow {
+                    label: "Compilation"
+                    changed: frame.model ? frame.model.compilationChanged : false
+                    revert: frame.model && !frame.model.saving ? () => frame.model.revertCompilation() : null
+                    revertTip: frame.model ? frame.model.compilationRevertTip : ""
                     Row {
+                        height: 30
                         spacing: 8
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.name: "Compilation"
+                        Accessible.checked: frame.model ? frame.model.compilation : false
                         FxCheckBox {
                             objectName: "editCompilation"
                             anchors.verticalCenter: parent.verticalCenter
@@ -474,8 +442,9 @@ QtObject {
                         }
                         FxText {
                             anchors.verticalCenter: parent.verticalCenter
-                            style: Fx.derive(Fx.row, 13, Fx.text)
+                            style: Fx.derive(Fx.row, 13, Fx.sub)
                             text: "Various artists"
+                            Tap { action: () => frame.model.setCompilation(!frame.model.compilation) }
                         }
                     }
                 }

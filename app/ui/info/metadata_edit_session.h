@@ -53,6 +53,7 @@ public:
 
     ks::ItemKind kind() const { return target_.kind; }
     const EditTarget& target() const { return target_; }
+    CombinedBackend* library() const { return services_.library; }
     const QList<EditTarget>& tracks() const { return tracks_; }
     bool book() const { return book_; }
     const QList<ks::MetadataField>& editable() const { return editable_; }
@@ -70,10 +71,12 @@ public:
     double rating() const { return rating_.value_or(ratingInitial_); }
     void setRating(double rating);
     bool ratingChanged() const { return rating_ && *rating_ != ratingInitial_; }
+    double ratingInitial() const { return ratingInitial_; }
     void revertRating();
     bool compilation() const { return compilation_.value_or(compilationInitial_); }
     void setCompilation(bool on);
     bool compilationChanged() const { return compilation_ && *compilation_ != compilationInitial_; }
+    bool compilationInitial() const { return compilationInitial_; }
     void revertCompilation();
 
     // A picture for the cover (a track's album) or the artist's photo, already normalised.

@@ -1,11 +1,17 @@
 #include "app/ui/info/metadata_editor_model.h"
 
+#include "app/core/combined/combined_backend.h"
+#include "app/ui/fx/controls/star_rating_rules.h"
+#include "app/ui/fx/menus/fx_menu_entry.h"
+#include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/fx/text/credit_lines.h"
 #include "app/ui/info/edit_values.h"
 #include "ks_core/base/detached_task.h"
 #include "platform/file_reveal.h"
 
 #include <QClipboard>
+#include <QJSEngine>
+#include <QPointer>
 #include <QGuiApplication>
 
 namespace app {
@@ -55,11 +61,25 @@ QList<GridGroup> gridOf(ItemKind kind, bool book) {
     return {};
 }
 
+bool numericField(MetadataField field) {
+    using F = MetadataField;
+    return field == F::year || field == F::trackNumber || field == F::discNumber || field == F::seriesPart ||
+           field == F::originalYear || field == F::bpm;
+}
+
+// Fields of several names or tags, shown as "A  ·  B".
+bool tagsField(MetadataField field) {
+    using F = MetadataField;
+    return field == F::genres || field == F::moods || field == F::artist || field == F::albumArtist ||
+           field == F::composer || field == F::lyricist || field == F::conductor;
+}
+
 MetadataField wideOf(ItemKind kind) { return kind == ItemKind::track ? MetadataField::comment : MetadataField::summary; }
 
 } // namespace
 
-MetadataEditorModel::MetadataEditorModel(std::unique_ptr<MetadataEditSession> session, QString heading, QObject* parent)
+MetadataEditorModel::MetadataEditorModel(std::unique_ptr<MetadataEditSession> session, QString heading,
+                                         InfoLyricsModel::Services lyrics, QObject* parent)
     : QObject(parent), session_(std::move(session)), heading_(std::move(heading)) {
     const EditTarget& target = session_->target();
     if (target.kind == ItemKind::album) {
@@ -71,11 +91,17 @@ MetadataEditorModel::MetadataEditorModel(std::unique_ptr<MetadataEditSession> se
     location_ = InfoLocation::of(files_, target.kind == ItemKind::album, target.kind == ItemKind::album);
     pageKeys_.append(QStringLiteral("details"));
     if (target.kind == ItemKind::track) {
-        pageKeys_ << QStringLiteral("artwork") << QStringLiteral("file");
+        pageKeys_.append(QStringLiteral("artwork"));
+        if (lyrics.service && target.track) {
+            lyrics_ = new InfoLyricsModel(std::move(lyrics), *target.track, sourceNameOf(target.id), this);
+            pageKeys_.append(QStringLiteral("lyrics"));
+        }
+        pageKeys_.append(QStringLiteral("file"));
     } else if (target.kind == ItemKind::album) {
         pageKeys_.append(QStringLiteral("artwork"));
         if (!files_.isEmpty() || !session_->tracks().isEmpty()) pageKeys_.append(QStringLiteral("files"));
     }
+    editing_ = new InspectorEditing([this] { return page() == QStringLiteral("details") ? order() : QStringList(); }, this);
     session_->onChanged = [this] {
         ++revision_;
         Q_EMIT changed();
@@ -85,6 +111,14 @@ MetadataEditorModel::MetadataEditorModel(std::unique_ptr<MetadataEditSession> se
 MetadataEditorModel::~MetadataEditorModel() {
     *alive_ = false;
     session_->onChanged = nullptr;
+}
+
+std::optional<QString> MetadataEditorModel::sourceNameOf(const QString& id) const {
+    if (CombinedBackend::tagOf(id) == QStringLiteral("f")) return std::nullopt;
+    CombinedBackend* library = session_->library();
+    ks::MusicBackend* owner = library ? library->ownerOf(id) : nullptr;
+    if (!owner) return std::nullopt;
+    return owner->displayName();
 }
 
 QString MetadataEditorModel::kindLabel() const {
@@ -171,7 +205,11 @@ QVariantMap MetadataEditorModel::rowOf(MetadataField field) const {
     return {{QStringLiteral("kind"), QStringLiteral("field")},
             {QStringLiteral("key"), ks::toString(field)},
             {QStringLiteral("label"), session_->label(field)},
-            {QStringLiteral("hint"), EditValues::emptyHint(field, session_->kind(), session_->book())}};
+            {QStringLiteral("hint"), EditValues::emptyHint(field, session_->kind(), session_->book())},
+            {QStringLiteral("mono"), numericField(field)},
+            {QStringLiteral("multiline"), field == MetadataField::summary || field == MetadataField::comment},
+            {QStringLiteral("tags"), tagsField(field)},
+            {QStringLiteral("options"), optionsOf(field)}};
 }
 
 QVariantList MetadataEditorModel::groups() const {
@@ -248,6 +286,7 @@ QStringList MetadataEditorModel::pages() const {
     for (const QString& key : pageKeys_) {
         if (key == QLatin1String("details")) labels.append(QStringLiteral("Details"));
         else if (key == QLatin1String("artwork")) labels.append(QStringLiteral("Artwork"));
+        else if (key == QLatin1String("lyrics")) labels.append(QStringLiteral("Lyrics"));
         else if (key == QLatin1String("file")) labels.append(QStringLiteral("File"));
         else labels.append(QStringLiteral("Files"));
     }
@@ -257,7 +296,9 @@ QStringList MetadataEditorModel::pages() const {
 QString MetadataEditorModel::page() const { return pageKeys_.value(pageIndex_); }
 
 void MetadataEditorModel::goTo(int index) {
-    if (saving() || index < 0 || index >= pageKeys_.size() || index == pageIndex_) return;
+    if (saving()) return;
+    editing_->close();
+    if (index < 0 || index >= pageKeys_.size() || index == pageIndex_) return;
     pageIndex_ = index;
     Q_EMIT changed();
 }
@@ -415,6 +456,81 @@ bool MetadataEditorModel::changedOf(const QString& key, int) const {
     return field && session_->changed(*field);
 }
 
+QVariantList MetadataEditorModel::headerChips() const {
+    QVariantList chips;
+    const auto add = [&](const QString& text, bool mono) {
+        if (!text.isEmpty()) chips.append(QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("mono"), mono}});
+    };
+    const EditTarget& target = session_->target();
+    if (target.kind == ItemKind::track && target.track) {
+        add(target.track->codec.value_or(QString()).toUpper(), true);
+        add(formatDuration(target.track->duration), true);
+        add(session_->ownerName(), false);
+    } else if (target.kind == ItemKind::album) {
+        add(now(MetadataField::releaseType, QString()), false);
+        add(now(MetadataField::label, QString()), false);
+    }
+    return chips;
+}
+
+QString MetadataEditorModel::ratingRevertTip() const {
+    const double initial = session_->ratingInitial();
+    return QStringLiteral("Back to ") + (initial > 0 ? star_rating::starsText(initial) : QStringLiteral("no rating"));
+}
+
+QString MetadataEditorModel::compilationRevertTip() const {
+    return session_->compilationInitial() ? QStringLiteral("Back to a compilation") : QStringLiteral("Back to not a compilation");
+}
+
+QString MetadataEditorModel::revertTipOf(const QString& key, int) const {
+    const std::optional<MetadataField> field = editorFieldOf(key);
+    if (!field) return {};
+    const QString start = session_->startText(*field);
+    return QStringLiteral("Back to ") + (start.isEmpty() ? QStringLiteral("(empty)") : start);
+}
+
+void MetadataEditorModel::revertField(const QString& key) {
+    if (const std::optional<MetadataField> field = editorFieldOf(key); field && !saving())
+        session_->setText(*field, session_->startText(*field));
+}
+
+QStringList MetadataEditorModel::optionsOf(MetadataField field) {
+    if (field != MetadataField::releaseType) return {};
+    return {QStringLiteral("Album"), QStringLiteral("EP"),         QStringLiteral("Single"), QStringLiteral("Live"),
+            QStringLiteral("Compilation"), QStringLiteral("Soundtrack"), QStringLiteral("Remix"), QStringLiteral("DJ-mix"),
+            QStringLiteral("Demo"), QStringLiteral("Other")};
+}
+
+QJSValue MetadataEditorModel::optionMenu(const QString& key) {
+    QJSEngine* engine = qjsEngine(this);
+    const std::optional<MetadataField> field = editorFieldOf(key);
+    if (!engine || !field) return QJSValue();
+    const QString value = session_->text(*field);
+    const QPointer<MetadataEditorModel> self = this;
+    const auto choose = [self, key](QString text) {
+        return [self, key, text] {
+            if (self && !self->saving()) self->setText(key, text);
+        };
+    };
+    QList<FxMenuEntry> entries;
+    FxMenuEntry none;
+    none.label = QStringLiteral("None");
+    none.checked = value.isEmpty();
+    none.onTap = choose(QString());
+    entries.append(none);
+    FxMenuEntry divider;
+    divider.divider = true;
+    entries.append(divider);
+    for (const QString& option : optionsOf(*field)) {
+        FxMenuEntry entry;
+        entry.label = option;
+        entry.checked = value == option;
+        entry.onTap = choose(option);
+        entries.append(entry);
+    }
+    return FxMenuScript::toScript(*engine, entries);
+}
+
 QString MetadataEditorModel::noteOf(const QString& key, int) const {
     const std::optional<MetadataField> field = editorFieldOf(key);
     return field && session_->showsKeptNote(*field) ? QStringLiteral("Kept by Kestrand") : QString();
@@ -428,10 +544,14 @@ void MetadataEditorModel::setRating(double rating) { session_->setRating(rating)
 
 void MetadataEditorModel::setCompilation(bool on) { session_->setCompilation(on); }
 
-void MetadataEditorModel::revertAll() { session_->revertAll(); }
+void MetadataEditorModel::revertAll() {
+    editing_->close();
+    session_->revertAll();
+}
 
 void MetadataEditorModel::save() {
     if (!canSave()) return;
+    editing_->close();
     ks::runDetached(saving(alive_), QStringLiteral("metadata not saved: "));
 }
 

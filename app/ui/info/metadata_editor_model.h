@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/ui/info/info_location.h"
+#include "app/ui/info/info_lyrics_model.h"
+#include "app/ui/info/inspector_editing.h"
 #include "app/ui/info/metadata_edit_session.h"
 
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,12 +37,16 @@ class MetadataEditorModel : public QObject {
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
     Q_PROPERTY(QString headerSubtitle READ headerSubtitle NOTIFY changed)
     Q_PROPERTY(QString headerMeta READ headerMeta NOTIFY changed)
+    Q_PROPERTY(QVariantList headerChips READ headerChips NOTIFY changed)
     Q_PROPERTY(QVariantList groups READ groups CONSTANT)
     Q_PROPERTY(bool stacked READ stacked CONSTANT)
     Q_PROPERTY(QVariantMap wide READ wide CONSTANT)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(double rating READ rating NOTIFY changed)
     Q_PROPERTY(bool ratingChanged READ ratingChanged NOTIFY changed)
+    Q_PROPERTY(QString ratingRevertTip READ ratingRevertTip NOTIFY changed)
+    Q_PROPERTY(bool compilationChanged READ compilationChanged NOTIFY changed)
+    Q_PROPERTY(QString compilationRevertTip READ compilationRevertTip NOTIFY changed)
     Q_PROPERTY(bool hasCompilation READ hasCompilation CONSTANT)
     Q_PROPERTY(bool compilation READ compilation NOTIFY changed)
     Q_PROPERTY(QString albumNote READ albumNote NOTIFY changed)
@@ -71,10 +78,13 @@ class MetadataEditorModel : public QObject {
     Q_PROPERTY(QVariantList locationRows READ locationRows CONSTANT)
     Q_PROPERTY(QString copyTip READ copyTip CONSTANT)
     Q_PROPERTY(QVariantList albumFiles READ albumFiles CONSTANT)
+    Q_PROPERTY(InfoLyricsModel* lyrics READ lyrics CONSTANT)
+    Q_PROPERTY(InspectorEditing* editing READ editing CONSTANT)
 
 public:
+    // `lyrics`: the lyrics page's services; without a lyrics service a track has no lyrics page.
     explicit MetadataEditorModel(std::unique_ptr<MetadataEditSession> session, QString heading,
-                                 QObject* parent = nullptr);
+                                 InfoLyricsModel::Services lyrics = {}, QObject* parent = nullptr);
     ~MetadataEditorModel() override;
 
     MetadataEditSession& session() { return *session_; }
@@ -90,6 +100,8 @@ public:
     QString headerSubtitle() const;
     // A track's album and year, an album's year and original year.
     QString headerMeta() const;
+    // {text, mono}: a track's format, duration and source; an album's release type and label.
+    QVariantList headerChips() const;
     // Column groups of sections {title, rows: [{kind: "field" | "rating" | "compilation", key,
     // label, hint}]}; sections without a row shown and groups without a section are left out.
     QVariantList groups() const;
@@ -99,6 +111,8 @@ public:
     QVariantMap wide() const;
     // The editable fields in the order the keyboard moves through them.
     QStringList order() const;
+    // Which field is edited in place; Tab moves along `order` while the details are shown.
+    InspectorEditing* editing() const { return editing_; }
     // "A, B & C" of the names of a text split at ";".
     static QString credit(const QString& text);
     int revision() const { return revision_; }
@@ -106,6 +120,12 @@ public:
     bool ratingChanged() const { return session_->ratingChanged(); }
     bool hasCompilation() const { return session_->hasCompilation(); }
     bool compilation() const { return session_->compilation(); }
+    bool compilationChanged() const { return session_->compilationChanged(); }
+    // "Back to <stars>" ("no rating"), "Back to a compilation" / "not a compilation".
+    QString ratingRevertTip() const;
+    QString compilationRevertTip() const;
+    Q_INVOKABLE void revertRating() { session_->revertRating(); }
+    Q_INVOKABLE void revertCompilation() { session_->revertCompilation(); }
     QString albumNote() const { return session_->albumNote().value_or(QString()); }
     QString error() const { return session_->error().value_or(QString()); }
     bool saving() const { return session_->saving(); }
@@ -119,11 +139,11 @@ public:
     // "1 change", "3 changes", or "" with none.
     QString countText() const;
 
-    // The tabs: "Details", "Artwork", then "File" for a track or "Files" for an album with
-    // files or tracks; an artist has its details only.
+    // The tabs: "Details", "Artwork", then for a track "Lyrics" (with a lyrics service) and
+    // "File", for an album "Files" when it has files or tracks; an artist has its details only.
     QStringList pages() const;
     int pageIndex() const { return pageIndex_; }
-    // "details", "artwork", "file" or "files".
+    // "details", "artwork", "lyrics", "file" or "files".
     QString page() const;
     Q_INVOKABLE void goTo(int index);
 
@@ -163,6 +183,8 @@ public:
     QString copyTip() const { return location_.copyTip; }
     // An album's files: {name, number}.
     QVariantList albumFiles() const;
+    // The track's lyrics page; none without one.
+    InfoLyricsModel* lyrics() const { return lyrics_; }
     Q_INVOKABLE void copyLocation() const;
     Q_INVOKABLE void revealLocation() const;
     // The file manager that shows a location; the desktop's when none is given.
@@ -172,6 +194,13 @@ public:
     Q_INVOKABLE bool changedOf(const QString& key, int revision = 0) const;
     // "Kept by Kestrand" under a kept field while it is not changed, else "".
     Q_INVOKABLE QString noteOf(const QString& key, int revision = 0) const;
+    // "Back to <the text the field started from>", "(empty)" for none.
+    Q_INVOKABLE QString revertTipOf(const QString& key, int revision = 0) const;
+    Q_INVOKABLE void revertField(const QString& key);
+    // The choices of a field of fixed options (the release type); empty for other fields.
+    static QStringList optionsOf(ks::MetadataField field);
+    // The option menu of such a field: "None", a divider, then each choice, the one set checked.
+    Q_INVOKABLE QJSValue optionMenu(const QString& key);
     Q_INVOKABLE void setText(const QString& key, const QString& text);
     Q_INVOKABLE void setRating(double rating);
     Q_INVOKABLE void setCompilation(bool on);
@@ -188,6 +217,8 @@ private:
     // The trimmed text typed in the field, else the fallback.
     QString now(ks::MetadataField field, const QString& fallback) const;
     QVariantMap rowOf(ks::MetadataField field) const;
+    // The name of the item's server, for where pasted lyrics are kept; none for the local folders.
+    std::optional<QString> sourceNameOf(const QString& id) const;
 
     std::unique_ptr<MetadataEditSession> session_;
     QString heading_;
@@ -196,6 +227,8 @@ private:
     QStringList files_;
     InfoLocation location_;
     platform::FileReveal* reveal_ = nullptr;
+    InfoLyricsModel* lyrics_ = nullptr;
+    InspectorEditing* editing_ = nullptr;
     int revision_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

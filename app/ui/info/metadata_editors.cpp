@@ -11,6 +11,7 @@
 #include "app/ui/info/file_deletion.h"
 #include "app/ui/info/fix_match_model.h"
 #include "app/ui/info/metadata_editor_model.h"
+#include "app/ui/shell/frame/toast_host.h"
 #include "app/ui/tag_sheet/tag_sheet_host.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
@@ -95,7 +96,18 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showEditMetadata
             return pick(std::move(request), show);
         };
     if (services_.bookLibraries) session.bookLibraries = services_.bookLibraries();
-    auto* model = new MetadataEditorModel(std::make_unique<MetadataEditSession>(session, targets.first(), tracks), heading);
+    InfoLyricsModel::Services lyrics;
+    // A track has a lyrics page only where the lyrics service is reached.
+    if (services_.lyrics && services_.lyrics()) lyrics.service = services_.lyrics;
+    const auto toasts = services_.toasts;
+    lyrics.say = [toasts](const QString& text) {
+        ToastHost* host = toasts ? toasts() : nullptr;
+        if (!host) return;
+        host->hideCurrent();
+        host->showText(text);
+    };
+    auto* model = new MetadataEditorModel(std::make_unique<MetadataEditSession>(session, targets.first(), tracks), heading,
+                                          std::move(lyrics));
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     if (model->session().editsBackground())
         ks::runDetached(model->session().readBackground(), QStringLiteral("artist background not read: "));

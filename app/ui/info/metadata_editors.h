@@ -19,6 +19,7 @@ class ArtistBackgrounds;
 class ArtistSplits;
 class TurnedOff;
 class CombinedBackend;
+class LyricsService;
 class RatingsStore;
 class ToastHost;
 
@@ -63,6 +64,8 @@ public:
         std::function<QCoro::Task<std::optional<PickedArtwork>>(
             ArtworkPickRequest, std::function<QCoro::Task<QVariant>(QString, QVariantMap)>)>
             pickArtwork;
+        // The shell's lyrics service (made on first use); none: a track's editor has no lyrics page.
+        std::function<LyricsService*()> lyrics;
     };
 
     explicit MetadataEditors(Services services);

@@ -33,6 +33,7 @@
 #include "app/ui/shell/frame/shell_toasts.h"
 #include "app/ui/shell/frame/toast_host.h"
 #include "app/ui/shell/frame/undo_toast.h"
+#include "app/ui/now_playing/lyrics/lyrics_scope.h"
 #include "app/ui/smart_editor/smart_playlist_editor.h"
 #include "app/ui/fx/controls/tag_field_rules.h"
 #include "ks_core/base/error.h"
@@ -347,6 +348,12 @@ ItemEditors* LibraryShellModel::makeEditors(ArtistBackgrounds* backgrounds, Arti
                                             std::move(request));
         };
     }
+    // The lyrics service of the scope the shell holds, for a track's lyrics page.
+    services.lyrics = [self]() -> LyricsService* {
+        if (!self || !self->anchor_) return nullptr;
+        const LyricsScope::ServiceGetter service = LyricsScope::maybeOf(self->anchor_);
+        return service ? service() : nullptr;
+    };
     editors_ = std::make_unique<MetadataEditors>(std::move(services));
     return editors_.get();
 }

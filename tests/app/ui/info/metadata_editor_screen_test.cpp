@@ -152,7 +152,7 @@ TEST_F(MetadataEditorScreenTest, aTrackTypedInTheDialogIsWrittenToItsFileAndStay
     const QList<ks::Track> all = runTask(combined->tracks(std::nullopt));
     ASSERT_EQ(all.size(), 1);
     const auto answer = openOn(ItemKind::track, EditTarget::ofTrack(all.first()));
-    EXPECT_EQ(textOf(QStringLiteral("editFrameTitle")), QStringLiteral("Track info"));
+    EXPECT_EQ(view->property(QStringLiteral("editFrame"), "title").toString(), QStringLiteral("Track info"));
     EXPECT_EQ(textOf(QStringLiteral("editHeaderTitle")), QStringLiteral("One"));
     EXPECT_EQ(textOf(QStringLiteral("editHeaderMeta")), QStringLiteral("Night  ·  2001"));
     EXPECT_EQ(view->property(QStringLiteral("editCancel"), "label").toString(), QStringLiteral("Close"));
@@ -196,7 +196,7 @@ TEST_F(MetadataEditorScreenTest, anAlbumRenamedInTheDialogClosesItWithTheSavedFi
     scanned();
     const ks::Album album = albumTitled(QStringLiteral("Cove"));
     const auto answer = openOn(ItemKind::album, EditTarget::ofAlbum(album), tracksOf(album));
-    EXPECT_EQ(textOf(QStringLiteral("editFrameTitle")), QStringLiteral("Album info"));
+    EXPECT_EQ(view->property(QStringLiteral("editFrame"), "title").toString(), QStringLiteral("Album info"));
     saveScreen(QStringLiteral("metadata_editor_album"));
 
     typeInto(input(MetadataField::title), QStringLiteral("Cove Renamed"));
@@ -236,6 +236,116 @@ TEST_F(MetadataEditorScreenTest, aBadYearShowsItsErrorAndEscapeThenDropsEveryEdi
     const nlohmann::json tags = kstest::readTagsIndependently(paths.first());
     EXPECT_EQ(firstTagOf(tags, "TITLE"), "One");
     EXPECT_EQ(firstTagOf(tags, "DATE"), "2001");
+}
+
+TEST_F(MetadataEditorScreenTest, aFieldIsEditedInPlaceAndEscapeTabAndEnterLeaveItAsTheySay) {
+    addMusic({{QStringLiteral("Ann/Night/One.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"artist", {"Ann"}}, {"title", {"One"}}})}});
+    scanned();
+    const QList<ks::Track> all = runTask(combined->tracks(std::nullopt));
+    ASSERT_EQ(all.size(), 1);
+    openOn(ItemKind::track, EditTarget::ofTrack(all.first()));
+    auto* model = qvariant_cast<app::MetadataEditorModel*>(view->item(QStringLiteral("metadataEditor"))->property("model"));
+    ASSERT_NE(model, nullptr);
+    app::InspectorEditing* editing = model->editing();
+    const QStringList order = model->order();
+    ASSERT_GE(order.size(), 2);
+    ASSERT_EQ(order.first(), QStringLiteral("title"));
+    QQuickItem* face = view->item(QStringLiteral("editFace_title"));
+    ASSERT_NE(face, nullptr);
+
+    // Enter on the face opens it with the whole text selected; what is typed replaces it.
+    face->forceActiveFocus();
+    view->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return input(MetadataField::title)->hasActiveFocus(); }));
+    EXPECT_EQ(editing->current(), QStringLiteral("title"));
+    EXPECT_EQ(input(MetadataField::title)->property("selectedText").toString(), QStringLiteral("One"));
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("T"));
+    QCoreApplication::sendEvent(&view->window(), &typed);
+    EXPECT_EQ(model->textOf(QStringLiteral("title")), QStringLiteral("T"));
+
+    // Escape puts back what the field held when the edit began, and the face has the focus.
+    view->keyClick(Qt::Key_Escape);
+    EXPECT_EQ(model->textOf(QStringLiteral("title")), QStringLiteral("One"));
+    EXPECT_EQ(editing->current(), QString());
+    ASSERT_TRUE(runUntil([&] { return face->hasActiveFocus(); }));
+    EXPECT_TRUE(view->item(QStringLiteral("metadataEditor")) != nullptr);
+
+    // Tab goes on to the next field of the order, Shift+Tab back; Enter ends with the text kept.
+    view->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return input(MetadataField::title)->hasActiveFocus(); }));
+    EXPECT_EQ(editing->current(), QStringLiteral("title"));
+    view->keyClick(Qt::Key_Tab);
+    EXPECT_EQ(editing->current(), order.at(1));
+    ASSERT_TRUE(runUntil([&] { return input(*ks::metadataFieldFromString(order.at(1)))->hasActiveFocus(); }));
+    // The artists field shows its names as chips and an empty input.
+    ASSERT_EQ(order.at(1), QStringLiteral("artist"));
+    EXPECT_EQ(input(MetadataField::artist)->property("text").toString(), QString());
+    EXPECT_EQ(model->textOf(QStringLiteral("artist")), QStringLiteral("Ann"));
+    saveScreen(QStringLiteral("metadata_editor_tags_in_place"));
+    view->keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(editing->current(), QStringLiteral("title"));
+    ASSERT_TRUE(runUntil([&] { return input(MetadataField::title)->hasActiveFocus(); }));
+    QCoreApplication::sendEvent(&view->window(), &typed);
+    view->keyClick(Qt::Key_Return);
+    EXPECT_EQ(editing->current(), QString());
+    EXPECT_EQ(model->textOf(QStringLiteral("title")), QStringLiteral("T"));
+    EXPECT_TRUE(runUntil([&] { return face->hasActiveFocus(); }));
+    EXPECT_TRUE(model->changedOf(QStringLiteral("title")));
+
+    // The change dot puts the field back.
+    QQuickItem* dot = nullptr;
+    for (QQuickItem* each : view->items(QStringLiteral("editChangeDot")))
+        if (each->isVisible()) dot = each;
+    ASSERT_NE(dot, nullptr);
+    view->click(view->centreOf(dot));
+    EXPECT_EQ(model->textOf(QStringLiteral("title")), QStringLiteral("One"));
+    EXPECT_FALSE(model->changedOf(QStringLiteral("title")));
+}
+
+TEST_F(MetadataEditorScreenTest, theReleaseTypeIsChosenFromItsMenuAndNoneEmptiesIt) {
+    addMusic({{QStringLiteral("Cove/1.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {"Cove"}}, {"albumartist", {"Ann"}}, {"title", {"One"}}})}});
+    scanned();
+    const ks::Album album = albumTitled(QStringLiteral("Cove"));
+    openOn(ItemKind::album, EditTarget::ofAlbum(album), tracksOf(album));
+    auto* model = qvariant_cast<app::MetadataEditorModel*>(view->item(QStringLiteral("metadataEditor"))->property("model"));
+    ASSERT_NE(model, nullptr);
+    const auto menuLines = [&] {
+        std::vector<std::pair<QString, bool>> lines;
+        for (QQuickItem* line : view->items(QStringLiteral("menuLine")))
+            if (line->isVisible() && !line->property("label").toString().isEmpty())
+                lines.emplace_back(line->property("label").toString(), line->property("entry").toMap().value("checked").toBool());
+        return lines;
+    };
+    const auto choose = [&](const QString& label) {
+        press(QStringLiteral("editOption_releaseType"));
+        ASSERT_TRUE(runUntil([&] { return menuLines().size() == 11; }));
+        // Once the menu has opened fully, so that its lines are where they are drawn.
+        runUntil([] { return false; }, std::chrono::milliseconds(400));
+        for (QQuickItem* line : view->items(QStringLiteral("menuLine")))
+            if (line->isVisible() && line->property("label").toString() == label) {
+                view->click(view->centreOf(line));
+                break;
+            }
+        ASSERT_TRUE(runUntil([&] { return menuLines().empty(); }));
+    };
+    EXPECT_EQ(textOf(QStringLiteral("editOption_releaseType")), QStringLiteral("Not set"));
+    press(QStringLiteral("editOption_releaseType"));
+    ASSERT_TRUE(runUntil([&] { return menuLines().size() == 11; }));
+    const auto shown = menuLines();
+    EXPECT_EQ(shown.front(), (std::pair<QString, bool>{QStringLiteral("None"), true}));
+    EXPECT_EQ(shown.back().first, QStringLiteral("Other"));
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return menuLines().empty(); }));
+
+    choose(QStringLiteral("EP"));
+    EXPECT_EQ(model->textOf(QStringLiteral("releaseType")), QStringLiteral("EP"));
+    EXPECT_EQ(textOf(QStringLiteral("editOption_releaseType")), QStringLiteral("EP"));
+    EXPECT_TRUE(model->changedOf(QStringLiteral("releaseType")));
+    choose(QStringLiteral("None"));
+    EXPECT_EQ(model->textOf(QStringLiteral("releaseType")), QString());
+    EXPECT_FALSE(model->changedOf(QStringLiteral("releaseType")));
 }
 
 TEST_F(MetadataEditorScreenTest, hostileTextsStayPlainOneLineAndInsideTheWindow) {
@@ -311,15 +421,16 @@ TEST_F(MetadataEditorScreenTest, anArtistShowsItsNameRowsAcrossTheWholeWidthAndA
     const QList<ks::Artist> artists = runTask(combined->artists(std::nullopt));
     ASSERT_EQ(artists.size(), 1);
     const auto answer = openOn(ItemKind::artist, EditTarget::ofArtist(artists.first()));
-    EXPECT_EQ(textOf(QStringLiteral("editFrameTitle")), QStringLiteral("Artist info"));
+    EXPECT_EQ(view->property(QStringLiteral("editFrame"), "title").toString(), QStringLiteral("Artist info"));
     QStringList labels;
     for (QQuickItem* label : view->items(QStringLiteral("editLabel"))) labels << label->property("text").toString();
     // Without a store of kept tags the folder source takes an artist's name and summary.
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Name"), QStringLiteral("Summary")}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Name"), QStringLiteral("Rating"), QStringLiteral("Summary")}));
     QQuickItem* name = input(MetadataField::title);
     QQuickItem* body = view->item(QStringLiteral("editBody"));
     ASSERT_TRUE(name && body);
-    EXPECT_GT(name->width(), body->width() * 0.9);
+    // Past the label column of the rows.
+    EXPECT_GT(name->width(), body->width() * 0.8);
     saveScreen(QStringLiteral("metadata_editor_artist"));
 
     QQuickItem* stars = view->item(QStringLiteral("editRating"));
