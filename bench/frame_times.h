@@ -65,7 +65,9 @@ inline void timeFirstFrame(benchmark::State& state, kstest::QmlScene& scene, con
 }
 
 // Scrolls the list named `listName` down and back up by the benchmark's argument in pixels, one
-// step per iteration, timing each step until the window has drawn its frame.
+// step per iteration, timing each step until the window has drawn its frame. Beside the wall
+// times go the median processor time of a frame on the UI thread ("thread_cpu_ms") and in the
+// whole process ("process_cpu_ms"), which a loaded machine inflates far less.
 inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene, const QString& listName) {
     QQuickItem* list = scene.item(listName);
     if (!list) {
@@ -76,7 +78,7 @@ inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene,
     const double step = double(state.range(0));
     const double end = list->property("contentHeight").toDouble() - list->height();
     double y = 0, direction = 1;
-    std::vector<double> frames;
+    std::vector<double> frames, threadCpu, processCpu;
     for (auto _ : state) {
         y += direction * step;
         if (y >= end || y <= 0) {
@@ -84,6 +86,8 @@ inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene,
             direction = -direction;
         }
         QElapsedTimer timer;
+        const qint64 threadStart = threadCpuNs();
+        const double processStart = processCpuMs();
         timer.start();
         list->setProperty("contentY", y);
         if (!scene.waitForFrame()) {
@@ -92,9 +96,15 @@ inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene,
         }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         frames.push_back(seconds * 1000);
+        threadCpu.push_back(double(threadCpuNs() - threadStart) / 1e6);
+        processCpu.push_back(processCpuMs() - processStart);
         state.SetIterationTime(seconds);
     }
     reportFrameTimes(state, frames);
+    if (!frames.empty()) {
+        state.counters["thread_cpu_ms"] = percentile(threadCpu, 0.5);
+        state.counters["process_cpu_ms"] = percentile(processCpu, 0.5);
+    }
 }
 
 // Runs the benchmarks on X when there is a display (scripts/with-window-manager), else offscreen,
