@@ -108,12 +108,16 @@ inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene,
 }
 
 // Runs the benchmarks on X when there is a display (scripts/with-window-manager), else offscreen,
-// with the basic render loop so that a frame is drawn on the thread that waits for it.
+// with the basic render loop so that a frame is drawn on the thread that waits for it, unless
+// QSG_RENDER_LOOP asks for another (threaded, under X).
 inline int runWindowBenchmarks(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication application(argc, argv);
+    // Which platform and render loop ran goes in the output's context, beside the figures.
+    benchmark::AddCustomContext("qt_platform", QGuiApplication::platformName().toStdString());
+    benchmark::AddCustomContext("render_loop", qgetenv("QSG_RENDER_LOOP").toStdString());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
