@@ -65,7 +65,9 @@ inline void timeFirstFrame(benchmark::State& state, kstest::QmlScene& scene, con
 }
 
 // Scrolls the list named `listName` down and back up by the benchmark's argument in pixels, one
-// step per iteration, timing each step until the window has drawn its frame.
+// step per iteration, timing each step until the window has drawn its frame. Beside the wall
+// times go the median processor time of a frame on the UI thread ("thread_cpu_ms") and in the
+// whole process ("process_cpu_ms"), which a loaded machine inflates far less.
 inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene, const QString& listName) {
     QQuickItem* list = scene.item(listName);
     if (!list) {
@@ -76,7 +78,7 @@ inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene,
     const double step = double(state.range(0));
     const double end = list->property("contentHeight").toDouble() - list->height();
     double y = 0, direction = 1;
-    std::vector<double> frames;
+    std::vector<double> frames, threadCpu, processCpu;
     for (auto _ : state) {
         y += direction * step;
         if (y >= end || y <= 0) {
@@ -84,6 +86,8 @@ inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene,
             direction = -direction;
         }
         QElapsedTimer timer;
+        const qint64 threadStart = threadCpuNs();
+        const double processStart = processCpuMs();
         timer.start();
         list->setProperty("contentY", y);
         if (!scene.waitForFrame()) {
@@ -92,18 +96,28 @@ inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene,
         }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         frames.push_back(seconds * 1000);
+        threadCpu.push_back(double(threadCpuNs() - threadStart) / 1e6);
+        processCpu.push_back(processCpuMs() - processStart);
         state.SetIterationTime(seconds);
     }
     reportFrameTimes(state, frames);
+    if (!frames.empty()) {
+        state.counters["thread_cpu_ms"] = percentile(threadCpu, 0.5);
+        state.counters["process_cpu_ms"] = percentile(processCpu, 0.5);
+    }
 }
 
 // Runs the benchmarks on X when there is a display (scripts/with-window-manager), else offscreen,
-// with the basic render loop so that a frame is drawn on the thread that waits for it.
+// with the basic render loop so that a frame is drawn on the thread that waits for it, unless
+// QSG_RENDER_LOOP asks for another (threaded, under X).
 inline int runWindowBenchmarks(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication application(argc, argv);
+    // Which platform and render loop ran goes in the output's context, beside the figures.
+    benchmark::AddCustomContext("qt_platform", QGuiApplication::platformName().toStdString());
+    benchmark::AddCustomContext("render_loop", qgetenv("QSG_RENDER_LOOP").toStdString());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,9 @@
 // Scrolling a track table of 1,000 rows (format badges, ratings, a playing row, a selected range):
 // the time from moving the list until the window has drawn the frame, one frame per step of a
 // steady scroll down and back up. Run under X (scripts/with-window-manager) for a real GL window;
-// the offscreen platform measures the software renderer instead.
+// the offscreen platform measures the software renderer instead. Each step is timed twice: with
+// rows made afresh for every line that scrolls in, and with rows reused as the library's track
+// lists reuse them.
 #include "bench/frame_times.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
@@ -34,6 +36,7 @@ Rectangle {
     height: 860
     color: Fx.base
     Material.theme: Material.Dark
+    property bool reuse: false
     readonly property var columns: ["title", "artist", "album", "format", "rating", "duration"]
     readonly property var formats: [
         { codec: "flac", bitDepth: 24, sampleRate: 96000, bitrate: 2304 },
@@ -73,6 +76,7 @@ Rectangle {
         width: parent.width - 32
         height: parent.height - header.height
         clip: true
+        reuseItems: table.reuse
         model: 1000
         delegate: TrackRow {
             width: ListView.view.width
@@ -95,12 +99,15 @@ Rectangle {
 void BM_ScrollTrackTable(benchmark::State& state) {
     kstest::QmlScene scene(QString::fromUtf8(tableQml), QSize(1180, 860));
     scene.window().resize(1180, 860);
+    scene.root()->setProperty("reuse", state.range(1) != 0);
+    state.SetLabel(state.range(1) != 0 ? "rows reused" : "rows made afresh");
     ksbench::scrollFrameByFrame(state, scene, QStringLiteral("rows"));
 }
 
 } // namespace
 
-// 40 px a frame is a brisk flick at 60 frames a second; 400 px a frame is a wheel that leaps.
-BENCHMARK(BM_ScrollTrackTable)->Arg(40)->Arg(400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+// 40 px a frame is a brisk flick at 60 frames a second; 400 px a frame is a wheel that leaps. The
+// second argument is 1 where rows are reused.
+BENCHMARK(BM_ScrollTrackTable)->ArgsProduct({{40, 400}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
 int main(int argc, char** argv) { return ksbench::runWindowBenchmarks(argc, argv); }

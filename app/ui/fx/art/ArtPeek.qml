@@ -28,7 +28,7 @@ Item {
 
     function arrive() {
         if (address === "") return
-        preload.source = FxViews.artSource(address, undefined)
+        preload.address = FxViews.artSource(address, undefined)
         showTimer.interval = FxViews.artPeekDelay()
         showTimer.restart()
     }
@@ -41,11 +41,17 @@ Item {
     }
     Component.onDestruction: hide()
 
-    Image {
+    // Made on the first arrival only: every album cell of a long list holds a peek.
+    Loader {
         id: preload
-        visible: false
-        asynchronous: true
-        cache: false
+        property string address: ""
+        active: address !== ""
+        sourceComponent: Image {
+            visible: false
+            asynchronous: true
+            cache: false
+            source: preload.address
+        }
     }
 
     Timer {
@@ -56,7 +62,8 @@ Item {
     Loader {
         id: cardLoader
         active: false
-        parent: peek.Overlay.overlay
+        // In the window's overlay only while shown: a list makes a peek for every row it shows.
+        parent: active ? peek.Overlay.overlay : peek
         anchors.fill: parent
         z: 900
         sourceComponent: Item {

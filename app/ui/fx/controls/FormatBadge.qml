@@ -33,10 +33,11 @@ Item {
                                                     track ? track.bitDepth : bitDepth, outline, settingsWatch.source)
     readonly property var monoFont: Fx.monoAt(size, undefined, 500).font
 
-    // The forms measured once per look: the layout only compares them with the space.
+    // The forms measured once per look: the layout only compares them with the space, and only
+    // a badge that fits its width has one to compare.
     readonly property var measured: {
         const list = []
-        if (look.empty) return list
+        if (!fit || look.empty) return list
         const capWidth = metrics.advanceWidth(look.cap) + 8
         for (let i = 0; i < look.forms.length; ++i) {
             const form = look.forms[i]
@@ -169,26 +170,29 @@ Item {
                 font: badge.monoFont
                 color: badge.numbersInk
             }
-            Row {
+            // The numbers in pieces only with a roll: a badge in a long list is made often.
+            Loader {
                 id: numbersRow
-                objectName: "formatNumbersRow"
-                visible: badge.rolling
+                active: badge.rolling
                 x: badge.shownPadLeft
                 anchors.verticalCenter: parent.verticalCenter
-                RolledPiece {
-                    objectName: "formatNumbersPart"
-                    text: badge.numbersPart
-                    ink: badge.numbersInk
-                }
-                RolledPiece {
-                    objectName: "formatDot"
-                    text: badge.dotShown ? "·" : ""
-                    ink: badge.numbersInk
-                }
-                RolledPiece {
-                    objectName: "formatExtra"
-                    text: badge.extraPart
-                    ink: badge.numbersInk
+                sourceComponent: Row {
+                    objectName: "formatNumbersRow"
+                    RolledPiece {
+                        objectName: "formatNumbersPart"
+                        text: badge.numbersPart
+                        ink: badge.numbersInk
+                    }
+                    RolledPiece {
+                        objectName: "formatDot"
+                        text: badge.dotShown ? "·" : ""
+                        ink: badge.numbersInk
+                    }
+                    RolledPiece {
+                        objectName: "formatExtra"
+                        text: badge.extraPart
+                        ink: badge.numbersInk
+                    }
                 }
             }
         }

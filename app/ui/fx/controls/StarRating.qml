@@ -66,25 +66,29 @@ FocusScope {
             height: implicitHeight
         }
 
-        Row {
+        // The figure and one star only in the compact form: full rows of stars fill long lists.
+        Loader {
             id: compactRow
+            active: stars.compact
             visible: stars.compact && !stars.blank
-            spacing: stars.gap + 1
-            FxText {
-                objectName: "starsFigure"
-                visible: stars.shown >= 1
-                anchors.verticalCenter: parent.verticalCenter
-                style: Fx.derive(Fx.row, 12, Fx.sub, 600)
-                lineHeight: 16
-                text: FxViews.starsFigure(stars.shownValue)
-            }
-            StarGlyphs {
-                glyphs: [stars.shown >= 1 ? "filled" : "outlined"]
-                colors: [stars.shown >= 1 ? Fx.accentSoft : Fx.dim]
-                size: stars.size
-                gap: 0
-                width: implicitWidth
-                height: implicitHeight
+            sourceComponent: Row {
+                spacing: stars.gap + 1
+                FxText {
+                    objectName: "starsFigure"
+                    visible: stars.shown >= 1
+                    anchors.verticalCenter: parent.verticalCenter
+                    style: Fx.derive(Fx.row, 12, Fx.sub, 600)
+                    lineHeight: 16
+                    text: FxViews.starsFigure(stars.shownValue)
+                }
+                StarGlyphs {
+                    glyphs: [stars.shown >= 1 ? "filled" : "outlined"]
+                    colors: [stars.shown >= 1 ? Fx.accentSoft : Fx.dim]
+                    size: stars.size
+                    gap: 0
+                    width: implicitWidth
+                    height: implicitHeight
+                }
             }
         }
 
@@ -168,15 +172,17 @@ FocusScope {
     Loader {
         id: pickerLoader
         active: false
-        parent: stars.Overlay.overlay
+        // In the window's overlay only while open: a list makes a rating for every row it shows.
+        parent: active ? stars.Overlay.overlay : stars
         z: 1000
         source: "StarPicker.qml"
-        readonly property point anchorPoint: active && parent
+        readonly property point anchorPoint: active && parent && parent !== stars
                                              ? stars.mapToItem(parent, stars.alignLeft ? stars.rowWidth / 2 : stars.width / 2,
                                                                stars.height / 2)
                                              : Qt.point(0, 0)
-        readonly property point place: parent ? FxViews.starPickerPosition(anchorPoint, Qt.size(parent.width, parent.height))
-                                              : Qt.point(0, 0)
+        readonly property point place: active && parent && parent !== stars
+                                       ? FxViews.starPickerPosition(anchorPoint, Qt.size(parent.width, parent.height))
+                                       : Qt.point(0, 0)
         x: place.x
         y: place.y
         onLoaded: {

@@ -1,12 +1,23 @@
 #include "app/ui/fx/controls/star_glyphs.h"
 
 #include <QHash>
+#include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPathStroker>
 
 #include <cmath>
 
 namespace app {
+namespace {
+
+QString colourKey(const QVariantList& colours) {
+    QString key;
+    for (const QVariant& colour : colours) key += QString::number(colour.value<QColor>().rgba(), 16) + QLatin1Char(',');
+    return key;
+}
+
+} // namespace
 
 StarGlyphs::StarGlyphs(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
@@ -76,6 +87,36 @@ QPainterPath StarGlyphs::starPath(double size) {
 }
 
 void StarGlyphs::paint(QPainter* painter) {
+    // A list shows the same few rows of stars again and again: each is drawn once, at the scale
+    // of the surface, and kept.
+    const double scale = std::max(1.0, painter->deviceTransform().m11());
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(glyphs_.join(QLatin1Char(',')))
+                            .arg(colourKey(colours_))
+                            .arg(size_)
+                            .arg(gap_)
+                            .arg(scale);
+    // Windows with render threads of their own paint at the same time.
+    static QMutex lock;
+    static QHash<QString, QImage> drawn;
+    const QMutexLocker locked(&lock);
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd()) {
+        if (drawn.size() >= 256) drawn.clear();
+        QImage image(int(std::ceil(implicitWidth() * scale)), int(std::ceil(size_ * scale)),
+                     QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return;
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter onImage(&image);
+        drawGlyphs(&onImage);
+        onImage.end();
+        found = drawn.insert(key, image);
+    }
+    painter->drawImage(QPointF(0, 0), *found);
+}
+
+void StarGlyphs::drawGlyphs(QPainter* painter) const {
     painter->setRenderHint(QPainter::Antialiasing);
     const QPainterPath star = starPath(size_);
     for (qsizetype i = 0; i < glyphs_.size(); ++i) {

@@ -45,6 +45,7 @@ signals:
 
 private:
     void resize();
+    void drawGlyphs(QPainter* painter) const;
 
     QStringList glyphs_;
     QVariantList colours_;

@@ -217,16 +217,18 @@ Item {
                     spacing: 8
                     FxText {
                         objectName: "rowTitle"
-                        width: Math.min(implicitWidth, parent.width - (offBadge.visible ? offBadge.width + 8 : 0))
+                        width: Math.min(implicitWidth, parent.width - (offBadge.active ? offBadge.width + 8 : 0))
                         style: Fx.derive(Fx.rowTitle, 13.5, trackRow.titleColour, trackRow.playing || trackRow.current ? 600 : 500)
                         text: trackRow.titleOverride !== undefined ? String(trackRow.titleOverride) : (trackRow.track.title || "")
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    OffBadge {
+                    Loader {
                         id: offBadge
-                        visible: trackRow.off
+                        active: trackRow.off
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: OffBadge {}
                     }
                 }
                 FxText {

@@ -67,7 +67,7 @@ void TrackListModel::show(QList<ks::Track> shown, TileAt tileAt, AlbumTrackLayou
             // One slice: index tracks until the budget is spent.
             while (!self->indexed() && !slicer.isDue()) {
                 const qsizetype at = self->indexedUpTo_++;
-                self->rowsById_[self->tracks_[at].id].append(at);
+                self->rowsById_[self->tracks_.at(at).id].append(at);
             }
             if (!self->indexed()) co_await slicer.pause();
         }
@@ -296,7 +296,7 @@ QList<FxMenuEntry> TrackListModel::menuOf(qsizetype index) const {
 void TrackListModel::select(int row, bool ctrl, bool shift) {
     const std::optional<qsizetype> at = trackAt(row);
     if (!at || !inputsAt(*at).active) return;
-    selection_.click(tracks_, tracks_[*at], ctrl, shift);
+    selection_.click(tracks_, tracks_.at(*at), ctrl, shift);
     selectionEdited();
 }
 
@@ -323,14 +323,14 @@ bool TrackListModel::hasMenu(int row) const {
 void TrackListModel::rate(int row, double rating) {
     const std::optional<qsizetype> at = trackAt(row);
     if (!at || !inputsAt(*at).active) return;
-    ks::runDetached(rateItem(context_, tracks_[*at].id, rating), QStringLiteral("rating failed: "));
+    ks::runDetached(rateItem(context_, tracks_.at(*at).id, rating), QStringLiteral("rating failed: "));
 }
 
 QObject* TrackListModel::dragPayload(int row) {
     const std::optional<qsizetype> at = trackAt(row);
     if (!at || !inputsAt(*at).active) return nullptr;
     QPointer<TrackListModel> self = this;
-    const ks::Track track = tracks_[*at];
+    const ks::Track track = tracks_.at(*at);
     QPointer<CombinedBackend> library = context_.library();
     PlaylistDrop* payload = PlaylistDrop::tracks(
         [self, track] { return self ? TrackTile::dragged(track, self->selectedTracks()) : QList<ks::Track>{track}; },
@@ -427,12 +427,12 @@ QJSValue TrackListModel::cardMenu(int index) {
     const auto play = [self, index] {
         if (self) self->playCard(index);
     };
-    return script(trackMenu(context_, tracks_[index], play));
+    return script(trackMenu(context_, tracks_.at(index), play));
 }
 
 QObject* TrackListModel::cardPayload(int index) {
     if (index < 0 || index >= tracks_.size()) return nullptr;
-    const ks::Track track = tracks_[index];
+    const ks::Track track = tracks_.at(index);
     QPointer<CombinedBackend> library = context_.library();
     PlaylistDrop* payload = PlaylistDrop::tracks([track] { return QList<ks::Track>{track}; },
                                                  [library](const QList<ks::Track>& tracks) -> std::optional<QString> {

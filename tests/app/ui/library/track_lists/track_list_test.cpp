@@ -114,7 +114,7 @@ protected:
             shown_,
             [this, inactive](qsizetype index, const std::optional<QString>& title) {
                 TrackTileInputs tile;
-                tile.track = shown_[index];
+                tile.track = shown_.at(index);
                 tile.title = title;
                 tile.number = index + 1;
                 tile.active = !inactive.contains(index);
@@ -245,6 +245,21 @@ TEST_F(TrackListTest, anInactiveRowIsNotSelectedPlayedOrDraggedAndOffersOnlyItsE
     // An active row plays on click.
     list_->play(0);
     EXPECT_EQ(plays_.value(0), 1);
+}
+
+// A page's listing can hold 100,000 tracks: the list reads the page's own copy and never makes
+// one of its own, whether it indexes, selects, rates, drags or opens a menu.
+TEST_F(TrackListTest, theListSharesThePagesTracksWhateverItIsAsked) {
+    showAll();
+    // Held here as the page holds it: a list that wrote to its tracks would copy them all.
+    const QList<ks::Track> held = list_->tracks();
+    ASSERT_TRUE(kstest::runUntil([&] { return list_->indexed(); }));
+    list_->select(0, false, false);
+    list_->rate(1, 8);
+    delete list_->dragPayload(2);
+    delete list_->cardPayload(3);
+    list_->cardMenu(4);
+    EXPECT_EQ(list_->tracks().constData(), held.constData());
 }
 
 TEST_F(TrackListTest, aHeadingPlaysOnlyTheTracksUnderItNamedByItsText) {
