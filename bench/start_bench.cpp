@@ -61,7 +61,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             composition.prepare();
             // The content as the entry makes it: the app's module in the resources, and no launch yet.
             view.engine()->addImportPath(QStringLiteral("qrc:/"));
-            for (const char* name : {"launch", "windowState", "liveResize", "screens"})
+            for (const char* name : {"launch", "windowState", "liveResize", "screens", "secondWindows", "appLyrics"})
                 view.engine()->rootContext()->setContextProperty(QString::fromLatin1(name), QVariant::fromValue<QObject*>(nullptr));
             QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/Kestrand/ui/Main.qml")));
             auto* content = qobject_cast<QQuickItem*>(component.create());
@@ -81,7 +81,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             kstest::runTask(appState.init(), 60s);
             settledMs = double(timer.nsecsElapsed()) / 1e6;
             // The folder library's own reading of what changed runs on; it ends before the start goes.
-            kstest::runUntil([&appState] { return appState.local() && !appState.local()->isDraining(); }, 120s);
+            // A profile without a folder library has nothing to wait for.
+            kstest::runUntil([&appState] { return !appState.local() || !appState.local()->isDraining(); }, 120s);
             delete content;
         }
         QFile::remove(dir.filePath(QStringLiteral("preferences.json")));
