@@ -49,14 +49,17 @@ Item {
     Item {
         id: clipBox
         anchors.fill: parent
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && art.clipRadius > 0
+        // Only a picture needs the mask; the placeholder rounds its own corners, so a card that
+        // shows none renders no layer of its own.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && art.clipRadius > 0 && art.source !== ""
+                       && picture.status !== Image.Null && picture.status !== Image.Error
         layer.effect: OpacityMask { maskSource: shape }
 
         Rectangle {
             objectName: "artPlaceholder"
             anchors.fill: parent
             color: Fx.raisedHigh
-            radius: GraphicsInfo.api === GraphicsInfo.Software ? art.clipRadius : 0
+            radius: clipBox.layer.enabled ? 0 : art.clipRadius
             opacity: art.showing ? 0 : 1
             Behavior on opacity {
                 enabled: art.fade
