@@ -125,6 +125,7 @@ Item {
                                     width: parent.width
                                     height: visible ? implicitHeight : 0
                                     section: true
+                                    scroller: scroll
                                     padTop: 12
                                     cardWidth: 168
                                     model: page.gridCards
@@ -164,6 +165,7 @@ Item {
                                             width: parent.width
                                             height: implicitHeight
                                             section: true
+                                            scroller: scroll
                                             padTop: 12
                                             padBottom: 24
                                             cardWidth: 168

@@ -65,12 +65,16 @@ Item {
             opacity: card.off ? 0.4 : 1
         }
 
-        OffBadge {
-            objectName: "cardOffBadge"
-            visible: card.off
-            onArt: true
+        // The badge and the play button are made only when shown: a grid makes a card for every
+        // row that scrolls into view.
+        Loader {
+            active: card.off
             x: card.round ? (parent.width - width) / 2 : 10
             y: card.round ? parent.height - height - 10 : 10
+            sourceComponent: OffBadge {
+                objectName: "cardOffBadge"
+                onArt: true
+            }
         }
 
         Rectangle {
@@ -86,13 +90,15 @@ Item {
             }
         }
 
-        FxPlayCircle {
-            objectName: "cardPlay"
-            visible: !card.round && card.hovered && typeof card.play === "function"
-            size: 42
+        Loader {
+            active: !card.round && card.hovered && typeof card.play === "function"
             x: parent.width - width - 10
             y: parent.height - height - 10
-            action: card.play
+            sourceComponent: FxPlayCircle {
+                objectName: "cardPlay"
+                size: 42
+                action: card.play
+            }
         }
     }
 

@@ -4,7 +4,9 @@ import Kestrand
 // Square picture cards laid out in as many columns as fit the width at the wanted card width
 // (22 px between columns, 28 between rows, 52 px of text under each picture), built lazily by
 // index. It scrolls by itself with smooth wheel steps, or, as a section of a page that scrolls
-// several sections together, it is as tall as its rows and leaves the scrolling to the page.
+// several sections together, it is as tall as its rows and leaves the scrolling to the page. A
+// section given the page's Flickable (`scroller`) makes only the cards of the rows in the page's
+// view and its cache, not one for every card of the section.
 Item {
     id: grid
 
@@ -16,9 +18,20 @@ Item {
     property real padRight: 32
     property real padBottom: 40
     property bool section: false
+    property Flickable scroller: null
     readonly property alias view: cards
     readonly property var cells: FxCards.cellsOf(Math.max(0, width - padLeft - padRight), cardWidth)
     readonly property bool mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+    readonly property bool windowed: section && scroller !== null
+    // The page's view in the grid's own coordinates, followed as the page scrolls or the content
+    // above the section changes height.
+    readonly property real shownTop: {
+        if (!windowed) return 0
+        scroller.contentY; scroller.height; scroller.contentHeight; grid.y; grid.height
+        if (grid.parent) grid.parent.y
+        return cards.mapFromItem(scroller.contentItem, 0, scroller.contentY).y
+    }
+    readonly property real shownBottom: windowed ? shownTop + scroller.height : 0
 
     implicitHeight: section ? padTop + cards.contentHeight + padBottom : 0
 
@@ -39,6 +52,10 @@ Item {
         cellWidth: grid.cells.cellWidth + 22
         cellHeight: grid.cells.cellHeight + 28
         cacheBuffer: 400
+        // In a section the view is as tall as its rows; margins below zero keep the cards that
+        // are made to the page's view.
+        displayMarginBeginning: grid.windowed ? -Math.max(0, Math.floor(grid.shownTop)) : 0
+        displayMarginEnd: grid.windowed ? -Math.max(0, Math.floor(contentHeight - grid.shownBottom)) : 0
         model: grid.model
         delegate: grid.delegate
     }

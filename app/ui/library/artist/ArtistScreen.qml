@@ -93,6 +93,7 @@ Item {
                                 width: parent.width
                                 height: implicitHeight
                                 section: true
+                                scroller: page
                                 padTop: 16
                                 padBottom: 40
                                 cardWidth: 168
