@@ -137,11 +137,7 @@ QCoro::Task<void> SubsonicBackend::readTracks(ks::LibraryFilter libraryIds, ks::
 QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qint64> expected, ks::TrackBatch onBatch) {
     QSet<QString> seen;
     // Room for the expected songs at once: growing rehashes every id seen so far in one go.
-    if (expected) {
-        const qsizetype room = qsizetype(std::clamp<qint64>(*expected, 0, qint64(mostSongPages) * songPage));
-        seen.reserve(room);
-        itemKinds_.reserve(itemKinds_.size() + room);
-    }
+    if (expected) seen.reserve(qsizetype(std::clamp<qint64>(*expected, 0, qint64(mostSongPages) * songPage)));
     // One page's songs as the server listed them, mapped on a worker when the page is large: each
     // with its album's id as the answer gives it, and how many entries the page listed.
     struct Page {
@@ -214,10 +210,6 @@ QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qi
 QCoro::Task<void> SubsonicBackend::songsByAlbum(ks::Library library, ks::TrackBatch onBatch) {
     const Params byName{{QStringLiteral("type"), QStringLiteral("alphabeticalByName")}};
     const QList<ks::Album> list = co_await albumList(library, byName);
-    // Room for the albums' songs at once (see tracks()), as far as the server's counts are believed.
-    qint64 expectedTracks = 0;
-    for (const ks::Album& album : list) expectedTracks += std::max<qint64>(0, album.trackCount.value_or(0));
-    itemKinds_.reserve(itemKinds_.size() + qsizetype(std::min(expectedTracks, mostTracksReserved)));
     qsizetype next = 0;
     std::exception_ptr failure;
     const auto reader = [&]() -> QCoro::Task<void> {
@@ -253,9 +245,6 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::tracks(ks::LibraryFilter libraryI
         return runHere(walkAlbums(walk));
     };
     QList<ks::Track> tracks = co_await guarded(life_, ks::takeFromNewThread(std::move(work)));
-    // Room for every id at once, while the table is small: growing past a power of two would move
-    // every id seen so far in one go on this thread.
-    itemKinds_.reserve(itemKinds_.size() + tracks.size());
     ks::Slicer slicer(clock_);
     for (const ks::Track& t : std::as_const(tracks)) {
         itemKinds_.insert(t.id, ks::ItemKind::track);
