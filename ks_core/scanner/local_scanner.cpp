@@ -55,21 +55,6 @@ QString canonicalOf(const QString& path) {
     }
 }
 
-// Whether the file holds exactly these bytes; read in small steps, which costs less than mapping
-// or loading the whole file.
-bool sameBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-    constexpr qint64 step = 256 << 10;
-    std::vector<char> buffer(step);
-    for (qint64 at = 0; at < bytes.size();) {
-        const qint64 read = file.read(buffer.data(), std::min(step, bytes.size() - at));
-        if (read <= 0 || std::memcmp(buffer.data(), bytes.constData() + at, size_t(read)) != 0) return false;
-        at += read;
-    }
-    return file.read(buffer.data(), 1) == 0;
-}
-
 bool isStrictlyUnder(const QString& path, const QString& folder) {
     const QString key = PathSet::keyOf(path);
     QString prefix = PathSet::keyOf(folder);
@@ -501,12 +486,12 @@ void LocalScanner::completeOldest() {
             // read in turn, this one's pictures are taken now.
             ++picturedReads_;
             try {
-                read.pictures = TagReader::read(read.row.path, true).pictures;
+                read.pictures = TagReader::readLeavingPicturesInPlace(read.row.path).pictures;
             } catch (const std::exception& failure) {
                 debugLog(QStringLiteral("the pictures of %1 could not be read: %2").arg(read.row.path, messageOf(failure)));
             }
         }
-        read.row.artPath = artFor(folder, read.pictures);
+        read.row.artPath = artFor(folder, read.row.path, read.pictures);
         pending_.emplace_back(std::move(read.row));
     }
     if (pending_.size() >= std::size_t(pendingWritesLimit)) flush();
@@ -523,7 +508,7 @@ LocalScanner::ReadFile LocalScanner::readFile(const QString& file, qint64 modifi
 
     std::optional<AudioMetadata> metadata;
     try {
-        metadata = TagReader::read(file, withPictures);
+        metadata = withPictures ? TagReader::readLeavingPicturesInPlace(file) : TagReader::read(file, false);
     } catch (const std::exception& failure) {
         debugLog(QStringLiteral("the tags of %1 could not be read: %2").arg(file, messageOf(failure)));
     }
@@ -607,39 +592,40 @@ bool LocalScanner::hasArt(const QString& folder) const {
     return cached != artCache_.constEnd() && cached->has_value();
 }
 
-std::optional<QString> LocalScanner::artFor(const QString& folder, const std::vector<MetadataPicture>& pictures) {
+std::optional<QString> LocalScanner::artFor(const QString& folder, const QString& audioFile,
+                                           const std::vector<MetadataPicture>& pictures) {
     lookForArtFile(folder);
     if (auto cached = artCache_.value(folder)) return cached;
     const MetadataPicture* cover = coverPictureOf(pictures);
     if (!cover) return std::nullopt;
     const QString path = QDir(args_.artFolder).filePath(extractedArtName(folder, cover->mime));
-    writeCover(path, cover->data);
+    writeCover(path, CoverBytes(*cover, audioFile));
     artCache_.insert(folder, path);
     return path;
 }
 
-void LocalScanner::writeCover(const QString& path, const QByteArray& data) {
+void LocalScanner::writeCover(const QString& path, const CoverBytes& cover) {
     while (!coversWaiting_.empty() &&
            (coversWaiting_.front().written.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
-            coverBytesWaiting_ + data.size() > coverBytesLimit)) {
+            coverBytesWaiting_ + cover.heldBytes() > coverBytesLimit)) {
         coversWaiting_.front().written.wait();
         coverBytesWaiting_ -= coversWaiting_.front().bytes;
         coversWaiting_.pop_front();
     }
-    auto task = std::make_shared<std::packaged_task<bool()>>([path, data] { return writeCoverFile(path, data); });
+    auto task = std::make_shared<std::packaged_task<bool()>>([path, cover] { return writeCoverFile(path, cover); });
     std::shared_future<bool> written = task->get_future().share();
     covers_.insert(path, written);
-    coversWaiting_.push_back({written, data.size()});
-    coverBytesWaiting_ += data.size();
+    coversWaiting_.push_back({written, cover.heldBytes()});
+    coverBytesWaiting_ += cover.heldBytes();
     coverWriter_.start([task] { (*task)(); });
 }
 
 // Runs on the cover writer: touches nothing of the scanner. A cover already there with the same
 // bytes (from an earlier scan) is left as it is.
-bool LocalScanner::writeCoverFile(const QString& path, const QByteArray& data) {
+bool LocalScanner::writeCoverFile(const QString& path, const CoverBytes& cover) {
     try {
-        if (sameBytes(path, data)) return true;
-        writeFileAtomically(path, data);
+        if (cover.sameAs(path)) return true;
+        writeFileAtomically(path, [&](QIODevice& out) { cover.writeTo(out); });
         return true;
     } catch (const std::exception& failure) {
         debugLog(QStringLiteral("the cover %1 could not be written: %2").arg(path, messageOf(failure)));

@@ -26,6 +26,8 @@
 
 namespace ks {
 
+class CoverBytes;
+
 class PathSet;
 
 // What a delete of the local folders source names a file while it can be undone: the scan counts
@@ -148,10 +150,11 @@ private:
     // Looks for the folder's own image file once, and caches what it finds.
     void lookForArtFile(const QString& folder);
     bool hasArt(const QString& folder) const;
-    std::optional<QString> artFor(const QString& folder, const std::vector<MetadataPicture>& pictures);
+    std::optional<QString> artFor(const QString& folder, const QString& audioFile,
+                                  const std::vector<MetadataPicture>& pictures);
     // Starts writing a cover on the cover writer, behind the bound on the bytes that wait.
-    void writeCover(const QString& path, const QByteArray& data);
-    static bool writeCoverFile(const QString& path, const QByteArray& data);
+    void writeCover(const QString& path, const CoverBytes& cover);
+    static bool writeCoverFile(const QString& path, const CoverBytes& cover);
     void flushIfDue();
     void flush();
     // Waits for the batch being committed, if any; rethrows its failure.

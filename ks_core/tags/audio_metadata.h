@@ -9,11 +9,18 @@
 
 namespace ks {
 
+// Where a picture's bytes stand, unchanged, in the file it was read from.
+struct PicturePlace {
+    qint64 offset = 0;
+    qint64 size = 0;
+};
+
 // A picture embedded in a file's tag.
 struct MetadataPicture {
     int type = 0; // ID3v2/FLAC picture type; 3 is the front cover
     QString mime;
-    QByteArray data;
+    QByteArray data; // empty when the picture was left in its file
+    std::optional<PicturePlace> place; // set instead of data by a read that leaves pictures in place
 };
 
 struct MetadataChapter {

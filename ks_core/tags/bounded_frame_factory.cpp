@@ -89,9 +89,24 @@ QList<quint32> sizesAt(const QByteArray& body, qsizetype at, bool version3) {
 } // namespace
 
 TagLib::ByteVector RecordingFileStream::readBlock(unsigned long length) {
+    const qint64 offset = tell();
     TagLib::ByteVector block = TagLib::FileStream::readBlock(length);
     note(block);
+    if (keepLargeBlocks_ && block.size() >= largeBlockBytes) kept_.push_back({offset, block});
     return block;
+}
+
+std::optional<qint64> RecordingFileStream::offsetOf(const TagLib::ByteVector& bytes) const {
+    if (bytes.isEmpty()) return std::nullopt;
+    const std::less_equal<const char*> notAfter;
+    const char* start = bytes.data();
+    const char* end = start + bytes.size();
+    for (const KeptBlock& block : kept_) {
+        const char* blockStart = block.bytes.data();
+        if (notAfter(blockStart, start) && notAfter(end, blockStart + block.bytes.size()))
+            return block.offset + qint64(start - blockStart);
+    }
+    return std::nullopt;
 }
 
 bool BoundedFrameFactory::Refused::contains(const QByteArray& id, quint32 size, bool compressed) const {

@@ -7,7 +7,10 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace ks {
 
@@ -36,12 +39,28 @@ private:
     TagLib::ByteVector before_;
 };
 
-// A file stream that remembers the last two blocks TagLib read from it.
+// A file stream that remembers the last two blocks TagLib read from it and, when asked, keeps
+// every large block with the place it was read from.
 class RecordingFileStream : public TagLib::FileStream, public BlockRecord {
 public:
-    explicit RecordingFileStream(TagLib::FileName name) : TagLib::FileStream(name, true) {}
+    RecordingFileStream(TagLib::FileName name, bool keepLargeBlocks)
+        : TagLib::FileStream(name, true), keepLargeBlocks_(keepLargeBlocks) {}
 
     TagLib::ByteVector readBlock(unsigned long length) override;
+
+    // Where `bytes` stand in the file, when they are a part of a kept block that TagLib shares
+    // rather than copies (as it does with a picture's bytes stored as they are).
+    std::optional<qint64> offsetOf(const TagLib::ByteVector& bytes) const;
+
+private:
+    struct KeptBlock {
+        qint64 offset = 0;
+        TagLib::ByteVector bytes; // held, so that its memory cannot be reused by another block
+    };
+    static constexpr unsigned long largeBlockBytes = 64 << 10;
+
+    bool keepLargeBlocks_;
+    std::vector<KeptBlock> kept_;
 };
 
 // The ID3v2 frame factory our tag reader gives TagLib. TagLib inflates compressed frames without

@@ -90,13 +90,20 @@ BoundedTagFile::BoundedTagFile() = default;
 BoundedTagFile::BoundedTagFile(BoundedTagFile&&) noexcept = default;
 BoundedTagFile::~BoundedTagFile() = default;
 
-BoundedTagFile BoundedTagFile::open(const QString& path, bool readProperties) {
+BoundedTagFile BoundedTagFile::open(const QString& path, bool readProperties, bool keepLargeBlocks) {
     QFile device(path);
     device.open(QIODevice::ReadOnly);
     const QByteArray name = QFile::encodeName(path);
-    auto stream = std::make_unique<RecordingFileStream>(name.constData());
+    auto stream = std::make_unique<RecordingFileStream>(name.constData(), keepLargeBlocks);
+    const RecordingFileStream* recording = stream.get();
     const BlockRecord& record = *stream;
-    return open(std::move(stream), record, device, path, readProperties);
+    BoundedTagFile opened = open(std::move(stream), record, device, path, readProperties);
+    opened.recording_ = recording;
+    return opened;
+}
+
+std::optional<qint64> BoundedTagFile::fileOffsetOf(const TagLib::ByteVector& bytes) const {
+    return recording_ ? recording_->offsetOf(bytes) : std::nullopt;
 }
 
 BoundedTagFile BoundedTagFile::open(std::unique_ptr<TagLib::IOStream> stream, const BlockRecord& record,

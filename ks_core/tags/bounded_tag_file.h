@@ -10,6 +10,7 @@
 #include <taglib/tpropertymap.h>
 
 #include <memory>
+#include <optional>
 
 class QIODevice;
 
@@ -22,8 +23,9 @@ namespace ks {
 class BoundedTagFile {
 public:
     // Opens a file on disk. A file that cannot be opened or read as audio gives no file() or an
-    // invalid one; nothing throws.
-    static BoundedTagFile open(const QString& path, bool readProperties);
+    // invalid one; nothing throws. With `keepLargeBlocks`, the large blocks TagLib reads are held
+    // until the file closes, for fileOffsetOf().
+    static BoundedTagFile open(const QString& path, bool readProperties, bool keepLargeBlocks = false);
 
     // Opens through `stream`, which also records for the factory what TagLib reads (`record` is
     // the same object). `device` shows the same bytes, for the checks made before TagLib reads;
@@ -42,6 +44,9 @@ public:
     const TagLib::ID3v2::Tag* riffId3v2() const;
     // The file's tags as TagLib's property map; for a WAV or AIFF file with an ID3v2 tag, that tag's.
     TagLib::PropertyMap properties() const;
+    // Where bytes that TagLib gave (a picture's, say) stand unchanged in a file on disk opened
+    // keeping its large blocks; none when they are not a large block's own bytes.
+    std::optional<qint64> fileOffsetOf(const TagLib::ByteVector& bytes) const;
 
 private:
     class TagHidingStream;
@@ -50,6 +55,7 @@ private:
 
     // Declared in this order so that the streams and the factory outlive the files that use them.
     std::unique_ptr<TagLib::IOStream> stream_;
+    const RecordingFileStream* recording_ = nullptr; // stream_, when it is a file on disk
     std::unique_ptr<TagHidingStream> hiding_;
     std::unique_ptr<BoundedFrameFactory> factory_;
     std::unique_ptr<TagLib::File> own_;

@@ -252,6 +252,47 @@ private:
     QByteArray name_;
 };
 
+// A picture as it stands in the file when TagLib shares its bytes with a large block it read, else
+// a copy of its bytes.
+MetadataPicture pictureInPlace(const BoundedTagFile& opened, int type, const TagLib::String& mime,
+                               const TagLib::ByteVector& data) {
+    if (const auto offset = opened.fileOffsetOf(data))
+        return {type, fromTagLib(mime), QByteArray(), PicturePlace{*offset, qint64(data.size())}};
+    return {type, fromTagLib(mime), bytesOf(data)};
+}
+
+std::vector<MetadataPicture> picturesInPlace(const BoundedTagFile& opened, const TagLib::ID3v2::Tag& tag) {
+    std::vector<MetadataPicture> pictures;
+    for (const auto* frame : tag.frameList("APIC")) {
+        if (const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
+            const TagLib::ByteVector data = picture->picture();
+            pictures.push_back(pictureInPlace(opened, int(picture->type()), picture->mimeType(), data));
+        }
+    }
+    return pictures;
+}
+
+// The pictures of the formats whose pictures TagLib can share with the blocks it read (FLAC and
+// ID3v2), as readTags gives them; none for the other formats.
+std::optional<std::vector<MetadataPicture>> picturesInPlace(const BoundedTagFile& opened, TagLib::File& file,
+                                                            const TagLib::ID3v2::Tag* riffId3v2) {
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file)) {
+        if (!mpeg->hasID3v2Tag()) return std::vector<MetadataPicture>();
+        return picturesInPlace(opened, *mpeg->ID3v2Tag());
+    }
+    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) {
+        std::vector<MetadataPicture> pictures;
+        for (const auto* picture : flac->pictureList()) {
+            const TagLib::ByteVector data = picture->data();
+            pictures.push_back(pictureInPlace(opened, int(picture->type()), picture->mimeType(), data));
+        }
+        return pictures;
+    }
+    if (dynamic_cast<TagLib::MP4::File*>(&file)) return std::nullopt;
+    if (riffId3v2) return picturesInPlace(opened, *riffId3v2);
+    return std::nullopt;
+}
+
 AudioMetadata readOpened(const BoundedTagFile& opened, const QString& path, bool withPictures, bool ranged) {
     TagLib::File* file = opened.file();
     if (!file || !file->isValid()) throw Error(QStringLiteral("The file %1 could not be read as audio.").arg(path));
@@ -274,6 +315,20 @@ AudioMetadata readOpened(const BoundedTagFile& opened, const QString& path, bool
 AudioMetadata TagReader::read(const QString& path, bool withPictures) {
     const BoundedTagFile opened = BoundedTagFile::open(path, true);
     return readOpened(opened, path, withPictures, false);
+}
+
+AudioMetadata TagReader::readLeavingPicturesInPlace(const QString& path) {
+    const BoundedTagFile opened = BoundedTagFile::open(path, true, true);
+    AudioMetadata metadata = readOpened(opened, path, false, false);
+    TagLib::File& file = *opened.file();
+    if (auto pictures = picturesInPlace(opened, file, opened.riffId3v2())) {
+        metadata.pictures = std::move(*pictures);
+    } else {
+        AudioMetadata copied;
+        readTags(file, opened.riffId3v2(), QString(), true, copied);
+        metadata.pictures = std::move(copied.pictures);
+    }
+    return metadata;
 }
 
 AudioMetadata TagReader::readRanged(RangedFile& file, bool withPictures) {

@@ -16,6 +16,10 @@ public:
     // Throws ks::Error when the file cannot be opened or holds no audio that TagLib knows.
     // Pictures are copied out only when `withPictures` is set.
     static AudioMetadata read(const QString& path, bool withPictures);
+    // The same with pictures, where each large picture that the file stores as it is (in a FLAC
+    // picture block, or an ID3v2 picture frame that is neither unsynchronised nor compressed) is
+    // given by its place in the file instead of its bytes; the others are copied out as usual.
+    static AudioMetadata readLeavingPicturesInPlace(const QString& path);
 
     // Reads the tags of a remote file from the bytes fetched so far, without stream properties
     // or chapters. A read that reaches bytes not fetched is noted as the file's first miss (the

@@ -26,7 +26,8 @@ ks::Track withMappedIds(const ks::Track& track, const IdMapper& mapId, const Lib
     shown.albumId = mapped(track.albumId, mapId);
     shown.artistId = mapped(track.artistId, mapId);
     shown.artists = mapped(track.artists, mapId);
-    shown.albumArtists = mapped(track.albumArtists, mapId);
+    // Most tracks credit the same artists as their album: the mapped list is then shared, not made twice.
+    shown.albumArtists = track.albumArtists == track.artists ? shown.artists : mapped(track.albumArtists, mapId);
     shown.contributors = mapped(track.contributors, mapId);
     shown.thumb = mapped(track.thumb, mapId);
     shown.library = libraryShown(track.library);

@@ -37,7 +37,10 @@ void CombinedBackend::failForOfflineScope(const ks::LibraryFilter& scope) const 
 
 ks::Track CombinedBackend::trackOf(const ks::Track& track, const QString& tag) const {
     const std::shared_ptr<const FileTagOverlay> layer = layerOf(tag);
-    const ks::Track read = layer ? layer->track(track) : track;
+    // Without a layer the track is read where it stands, not copied once more.
+    std::optional<ks::Track> overlaid;
+    if (layer) overlaid = layer->track(track);
+    const ks::Track& read = overlaid ? *overlaid : track;
     if (rewrite_) return rewrite_->track(*this, read, tag);
     const IdMapper& tagged = recentTagger(tag);
     return withMappedIds(read, tagged, [this, &tagged](const ks::Library& own) { return library(own, tagged); });
@@ -45,7 +48,9 @@ ks::Track CombinedBackend::trackOf(const ks::Track& track, const QString& tag) c
 
 ks::Album CombinedBackend::albumOf(const ks::Album& album, const QString& tag) const {
     const std::shared_ptr<const FileTagOverlay> layer = layerOf(tag);
-    const ks::Album read = layer ? layer->album(album) : album;
+    std::optional<ks::Album> overlaid;
+    if (layer) overlaid = layer->album(album);
+    const ks::Album& read = overlaid ? *overlaid : album;
     if (rewrite_) return rewrite_->album(*this, read, tag);
     const IdMapper& tagged = recentTagger(tag);
     return withMappedIds(read, tagged, [this, &tagged](const ks::Library& own) { return library(own, tagged); });

@@ -143,8 +143,9 @@ ks::Track KeptRewrite::rewritten(const CombinedBackend& combined, const ks::Trac
     const QString libraryId = mapId(source.library.id);
 
     QList<ks::ArtistRef> albumArtists = mapped(source.albumArtists, mapId);
+    // Most tracks credit the same artists as their album: the mapped list is then shared, not made twice.
+    QList<ks::ArtistRef> artists = source.artists == source.albumArtists ? albumArtists : mapped(source.artists, mapId);
     if (splits_) albumArtists = splits_->albumArtists(albumArtists, artistId, libraryId);
-    QList<ks::ArtistRef> artists = mapped(source.artists, mapId);
     if (splits_) artists = splits_->trackArtists(artists, artistId, source.artistName, libraryId);
     QList<ks::Credit> credits = mapped(source.contributors, mapId);
     if (splits_) credits = splits_->creditsApart(credits, libraryId);

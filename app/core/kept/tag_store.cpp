@@ -135,24 +135,30 @@ void TagStore::load() {
 }
 
 const Kept* TagStore::item(const QString& sourceId, ks::ItemKind kind, const QString& rawId) const {
-    const auto source = bySource_.constFind(sourceId);
-    if (source == bySource_.cend()) return nullptr;
-    const KindItems& items = (*source)[std::size_t(kind)];
-    const auto slot = items.slotOf.constFind(rawId);
-    if (slot == items.slotOf.cend()) return nullptr;
-    return &items.entries[std::size_t(*slot)].kept;
+    LastFound& last = lastFound_[std::size_t(kind)];
+    if (last.held && last.rawId == rawId && last.sourceId == sourceId) return last.kept;
+    const Kept* found = nullptr;
+    if (const auto source = bySource_.constFind(sourceId); source != bySource_.cend()) {
+        const KindItems& items = (*source)[std::size_t(kind)];
+        if (const auto slot = items.slotOf.constFind(rawId); slot != items.slotOf.cend())
+            found = &items.entries[std::size_t(*slot)].kept;
+    }
+    last = {sourceId, rawId, found, true};
+    return found;
 }
 
 Kept* TagStore::item(const QString& sourceId, ks::ItemKind kind, const QString& rawId, bool create) {
     auto source = bySource_.find(sourceId);
     if (source == bySource_.end()) {
         if (!create) return nullptr;
+        forgetLastFound();
         source = bySource_.insert(sourceId, SourceItems{});
     }
     KindItems& items = (*source)[std::size_t(kind)];
     if (const auto slot = items.slotOf.constFind(rawId); slot != items.slotOf.cend())
         return &items.entries[std::size_t(*slot)].kept;
     if (!create) return nullptr;
+    forgetLastFound();
     items.slotOf.insert(rawId, qsizetype(items.entries.size()));
     items.entries.push_back({rawId, Kept{}, true});
     ++keptCount_;
@@ -165,6 +171,7 @@ bool TagStore::removeItem(const QString& sourceId, ks::ItemKind kind, const QStr
     KindItems& items = (*source)[std::size_t(kind)];
     const auto slot = items.slotOf.find(rawId);
     if (slot == items.slotOf.end()) return false;
+    forgetLastFound();
     Slot& gone = items.entries[std::size_t(*slot)];
     gone.live = false;
     gone.kept = Kept{};

@@ -226,9 +226,20 @@ private:
     void writeBack(const SlicedUpdate& update, const QStringList& names, bool keeps);
     void markChanged();
 
+    // The last item asked for of each kind, found or not: the tracks of a list come album by album,
+    // and each asks for its album. Forgotten whenever an item enters or leaves the cache.
+    struct LastFound {
+        QString sourceId;
+        QString rawId;
+        const Kept* kept = nullptr;
+        bool held = false;
+    };
+    void forgetLastFound() const { lastFound_ = {}; }
+
     ks::SqliteDb db_;
     const ks::Clock& clock_;
     QHash<QString, SourceItems> bySource_;
+    mutable std::array<LastFound, 3> lastFound_; // by kind, as SourceItems
     qsizetype keptCount_ = 0;
     qint64 stamp_ = 0;
     QHash<ItemKey, qint64> itemStamps_;

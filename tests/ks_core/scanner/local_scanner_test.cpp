@@ -1,3 +1,4 @@
+#include "ks_core/base/error.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/library_db/local_reads.h"
 #include "ks_core/scanner/cover_art.h"
@@ -16,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -1071,3 +1073,41 @@ TEST_F(ScannerTest, aRowNamesAnExtractedCoverOnlyOnceItIsWrittenAndASameCoverIsN
 }
 
 } // namespace
+
+TEST(CoverBytes, givesACoverHeldOrLeftInItsAudioFileAndFailsOnceTheFileNoLongerHoldsIt) {
+    QTemporaryDir dir;
+    const QByteArray cover = QByteArray(600 << 10, 'c') + "end"; // more than two pieces
+    const QString audio = dir.filePath(QStringLiteral("a.flac"));
+    kstest::writeBytesToFile(audio, "head" + cover + "tail");
+    const QString same = dir.filePath(QStringLiteral("same.jpg"));
+    kstest::writeBytesToFile(same, cover);
+    const QString other = dir.filePath(QStringLiteral("other.jpg"));
+    kstest::writeBytesToFile(other, QByteArray(cover).replace(cover.size() - 1, 1, "D"));
+    const QString longer = dir.filePath(QStringLiteral("longer.jpg"));
+    kstest::writeBytesToFile(longer, cover + "x");
+
+    const ks::CoverBytes held(ks::MetadataPicture{3, QStringLiteral("image/jpeg"), cover}, audio);
+    const ks::CoverBytes left(
+        ks::MetadataPicture{3, QStringLiteral("image/jpeg"), {}, ks::PicturePlace{4, cover.size()}}, audio);
+    EXPECT_EQ(held.heldBytes(), cover.size());
+    EXPECT_EQ(left.heldBytes(), 0);
+    for (const ks::CoverBytes* bytes : {&held, &left}) {
+        SCOPED_TRACE(bytes == &held ? "held" : "left in its file");
+        EXPECT_EQ(bytes->size(), cover.size());
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        bytes->writeTo(out);
+        EXPECT_EQ(out.data(), cover);
+        EXPECT_TRUE(bytes->sameAs(same));
+        EXPECT_FALSE(bytes->sameAs(other));
+        EXPECT_FALSE(bytes->sameAs(longer));
+        EXPECT_FALSE(bytes->sameAs(dir.filePath(QStringLiteral("missing.jpg"))));
+    }
+
+    // The audio file was cut short after it was read.
+    kstest::writeBytesToFile(audio, "head" + cover.left(1000));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_THROW(left.writeTo(out), ks::Error);
+    EXPECT_FALSE(left.sameAs(same));
+}

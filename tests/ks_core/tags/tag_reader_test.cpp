@@ -413,3 +413,70 @@ TEST(TagReader, movementNumbersBeyondTheIntegerRangeAreClamped) {
         EXPECT_EQ(ks::fileTagsOf(read).movementNumber, std::numeric_limits<qint64>::max()) << path.toStdString();
     }
 }
+
+namespace {
+
+// A picture large enough to be read in a block of its own, with bytes that an unsynchronised tag
+// must change (0xFF before 0xE0 and before 0x00).
+QByteArray largePicture() {
+    QByteArray bytes = AudioFixtures::pngPicture(2, 2, 0x203040);
+    for (int i = 0; i < 100'000; ++i) bytes += QByteArray("\xff\xe0\xff\x00\x12", 5);
+    return bytes;
+}
+
+QByteArray bytesAt(const QString& path, const ks::PicturePlace& place) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(place.offset)) return "<unreadable>";
+    return file.read(place.size);
+}
+
+} // namespace
+
+TEST(TagReader, leavesLargePicturesStoredAsTheyAreInTheirFileAndCopiesTheOthers) {
+    QTemporaryDir dir;
+    const QString bareMp3 = AudioFixtures::make(dir.path(), QStringLiteral("bare.mp3"), soundOf(AudioFormat::Mp3));
+    const QByteArray frame = kstest::id3v23Frame("TIT2", QByteArray("\0Title", 6)) +
+                             kstest::id3v23Frame("APIC", QByteArray("\0image/png\0\x03\0", 13) + largePicture());
+    const QString unsynchronisedMp3 = dir.filePath(QStringLiteral("unsynchronised.mp3"));
+    kstest::writeBytesToFile(unsynchronisedMp3,
+                             kstest::id3v2Tag(3, 0x80, kstest::unsynchronised(frame)) + kstest::bytesOfFile(bareMp3));
+    const auto made = [&](AudioFormat format, const QByteArray& picture) {
+        FixtureSound sound = soundOf(format, {{"title", {"Title"}}});
+        sound.picture = kstest::FixturePicture{picture};
+        return AudioFixtures::make(dir.path(), QStringLiteral("%1%2").arg(qsizetype(picture.size())).arg(kstest::extensionOf(format)),
+                                   sound);
+    };
+    struct Case {
+        const char* name;
+        QString path;
+        bool inPlace;
+    };
+    const std::vector<Case> cases{
+        {"FLAC picture block", made(AudioFormat::Flac, largePicture()), true},
+        {"ID3v2 picture frame of an MP3", made(AudioFormat::Mp3, largePicture()), true},
+        {"ID3v2 chunk of a WAV file", made(AudioFormat::Wav, largePicture()), true},
+        {"small picture", made(AudioFormat::Flac, AudioFixtures::pngPicture()), false},
+        {"unsynchronised ID3v2.3 tag", unsynchronisedMp3, false},
+        {"MP4 cover", made(AudioFormat::M4aAac, largePicture()), false},
+        {"Vorbis comment picture (base64)", made(AudioFormat::OggVorbis, largePicture()), false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ks::AudioMetadata copied = ks::TagReader::read(test.path, true);
+        const ks::AudioMetadata placed = ks::TagReader::readLeavingPicturesInPlace(test.path);
+        EXPECT_EQ(placed.title, QStringLiteral("Title"));
+        EXPECT_EQ(placed.pictureBytes, copied.pictureBytes);
+        ASSERT_EQ(copied.pictures.size(), 1u);
+        ASSERT_EQ(placed.pictures.size(), 1u);
+        const ks::MetadataPicture& picture = placed.pictures[0];
+        EXPECT_EQ(picture.type, copied.pictures[0].type);
+        EXPECT_EQ(picture.mime, copied.pictures[0].mime);
+        EXPECT_EQ(picture.place.has_value(), test.inPlace);
+        if (picture.place) {
+            EXPECT_TRUE(picture.data.isEmpty());
+            EXPECT_EQ(bytesAt(test.path, *picture.place), copied.pictures[0].data);
+        } else {
+            EXPECT_EQ(picture.data, copied.pictures[0].data);
+        }
+    }
+}

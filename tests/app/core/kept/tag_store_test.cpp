@@ -530,3 +530,29 @@ TEST(OpenTagStore, aStoreThatCannotBeOpenedRunsInMemoryAndSaysSo) {
     EXPECT_EQ(store->kept(src, ItemKind::track, QStringLiteral("t1"))->text(MetadataField::title), QStringLiteral("Memory"));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/tags.db.bad")));
 }
+
+TEST_F(StoreOnDisk, findAnswersAfreshAsItemsEnterAndLeave) {
+    auto store = open();
+    const QString album = QStringLiteral("a1");
+    const auto find = [&](const QString& id) { return store->find(src, ItemKind::album, id); };
+    ASSERT_TRUE(store->update(src, ItemKind::album, {QStringLiteral("a0")}, {},
+                              values({{MetadataField::genres, QStringLiteral("Jazz")}}), {}));
+    // Asked for again and again, as a list's tracks ask for their album, before and after it is kept.
+    EXPECT_EQ(find(album), nullptr);
+    EXPECT_EQ(find(album), nullptr);
+    // Enough items enter that the cache's storage moves.
+    ASSERT_TRUE(store->update(src, ItemKind::album, numberedIds(300, QStringLiteral("a")), {},
+                              values({{MetadataField::genres, QStringLiteral("Rock")}}), {}));
+    ASSERT_NE(find(album), nullptr);
+    EXPECT_EQ(find(album)->names(MetadataField::genres), QStringList{QStringLiteral("Rock")});
+    ASSERT_TRUE(store->update(src, ItemKind::album, {album}, {}, values({{MetadataField::genres, QStringLiteral("Pop")}}), {}));
+    EXPECT_EQ(find(album)->names(MetadataField::genres), QStringList{QStringLiteral("Pop")});
+    // The kinds and sources are kept apart.
+    EXPECT_EQ(store->find(src, ItemKind::track, album), nullptr);
+    EXPECT_EQ(store->find(QStringLiteral("server-2"), ItemKind::album, album), nullptr);
+    EXPECT_NE(find(album), nullptr);
+    // Its last field dropped, it is gone.
+    ASSERT_TRUE(store->update(src, ItemKind::album, {album}, {MetadataField::genres}, {}, {}));
+    EXPECT_EQ(find(album), nullptr);
+    EXPECT_NE(find(QStringLiteral("a2")), nullptr);
+}
