@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QThread>
 
+#include <openssl/crypto.h>
+
 #if defined(KS_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
@@ -48,6 +50,9 @@ void awaitOwnThreadWorkers() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A network thread of Qt's may still be in a TLS handshake as the program ends; OpenSSL keeps
+    // its state to the end instead of freeing it from an exit handler under that thread.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // No test mounts a share of the desktop's: GIO reads local files only, unless a share test
     // points it at a GVfs of its own (tests/support/samba_share).

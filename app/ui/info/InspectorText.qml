@@ -134,6 +134,8 @@ Item {
             width: parent.width
             dense: true
             tagStyle: field.entry.key === "genres" || field.entry.key === "moods"
+            suggestions: !field.model ? [] : field.entry.key === "genres" ? field.model.knownGenres
+                       : field.entry.key === "moods" ? field.model.knownMoods : field.model.knownArtists
             hint: "Type a name"
             separator: ";"
             enabled: field.openable

@@ -2,6 +2,7 @@
 
 #include "app/core/combined/combined_backend.h"
 #include "app/ui/fx/controls/star_rating_rules.h"
+#include "app/ui/fx/controls/tag_field_rules.h"
 #include "app/ui/fx/menus/fx_menu_entry.h"
 #include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/fx/text/credit_lines.h"
@@ -547,6 +548,23 @@ void MetadataEditorModel::setCompilation(bool on) { session_->setCompilation(on)
 void MetadataEditorModel::revertAll() {
     editing_->close();
     session_->revertAll();
+}
+
+void MetadataEditorModel::setKnownGenres(QStringList genres) {
+    knownGenres_ = std::move(genres);
+    Q_EMIT knownChanged();
+}
+
+void MetadataEditorModel::setKnownArtists(QStringList artists) {
+    knownArtists_ = std::move(artists);
+    Q_EMIT knownChanged();
+}
+
+void MetadataEditorModel::setKnownMoods(const QStringList& loaded, const QStringList& kept) {
+    QStringList all = splitTags(session_->startText(ks::MetadataField::moods), true);
+    all << loaded << kept;
+    knownMoods_ = cleanedKnownValues(all);
+    Q_EMIT knownChanged();
 }
 
 void MetadataEditorModel::save() {

@@ -80,6 +80,10 @@ class MetadataEditorModel : public QObject {
     Q_PROPERTY(QVariantList albumFiles READ albumFiles CONSTANT)
     Q_PROPERTY(InfoLyricsModel* lyrics READ lyrics CONSTANT)
     Q_PROPERTY(InspectorEditing* editing READ editing CONSTANT)
+    // The suggestions of the tag rows; empty until read.
+    Q_PROPERTY(QStringList knownGenres READ knownGenres NOTIFY knownChanged)
+    Q_PROPERTY(QStringList knownArtists READ knownArtists NOTIFY knownChanged)
+    Q_PROPERTY(QStringList knownMoods READ knownMoods NOTIFY knownChanged)
 
 public:
     // `lyrics`: the lyrics page's services; without a lyrics service a track has no lyrics page.
@@ -208,9 +212,19 @@ public:
     // Saves what changed; `finished` follows when the editor should close.
     Q_INVOKABLE void save();
 
+    QStringList knownGenres() const { return knownGenres_; }
+    QStringList knownArtists() const { return knownArtists_; }
+    QStringList knownMoods() const { return knownMoods_; }
+    void setKnownGenres(QStringList genres);
+    void setKnownArtists(QStringList artists);
+    // The moods offered: the item's own, then those of the tracks already read and the kept ones,
+    // each name once, sorted.
+    void setKnownMoods(const QStringList& loaded, const QStringList& kept);
+
 Q_SIGNALS:
     void changed();
     void finished();
+    void knownChanged();
 
 private:
     QCoro::Task<void> saving(std::shared_ptr<bool> alive);
@@ -222,6 +236,9 @@ private:
 
     std::unique_ptr<MetadataEditSession> session_;
     QString heading_;
+    QStringList knownGenres_;
+    QStringList knownArtists_;
+    QStringList knownMoods_;
     QStringList pageKeys_;
     int pageIndex_ = 0;
     QStringList files_;

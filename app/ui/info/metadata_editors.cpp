@@ -20,6 +20,8 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace app {
 
 using ks::ItemKind;
@@ -40,6 +42,42 @@ QString editingMissingText(const QStringList& owners) {
 
 QCoro::Task<void> untilEdited(QCoro::Task<std::optional<ks::MetadataValues>> editing) {
     co_await std::move(editing);
+}
+
+// The suggestions of the editor's tag rows, each handed to the editor as it is read while the
+// editor is shown; a list that cannot be read stays empty.
+QCoro::Task<void> readKnown(QPointer<MetadataEditorModel> model, QPointer<CombinedBackend> library, qint64 version) {
+    if (!model || !library) co_return;
+    const QList<ks::MetadataField> editable = model->session().editable();
+    const auto edits = [&editable](std::initializer_list<ks::MetadataField> fields) {
+        return std::any_of(fields.begin(), fields.end(), [&](ks::MetadataField field) { return editable.contains(field); });
+    };
+    using F = ks::MetadataField;
+    const QSet<QString> libraries{model->session().target().library.id};
+    if (edits({F::genres})) {
+        try {
+            QCoro::Task<QStringList> reading = knownGenres(*library, libraries);
+            QStringList genres = co_await std::move(reading);
+            if (model) model->setKnownGenres(std::move(genres));
+        } catch (...) {
+        }
+        if (!model || !library) co_return;
+    }
+    if (edits({F::genres, F::moods, F::artist, F::albumArtist, F::composer, F::lyricist, F::conductor})) {
+        try {
+            QCoro::Task<QStringList> reading = knownArtists(LibraryListings::of(*library, version), libraries);
+            QStringList artists = co_await std::move(reading);
+            if (model) model->setKnownArtists(std::move(artists));
+        } catch (...) {
+        }
+        if (!model || !library) co_return;
+    }
+    if (edits({F::moods})) {
+        QStringList loaded;
+        if (const std::optional<QList<ks::Track>> tracks = LibraryListings::of(*library, version).loadedTracks())
+            for (const ks::Track& track : *tracks) loaded << track.moods;
+        model->setKnownMoods(loaded, library->keptMoods());
+    }
 }
 
 } // namespace
@@ -109,6 +147,8 @@ QCoro::Task<std::optional<ks::MetadataValues>> MetadataEditors::showEditMetadata
     auto* model = new MetadataEditorModel(std::make_unique<MetadataEditSession>(session, targets.first(), tracks), heading,
                                           std::move(lyrics));
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    ks::runDetached(readKnown(model, library, services_.libraryVersion ? services_.libraryVersion() : 0),
+                    QStringLiteral("editor suggestions not read: "));
     if (model->session().editsBackground())
         ks::runDetached(model->session().readBackground(), QStringLiteral("artist background not read: "));
     // The model lives until the dialog has answered; a save still running completes without it.

@@ -520,3 +520,34 @@ TEST_F(MetadataEditorScreenTest, aTracksFilePageTellsWhereItLiesAndWhatItIs) {
 }
 
 } // namespace
+
+TEST_F(MetadataEditorScreenTest, theTagRowsSuggestTheLibrarysGenresArtistsAndMoods) {
+    addMusic({{QStringLiteral("Ann/Night/One.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"artist", {"Ann"}}, {"title", {"One"}},
+                                           {"genre", {"Jazz"}}, {"mood", {"Calm"}}})},
+              {QStringLiteral("Bo/Day/Two.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {"Day"}}, {"artist", {"Bo Lind"}}, {"title", {"Two"}}, {"genre", {"Post-Punk"}}})}});
+    scanned();
+    ks::Track one;
+    for (const ks::Track& track : runTask(combined->tracks(std::nullopt)))
+        if (track.title == QStringLiteral("One")) one = track;
+    ASSERT_FALSE(one.id.isEmpty());
+    const auto answer = openOn(ItemKind::track, EditTarget::ofTrack(one));
+    auto* model = qvariant_cast<app::MetadataEditorModel*>(view->item(QStringLiteral("metadataEditor"))->property("model"));
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !model->knownGenres().isEmpty() && !model->knownArtists().isEmpty(); }));
+    EXPECT_EQ(model->knownGenres(), (QStringList{QStringLiteral("Jazz"), QStringLiteral("Post-Punk")}));
+    EXPECT_TRUE(model->knownArtists().contains(QStringLiteral("Bo Lind")));
+    ASSERT_TRUE(runUntil([&] { return model->knownMoods().contains(QStringLiteral("Calm")); }));
+
+    // The genre row's chip field offers the genres; an artist row offers the names.
+    view->waitForFrame();
+    QQuickItem* genres = input(MetadataField::genres);
+    ASSERT_NE(genres, nullptr);
+    QQuickItem* genreField = genres->parentItem();
+    while (genreField && genreField->property("suggestions").isNull()) genreField = genreField->parentItem();
+    ASSERT_NE(genreField, nullptr);
+    EXPECT_EQ(genreField->property("suggestions").toStringList(), model->knownGenres());
+    view->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return answer->done; }));
+}
