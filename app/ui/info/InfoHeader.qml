@@ -77,17 +77,37 @@ Item {
         spacing: 6
         Repeater {
             model: header.chips
-            delegate: Rectangle {
-                height: 22
-                width: chipText.implicitWidth + 16
-                radius: 5
-                color: Qt.rgba(Fx.text.r, Fx.text.g, Fx.text.b, 0.06)
-                FxText {
-                    id: chipText
-                    anchors.centerIn: parent
-                    style: modelData.mono ? Fx.monoAt(11, Fx.sub) : Fx.derive(Fx.row, 11.5, Fx.sub, 500)
-                    text: modelData.text
-                    maximumLineCount: 1
+            // A chip of text, or a track's format badge ({ badge, codec, bitrate, sampleRate, bitDepth }).
+            delegate: Loader {
+                required property var modelData
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                sourceComponent: modelData.badge ? badgeChip : textChip
+                Component {
+                    id: badgeChip
+                    FormatBadge {
+                        objectName: "editHeaderFormat"
+                        codec: modelData.codec
+                        bitrate: modelData.bitrate
+                        sampleRate: modelData.sampleRate
+                        bitDepth: modelData.bitDepth
+                        size: 11
+                    }
+                }
+                Component {
+                    id: textChip
+                    Rectangle {
+                        height: 22
+                        width: chipText.implicitWidth + 16
+                        radius: 5
+                        color: Qt.rgba(Fx.text.r, Fx.text.g, Fx.text.b, 0.06)
+                        FxText {
+                            id: chipText
+                            anchors.centerIn: parent
+                            style: modelData.mono ? Fx.monoAt(11, Fx.sub) : Fx.derive(Fx.row, 11.5, Fx.sub, 500)
+                            text: modelData.text
+                            maximumLineCount: 1
+                        }
+                    }
                 }
             }
         }

@@ -12,9 +12,11 @@ QtObject {
 
     property MetadataEditorModel model: null
     property var route: null
+    // At the top centre of the window, 96 below its top edge and 24 clear of the others.
+    readonly property real topMargin: 96
 
     function open(anchor) {
-        route = FxDialogHost.showDialog(anchor, dialog)
+        route = FxDialogHost.showDialog(anchor, dialog, { top: launcher.topMargin })
         return route
     }
     function close() {
@@ -43,7 +45,7 @@ QtObject {
                 pageNames: frame.model && !frame.artist ? frame.model.pages : []
                 selected: frame.model ? frame.model.pageIndex : 0
                 select: frame.model && !frame.model.saving ? (index) => frame.model.goTo(index) : null
-                maxHeight: frame.windowHeight - 48 - 2 * frame.padding
+                maxHeight: frame.windowHeight - launcher.topMargin - 24 - 2 * frame.padding
 
                 header: Column {
                     width: info.width

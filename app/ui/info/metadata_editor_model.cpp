@@ -464,7 +464,15 @@ QVariantList MetadataEditorModel::headerChips() const {
     };
     const EditTarget& target = session_->target();
     if (target.kind == ItemKind::track && target.track) {
-        add(target.track->codec.value_or(QString()).toUpper(), true);
+        const ks::Track& track = *target.track;
+        if (track.codec && !track.codec->isEmpty()) {
+            const auto number = [](const std::optional<qint64>& value) { return value ? QVariant(*value) : QVariant(); };
+            chips.append(QVariantMap{{QStringLiteral("badge"), true},
+                                     {QStringLiteral("codec"), *track.codec},
+                                     {QStringLiteral("bitrate"), number(track.bitrate)},
+                                     {QStringLiteral("sampleRate"), number(track.sampleRate)},
+                                     {QStringLiteral("bitDepth"), number(track.bitDepth)}});
+        }
         add(formatDuration(target.track->duration), true);
         add(session_->ownerName(), false);
     } else if (target.kind == ItemKind::album) {

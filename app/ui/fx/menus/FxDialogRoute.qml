@@ -11,6 +11,7 @@ Item {
     property Item context: null
     property Component content: null
     property bool barrierDismissible: true
+    property real dialogTop: -1 // below 0: centred both ways
     property bool done: false
     property real shown: 0
     signal closedWith(var value)
@@ -59,7 +60,9 @@ Item {
     Loader {
         id: dialog
         objectName: "dialogContent"
-        anchors.centerIn: parent
+        anchors.centerIn: route.dialogTop < 0 ? parent : undefined
+        anchors.horizontalCenter: route.dialogTop >= 0 ? parent.horizontalCenter : undefined
+        y: route.dialogTop >= 0 ? route.dialogTop : 0
         opacity: route.shown
         sourceComponent: route.content
         readonly property Item route: route

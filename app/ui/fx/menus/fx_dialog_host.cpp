@@ -48,7 +48,8 @@ QQuickItem* FxDialogHost::showDialog(QQuickItem* context, QQmlComponent* content
     if (!content) return nullptr;
     return make(context, QStringLiteral("FxDialogRoute.qml"),
                 {{QStringLiteral("content"), QVariant::fromValue(content)},
-                 {QStringLiteral("barrierDismissible"), options.value(QStringLiteral("barrierDismissible"), true)}});
+                 {QStringLiteral("barrierDismissible"), options.value(QStringLiteral("barrierDismissible"), true)},
+                 {QStringLiteral("dialogTop"), options.value(QStringLiteral("top"), -1)}});
 }
 
 QQuickItem* FxDialogHost::showToast(QQuickItem* context, const QString& text, const QVariantMap& options) {

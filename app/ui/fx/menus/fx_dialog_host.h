@@ -22,7 +22,8 @@ class FxDialogHost : public QObject {
 public:
     explicit FxDialogHost(QObject* parent = nullptr) : QObject(parent) {}
 
-    // options: barrierDismissible (default true).
+    // options: barrierDismissible (default true); top, the dialog's distance from the window's top
+    // edge, centred across (default: centred both ways).
     Q_INVOKABLE QQuickItem* showDialog(QQuickItem* context, QQmlComponent* content, const QVariantMap& options = {});
     // options: durationMs (default 4000), top (default 58), busy (a spinner before the text).
     Q_INVOKABLE QQuickItem* showToast(QQuickItem* context, const QString& text, const QVariantMap& options = {});

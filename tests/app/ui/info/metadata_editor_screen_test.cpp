@@ -548,6 +548,19 @@ TEST_F(MetadataEditorScreenTest, theTagRowsSuggestTheLibrarysGenresArtistsAndMoo
     while (genreField && genreField->property("suggestions").isNull()) genreField = genreField->parentItem();
     ASSERT_NE(genreField, nullptr);
     EXPECT_EQ(genreField->property("suggestions").toStringList(), model->knownGenres());
+
+    // The editor stands at the window's top centre, 96 below its top edge and clear of the bottom.
+    QQuickItem* frame = view->items(QStringLiteral("dialogContent")).last();
+    const QRectF placed = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    EXPECT_EQ(placed.top(), 96);
+    EXPECT_NEAR(placed.center().x(), 500, 1);
+    EXPECT_LE(placed.bottom(), 760 - 24);
+    // The header's first chip is the track's format badge.
+    QQuickItem* badge = view->item(QStringLiteral("editHeaderFormat"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->property("codec").toString().toLower(), QStringLiteral("flac"));
+    EXPECT_GT(badge->width(), 0);
+    saveScreen(QStringLiteral("metadata_editor_top_centre"));
     view->keyClick(Qt::Key_Escape);
     ASSERT_TRUE(runUntil([&] { return answer->done; }));
 }
