@@ -227,18 +227,9 @@ QtObject {
                                     spacing: twoColumns ? 28 : 18
                                     Repeater {
                                         model: modelData
-                                        delegate: Column {
+                                        delegate: InspectorSection {
                                             width: group.columnWidth
-                                            spacing: 10
-                                            FxText {
-                                                objectName: "editSection"
-                                                visible: text !== ""
-                                                x: 108
-                                                style: Fx.derive(Fx.row, 11, Fx.dim)
-                                                font.capitalization: Font.AllUppercase
-                                                font.letterSpacing: 0.6
-                                                text: modelData.title
-                                            }
+                                            title: modelData.title
                                             Repeater {
                                                 model: modelData.rows
                                                 delegate: Loader {
@@ -299,30 +290,21 @@ QtObject {
                                 spacing: twoColumns ? 28 : 18
                                 Repeater {
                                     model: frame.model && body.page === "file" ? frame.model.fileSections : []
-                                    delegate: Column {
+                                    delegate: InspectorSection {
                                         width: facts.twoColumns ? (facts.width - 28) / 2 : facts.width
                                         spacing: 2
-                                        FxText {
-                                            x: 108
-                                            style: Fx.derive(Fx.row, 11, Fx.dim)
-                                            font.capitalization: Font.AllUppercase
-                                            font.letterSpacing: 0.6
-                                            text: modelData.title
-                                        }
+                                        title: modelData.title
                                         Repeater {
                                             model: modelData.rows
                                             // A read-only fact of the file in an inspector row.
                                             delegate: InspectorRow {
                                                 width: facts.twoColumns ? (facts.width - 28) / 2 : facts.width
                                                 label: modelData.label
-                                                FxText {
+                                                InspectorReadout {
                                                     objectName: "fileFact_" + modelData.label
                                                     width: parent.width
-                                                    height: 30
-                                                    style: modelData.mono ? Fx.monoAt(13, Fx.text) : Fx.derive(Fx.row, 13.5, Fx.text)
+                                                    mono: modelData.mono
                                                     text: modelData.value
-                                                    elide: Text.ElideRight
-                                                    maximumLineCount: 1
                                                 }
                                             }
                                         }
@@ -408,18 +390,11 @@ QtObject {
                     changed: frame.model ? frame.model.ratingChanged : false
                     revert: frame.model && !frame.model.saving ? () => frame.model.revertRating() : null
                     revertTip: frame.model ? frame.model.ratingRevertTip : ""
-                    Item {
+                    InspectorStars {
                         width: parent.width
-                        height: 30
-                        StarRating {
-                            objectName: "editRating"
-                            anchors.verticalCenter: parent.verticalCenter
-                            size: 15
-                            showEmpty: true
-                            alignLeft: true
-                            value: frame.model ? frame.model.rating : 0
-                            rate: (value) => frame.model.setRating(value)
-                        }
+                        starsItem.objectName: "editRating"
+                        value: frame.model ? frame.model.rating : 0
+                        changeTo: (value) => frame.model.setRating(value)
                     }
                 }
             }
@@ -430,24 +405,11 @@ QtObject {
                     changed: frame.model ? frame.model.compilationChanged : false
                     revert: frame.model && !frame.model.saving ? () => frame.model.revertCompilation() : null
                     revertTip: frame.model ? frame.model.compilationRevertTip : ""
-                    Row {
-                        height: 30
-                        spacing: 8
-                        Accessible.role: Accessible.CheckBox
-                        Accessible.name: "Compilation"
-                        Accessible.checked: frame.model ? frame.model.compilation : false
-                        FxCheckBox {
-                            objectName: "editCompilation"
-                            anchors.verticalCenter: parent.verticalCenter
-                            checked: frame.model ? frame.model.compilation : false
-                            action: () => frame.model.setCompilation(!frame.model.compilation)
-                        }
-                        FxText {
-                            anchors.verticalCenter: parent.verticalCenter
-                            style: Fx.derive(Fx.row, 13, Fx.sub)
-                            text: "Various artists"
-                            Tap { action: () => frame.model.setCompilation(!frame.model.compilation) }
-                        }
+                    InspectorCheck {
+                        label: "Compilation"
+                        text: "Various artists"
+                        value: frame.model ? frame.model.compilation : false
+                        changeTo: (on) => frame.model.setCompilation(on)
                     }
                 }
             }
