@@ -32,33 +32,23 @@ void EqGroupKeyPainter::change(const Look& look) {
 }
 
 void EqGroupKeyPainter::setLatched(bool latched) {
-    Look look = look_;
-    look.latched = latched;
-    change(look);
+    changePart(&Look::latched, latched);
 }
 
 void EqGroupKeyPainter::setHovered(bool hovered) {
-    Look look = look_;
-    look.hovered = hovered;
-    change(look);
+    changePart(&Look::hovered, hovered);
 }
 
 void EqGroupKeyPainter::setLit(const QVariant& lit) {
-    Look look = look_;
-    look.lit = lit.isValid() && !lit.isNull() ? lit.value<QColor>() : QColor();
-    change(look);
+    changePart(&Look::lit, lit.isValid() && !lit.isNull() ? lit.value<QColor>() : QColor());
 }
 
 void EqGroupKeyPainter::setRoundLeft(bool round) {
-    Look look = look_;
-    look.roundLeft = round;
-    change(look);
+    changePart(&Look::roundLeft, round);
 }
 
 void EqGroupKeyPainter::setRoundRight(bool round) {
-    Look look = look_;
-    look.roundRight = round;
-    change(look);
+    changePart(&Look::roundRight, round);
 }
 
 QPainterPath EqGroupKeyPainter::outline(const QRectF& box, bool roundLeft, bool roundRight) {

@@ -57,45 +57,33 @@ void EqKeycapPainter::change(const Look& look) {
 }
 
 void EqKeycapPainter::setLatched(bool latched) {
-    Look look = look_;
-    look.latched = latched;
-    change(look);
+    changePart(&Look::latched, latched);
 }
 
 void EqKeycapPainter::setHovered(bool hovered) {
-    Look look = look_;
-    look.hovered = hovered;
-    change(look);
+    changePart(&Look::hovered, hovered);
 }
 
 QVariant EqKeycapPainter::light() const { return capVariantOf(look_.light); }
 
 void EqKeycapPainter::setLight(const QVariant& light) {
-    Look look = look_;
-    look.light = capColourOf(light);
-    change(look);
+    changePart(&Look::light, capColourOf(light));
 }
 
 void EqKeycapPainter::setIntensity(double intensity) {
-    Look look = look_;
-    look.intensity = intensity;
-    change(look);
+    changePart(&Look::intensity, intensity);
 }
 
 QVariant EqKeycapPainter::leftLight() const { return capVariantOf(look_.leftLight); }
 
 void EqKeycapPainter::setLeftLight(const QVariant& light) {
-    Look look = look_;
-    look.leftLight = capColourOf(light);
-    change(look);
+    changePart(&Look::leftLight, capColourOf(light));
 }
 
 QVariant EqKeycapPainter::rightLight() const { return capVariantOf(look_.rightLight); }
 
 void EqKeycapPainter::setRightLight(const QVariant& light) {
-    Look look = look_;
-    look.rightLight = capColourOf(light);
-    change(look);
+    changePart(&Look::rightLight, capColourOf(light));
 }
 
 QMarginsF EqKeycapPainter::insets(bool latched) { return latched ? QMarginsF(4, 3, 4, 3) : QMarginsF(4, 2, 4, 6); }

@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <type_traits>
+#include <utility>
+
 class QPainter;
 
 namespace app {
@@ -71,6 +74,13 @@ Q_SIGNALS:
 
 private:
     void change(const Look& look);
+    // Changes one part of the look.
+    template <typename T>
+    void changePart(T Look::*part, std::type_identity_t<T> value) {
+        Look look = look_;
+        look.*part = std::move(value);
+        change(look);
+    }
 
     Look look_;
 };

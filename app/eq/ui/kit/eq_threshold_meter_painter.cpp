@@ -43,29 +43,21 @@ void EqThresholdMeterPainter::change(const Look& look) {
 QVariant EqThresholdMeterPainter::leftLevel() const { return meterVariantOf(look_.left); }
 
 void EqThresholdMeterPainter::setLeftLevel(const QVariant& level) {
-    Look look = look_;
-    look.left = meterLevelOf(level);
-    change(look);
+    changePart(&Look::left, meterLevelOf(level));
 }
 
 QVariant EqThresholdMeterPainter::rightLevel() const { return meterVariantOf(look_.right); }
 
 void EqThresholdMeterPainter::setRightLevel(const QVariant& level) {
-    Look look = look_;
-    look.right = meterLevelOf(level);
-    change(look);
+    changePart(&Look::right, meterLevelOf(level));
 }
 
 void EqThresholdMeterPainter::setThreshold(double threshold) {
-    Look look = look_;
-    look.threshold = threshold;
-    change(look);
+    changePart(&Look::threshold, threshold);
 }
 
 void EqThresholdMeterPainter::setActive(bool active) {
-    Look look = look_;
-    look.active = active;
-    change(look);
+    changePart(&Look::active, active);
 }
 
 double EqThresholdMeterPainter::dbAt(double y, double height) {

@@ -6,6 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 class QPainter;
 
@@ -70,6 +72,13 @@ Q_SIGNALS:
 
 private:
     void change(const Look& look);
+    // Changes one part of the look.
+    template <typename T>
+    void changePart(T Look::*part, std::type_identity_t<T> value) {
+        Look look = look_;
+        look.*part = std::move(value);
+        change(look);
+    }
 
     Look look_;
 };
