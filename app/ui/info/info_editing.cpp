@@ -1,30 +1,30 @@
-#include "app/ui/info/inspector_editing.h"
+#include "app/ui/info/info_editing.h"
 
 namespace app {
 
-InspectorEditing::InspectorEditing(Order order, QObject* parent) : QObject(parent), order_(std::move(order)) {}
+InfoEditing::InfoEditing(Order order, QObject* parent) : QObject(parent), order_(std::move(order)) {}
 
-void InspectorEditing::begin(const QString& field) {
+void InfoEditing::begin(const QString& field) {
     if (field.isEmpty() || field == current_) return;
     current_ = field;
     refocus_.clear();
     Q_EMIT changed();
 }
 
-void InspectorEditing::end(const QString& field, bool refocus) {
+void InfoEditing::end(const QString& field, bool refocus) {
     if (current_.isEmpty() || field != current_) return;
     current_.clear();
     refocus_ = refocus ? field : QString();
     Q_EMIT changed();
 }
 
-void InspectorEditing::close() {
+void InfoEditing::close() {
     if (current_.isEmpty()) return;
     current_.clear();
     Q_EMIT changed();
 }
 
-void InspectorEditing::move(const QString& field, bool backwards) {
+void InfoEditing::move(const QString& field, bool backwards) {
     const QStringList order = order_ ? order_() : QStringList();
     qsizetype at = order.indexOf(field);
     if (at >= 0) at += backwards ? -1 : 1;
@@ -34,7 +34,7 @@ void InspectorEditing::move(const QString& field, bool backwards) {
     Q_EMIT changed();
 }
 
-bool InspectorEditing::takeRefocus(const QString& field) {
+bool InfoEditing::takeRefocus(const QString& field) {
     if (refocus_.isEmpty() || field != refocus_) return false;
     refocus_.clear();
     return true;
