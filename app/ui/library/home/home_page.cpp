@@ -152,6 +152,9 @@ void HomePage::setPages(LibraryPages* pages) {
         own(added_);
         own(played_);
         own(random_);
+        for (AlbumRow* row : {added_.get(), played_.get(), random_.get()})
+            connect(row, &AlbumRow::changed, this, &HomePage::traceFilled);
+        connect(this, &HomePage::heroChanged, this, &HomePage::traceFilled);
         listen();
     }
     Q_EMIT pagesChanged();
@@ -343,6 +346,18 @@ void HomePage::refreshHero() {
         Q_EMIT scanChanged();
     }
     Q_EMIT heroChanged();
+}
+
+// With KESTRAND_START_TRACE=1 the program says once when the home page first holds its numbers
+// and every album row has its answer, so that a benchmark outside it can time the start.
+void HomePage::traceFilled() {
+    static const bool tracing = qEnvironmentVariable("KESTRAND_START_TRACE") == QLatin1String("1");
+    static bool written = false;
+    if (!tracing || written || !numbersShown_) return;
+    for (const AlbumRow* row : {added_.get(), played_.get(), random_.get()})
+        if (!row || row->state() == QLatin1String("loading")) return;
+    written = true;
+    ks::debugLog(QStringLiteral("start: home page filled"));
 }
 
 QString HomePage::tracksWord() const { return ks::countWord(total_, QStringLiteral(" track · "), QStringLiteral(" tracks · ")); }

@@ -139,6 +139,7 @@ private:
     void refreshRows();
     void refreshPlaylists();
     void refreshScan();
+    void traceFilled();
     QString selectionText(const QString& absent) const;
 
     QPointer<LibraryPages> pages_;
