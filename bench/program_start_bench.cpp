@@ -61,7 +61,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-// 20,000 FLAC files (artists of 5 albums of 10 tracks) scanned into `database`.
+// 20,000 FLAC files (artists of 5 albums of 10 tracks) scanned into `database`; throws when the
+// scan did not take them all.
 void scanLibrary(const QString& root, const QString& database) {
     QProcess ffmpeg;
     const QString bare = QDir(root).filePath(QStringLiteral("bare.flac"));
@@ -94,10 +95,13 @@ void scanLibrary(const QString& root, const QString& database) {
         db.close();
     }
     auto db = ks::LocalDb::openWriter(database);
+    ks::ScanProgress last;
     ks::LocalScanner(db, {database, libraryId, music, QDir(root).filePath(QStringLiteral("art")), nullptr, std::nullopt, {}},
-                     [](const ks::ScanProgress&) {})
+                     [&last](const ks::ScanProgress& progress) { last = progress; })
         .run();
     db.close();
+    if (!last.done || last.error || last.seen != libraryTracks)
+        throw std::runtime_error("the scan did not take the 20,000 files: " + last.error.value_or(QString()).toStdString());
 }
 
 // The processor time of a process, or of one of its threads, in milliseconds (from /proc).
@@ -260,15 +264,26 @@ void BM_ProgramStart(benchmark::State& state) {
     }
     QTemporaryDir work;
     QString libraryFile;
-    if (withLibrary) {
-        libraryFile = QDir(work.path()).filePath(QStringLiteral("library.db"));
-        scanLibrary(work.path(), libraryFile);
+    try {
+        if (withLibrary) {
+            libraryFile = QDir(work.path()).filePath(QStringLiteral("library.db"));
+            scanLibrary(work.path(), libraryFile);
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
     }
     std::vector<double> visible, filled, shown, uiCpu, cpu;
     int round = 0;
     for (auto _ : state) {
         const QString home = QDir(work.path()).filePath(QStringLiteral("home%1").arg(++round));
-        const StartTimes times = startOnce(home, libraryFile, withLibrary);
+        StartTimes times;
+        try {
+            times = startOnce(home, libraryFile, withLibrary);
+        } catch (const std::exception& failure) {
+            state.SkipWithError(failure.what());
+            return;
+        }
         if (!times.visibleMs || (withLibrary && (!times.filledMs || !times.shownMs))) {
             state.SkipWithError(!times.visibleMs ? "the program's window was not mapped within 30 s"
                                 : !times.filledMs ? "the home page was not filled within 30 s"

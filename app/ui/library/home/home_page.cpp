@@ -348,15 +348,13 @@ void HomePage::refreshHero() {
     Q_EMIT heroChanged();
 }
 
-// With KESTRAND_START_TRACE=1 the program says once when the home page first holds its numbers
-// and every album row has its answer, so that a benchmark outside it can time the start.
+// With KESTRAND_START_TRACE=1 the page says once when it first holds its numbers and every album
+// row has its answer, so that a benchmark outside the program can time the start.
 void HomePage::traceFilled() {
-    static const bool tracing = qEnvironmentVariable("KESTRAND_START_TRACE") == QLatin1String("1");
-    static bool written = false;
-    if (!tracing || written || !numbersShown_) return;
+    if (filledTraced_ || !numbersShown_ || qEnvironmentVariable("KESTRAND_START_TRACE") != QLatin1String("1")) return;
     for (const AlbumRow* row : {added_.get(), played_.get(), random_.get()})
         if (!row || row->state() == QLatin1String("loading")) return;
-    written = true;
+    filledTraced_ = true;
     ks::debugLog(QStringLiteral("start: home page filled"));
 }
 

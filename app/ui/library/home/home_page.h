@@ -153,6 +153,7 @@ private:
     QMetaObject::Connection localChanged_;
     QStringList blocks_;
     bool numbersShown_ = false;
+    bool filledTraced_ = false;
     bool statsSpacer_ = true;
     QString totalText_;
     QString albumsText_;

@@ -7,6 +7,7 @@
 
 #include "tests/app/ui/library/pages_fixture.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/log_capture.h"
 #include "ks_core/base/clock_wait.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/signal_wait.h"
@@ -119,6 +120,29 @@ TEST_F(HomePageTest, comingBackShowsTheLastRowsAndNumbersAtOnceAndAsksTheLibrary
     ASSERT_TRUE(runUntil([&] { return loaded(again) && s.server().callsTo(QStringLiteral("trackTotal")).size() == 1; }));
     EXPECT_EQ(s.server().callsTo(QStringLiteral("recentlyPlayed")).size(), 1);
     EXPECT_EQ(idsOf(*again.randomRow()), random) << "the random picks stay across library changes";
+}
+
+// The benchmark of the program's start reads this line: it comes once, when the page has loaded,
+// and only when asked for.
+TEST_F(HomePageTest, theStartTraceSaysOnceThatThePageIsFilledAndOnlyWhenAsked) {
+    albums(3);
+    const QString line = QStringLiteral("start: home page filled");
+    kstest::LogCapture log;
+    qputenv("KESTRAND_START_TRACE", "1");
+    auto page = std::make_unique<HomePage>();
+    page->setPages(s.pages.get());
+    EXPECT_FALSE(loaded(*page)) << "a first visit waits for its reads";
+    EXPECT_EQ(log.lines().count(line), 0) << "not before the page is filled";
+    ASSERT_TRUE(runUntil([&] { return loaded(*page); }));
+    EXPECT_EQ(log.lines().count(line), 1);
+    s.libraryChanged();
+    ASSERT_TRUE(runUntil([&] { return loaded(*page); }));
+    EXPECT_EQ(log.lines().count(line), 1) << "said once";
+
+    qunsetenv("KESTRAND_START_TRACE");
+    log.clear();
+    page = visit();
+    EXPECT_TRUE(log.lines().filter(line).isEmpty()) << "nothing is said without the trace";
 }
 
 TEST_F(HomePageTest, theRandomRowStaysUntilRerollAndLeavesAudiobooksOut) {
