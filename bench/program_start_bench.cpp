@@ -226,6 +226,8 @@ StartTimes startOnce(const QString& home, const QString& libraryFile, bool waitF
     poll.start(2);
     QObject::connect(&program, &QProcess::readyReadStandardError, &loop, [&] {
         log += program.readAllStandardError();
+        // Only the log's tail is kept: the lines looked for are checked as they come.
+        if (log.size() > (1 << 20)) log = log.right(1 << 16);
         const double now = double(clock.nsecsElapsed()) / 1e6;
         if (!times.filledMs && log.contains(filledLine)) times.filledMs = now;
         if (!times.shownMs && log.contains(shownLine)) times.shownMs = now;
