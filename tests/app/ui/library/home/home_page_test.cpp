@@ -129,10 +129,13 @@ TEST_F(HomePageTest, theStartTraceSaysOnceThatThePageIsFilledAndOnlyWhenAsked) {
     const QString line = QStringLiteral("start: home page filled");
     kstest::LogCapture log;
     qputenv("KESTRAND_START_TRACE", "1");
+    s.server().holdAnswers();
     auto page = std::make_unique<HomePage>();
     page->setPages(s.pages.get());
+    ASSERT_TRUE(runUntil([&] { return s.server().waitingAnswers() > 0; }));
     EXPECT_FALSE(loaded(*page)) << "a first visit waits for its reads";
     EXPECT_EQ(log.lines().count(line), 0) << "not before the page is filled";
+    s.server().releaseAnswers();
     ASSERT_TRUE(runUntil([&] { return loaded(*page); }));
     EXPECT_EQ(log.lines().count(line), 1);
     s.libraryChanged();
