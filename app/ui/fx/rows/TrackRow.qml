@@ -37,6 +37,9 @@ Item {
     property Component menuButton: null
     // The gallery's way to show the hovered look without a pointer.
     property bool previewHover: false
+    // Set by a list while the row waits in its pool: a row reused for another line shows that
+    // line's fill at once, and only hovering and selecting fade.
+    property bool pooled: false
 
     readonly property bool hovered: hover.hovered || previewHover
     readonly property bool hasTrailing: !(compact && menuButton === null)
@@ -58,7 +61,7 @@ Item {
                : trackRow.stripe ? Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.5) : "transparent"
         border.width: trackRow.selected ? 1 : 0
         border.color: Fx.line
-        Behavior on color { ColorAnimation { duration: 120 } }
+        Behavior on color { enabled: !trackRow.pooled; ColorAnimation { duration: 120 } }
     }
 
     HoverHandler {
