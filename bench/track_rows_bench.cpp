@@ -91,6 +91,8 @@ Rectangle {
             select: (e, t) => {}
             rate: (r) => {}
             menuButton: Component { FxMenuButton { entries: () => [] } }
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
         }
     }
 }

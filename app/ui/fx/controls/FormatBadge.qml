@@ -199,13 +199,24 @@ Item {
     }
 
     readonly property color numbersInk: look.numbersColour !== undefined ? look.numbersColour : Fx.sub
-    // With a roll the numbers' padding and background follow a change over 300 ms.
-    property real shownPadLeft: padLeft
-    property real shownPadRight: padRight
-    property color shownWash: look.wash !== undefined ? look.wash : "transparent"
-    Behavior on shownPadLeft { enabled: badge.rolling; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
-    Behavior on shownPadRight { enabled: badge.rolling; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
-    Behavior on shownWash { enabled: badge.rolling; ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    // With a roll the numbers' padding and background follow a change over 300 ms; the motion is
+    // made only for a roll, as a badge in a long list is made often.
+    readonly property color washColour: look.wash !== undefined ? look.wash : "transparent"
+    readonly property real shownPadLeft: motion.item ? motion.item.padLeft : padLeft
+    readonly property real shownPadRight: motion.item ? motion.item.padRight : padRight
+    readonly property color shownWash: motion.item ? motion.item.wash : washColour
+    Loader {
+        id: motion
+        active: badge.rolling
+        sourceComponent: Item {
+            property real padLeft: badge.padLeft
+            property real padRight: badge.padRight
+            property color wash: badge.washColour
+            Behavior on padLeft { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+            Behavior on padRight { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+            Behavior on wash { ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
+        }
+    }
 
     // One piece of the badge: its text in the badge's mono type, or an empty box when it has none;
     // with a roll, whatever the roll makes of it under its key.

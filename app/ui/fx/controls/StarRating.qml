@@ -187,15 +187,10 @@ FocusScope {
         y: place.y
         onLoaded: {
             item.objectName = "starPicker"
+            item.value = Qt.binding(() => stars.value)
             item.picked.connect((rating) => { if (stars.editable) stars.rate(rating) })
             item.entered.connect(() => stars.hold())
             item.exited.connect(() => closeTimer.restart())
         }
-    }
-    Binding {
-        target: pickerLoader.item
-        property: "value"
-        value: stars.value
-        when: pickerLoader.item !== null
     }
 }

@@ -37,6 +37,9 @@ Item {
     property Component menuButton: null
     // The gallery's way to show the hovered look without a pointer.
     property bool previewHover: false
+    // Set by a list while the row waits in its pool: a row reused for another line shows that
+    // line's fill at once, and only hovering and selecting fade.
+    property bool pooled: false
 
     readonly property bool hovered: hover.hovered || previewHover
     readonly property bool hasTrailing: !(compact && menuButton === null)
@@ -46,8 +49,12 @@ Item {
     readonly property color titleColour: FxViews.trackTitleColour(playing || current, off)
     readonly property bool showsArtistColumn: columns.indexOf("artist") >= 0
 
+    // The cells' texts share the row's looks.
+    readonly property var cellLook: Fx.derive(Fx.row, 13, Fx.sub)
+
     implicitHeight: rowHeight
     height: rowHeight
+    onHoveredChanged: if (hovered) menuSlot.wanted = true
     Behavior on height { NumberAnimation { duration: 120 } }
 
     Rectangle {
@@ -58,7 +65,7 @@ Item {
                : trackRow.stripe ? Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.5) : "transparent"
         border.width: trackRow.selected ? 1 : 0
         border.color: Fx.line
-        Behavior on color { ColorAnimation { duration: 120 } }
+        Behavior on color { enabled: !trackRow.pooled; ColorAnimation { duration: 120 } }
     }
 
     HoverHandler {
@@ -152,34 +159,33 @@ Item {
 
         Repeater {
             model: trackRow.columns
-            Item {
+            // The cell is the loader itself: a long list makes a row for every line that scrolls
+            // into view. Its content keeps 12 px from the next column (`gap`); fixed ones fill it.
+            Loader {
                 id: cell
                 objectName: "cell_" + modelData
                 readonly property string column: modelData
                 readonly property bool fixed: FxViews.trackColumnFixed(modelData)
+                readonly property real gap: fixed ? 0 : 12
                 width: trackRow.widths[index] !== undefined ? trackRow.widths[index] : 0
                 height: cells.height
-                clip: true
+                // Texts elide within their cell and the mono ones clip themselves; only the badge
+                // and the stars can reach past theirs. A clip costs the renderer on every frame.
+                clip: column === "format" || column === "rating"
                 opacity: trackRow.off && column !== "title" ? 0.5 : 1
-                Loader {
-                    x: 0
-                    width: cell.fixed ? cell.width : Math.max(0, cell.width - 12)
-                    height: cell.height
-                    sourceComponent: {
-                        switch (cell.column) {
-                        case "title": return titleCell
-                        case "format": return formatCell
-                        case "rating": return ratingCell
-                        case "library": return libraryCell
-                        case "album": return albumCell
-                        case "composer": return composerCell
-                        case "artist": return trackRow.artistLine && typeof trackRow.artistAction === "function" ? artistLinksCell : textCell
-                        case "duration": return durationCell
-                        case "year": case "bpm": return monoCell
-                        default: return textCell
-                        }
+                sourceComponent: {
+                    switch (cell.column) {
+                    case "title": return titleCell
+                    case "format": return formatCell
+                    case "rating": return ratingCell
+                    case "library": return libraryCell
+                    case "album": return albumCell
+                    case "composer": return composerCell
+                    case "artist": return trackRow.artistLine && typeof trackRow.artistAction === "function" ? artistLinksCell : textCell
+                    case "duration": return durationCell
+                    case "year": case "bpm": return monoCell
+                    default: return textCell
                     }
-                    readonly property string column: cell.column
                 }
             }
         }
@@ -193,10 +199,6 @@ Item {
                 // Kept once made, so that it fades out when the pointer leaves.
                 property bool wanted: trackRow.previewHover
                 active: wanted
-                Connections {
-                    target: trackRow
-                    function onHoveredChanged() { if (trackRow.hovered) menuSlot.wanted = true }
-                }
                 anchors.centerIn: parent
                 sourceComponent: trackRow.menuButton
                 opacity: trackRow.hovered ? 1 : 0
@@ -240,7 +242,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                width: parent.width
+                width: parent.width - (parent.parent ? parent.parent.gap : 0)
             }
         }
     }
@@ -248,7 +250,8 @@ Item {
     Component {
         id: textCell
         FxText {
-            style: Fx.derive(Fx.row, 13, Fx.sub)
+            style: trackRow.cellLook
+            rightPadding: parent ? parent.gap : 0
             text: {
                 switch (parent ? parent.column : "") {
                 case "artist": return trackRow.track.artistName || ""
@@ -266,9 +269,10 @@ Item {
         id: artistLinksCell
         Text {
             id: links
-            readonly property var look: Fx.derive(Fx.row, 13, Fx.sub)
+            readonly property var look: trackRow.cellLook
             text: trackRow.artistLine.text
             textFormat: Text.StyledText
+            rightPadding: parent ? parent.gap : 0
             font: look.font
             color: look.colour
             linkColor: look.colour
@@ -287,30 +291,38 @@ Item {
 
     Component {
         id: composerCell
-        FxText {
-            style: Fx.derive(Fx.row, 13, Fx.sub)
-            text: trackRow.composers ? (trackRow.track.composerText || "") : ""
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            TapHandler {
-                enabled: trackRow.composers && typeof trackRow.composerAction === "function" && trackRow.track.composers
-                         && trackRow.track.composers.length === 1
-                onTapped: trackRow.composerAction(trackRow.track.composers[0])
+        Item {
+            FxText {
+                width: parent.width - (parent.parent ? parent.parent.gap : 0)
+                height: parent.height
+                style: trackRow.cellLook
+                text: trackRow.composers ? (trackRow.track.composerText || "") : ""
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                TapHandler {
+                    enabled: trackRow.composers && typeof trackRow.composerAction === "function" && trackRow.track.composers
+                             && trackRow.track.composers.length === 1
+                    onTapped: trackRow.composerAction(trackRow.track.composers[0])
+                }
             }
         }
     }
 
     Component {
         id: albumCell
-        ArtPeek {
-            address: trackRow.albumArt
-            FxText {
-                width: parent ? parent.width : 0
-                height: parent ? parent.height : 0
-                style: Fx.derive(Fx.row, 13, trackRow.track.albumBlank ? Fx.dim : Fx.sub)
-                text: trackRow.track.albumBlank ? "Unknown album" : (trackRow.track.albumTitle || "")
-                elide: Text.ElideRight
-                maximumLineCount: 1
+        Item {
+            ArtPeek {
+                width: parent.width - (parent.parent ? parent.parent.gap : 0)
+                height: parent.height
+                address: trackRow.albumArt
+                FxText {
+                    width: parent ? parent.width : 0
+                    height: parent ? parent.height : 0
+                    style: Fx.derive(Fx.row, 13, trackRow.track.albumBlank ? Fx.dim : Fx.sub)
+                    text: trackRow.track.albumBlank ? "Unknown album" : (trackRow.track.albumTitle || "")
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
             }
         }
     }
@@ -320,6 +332,7 @@ Item {
         Mono {
             size: 11
             tint: Fx.sub
+            rightPadding: parent ? parent.gap : 0
             text: parent && parent.column === "year" ? (trackRow.track.year || "") : (trackRow.track.bpm || "")
         }
     }
@@ -329,6 +342,7 @@ Item {
         Mono {
             size: 11
             tint: Fx.sub
+            rightPadding: parent ? parent.gap : 0
             text: trackRow.track.duration || ""
             horizontalAlignment: Text.AlignRight
         }
@@ -358,9 +372,9 @@ Item {
                 dotColor: trackRow.libraryColour
             }
             FxText {
-                width: parent.width - (trackRow.libraryColour.a > 0 ? 12 : 0)
+                width: parent.width - (trackRow.libraryColour.a > 0 ? 12 : 0) - (parent.parent ? parent.parent.gap : 0)
                 height: parent.height
-                style: Fx.derive(Fx.row, 13, Fx.sub)
+                style: trackRow.cellLook
                 text: trackRow.track.libraryName || ""
                 elide: Text.ElideRight
                 maximumLineCount: 1

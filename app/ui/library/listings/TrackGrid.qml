@@ -12,12 +12,20 @@ CardGrid {
 
     cardWidth: 168
     model: list
+    // Rows changed in place show the grid from its top, as a list made anew does.
+    Connections {
+        target: trackGrid.list
+        function onRowsReplaced() { trackGrid.view.positionViewAtBeginning() }
+    }
     delegate: Component {
         PlaylistDraggable {
             id: source
             objectName: "trackCard"
             width: trackGrid.cells.cellWidth
             height: trackGrid.cells.cellHeight
+            // A card given another track drops the payload made for the one before.
+            readonly property string trackId: model.trackId
+            onTrackIdChanged: payload = null
             HoverHandler {
                 onHoveredChanged: if (hovered && source.payload === null) source.payload = trackGrid.list.cardPayload(index)
             }

@@ -22,9 +22,16 @@ PlaylistDraggable {
     dragEnabled: active
     payload: null
     // The payload is made when the pointer first comes near; it reads the selection when a drag starts.
+    // A tile given another track (a reused one, or rows changed in place) makes it anew.
+    readonly property string trackId: roles ? String(roles.trackId) : ""
+    onTrackIdChanged: payload = near.hovered && active && list ? list.dragPayload(row) : null
     HoverHandler {
+        id: near
         onHoveredChanged: if (hovered && tile.active && tile.payload === null && tile.list) tile.payload = tile.list.dragPayload(tile.row)
     }
+    // A reused tile shows its new row's fill at once.
+    ListView.onPooled: rowView.pooled = true
+    ListView.onReused: rowView.pooled = false
 
     function openMenuAt(globalPoint) {
         if (!list) return

@@ -99,6 +99,12 @@ Item {
                                 keys: listKeys
                             }
                             SmoothWheel { flickable: rowList }
+                            // Rows changed in place (a sort ends) show the list from its top, as a
+                            // list made anew does.
+                            Connections {
+                                target: page.list
+                                function onRowsReplaced() { rowList.positionViewAtBeginning() }
+                            }
                         }
                     }
                 }

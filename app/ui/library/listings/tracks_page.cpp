@@ -55,6 +55,7 @@ void TracksPage::begin() {
 // The rows read the page's context (its menus, player and toasts) as it was when they were made.
 void TracksPage::makeList() {
     remakeTrackList(list_, header_, context(), stores().settings, library(), sort_);
+    list_->setChangesInPlace(true);
     Q_EMIT listChanged();
     showRows();
 }

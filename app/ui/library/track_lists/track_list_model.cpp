@@ -48,7 +48,12 @@ TrackListModel::TrackListModel(LibraryContext context, QObject* parent)
 TrackListModel::~TrackListModel() = default;
 
 void TrackListModel::show(QList<ks::Track> shown, TileAt tileAt, AlbumTrackLayout layout, QString label) {
-    beginResetModel();
+    // A list that changes in place keeps its rows and refills them when as many plain rows as
+    // before come (a sort ends): making them all again stalls a frame.
+    const qsizetype rowsBefore = rowCount();
+    const bool inPlace = changesInPlace_ && rowsBefore > 0 && layout_.plain() && layout.plain() &&
+                         shown.size() == tracks_.size();
+    if (!inPlace) beginResetModel();
     tracks_ = std::move(shown);
     tileAt_ = std::move(tileAt);
     layout_ = std::move(layout);
@@ -59,7 +64,12 @@ void TrackListModel::show(QList<ks::Track> shown, TileAt tileAt, AlbumTrackLayou
     rowsById_.clear();
     indexedUpTo_ = 0;
     const quint64 generation = ++generation_;
-    endResetModel();
+    if (inPlace) {
+        Q_EMIT dataChanged(index(0), index(int(rowsBefore) - 1));
+        Q_EMIT rowsReplaced();
+    } else {
+        endResetModel();
+    }
     Q_EMIT tracksChanged();
     ks::runDetached([](QPointer<TrackListModel> self, quint64 run) -> QCoro::Task<void> {
         ks::Slicer slicer;

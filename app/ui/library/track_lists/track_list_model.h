@@ -90,6 +90,9 @@ public:
     // The tracks in the order shown, their rows and (for an album) their headings. The selection
     // keeps the ids it holds.
     void show(QList<ks::Track> shown, TileAt tileAt, AlbumTrackLayout layout = {}, QString label = {});
+    // With this on, `show` changes as many plain rows as there were in place, instead of resetting
+    // the model, and emits `rowsReplaced`; the views go back to their top as after a reset.
+    void setChangesInPlace(bool inPlace) { changesInPlace_ = inPlace; }
     // The album whose headings play its tracks (its thumb and pick).
     void setAlbum(std::optional<ks::Album> album);
     void setColumns(std::optional<QList<TrackColumn>> columns);
@@ -158,6 +161,8 @@ public:
 Q_SIGNALS:
     void columnsChanged();
     void tracksChanged();
+    // The rows were given other tracks in place of theirs (the view shows its top again).
+    void rowsReplaced();
     void selectionChanged();
 
 private:
@@ -184,6 +189,7 @@ private:
     QHash<QString, QList<qsizetype>> rowsById_;
     qsizetype indexedUpTo_ = 0;
     quint64 generation_ = 0;
+    bool changesInPlace_ = false;
     std::optional<QString> currentId_;
     bool playing_ = false;
     // The inputs of the row read last: a row's roles are read one after another.

@@ -1,8 +1,9 @@
 // The listing pages as the navigator shows them, in a real window over a real app state, filter,
 // settings and turned-off items: the albums grid grouped by artist and the albums list, the
 // artists grid with a switched-off artist, the genres grid and list, and the tracks list, whose
-// rows take clicks, Shift-clicks and Ctrl+A and whose Genre chip opens its menu. The data holds
-// a 300-character title, right-to-left names and text that looks like markup.
+// rows take clicks, Shift-clicks and Ctrl+A, whose Genre chip opens its menu and whose sort refills
+// the rows in place. The data holds a 300-character title, right-to-left names and text that looks
+// like markup.
 #include "app/ui/fx/menus/fx_menu_host.h"
 #include "app/ui/genre_map/genre_map_handle.h"
 #include "app/ui/library/listings/all_albums_page.h"
@@ -14,6 +15,7 @@
 #include "tests/support/qml_scene.h"
 
 #include <QQmlContext>
+#include <cmath>
 #include <QQuickItem>
 #include <QTest>
 #include "tests/support/app_qml_plugin.h"
@@ -206,6 +208,73 @@ TEST_F(ListingScreens, tracksListSelectsARangeAndAllAndOpensTheGenreMenu) {
     pastDoubleClick();
     scene_->waitForFrame();
     scene_->save(QStringLiteral("tracks_list_genre_menu"));
+}
+
+// A sort that ends with as many tracks refills the rows in place: the list shows its top again,
+// in the new order, with the tiles it had; a tile's drag payload and its fill follow the track
+// it now shows, and a tile reused while scrolling takes its new line's fill at once.
+TEST_F(ListingScreens, aSortRefillsTheTracksRowsInPlaceAndShowsTheTop) {
+    TracksPage* page = open<TracksPage>(QStringLiteral("TracksScreen"),
+                                        [this](TracksPage& p) { return p.body() == QStringLiteral("tracks") && !p.genreChip()->inert() &&
+                                                                       scene_->items(QStringLiteral("trackTile")).size() >= 8; });
+    ASSERT_NE(page, nullptr);
+    QQuickItem* rows = scene_->item(QStringLiteral("trackRows"));
+    ASSERT_NE(rows, nullptr);
+    const auto tileOf = [&](const QString& id) -> QQuickItem* {
+        for (QQuickItem* tile : scene_->items(QStringLiteral("trackTile")))
+            if (tile->isVisible() && tile->property("track").toMap().value(QStringLiteral("id")).toString() == id) return tile;
+        return nullptr;
+    };
+    const auto titleOf = [](QQuickItem* tile) { return tile ? tile->property("track").toMap().value(QStringLiteral("title")).toString() : QString(); };
+    const auto payloadLabel = [](QQuickItem* tile) {
+        QQuickItem* source = tile;
+        while (source && !source->property("payload").isValid()) source = source->parentItem();
+        QObject* payload = source ? source->property("payload").value<QObject*>() : nullptr;
+        return payload ? payload->property("label").toString() : QString();
+    };
+    const auto fillsAreTheirOwn = [&] {
+        // No fade is running: a striped row is half raised, a plain one clear (none is hovered or selected).
+        for (QQuickItem* tile : scene_->items(QStringLiteral("trackTile"))) {
+            if (!tile->isVisible() || tile->property("selected").toBool() || tile->property("hovered").toBool()) continue;
+            const QColor fill = tile->findChild<QQuickItem*>(QStringLiteral("rowFill"))->property("color").value<QColor>();
+            const double expected = tile->property("stripe").toBool() ? 0.5 : 0.0;
+            if (std::abs(fill.alphaF() - expected) > 0.02) return false;
+        }
+        return true;
+    };
+    int resets = 0;
+    QObject::connect(page->list(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    // At the top: the tiles stay and show the new order; the hovered one's payload is the new track's.
+    QQuickItem* first = tileOf(page->shown()[0].id);
+    ASSERT_NE(first, nullptr);
+    QTest::mouseMove(&scene_->window(), scene_->pointOf(first, QPointF(300, first->height() / 2)).toPoint());
+    ASSERT_TRUE(runUntil([&] { return payloadLabel(first) == titleOf(first); }));
+    const QList<QQuickItem*> before = scene_->items(QStringLiteral("trackTile"));
+    page->setSort(TrackSort::by(TrackColumn::title, false));
+    ASSERT_TRUE(runUntil([&] { return !page->sortPending(); }));
+    scene_->waitForFrame();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(scene_->items(QStringLiteral("trackTile")), before);
+    EXPECT_EQ(tileOf(page->shown()[0].id), first);
+    EXPECT_EQ(titleOf(first), page->shown()[0].title);
+    EXPECT_EQ(payloadLabel(first), page->shown()[0].title);
+
+    // Scrolled by leaps of odd numbers of rows, the reused tiles show their own fill in the very frame.
+    QTest::mouseMove(&scene_->window(), QPoint(5, 5));
+    for (const double y : {350.0, 0.0, 650.0, 100.0, 900.0, 250.0, 50.0}) {
+        rows->setProperty("contentY", std::min(y, rows->property("contentHeight").toDouble() - rows->height()));
+        scene_->waitForFrame();
+        EXPECT_TRUE(fillsAreTheirOwn()) << "at " << y;
+    }
+    // A sort there shows the list from its top again, in the new order.
+    page->setSort(TrackSort::by(TrackColumn::title));
+    ASSERT_TRUE(runUntil([&] { return !page->sortPending(); }));
+    scene_->waitForFrame();
+    EXPECT_EQ(resets, 0);
+    EXPECT_DOUBLE_EQ(rows->property("contentY").toDouble(), rows->property("originY").toDouble());
+    EXPECT_NE(tileOf(page->shown()[0].id), nullptr);
+    EXPECT_EQ(titleOf(tileOf(page->shown()[0].id)), page->shown()[0].title);
 }
 
 } // namespace
