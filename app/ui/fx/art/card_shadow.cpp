@@ -4,7 +4,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
@@ -19,7 +18,7 @@ namespace app {
 
 namespace {
 
-// One blur pass over the alpha bytes of `from` into `to`, along rows or along columns.
+// One blur pass over the alpha values of `from` into `to`, along rows or along columns.
 void blurPass(const std::vector<float>& from, std::vector<float>& to, int width, int height, const std::vector<float>& kernel,
               bool alongRows) {
     const int reach = int(kernel.size() / 2);
