@@ -2,6 +2,8 @@
 
 #include "app/core/combined/combined_backend.h"
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -36,9 +38,13 @@ bool isBookAlbum(const ks::Album& album, const QSet<QString>& bookLibraries) {
 }
 
 QList<ks::Album> musicAlbums(const QList<ks::Album>& albums, const QSet<QString>& bookLibraries) {
-    QList<ks::Album> out;
-    for (const ks::Album& album : albums)
-        if (!isBookAlbum(album, bookLibraries)) out.append(album);
+    // Most lists hold no audiobook: those are handed back shared, without copying an album.
+    const auto firstBook = std::find_if(albums.cbegin(), albums.cend(),
+                                        [&](const ks::Album& album) { return isBookAlbum(album, bookLibraries); });
+    if (firstBook == albums.cend()) return albums;
+    QList<ks::Album> out(albums.cbegin(), firstBook);
+    for (auto it = std::next(firstBook); it != albums.cend(); ++it)
+        if (!isBookAlbum(*it, bookLibraries)) out.append(*it);
     return out;
 }
 

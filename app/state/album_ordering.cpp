@@ -12,14 +12,7 @@ int compareValues(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// What the comparisons of one album read, lower-cased once.
-struct AlbumKeys {
-    QString title;
-    QString artist;
-    QString library;
-    qint64 year = 0; // 0 when absent or below 1
-    std::optional<qint64> added;
-};
+using AlbumKeys = AlbumSortKeys;
 
 AlbumKeys keysOf(const ks::Album& album) {
     AlbumKeys keys;
@@ -63,19 +56,25 @@ int compareAlbums(const AlbumKeys& a, const AlbumKeys& b, const AlbumSort& sort)
 
 } // namespace
 
-QList<ks::Album> sortAlbums(const QList<ks::Album>& albums, std::optional<AlbumSort> sort) {
-    if (!sort || albums.size() < 2) return albums;
-    std::vector<AlbumKeys> keys;
-    keys.reserve(std::size_t(albums.size()));
-    for (const ks::Album& album : albums) keys.push_back(keysOf(album));
-    std::vector<qint32> positions(keys.size());
+AlbumOrdering::AlbumOrdering(const QList<ks::Album>& albums) {
+    keys_.reserve(std::size_t(albums.size()));
+    for (const ks::Album& album : albums) keys_.push_back(keysOf(album));
+}
+
+std::vector<qint32> AlbumOrdering::order(const AlbumSort& sort) const {
+    std::vector<qint32> positions(keys_.size());
     std::iota(positions.begin(), positions.end(), 0);
     std::stable_sort(positions.begin(), positions.end(), [&](qint32 i, qint32 j) {
-        return compareAlbums(keys[std::size_t(i)], keys[std::size_t(j)], *sort) < 0;
+        return compareAlbums(keys_[std::size_t(i)], keys_[std::size_t(j)], sort) < 0;
     });
+    return positions;
+}
+
+QList<ks::Album> sortAlbums(const QList<ks::Album>& albums, std::optional<AlbumSort> sort) {
+    if (!sort || albums.size() < 2) return albums;
     QList<ks::Album> sorted;
     sorted.reserve(albums.size());
-    for (qint32 position : positions) sorted.append(albums.at(position));
+    for (qint32 position : AlbumOrdering(albums).order(*sort)) sorted.append(albums.at(position));
     return sorted;
 }
 

@@ -316,6 +316,11 @@ void LocalDb::migrate() {
     addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("mount_point"), QStringLiteral("TEXT"));
     // The rules its index was last derived by; 0 before they were counted.
     addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("index_version"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    // The played tracks by album, which the last played albums read alone; a table of an old
+    // layout without plays has none.
+    if (singleInt(db_, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('tracks') WHERE name = 'last_played'")) > 0)
+        db_.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tracks_played ON tracks(album_id, last_played) "
+                                "WHERE last_played IS NOT NULL"));
 
     db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS rebuild_gen (id INTEGER PRIMARY KEY CHECK (id = 1), "
                             "v INTEGER NOT NULL)"));

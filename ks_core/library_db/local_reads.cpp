@@ -410,10 +410,12 @@ QList<Album> LocalReads::recentlyPlayed(qint64 limit, const LibrarySelection& li
     values.emplace_back(limit);
     QString filter = libFilter(libraries);
     filter.replace(QStringLiteral("library_id"), QStringLiteral("b.library_id"));
-    return recordsOf<Album>(QStringLiteral("SELECT b.*, MAX(t.last_played) AS lp FROM albums b JOIN tracks t ON "
-                                           "t.album_id = b.id ") +
-                                filter +
-                                QStringLiteral(" GROUP BY b.id HAVING lp IS NOT NULL ORDER BY lp DESC LIMIT ?"),
+    // Only the played tracks are grouped, through their own index, rather than every track of
+    // every album.
+    return recordsOf<Album>(QStringLiteral("SELECT b.*, p.lp FROM (SELECT album_id, MAX(last_played) AS lp FROM tracks "
+                                           "WHERE last_played IS NOT NULL GROUP BY album_id) p JOIN albums b ON "
+                                           "b.id = p.album_id ") +
+                                filter + QStringLiteral(" ORDER BY p.lp DESC LIMIT ?"),
                             values, [this](const SqlRow& row) { return album(row); });
 }
 

@@ -115,7 +115,7 @@ TEST_F(LocalDbFile, aNewFileGetsTheWholeSchemaWithTheConnectionSettings) {
     EXPECT_EQ(queryLines(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")),
               QStringList({"idx_album_artists_artist", "idx_playlist_items", "idx_track_artists_artist",
                            "idx_track_credits_artist", "idx_track_credits_role", "idx_tracks_album", "idx_tracks_artist",
-                           "idx_tracks_library"}));
+                           "idx_tracks_library", "idx_tracks_played"}));
     EXPECT_EQ(queryLines(db, QStringLiteral("SELECT * FROM rebuild_gen")), QStringList{QStringLiteral("1\t0")});
     EXPECT_EQ(single(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'tracks_gen_update'")),
               QStringLiteral("CREATE TRIGGER tracks_gen_update AFTER UPDATE OF library_id, artist, artists, album_artist, "

@@ -192,6 +192,30 @@ TEST_F(LocalReadsTest, recentlyPlayedAndPlaylists) {
     EXPECT_EQ(ks::wholeMilliseconds(found.playlists[0].duration), 2000);
 }
 
+// An album counts from the last play of any of its tracks, its unplayed tracks aside, and the
+// limit applies after the library choice.
+TEST_F(LocalReadsTest, recentlyPlayedOrdersAlbumsByTheirLatestPlayWithinTheChoice) {
+    add({.title = "a1", .album = "A", .more = {{"last_played", qint64(9000)}}});
+    add({.title = "a2", .album = "A"});
+    add({.title = "b1", .album = "B", .more = {{"last_played", qint64(1000)}}});
+    add({.title = "b2", .album = "B", .more = {{"last_played", qint64(7000)}}});
+    add({.title = "c1", .album = "C", .more = {{"last_played", qint64(8000)}}});
+    add({.library = 2, .title = "d1", .album = "D", .more = {{"last_played", qint64(9500)}}});
+    add({.title = "e1", .album = "E"});
+    local->rebuildIndex(1);
+    local->rebuildIndex(2);
+
+    const auto names = [](const QList<ks::Album>& albums) {
+        QStringList list;
+        for (const auto& album : albums) list.append(album.title);
+        return list;
+    };
+    EXPECT_EQ(names(reads().recentlyPlayed(10, std::nullopt)), (QStringList{"D", "A", "C", "B"}));
+    EXPECT_EQ(names(reads().recentlyPlayed(2, QStringList{"l1"})), (QStringList{"A", "C"}));
+    EXPECT_EQ(names(reads().recentlyPlayed(10, QStringList{"l1"})), (QStringList{"A", "C", "B"}));
+    EXPECT_TRUE(reads().recentlyPlayed(10, QStringList{}).isEmpty());
+}
+
 TEST_F(LocalReadsTest, searchFindsTheQueryAsWrittenInEachKind) {
     const qint64 id = add({.title = "100% Live", .artist = "Band 100%", .albumArtist = "Band 100%"});
     const qint64 near = add({.title = "1000 Days", .artist = "Band 1000", .albumArtist = "Band 1000"});

@@ -28,13 +28,12 @@ Item {
     Loader {
         active: art.shadow && GraphicsInfo.api !== GraphicsInfo.Software
         anchors.fill: clipBox
-        sourceComponent: DropShadow {
-            source: shape
-            horizontalOffset: 0
-            verticalOffset: 6
-            radius: 18
-            samples: 37
-            color: "#47000000"
+        // One texture for every card of this size, not a blur of its own.
+        sourceComponent: CardShadow {
+            cornerRadius: art.clipRadius
+            offsetY: 6
+            blur: 18
+            colour: "#47000000"
         }
     }
 
@@ -51,8 +50,7 @@ Item {
         anchors.fill: parent
         // Only a picture needs the mask; the placeholder rounds its own corners, so a card that
         // shows none renders no layer of its own.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && art.clipRadius > 0 && art.source !== ""
-                       && picture.status !== Image.Null && picture.status !== Image.Error
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && art.clipRadius > 0 && picture.status === Image.Ready
         layer.effect: OpacityMask { maskSource: shape }
 
         Rectangle {

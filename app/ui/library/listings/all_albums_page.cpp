@@ -79,28 +79,47 @@ QList<ks::Album> AllAlbumsPage::apply(const QList<ks::Album>& music) const {
     return sortAlbums(passing, sort_);
 }
 
+void AllAlbumsPage::takeLoaded(const QList<ks::Album>& all) {
+    // A list held here is never changed in place, so the same data is the same list.
+    if (taken_ && all.constData() == loaded_.constData() && all.size() == loaded_.size() && books_ == loadedBooks_) return;
+    taken_ = true;
+    loaded_ = all;
+    loadedBooks_ = books_;
+    music_ = musicAlbums(all, books_);
+    ordering_ = AlbumOrdering(music_);
+
+    QStringList genres;
+    QList<std::optional<qint64>> years;
+    years.reserve(music_.size());
+    for (const ks::Album& album : std::as_const(music_)) {
+        genres.append(album.genres);
+        years.append(album.year);
+    }
+    genreOptions_.clear();
+    for (const QString& genre : genreOptions(genres)) genreOptions_.append({genre, genre});
+    decadeOptions_.clear();
+    for (int decade : decadeOptions(years)) decadeOptions_.append({QString::number(decade), decadeLabel(decade)});
+}
+
 void AllAlbumsPage::rebuild() {
     books_ = bookLibraries();
     const std::optional<QList<ks::Album>>& result = loader_ ? loader_->result() : std::nullopt;
     const QList<ks::Album> all = result.value_or(QList<ks::Album>{});
-    const QList<ks::Album> music = musicAlbums(all, books_);
-    shown_ = apply(music);
-
-    QStringList genres;
-    QList<std::optional<qint64>> years;
-    years.reserve(music.size());
-    for (const ks::Album& album : music) {
-        genres.append(album.genres);
-        years.append(album.year);
+    takeLoaded(all);
+    const QList<ks::Album>& music = music_;
+    // The same order as apply(music), from the keys worked out once: filtering a stable order
+    // keeps it.
+    shown_.clear();
+    shown_.reserve(music.size());
+    for (const qint32 position : ordering_.order(sort_)) {
+        const ks::Album& album = music.at(position);
+        if (!facets_.faceted() || facets_.passes(album.genres, album.year)) shown_.append(album);
     }
-    QList<FacetChip::Option> genreOptionList;
-    for (const QString& genre : genreOptions(genres)) genreOptionList.append({genre, genre});
-    QList<FacetChip::Option> decadeOptionList;
-    for (int decade : decadeOptions(years)) decadeOptionList.append({QString::number(decade), decadeLabel(decade)});
+
     QSet<QString> decadeKeys;
     for (int decade : facets_.pickedDecades()) decadeKeys.insert(QString::number(decade));
-    genreChip_->show(genreOptionList, facets_.pickedGenres(), facet_text::noGenre());
-    decadeChip_->show(decadeOptionList, decadeKeys, facet_text::noYear());
+    genreChip_->show(genreOptions_, facets_.pickedGenres(), facet_text::noGenre());
+    decadeChip_->show(decadeOptions_, decadeKeys, facet_text::noYear());
     sortChip_->show(sort_, byArtist(), showLibrary());
 
     emptyTitle_.clear();

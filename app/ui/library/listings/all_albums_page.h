@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/album_ordering.h"
 #include "app/state/album_sort.h"
 #include "app/ui/library/listings/album_rows_model.h"
 #include "app/ui/library/listings/album_sort_chip.h"
@@ -94,6 +95,9 @@ protected:
 
 private:
     void rebuild();
+    // The music albums of the loaded list, their sort keys and the facets' options, worked out
+    // again only when the list or the audiobook libraries changed.
+    void takeLoaded(const QList<ks::Album>& all);
 
     FilteredFuture<QList<ks::Album>>* loader_ = nullptr;
     AlbumRowsModel* rows_;
@@ -106,6 +110,13 @@ private:
     bool byArtist_ = false;
     double cardSize_ = 168;
     QSet<QString> books_;
+    QList<ks::Album> loaded_;
+    QSet<QString> loadedBooks_;
+    bool taken_ = false;
+    QList<ks::Album> music_;
+    AlbumOrdering ordering_;
+    QList<FacetChip::Option> genreOptions_;
+    QList<FacetChip::Option> decadeOptions_;
     QList<ks::Album> shown_;
     QVariantList grouped_;
     QString emptyTitle_;

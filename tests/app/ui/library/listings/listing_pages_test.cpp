@@ -163,6 +163,30 @@ TEST_F(ListingPages, albumsPageLeavesOutBooksFiltersSortsAndSaysWhyItIsEmpty) {
     EXPECT_EQ(page->emptyHint(), QStringLiteral("Turn one back on above to see its albums. Nothing has been removed."));
 }
 
+// The page keeps what it worked out from a listing between sorts; a new listing is taken whole:
+// its albums in the order chosen, the facets' options and the picks over them.
+TEST_F(ListingPages, albumsPageTakesANewListingForItsOrderOptionsAndPicks) {
+    auto page = show<AllAlbumsPage>();
+    page->setSort({AlbumColumn::title, false}, false);
+    EXPECT_EQ(idsOf(page->shown()), (QStringList{"s1~a3", "s1~a2", "s1~a1"}));
+    EXPECT_EQ(page->decadeChip()->options().size(), 3);
+
+    backend_->allAlbums.append(album("a0", "Cleo", 1961, {"Blues"}));
+    scope_.state->libraryChanged();
+    settle();
+    EXPECT_EQ(idsOf(page->shown()), (QStringList{"s1~a3", "s1~a2", "s1~a1", "s1~a0"}));
+    EXPECT_EQ(page->genreChip()->options().size(), 4);
+    EXPECT_EQ(page->decadeChip()->options().size(), 4);
+
+    page->pickGenres({QStringLiteral("Rock")});
+    page->setSort({AlbumColumn::year, true}, false);
+    EXPECT_EQ(idsOf(page->shown()), (QStringList{"s1~a1", "s1~a3"}));
+    page->pickGenres({});
+    EXPECT_EQ(idsOf(page->shown()), (QStringList{"s1~a0", "s1~a1", "s1~a2", "s1~a3"}));
+    // The same order as the page's own filter and sort of the listing gives.
+    EXPECT_EQ(idsOf(page->shown()), idsOf(page->apply(page->shown())));
+}
+
 TEST_F(ListingPages, albumsPageSortsFromTheChipAndTheListAndSavesWhatItChose) {
     auto page = show<AllAlbumsPage>();
     // Newest added first; without dates added the ties fall to the artist.
