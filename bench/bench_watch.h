@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -111,6 +112,13 @@ inline qint64 threadCpuNs() {
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// The monotonic clock, as perf stamps its samples with `-k CLOCK_MONOTONIC`.
+inline qint64 monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // The processor time every thread of this process has used.
 inline qint64 processCpuNs() {
     timespec now{};
@@ -127,11 +135,23 @@ Watched runWatched(Call call, std::chrono::milliseconds timeout = std::chrono::s
     qint64 lastNs = 0;
     const qint64 startCpuNs = threadCpuNs();
     qint64 lastCpuNs = startCpuNs;
+    // With KS_BENCH_HOLDS_MS set, every wait of the loop that took more processor time than that is
+    // printed with its start and end on the monotonic clock, so that the samples of
+    // `perf record -k CLOCK_MONOTONIC` in between show what held the thread.
+    static const qint64 printedHoldNs = qEnvironmentVariableIntValue("KS_BENCH_HOLDS_MS") * qint64(1'000'000);
+    qint64 lastMonotonicNs = monotonicNs();
     const auto fired = [&] {
         const qint64 now = elapsed.nsecsElapsed();
         const qint64 cpuNow = threadCpuNs();
         watched.maxGapNs = std::max(watched.maxGapNs, now - lastNs);
         watched.maxBusyNs = std::max(watched.maxBusyNs, cpuNow - lastCpuNs);
+        if (printedHoldNs > 0) {
+            const qint64 monotonicNow = monotonicNs();
+            if (cpuNow - lastCpuNs >= printedHoldNs)
+                std::fprintf(stderr, "hold %.6f %.6f busy %.3f ms\n", double(lastMonotonicNs) / 1e9, double(monotonicNow) / 1e9,
+                             double(cpuNow - lastCpuNs) / 1e6);
+            lastMonotonicNs = monotonicNow;
+        }
         lastNs = now;
         lastCpuNs = cpuNow;
     };

@@ -458,8 +458,7 @@ QList<ks::Library> JellyfinBackend::select(const ks::LibraryFilter& libraryIds) 
 }
 
 std::optional<ks::Library> JellyfinBackend::knownLibrary(const QString& itemId) const {
-    const auto found = itemLibraries_.constFind(itemId);
-    if (found != itemLibraries_.constEnd())
+    if (const QString* found = itemLibraries_.find(itemId))
         for (const ks::Library& library : libraries_)
             if (library.id == *found) return library;
     if (libraries_.size() == 1) return libraries_.first();

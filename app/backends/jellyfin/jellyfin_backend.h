@@ -7,6 +7,7 @@
 #include "app/core/unreadable_answer.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/growing_hash.h"
 #include "ks_core/base/joined_lists.h"
 #include "ks_core/base/lists_let_go_apart.h"
 #include "ks_core/models/json_format_error.h"
@@ -396,7 +397,9 @@ private:
     bool administrator_ = false;
     QString userName_;
     std::optional<QString> label_;
-    QHash<QString, QString> itemLibraries_;
+    // The library each album, artist or item was listed in: filled by whole reads, so grown
+    // without rehashing all it holds at once.
+    ks::GrowingHash<QString, QString> itemLibraries_;
     QSet<QString> unclaimedAlbums_;
     std::map<QString, std::unique_ptr<int>> serialGates_;
     int pageGate_ = 0; // identity of the queue through which pages reach their caller

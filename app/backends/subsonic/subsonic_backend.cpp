@@ -117,7 +117,7 @@ SubsonicBackend::Params SubsonicBackend::folderParam(const ks::Library& library)
 }
 
 ks::Library SubsonicBackend::libraryFor(const QString& itemId) const {
-    if (const auto recorded = itemLibraries_.find(itemId); recorded != itemLibraries_.end()) {
+    if (const QString* recorded = itemLibraries_.find(itemId)) {
         for (const ks::Library& library : libraries_)
             if (library.id == *recorded) return library;
     }

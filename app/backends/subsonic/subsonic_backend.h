@@ -6,6 +6,7 @@
 #include "app/core/source_life.h"
 #include "app/core/unreadable_answer.h"
 #include "ks_core/base/clock.h"
+#include "ks_core/base/growing_hash.h"
 #include "ks_core/base/joined_lists.h"
 #include "ks_core/base/lists_let_go_apart.h"
 #include "ks_core/music_backend.h"
@@ -230,8 +231,10 @@ private:
     std::optional<QFuture<bool>> songLyricsProbe_;
     qint64 probeGeneration_ = 0;
     bool lyricsByTitleRefused_ = false;
-    QHash<QString, ks::ItemKind> itemKinds_;
-    QHash<QString, QString> itemLibraries_;
+    // What each id names and the library it was listed in: filled by whole reads, so grown
+    // without rehashing all it holds at once.
+    ks::GrowingHash<QString, ks::ItemKind> itemKinds_;
+    ks::GrowingHash<QString, QString> itemLibraries_;
     std::optional<QString> label_;
     std::optional<QString> lastSubmittedId_;
     std::map<QString, std::shared_ptr<SongSearch>> songSearches_;
@@ -263,8 +266,9 @@ auto SubsonicBackend::getConverted(QString method, Params params, Convert conver
 template <typename Held>
 QCoro::Task<void> SubsonicBackend::dropApart(Held held) {
     if (held.size() < 2000) co_return;
-    std::function<bool()> drop = [held = std::move(held)]() mutable {
-        held = {};
+    // Held by a pointer, as a std::function needs a callable it can copy.
+    std::function<bool()> drop = [held = std::make_shared<Held>(std::move(held))]() mutable {
+        held.reset();
         return true;
     };
     co_await ks::takeFromNewThread<bool>(std::move(drop));

@@ -27,16 +27,6 @@ QCoro::Task<QList<T>> sortedByLowerKey(QList<T> list, KeyOf keyOf, const ks::Clo
     co_return co_await ks::sortedInPlaceInSlices(std::move(list), lowerKey, clock);
 }
 
-// Room in the hash for `size` entries, made between two pauses: a hash that grows while it is
-// filled rehashes all it holds at once.
-template <typename Hash>
-QCoro::Task<void> makeRoom(Hash& hash, qsizetype size, ks::Slicer& slicer) {
-    if (hash.capacity() >= size) co_return;
-    if (slicer.isDue()) co_await slicer.pause();
-    hash.reserve(size);
-    co_await slicer.pause();
-}
-
 } // namespace
 
 QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Params listParams) {
@@ -53,7 +43,7 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Pa
         return page;
     };
     QList<ks::Album> result;
-    QSet<QString> seen;
+    ks::GrowingHash<QString, bool> seen;
     ks::Slicer slicer(clock_);
     for (int page = 0; page < mostAlbumPages; ++page) {
         Params params = listParams;
@@ -63,19 +53,6 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Pa
         Page listed = co_await getConverted(QStringLiteral("getAlbumList2"), params, pageOf);
         QList<ks::Album>& albums = listed.albums;
         const qsizetype pageSize = albums.size();
-        // Room first for the ids not noted yet, each hash in a slice of its own: a hash that grows
-        // while it is filled rehashes everything it holds at once, and the three would grow at the
-        // same album. A page read again needs no room.
-        qsizetype newKinds = 0;
-        qsizetype newLibraries = 0;
-        for (const ks::Album& album : std::as_const(albums)) {
-            if (slicer.isDue()) co_await guarded(life_, slicer.pause());
-            newKinds += itemKinds_.contains(album.id) ? 0 : 1;
-            newLibraries += itemLibraries_.contains(album.id) ? 0 : 1;
-        }
-        co_await guarded(life_, makeRoom(seen, seen.size() + pageSize, slicer));
-        co_await guarded(life_, makeRoom(itemKinds_, itemKinds_.size() + newKinds, slicer));
-        co_await guarded(life_, makeRoom(itemLibraries_, itemLibraries_.size() + newLibraries, slicer));
         // The page keeps its new albums in place, so that no second list of them is made and none
         // is freed here.
         qsizetype kept = 0;
@@ -83,7 +60,7 @@ QCoro::Task<QList<ks::Album>> SubsonicBackend::albumList(ks::Library library, Pa
             if (slicer.isDue()) co_await guarded(life_, slicer.pause());
             ks::Album& album = albums[at];
             if (seen.contains(album.id)) continue;
-            seen.insert(album.id);
+            seen.insert(album.id, true);
             itemKinds_.insert(album.id, ks::ItemKind::album);
             itemLibraries_.insert(album.id, library.id);
             if (kept != at) albums[kept] = std::move(album);

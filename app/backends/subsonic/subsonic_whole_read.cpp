@@ -10,7 +10,6 @@
 
 #include <QCoroFuture>
 #include <QEventLoop>
-#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -135,9 +134,7 @@ QCoro::Task<void> SubsonicBackend::readTracks(ks::LibraryFilter libraryIds, ks::
 }
 
 QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qint64> expected, ks::TrackBatch onBatch) {
-    QSet<QString> seen;
-    // Room for the expected songs at once: growing rehashes every id seen so far in one go.
-    if (expected) seen.reserve(qsizetype(std::clamp<qint64>(*expected, 0, qint64(mostSongPages) * songPage)));
+    ks::GrowingHash<QString, bool> seen;
     // One page's songs as the server listed them, mapped on a worker when the page is large: each
     // with its album's id as the answer gives it, and how many entries the page listed.
     struct Page {
@@ -184,7 +181,7 @@ QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qi
             if (slicer.isDue()) co_await guarded(life_, slicer.pause());
             ks::Track& track = tracks[at];
             if (seen.contains(track.id)) continue;
-            seen.insert(track.id);
+            seen.insert(track.id, true);
             itemKinds_.insert(track.id, ks::ItemKind::track);
             if (const std::optional<QString>& album = answer->albumIds.at(at)) {
                 recordKindIfNew(*album, ks::ItemKind::album);
@@ -209,12 +206,12 @@ QCoro::Task<bool> SubsonicBackend::songsOf(ks::Library library, std::optional<qi
 
 QCoro::Task<void> SubsonicBackend::songsByAlbum(ks::Library library, ks::TrackBatch onBatch) {
     const Params byName{{QStringLiteral("type"), QStringLiteral("alphabeticalByName")}};
-    const QList<ks::Album> list = co_await albumList(library, byName);
+    QList<ks::Album> list = co_await albumList(library, byName);
     qsizetype next = 0;
     std::exception_ptr failure;
     const auto reader = [&]() -> QCoro::Task<void> {
         while (next < list.size()) {
-            const QString albumId = list[next++].id;
+            const QString albumId = std::as_const(list)[next++].id;
             try {
                 QList<ks::Track> tracks = co_await tracksForAlbum(albumId);
                 co_await guarded(life_, onBatch(std::move(tracks)));
@@ -226,6 +223,7 @@ QCoro::Task<void> SubsonicBackend::songsByAlbum(ks::Library library, ks::TrackBa
     std::vector<QCoro::Task<void>> readers;
     for (qsizetype i = 0; i < std::min<qsizetype>(4, list.size()); ++i) readers.push_back(reader());
     for (auto& r : readers) co_await r;
+    co_await guarded(life_, dropApart(std::move(list)));
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -233,7 +231,9 @@ QCoro::Task<QList<ks::Track>> SubsonicBackend::tracks(ks::LibraryFilter libraryI
     QList<ks::Album> all = co_await albums(libraryIds);
     AlbumWalk walk{base_, user_, password_, timing_.requestTimeoutMs, {}, 0, life_};
     walk.albums.reserve(all.size());
-    for (const ks::Album& a : all) {
+    // Read through a const view: the list is shared with wholeReads_, and a loop over it as it
+    // is would copy all of it here first.
+    for (const ks::Album& a : std::as_const(all)) {
         walk.albums.append({a.id, a.library});
         walk.expectedTracks += std::max<qint64>(0, a.trackCount.value_or(0));
     }
