@@ -1,9 +1,6 @@
 // Reading the tags of 500 server files by range requests, 4 at a time through the file-tag runner,
 // from the loopback test server on a thread of its own: the whole pass time, and per file the
-// requests made and the share of the file's bytes fetched (median and max). Two servers: one that
-// takes several ranges in one request ("several_ranges" 1, as nginx or Apache answer with
-// "multipart/byteranges"), and one that answers such a request with the whole file and takes one
-// range at a time (0).
+// requests made and the share of the file's bytes fetched (median and max).
 #include "app/core/file_tags/file_tag_runner.h"
 #include "bench/bench_watch.h"
 #include "tests/support/audio_fixtures.h"
@@ -73,29 +70,21 @@ std::vector<QByteArray> makeFiles() {
 class FileServer {
 public:
     FileServer() : files_(makeFiles()), served_([this](TestHttpServer& server) { setUp(server); }) {}
-    QUrl url(int file, bool several) const {
-        return address_.resolved(QUrl(path(file, several) + QStringLiteral("?X-Plex-Token=t")));
-    }
+    QUrl url(int file) const { return address_.resolved(QUrl(path(file) + QStringLiteral("?X-Plex-Token=t"))); }
     const QByteArray& bytesOf(int file) const { return files_[size_t(file) % files_.size()]; }
     QList<TestHttpServer::Request> requests() const { return served_.server().requests(); }
     void clearRequests() { served_.server().clearRequests(); }
-    static QString path(int file, bool several) {
+    static QString path(int file) {
         static const char* extensions[] = {".flac", ".mp3", ".m4a", ".ogg", ".opus"};
-        return QStringLiteral("/%1/parts/%2/file%3")
-            .arg(several ? QStringLiteral("several") : QStringLiteral("library"))
-            .arg(file)
-            .arg(QString::fromLatin1(extensions[(file / 4) % 5]));
+        return QStringLiteral("/library/parts/%1/file%2").arg(file).arg(QString::fromLatin1(extensions[(file / 4) % 5]));
     }
 
 private:
     void setUp(TestHttpServer& server) {
         address_ = server.url(QStringLiteral("/"));
         for (int i = 0; i < fileCount; ++i) {
-            for (const bool several : {false, true}) {
-                auto reply = TestHttpServer::Reply::text(bytesOf(i), "application/octet-stream");
-                reply.severalRanges = several;
-                server.route("GET", path(i, several), reply);
-            }
+            auto reply = TestHttpServer::Reply::text(bytesOf(i), "application/octet-stream");
+            server.route("GET", path(i), reply);
         }
     }
 
@@ -116,28 +105,10 @@ double medianOf(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The bytes a "Range" header asks of a file of `size` bytes: each "a-b" or "-n" range.
-qint64 bytesAsked(const QByteArray& header, qint64 size) {
-    qint64 bytes = 0;
-    for (const QByteArray& range : header.mid(6).split(',')) {
-        const QByteArrayList ends = range.trimmed().split('-');
-        if (ends.size() != 2) continue;
-        if (ends[0].isEmpty()) {
-            bytes += std::min(size, ends[1].toLongLong());
-            continue;
-        }
-        const qint64 from = ends[0].toLongLong();
-        const qint64 to = std::min(size - 1, ends[1].toLongLong());
-        bytes += std::max<qint64>(0, to - from + 1);
-    }
-    return bytes;
-}
-
 void BM_FileTagPass(benchmark::State& state) {
     FileServer& files = server();
-    const bool several = state.range(0) != 0;
     QList<app::FileTagJob> jobs;
-    for (int i = 0; i < fileCount; ++i) jobs.append({QString::number(i), files.url(i, several)});
+    for (int i = 0; i < fileCount; ++i) jobs.append({QString::number(i), files.url(i)});
     qsizetype failures = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -183,7 +154,11 @@ void BM_FileTagPass(benchmark::State& state) {
         auto& [count, bytes] = perFile[request.path];
         ++count;
         const int file = request.path.section(u'/', 3, 3).toInt();
-        bytes += bytesAsked(request.header("Range"), files.bytesOf(file).size());
+        const qint64 size = files.bytesOf(file).size();
+        const QByteArray asked = request.header("Range").mid(6);
+        const qint64 from = asked.split('-').value(0).toLongLong();
+        const qint64 to = std::min(size - 1, asked.split('-').value(1).toLongLong());
+        bytes += std::max<qint64>(0, to - from + 1);
     }
     if (qEnvironmentVariableIsSet("KS_BENCH_VERBOSE")) {
         // The ranges asked for one file of each kind (format and cover), in order.
@@ -193,7 +168,7 @@ void BM_FileTagPass(benchmark::State& state) {
             if (file < 20) asked[file].append(request.header("Range").mid(6));
         }
         for (const auto& [file, ranges] : asked)
-            qInfo("%s (%lld bytes): %s", qPrintable(FileServer::path(file, several)), qint64(files.bytesOf(file).size()),
+            qInfo("%s (%lld bytes): %s", qPrintable(FileServer::path(file)), qint64(files.bytesOf(file).size()),
                   ranges.join(' ').constData());
     }
     std::vector<double> requests, shares;
@@ -202,7 +177,6 @@ void BM_FileTagPass(benchmark::State& state) {
         requests.push_back(counts.first);
         shares.push_back(100.0 * double(counts.second) / double(files.bytesOf(file).size()));
     }
-    state.counters["several_ranges"] = several ? 1 : 0;
     state.counters["files"] = double(perFile.size());
     state.counters["failures"] = double(failures);
     state.counters["requests_median"] = medianOf(requests);
@@ -210,6 +184,6 @@ void BM_FileTagPass(benchmark::State& state) {
     state.counters["bytes_pct_median"] = medianOf(shares);
     state.counters["bytes_pct_max"] = *std::max_element(shares.begin(), shares.end());
 }
-BENCHMARK(BM_FileTagPass)->ArgName("several_ranges")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FileTagPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

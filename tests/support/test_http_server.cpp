@@ -277,32 +277,7 @@ void TestHttpServer::send(QTcpSocket* socket, const Request& request, const Repl
     if (request.method == "GET" && status == 200 && reply.acceptRanges) {
         headers.emplaceBack("Accept-Ranges", "bytes");
         const QByteArray asked = request.header("Range");
-        if (reply.severalRanges && asked.contains(',')) {
-            const QByteArray boundary = "KS_RANGES_BOUNDARY";
-            QByteArray parts;
-            const qint64 size = body.size();
-            for (const QByteArray& each : asked.mid(asked.indexOf('=') + 1).split(',')) {
-                bool unsatisfiable = false;
-                const auto range = rangeOf("bytes=" + each.trimmed(), size, unsatisfiable);
-                if (!range) continue;
-                parts += "--" + boundary + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Range: bytes " +
-                         QByteArray::number(range->first) + '-' + QByteArray::number(range->second) + '/' +
-                         QByteArray::number(size) + "\r\n\r\n" + body.mid(range->first, range->second - range->first + 1) +
-                         "\r\n";
-            }
-            if (!parts.isEmpty()) {
-                status = 206;
-                body = parts + "--" + boundary + "--\r\n";
-                Reply multipart = reply;
-                multipart.contentType = "multipart/byteranges; boundary=" + boundary;
-                multipart.status = 206;
-                multipart.body = body;
-                multipart.acceptRanges = false;
-                multipart.headers = headers;
-                send(socket, Request{}, multipart);
-                return;
-            }
-        } else if (!asked.isEmpty()) {
+        if (!asked.isEmpty()) {
             bool unsatisfiable = false;
             const qint64 size = body.size();
             if (auto range = rangeOf(asked, size, unsatisfiable)) {

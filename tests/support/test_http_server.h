@@ -57,9 +57,6 @@ public:
         int delayMs = 0;              // answer after this long
         bool dropConnection = false;  // close the connection without answering
         bool acceptRanges = true;     // false: a server that ignores "Range" and sends the whole body
-        // true: "Range" with several ranges is answered as "multipart/byteranges", one part each;
-        // false: as a server that takes one range only, with the whole body.
-        bool severalRanges = false;
         qint64 bytesPerSecond = 0;    // above 0: the body trickles out at this rate
         qint64 cutAfterBytes = -1;    // 0 or more: the connection closes after this much of the body
         // Above 0: `body` goes on with this many more bytes, `filler` over and over, made as the

@@ -29,8 +29,6 @@ constexpr qint64 aheadOfMiss = 8 * 1024;
 constexpr qint64 pageHopWithin = 65'536;
 constexpr qint64 tailLength = 160;
 constexpr qint64 largestApeTag = 65'536;
-// Room for the headers of the parts of an answer with several ranges, beyond their bytes.
-constexpr qint64 partHeadersRoom = 4'096;
 
 class TimedOut : public ks::Error {
 public:
@@ -49,43 +47,9 @@ struct Fetched {
     qint64 size = 0;
     std::optional<QString> error;
     int status = 206;
-    // The tail of the file, when the server sent it beside the first range.
-    std::optional<ks::RangedFile::Stretch> tail;
-    // A first answer with several ranges that could not be read: the first range is asked alone.
-    bool askAlone = false;
 
-    static Fetched failed(qint64 start, const QString& text, int status) { return {start, {}, 0, text, status, {}, false}; }
+    static Fetched failed(qint64 start, const QString& text, int status) { return {start, {}, 0, text, status}; }
 };
-
-// The parts of a "multipart/byteranges" body, each with its place in the file, and the file's
-// size; none when a part is incomplete, its range unreadable, or the sizes differ.
-std::optional<std::pair<QList<ks::RangedFile::Stretch>, qint64>> byteRanges(const QByteArray& body, const QByteArray& boundary) {
-    static const QRegularExpression contentRange(QStringLiteral("(?im)^content-range:\\s*bytes (\\d+)-(\\d+)/(\\d+)\\s*$"));
-    const QByteArray delimiter = "--" + boundary;
-    QList<ks::RangedFile::Stretch> parts;
-    std::optional<qint64> size;
-    qsizetype at = body.indexOf(delimiter);
-    while (at >= 0) {
-        at += delimiter.size();
-        if (body.mid(at, 2) == "--") break; // the closing delimiter
-        const qsizetype headersEnd = body.indexOf("\r\n\r\n", at);
-        if (headersEnd < 0) return std::nullopt;
-        const auto match = contentRange.match(QString::fromLatin1(body.mid(at, headersEnd - at)));
-        if (!match.hasMatch()) return std::nullopt;
-        const qint64 first = match.captured(1).toLongLong();
-        const qint64 last = match.captured(2).toLongLong();
-        const qint64 total = match.captured(3).toLongLong();
-        if (last < first || last >= total || (size && *size != total)) return std::nullopt;
-        size = total;
-        const qsizetype dataStart = headersEnd + 4;
-        const qint64 length = last - first + 1;
-        if (body.size() - dataStart < length) return std::nullopt;
-        parts.append({first, body.mid(dataStart, length)});
-        at = body.indexOf(delimiter, dataStart + length);
-    }
-    if (parts.isEmpty()) return std::nullopt;
-    return std::pair{parts, *size};
-}
 
 using ReplyPtr = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
 
@@ -161,17 +125,11 @@ struct Fetcher {
         if (times.stopped && times.stopped->load()) throw ks::Error(QStringLiteral("The reading was stopped."));
     }
 
-    // One GET of [start, end) with "Range"; reads at most `mostBytes` of the body. With
-    // `alsoTail` (a first range from 0) the last 160 bytes are asked for in the same request:
-    // a server that takes several ranges sends both, one that does not sends the first range or
-    // the whole file, and either way only the bytes asked for are read.
-    QCoro::Task<Fetched> fetch(qint64 start, qint64 end, std::optional<qint64> knownSize, qint64 mostBytes,
-                               bool alsoTail = false) {
+    // One GET of [start, end) with "Range"; reads at most `mostBytes` of the body.
+    QCoro::Task<Fetched> fetch(qint64 start, qint64 end, std::optional<qint64> knownSize, qint64 mostBytes) {
         throwWhenStopped();
         QNetworkRequest request(address);
-        QByteArray ranges = "bytes=" + QByteArray::number(start) + '-' + QByteArray::number(end - 1);
-        if (alsoTail) ranges += ",-" + QByteArray::number(tailLength);
-        request.setRawHeader("Range", ranges);
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(start) + '-' + QByteArray::number(end - 1));
         ReplyPtr reply(client.get(request), dropReply);
         while (!headArrived(*reply)) {
             NextEvent next{reply.get(), *times.clock, times.headTimeoutMs};
@@ -196,11 +154,6 @@ struct Fetcher {
             } else {
                 co_return Fetched::failed(start, QStringLiteral("No size in the answer"), 200);
             }
-            // A small file sent whole in answer to the first range and the tail is kept whole.
-            if (alsoTail && size <= end + tailLength) end = size;
-        } else if (status == 206 && alsoTail &&
-                   reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(u"multipart/byteranges", Qt::CaseInsensitive)) {
-            co_return co_await severalRanges(*reply, start, end, mostBytes);
         } else if (status == 206) {
             static const QRegularExpression pattern(QStringLiteral("bytes (\\d+)-(\\d+)/(\\d+|\\*)"));
             const auto match = pattern.match(QString::fromLatin1(reply->rawHeader("content-range")));
@@ -208,16 +161,10 @@ struct Fetcher {
                 co_return Fetched::failed(start, QStringLiteral("No size in Content-Range"), 206);
             dataStart = match.captured(1).toLongLong();
             size = match.captured(3).toLongLong();
-            const qint64 last = match.captured(2).toLongLong();
-            // A server may join the first range and the tail into one range over the whole file:
-            // only the first range of it is read, or all of a file that small.
-            if (alsoTail && dataStart == start && last >= end && last == size - 1) {
-                if (size <= end + tailLength) end = size;
-            } else if (dataStart != start || last >= end) {
-                // An answer for another range than asked is refused: its length would not be
-                // bounded by what was asked for.
+            // An answer for another range than asked is refused: its length would not be bounded
+            // by what was asked for.
+            if (dataStart != start || match.captured(2).toLongLong() >= end)
                 co_return Fetched::failed(start, QStringLiteral("The server answered another range"), 206);
-            }
         } else if (status == 416) {
             co_return Fetched::failed(start, QStringLiteral("Range not satisfiable"), 416);
         } else {
@@ -225,56 +172,23 @@ struct Fetcher {
         }
 
         const qint64 wanted = std::min(end - dataStart, mostBytes);
-        QByteArray bytes = co_await bodyOf(*reply, wanted, status == 206);
-        co_return Fetched{dataStart, std::move(bytes), size, std::nullopt, 206, {}, false};
-    }
-
-    // At most `wanted` bytes of the body, the rest cancelled; read to its end when the answer
-    // is partial and states a length within that.
-    QCoro::Task<QByteArray> bodyOf(QNetworkReply& reply, qint64 wanted, bool partial) {
-        const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-        const bool toTheEnd = partial && length.isValid() && length.toLongLong() <= wanted;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool toTheEnd = status == 206 && length.isValid() && length.toLongLong() <= wanted;
         QByteArray bytes;
         for (;;) {
-            if (reply.bytesAvailable() > 0) bytes.append(reply.read(std::max<qint64>(0, wanted - bytes.size())));
+            if (reply->bytesAvailable() > 0) bytes.append(reply->read(std::max<qint64>(0, wanted - bytes.size())));
             if (bytes.size() >= wanted && !toTheEnd) break;
-            if (reply.isFinished() && reply.bytesAvailable() == 0) {
-                throwTransferError(reply);
+            if (reply->isFinished() && reply->bytesAvailable() == 0) {
+                throwTransferError(*reply);
                 break;
             }
-            if (bytes.size() >= wanted && reply.bytesAvailable() > 0) break;
-            NextEvent next{&reply, *times.clock, times.chunkTimeoutMs};
+            if (bytes.size() >= wanted && reply->bytesAvailable() > 0) break;
+            NextEvent next{reply.get(), *times.clock, times.chunkTimeoutMs};
             if (!co_await next) throw TimedOut();
             throwWhenStopped();
         }
         if (bytes.size() > wanted) bytes.truncate(wanted);
-        co_return bytes;
-    }
-
-    // The first range and the tail from an answer with several ranges; a body that cannot be
-    // read as such, or parts outside what was asked, have the first range asked alone.
-    QCoro::Task<Fetched> severalRanges(QNetworkReply& reply, qint64 start, qint64 end, qint64 mostBytes) {
-        static const QRegularExpression boundaryPattern(QStringLiteral("(?i)boundary=\"?([^\";]+)\"?"));
-        const auto match = boundaryPattern.match(reply.header(QNetworkRequest::ContentTypeHeader).toString());
-        Fetched alone;
-        alone.start = start;
-        alone.askAlone = true;
-        if (!match.hasMatch()) co_return alone;
-        const qint64 wanted = std::min(end - start + tailLength + partHeadersRoom, mostBytes);
-        const QByteArray body = co_await bodyOf(reply, wanted, true);
-        const auto parts = byteRanges(body, match.captured(1).toLatin1());
-        if (!parts) co_return alone;
-        const auto& [stretches, size] = *parts;
-        Fetched fetched{start, {}, size, std::nullopt, 206, {}, false};
-        for (const ks::RangedFile::Stretch& part : stretches) {
-            const bool head = part.start == start && part.end() <= end;
-            const bool tail = part.start >= std::max<qint64>(0, size - tailLength) && part.end() == size;
-            if (head && fetched.bytes.isEmpty()) fetched.bytes = part.bytes;
-            else if (tail && !fetched.tail) fetched.tail = part;
-            else co_return alone;
-        }
-        if (fetched.bytes.isEmpty()) co_return alone;
-        co_return fetched;
+        co_return Fetched{dataStart, std::move(bytes), size, std::nullopt, 206};
     }
 };
 
@@ -328,37 +242,27 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
             const qint64 mostBytes = fileTagByteLimit - received;
             Fetched piece;
             bool again = false;
-            // The first request asks for the end of the file too, for servers that take several
-            // ranges at once; its retry, or a second request after an answer with several ranges
-            // that could not be read, asks for the first range alone.
-            const bool alsoTail = !file && from == 0;
-            const auto receivedOf = [](const Fetched& fetched) {
-                return fetched.bytes.size() + (fetched.tail ? fetched.tail->bytes.size() : 0);
-            };
             ++requests;
             try {
-                piece = co_await fetcher.fetch(from, to, knownSize, mostBytes, alsoTail);
+                piece = co_await fetcher.fetch(from, to, knownSize, mostBytes);
                 again = retryable(piece);
             } catch (const TimedOut&) {
                 again = true;
             } catch (const NetworkFailure&) {
                 again = true;
             }
-            received += receivedOf(piece);
-            if (again || piece.askAlone) {
-                if (again) co_await times.clock->sleep(times.retryPauseMs);
+            received += piece.bytes.size();
+            if (again) {
+                co_await times.clock->sleep(times.retryPauseMs);
                 ++requests;
                 piece = co_await fetcher.fetch(from, to, knownSize, fileTagByteLimit - received);
-                received += receivedOf(piece);
+                received += piece.bytes.size();
             }
             if (piece.error) co_return failedWith(*piece.error);
 
             if (!file) file.emplace(piece.size, address.path());
             file->add(piece.start, piece.bytes);
-            if (piece.tail) file->add(piece.tail->start, piece.tail->bytes);
-            // The APE tag is looked for in the tail, when it came with the first range.
-            const ks::RangedFile::Stretch& last = piece.tail ? *piece.tail : ks::RangedFile::Stretch{piece.start, piece.bytes};
-            if (const auto ape = apeTagRange(*file, last.start, last.bytes)) {
+            if (const auto ape = apeTagRange(*file, piece.start, piece.bytes)) {
                 from = ape->first;
                 to = ape->second;
                 continue;

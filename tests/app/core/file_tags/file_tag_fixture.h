@@ -22,11 +22,8 @@ inline QByteArray bytesOfFixture(const kstest::FixtureSound& sound, const QStrin
     return file.readAll();
 }
 
-// With `severalRanges`, as a server that answers several ranges in one request; else as one that
-// answers such a request with the whole file.
-inline void serve(kstest::TestHttpServer& server, const QString& path, const QByteArray& bytes, bool severalRanges = false) {
+inline void serve(kstest::TestHttpServer& server, const QString& path, const QByteArray& bytes) {
     auto reply = kstest::TestHttpServer::Reply::text(bytes, "application/octet-stream");
-    reply.severalRanges = severalRanges;
     server.route("GET", path, reply);
 }
 
@@ -40,9 +37,6 @@ inline QStringList rangesAsked(const kstest::TestHttpServer& server, const QStri
 inline QString range(qint64 from, qint64 toExcluded) {
     return QStringLiteral("bytes=%1-%2").arg(from).arg(toExcluded - 1);
 }
-
-// The first request of a read: the first 32 KiB and the last 160 bytes at once.
-inline QString headAndTail() { return QStringLiteral("bytes=0-32767,-160"); }
 
 // A 128-byte ID3v1 tag with this title.
 inline QByteArray id3v1(const QByteArray& title) {

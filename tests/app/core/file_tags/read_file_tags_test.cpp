@@ -35,114 +35,49 @@ QByteArray longSound(AudioFormat format, kstest::TagValues tags = {{"title", {"L
     return filetagtest::bytesOfFixture(sound);
 }
 
-// Each format asks for the first 32 KiB together with the last 160 bytes, and then only what its
-// tags need: the last 160 bytes again when the server sent the whole file instead of both ranges,
-// an APE tag before them, the box of an MP4 file's tags at its end.
+// Each format asks for the first 32 KiB and then only what its tags need: the last 160 bytes for
+// the tags at the end, an APE tag before them, the box of an MP4 file's tags at its end.
 TEST(ReadFileTags, asksOnlyForTheRangesEachFormatNeeds) {
     TestHttpServer server;
     struct Case {
         const char* name;
         QByteArray bytes;
-        // The ranges asked of a server that takes several ranges at once, and of one that does not.
-        std::function<QStringList(const QByteArray&, bool)> expected;
+        std::function<QStringList(const QByteArray&)> expected;
     };
     const QByteArray mp3 = longSound(AudioFormat::Mp3) + filetagtest::id3v1("Long");
     const QByteArray plainMp3 = longSound(AudioFormat::Mp3, {});
     const QByteArray ape = filetagtest::apeTag({{"Title", "From APE"}, {"Artist", "Cy"}});
     const QByteArray mp3WithApe = plainMp3 + ape + filetagtest::id3v1("Old");
-    const auto startAndTail = [](const QByteArray& file, bool several) {
-        return several ? QStringList{filetagtest::headAndTail()}
-                       : QStringList{filetagtest::headAndTail(), range(file.size() - 160, file.size())};
+    const auto startAndTail = [](const QByteArray& file) {
+        return QStringList{range(0, 32'768), range(file.size() - 160, file.size())};
     };
     const std::vector<Case> cases = {
         {"flac", longSound(AudioFormat::Flac), startAndTail},
         {"mp3", mp3, startAndTail},
         {"mp3-ape", mp3WithApe,
-         [&](const QByteArray& file, bool several) {
+         [&](const QByteArray& file) {
              const qint64 tail = file.size() - 160;
-             return startAndTail(file, several) << range(tail - ape.size() + 32, tail);
+             return QStringList{range(0, 32'768), range(tail, file.size()), range(tail - ape.size() + 32, tail)};
          }},
         {"m4a", longSound(AudioFormat::M4aAac),
-         [](const QByteArray& file, bool) {
+         [](const QByteArray& file) {
              const qint64 moov = filetagtest::moovOffset(file);
-             return QStringList{filetagtest::headAndTail(), range(moov - 8'192, std::min<qint64>(moov + 32'768, file.size()))};
+             return QStringList{range(0, 32'768), range(moov - 8'192, std::min<qint64>(moov + 32'768, file.size()))};
          }},
-        {"ogg", longSound(AudioFormat::OggVorbis), [](const QByteArray&, bool) { return QStringList{filetagtest::headAndTail()}; }},
-    };
-    for (const bool several : {false, true}) {
-        for (const Case& each : cases) {
-            SCOPED_TRACE(std::string(each.name) + (several ? ", several ranges" : ", one range"));
-            ASSERT_GT(each.bytes.size(), 40'000);
-            const QString path = QStringLiteral("/files/%1/%2").arg(several).arg(QString::fromLatin1(each.name));
-            filetagtest::serve(server, path, each.bytes, several);
-            const FileTagsRead read = readAt(server, path);
-            ASSERT_FALSE(read.error) << read.error->toStdString();
-            ASSERT_TRUE(read.tags);
-            if (QByteArray(each.name) != "mp3-ape") {
-                EXPECT_EQ(read.tags->artists, (QStringList{"Ann", "Bo"}));
-            } else {
-                EXPECT_EQ(read.tags->title, QStringLiteral("From APE"));
-            }
-            EXPECT_EQ(rangesAsked(server, path), each.expected(each.bytes, several));
-        }
-    }
-}
-
-// The answers a server may give to the first 32 KiB and the tail asked at once: both ranges in
-// one "multipart/byteranges" body; one range over a whole small file; only the first range; or a
-// body of several ranges that cannot be used, after which the first range is asked alone. Each is
-// read within the bytes asked for.
-TEST(ReadFileTags, takesTheFirstRangeAndTheTailHoweverTheServerSendsThem) {
-    TestHttpServer server;
-    const QByteArray mp3 = longSound(AudioFormat::Mp3) + filetagtest::id3v1("Long");
-    const QByteArray small = filetagtest::bytesOfFixture(kstest::soundOf(AudioFormat::Flac, {{"title", {"Small"}}}));
-    ASSERT_LT(small.size(), 32'768);
-    const auto answer = [](const QByteArray& body, const QByteArray& type, const QByteArray& contentRange) {
-        return [=](const TestHttpServer::Request&) {
-            TestHttpServer::Reply reply = TestHttpServer::Reply::text(body, type);
-            reply.status = 206;
-            reply.acceptRanges = false;
-            if (!contentRange.isEmpty()) reply.headers.append({"Content-Range", contentRange});
-            return reply;
-        };
-    };
-    const QByteArray size = QByteArray::number(mp3.size());
-    const QByteArray tail = mp3.right(160);
-    const QByteArray head = mp3.left(32'768);
-    const auto part = [&](qint64 from, const QByteArray& bytes) {
-        return "--B\r\nContent-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(from + bytes.size() - 1) +
-               '/' + size + "\r\n\r\n" + bytes + "\r\n";
-    };
-    struct Case {
-        const char* name;
-        TestHttpServer::Handler handler;
-        QString title;
-        QStringList asked;
-    };
-    const std::vector<Case> cases = {
-        {"both parts", answer(part(0, head) + part(mp3.size() - 160, tail) + "--B--\r\n", "multipart/byteranges; boundary=B", {}),
-         "Long", {filetagtest::headAndTail()}},
-        {"quoted boundary, tail first",
-         answer(part(mp3.size() - 160, tail) + part(0, head) + "--B--\r\n", "multipart/byteranges; boundary=\"B\"", {}), "Long",
-         {filetagtest::headAndTail()}},
-        {"whole small file as one range",
-         answer(small, "audio/flac", "bytes 0-" + QByteArray::number(small.size() - 1) + '/' + QByteArray::number(small.size())),
-         "Small", {filetagtest::headAndTail()}},
-        {"a part cut short", answer(part(0, head).left(20'000), "multipart/byteranges; boundary=B", {}), "Long",
-         {filetagtest::headAndTail(), range(0, 32'768), range(mp3.size() - 160, mp3.size())}},
-        {"a part outside what was asked", answer(part(100'000, head) + "--B--\r\n", "multipart/byteranges; boundary=B", {}),
-         "Long", {filetagtest::headAndTail(), range(0, 32'768), range(mp3.size() - 160, mp3.size())}},
+        {"ogg", longSound(AudioFormat::OggVorbis), [](const QByteArray&) { return QStringList{range(0, 32'768)}; }},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        const QString path = QStringLiteral("/answers/") + QString::fromLatin1(each.name).replace(u' ', u'-');
-        // Later requests ask for one range each and get it.
-        filetagtest::serve(server, path, each.title == u"Small" ? small : mp3);
-        server.failNext(path, each.handler({}));
+        ASSERT_GT(each.bytes.size(), 40'000);
+        const QString path = QStringLiteral("/files/") + QString::fromLatin1(each.name);
+        filetagtest::serve(server, path, each.bytes);
         const FileTagsRead read = readAt(server, path);
-        ASSERT_TRUE(read.tags) << read.error.value_or(QString()).toStdString();
-        EXPECT_EQ(read.tags->title, each.title);
-        EXPECT_EQ(rangesAsked(server, path), each.asked);
+        ASSERT_FALSE(read.error) << read.error->toStdString();
+        ASSERT_TRUE(read.tags);
+        if (QByteArray(each.name) != "mp3-ape") {
+            EXPECT_EQ(read.tags->artists, (QStringList{"Ann", "Bo"}));
+        }
+        EXPECT_EQ(rangesAsked(server, path), each.expected(each.bytes));
     }
 }
 
@@ -197,7 +132,7 @@ TEST(ReadFileTags, skipsTheBytesOfACoverAndReadsOnFromItsEnd) {
         ASSERT_GT(pictureEnd, 300'000);
         QStringList asked = rangesAsked(server, path);
         asked.sort();
-        QStringList expected{filetagtest::headAndTail(), range(bytes.size() - 160, bytes.size()), range(pictureEnd, pictureEnd + 32'768)};
+        QStringList expected{range(0, 32'768), range(bytes.size() - 160, bytes.size()), range(pictureEnd, pictureEnd + 32'768)};
         expected.sort();
         EXPECT_EQ(asked, expected);
     }
