@@ -26,8 +26,20 @@ public:
         static std::atomic<int> count{0};
         held_->player = std::make_unique<LocalPlayer>(QStringLiteral("intro-%1").arg(++count));
         LocalPlayer* player = held_->player.get();
+        // Told from the event loop: on hearing of the end or a failure the intro may let the sound
+        // and its player go, which must not happen inside the player's own report.
         connect(player, &QueuePlayer::playerStateChanged, this, [this, player] {
-            if (player->processingState() == ks::ProcessingState::Completed) Q_EMIT completed();
+            if (!started_) return;
+            const ks::ProcessingState state = player->processingState();
+            // The bridge falls back to idle when nothing of its list could be played.
+            if (state != ks::ProcessingState::Completed && state != ks::ProcessingState::Idle) return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, state] {
+                    if (state == ks::ProcessingState::Completed) Q_EMIT completed();
+                    else Q_EMIT failed(nothingPlayed());
+                },
+                Qt::QueuedConnection);
         });
         connect(player, &QueuePlayer::positionChanged, this, [this](qint64 positionUs) {
             reportedUs_ = positionUs;
@@ -58,6 +70,8 @@ public:
             co_return;
         }
         if (failure) std::rethrow_exception(failure);
+        if (held->player->processingState() == ks::ProcessingState::Idle) throw ks::Error(nothingPlayed());
+        started_ = true;
         ks::runDetached(held->player->play(), QStringLiteral("intro sound: "));
     }
 
@@ -81,6 +95,8 @@ public:
     }
 
 private:
+    static QString nothingPlayed() { return QStringLiteral("The player could not play the intro's sound."); }
+
     struct Held {
         std::unique_ptr<LocalPlayer> player;
         QTemporaryDir folder;
@@ -101,6 +117,7 @@ private:
     }
 
     std::shared_ptr<Held> held_;
+    bool started_ = false;
     qint64 reportedUs_ = 0;
     QElapsedTimer sinceReport_;
 };
@@ -147,11 +164,15 @@ void IntroRevealModel::setLaunch(QObject* launch) {
     Q_EMIT launchChanged();
 }
 
+std::optional<qint64> IntroRevealModel::soundPositionUs() const {
+    if (!soundOn_ || !sound_ || !sound_->playing()) return std::nullopt;
+    const qint64 position = sound_->positionUs();
+    if (position <= 0) return std::nullopt;
+    return position;
+}
+
 qint64 IntroRevealModel::nowUs() const {
-    if (soundOn_ && sound_ && sound_->playing()) {
-        const qint64 position = sound_->positionUs();
-        if (position > 0) return position;
-    }
+    if (const std::optional<qint64> position = soundPositionUs()) return *position;
     return stopwatchRuns_ ? clock_.monotonicUs() - stopwatchStartUs_ : 0;
 }
 
@@ -176,12 +197,14 @@ QCoro::Task<void> IntroRevealModel::begin() {
     leaveTimer_ = clock_.makeTimer();
     leaveTimer_->onTimeout = [this] { leave(); };
     leaveTimer_->start(leaveMs);
+    timersStartedUs_ = clock_.monotonicUs();
 
     std::exception_ptr failure;
     try {
         sound_ = makeSound_ ? makeSound_() : nullptr;
         if (!sound_) throw ks::Error(QStringLiteral("There is no player for the intro's sound."));
-        connect(sound_.get(), &IntroSound::completed, this, &IntroRevealModel::leave);
+        connect(sound_.get(), &IntroSound::completed, this, &IntroRevealModel::soundEnded);
+        connect(sound_.get(), &IntroSound::failed, this, &IntroRevealModel::soundFailed);
         QCoro::Task<void> starting = sound_->start(soundAsset());
         co_await std::move(starting);
         if (!*alive) co_return;
@@ -205,6 +228,22 @@ QCoro::Task<void> IntroRevealModel::begin() {
     Q_EMIT frameChanged();
 }
 
+void IntroRevealModel::soundEnded() {
+    // An end that comes before the sound was ever heard is a player that gave up at once (libmpv
+    // without an audio device reaches the end of a sound it cannot play).
+    if (!soundHeard_) {
+        soundFailed(QStringLiteral("The intro's sound ended before it was heard."));
+        return;
+    }
+    leave();
+}
+
+void IntroRevealModel::soundFailed(const QString& message) {
+    if (!soundOn_ || leaving_) return;
+    ks::debugLog(QStringLiteral("intro sound: ") + message);
+    useWithoutSound();
+}
+
 void IntroRevealModel::useWithoutSound() {
     if (sound_) {
         disconnect(sound_.get(), nullptr, this, nullptr);
@@ -213,13 +252,16 @@ void IntroRevealModel::useWithoutSound() {
     }
     soundOn_ = false;
     if (leaving_) return;
+    // Counted from the film's start, also when the sound fails later on.
+    const qint64 sinceStartMs = (clock_.monotonicUs() - timersStartedUs_) / 1000;
     leaveTimer_ = clock_.makeTimer();
     leaveTimer_->onTimeout = [this] { leave(); };
-    leaveTimer_->start(leaveWithoutSoundMs);
+    leaveTimer_->start(std::max<qint64>(0, leaveWithoutSoundMs - sinceStartMs));
 }
 
 void IntroRevealModel::tick() {
     if (faded_ || !shown_ || current_ < 0) return;
+    if (soundPositionUs()) soundHeard_ = true;
     const qint64 frame = nowUs() * framesPerSecond / 1'000'000;
     const int wanted = int(std::min<qint64>(frameCount - 1, std::max<qint64>(0, frame)));
     // The film never steps back: a clock behind the picture holds it until it catches up.

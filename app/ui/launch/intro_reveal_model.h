@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace app {
 
@@ -36,6 +37,9 @@ public:
 Q_SIGNALS:
     // The sound has played to its end.
     void completed();
+    // After a start that succeeded, the player found nothing it could play (no audio device, for
+    // one): the sound will not be heard.
+    void failed(QString message);
 };
 
 // The sound on a player of the installed media-player implementation (the libmpv bridge). The
@@ -45,7 +49,9 @@ std::unique_ptr<IntroSound> makePlayerIntroSound();
 // The reveal film over the whole window at the first start: 264 frames at 30 per second, kept in
 // step with its sound once the sound runs (on a stopwatch before that, or without sound), only
 // the frames from the one shown to seven ahead decoded. It fades at 8.8 s or when the sound ends,
-// and is done 700 ms after the sound's end, or at 14 s (9.2 s without sound) at the latest.
+// and is done 700 ms after the sound's end, or at 14 s (9.2 s without sound) at the latest. A
+// sound that fails after it started, or that reports its end without ever having been heard,
+// counts as no sound: the film runs on its stopwatch to its end.
 //
 // The QML intro makes one, gives it the launch, calls `start` when shown, `tick` on every frame
 // the window draws while `ticking`, and `dispose` when taken away. UI thread only.
@@ -108,10 +114,14 @@ Q_SIGNALS:
     void done();
 
 private:
+    // The sound's position while it plays and has one.
+    std::optional<qint64> soundPositionUs() const;
     QCoro::Task<void> begin();
     void decodeFrom(int start);
     void fade();
     void leave();
+    void soundEnded();
+    void soundFailed(const QString& message);
     void useWithoutSound();
 
     ks::Clock& clock_;
@@ -121,12 +131,14 @@ private:
     std::unique_ptr<IntroSound> sound_;
     QMap<int, QImage> frames_;
     QImage currentImage_;
+    qint64 timersStartedUs_ = 0;
     qint64 stopwatchStartUs_ = 0;
     bool stopwatchRuns_ = false;
     int current_ = -1;
     bool started_ = false;
     bool shown_ = true;
     bool soundOn_ = false;
+    bool soundHeard_ = false; // the film's clock has followed the sound's position
     bool decoding_ = false;
     bool faded_ = false;
     bool leaving_ = false;

@@ -121,6 +121,58 @@ TEST(IntroReveal, withoutSoundTheFilmRunsOnTheStopwatchShowsItsLastFrameAndEndsA
     EXPECT_LE(f.mostKept, IntroRevealModel::decodeAhead + 1);
 }
 
+// Without an audio device the player gives up once the sound has started: it reports a failure,
+// or an end of a sound that was never heard. The film then runs on its stopwatch to its end.
+TEST(IntroReveal, aSoundThatFailsAfterItStartedLetsTheFilmRunItsLengthOnTheStopwatch) {
+    struct Case {
+        const char* name;
+        qint64 playsUntilMs; // the sound's position follows the film until then
+        qint64 givesUpAtMs;
+        bool endsInsteadOfFailing;
+    };
+    const Case cases[] = {
+        {"ends at once, never heard", 0, 500, true},
+        {"fails before it is heard", 0, 300, false},
+        {"fails after it was heard", 2000, 2000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kstest::LogCapture log;
+        Film f;
+        f.make();
+        ASSERT_NE(f.sound, nullptr);
+        ASSERT_TRUE(f.model->soundOn());
+        f.sound->playingNow = true;
+        f.runTo(c.givesUpAtMs, [&] {
+            if (f.since() < c.playsUntilMs) f.sound->position = f.since() * 1000;
+        });
+        if (c.playsUntilMs > 0) {
+            EXPECT_EQ(f.model->nowUs(), f.sound->position);
+        }
+        if (c.endsInsteadOfFailing) {
+            Q_EMIT f.sound->completed();
+        } else {
+            Q_EMIT f.sound->failed(QStringLiteral("no sound device"));
+        }
+        EXPECT_FALSE(f.model->soundOn());
+        EXPECT_EQ(f.soundDisposals, 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("intro sound:")));
+        EXPECT_FALSE(f.fadedAt);
+
+        f.runTo(c.givesUpAtMs + 1000);
+        EXPECT_EQ(f.model->current(), int((c.givesUpAtMs + 1000) * 30 / 1000));
+        f.runTo(IntroRevealModel::filmMs);
+        EXPECT_EQ(f.model->current(), 263);
+        EXPECT_EQ(f.fadedAt, IntroRevealModel::filmMs);
+        f.runTo(IntroRevealModel::leaveWithoutSoundMs - 1);
+        EXPECT_FALSE(f.model->left());
+        f.runTo(IntroRevealModel::leaveWithoutSoundMs);
+        EXPECT_TRUE(f.model->left());
+        f.runTo(11000);
+        EXPECT_EQ(f.doneAt, IntroRevealModel::leaveWithoutSoundMs + IntroRevealModel::doneAfterMs);
+    }
+}
+
 TEST(IntroReveal, theFilmFollowsTheSoundOnceItPlaysHoldingRatherThanSteppingBack) {
     Film f;
     f.make();

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <optional>
 
 using app::IntroRevealModel;
 
@@ -65,5 +68,35 @@ TEST_F(IntroSound, anIntroTakenAwayWhileItsSoundStartsLetsItsPlayerGoOnceTheStar
     ASSERT_TRUE(kstest::runUntil([&] { return log.contains(QStringLiteral("instantiating new player intro-")); }));
     EXPECT_TRUE(kstest::runUntil([&] { return bridge_->players().isEmpty(); }, std::chrono::seconds(20)));
     // The model's timers let their Qt timers go later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A player whose audio output cannot be opened, as on a machine without a sound device: the
+// film runs its whole length on its stopwatch and the intro ends as one without sound.
+TEST_F(IntroSound, withAnOutputThatCannotOpenTheFilmRunsItsLengthAndEndsAsWithoutSound) {
+    useProperties({{"ao", "pcm"}, {"ao-pcm-file", folder() + QStringLiteral("/missing/out.pcm")}});
+    kstest::LogCapture log;
+    IntroRevealModel model(ks::Clock::system(), &IntroRevealModel::decodeFrame, &app::makePlayerIntroSound);
+    QElapsedTimer sinceStart;
+    std::optional<qint64> fadedAtMs;
+    std::optional<qint64> doneAtMs;
+    int fadedAtFrame = -1;
+    model.onFade = [&] {
+        fadedAtMs = sinceStart.elapsed();
+        fadedAtFrame = model.current();
+    };
+    model.onDone = [&] { doneAtMs = sinceStart.elapsed(); };
+    sinceStart.start();
+    model.start();
+    ASSERT_TRUE(kstest::runUntil([&] { model.tick(); return doneAtMs.has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(fadedAtMs);
+    EXPECT_GE(*fadedAtMs, IntroRevealModel::filmMs);
+    EXPECT_GT(fadedAtFrame, 250);
+    EXPECT_FALSE(model.soundOn());
+    EXPECT_TRUE(log.contains(QStringLiteral("intro sound:")));
+    // Done 700 ms after 9.2 s, well before the 14 s of a sound that never ends.
+    EXPECT_GE(*doneAtMs, IntroRevealModel::leaveWithoutSoundMs + IntroRevealModel::doneAfterMs);
+    EXPECT_LT(*doneAtMs, 12'500);
+    model.dispose();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
