@@ -6,9 +6,12 @@
 // as it does the wall time, and "x_floor_cpu" the same ratio to the floor's as "x_floor". With
 // KS_BENCH_PEERS=1 and mpd installed, the scans also report MPD's figure over the same folder
 // ("mpd_s", "mpd_peak_MB") and ours as a multiple of it ("x_mpd"): see bench/mpd_peer.h.
+// BM_ColdScanFromDisk is the same scan with the files dropped from the page cache before each
+// round (MPD's "rescan" likewise): see bench/page_cache.h.
 #include "bench/bench_watch.h"
 #include "bench/flac_bytes.h"
 #include "bench/mpd_peer.h"
+#include "bench/page_cache.h"
 #include "ks_core/base/log.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/scanner/local_scanner.h"
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -273,6 +277,41 @@ void coldScan(benchmark::State& state, const Library& library) {
         setPeerCounters(state, seconds, mpd->scanSeconds, mpd->peakMegabytes);
 }
 
+// MPD's cold "rescan" over the library, measured once per library and only when asked for.
+std::optional<double> mpdColdSeconds(const Library& library) {
+    if (!ksbench::MpdPeer::wanted()) return std::nullopt;
+    static std::map<QString, double> measured;
+    if (const auto found = measured.find(library.folder); found != measured.end()) return found->second;
+    ksbench::MpdPeer mpd(library.folder);
+    return measured[library.folder] = mpd.coldRescanSeconds(3, [&] { ksbench::evictFromPageCache(library.files); });
+}
+
+// The first scan after the page cache lost the library's files (as after a restart): before each
+// round, the audio files and everything an earlier round wrote (databases, covers) are dropped
+// from the cache.
+void coldScanFromDisk(benchmark::State& state, const Library& library) {
+    QTemporaryDir work;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    ks::ScanProgress last;
+    int round = 0;
+    ksbench::resetPeak();
+    for (auto _ : state) {
+        ksbench::evictFromPageCache(library.files + ksbench::filesBelow(work.path()));
+        const QString database = QDir(work.path()).filePath(QStringLiteral("library%1.db").arg(++round));
+        const ScanResult result = scanOnce(library, database, QDir(work.path()).filePath(QStringLiteral("art")));
+        seconds = least(seconds, result.seconds);
+        cpuSeconds = least(cpuSeconds, result.cpuSeconds);
+        last = result.last;
+    }
+    setCounters(state, library, seconds, cpuSeconds);
+    if (last.error) state.SetLabel(last.error->toStdString());
+    if (const std::optional<double> mpd = mpdColdSeconds(library)) {
+        state.counters["mpd_s"] = *mpd;
+        if (*mpd > 0) state.counters["x_mpd"] = seconds / *mpd;
+    }
+}
+
 void noChangeRescan(benchmark::State& state, const Library& library) {
     QTemporaryDir work;
     const QString database = QDir(work.path()).filePath(QStringLiteral("library.db"));
@@ -348,6 +387,7 @@ const bool registered = [] {
     }
     add("BM_TagLibFloor/large_pictures", tagLibFloor, largePictures, 3);
     add("BM_ColdScan/large_pictures", coldScan, largePictures, 3);
+    add("BM_ColdScanFromDisk/large_pictures", coldScanFromDisk, largePictures, 3);
     return true;
 }();
 

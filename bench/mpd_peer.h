@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -68,6 +69,18 @@ public:
 
     MpdPeer(const MpdPeer&) = delete;
     MpdPeer& operator=(const MpdPeer&) = delete;
+
+    // The least of `rounds` timings of "rescan", each after `evict` dropped the folder's files
+    // from the page cache: MPD's cold scan.
+    double coldRescanSeconds(int rounds, const std::function<void()>& evict) {
+        double least = 0;
+        for (int i = 0; i < rounds; ++i) {
+            evict();
+            const double scan = timed("rescan");
+            least = i == 0 ? scan : std::min(least, scan);
+        }
+        return least;
+    }
 
     // The least of `rounds` timings of each command, and the resident peak.
     MpdFigures measure(int rounds) {

@@ -265,12 +265,12 @@ ks::Track LoudnessStore::fill(const ks::Track& track) const {
     if (!track.gain)
         if (const std::optional<MeasuredLoudness> measured = trackResult(track); measured && measured->lufs) {
             filled.gain = target - *measured->lufs;
-            filled.peak = track.peak ? track.peak : std::optional<double>(measured->peak);
+            filled.peak = track.peak ? track.peak : ks::OptionalReal(measured->peak);
         }
     if (!track.albumGain && track.albumId)
         if (const std::optional<MeasuredLoudness> measured = albumResult(*track.albumId); measured && measured->lufs) {
             filled.albumGain = target - *measured->lufs;
-            filled.albumPeak = track.albumPeak ? track.albumPeak : std::optional<double>(measured->peak);
+            filled.albumPeak = track.albumPeak ? track.albumPeak : ks::OptionalReal(measured->peak);
         }
     return filled;
 }

@@ -316,6 +316,8 @@ void LocalDb::migrate() {
     addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("mount_point"), QStringLiteral("TEXT"));
     // The rules its index was last derived by; 0 before they were counted.
     addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("index_version"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    // The generation its index was last derived at; none before a rebuild noted it.
+    addColumnIfMissing(QStringLiteral("libraries"), QStringLiteral("index_generation"), QStringLiteral("INTEGER"));
     // The played tracks by album, which the last played albums read alone; a table of an old
     // layout without plays has none.
     if (singleInt(db_, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('tracks') WHERE name = 'last_played'")) > 0)
@@ -352,7 +354,10 @@ void LocalDb::rebuildIndexOfOlderKeys() {
     {
         SqliteTransaction transaction(db_, SqliteTransaction::Kind::Immediate);
         db_.exec(QStringLiteral("UPDATE OR IGNORE artists SET key = casefold(key) WHERE key <> casefold(key)"));
+        const int folded = db_.changes();
         db_.exec(QStringLiteral("UPDATE OR IGNORE albums SET key = casefold(key) WHERE key <> casefold(key)"));
+        // Keys written here change the index without moving the generation.
+        if (folded + db_.changes() > 0) db_.exec(QStringLiteral("UPDATE libraries SET index_generation = NULL"));
         transaction.commit();
     }
     QList<qint64> libraries;

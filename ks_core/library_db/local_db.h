@@ -72,7 +72,9 @@ public:
     qint64 generation();
 
     // Index rebuild of one library: in place in one transaction, or staged in private tables and
-    // swapped in only when no input changed meanwhile (three tries, then in place).
+    // swapped in only when no input changed meanwhile (three tries, then in place). A staged
+    // rebuild of a library whose index was derived at the present generation by the present
+    // rules would write nothing but the generation: it writes just that, without deriving.
     void rebuildIndex(qint64 libraryId);
     void rebuildIndexStaged(qint64 libraryId);
 
@@ -157,6 +159,9 @@ private:
     // Gives `column` of every album of the library its text in `texts` (NULL for an album without
     // one), writing only the albums whose text changes.
     void setAlbumTexts(qint64 libraryId, const Tables& tables, const QString& column, const QHash<qint64, QString>& texts);
+    // When nothing the index of the library is derived from changed since its last rebuild (and
+    // the scan did not leave it behind), counts a rebuild as done and answers true.
+    bool rebuildOfUnchangedInputs(qint64 libraryId);
     void stage(qint64 libraryId);
     void listChanges(qint64 libraryId);
     bool swap(qint64 libraryId, qint64 generation);

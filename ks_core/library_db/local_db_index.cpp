@@ -253,6 +253,13 @@ QString indexedByTheseRules() {
         .arg(LocalDb::indexVersion);
 }
 
+// Notes the generation the library's index was derived at, as the last step of a rebuild's
+// transaction: the generation moves with every change of a rebuild's inputs in any library and
+// with every rebuild, so while it stays there, a rebuild of this library would change nothing.
+QString indexedAtThisGeneration() {
+    return QStringLiteral("UPDATE libraries SET index_generation = (SELECT v FROM rebuild_gen WHERE id = 1) WHERE id = ?1");
+}
+
 QString deleteUnusedArtists() {
     return QStringLiteral("DELETE FROM {artists} WHERE library_id = ?1 "
                           "AND id NOT IN (SELECT artist_id FROM {tracks} WHERE library_id = ?1 AND artist_id IS NOT NULL) "
@@ -457,10 +464,26 @@ void LocalDb::rebuildIndex(qint64 libraryId) {
     rebuild(libraryId, realTables());
     db_.exec(QStringLiteral("UPDATE rebuild_gen SET v = v + 1 WHERE id = 1"));
     runForLibrary(indexedByTheseRules(), libraryId);
+    runForLibrary(indexedAtThisGeneration(), libraryId);
     transaction.commit();
 }
 
+bool LocalDb::rebuildOfUnchangedInputs(qint64 libraryId) {
+    SqliteTransaction transaction(db_, SqliteTransaction::Kind::Immediate);
+    auto current = db_.prepare(QStringLiteral(
+        "SELECT index_generation = (SELECT v FROM rebuild_gen WHERE id = 1) AND index_version = ?1 AND index_behind = 0 "
+        "FROM libraries WHERE id = ?2"));
+    current.bindAll(qint64(indexVersion), libraryId);
+    if (!current.step() || current.int64(0) == 0) return false; // the transaction rolls back as it goes
+    current.reset();
+    db_.exec(QStringLiteral("UPDATE rebuild_gen SET v = v + 1 WHERE id = 1"));
+    runForLibrary(indexedAtThisGeneration(), libraryId);
+    transaction.commit();
+    return true;
+}
+
 void LocalDb::rebuildIndexStaged(qint64 libraryId) {
+    if (rebuildOfUnchangedInputs(libraryId)) return;
     constexpr int attempts = 3;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         bool swapped = false;
@@ -598,6 +621,7 @@ bool LocalDb::swap(qint64 libraryId, qint64 before) {
                  "UPDATE rebuild_gen SET v = v + 1 WHERE id = 1;")
                  .arg(joinedAlbumColumns(), setAlbumColumns.join(QStringLiteral(", "))));
     runForLibrary(indexedByTheseRules(), libraryId);
+    runForLibrary(indexedAtThisGeneration(), libraryId);
     transaction.commit();
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ks_core/models/optional_real.h"
+
 // Reading and writing the keys of the records' JSON forms. The readers take either kind of
 // nlohmann document (json or ordered_json) and fail with a JsonFormatError naming the record and
 // the key; a JSON null counts as an absent value wherever a value is optional.
@@ -185,6 +187,8 @@ nlohmann::ordered_json orNull(const std::optional<T>& value) {
     else return *value;
 }
 
+inline nlohmann::ordered_json orNull(const OptionalReal& value) { return orNull(std::optional<double>(value)); }
+
 inline nlohmann::ordered_json orNull(const std::optional<TimePoint>& time) {
     if (!time) return nullptr;
     return epochMilliseconds(*time);
@@ -194,6 +198,10 @@ inline nlohmann::ordered_json orNull(const std::optional<TimePoint>& time) {
 template <class T>
 void putPresent(nlohmann::ordered_json& map, const char* key, const std::optional<T>& value) {
     if (value) map[key] = orNull(value);
+}
+
+inline void putPresent(nlohmann::ordered_json& map, const char* key, const OptionalReal& value) {
+    putPresent(map, key, std::optional<double>(value));
 }
 
 } // namespace ks::jsonfields

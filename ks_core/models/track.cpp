@@ -88,6 +88,10 @@ void replace(std::optional<T>& field, const std::optional<T>& replacement) {
     if (replacement) field = replacement;
 }
 
+void replace(OptionalReal& field, const std::optional<double>& replacement) {
+    if (replacement) field = *replacement;
+}
+
 } // namespace
 
 Track Track::copyWith(const Replacements& r) const {

@@ -3,6 +3,7 @@
 #include "ks_core/models/artist_ref.h"
 #include "ks_core/models/credit.h"
 #include "ks_core/models/library.h"
+#include "ks_core/models/optional_real.h"
 #include "ks_core/models/time_values.h"
 
 #include <QList>
@@ -19,6 +20,8 @@ namespace ks {
 // the play history, the KS Server's answers), so keys, types and omission rules are fixed.
 //
 // Two tracks are the same track when their ids are equal; there is deliberately no operator==.
+// Lists of library size hold one of these per track: the optional reals take 8 bytes each
+// (OptionalReal), not the 16 of std::optional<double>.
 struct Track {
     QString id;
     QString title;
@@ -42,10 +45,10 @@ struct Track {
     std::optional<double> rating;  // 0 to 10, ten half stars; absent is unrated
     std::optional<qint64> sampleRate;
     std::optional<qint64> bitDepth;
-    std::optional<double> gain;      // ReplayGain track gain, dB
-    std::optional<double> albumGain; // dB
-    std::optional<double> peak;      // linear, 1.0 is full scale
-    std::optional<double> albumPeak;
+    OptionalReal gain;      // ReplayGain track gain, dB
+    OptionalReal albumGain; // dB
+    OptionalReal peak;      // linear, 1.0 is full scale
+    OptionalReal albumPeak;
     std::optional<TimePoint> lastPlayed;
     std::optional<qint64> playCount;
     std::optional<TimePoint> added;
@@ -58,7 +61,7 @@ struct Track {
     std::optional<qint64> movementCount;
     std::optional<QString> grouping;
     std::optional<QString> series;
-    std::optional<double> seriesPart; // may be fractional, such as 1.5
+    OptionalReal seriesPart; // may be fractional, such as 1.5
     std::optional<QString> discSubtitle;
     std::optional<qint64> originalYear;
     QStringList moods;

@@ -140,8 +140,10 @@ const Kept* TagStore::item(const QString& sourceId, ks::ItemKind kind, const QSt
     const Kept* found = nullptr;
     if (const auto source = bySource_.constFind(sourceId); source != bySource_.cend()) {
         const KindItems& items = (*source)[std::size_t(kind)];
-        if (const auto slot = items.slotOf.constFind(rawId); slot != items.slotOf.cend())
-            found = &items.entries[std::size_t(*slot)].kept;
+        const HashedId id(rawId);
+        if (items.mayHold.mayHold(id.hash))
+            if (const auto slot = items.slotOf.constFind(id); slot != items.slotOf.cend())
+                found = &items.entries[std::size_t(*slot)].kept;
     }
     last = {sourceId, rawId, found, true};
     return found;
@@ -155,21 +157,31 @@ Kept* TagStore::item(const QString& sourceId, ks::ItemKind kind, const QString& 
         source = bySource_.insert(sourceId, SourceItems{});
     }
     KindItems& items = (*source)[std::size_t(kind)];
-    if (const auto slot = items.slotOf.constFind(rawId); slot != items.slotOf.cend())
+    if (const auto slot = items.slotOf.constFind(HashedId(rawId)); slot != items.slotOf.cend())
         return &items.entries[std::size_t(*slot)].kept;
     if (!create) return nullptr;
     forgetLastFound();
-    items.slotOf.insert(rawId, qsizetype(items.entries.size()));
+    items.addSlot(HashedId(rawId), qsizetype(items.entries.size()));
     items.entries.push_back({rawId, Kept{}, true});
     ++keptCount_;
     return &items.entries.back().kept;
+}
+
+void TagStore::KindItems::addSlot(const HashedId& id, qsizetype slot) {
+    slotOf.insert(id, slot);
+    if (!mayHold.hasRoomFor(std::size_t(slotOf.size()))) {
+        mayHold.reset(std::size_t(slotOf.size()));
+        for (auto each = slotOf.keyBegin(); each != slotOf.keyEnd(); ++each) mayHold.add(each->hash);
+    } else {
+        mayHold.add(id.hash);
+    }
 }
 
 bool TagStore::removeItem(const QString& sourceId, ks::ItemKind kind, const QString& rawId) {
     const auto source = bySource_.find(sourceId);
     if (source == bySource_.end()) return false;
     KindItems& items = (*source)[std::size_t(kind)];
-    const auto slot = items.slotOf.find(rawId);
+    const auto slot = items.slotOf.find(HashedId(rawId));
     if (slot == items.slotOf.end()) return false;
     forgetLastFound();
     Slot& gone = items.entries[std::size_t(*slot)];
@@ -182,9 +194,10 @@ bool TagStore::removeItem(const QString& sourceId, ks::ItemKind kind, const QStr
         std::vector<Slot> live;
         live.reserve(items.entries.size() - std::size_t(items.dead));
         items.slotOf.clear();
+        items.mayHold.reset(live.capacity());
         for (Slot& each : items.entries) {
             if (!each.live) continue;
-            items.slotOf.insert(each.rawId, qsizetype(live.size()));
+            items.addSlot(HashedId(each.rawId), qsizetype(live.size()));
             live.push_back(std::move(each));
         }
         items.entries = std::move(live);

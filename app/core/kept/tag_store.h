@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/combined/combined_ports.h"
+#include "app/core/kept/hash_filter.h"
 #include "app/core/kept/kept.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/job_thread.h"
@@ -142,10 +143,22 @@ private:
     };
     // The items of one source and kind in the order they entered the cache; removed items leave
     // a dead slot until there are many.
+    // A raw id with its hash. Most ids looked up are not kept: with the hash in the table, such
+    // a look-up tells the ids it meets apart by their hashes, without reading each one's text.
+    struct HashedId {
+        QString id;
+        size_t hash = 0;
+        explicit HashedId(const QString& rawId) : id(rawId), hash(qHash(rawId, QHashSeed::globalSeed())) {}
+        friend bool operator==(const HashedId& a, const HashedId& b) { return a.hash == b.hash && a.id == b.id; }
+        friend size_t qHash(const HashedId& key, size_t) { return key.hash; } // already seeded
+    };
     struct KindItems {
-        QHash<QString, qsizetype> slotOf;
+        QHash<HashedId, qsizetype> slotOf;
+        HashFilter mayHold; // the ids of slotOf, asked first
         std::vector<Slot> entries;
         qsizetype dead = 0;
+
+        void addSlot(const HashedId& id, qsizetype slot);
     };
     using SourceItems = std::array<KindItems, 3>; // artist, album, track
 

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 using ks::LocalDb;
 using kstest::joined;
@@ -388,6 +391,67 @@ TEST_F(LocalIndexStaged, anUnchangedLibraryWritesOnlyTheGeneration) {
     EXPECT_EQ(kstest::indexDump(local.db()), index);
 }
 
+// A staged rebuild derives the index again only when something it is derived from may have
+// changed since the library's last rebuild; otherwise it only counts as one (the generation).
+TEST_F(LocalIndexStaged, derivesAgainOnlyWhenAnInputMayHaveChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(LocalDb&)> between; // what happens after the first rebuild
+        bool derives;
+        const char* album; // the title the first track's album then has
+    };
+    const auto sql = [](const char* text) {
+        return [text](LocalDb& local) { local.db().exec(QString::fromUtf8(text)); };
+    };
+    const QList<Case> cases{
+        {"nothing", [](LocalDb&) {}, false, "First"},
+        {"a play counted", sql("UPDATE tracks SET play_count = 3, last_played = 9 WHERE path = '/1/a'"), false, "First"},
+        {"a track's album", sql("UPDATE tracks SET album = 'Renamed' WHERE path = '/1/a'"), true, "Renamed"},
+        {"a track added", [](LocalDb& local) { kstest::insertTrack(local.db(), track("/1/c", "Cy", "Cy", "Third")); },
+         true, "First"},
+        {"a credit renamed", sql("UPDATE track_credits SET name = 'Someone' WHERE position = 0"), true, "First"},
+        {"another library rebuilt", [](LocalDb& local) { local.rebuildIndex(2); }, true, "First"},
+        {"the index left behind by a scan", [](LocalDb& local) { local.setIndexBehind(1, true); }, true, "First"},
+        {"an index of older rules", sql("UPDATE libraries SET index_version = 0 WHERE id = 1"), true, "First"},
+        {"no generation noted (a file of before)", sql("UPDATE libraries SET index_generation = NULL"), true, "First"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        local = openWithLibraries(QStringLiteral("case%1.db").arg(&c - cases.data()));
+        kstest::insertTrack(local.db(), track("/1/a", "Ann", "Ann", "First"));
+        kstest::insertTrack(local.db(), track("/1/b", "Bob", "Bob", "Second"));
+        TrackRow other = track("/2/a", "Cy", "Cy", "Other");
+        other.library = 2;
+        kstest::insertTrack(local.db(), other);
+        local.db().exec(QStringLiteral("INSERT INTO track_credits(track_id, position, role, name) VALUES (1, 0, 'composer', 'Ann')"));
+        local.rebuildIndexStaged(1);
+        c.between(local);
+
+        int derived = 0;
+        local.setBeforeSwap([&] { ++derived; });
+        const qint64 before = local.generation();
+        local.rebuildIndexStaged(1);
+        EXPECT_EQ(derived > 0, c.derives);
+        if (c.derives) EXPECT_GT(local.generation(), before);
+        else EXPECT_EQ(local.generation(), before + 1);
+        local.setIndexBehind(1, false); // as the scan does once its rebuild is done
+        EXPECT_EQ(one(QStringLiteral("SELECT b.title FROM tracks t JOIN albums b ON b.id = t.album_id WHERE t.path = '/1/a'")),
+                  QString::fromUtf8(c.album));
+        // Whatever it did, the index is the one an in-place rebuild gives.
+        const QString index = kstest::indexDump(local.db());
+        local.setBeforeSwap({});
+        local.rebuildIndex(1);
+        EXPECT_EQ(kstest::indexDump(local.db()), index);
+
+        // And once it is rebuilt, the next rebuild has nothing to derive again.
+        derived = 0;
+        local.setBeforeSwap([&] { ++derived; });
+        local.rebuildIndexStaged(1);
+        EXPECT_EQ(derived, 0);
+        local.setBeforeSwap({});
+    }
+}
+
 TEST_F(LocalIndexStaged, aWriteDuringEverySwapFallsBackToTheInPlaceRebuild) {
     auto scanner = secondConnection();
     addRandomTracks(local, 1, 60, 5);
@@ -410,6 +474,7 @@ TEST_F(LocalIndexStaged, aWriteDuringEverySwapFallsBackToTheInPlaceRebuild) {
     EXPECT_EQ(kstest::indexDump(local.db()), index);
 
     // A change during the first attempt only: the second attempt swaps.
+    scanner.db().run(QStringLiteral("UPDATE tracks SET album = 'Early' WHERE id = 4"));
     attempts = 0;
     local.setBeforeSwap([&] {
         if (++attempts == 1) scanner.db().run(QStringLiteral("UPDATE tracks SET album = 'Late' WHERE id = 4"));

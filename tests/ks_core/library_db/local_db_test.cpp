@@ -106,7 +106,7 @@ TEST_F(LocalDbFile, aNewFileGetsTheWholeSchemaWithTheConnectionSettings) {
     EXPECT_EQ(single(db, QStringLiteral("PRAGMA busy_timeout")), QStringLiteral("5000"));
 
     EXPECT_EQ(columnsOf(db, QStringLiteral("tracks")), wantedTrackColumns);
-    EXPECT_EQ(columnsOf(db, QStringLiteral("libraries")), QStringLiteral("id name path reader_version scanned index_behind own_device device mount_point index_version"));
+    EXPECT_EQ(columnsOf(db, QStringLiteral("libraries")), QStringLiteral("id name path reader_version scanned index_behind own_device device mount_point index_version index_generation"));
     EXPECT_EQ(columnsOf(db, QStringLiteral("artists")),
               QStringLiteral("id library_id key name sort_name rating summary art_path background_path"));
     EXPECT_EQ(columnsOf(db, QStringLiteral("albums")),

@@ -319,6 +319,31 @@ TEST_F(ScannerTest, anUnchangedFileIsNotReadAgainUnlessAnOlderReaderWroteIt) {
     EXPECT_EQ(value("A/B/2.flac", "title"), QStringLiteral("2"));
 }
 
+// A full rescan that finds nothing changed has its rebuild step but does not derive the index
+// again; one that read a changed file does. An album title set behind the index's back (no input
+// of the index moves) shows which happened: only a derivation puts it right.
+TEST_F(ScannerTest, aFullRescanDerivesTheIndexAgainOnlyWhenAFileChanged) {
+    const auto tagged = [](const char* album) { return soundOf(AudioFormat::Flac, {{"album", {album}}}); };
+    AudioFixtures::makeAll(music, {{"A/1.flac", tagged("Old")}, {"A/2.flac", tagged("Old")}});
+    scan();
+    ASSERT_EQ(albumTitles(), QStringList{QStringLiteral("Old (2)")});
+    local->db().exec(QStringLiteral("UPDATE albums SET title = 'Set aside'"));
+
+    const qint64 generation = local->generation();
+    const auto unchanged = scan();
+    EXPECT_EQ(unchanged.back().changed, 0);
+    EXPECT_TRUE(anyRebuild(unchanged));
+    EXPECT_EQ(local->generation(), generation + 1);
+    EXPECT_EQ(albumTitles(), QStringList{QStringLiteral("Set aside (2)")});
+
+    AudioFixtures::makeAll(music, {{"A/1.flac", tagged("New")}});
+    local->db().run(QStringLiteral("UPDATE tracks SET mtime = 0 WHERE path = ?"), at("A/1.flac"));
+    const auto changed = scan();
+    EXPECT_EQ(changed.back().changed, 1);
+    EXPECT_TRUE(anyRebuild(changed));
+    EXPECT_EQ(albumTitles(), (QStringList{QStringLiteral("New (1)"), QStringLiteral("Old (1)")}));
+}
+
 TEST_F(ScannerTest, writesFlushAtAHundredPendingOrAfterTwoSeconds) {
     std::vector<std::pair<QString, FixtureSound>> files;
     for (int i = 0; i < 101; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), soundOf(AudioFormat::Wav)});

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -529,6 +531,32 @@ TEST(OpenTagStore, aStoreThatCannotBeOpenedRunsInMemoryAndSaysSo) {
                               values({{MetadataField::title, QStringLiteral("Memory")}}), {}));
     EXPECT_EQ(store->kept(src, ItemKind::track, QStringLiteral("t1"))->text(MetadataField::title), QStringLiteral("Memory"));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/tags.db.bad")));
+}
+
+// The cache is asked through a filter of the kept ids first: every kept id must still be found
+// as the cache grows past the filter's room, after it sweeps out many dropped items, and when a
+// store opens the file again; ids never kept are not.
+TEST_F(StoreOnDisk, everyKeptItemIsFoundAsTheCacheGrowsSweepsAndOpensAgain) {
+    auto store = open();
+    const QStringList kept = numberedIds(3000);
+    ASSERT_TRUE(store->update(src, ItemKind::track, kept, {}, values({{MetadataField::comment, QStringLiteral("c")}}), {}));
+    const auto found = [&](const QStringList& ids) {
+        return std::count_if(ids.cbegin(), ids.cend(), [&](const QString& id) { return store->find(src, ItemKind::track, id) != nullptr; });
+    };
+    const QStringList never = numberedIds(3000, QStringLiteral("never"));
+    EXPECT_EQ(found(kept), 3000);
+    EXPECT_EQ(found(never), 0);
+
+    // Dropping 2,000 sweeps the dead slots out: the other 1,000 stay found, the dropped are gone.
+    ASSERT_TRUE(store->update(src, ItemKind::track, kept.mid(0, 2000), {MetadataField::comment}, {}, {}));
+    EXPECT_EQ(found(kept.mid(0, 2000)), 0);
+    EXPECT_EQ(found(kept.mid(2000)), 1000);
+
+    store.reset();
+    store = open();
+    EXPECT_EQ(found(kept.mid(2000)), 1000);
+    EXPECT_EQ(found(kept.mid(0, 2000)), 0);
+    EXPECT_EQ(found(never), 0);
 }
 
 TEST_F(StoreOnDisk, findAnswersAfreshAsItemsEnterAndLeave) {
