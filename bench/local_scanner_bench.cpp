@@ -8,6 +8,7 @@
 // ("mpd_s", "mpd_peak_MB") and ours as a multiple of it ("x_mpd"): see bench/mpd_peer.h.
 // BM_ColdScanFromDisk is the same scan with the files dropped from the page cache before each
 // round (MPD's "rescan" likewise): see bench/page_cache.h.
+#include "bench/bench_files.h"
 #include "bench/bench_watch.h"
 #include "bench/flac_bytes.h"
 #include "bench/mpd_peer.h"
@@ -45,17 +46,8 @@ struct Library {
     QStringList files; // the audio files under the folder
 };
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
+using ksbench::readAll;
+using ksbench::writeAll;
 
 QString makeSound(const QString& folder, const QString& name, const QStringList& codec) {
     const QString path = QDir(folder).filePath(name);
@@ -253,20 +245,32 @@ void tagLibFloor(benchmark::State& state, const Library& library) {
     setCounters(state, library, seconds, cpuSeconds);
 }
 
-void coldScan(benchmark::State& state, const Library& library) {
-    QTemporaryDir work;
+struct FirstScans {
     double seconds = 0;
     double cpuSeconds = 0;
     ks::ScanProgress last;
+};
+
+// Each round is a first scan, into a database of its own; `fromDisk` drops the audio files and
+// everything an earlier round wrote (databases, covers) from the page cache before each round.
+FirstScans firstScans(benchmark::State& state, const Library& library, bool fromDisk) {
+    QTemporaryDir work;
+    FirstScans scans;
     int round = 0;
     ksbench::resetPeak();
     for (auto _ : state) {
+        if (fromDisk) ksbench::evictFromPageCache(library.files + ksbench::filesBelow(work.path()));
         const QString database = QDir(work.path()).filePath(QStringLiteral("library%1.db").arg(++round));
         const ScanResult result = scanOnce(library, database, QDir(work.path()).filePath(QStringLiteral("art")));
-        seconds = least(seconds, result.seconds);
-        cpuSeconds = least(cpuSeconds, result.cpuSeconds);
-        last = result.last;
+        scans.seconds = least(scans.seconds, result.seconds);
+        scans.cpuSeconds = least(scans.cpuSeconds, result.cpuSeconds);
+        scans.last = result.last;
     }
+    return scans;
+}
+
+void coldScan(benchmark::State& state, const Library& library) {
+    const auto [seconds, cpuSeconds, last] = firstScans(state, library, false);
     setCounters(state, library, seconds, cpuSeconds);
     if (const auto floor = floorSeconds().find(library.folder); floor != floorSeconds().end())
         state.counters["x_floor"] = seconds / floor->second;
@@ -286,24 +290,9 @@ std::optional<double> mpdColdSeconds(const Library& library) {
     return measured[library.folder] = mpd.coldRescanSeconds(3, [&] { ksbench::evictFromPageCache(library.files); });
 }
 
-// The first scan after the page cache lost the library's files (as after a restart): before each
-// round, the audio files and everything an earlier round wrote (databases, covers) are dropped
-// from the cache.
+// The first scan after the page cache lost the library's files, as after a restart.
 void coldScanFromDisk(benchmark::State& state, const Library& library) {
-    QTemporaryDir work;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    ks::ScanProgress last;
-    int round = 0;
-    ksbench::resetPeak();
-    for (auto _ : state) {
-        ksbench::evictFromPageCache(library.files + ksbench::filesBelow(work.path()));
-        const QString database = QDir(work.path()).filePath(QStringLiteral("library%1.db").arg(++round));
-        const ScanResult result = scanOnce(library, database, QDir(work.path()).filePath(QStringLiteral("art")));
-        seconds = least(seconds, result.seconds);
-        cpuSeconds = least(cpuSeconds, result.cpuSeconds);
-        last = result.last;
-    }
+    const auto [seconds, cpuSeconds, last] = firstScans(state, library, true);
     setCounters(state, library, seconds, cpuSeconds);
     if (last.error) state.SetLabel(last.error->toStdString());
     if (const std::optional<double> mpd = mpdColdSeconds(library)) {

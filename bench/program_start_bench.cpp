@@ -15,6 +15,7 @@
 // load on the machine does not inflate as it does the wall time. Needs an X server with a window
 // manager:
 //   scripts/with-window-manager build/release/bench/bench_program_start
+#include "bench/bench_files.h"
 #include "bench/flac_bytes.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/scanner/local_scanner.h"
@@ -49,17 +50,8 @@ constexpr int startTimeoutMs = 30'000;
 const QByteArray filledLine = "start: home page filled";
 const QByteArray shownLine = "launch: the splash gave way to the LibraryShell";
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
+using ksbench::readAll;
+using ksbench::writeAll;
 
 // 20,000 FLAC files (artists of 5 albums of 10 tracks) scanned into `database`; throws when the
 // scan did not take them all.
