@@ -51,4 +51,27 @@ inline QByteArray flacWith(const QByteArray& sound, const VorbisTags& tags, cons
     return "fLaC" + block(0, streamInfo) + block(4, comments) + block(0x86, picture) + sound.mid(at);
 }
 
+// Track `i` of a made library: 50 tracks an artist in five albums of ten, in the folder
+// "Artist a/Album b" with the file name "NN Track", and its tags.
+struct MadeTrack {
+    QString folder; // relative to the library's folder
+    QString fileName; // without the extension
+    VorbisTags tags;
+};
+
+inline MadeTrack madeTrack(int i) {
+    const int artist = i / 50;
+    const int album = (i / 10) % 5;
+    const int number = i % 10 + 1;
+    return {QStringLiteral("Artist %1/Album %2").arg(artist).arg(album),
+            QStringLiteral("%1 Track").arg(number, 2, 10, QLatin1Char('0')),
+            {{"TITLE", QStringLiteral("Track %1").arg(i)},
+             {"ARTIST", QStringLiteral("Artist %1").arg(artist)},
+             {"ALBUM", QStringLiteral("Album %1 of %2").arg(album).arg(artist)},
+             {"ALBUMARTIST", QStringLiteral("Artist %1").arg(artist)},
+             {"DATE", QString::number(1970 + artist % 50)},
+             {"TRACKNUMBER", QString::number(number)},
+             {"GENRE", artist % 2 ? QStringLiteral("Rock") : QStringLiteral("Jazz")}}};
+}
+
 } // namespace ksbench

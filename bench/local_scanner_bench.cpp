@@ -89,22 +89,14 @@ const Library& generated(int count) {
     const QByteArray flac = readAll(makeSound(root, "bare.flac", {"-c:a", "flac"}));
     tree.second.folder = QDir(root).filePath(QStringLiteral("music"));
     for (int i = 0; i < count; ++i) {
-        const int artist = i / 50;
-        const int album = (i / 10) % 5;
+        ksbench::MadeTrack track = ksbench::madeTrack(i);
+        const QString folder = QDir(tree.second.folder).filePath(track.folder);
         const int number = i % 10 + 1;
-        const QString folder = QStringLiteral("%1/Artist %2/Album %3").arg(tree.second.folder).arg(artist).arg(album);
         if (number == 1) QDir().mkpath(folder);
-        Tags tags{{"TITLE", QStringLiteral("Track %1").arg(i)},
-                  {"ARTIST", QStringLiteral("Artist %1").arg(artist)},
-                  {"ALBUM", QStringLiteral("Album %1 of %2").arg(album).arg(artist)},
-                  {"ALBUMARTIST", QStringLiteral("Artist %1").arg(artist)},
-                  {"DATE", QString::number(1970 + artist % 50)},
-                  {"TRACKNUMBER", QString::number(number)},
-                  {"GENRE", artist % 2 ? QStringLiteral("Rock") : QStringLiteral("Jazz")}};
-        if (number % 3 == 0) tags.push_back({"COMPOSER", QStringLiteral("Composer %1").arg(i % 97)});
+        if (number % 3 == 0) track.tags.push_back({"COMPOSER", QStringLiteral("Composer %1").arg(i % 97)});
         const bool isFlac = i % 2 == 0;
-        const QString path = QStringLiteral("%1/%2 Track.%3").arg(folder).arg(number, 2, 10, QLatin1Char('0')).arg(isFlac ? "flac" : "mp3");
-        writeAll(path, isFlac ? flacWith(flac, tags) : mp3With(mp3, tags));
+        const QString path = QStringLiteral("%1/%2.%3").arg(folder, track.fileName, isFlac ? "flac" : "mp3");
+        writeAll(path, isFlac ? flacWith(flac, track.tags) : mp3With(mp3, track.tags));
         tree.second.files.append(path);
     }
     return tree.second;

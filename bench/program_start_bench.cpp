@@ -65,20 +65,10 @@ void scanLibrary(const QString& root, const QString& database) {
     const QByteArray sound = readAll(bare);
     const QString music = QDir(root).filePath(QStringLiteral("Music"));
     for (int i = 0; i < libraryTracks; ++i) {
-        const int artist = i / 50;
-        const int album = (i / 10) % 5;
-        const int number = i % 10 + 1;
-        const QString folder = QStringLiteral("%1/Artist %2/Album %3").arg(music).arg(artist).arg(album);
-        if (number == 1) QDir().mkpath(folder);
-        const ksbench::VorbisTags tags{{"TITLE", QStringLiteral("Track %1").arg(i)},
-                                       {"ARTIST", QStringLiteral("Artist %1").arg(artist)},
-                                       {"ALBUM", QStringLiteral("Album %1 of %2").arg(album).arg(artist)},
-                                       {"ALBUMARTIST", QStringLiteral("Artist %1").arg(artist)},
-                                       {"DATE", QString::number(1970 + artist % 50)},
-                                       {"TRACKNUMBER", QString::number(number)},
-                                       {"GENRE", artist % 2 ? QStringLiteral("Rock") : QStringLiteral("Jazz")}};
-        writeAll(QStringLiteral("%1/%2 Track.flac").arg(folder).arg(number, 2, 10, QLatin1Char('0')),
-                 ksbench::flacWith(sound, tags));
+        const ksbench::MadeTrack track = ksbench::madeTrack(i);
+        const QString folder = QDir(music).filePath(track.folder);
+        if (i % 10 == 0) QDir().mkpath(folder);
+        writeAll(QStringLiteral("%1/%2.flac").arg(folder, track.fileName), ksbench::flacWith(sound, track.tags));
     }
     qint64 libraryId = 0;
     {
