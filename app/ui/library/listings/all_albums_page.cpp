@@ -68,17 +68,6 @@ void AllAlbumsPage::begin() {
 
 QString AllAlbumsPage::sortColumn() const { return toString(sort_.column); }
 
-QList<ks::Album> AllAlbumsPage::apply(const QList<ks::Album>& music) const {
-    QList<ks::Album> passing;
-    if (!facets_.faceted()) {
-        passing = music;
-    } else {
-        for (const ks::Album& album : music)
-            if (facets_.passes(album.genres, album.year)) passing.append(album);
-    }
-    return sortAlbums(passing, sort_);
-}
-
 void AllAlbumsPage::takeLoaded(const QList<ks::Album>& all) {
     // A list held here is never changed in place, so the same data is the same list.
     if (taken_ && all.constData() == loaded_.constData() && all.size() == loaded_.size() && books_ == loadedBooks_) return;
@@ -107,8 +96,8 @@ void AllAlbumsPage::rebuild() {
     const QList<ks::Album> all = result.value_or(QList<ks::Album>{});
     takeLoaded(all);
     const QList<ks::Album>& music = music_;
-    // The same order as apply(music), from the keys worked out once: filtering a stable order
-    // keeps it.
+    // The sort's order of the music albums, from the keys worked out once; the picks filter it,
+    // which keeps the order.
     shown_.clear();
     shown_.reserve(music.size());
     for (const qint32 position : ordering_.order(sort_)) {

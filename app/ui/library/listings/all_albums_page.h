@@ -66,9 +66,6 @@ public:
     Facets& facets() { return facets_; }
     const QList<ks::Album>& shown() const { return shown_; }
 
-    // The music albums that pass the picks, in the sort's order.
-    QList<ks::Album> apply(const QList<ks::Album>& music) const;
-
     Q_INVOKABLE void setGrid(bool grid);
     // The card size slider: every value while dragging lays the grid out again; the value at the
     // end of the drag is saved.

@@ -2,6 +2,7 @@
 // queries run again, what the albums, artists and genres pages show for their settings, picks and
 // libraries, and what they save.
 #include "app/core/combined/combined_backend.h"
+#include "app/state/album_ordering.h"
 #include "app/state/app_settings.h"
 #include "app/state/library_listings.h"
 #include "app/state/preferences.h"
@@ -183,8 +184,8 @@ TEST_F(ListingPages, albumsPageTakesANewListingForItsOrderOptionsAndPicks) {
     EXPECT_EQ(idsOf(page->shown()), (QStringList{"s1~a1", "s1~a3"}));
     page->pickGenres({});
     EXPECT_EQ(idsOf(page->shown()), (QStringList{"s1~a0", "s1~a1", "s1~a2", "s1~a3"}));
-    // The same order as the page's own filter and sort of the listing gives.
-    EXPECT_EQ(idsOf(page->shown()), idsOf(page->apply(page->shown())));
+    // The same order as sorting the shown albums by the page's sort gives.
+    EXPECT_EQ(idsOf(page->shown()), idsOf(sortAlbums(page->shown(), page->sort())));
 }
 
 TEST_F(ListingPages, albumsPageSortsFromTheChipAndTheListAndSavesWhatItChose) {
