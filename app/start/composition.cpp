@@ -87,7 +87,7 @@
 #include "app/shell/installed_copy.h"
 #include "app/artwork/hidden_browser.h"
 #include "app/ui/settings/settings_registry.h"
-#include "app/ui/settings/source_dialogs.h"
+#include "app/ui/settings/sources/source_dialogs.h"
 #include "app/ui/settings/settings_run_facts.h"
 #include "app/windows/native_panel.h"
 #include "app/windows/placement.h"

@@ -6,7 +6,7 @@
 #include "app/eq/ui/eq_popover.h"
 #include "app/eq/ui/eq_settings.h"
 #include "app/state/app_settings.h"
-#include "app/ui/settings/setting_page.h"
+#include "app/ui/settings/rows/setting_page.h"
 
 #include "tests/app/ui/eq/eq_panel_world.h"
 #include "tests/support/task_runner.h"
