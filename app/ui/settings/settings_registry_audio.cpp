@@ -1,4 +1,4 @@
-#include "app/eq/ui/eq_settings.h"
+#include "app/eq/ui/settings/eq_settings.h"
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
 #include "app/ui/settings/rows/platform_wording.h"

@@ -1,4 +1,4 @@
-#include "app/eq/ui/eq_settings.h"
+#include "app/eq/ui/settings/eq_settings.h"
 #include "app/ui/settings/panels/mini_position_picker.h"
 #include "app/ui/settings/rows/platform_wording.h"
 #include "app/ui/settings/panels/sections_picker.h"
