@@ -17,7 +17,7 @@
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/launch/stale_presses.h"
 #include "app/ui/settings/sources/source_dialogs.h"
-#include "app/visualizer/visualizer_feed.h"
+#include "app/visualizer/analysis/visualizer_feed.h"
 #include "app/windows/window_state.h"
 #include "app/windows/second_windows.h"
 #include "ks_core/base/channel_messenger.h"

@@ -102,7 +102,7 @@
 #include "app/windows/window_state.h"
 #include "app/windows/native_window.h"
 #include "app/windows/second_windows.h"
-#include "app/visualizer/visualizer_feed.h"
+#include "app/visualizer/analysis/visualizer_feed.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "aulo_mevik/exclusive_output.h"
 #include "aulo_mevik/output_report.h"

@@ -4,7 +4,7 @@
 #include "app/ui/settings/panels/sections_picker.h"
 #include "app/ui/settings/settings_registry_rows.h"
 #include "app/ui/settings/settings_run_facts.h"
-#include "app/visualizer/sidebar_analyzer.h"
+#include "app/visualizer/sidebar/sidebar_analyzer.h"
 #include "app/windows/placement.h"
 #include "ks_core/base/detached_task.h"
 

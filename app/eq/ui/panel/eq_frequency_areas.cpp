@@ -10,8 +10,8 @@
 #include "app/eq/ui/eq_tokens.h"
 #include "app/playback/loudness_settings.h"
 #include "app/playback/player_service.h"
-#include "app/visualizer/tempo_grid.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/tempo_grid.h"
+#include "app/visualizer/analysis/track_pcm.h"
 
 #include "ks_core/base/log.h"
 

@@ -11,7 +11,7 @@
 #include "app/eq/ui/panel/eq_band_meter.h"
 #include "app/eq/ui/panel/eq_frequency_areas.h"
 #include "app/state/preferences.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 
 #include "tests/playback/player_fixture.h"
 #include "tests/support/audio_fixtures.h"
