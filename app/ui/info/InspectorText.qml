@@ -7,7 +7,7 @@ import Kestrand
 // text is edited as it stands: Escape puts back what it held when the edit began, Enter (Ctrl+Enter
 // in a multi-line field) ends the edit, Tab and Shift+Tab go on to the next or the previous field,
 // and leaving the field keeps what was typed. One field at a time is in edit mode (the editor's
-// InfoEditing).
+// InspectorEditing).
 Item {
     id: field
 
@@ -17,7 +17,7 @@ Item {
     readonly property bool mono: entry.mono === true
     readonly property bool multiline: entry.multiline === true
     readonly property bool tags: entry.tags === true
-    readonly property InfoEditing editing: model ? model.editing : null
+    readonly property InspectorEditing editing: model ? model.editing : null
     readonly property bool editingNow: editing !== null && editing.current === key && key !== ""
     readonly property bool openable: model !== null && !model.saving
     readonly property string value: model ? model.textOf(key, model.revision) : ""

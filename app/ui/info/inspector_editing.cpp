@@ -1,30 +1,30 @@
-#include "app/ui/info/info_editing.h"
+#include "app/ui/info/inspector_editing.h"
 
 namespace app {
 
-InfoEditing::InfoEditing(Order order, QObject* parent) : QObject(parent), order_(std::move(order)) {}
+InspectorEditing::InspectorEditing(Order order, QObject* parent) : QObject(parent), order_(std::move(order)) {}
 
-void InfoEditing::begin(const QString& field) {
+void InspectorEditing::begin(const QString& field) {
     if (field.isEmpty() || field == current_) return;
     current_ = field;
     refocus_.clear();
     Q_EMIT changed();
 }
 
-void InfoEditing::end(const QString& field, bool refocus) {
+void InspectorEditing::end(const QString& field, bool refocus) {
     if (current_.isEmpty() || field != current_) return;
     current_.clear();
     refocus_ = refocus ? field : QString();
     Q_EMIT changed();
 }
 
-void InfoEditing::close() {
+void InspectorEditing::close() {
     if (current_.isEmpty()) return;
     current_.clear();
     Q_EMIT changed();
 }
 
-void InfoEditing::move(const QString& field, bool backwards) {
+void InspectorEditing::move(const QString& field, bool backwards) {
     const QStringList order = order_ ? order_() : QStringList();
     qsizetype at = order.indexOf(field);
     if (at >= 0) at += backwards ? -1 : 1;
@@ -34,7 +34,7 @@ void InfoEditing::move(const QString& field, bool backwards) {
     Q_EMIT changed();
 }
 
-bool InfoEditing::takeRefocus(const QString& field) {
+bool InspectorEditing::takeRefocus(const QString& field) {
     if (refocus_.isEmpty() || field != refocus_) return false;
     refocus_.clear();
     return true;

@@ -13,7 +13,7 @@ namespace app {
 // Shift+Tab move along the order the editor gives (which is empty while no page of fields is
 // shown) without wrapping; past either end the field leaves edit mode and its face takes the
 // keyboard focus back. Fields are named by their keys ("title", "year", …).
-class InfoEditing : public QObject {
+class InspectorEditing : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("An editor makes its inspector editing.")
@@ -22,7 +22,7 @@ class InfoEditing : public QObject {
 public:
     using Order = std::function<QStringList()>;
 
-    explicit InfoEditing(Order order, QObject* parent = nullptr);
+    explicit InspectorEditing(Order order, QObject* parent = nullptr);
 
     // The field in edit mode, or "" for none.
     QString current() const { return current_; }

@@ -1,20 +1,20 @@
 // Which inspector field is edited in place: one at a time, Tab along the editor's order without
 // wrapping, the face taking the focus back only after the ends of the order, Escape or Enter.
-#include "app/ui/info/info_editing.h"
+#include "app/ui/info/inspector_editing.h"
 
 #include <gtest/gtest.h>
 
 
 namespace {
 
-using app::InfoEditing;
+using app::InspectorEditing;
 
 const QStringList order{QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("year")};
 
-TEST(InfoEditing, oneFieldAtATimeAndOnlyTheCurrentOneEnds) {
-    InfoEditing editing([] { return order; });
+TEST(InspectorEditing, oneFieldAtATimeAndOnlyTheCurrentOneEnds) {
+    InspectorEditing editing([] { return order; });
     int changes = 0;
-    QObject::connect(&editing, &InfoEditing::changed, [&] { ++changes; });
+    QObject::connect(&editing, &InspectorEditing::changed, [&] { ++changes; });
     editing.begin(QStringLiteral("title"));
     editing.begin(QStringLiteral("title")); // already current: nothing
     EXPECT_EQ(changes, 1);
@@ -35,7 +35,7 @@ TEST(InfoEditing, oneFieldAtATimeAndOnlyTheCurrentOneEnds) {
     EXPECT_FALSE(editing.takeRefocus(QStringLiteral("year")));
 }
 
-TEST(InfoEditing, tabMovesAlongTheOrderAndLeavesPastEitherEnd) {
+TEST(InspectorEditing, tabMovesAlongTheOrderAndLeavesPastEitherEnd) {
     const struct {
         QString from;
         bool backwards;
@@ -50,7 +50,7 @@ TEST(InfoEditing, tabMovesAlongTheOrderAndLeavesPastEitherEnd) {
         {QStringLiteral("releaseType"), false, QString(), QStringLiteral("releaseType")},
     };
     for (const auto& c : cases) {
-        InfoEditing editing([] { return order; });
+        InspectorEditing editing([] { return order; });
         editing.begin(c.from);
         editing.move(c.from, c.backwards);
         EXPECT_EQ(editing.current(), c.current) << c.from.toStdString();
@@ -58,14 +58,14 @@ TEST(InfoEditing, tabMovesAlongTheOrderAndLeavesPastEitherEnd) {
     }
 }
 
-TEST(InfoEditing, closeEndsTheEditAndKeepsTheRefocusField) {
+TEST(InspectorEditing, closeEndsTheEditAndKeepsTheRefocusField) {
     QStringList shown = order;
-    InfoEditing editing([&] { return shown; });
+    InspectorEditing editing([&] { return shown; });
     editing.begin(QStringLiteral("year"));
     editing.end(QStringLiteral("year"), true);
     editing.begin(QStringLiteral("title"));
     int changes = 0;
-    QObject::connect(&editing, &InfoEditing::changed, [&] { ++changes; });
+    QObject::connect(&editing, &InspectorEditing::changed, [&] { ++changes; });
     editing.close();
     editing.close();
     EXPECT_EQ(changes, 1);
