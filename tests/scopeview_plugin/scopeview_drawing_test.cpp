@@ -1,5 +1,5 @@
 #include "app/scopeview/plugin_texture_item.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 #include "tests/scopeview_plugin/scopeview_world.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/qml_scene.h"

@@ -2,7 +2,7 @@
 
 #include "app/crash/text_scrubber.h"
 #include "app/scopeview/scopeview.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 #include "ks_core/base/channel_messenger.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"

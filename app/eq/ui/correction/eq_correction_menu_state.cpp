@@ -4,7 +4,7 @@
 #include "app/eq/eq_controller.h"
 #include "app/eq/eq_correction_file.h"
 #include "app/eq/ui/correction/eq_correction_site.h"
-#include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/panel/eq_panel.h"
 #include "app/ui/library/common/quick_library_dialogs.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/detached_task.h"
