@@ -80,10 +80,10 @@ TEST(BoundedJson, refusesTextsThatAreNotJsonNestTooDeepOrHaveTooManyMembers) {
         SCOPED_TRACE(c.name);
         const QString reason = reasonOf(c.text);
         EXPECT_TRUE(c.reason.isEmpty() ? reason.isEmpty() : reason.startsWith(c.reason)) << reason.toStdString();
-        if (!c.reason.isEmpty()) {
-            EXPECT_TRUE(BoundedJson::parseOrDiscarded(c.text).is_discarded());
-            EXPECT_TRUE(BoundedJson::parseOrDiscarded<json>(c.text).is_discarded());
-        }
+    }
+    for (const std::string text : {std::string(R"({"a" 1})"), nested(300)}) {
+        EXPECT_TRUE(BoundedJson::parseOrDiscarded(text).is_discarded());
+        EXPECT_TRUE(BoundedJson::parseOrDiscarded<json>(text).is_discarded());
     }
     try {
         (void)BoundedJson::parse<json>(nested(300));

@@ -202,7 +202,8 @@ TEST_F(Subsonic, aServerThatTakesNoTokensIsSignedInToWithThePassword) {
         const bool withPassword = c.signIn == SignIn::password;
         for (const QUrlQuery& query : {fake.calls("getMusicFolders").last().query, QUrlQuery(b->streamUri(track).query()),
                                        QUrlQuery(b->imageUri(QStringLiteral("al1"), 300).value().query())}) {
-            EXPECT_EQ(query.queryItemValue("p"), withPassword ? encoded : QString()) << query.toString().toStdString();
+            EXPECT_EQ(query.queryItemValue("p", QUrl::FullyDecoded), withPassword ? encoded : QString())
+                << query.toString().toStdString();
             EXPECT_EQ(query.hasQueryItem("t") || query.hasQueryItem("s"), !withPassword) << query.toString().toStdString();
         }
     }

@@ -75,12 +75,16 @@ protected:
         try {
             server_ = new SupysonicServer;
             std::vector<std::pair<QString, kstest::FixtureSound>> files;
-            for (const Fixture& f : fixtures())
-                files.emplace_back(f.path, kstest::soundOf(f.format, {{"title", {f.title}},
-                                                                      {"artist", {f.artist}},
-                                                                      {"albumartist", {f.artist}},
-                                                                      {"album", {f.album}},
-                                                                      {"tracknumber", {QString::number(f.number)}}}));
+            for (const Fixture& f : fixtures()) {
+                kstest::FixtureSound sound = kstest::soundOf(f.format, {{"title", {f.title}},
+                                                                        {"artist", {f.artist}},
+                                                                        {"albumartist", {f.artist}},
+                                                                        {"album", {f.album}},
+                                                                        {"tracknumber", {QString::number(f.number)}}});
+                // Noise takes the bit rate of real music; the other lossless fixture, a tone, stays far below.
+                if (f.title == QStringLiteral("Morning Tide")) sound.signal = kstest::pinkNoiseSignal(-12);
+                files.emplace_back(f.path, sound);
+            }
             kstest::AudioFixtures::makeAll(server_->musicFolder(), files);
             writeSidecar(QStringLiteral("Bo Reed/Night Roads/01 Nightjar.txt"), sidecarLyrics);
             server_->start();
@@ -186,8 +190,10 @@ TEST_F(Supysonic, theWholeReadAlbumsAndSearchesFindTheScannedFiles) {
         EXPECT_EQ(t.library.id, b->libraries()[0].id) << t.title.toStdString();
         EXPECT_TRUE(t.albumId.has_value()) << t.title.toStdString();
         // The server sends bit/s; the track holds kbit/s.
-        if (t.bitrate) EXPECT_LT(*t.bitrate, 10'000) << t.title.toStdString();
-        if (fixture->format == AudioFormat::Mp3) EXPECT_EQ(t.bitrate, 128) << t.title.toStdString();
+        EXPECT_LT(t.bitrate.value_or(0), 10'000) << t.title.toStdString();
+        if (fixture->format == AudioFormat::Mp3) {
+            EXPECT_EQ(t.bitrate, 128) << t.title.toStdString();
+        }
     }
 
     // All at once, by the album walk.
@@ -237,9 +243,11 @@ TEST_F(Supysonic, streamAddressesServeTheFilesBytesOrAnMp3Transcode) {
         EXPECT_TRUE(part.body == bytes.mid(100, 100)) << fixture.path.toStdString();
     }
 
-    // A lossless track at a lower quality is transcoded to MP3 by the server.
+    // A lossless track at a lower quality is transcoded to MP3 by the server, unless its bit rate
+    // (sent in bit/s) is below that quality's already.
     const auto flac = std::find_if(tracks.begin(), tracks.end(), [](const ks::Track& t) { return t.title == "Morning Tide"; });
     ASSERT_NE(flac, tracks.end());
+    EXPECT_EQ(b->transcodeFor(trackTitled(tracks, "Salt Wind"), ks::StreamCodec::mp3, ks::StreamQuality::low), std::nullopt);
     ASSERT_EQ(b->transcodeFor(*flac, ks::StreamCodec::mp3, ks::StreamQuality::low), ks::StreamCodec::mp3);
     const Fetched transcoded = fetch(b->streamUri(*flac, ks::StreamQuality::low, ks::StreamCodec::mp3));
     EXPECT_EQ(transcoded.status, 200);
