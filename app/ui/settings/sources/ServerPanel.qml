@@ -161,22 +161,35 @@ Item {
                             onRename: card.row.rowBusy ? null : (text) => servers.rename(card.row.tag, text)
                         }
                     }
-                    below: card.row.connected ? artistsLine : null
+                    below: card.row.connected || card.row.signInNote !== "" ? belowLines : null
                     Component {
-                        id: artistsLine
-                        Item {
+                        id: belowLines
+                        Column {
                             width: parent ? parent.width : 0
-                            height: 18
-                            Row {
-                                visible: card.row.artists !== ""
-                                spacing: 8
-                                anchors.verticalCenter: parent.verticalCenter
-                                FxSpinner { size: 12; anchors.verticalCenter: parent.verticalCenter }
-                                FxText {
-                                    objectName: "artistsCount"
-                                    style: Kit.style({ size: 12, tabular: true, color: Kit.desc })
-                                    text: card.row.artists
-                                    elide: Text.ElideRight
+                            spacing: 4
+                            FxText {
+                                objectName: "serverSignInNote"
+                                visible: card.row.signInNote !== ""
+                                width: parent.width
+                                wrapMode: Text.Wrap
+                                style: Kit.style({ size: 12.5, color: Kit.desc })
+                                text: card.row.signInNote
+                            }
+                            Item {
+                                visible: card.row.connected
+                                width: parent.width
+                                height: 18
+                                Row {
+                                    visible: card.row.artists !== ""
+                                    spacing: 8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    FxSpinner { size: 12; anchors.verticalCenter: parent.verticalCenter }
+                                    FxText {
+                                        objectName: "artistsCount"
+                                        style: Kit.style({ size: 12, tabular: true, color: Kit.desc })
+                                        text: card.row.artists
+                                        elide: Text.ElideRight
+                                    }
                                 }
                             }
                         }

@@ -169,6 +169,9 @@ QVariantMap ServerPanelModel::rowOf(const ServerSource& source) const {
         {QStringLiteral("name"), source.name()},
         {QStringLiteral("ownName"), source.ownName()},
         {QStringLiteral("detail"), detailOf(source)},
+        {QStringLiteral("signInNote"), source.saved.kind == QStringLiteral("subsonic") && source.saved.passwordSignIn == true
+                                           ? QStringLiteral("Signs in with its password: this server takes no tokens")
+                                           : QString()},
         {QStringLiteral("warn"), !connected && !connecting},
         {QStringLiteral("status"), connected ? QStringLiteral("Connected")
                                    : connecting ? QStringLiteral("Connecting")
