@@ -1,6 +1,10 @@
 // GLib's headers name struct members "signals", which Qt defines as a keyword: they come first,
-// and this file is compiled on its own rather than in a batch.
+// and this file is compiled on its own rather than in a batch. The shared headers may still come
+// before them, so the keyword is lifted while they are read.
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include "tests/support/samba_share.h"
 
