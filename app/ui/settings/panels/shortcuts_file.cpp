@@ -3,40 +3,42 @@
 #include "app/commands/app_command.h"
 #include "app/start/app_info.h"
 #include "app/start/store_tree.h"
+#include "ks_core/base/atomic_file.h"
+#include "ks_core/base/clock.h"
 #include "ks_core/base/detached_task.h"
+#include "ks_core/base/own_thread_call.h"
+#include "ks_core/base/picked_file.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QStringDecoder>
+#include <QUrl>
 
 namespace app {
 
 QString exportShortcuts(const QString& path, const Keymap& keymap, const QString& app) {
     const QString cannot = QStringLiteral("Can\u2019t save there.");
     if (path.isEmpty()) return cannot;
-    // QSaveFile writes beside the target and replaces it only when the whole file is written.
-    // Unbuffered, so that a short write (a full disk) shows here: a buffered one is lost in its
-    // flush, and the cut file would still replace the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return cannot;
-    const QByteArray bytes = encodeCommandsFile(keymap, app).toUtf8();
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
+    try {
+        ks::checkPickedTarget(path);
+        // Through a ".tmp" sibling that replaces the target only once the whole file is written.
+        ks::writeFileAtomically(path, encodeCommandsFile(keymap, app).toUtf8());
+    } catch (const ks::Error&) {
         return cannot;
     }
-    return file.commit() ? QStringLiteral("Saved.") : cannot;
+    return QStringLiteral("Saved.");
 }
 
 ShortcutsImport importShortcuts(const QString& path, const Keymap& current) {
     const QString unreadable = QStringLiteral("Can\u2019t read that file.");
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return {unreadable, std::nullopt};
-    if (file.size() > shortcutsFileLimit) return {unreadable, std::nullopt};
-    const QByteArray bytes = file.read(shortcutsFileLimit + 1);
-    if (bytes.size() > shortcutsFileLimit) return {unreadable, std::nullopt};
+    QByteArray bytes;
+    try {
+        bytes = ks::readPickedFile(path, shortcutsFileLimit);
+    } catch (const ks::NotARegularFile& refused) {
+        return {unreadable + QStringLiteral(" It is %1, not a file.").arg(refused.kind()), std::nullopt};
+    } catch (const ks::Error&) {
+        return {unreadable, std::nullopt};
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     if (utf8.hasError()) return {unreadable, std::nullopt};
@@ -78,10 +80,24 @@ void ShortcutsFileModel::exportTo(const QUrl& file) {
 
 void ShortcutsFileModel::importFrom(const QUrl& file) {
     if (!settings_ || file.isEmpty()) return;
-    ShortcutsImport result = importShortcuts(file.toLocalFile(), settings_->keymap());
-    if (result.keymap)
-        ks::runDetached(settings_->setKeymap(std::move(*result.keymap)), QStringLiteral("settings: the shortcuts could not be saved: "));
-    say(std::move(result.message));
+    ks::runDetached(importInBackground(file.toLocalFile()), QStringLiteral("settings: the shortcuts could not be imported: "));
+}
+
+QCoro::Task<void> ShortcutsFileModel::importInBackground(QString path) {
+    QPointer<ShortcutsFileModel> self(this);
+    QPointer<AppSettings> settings = settings_;
+    const Keymap current = settings->keymap();
+    // The file is the user's choice: it is read, and its shortcuts merged, away from the window.
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+    std::function<ShortcutsImport()> work = [path, current] { return importShortcuts(path, current); };
+    QCoro::Task<std::optional<ShortcutsImport>> importing =
+        ks::callInOwnThread<ShortcutsImport>(std::move(work), ks::Clock::system(), importTimeLimit.count());
+    std::optional<ShortcutsImport> result = co_await std::move(importing);
+    if (!self || !settings) co_return;
+    if (!result) result = ShortcutsImport{QStringLiteral("Can\u2019t read that file. Reading it took too long."), std::nullopt};
+    if (result->keymap)
+        ks::runDetached(settings->setKeymap(std::move(*result->keymap)), QStringLiteral("settings: the shortcuts could not be saved: "));
+    say(std::move(result->message));
 }
 
 void ShortcutsFileModel::say(QString message) {

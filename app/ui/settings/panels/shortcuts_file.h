@@ -2,12 +2,14 @@
 
 #include "app/state/app_settings.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <optional>
 
 namespace app {
@@ -26,7 +28,8 @@ struct ShortcutsImport {
     std::optional<Keymap> keymap;
 };
 // Reads the shortcuts file at the path (at most `shortcutsFileLimit` bytes of UTF-8) and merges
-// its shortcuts into the current key map.
+// its shortcuts into the current key map. What is not a regular file (a named pipe, a device) is
+// refused unopened. Blocking: the panel runs it on a thread of its own.
 ShortcutsImport importShortcuts(const QString& path, const Keymap& current);
 
 // The panel of "commands.file": "Export…" and "Import…", with the last result as the row's
@@ -53,13 +56,18 @@ public:
     // else in the home folder.
     static QUrl suggestedFile();
 
+    // The longest an import may take before the panel says it could not read the file.
+    static constexpr std::chrono::milliseconds importTimeLimit{10'000};
+
     Q_INVOKABLE void exportTo(const QUrl& file);
+    // Reads and merges the file away from the UI thread; the row tells the outcome when it ends.
     Q_INVOKABLE void importFrom(const QUrl& file);
 
 Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<void> importInBackground(QString path);
     void say(QString message);
 
     QPointer<QObject> stores_;

@@ -10,6 +10,7 @@
 #include "platform/url_opener.h"
 #include "tests/app/eq/ui/panel/eq_panel_world.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/named_pipe.h"
 #include "tests/support/pending_actions.h"
 #include "tests/support/task_runner.h"
 
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QDir>
 
@@ -331,6 +333,14 @@ TEST_F(EqCorrectionMenu, ImportsTellWhatTheyReadAndKeepTheCorrectionOnFailure) {
     // A missing file is unreadable too.
     kstest::runTask(state->importFile(world.folder.filePath(QStringLiteral("gone.txt"))));
     EXPECT_EQ(state->importNote(), QStringLiteral("That file could not be read."));
+    // A named pipe, or a device, is refused unopened and named as what it is.
+    const kstest::NamedPipe pipe(world.folder.filePath(QStringLiteral("pipe.txt")));
+    kstest::runTask(state->importFile(pipe.path()));
+    EXPECT_EQ(state->importNote(), QStringLiteral("That file could not be read. It is a named pipe, not a file."));
+    kstest::runTask(state->importFile(QStringLiteral("/dev/zero")));
+    EXPECT_EQ(state->importNote(), QStringLiteral("That file could not be read. It is a device, not a file."));
+    EXPECT_FALSE(pipe.wasOpened());
+    EXPECT_EQ(world.eq.editedProfile().correction()->model, QStringLiteral("Four"));
     chooseTab(scene, state, "import");
     scene.save(QStringLiteral("eq_correction_menu_import_failed"));
 }
@@ -447,6 +457,15 @@ TEST_F(EqCorrectionMenu, ExportsReadBackAndARefusedWriteIsShown) {
     ASSERT_TRUE(scene.waitForFrame());
     EXPECT_TRUE(scene.property(QStringLiteral("eqExportNote"), "visible").toBool());
     scene.save(QStringLiteral("eq_correction_menu_export_failed"));
+
+    // Nothing is saved over a named pipe, and the pipe stays.
+    const kstest::NamedPipe pipe(world.folder.filePath(QStringLiteral("pipe.txt")));
+    savePath = pipe.path();
+    kstest::runTask(state->exportCorrection());
+    EXPECT_EQ(state->exportNote(), QStringLiteral("The correction could not be written: \u201cpipe.txt\u201d is a named pipe, not a "
+                                                  "file, so nothing was saved there."));
+    EXPECT_FALSE(pipe.wasOpened());
+    EXPECT_FALSE(QFileInfo(pipe.path()).isFile());
 
     // A cancelled dialog writes nothing and keeps the note as it was.
     savePath.reset();

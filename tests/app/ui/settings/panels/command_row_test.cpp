@@ -6,6 +6,7 @@
 #include "app/ui/settings/panels/shortcuts_file.h"
 #include "tests/app/ui/settings/settings_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/named_pipe.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 
 #include <nlohmann/json.hpp>
@@ -236,13 +238,32 @@ TEST(ShortcutsFile, importedKeysAreTakenFromTheCommandsThatHeldThem) {
     const QString path = world.support.filePath(QStringLiteral("space.json"));
     writeFile(path, R"({"format":"kestrand-commands","schema":1,"keys":{"playback.shuffle":["Space"]}})");
     panel.importFrom(QUrl::fromLocalFile(path));
-    EXPECT_EQ(panel.desc(), QStringLiteral("Imported 1 shortcut."));
+    ASSERT_TRUE(runUntil([&] { return panel.desc() == QStringLiteral("Imported 1 shortcut."); })) << panel.desc().toStdString();
     const auto keys = [&](const char* id) { return keysOf(commandById(QString::fromLatin1(id)), world.settings.keymap()); };
     ASSERT_TRUE(runUntil([&] { return keys("playback.shuffle") == QStringList{QStringLiteral("Space")}; }));
     EXPECT_EQ(keys("playback.playPause"), QStringList{QStringLiteral("MediaPlayPause")});
 
     panel.exportTo(QUrl::fromLocalFile(world.support.filePath(QStringLiteral("out.json"))));
     EXPECT_EQ(panel.desc(), QStringLiteral("Saved."));
+}
+
+// A named pipe or a device picked for an import is refused unopened, away from the window, and
+// the row says why; nothing is saved over one either.
+TEST(ShortcutsFile, whatIsNotAFileIsRefusedUnopenedAndTheWindowWaitsForNothing) {
+    kstest::SettingsWorld world;
+    ShortcutsFileModel panel;
+    panel.setSettings(&world.settings);
+    const QString untouched = panel.desc();
+    const kstest::NamedPipe pipe(world.support.filePath(QStringLiteral("pipe.json")));
+    panel.importFrom(QUrl::fromLocalFile(pipe.path()));
+    EXPECT_EQ(panel.desc(), untouched) << "the file was read on the UI thread";
+    ASSERT_TRUE(runUntil([&] { return panel.desc() != untouched; }));
+    EXPECT_EQ(panel.desc(), QStringLiteral("Can\u2019t read that file. It is a named pipe, not a file."));
+    EXPECT_EQ(importShortcuts(QStringLiteral("/dev/zero"), Keymap{}).message,
+              QStringLiteral("Can\u2019t read that file. It is a device, not a file."));
+    EXPECT_EQ(exportShortcuts(pipe.path(), Keymap{}, QStringLiteral("Kestrand 1.0")), QStringLiteral("Can\u2019t save there."));
+    EXPECT_FALSE(pipe.wasOpened());
+    EXPECT_TRUE(QFileInfo(pipe.path()).exists() && !QFileInfo(pipe.path()).isFile()) << "the pipe was replaced by a file";
 }
 
 TEST(ShortcutsFile, exportOffersTheShortcutsFileByNameInTheDocumentsFolder) {
