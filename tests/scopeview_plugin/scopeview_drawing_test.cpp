@@ -306,11 +306,34 @@ protected:
     struct Shown {
         std::unique_ptr<QQuickWindow> window;
         app::PluginTextureItem* item = nullptr;
+        std::shared_ptr<int> frames = std::make_shared<int>(0); // the window's frames drawn
+
+        // Once what is already announced has reached the item, the window draws a whole frame
+        // more (two swaps: the first may end a frame that began before).
+        bool drawnOnceMore() {
+            for (int swap = 0; swap < 2; ++swap) {
+                QCoreApplication::processEvents();
+                const int before = *frames;
+                window->update();
+                if (!kstest::runUntil([&] { return *frames > before; }, std::chrono::seconds(10))) return false;
+            }
+            return true;
+        }
     };
+
+    // The view's render thread takes a preset load at the start of a turn: once it is reported,
+    // every turn before it has drawn and announced what it drew.
+    bool turnTaken(qint64 id) {
+        const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}})).toLongLong();
+        return kstest::runUntil([&] { return world_.status(id).value("loaded").toLongLong() == ticket; },
+                                std::chrono::seconds(20));
+    }
 
     Shown show(qint64 id, QSize size) {
         Shown shown;
         shown.window = std::make_unique<QQuickWindow>();
+        QObject::connect(shown.window.get(), &QQuickWindow::frameSwapped, shown.window.get(),
+                         [frames = shown.frames] { ++*frames; });
         shown.window->resize(size);
         shown.window->setColor(Qt::black);
         shown.item = new app::PluginTextureItem(shown.window->contentItem());
@@ -346,15 +369,17 @@ TEST_F(ScopeviewItem, showsTheViewAndCountsWhatItTakes) {
         EXPECT_GT(colours.size(), 10u) << "the window shows the picture, not black";
         grabbed.save(QDir(kstest::screenshotDir()).filePath(QStringLiteral("scopeview_item_%1x%2.png").arg(size.width()).arg(size.height())));
 
-        // No samples: after the last frames of the 250 ms window nothing more is taken, while a
-        // preset load is still taken and reported.
+        // No samples: once the 250 ms window after the last ones has passed, preset loads are still
+        // taken and reported, and nothing more is drawn or taken. The first load's turn comes after
+        // the window, so every frame drawn in it has been announced and shown once that load is.
         QThread::msleep(300);
-        kstest::runUntil([] { return false; }, std::chrono::milliseconds(100)); // frames announced before
+        ASSERT_TRUE(turnTaken(id));
+        ASSERT_TRUE(shown.drawnOnceMore());
         const qint64 idle = world_.status(id).value("taken").toLongLong();
-        const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}})).toLongLong();
-        ASSERT_TRUE(kstest::runUntil([&] { return world_.status(id).value("loaded").toLongLong() == ticket; }));
-        QThread::msleep(300);
-        QCoreApplication::processEvents();
+        // Two more turns: whatever the first of them drew is announced by the time the second is taken.
+        ASSERT_TRUE(turnTaken(id));
+        ASSERT_TRUE(turnTaken(id));
+        ASSERT_TRUE(shown.drawnOnceMore());
         EXPECT_EQ(world_.status(id).value("taken").toLongLong(), idle);
 
         world_.value("dispose", withId(id));
