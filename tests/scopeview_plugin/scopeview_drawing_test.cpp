@@ -95,9 +95,15 @@ protected:
     }
 
     // Snapshots of a preset fed a sound: one after each stretch of turns, the first stretch
-    // starting when the preset has loaded.
+    // starting when the preset has loaded. A stretch lasts until the view has also announced a
+    // frame drawn during it, however slowly a busy machine draws.
     std::vector<QImage> framesOf(const std::vector<float>& sound, int shots) {
         const qint64 id = world_.create({{"width", 320}, {"height", 180}});
+        int announced = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&world_.textures, &ks::TextureRegistry::frameAvailable, &world_.textures, [&](qint64 texture) {
+                if (texture == id) ++announced;
+            });
         const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}, {"smooth", false}}))
                                   .toLongLong();
         int turn = 0;
@@ -106,9 +112,12 @@ protected:
         std::vector<QImage> frames;
         for (int shot = 0; shot < shots; ++shot) {
             const int until = turn + 20;
-            world_.feedUntil(id, [&](int) { return ScopeviewSound::turn(sound, turn++); }, [&](const QVariantMap&) { return turn >= until; });
+            const int seen = announced;
+            EXPECT_TRUE(world_.feedUntil(id, [&](int) { return ScopeviewSound::turn(sound, turn++); },
+                                         [&](const QVariantMap&) { return turn >= until && announced > seen; }));
             frames.push_back(imageOf(world_.value("snapshot", withId(id)).toMap()));
         }
+        QObject::disconnect(counting);
         world_.value("dispose", withId(id));
         return frames;
     }
