@@ -94,9 +94,10 @@ protected:
         if (!kstest::haveDisplay()) GTEST_SKIP() << "needs an X display with GLX (scopeview.onLlvmpipe runs it)";
     }
 
-    // Snapshots of a preset fed a sound: one after each stretch of turns, the first stretch
-    // starting when the preset has loaded. A stretch lasts until the view has also announced a
-    // frame drawn during it, however slowly a busy machine draws.
+    // Snapshots of a preset fed a sound: one after each stretch of 20 turns, the first stretch
+    // starting when the preset has loaded. A stretch also lasts until the view has announced 10
+    // frames drawn during it (at 60 frames a second 20 turns bring 19), so that a busy machine,
+    // which draws fewer frames in the same turns, shows the preset as far along as an idle one.
     std::vector<QImage> framesOf(const std::vector<float>& sound, int shots) {
         const qint64 id = world_.create({{"width", 320}, {"height", 180}});
         int announced = 0;
@@ -114,7 +115,7 @@ protected:
             const int until = turn + 20;
             const int seen = announced;
             EXPECT_TRUE(world_.feedUntil(id, [&](int) { return ScopeviewSound::turn(sound, turn++); },
-                                         [&](const QVariantMap&) { return turn >= until && announced > seen; }));
+                                         [&](const QVariantMap&) { return turn >= until && announced >= seen + 10; }));
             frames.push_back(imageOf(world_.value("snapshot", withId(id)).toMap()));
         }
         QObject::disconnect(counting);
