@@ -30,12 +30,13 @@ constexpr qint64 pageHopWithin = 65'536;
 constexpr qint64 tailLength = 160;
 constexpr qint64 largestApeTag = 65'536;
 
-class TimedOut : public ks::Error {
+// Named apart from the program's own failures of the same kind, which a batch of files may see too.
+class RangeTimedOut : public ks::Error {
 public:
-    TimedOut() : Error(QStringLiteral("Timed out")) {}
+    RangeTimedOut() : Error(QStringLiteral("Timed out")) {}
 };
 
-class NetworkFailure : public ks::Error {
+class RangeFetchFailure : public ks::Error {
 public:
     using Error::Error;
 };
@@ -108,12 +109,12 @@ bool headArrived(QNetworkReply& reply) {
 void throwTransferError(QNetworkReply& reply) {
     const auto error = reply.error();
     if (error == QNetworkReply::NoError || error == QNetworkReply::OperationCanceledError) return;
-    if (error == QNetworkReply::TimeoutError) throw TimedOut();
+    if (error == QNetworkReply::TimeoutError) throw RangeTimedOut();
     // Statuses are judged by the caller; this is for transfers that broke.
     const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
                              (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     if (statusError && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
-    throw NetworkFailure(reply.errorString());
+    throw RangeFetchFailure(reply.errorString());
 }
 
 struct Fetcher {
@@ -133,13 +134,13 @@ struct Fetcher {
         ReplyPtr reply(client.get(request), dropReply);
         while (!headArrived(*reply)) {
             NextEvent next{reply.get(), *times.clock, times.headTimeoutMs};
-            if (!co_await next) throw TimedOut();
+            if (!co_await next) throw RangeTimedOut();
             throwWhenStopped();
         }
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusValue.isValid()) {
             throwTransferError(*reply);
-            throw NetworkFailure(QStringLiteral("The answer has no status."));
+            throw RangeFetchFailure(QStringLiteral("The answer has no status."));
         }
         const int status = statusValue.toInt();
         qint64 dataStart = 0;
@@ -184,7 +185,7 @@ struct Fetcher {
             }
             if (bytes.size() >= wanted && reply->bytesAvailable() > 0) break;
             NextEvent next{reply.get(), *times.clock, times.chunkTimeoutMs};
-            if (!co_await next) throw TimedOut();
+            if (!co_await next) throw RangeTimedOut();
             throwWhenStopped();
         }
         if (bytes.size() > wanted) bytes.truncate(wanted);
@@ -246,9 +247,9 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
             try {
                 piece = co_await fetcher.fetch(from, to, knownSize, mostBytes);
                 again = retryable(piece);
-            } catch (const TimedOut&) {
+            } catch (const RangeTimedOut&) {
                 again = true;
-            } catch (const NetworkFailure&) {
+            } catch (const RangeFetchFailure&) {
                 again = true;
             }
             received += piece.bytes.size();
@@ -308,9 +309,9 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
             if (!missing) co_return failedWith(QStringLiteral("Read past the end of the file"));
             from = *missing;
         }
-    } catch (const TimedOut&) {
+    } catch (const RangeTimedOut&) {
         co_return failedWith(QStringLiteral("Timed out"));
-    } catch (const NetworkFailure& error) {
+    } catch (const RangeFetchFailure& error) {
         co_return failedWith(QStringLiteral("Network: ") + error.message());
     } catch (const std::exception& error) {
         co_return failedWith(QStringLiteral("Failed: ") + briefOf(withoutSecrets(ks::messageOf(error))));
