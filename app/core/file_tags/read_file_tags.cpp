@@ -30,13 +30,12 @@ constexpr qint64 pageHopWithin = 65'536;
 constexpr qint64 tailLength = 160;
 constexpr qint64 largestApeTag = 65'536;
 
-// Named apart from the program's own failures of the same kind, which a batch of files may see too.
-class RangeTimedOut : public ks::Error {
+class TimedOut : public ks::Error {
 public:
-    RangeTimedOut() : Error(QStringLiteral("Timed out")) {}
+    TimedOut() : Error(QStringLiteral("Timed out")) {}
 };
 
-class RangeFetchFailure : public ks::Error {
+class RangeNetworkFailure : public ks::Error {
 public:
     using Error::Error;
 };
@@ -109,12 +108,12 @@ bool headArrived(QNetworkReply& reply) {
 void throwTransferError(QNetworkReply& reply) {
     const auto error = reply.error();
     if (error == QNetworkReply::NoError || error == QNetworkReply::OperationCanceledError) return;
-    if (error == QNetworkReply::TimeoutError) throw RangeTimedOut();
+    if (error == QNetworkReply::TimeoutError) throw TimedOut();
     // Statuses are judged by the caller; this is for transfers that broke.
     const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
                              (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     if (statusError && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
-    throw RangeFetchFailure(reply.errorString());
+    throw RangeNetworkFailure(reply.errorString());
 }
 
 struct Fetcher {
@@ -134,13 +133,13 @@ struct Fetcher {
         ReplyPtr reply(client.get(request), dropReply);
         while (!headArrived(*reply)) {
             NextEvent next{reply.get(), *times.clock, times.headTimeoutMs};
-            if (!co_await next) throw RangeTimedOut();
+            if (!co_await next) throw TimedOut();
             throwWhenStopped();
         }
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusValue.isValid()) {
             throwTransferError(*reply);
-            throw RangeFetchFailure(QStringLiteral("The answer has no status."));
+            throw RangeNetworkFailure(QStringLiteral("The answer has no status."));
         }
         const int status = statusValue.toInt();
         qint64 dataStart = 0;
@@ -185,7 +184,7 @@ struct Fetcher {
             }
             if (bytes.size() >= wanted && reply->bytesAvailable() > 0) break;
             NextEvent next{reply.get(), *times.clock, times.chunkTimeoutMs};
-            if (!co_await next) throw RangeTimedOut();
+            if (!co_await next) throw TimedOut();
             throwWhenStopped();
         }
         if (bytes.size() > wanted) bytes.truncate(wanted);
@@ -247,9 +246,9 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
             try {
                 piece = co_await fetcher.fetch(from, to, knownSize, mostBytes);
                 again = retryable(piece);
-            } catch (const RangeTimedOut&) {
+            } catch (const TimedOut&) {
                 again = true;
-            } catch (const RangeFetchFailure&) {
+            } catch (const RangeNetworkFailure&) {
                 again = true;
             }
             received += piece.bytes.size();
@@ -309,9 +308,9 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
             if (!missing) co_return failedWith(QStringLiteral("Read past the end of the file"));
             from = *missing;
         }
-    } catch (const RangeTimedOut&) {
+    } catch (const TimedOut&) {
         co_return failedWith(QStringLiteral("Timed out"));
-    } catch (const RangeFetchFailure& error) {
+    } catch (const RangeNetworkFailure& error) {
         co_return failedWith(QStringLiteral("Network: ") + error.message());
     } catch (const std::exception& error) {
         co_return failedWith(QStringLiteral("Failed: ") + briefOf(withoutSecrets(ks::messageOf(error))));
