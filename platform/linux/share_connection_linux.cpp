@@ -1,5 +1,5 @@
-// GLib's headers name struct members "signals", which Qt defines as a keyword: they come first,
-// and this file is compiled on its own rather than in a batch.
+// GLib's headers name struct members "signals", which Qt defines as a keyword: this file is
+// compiled on its own rather than in a batch, without Qt's keywords, and GLib's headers come first.
 #include <gio/gio.h>
 
 #include "platform/linux/share_connection_linux.h"
