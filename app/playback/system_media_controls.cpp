@@ -17,6 +17,12 @@ namespace {
 
 qint64 msOf(ks::Duration duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); }
 
+// What is shown, as one text: a change of any part of it is shown anew.
+QString signatureOf(const ks::Track& track, const SystemMediaControls::Names& names) {
+    return QStringList{names.title, names.artist, names.album, names.albumArtist, track.thumb.value_or(QString())}.join(
+        QChar(0));
+}
+
 // Each press runs one operation of the service without waiting for it.
 void press(QCoro::Task<void> task) { ks::runDetached(std::move(task), QStringLiteral("media controls: ")); }
 
@@ -77,9 +83,11 @@ void SystemMediaControls::onPosition() {
     if (!controls_) return;
     const std::optional<ks::Track> track = service_.current();
     if (!track) return;
-    // The new entry's first positions may come before the service tells of the change: its
-    // metadata goes first, so that the timeline never belongs to the track shown before.
-    if (shownId_ && *shownId_ != track->id) onChange();
+    // The new entry's first positions may come before the service tells of the change, and a
+    // book's position may pass into another chapter (or settle in one after a load) without a
+    // change of the service: the metadata goes first, so that the timeline never belongs to
+    // what was shown before.
+    if (shownId_ && (*shownId_ != track->id || shownSignature_ != signatureOf(*track, namesNow()))) onChange();
     const qint64 length = msOf(track->duration);
     platform::MediaControls::Timeline timeline;
     timeline.endMs = length;
@@ -123,10 +131,9 @@ void SystemMediaControls::onChange() {
         }
         return;
     }
+    controls_->setRate(service_.player().speed());
     const Names names = namesNow();
-    const QString signature = QStringList{names.title, names.artist, names.album, names.albumArtist,
-                                          track->thumb.value_or(QString())}
-                                  .join(QChar(0));
+    const QString signature = signatureOf(*track, names);
     if (shownId_ != track->id || shownSignature_ != signature) {
         shownId_ = track->id;
         shownSignature_ = signature;
@@ -142,7 +149,7 @@ void SystemMediaControls::onChange() {
         if (CombinedBackend* backend = service_.backend(); backend && track->thumb)
             art = backend->imageUri(*track->thumb, 300);
         // A server's address never goes to the desktop: its query holds the login or the token.
-        if (art && art->isLocalFile()) metadata.artUrl = art->toString();
+        if (art && art->isLocalFile()) metadata.artUrl = art->toString(QUrl::FullyEncoded);
         controls_->setMetadata(metadata);
         if (art && !art->isLocalFile())
             ks::runDetached(showCopiedCover(*art, *track->thumb, metadata, signature), QStringLiteral("media controls: "));
@@ -162,7 +169,7 @@ QCoro::Task<void> SystemMediaControls::showCopiedCover(QUrl source, QString key,
     if (!local || !self || !controls_) co_return;
     // Another track, or other names or another cover, may be shown by now.
     if (shownId_ != metadata.trackId || shownSignature_ != signature || !controls_->isEnabled()) co_return;
-    metadata.artUrl = local->toString();
+    metadata.artUrl = local->toString(QUrl::FullyEncoded);
     controls_->setMetadata(metadata);
 }
 
