@@ -17,12 +17,6 @@ namespace {
 
 qint64 msOf(ks::Duration duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); }
 
-// What is shown, as one text: a change of any part of it is shown anew.
-QString signatureOf(const ks::Track& track, const SystemMediaControls::Names& names) {
-    return QStringList{names.title, names.artist, names.album, names.albumArtist, track.thumb.value_or(QString())}.join(
-        QChar(0));
-}
-
 // Each press runs one operation of the service without waiting for it.
 void press(QCoro::Task<void> task) { ks::runDetached(std::move(task), QStringLiteral("media controls: ")); }
 
@@ -83,11 +77,9 @@ void SystemMediaControls::onPosition() {
     if (!controls_) return;
     const std::optional<ks::Track> track = service_.current();
     if (!track) return;
-    // The new entry's first positions may come before the service tells of the change, and a
-    // book's position may pass into another chapter (or settle in one after a load) without a
-    // change of the service: the metadata goes first, so that the timeline never belongs to
-    // what was shown before.
-    if (shownId_ && (*shownId_ != track->id || shownSignature_ != signatureOf(*track, namesNow()))) onChange();
+    // The new entry's first positions may come before the service tells of the change: its
+    // metadata goes first, so that the timeline never belongs to the track shown before.
+    if (shownId_ && *shownId_ != track->id) onChange();
     const qint64 length = msOf(track->duration);
     platform::MediaControls::Timeline timeline;
     timeline.endMs = length;
@@ -133,7 +125,9 @@ void SystemMediaControls::onChange() {
     }
     controls_->setRate(service_.player().speed());
     const Names names = namesNow();
-    const QString signature = signatureOf(*track, names);
+    const QString signature = QStringList{names.title, names.artist, names.album, names.albumArtist,
+                                          track->thumb.value_or(QString())}
+                                  .join(QChar(0));
     if (shownId_ != track->id || shownSignature_ != signature) {
         shownId_ = track->id;
         shownSignature_ = signature;
