@@ -1058,6 +1058,10 @@ void Composition::restoreQueueOnce() {
     restoring_ = true;
     const auto restore = [](QPointer<Composition> self) -> QCoro::Task<void> {
         const bool restored = co_await self->queue_->restoreFor(self->combined_.get());
+        if (!self) co_return;
+        // The book left in the player comes back after the queue, paused at its place and speed.
+        if ((restored || !self->player_->hasQueue()) && self->bookPlayer_ && self->bookshelfPlayer_)
+            co_await self->bookshelfPlayer_->restoreFor(*self->bookPlayer_, self->combined_.get());
         if (self) Q_EMIT self->queueRestored(restored);
     };
     ks::runDetached(restore(this), QStringLiteral("queue restore failed: "));
