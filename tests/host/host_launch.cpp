@@ -59,9 +59,13 @@ int HostLaunch::exitCode(std::chrono::milliseconds timeout) {
 
 HostRuntime::HostRuntime() : environment_(QProcessEnvironment::systemEnvironment()) {
     environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    // The profile's lock lies in the data folder: the test's instances share one of their own.
+    environment_.insert(QStringLiteral("XDG_DATA_HOME"), profileFolder().section(u'/', 0, -2));
     environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                         QStringLiteral("unix:path=") + QDir(dir_.path()).filePath(QStringLiteral("no-bus")));
 }
+
+QString HostRuntime::profileFolder() const { return QDir(dir_.path()).filePath(QStringLiteral("data/Kestrand")); }
 
 } // namespace kstest

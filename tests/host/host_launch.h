@@ -40,13 +40,15 @@ private:
     QByteArray errors_;
 };
 
-// A runtime folder of the test's own, so that its instances meet no one else's, and an
-// environment that points there and at no session bus.
+// A runtime and a data folder of the test's own, so that its instances meet no one else's, and
+// an environment that points there and at no session bus.
 class HostRuntime {
 public:
     HostRuntime();
     QProcessEnvironment environment() const { return environment_; }
     QString folder() const { return dir_.path(); }
+    // The profile's data folder, where its lock lies.
+    QString profileFolder() const;
 
 private:
     QTemporaryDir dir_;
