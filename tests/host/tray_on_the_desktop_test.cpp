@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,9 +78,6 @@ protected:
         if (!bus.failure().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
         if (!sound.failure().isEmpty()) GTEST_SKIP() << sound.failure().toStdString();
         ASSERT_TRUE(sound.addOutput(QStringLiteral("kstest_null"), QStringLiteral("Null output")));
-        // The notification area is there before the program starts, as a panel is.
-        watcher = std::make_unique<kstest::StatusNotifierWatcher>(bus.address());
-        ASSERT_EQ(watcher->failure(), QString());
         environment = bus.environment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
@@ -95,6 +95,19 @@ protected:
         kstest::AudioFixtures::makeAll(music.path(), {{QStringLiteral("song.flac"), song}});
     }
 
+    // The notification area comes: a panel that starts.
+    void startWatcher() {
+        watcher = std::make_unique<kstest::StatusNotifierWatcher>(bus.address());
+        ASSERT_EQ(watcher->failure(), QString());
+    }
+
+    // Whether the bus name is owned now.
+    bool onTheBus(const QString& name) {
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("kstest-tray-names"));
+        const QDBusReply<bool> owned = connection.interface()->isServiceRegistered(name);
+        return owned.isValid() && owned.value();
+    }
+
     kstest::PrivateSessionBus bus;
     kstest::PrivateSoundServer sound;
     std::unique_ptr<kstest::StatusNotifierWatcher> watcher;
@@ -103,6 +116,8 @@ protected:
 };
 
 TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesTheSongAndItsPopoverBringsItBack) {
+    // The notification area is there before the program starts.
+    ASSERT_NO_FATAL_FAILURE(startWatcher());
     // Started with a song, which plays in the main window.
     HostLaunch running(program, {music.filePath(QStringLiteral("song.flac"))}, environment, music.path());
     ASSERT_TRUE(runUntil([&] { return !watcher->itemService().isEmpty(); }, 90s))
@@ -157,6 +172,32 @@ TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesThe
     EXPECT_TRUE(runUntil([&] { return visibleMainWindow().isEmpty() && !windowState(back).contains(QStringLiteral("Iconic")); }, 20s))
         << windowState(back).toStdString() << "\n" << running.errors().toStdString();
     EXPECT_TRUE(running.isRunning());
+
+    running.process().terminate();
+    EXPECT_EQ(running.exitCode(), 0) << running.errors().toStdString();
+}
+
+TEST_F(TrayOnTheDesktop, aPanelThatStartsAfterTheProgramGetsTheIconAndOneThatEndsLosesItCleanly) {
+    HostLaunch running(program, {}, environment, music.path());
+    ASSERT_TRUE(runUntil([&] { return !visibleMainWindow().isEmpty(); }, 90s)) << running.errors().toStdString();
+    // The app asked for its icon with the window; no panel was there to take it.
+    runUntil([] { return false; }, 2s);
+
+    ASSERT_NO_FATAL_FAILURE(startWatcher());
+    ASSERT_TRUE(runUntil([&] { return !watcher->itemService().isEmpty(); }, 30s))
+        << "no item registered with the late panel: " << running.errors().toStdString();
+    const QString item = watcher->itemService();
+    EXPECT_EQ(watcher->itemProperty(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+
+    // The panel ends: the item leaves the bus, and the program goes on.
+    watcher.reset();
+    EXPECT_TRUE(runUntil([&] { return !onTheBus(item); }, 20s)) << item.toStdString();
+    EXPECT_TRUE(running.isRunning());
+
+    // It starts again: the icon comes back.
+    ASSERT_NO_FATAL_FAILURE(startWatcher());
+    EXPECT_TRUE(runUntil([&] { return !watcher->itemService().isEmpty(); }, 30s)) << running.errors().toStdString();
+    EXPECT_TRUE(onTheBus(watcher->itemService()));
 
     running.process().terminate();
     EXPECT_EQ(running.exitCode(), 0) << running.errors().toStdString();
