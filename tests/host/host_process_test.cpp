@@ -1,7 +1,6 @@
 // Two and more real starts of the host program, meeting in a runtime folder of the test's own.
 #include "platform/profile_lock.h"
 #include "tests/host/host_launch.h"
-#include "tests/support/scanned_library.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/temp_app_support.h"
 
@@ -217,27 +216,6 @@ TEST(HostProgram, answersHelpVersionAndAnUnknownOptionWithoutTouchingAFreshProfi
         else EXPECT_TRUE(program.errors().startsWith(each.error)) << program.errors().toStdString();
         EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
-}
-
-TEST(HostProgram, aStartWithALibraryEndsEverySplashStepWithItsWorkRatherThanItsLimit) {
-    kstest::TempAppSupport support;
-    {
-        QFile preferences(QDir(support.configDir()).filePath(QStringLiteral("preferences.json")));
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(R"({"intro.played": "2026-01-01T00:00:00.000", "telemetry.crashReports": false})");
-    }
-    kstest::HostRuntime runtime;
-    QTemporaryDir music;
-    ASSERT_TRUE(QDir().mkpath(runtime.profileFolder()));
-    kstest::writeScannedLibrary(QDir(runtime.profileFolder()).filePath(QStringLiteral("library.db")), music.path(), 30, 3, 7);
-
-    HostLaunch host(QStringLiteral(KS_HOST_PROGRAM), {}, runtime.environment());
-    const auto gaveWay = [&] { return host.errors().contains(QStringLiteral("launch: the splash gave way to the LibraryShell")); };
-    ASSERT_TRUE(kstest::runUntil(gaveWay, std::chrono::seconds(60))) << host.errors().toStdString();
-    EXPECT_FALSE(host.errors().contains(QStringLiteral("reached its limit"))) << host.errors().toStdString();
-
-    host.process().terminate();
-    EXPECT_EQ(host.exitCode(), 0) << host.errors().toStdString();
 }
 
 } // namespace

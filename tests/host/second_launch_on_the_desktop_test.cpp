@@ -22,15 +22,15 @@ using kstest::HostLaunch;
 using kstest::runUntil;
 using namespace std::chrono_literals;
 
-QString xdotool(const QStringList& arguments) {
+QString xdotoolFirstLine(const QStringList& arguments) {
     QProcess run;
     run.start(QStringLiteral("xdotool"), arguments);
     if (!run.waitForFinished(10'000) || run.exitCode() != 0) return {};
     return QString::fromUtf8(run.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
 }
 
-QString visibleMainWindow() {
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Kestrand$")});
+QString firstMainWindowShown() {
+    return xdotoolFirstLine({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Kestrand$")});
 }
 
 class SecondLaunchOnTheDesktop : public ::testing::Test {
@@ -70,12 +70,12 @@ protected:
 TEST_F(SecondLaunchOnTheDesktop, aBareSecondLaunchBringsTheFirstWindowForwardAndEnds) {
     HostLaunch first(QStringLiteral(KS_HOST_PROGRAM), {}, environment);
     QString window;
-    ASSERT_TRUE(runUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 90s)) << first.errors().toStdString();
+    ASSERT_TRUE(runUntil([&] { return !(window = firstMainWindowShown()).isEmpty(); }, 90s)) << first.errors().toStdString();
     ASSERT_TRUE(runUntil([&] { return mediaPlayers().size() == 1; }, 60s)) << first.errors().toStdString();
 
     // Put away: minimised, the window is no longer on the screen.
-    xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
-    ASSERT_TRUE(runUntil([&] { return visibleMainWindow().isEmpty(); }, 20s));
+    xdotoolFirstLine({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+    ASSERT_TRUE(runUntil([&] { return firstMainWindowShown().isEmpty(); }, 20s));
 
     HostLaunch second(QStringLiteral(KS_HOST_PROGRAM), {}, environment);
     EXPECT_EQ(second.exitCode(60s), 0) << second.errors().toStdString();
@@ -83,8 +83,8 @@ TEST_F(SecondLaunchOnTheDesktop, aBareSecondLaunchBringsTheFirstWindowForwardAnd
 
     // The first window is back on the screen and active.
     EXPECT_TRUE(runUntil([&] {
-        return visibleMainWindow() == window && xdotool({QStringLiteral("getactivewindow")}) == window;
-    }, 20s)) << xdotool({QStringLiteral("getactivewindow")}).toStdString() << " " << window.toStdString();
+        return firstMainWindowShown() == window && xdotoolFirstLine({QStringLiteral("getactivewindow")}) == window;
+    }, 20s)) << xdotoolFirstLine({QStringLiteral("getactivewindow")}).toStdString() << " " << window.toStdString();
     EXPECT_EQ(mediaPlayers().size(), 1) << mediaPlayers().join(u' ').toStdString();
     EXPECT_TRUE(first.isRunning());
 
