@@ -73,6 +73,8 @@ Launch settle(const QStringList& arguments, const QString& profile, std::unique_
 // Says in a window, and on standard error, that another copy has the profile, until the window
 // is closed or the session asks the program to end.
 void sayProfileInUse(const QString& profile) {
+    // Heard before anything is said: a request that comes while the window opens closes it too.
+    platform::TerminationRequests* ending = platform::TerminationRequests::install();
     const QString sentence =
         QStringLiteral("Kestrand is already running with this profile (%1) in another copy that cannot take this "
                        "start. Quit that copy, then start Kestrand again.")
@@ -80,8 +82,7 @@ void sayProfileInUse(const QString& profile) {
     std::fprintf(stderr, "%s\n", sentence.toUtf8().constData());
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrand"), sentence, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    QObject::connect(platform::TerminationRequests::install(), &platform::TerminationRequests::requested, &box,
-                     &QMessageBox::reject);
+    QObject::connect(ending, &platform::TerminationRequests::requested, &box, &QMessageBox::reject);
     box.exec();
 }
 

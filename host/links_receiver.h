@@ -16,7 +16,7 @@ namespace host {
 class LinksReceiver {
 public:
     // At most this many links and batches wait for "ready"; a launch beyond them is not taken,
-    // so it starts an instance of its own.
+    // and tries again for a while.
     static constexpr qsizetype pendingLinksLimit = 100;
     static constexpr qsizetype pendingBatchesLimit = 32;
 

@@ -42,7 +42,9 @@ TEST(LaunchOptions, answersHelpVersionAndUnknownOptionsAndLeavesEverythingElseTo
         EXPECT_EQ(answer->toStandardError, each.toStandardError);
         EXPECT_TRUE(answer->text.contains(each.says)) << answer->text.toStdString();
         EXPECT_TRUE(answer->text.endsWith(u'\n'));
-        if (answer->toStandardError) EXPECT_EQ(answer->text.count(u'\n'), 1);
+        if (answer->toStandardError) {
+            EXPECT_EQ(answer->text.count(u'\n'), 1);
+        }
     }
 }
 

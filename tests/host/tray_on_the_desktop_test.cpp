@@ -29,8 +29,6 @@ using kstest::HostLaunch;
 using kstest::runUntil;
 using namespace std::chrono_literals;
 
-const QString program = QStringLiteral(KS_HOST_PROGRAM);
-
 // What xdotool answers, its lines; empty when it fails or finds nothing.
 QStringList xdotool(const QStringList& arguments) {
     QProcess run;
@@ -119,7 +117,7 @@ TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesThe
     // The notification area is there before the program starts.
     ASSERT_NO_FATAL_FAILURE(startWatcher());
     // Started with a song, which plays in the main window.
-    HostLaunch running(program, {music.filePath(QStringLiteral("song.flac"))}, environment, music.path());
+    HostLaunch running(QStringLiteral(KS_HOST_PROGRAM), {music.filePath(QStringLiteral("song.flac"))}, environment, music.path());
     ASSERT_TRUE(runUntil([&] { return !watcher->itemService().isEmpty(); }, 90s))
         << "no item registered: " << running.errors().toStdString();
     QString window;
@@ -178,7 +176,7 @@ TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesThe
 }
 
 TEST_F(TrayOnTheDesktop, aPanelThatStartsAfterTheProgramGetsTheIconAndOneThatEndsLosesItCleanly) {
-    HostLaunch running(program, {}, environment, music.path());
+    HostLaunch running(QStringLiteral(KS_HOST_PROGRAM), {}, environment, music.path());
     ASSERT_TRUE(runUntil([&] { return !visibleMainWindow().isEmpty(); }, 90s)) << running.errors().toStdString();
     // The app asked for its icon with the window; no panel was there to take it.
     runUntil([] { return false; }, 2s);
