@@ -12,8 +12,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -41,15 +39,8 @@ protected:
         if (!bus.failure().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
         if (!sound.failure().isEmpty()) GTEST_SKIP() << sound.failure().toStdString();
         ASSERT_TRUE(sound.addOutput(QStringLiteral("kstest_null"), QStringLiteral("Null output")));
-        environment = bus.environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
-        environment.insert(QStringLiteral("PULSE_SERVER"), sound.address());
-        const QString config = environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Kestrand");
-        QDir().mkpath(config);
-        QFile preferences(config + QStringLiteral("/preferences.json"));
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000"})");
+        environment = kstest::playerEnvironment(bus, sound, QStringLiteral("xcb"),
+                                                R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000"})");
     }
 
     // The names on the bus of media players.
