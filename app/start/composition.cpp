@@ -630,6 +630,8 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
                                                  if (raised) co_await raised->bringForward();
                                              });
     linkInbox_->quitting = [shown] { return shown->closing(); };
+    Notices* said = notices_.get();
+    linkInbox_->onRefused = [said](const QString& sentence) { said->say(sentence); };
     ks::runDetached(linkInbox_->listen(), QStringLiteral("Links unavailable: "));
     ran(45);
     // 46. Saved radios.
