@@ -28,6 +28,16 @@ FocusScope {
     readonly property real padLeft: cell ? 0 : dense ? (hasChips ? 0 : 8) : (hasChips ? 8 : 15)
     readonly property real innerWidth: Math.max(0, width - padLeft - (cell ? 0 : padTop))
 
+    // Types into the input as a key there would: "" is a Backspace (the last chip goes when the
+    // input is empty).
+    function typeIn(typed) {
+        if (input.selectedText !== "") input.remove(input.selectionStart, input.selectionEnd)
+        else if (typed === "" && input.cursorPosition > 0) input.remove(input.cursorPosition - 1, input.cursorPosition)
+        else if (typed === "") { tags.key(Qt.Key_Backspace); return }
+        if (typed !== "") input.insert(input.cursorPosition, typed)
+        if (input.text !== tags.typed) tags.type(input.text)
+    }
+
     implicitHeight: cell ? chipHeight : Math.max(dense ? 30 : 44, flow.implicitHeight + 2 * padTop)
     implicitWidth: 320
 

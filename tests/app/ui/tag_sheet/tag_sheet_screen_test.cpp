@@ -228,6 +228,15 @@ protected:
     void typeText(const QString& text) {
         for (QChar c : text) type(Qt::Key_unknown, Qt::NoModifier, QString(c));
     }
+    // One key as a keyboard sends it: its code, Shift for a capital, its text ("\b" is Backspace).
+    void pressKey(QChar c) {
+        if (c == QLatin1Char('\b')) {
+            type(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+            return;
+        }
+        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - u'A') : c.unicode();
+        type(key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+    }
 
     std::unique_ptr<app::CombinedBackend> combined;
     std::unique_ptr<QmlScene> view;
@@ -738,6 +747,42 @@ TEST_F(TagSheetFindOnlineTest, aSheetOverTwoAlbumsOrWithoutAPickerDoesNotLookOnl
     app::TagSheetViewModel withoutPicker(oneAlbum, false, {});
     EXPECT_EQ(linesOf(lineOf(TagSheetMenus::tracksMenu(withoutPicker), QStringLiteral("Cover")).submenu()),
               (QStringList{"Choose image\u2026", "Remove cover", "-", "Revert cover!"}));
+}
+
+// Every key typed into a cell reaches it, however fast the keys come: those that arrive before the
+// cell's editor has the keyboard go into the edit too, in a text cell and in a chip cell, and an
+// Enter right after the word saves the whole word.
+TEST_F(TagSheetScreenTest, everyKeyTypedIntoACellReachesItAtAnyPace) {
+    const QStringList paths = album({"One", "Two", "Three"});
+    const auto answer = openSheet();
+    app::TagSheetViewModel* vm = sheet();
+    ASSERT_NE(vm, nullptr);
+    struct Case {
+        int row;
+        const char* column;
+        int msPerKey;
+    };
+    const Case cases[] = {{0, "title", 0}, {1, "title", 250}, {0, "genre", 0}, {1, "genre", 250}};
+    for (const Case& c : cases) {
+        clickCell(c.row, c.column);
+        // With a slip and its Backspace on the way.
+        for (QChar key : QStringLiteral("Ambx\bient")) {
+            pressKey(key);
+            if (c.msPerKey > 0) QTest::qWait(c.msPerKey);
+        }
+        view->keyClick(Qt::Key_Return);
+        EXPECT_EQ(cellText(c.row, c.column), QStringLiteral("Ambient")) << c.column << " at " << c.msPerKey << " ms a key";
+        if (vm->editing()) view->keyClick(Qt::Key_Escape);
+        ASSERT_FALSE(vm->editing());
+    }
+    view->click(view->centreOf(view->item(QStringLiteral("tagSheetPrimary"))));
+    ASSERT_TRUE(runUntil([&] { return answer->done; }, std::chrono::seconds(60)));
+    const std::vector<nlohmann::json> tags = kstest::readTagsIndependently(paths);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(tags[i]["tags"]["TITLE"], (nlohmann::json{"Ambient"})) << i;
+        EXPECT_EQ(tags[i]["tags"]["GENRE"], (nlohmann::json{"Ambient"})) << i;
+    }
+    EXPECT_EQ(tags[2]["tags"]["TITLE"], (nlohmann::json{"Three"}));
 }
 
 // Genre and artist cells edit as chips over the toolkit's tag field: a cell's own entries, an edit
