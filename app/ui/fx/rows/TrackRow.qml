@@ -26,6 +26,8 @@ Item {
     property color libraryColour: "transparent"
     property string albumArt: ""
     property real rating: 0
+    // The settings store the format cell follows (see FormatBadge), or null for every setting on.
+    property QtObject settings: null
     property var play: null
     property var select: null          // (extend, toggle)
     property var composerAction: null  // (credit)
@@ -356,6 +358,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 track: trackRow.track
                 size: 10
+                settings: trackRow.settings
             }
         }
     }

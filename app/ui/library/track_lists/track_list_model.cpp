@@ -146,6 +146,8 @@ void TrackListModel::show(QList<ks::Track> shown, TileAt tileAt, AlbumTrackLayou
     }(this, generation), QStringLiteral("track list not indexed: "));
 }
 
+QObject* TrackListModel::settingsObject() const { return context_.menu.settings; }
+
 void TrackListModel::setAlbum(std::optional<ks::Album> album) { album_ = std::move(album); }
 
 void TrackListModel::setColumns(std::optional<QList<TrackColumn>> columns) {

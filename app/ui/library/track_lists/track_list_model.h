@@ -49,6 +49,8 @@ class TrackListModel : public QAbstractListModel {
     Q_PROPERTY(QString label READ label NOTIFY tracksChanged)
     // The width of the duration column, under which a heading's total stands.
     Q_PROPERTY(double durationWidth READ durationWidth CONSTANT)
+    // The settings the rows' format tags follow (the program's AppSettings), or null.
+    Q_PROPERTY(QObject* settings READ settingsObject NOTIFY columnsChanged)
 
 public:
     enum Role {
@@ -109,6 +111,7 @@ public:
     QStringList columns() const;
     QList<TrackColumn> columnList() const;
     const LibraryContext& context() const { return context_; }
+    QObject* settingsObject() const;
     // The context of the rows' actions from now on (the library pages made theirs again).
     void setContext(LibraryContext context) { context_ = std::move(context); }
 

@@ -1,9 +1,11 @@
 // The tracks page over the real program: a music folder made by the fixtures is scanned by the
 // real folder source and shown by the library shell. A title saved in the metadata editor, opened
 // from a row's menu and typed into by keys, shows in its row at once, and the list stays where it
-// was scrolled to, as it does after a file is deleted from a row's menu.
+// was scrolled to, as it does after a file is deleted from a row's menu; the rows' format tags
+// follow the format colours setting.
 #include "app/start/composition.h"
 #include "app/state/app_settings.h"
+#include "app/theme/fx_colors.h"
 #include "app/ui/shell/frame/shell_navigator.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/program_world.h"
@@ -12,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 #include <QDir>
+#include <QJSValue>
 #include <QKeyEvent>
 #include <QQuickItem>
 
@@ -151,6 +155,35 @@ TEST_F(TracksPageProgram, aDeletedFileLeavesTheListWhereItWas) {
     EXPECT_EQ(tileShowing(QStringLiteral("Song 23")), nullptr);
     EXPECT_NEAR(contentY(), scrolled, 1);
     EXPECT_FALSE(QFile::exists(QDir(kstest::albumFolder(music, threeAlbums(), 1)).filePath(QStringLiteral("09 Song 23.flac"))));
+}
+
+// "Colors: Grey" greys the rows' format tags as it does the player bar's: with the setting stored
+// off before the page is made (as after a restart), and as the setting changes while it shows.
+TEST_F(TracksPageProgram, theRowsFormatTagsFollowTheFormatColoursSetting) {
+    runTask(settings().setFormatColours(false));
+    ASSERT_NO_FATAL_FAILURE(showTracks());
+    const QColor grey = app::FxColors::standard().cap(app::CodecFamily::other).fill;
+    const auto capFills = [&] {
+        QList<QColor> fills;
+        for (QQuickItem* badge : scene->items(QStringLiteral("rowFormat")))
+            if (badge->isVisible()) {
+                QVariant look = badge->property("look");
+                if (look.metaType() == QMetaType::fromType<QJSValue>()) look = look.value<QJSValue>().toVariant();
+                fills.append(look.toMap().value(QStringLiteral("capFill")).value<QColor>());
+            }
+        return fills;
+    };
+    const auto allGrey = [&](bool grey_) {
+        const QList<QColor> fills = capFills();
+        return !fills.isEmpty() && std::all_of(fills.begin(), fills.end(), [&](const QColor& c) { return (c == grey) == grey_; });
+    };
+    EXPECT_TRUE(runUntil([&] { return allGrey(true); }, 5s));
+    scene->waitForFrame();
+    scene->save(QStringLiteral("tracks_format_grey"));
+    runTask(settings().setFormatColours(true));
+    EXPECT_TRUE(runUntil([&] { return allGrey(false); }, 5s));
+    runTask(settings().setFormatColours(false));
+    EXPECT_TRUE(runUntil([&] { return allGrey(true); }, 5s));
 }
 
 } // namespace tracks_program
