@@ -35,7 +35,10 @@ Item {
     // which takes the keyboard for the keys after it.
     function typeIntoEditor(event) {
         if (!editor || !editor.visible) return false
-        if (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) return false
+        // A command key passes; Ctrl+Alt (AltGr) types.
+        const command = (event.modifiers & Qt.MetaModifier) ||
+                        ((event.modifiers & Qt.ControlModifier) && !(event.modifiers & Qt.AltModifier))
+        if (command) return false
         const erase = event.key === Qt.Key_Backspace
         if (!erase && (event.text === "" || event.text < " " || event.text === "\u007f")) return false
         editor.forceActiveFocus()

@@ -829,6 +829,20 @@ TEST_F(TagSheetScreenTest, genreAndArtistCellsEditAsChipsOfTheLibrarysNames) {
     view->keyClick(Qt::Key_F2);
     ASSERT_TRUE(chipsFocused());
     EXPECT_EQ(chips(), QStringList{QStringLiteral("Rock")});
+    // The cell shows its first chip whole, the cursor after it.
+    {
+        view->waitForFrame();
+        QQuickItem* cell = view->item(QStringLiteral("tagSheetCell_0_genre"));
+        QQuickItem* chip = view->item(QStringLiteral("tagChip"));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(chip, nullptr);
+        const QRectF cellBox = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+        const QRectF chipBox = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        EXPECT_TRUE(cellBox.contains(chipBox)) << "the chip at " << chipBox.left() << "-" << chipBox.right()
+                                               << " in the cell at " << cellBox.left() << "-" << cellBox.right();
+        EXPECT_GE(chipBox.left(), cellBox.left() + 7) << "the chip starts after the cell's margin";
+        saveScreen(QStringLiteral("tag_sheet_chip_opened"));
+    }
     typeText(QStringLiteral("Jazz,"));
     EXPECT_EQ(chips(), (QStringList{QStringLiteral("Rock"), QStringLiteral("Jazz")}));
     EXPECT_EQ(vm->editorText(), QStringLiteral("Rock, Jazz"));
