@@ -219,7 +219,10 @@ Item {
                 Row {
                     width: parent.width
                     spacing: 8
+                    // A right-to-left title stands at the right, as its artist line does.
+                    layoutDirection: titleText.effectiveHorizontalAlignment === Text.AlignRight ? Qt.RightToLeft : Qt.LeftToRight
                     FxText {
+                        id: titleText
                         objectName: "rowTitle"
                         width: Math.min(implicitWidth, parent.width - (offBadge.active ? offBadge.width + 8 : 0))
                         style: Fx.derive(Fx.rowTitle, 13.5, trackRow.titleColour, trackRow.playing || trackRow.current ? 600 : 500)

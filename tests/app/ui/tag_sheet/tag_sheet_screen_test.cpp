@@ -400,6 +400,19 @@ TEST_F(TagSheetScreenTest, aSheetWithoutWorkClosesOnEscAndHostileTextsStayPlain)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+// A file named in a right-to-left script reads left to right in its cell, so that its extension
+// stays at its end; a left-to-right name shows as it is.
+TEST_F(TagSheetScreenTest, aRightToLeftFileNameKeepsItsExtensionAtItsEnd) {
+    addMusic({{QStringLiteral("Night/\u05e9\u05dc\u05d5\u05dd.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"title", {"One"}}, {"tracknumber", {"1"}}})},
+              {QStringLiteral("Night/2.flac"), soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"title", {"Two"}}, {"tracknumber", {"2"}}})}});
+    combined->setSources(source.get(), {});
+    openSheet();
+    EXPECT_EQ(cellText(0, "file"), QStringLiteral("\u200e\u05e9\u05dc\u05d5\u05dd.flac"));
+    EXPECT_EQ(cellText(1, "file"), QStringLiteral("2.flac"));
+    saveScreen(QStringLiteral("tag_sheet_right_to_left_file"));
+}
+
 TEST_F(TagSheetScreenTest, theMenuBarsMenusFollowTheSheetAndFillColumnsTheyShowFirst) {
     album({"One", "Two", "Three"});
     const auto answer = openSheet();
