@@ -196,7 +196,8 @@ FocusScope {
             property string text: modelData
             readonly property real leftPad: field.cell || field.dense ? 8 : 10
             readonly property real closeWidth: (field.cell ? 11 : 12) + 6
-            readonly property real textRoom: (field.cell ? 160 : 240) - leftPad - 2 - closeWidth - 3
+            // In a sheet cell a chip is at most as wide as the cell, so that it shows whole.
+            readonly property real textRoom: (field.cell ? Math.min(160, field.innerWidth) : 240) - leftPad - 2 - closeWidth - 3
             height: field.chipHeight
             width: leftPad + chipText.width + 2 + closeWidth + 3
             radius: field.dense ? 5 : height / 2
