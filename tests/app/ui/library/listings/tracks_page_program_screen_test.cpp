@@ -6,6 +6,7 @@
 #include "app/start/composition.h"
 #include "app/state/app_settings.h"
 #include "app/theme/fx_colors.h"
+#include "app/ui/fx/menus/fx_menu_host.h"
 #include "app/ui/shell/frame/shell_navigator.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/program_world.h"
@@ -80,18 +81,23 @@ protected:
         return titles;
     }
 
-    // A secondary click on the row, then a click on the menu's line of that label.
+    // A secondary click on the row opens its menu; the line of that label is then chosen.
     void choose(QQuickItem* row, const QString& label) {
         ASSERT_NE(row, nullptr);
         scene->mousePress(scene->centreOf(row), Qt::RightButton);
         scene->mouseRelease(scene->centreOf(row), Qt::RightButton);
-        QQuickItem* line = nullptr;
+        QList<app::FxMenuEntry> entries;
         ASSERT_TRUE(runUntil([&] {
-            for (QQuickItem* each : scene->items(QStringLiteral("menuLine")))
-                if (each->property("label").toString() == label && each->isVisible()) line = each;
-            return line != nullptr;
-        }, 5s)) << "no menu line " << label.toStdString();
-        scene->click(scene->centreOf(line));
+            QQuickItem* menu = app::FxMenuHost::instance().openMenu();
+            if (menu) entries = app::FxMenuHost::entriesOf(menu->property("currentEntries").value<QJSValue>());
+            return !entries.isEmpty();
+        }, 5s));
+        for (const app::FxMenuEntry& entry : entries)
+            if (entry.label == label && entry.onTap) {
+                entry.onTap();
+                return;
+            }
+        FAIL() << "no menu line " << label.toStdString();
     }
     void press(const QString& name) {
         QQuickItem* item = nullptr;
