@@ -65,10 +65,16 @@ protected:
     QQuickItem* rows() const { return scene->item(QStringLiteral("trackRows")); }
     double contentY() const { return rows()->property("contentY").toDouble(); }
 
+    // Whether the row holding the item waits in the list's pool of rows to reuse.
+    static bool pooled(QQuickItem* item) {
+        for (; item; item = item->parentItem())
+            if (item->objectName() == QStringLiteral("trackTile")) return item->property("pooled").toBool();
+        return false;
+    }
     // The tile of the row whose title reads `title`, drawn inside the list's viewport.
     QQuickItem* tileShowing(const QString& title) const {
         for (QQuickItem* text : scene->items(QStringLiteral("rowTitle"))) {
-            if (text->property("text").toString() != title || !text->isVisible()) continue;
+            if (text->property("text").toString() != title || !text->isVisible() || pooled(text)) continue;
             const QRectF box = text->mapRectToItem(rows(), QRectF(0, 0, text->width(), text->height()));
             if (box.top() >= 0 && box.bottom() <= rows()->height()) return text;
         }
