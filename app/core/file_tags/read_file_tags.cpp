@@ -35,7 +35,9 @@ public:
     TimedOut() : Error(QStringLiteral("Timed out")) {}
 };
 
-class NetworkFailure : public ks::Error {
+// The server could not be reached for a piece (named apart from the sources' own failure, which a
+// batch of sources compiled together may hold too).
+class FetchFailure : public ks::Error {
 public:
     using Error::Error;
 };
@@ -113,7 +115,7 @@ void throwTransferError(QNetworkReply& reply) {
     const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
                              (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     if (statusError && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
-    throw NetworkFailure(reply.errorString());
+    throw FetchFailure(reply.errorString());
 }
 
 struct Fetcher {
@@ -139,7 +141,7 @@ struct Fetcher {
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusValue.isValid()) {
             throwTransferError(*reply);
-            throw NetworkFailure(QStringLiteral("The answer has no status."));
+            throw FetchFailure(QStringLiteral("The answer has no status."));
         }
         const int status = statusValue.toInt();
         qint64 dataStart = 0;
@@ -248,7 +250,7 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
                 again = retryable(piece);
             } catch (const TimedOut&) {
                 again = true;
-            } catch (const NetworkFailure&) {
+            } catch (const FetchFailure&) {
                 again = true;
             }
             received += piece.bytes.size();
@@ -310,7 +312,7 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
         }
     } catch (const TimedOut&) {
         co_return failedWith(QStringLiteral("Timed out"));
-    } catch (const NetworkFailure& error) {
+    } catch (const FetchFailure& error) {
         co_return failedWith(QStringLiteral("Network: ") + error.message());
     } catch (const std::exception& error) {
         co_return failedWith(QStringLiteral("Failed: ") + briefOf(withoutSecrets(ks::messageOf(error))));
