@@ -1,11 +1,17 @@
 // The player service in the desktop's media controls: MPRIS on a private session bus, read and
 // driven by a D-Bus client of its own connection, over the real bridge; remote covers from a real
-// HTTP server on 127.0.0.1.
+// HTTP server on 127.0.0.1; covers left in audio files that the fixtures make.
 
 #include "app/playback/system_media_controls.h"
 
+#include "app/playback/cover_copy.h"
+
+#include "ks_core/scanner/folder_lister.h"
+#include "ks_core/scanner/embedded_cover.h"
+#include "ks_core/tags/tag_reader.h"
 #include "platform/linux/mpris_media_controls.h"
 #include "tests/playback/player_fixture.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/mpris_client.h"
 #include "tests/support/private_session_bus.h"
@@ -14,6 +20,8 @@
 
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <stdexcept>
@@ -43,6 +51,20 @@ public:
 
 private:
     QUrl server_;
+};
+
+// A folder source whose pictures stay in an audio file, as the folder scan leaves them.
+class EmbeddedCoverSource final : public FakeBackend {
+public:
+    explicit EmbeddedCoverSource(ks::EmbeddedCover cover)
+        : FakeBackend(QStringLiteral("folders"), QStringLiteral("Your folders")), cover_(std::move(cover)) {}
+    QUrl streamUri(const ks::Track& track, ks::StreamQuality, std::optional<ks::StreamCodec>) const override {
+        return QUrl::fromLocalFile(track.mediaKey);
+    }
+    std::optional<QUrl> imageUri(const QString&, int) const override { return cover_.url(); }
+
+private:
+    ks::EmbeddedCover cover_;
 };
 
 class SystemMediaControlsTest : public PlayerTest {
@@ -202,6 +224,29 @@ TEST_F(SystemMediaControlsTest, ARemoteCoverIsShownAsALocalCopyNeverByItsAddress
         EXPECT_FALSE(told.contains(QStringLiteral("secrettoken")) || told.startsWith(QStringLiteral("http"))) << told.toStdString();
     }
     EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("secrettoken")));
+}
+
+TEST_F(SystemMediaControlsTest, ACoverLeftInItsAudioFileIsShownAsAKeptSizeOfIt) {
+    QTemporaryDir music;
+    FixtureSound sound = soundOf(AudioFormat::Flac);
+    sound.picture = FixturePicture{AudioFixtures::pngPicture(1024, 1024, 0x20a040)};
+    const QString file = AudioFixtures::makeAll(music.path(), {{QStringLiteral("a.flac"), sound}}).first();
+    const ks::FolderLister::Status status = *ks::FolderLister::system().status(file);
+    EmbeddedCoverSource covers(ks::EmbeddedCover{
+        file, status.modifiedMs, status.size, ks::TagReader::readLeavingPicturesInPlace(file).pictures.front().place, 0});
+    covers.libraryList = source_.libraryList;
+    combined_->setSources(&covers, {});
+
+    ks::Track withCover = track("a");
+    withCover.thumb = app::CombinedBackend::tag(app::folderTag, QStringLiteral("any"));
+    run(service().playContext(combined_.get(), {withCover}, QStringLiteral("Album"), {}));
+    ASSERT_TRUE(runUntil([&] { return client_->metadata().contains(QStringLiteral("mpris:artUrl")); }));
+    const QUrl art(client_->metadata().value(QStringLiteral("mpris:artUrl")).toString());
+    ASSERT_TRUE(art.isLocalFile()) << art.toString().toStdString();
+    EXPECT_TRUE(art.toLocalFile().startsWith(folders_.cacheDir() + QLatin1Char('/'))) << art.toString().toStdString();
+    const QImage shown(art.toLocalFile());
+    EXPECT_EQ(shown.size(), QSize(app::CoverCopy::embeddedWidth, app::CoverCopy::embeddedWidth));
+    EXPECT_NEAR(shown.pixelColor(10, 10).green(), 0xa0, 8);
 }
 
 TEST(SystemMediaControlsFacility, AFacilityThatCannotBeMadeIsLoggedAndLeftOut) {
