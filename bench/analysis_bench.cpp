@@ -4,8 +4,8 @@
 // runs ("peak_mb") and the longest stall of the event loop ("ui_stall_ms"). "tempo_ms" is the
 // estimate with the making of its input, "cpu_s" the processor time of every thread of the
 // process over the run.
-#include "app/visualizer/tempo_grid.h"
-#include "app/visualizer/track_analysis.h"
+#include "app/visualizer/analysis/tempo_grid.h"
+#include "app/visualizer/analysis/track_analysis.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "bench/bench_watch.h"
 #include "ks_core/base/worker_thread.h"

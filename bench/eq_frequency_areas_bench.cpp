@@ -3,9 +3,9 @@
 // and the clip test of the equalized window (its over and the frequencies that carry it).
 // Target: under 2 ms per frame.
 #include "app/eq/eq_tap.h"
-#include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/panel/eq_panel.h"
 // After the panel: the areas hold a pointer to it.
-#include "app/eq/ui/eq_frequency_areas.h"
+#include "app/eq/ui/panel/eq_frequency_areas.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // other models and the lines, and the roles of the rows a 300-high list shows.
 // Target: under 5 ms per keystroke.
 #include "app/eq/ui/correction/eq_headphone_search_state.h"
-#include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/panel/eq_panel.h"
 #include "tests/support/gzipped.h"
 
 #include <benchmark/benchmark.h>

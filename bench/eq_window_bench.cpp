@@ -3,13 +3,13 @@
 // card's work on the UI thread for each frame of its animation while a track plays (the target is
 // 2 ms; with the basic render loop this includes drawing the frame, so it is an upper bound).
 #include "app/eq/eq_controller.h"
-#include "app/eq/ui/eq_window.h"
+#include "app/eq/ui/window/eq_window.h"
 #include "app/playback/player_service.h"
 #include "app/start/store_tree.h"
 #include "app/ui/fx/models/record_maps.h"
 #include "bench/bench_watch.h"
 #include "bench/frame_times.h"
-#include "tests/app/ui/eq/eq_panel_world.h"
+#include "tests/app/eq/ui/panel/eq_panel_world.h"
 #include "tests/app/windows/second_window_fixture.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/program_world.h"

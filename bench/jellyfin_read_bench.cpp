@@ -4,7 +4,8 @@
 // process's resident high-water mark, reset before each read), and the longest the UI thread's
 // event loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer) and the most processor
 // time it spent in one such wait ("max_busy_ms"). The same figures for the composers list of a
-// server that names 40,000 composers.
+// server that names 40,000 composers, and for the albums of a server that answers the first page
+// of albums with 200,000 of them at once (asked for 1,000).
 #include "app/backends/jellyfin/jellyfin_backend.h"
 #include "bench/bench_watch.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
@@ -34,6 +35,7 @@ public:
     FakeLibrary() : served_([this](TestHttpServer& server) { setUp(server); }) {}
     QUrl address() const { return address_; }
     qint64 requests() const { return served_.server().requests().size(); }
+    static constexpr qint64 hugePageAlbums = 200'000;
 
 private:
     void setUp(TestHttpServer& server) {
@@ -43,6 +45,8 @@ private:
         server.route("GET", QStringLiteral("/UserViews"),
                      TestHttpServer::Reply::json(R"({"Items":[{"Id":"m1","Name":"Music","CollectionType":"music"}]})"));
         server.route("GET", QStringLiteral("/Items"), [this](const TestHttpServer::Request& request) {
+            if (request.query.queryItemValue(QStringLiteral("IncludeItemTypes")) == QStringLiteral("MusicAlbum"))
+                return TestHttpServer::Reply::json(hugeAlbumPage());
             const qint64 start = request.query.queryItemValue(QStringLiteral("StartIndex")).toLongLong();
             const qint64 size = std::min(request.query.queryItemValue(QStringLiteral("Limit")).toLongLong(), libraryTracks - start);
             QByteArray& body = pages_[{start, size}];
@@ -71,7 +75,32 @@ private:
         });
     }
 
+    // Every album at once, whatever was asked.
+    const QByteArray& hugeAlbumPage() {
+        if (albumPage_.isEmpty()) {
+            Json items = Json::array();
+            for (qint64 i = 0; i < hugePageAlbums; ++i) {
+                const std::string n = std::to_string(i);
+                const Json artist{{"Name", "Artist " + std::to_string(i / 5)}, {"Id", "ar" + std::to_string(i / 5)}};
+                items.push_back(Json{{"Name", "Album " + n},
+                                     {"Id", "al" + n},
+                                     {"Type", "MusicAlbum"},
+                                     {"SortName", "album " + n},
+                                     {"ProductionYear", 1960 + i % 60},
+                                     {"ChildCount", 10},
+                                     {"Genres", Json::array({i % 2 ? "Rock" : "Jazz"})},
+                                     {"DateCreated", "2024-01-02T03:04:05.1234567Z"},
+                                     {"AlbumArtist", artist["Name"]},
+                                     {"AlbumArtists", Json::array({artist})},
+                                     {"ImageTags", Json{{"Primary", "pt" + n}}}});
+            }
+            albumPage_ = QByteArray::fromStdString(Json{{"Items", items}, {"TotalRecordCount", hugePageAlbums}, {"StartIndex", 0}}.dump());
+        }
+        return albumPage_;
+    }
+
     std::map<std::pair<qint64, qint64>, QByteArray> pages_;
+    QByteArray albumPage_;
     std::map<std::pair<qint64, qint64>, QByteArray> composerPages_;
     QUrl address_;
     ksbench::ServerThread<TestHttpServer> served_; // last: its routes use the members above
@@ -169,6 +198,31 @@ void BM_JellyfinComposers(benchmark::State& state) {
     state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
 }
 BENCHMARK(BM_JellyfinComposers)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The albums of a server whose first page holds 200,000 albums: parsed and mapped apart, so that
+// the UI thread's event loop goes on turning. Its page is made once by the first round.
+void BM_JellyfinHugeAlbumPage(benchmark::State& state) {
+    auto backend = loadedBackend();
+    QList<ks::Album> held; // as its caller would hold it, and dropped outside the watched run
+    const auto read = [&backend, &held]() -> QCoro::Task<void> { held = co_await backend->albums(std::nullopt); };
+    ksbench::runTaskWatched(read());
+    held = {};
+    ksbench::WorstRuns worst;
+    qsizetype count = 0;
+    for (auto _ : state) {
+        worst.add(ksbench::runTaskWatched(read()));
+        count = held.size();
+        state.PauseTiming();
+        held = {};
+        state.ResumeTiming();
+    }
+    if (count != FakeLibrary::hugePageAlbums) state.SkipWithError("the read did not find every album");
+    state.counters["albums"] = double(count);
+    state.counters["peak_mib"] = double(worst.peakKib) / 1024.0;
+    state.counters["max_gap_ms"] = double(worst.maxGapNs) / 1e6;
+    state.counters["max_busy_ms"] = double(worst.maxBusyNs) / 1e6;
+}
+BENCHMARK(BM_JellyfinHugeAlbumPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same ticker over an idle event loop for 2 s, to read the figures above against.
 void BM_IdleLoopBaseline(benchmark::State& state) {

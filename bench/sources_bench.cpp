@@ -9,7 +9,7 @@
 #include "app/backends/ksserver/ks_discovery.h"
 #include "app/sources/app_state.h"
 #include "app/start/store_tree.h"
-#include "app/ui/settings/add_server_dialog.h"
+#include "app/ui/settings/sources/add_server_dialog.h"
 #include "app/ui/settings/ks/ks_add_flow.h"
 #include "app/ui/settings/settings_registry.h"
 #include "bench/bench_watch.h"

@@ -8,10 +8,10 @@
 // loop waited meanwhile ("max_gap_ms", seen by a 1 ms repeating timer) and the most processor time
 // it spent in one of those waits ("max_busy_ms", which load does not inflate), and for the read at once
 // how long its caller then takes to drop the list it was given ("drop_ms", not part of the read).
-// Beside the fake, a real Subsonic server (supysonic of the test support) over 2,000 generated
-// songs: our whole read by search pages, and a plain client's same search pages (a GET each, one
-// after the other, the JSON parsed and the songs counted) timed in the same run ("plain_ms",
-// "x_plain" = ours / the plain client's).
+// Beside the fake, a real Subsonic server (supysonic of the test support, which takes the password
+// and no token) over 2,000 generated songs: our whole read by search pages, and a plain client's
+// same search pages (a GET each, one after the other, the JSON parsed and the songs counted) timed
+// in the same run ("plain_ms", "x_plain" = ours / the plain client's).
 #include "app/backends/subsonic/subsonic_backend.h"
 #include "app/backends/subsonic/subsonic_request.h"
 #include "bench/bench_watch.h"
@@ -363,7 +363,8 @@ qsizetype plainSearchPages(const QUrl& base, const QString& folderId) {
         if (!folderId.isEmpty()) params.append({QStringLiteral("musicFolderId"), folderId});
         const QUrl address = app::subsonic::uriFor(
             base, app::subsonic::authFor(QString::fromLatin1(kstest::SupysonicServer::user),
-                                         QString::fromLatin1(kstest::SupysonicServer::password), random),
+                                         QString::fromLatin1(kstest::SupysonicServer::password), random,
+                                         app::subsonic::SignIn::password),
             QStringLiteral("search3"), params);
         std::unique_ptr<QNetworkReply> reply(http.get(QNetworkRequest(address)));
         QEventLoop wait;

@@ -11,8 +11,8 @@
 //   "cpu_p95_ms": all threads, llvmpipe's too). Raster runs from the render pass to the frame's
 //   end, where llvmpipe does its work.
 // - BM_TunnelEmptyFrame: the same window with nothing drawn, the floor the frame figures stand on.
-#include "app/visualizer/tunnel_painter.h"
-#include "app/visualizer/tunnel_view.h"
+#include "app/visualizer/tunnel_painter/tunnel_painter.h"
+#include "app/visualizer/tunnel_painter/tunnel_view.h"
 #include "bench/bench_watch.h"
 #include "bench/frame_times.h"
 #include "tests/app/visualizer/tunnel/tunnel_fixture.h"

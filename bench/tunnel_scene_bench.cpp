@@ -5,7 +5,7 @@
 // is the growth of resident memory after the first 300 frames, and "path_samples",
 // "presence_entries" and "streak_blocks" the scene's own stores at the end (their growth after
 // frame 300 is in the "_growth" counters).
-#include "app/visualizer/tunnel_scene.h"
+#include "app/visualizer/tunnel/tunnel_scene.h"
 #include "bench/bench_watch.h"
 #include "tests/app/visualizer/tunnel/tunnel_fixture.h"
 

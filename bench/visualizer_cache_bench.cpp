@@ -4,7 +4,7 @@
 // thread's wall and processor time for the call; "written_ms" is the whole write and pruning,
 // which runs on the cache's own thread.
 #include "app/playback/player_service.h"
-#include "app/visualizer/visualizer_feed.h"
+#include "app/visualizer/analysis/visualizer_feed.h"
 #include "bench/bench_watch.h"
 #include "bench/ready_player.h"
 #include "tests/support/task_runner.h"

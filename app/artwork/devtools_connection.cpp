@@ -1,5 +1,6 @@
 #include "app/artwork/devtools_connection.h"
 
+#include "ks_core/base/bounded_json.h"
 #include "platform/browser_process.h"
 
 namespace app {
@@ -44,12 +45,8 @@ void DevtoolsConnection::receive(const QByteArray& message) {
     if (ended_) return;
     nlohmann::json parsed;
     try {
-        const nlohmann::json::parser_callback_t depthLimit = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (std::size_t(depth) > deepestMessage) throw std::length_error("too deep");
-            return true;
-        };
-        parsed = nlohmann::json::parse(message.constBegin(), message.constEnd(), depthLimit);
-    } catch (...) {
+        parsed = ks::BoundedJson::parse<nlohmann::json>(message);
+    } catch (const ks::UnreadableJson&) {
         return;
     }
     if (!parsed.is_object()) return;

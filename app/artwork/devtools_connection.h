@@ -43,7 +43,6 @@ class DevtoolsConnection : public QObject {
 
 public:
     static constexpr qint64 answerWaitMs = 15'000;
-    static constexpr std::size_t deepestMessage = 256;
 
     DevtoolsConnection(platform::BrowserProcess& pipe, ks::Clock& clock, QObject* parent = nullptr);
     ~DevtoolsConnection() override;

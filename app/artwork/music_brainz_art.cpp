@@ -3,6 +3,7 @@
 #include "app/artwork/answer_reading.h"
 #include "app/artwork/artwork_errors.h"
 #include "app/artwork/name_match.h"
+#include "ks_core/base/bounded_json.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -11,8 +12,6 @@
 namespace app {
 
 namespace {
-
-constexpr std::size_t deepestAnswer = 256;
 
 std::function<bool()> skipWhenStopped(const std::shared_ptr<ArtworkStop>& stop) {
     if (!stop) return {};
@@ -47,14 +46,8 @@ nlohmann::json MusicBrainzArt::decode(const QByteArray& body) {
     const ArtworkSearchError unreadable(QStringLiteral("The artwork service sent something unreadable."), false);
     nlohmann::json parsed;
     try {
-        const nlohmann::json::parser_callback_t depthLimit = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (std::size_t(depth) > deepestAnswer) throw AnswerTooLarge();
-            return true;
-        };
-        parsed = nlohmann::json::parse(body.constBegin(), body.constEnd(), depthLimit);
-    } catch (const nlohmann::json::exception&) {
-        throw unreadable;
-    } catch (const AnswerTooLarge&) {
+        parsed = ks::BoundedJson::parse<nlohmann::json>(body);
+    } catch (const ks::UnreadableJson&) {
         throw unreadable;
     }
     if (!parsed.is_object()) throw AnswerShapeError("the answer is not an object");

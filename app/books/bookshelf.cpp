@@ -1,5 +1,6 @@
 #include "app/books/bookshelf.h"
 
+#include "app/books/shelf_rules.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/queue_persistence.h"
 #include "app/state/preferences.h"
@@ -325,6 +326,8 @@ std::shared_ptr<Bookshelf::Flight> Bookshelf::toSource(ks::MusicBackend* backend
     return flight;
 }
 
+void Bookshelf::keepOff(const QString& bookId) { removedBook_ = bookId; }
+
 void Bookshelf::holding(const std::optional<QString>& bookId) {
     if (bookId != removedBook_) removedBook_.reset();
 }
@@ -498,7 +501,7 @@ void Bookshelf::placeBefore(const QString& bookId, const std::optional<QString>&
 void Bookshelf::remove(const QString& bookId) {
     const qsizetype removed = entries_.removeIf([&bookId](const ShelfBook& s) { return s.book.id == bookId; });
     if (removed == 0) return;
-    if (heldBook && heldBook() == bookId) removedBook_ = bookId;
+    Q_EMIT takenOff(bookId);
     touch(shelfEntry);
     touch(placesEntry);
     scheduleSave();
@@ -518,37 +521,6 @@ QCoro::Task<BookPlace> Bookshelf::placeToStart(ks::MusicBackend* library, Book b
         co_return local;
     }
     co_return newerPlace(local, remote, book);
-}
-
-BookPlace Bookshelf::newerPlace(const BookPlace& local, const std::optional<ks::RemotePlace>& remote, const Book& book) {
-    const qint64 count = book.files.size();
-    if (!remote || remote->index < 0 || remote->index >= count) return local;
-    if (local.at && (!remote->at || *remote->at <= *local.at + std::chrono::seconds(15))) return local;
-    qint64 part = remote->index;
-    ks::Duration offset = remote->position;
-    const ks::Duration length = book.files[part].duration;
-    if (length > ks::Duration{0} && offset >= length) {
-        ++part;
-        offset = ks::Duration{0};
-    }
-    BookPlace chosen;
-    chosen.speed = local.speed;
-    chosen.at = remote->at;
-    if (part >= count) {
-        chosen.finished = true;
-        return chosen;
-    }
-    chosen.file = static_cast<int>(part);
-    chosen.offset = offset;
-    if (remote->position == ks::Duration{0} && part == remote->index && part == local.file && !local.finished)
-        chosen.offset = local.offset;
-    return chosen;
-}
-
-ks::Duration Bookshelf::resumeRewind(ks::Duration pause) {
-    if (pause < std::chrono::seconds(3)) return ks::Duration{0};
-    if (pause < std::chrono::seconds(300)) return std::chrono::seconds(5);
-    return std::chrono::seconds(15);
 }
 
 } // namespace app

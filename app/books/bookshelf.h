@@ -94,14 +94,10 @@ public:
 
     // The place to start the book from: the source's place when it is clearly newer.
     QCoro::Task<BookPlace> placeToStart(ks::MusicBackend* library, Book book, BookPlace local);
-    // The source's place wins only when it is more than 15 s newer (or the local one has no time).
-    static BookPlace newerPlace(const BookPlace& local, const std::optional<ks::RemotePlace>& remote, const Book& book);
-    // How far a book steps back when resumed after a pause of that length: 0, 5 s or 15 s.
-    static ks::Duration resumeRewind(ks::Duration pause);
 
-    // The book the player holds, for a removed book not to come back with the player's next
-    // place; absent when no player is tied to the shelf.
-    std::function<std::optional<QString>()> heldBook;
+    // Keeps a removed book that the player holds off the shelf: its next places do not bring it
+    // back until the player holds another book (the answer to `takenOff`).
+    void keepOff(const QString& bookId);
     // Told which book the player holds once it is loaded: a removed book stays off the shelf
     // only while it is held.
     void holding(const std::optional<QString>& bookId);
@@ -121,6 +117,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A book was taken off the shelf: whoever ties a player to the shelf calls `keepOff` while
+    // the player holds it.
+    void takenOff(const QString& bookId);
 
 private:
     enum Entry { shelfEntry, placesEntry, marksEntry, heardEntry, partsEntry, entryCount };

@@ -42,8 +42,8 @@ void BookshelfPlayer::attach(BookPlayer& player) {
     player.placeToStart = [&shelf](ks::MusicBackend* library, Book book, BookPlace place) {
         return shelf.placeToStart(library, std::move(book), std::move(place));
     };
-    shelf_.heldBook = [this] { return heldBook(); };
     following_ = connect(&player.service(), &PlayerService::changed, this, &BookshelfPlayer::onPlayer);
+    removals_ = connect(&shelf_, &Bookshelf::takenOff, this, &BookshelfPlayer::onTakenOff);
     keepTimer_->start(keepIntervalMs);
 }
 
@@ -51,7 +51,7 @@ void BookshelfPlayer::detach() {
     keepTimer_->stop();
     if (!player_) return;
     disconnect(following_);
-    shelf_.heldBook = nullptr;
+    disconnect(removals_);
     if (player_->hooksOwner == this) {
         player_->keepPlace = nullptr;
         player_->markHeard = nullptr;
@@ -66,6 +66,11 @@ void BookshelfPlayer::detach() {
 std::optional<QString> BookshelfPlayer::heldBook() const {
     if (!player_ || !player_->book()) return std::nullopt;
     return player_->book()->id;
+}
+
+// A removed book that the player holds must not come back with the player's next place.
+void BookshelfPlayer::onTakenOff(const QString& bookId) {
+    if (heldBook() == bookId) shelf_.keepOff(bookId);
 }
 
 void BookshelfPlayer::onPlayer() {

@@ -41,6 +41,7 @@ public:
 private:
     std::optional<QString> heldBook() const;
     void onPlayer();
+    void onTakenOff(const QString& bookId);
     void onKeepTick();
     QCoro::Task<void> keepPlaying(bool now);
 
@@ -50,6 +51,7 @@ private:
     BookPlayer* player_ = nullptr;
     std::optional<QString> lastSeenBook_;
     QMetaObject::Connection following_;
+    QMetaObject::Connection removals_;
 };
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "app/commands/app_command.h"
 
+#include "ks_core/base/bounded_json.h"
 #include "ks_core/base/error.h"
 
 #include <QHash>
@@ -356,8 +357,7 @@ QString encodeCommandsFile(const Keymap& keymap, const QString& app) {
 }
 
 std::optional<Keymap> decodeCommandsFile(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    const ordered_json file = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const ordered_json file = ks::BoundedJson::parseOrDiscarded(text.toUtf8());
     if (file.is_discarded() || !file.is_object()) return std::nullopt;
     const auto format = file.find("format");
     if (format == file.end() || !format->is_string() || format->get<std::string>() != "kestrand-commands")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ks_core/base/bounded_json.h"
 #include "ks_core/base/worker_thread.h"
 
 #include <QByteArray>
@@ -79,8 +80,8 @@ public:
     // From this size on an answer is parsed on a worker: the parser reads some 50 MB a second,
     // so a larger answer would hold the caller's thread past a millisecond.
     static constexpr qsizetype readThreshold = 65'536;
-    // The most levels of objects and arrays an answer may nest: real answers nest a handful.
-    static constexpr std::size_t depthLimit = 256;
+    // The most levels of objects and arrays an answer may nest, as for every text from outside.
+    static constexpr std::size_t depthLimit = ks::BoundedJson::depthLimit;
 
     // Parses `text()` here when the answer is shorter than `threshold` bytes, else the bytes as
     // UTF-8 (malformed sequences replaced) on a worker, under `gate` when one is given.
@@ -112,8 +113,9 @@ public:
     // Whether tasks are queued or running under the gate.
     static bool hasQueue(Gate gate);
 
-    // The JSON of a text. Fails with UnreadableAnswer when it is not JSON (carrying the parser's
-    // message) or nests deeper than depthLimit.
+    // The JSON of a text, read by ks::BoundedJson. Fails with UnreadableAnswer when it is not JSON
+    // (carrying the parser's message), nests deeper than depthLimit or has an object of more than
+    // ks::BoundedJson::memberLimit members.
     static nlohmann::ordered_json parseText(const QString& text);
     // The JSON of bytes taken as UTF-8, malformed sequences replaced; fails as parseText does.
     static nlohmann::ordered_json parseUtf8(const QByteArray& bytes);

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -45,7 +46,69 @@ struct Lists {
     std::vector<EqFilter> midSide;
 };
 
-void addBand(Lists& lists, const EqBand& band, const QString& label, const EqChainRequest& request, bool dynamicFilters) {
+const char* targetTypeOf(const EqBand& band) {
+    return band.shape == EqShape::bell ? "bell" : band.shape == EqShape::lowShelf ? "lowshelf" : "highshelf";
+}
+
+// A threshold in dBFS as the filter takes it: linear, and at most 100 (+40 dBFS).
+QString linearThreshold(double db) { return eqNumber(std::min(std::pow(10.0, db / 20), 100.0), 6); }
+
+// The dynamic filter of FFmpeg 6 and later: it moves the band's gain by as much as the signal
+// at the band's frequency stands above the threshold, up to the band's range.
+EqFilter aboveModeFilter(const EqBand& band, const QString& label, bool idle, const QString& f, const QString& w) {
+    const char* detect = band.shape == EqShape::bell ? "bandpass" : band.shape == EqShape::lowShelf ? "lowpass" : "highpass";
+    return filterOf(
+        QStringLiteral("adynamicequalizer"), label + QLatin1Char('d'),
+        {{QStringLiteral("threshold"), idle ? QStringLiteral("100") : eqNumber(std::pow(10.0, band.threshold / 20), 6)},
+         {QStringLiteral("dfrequency"), f},
+         {QStringLiteral("tfrequency"), f},
+         {QStringLiteral("dqfactor"), w},
+         {QStringLiteral("tqfactor"), w},
+         {QStringLiteral("range"), eqNumber(std::max(std::abs(band.range) / 2, 1.0), 2)},
+         {QStringLiteral("attack"), eqNumber(band.attack, 2)},
+         {QStringLiteral("release"), eqNumber(band.release, 2)},
+         {QStringLiteral("mode"), band.range >= 0 ? QStringLiteral("boostabove") : QStringLiteral("cutabove")}},
+        {{QStringLiteral("ratio"), QStringLiteral("0.5")},
+         {QStringLiteral("auto"), QStringLiteral("disabled")},
+         {QStringLiteral("tftype"), QLatin1String(targetTypeOf(band))},
+         {QStringLiteral("dftype"), QLatin1String(detect)}});
+}
+
+// The same effect from FFmpeg 5.1's filter, whose range does nothing: with a ratio of 2 a stage
+// moves the gain by 1 dB for each dB the signal stands above its threshold, with 4/3 by half a dB,
+// and without bound. So the range comes from a second stage before it: for a boost, a stage that
+// halves the excess above threshold + range, so that the boost stops growing there; for a cut,
+// one that doubles the excess above threshold + 2 × range, so that the cut, growing by half a dB
+// per dB, stops at the range. Below the threshold neither stage acts. Every value is live, so a
+// change of the range's sign is a few commands, as in the newer form.
+std::vector<EqFilter> cutBoostStages(const EqBand& band, const QString& label, bool idle, const QString& f,
+                                     const QString& w) {
+    const bool boost = band.range >= 0;
+    const double range = std::abs(band.range);
+    const QString twice = QStringLiteral("2");
+    const QString fourThirds = QStringLiteral("1.333333");
+    const auto stage = [&](const QString& suffix, double thresholdDb, bool boosts, const QString& ratio) {
+        return filterOf(QStringLiteral("adynamicequalizer"), label + suffix,
+                        {{QStringLiteral("threshold"), idle ? QStringLiteral("100") : linearThreshold(thresholdDb)},
+                         {QStringLiteral("dfrequency"), f},
+                         {QStringLiteral("tfrequency"), f},
+                         {QStringLiteral("dqfactor"), w},
+                         {QStringLiteral("tqfactor"), w},
+                         {QStringLiteral("attack"), eqNumber(std::max(band.attack, 1.0), 2)},
+                         {QStringLiteral("release"), eqNumber(band.release, 2)},
+                         {QStringLiteral("mode"), boosts ? QStringLiteral("boost") : QStringLiteral("cut")},
+                         {QStringLiteral("ratio"), ratio}},
+                        {{QStringLiteral("tftype"), QLatin1String(targetTypeOf(band))}});
+    };
+    if (boost)
+        return {stage(QStringLiteral("r"), band.threshold + range, false, fourThirds),
+                stage(QStringLiteral("d"), band.threshold, true, twice)};
+    return {stage(QStringLiteral("r"), band.threshold + 2 * range, true, twice),
+            stage(QStringLiteral("d"), band.threshold, false, fourThirds)};
+}
+
+void addBand(Lists& lists, const EqBand& band, const QString& label, const EqChainRequest& request,
+             const std::optional<EqDynamicForm>& dynamicForm) {
     const QString mix = !request.bypass && band.on ? QStringLiteral("1") : QStringLiteral("0");
     std::optional<QString> channel;
     if (band.place == EqPlace::left || band.place == EqPlace::mid) channel = QStringLiteral("FL");
@@ -104,25 +167,13 @@ void addBand(Lists& lists, const EqBand& band, const QString& label, const EqCha
 
     const bool canBeDynamic =
         band.shape == EqShape::bell || band.shape == EqShape::lowShelf || band.shape == EqShape::highShelf;
-    if (!dynamicFilters || !band.dyn || !canBeDynamic || band.place != EqPlace::both) return;
+    if (!dynamicForm || !band.dyn || !canBeDynamic || band.place != EqPlace::both) return;
     const bool idle = request.bypass || !band.on || std::abs(band.range) < 2;
-    const char* target = band.shape == EqShape::bell ? "bell" : band.shape == EqShape::lowShelf ? "lowshelf" : "highshelf";
-    const char* detect = band.shape == EqShape::bell ? "bandpass" : band.shape == EqShape::lowShelf ? "lowpass" : "highpass";
-    into.push_back(filterOf(
-        QStringLiteral("adynamicequalizer"), label + QLatin1Char('d'),
-        {{QStringLiteral("threshold"), idle ? QStringLiteral("100") : eqNumber(std::pow(10.0, band.threshold / 20), 6)},
-         {QStringLiteral("dfrequency"), f},
-         {QStringLiteral("tfrequency"), f},
-         {QStringLiteral("dqfactor"), w},
-         {QStringLiteral("tqfactor"), w},
-         {QStringLiteral("range"), eqNumber(std::max(std::abs(band.range) / 2, 1.0), 2)},
-         {QStringLiteral("attack"), eqNumber(band.attack, 2)},
-         {QStringLiteral("release"), eqNumber(band.release, 2)},
-         {QStringLiteral("mode"), band.range >= 0 ? QStringLiteral("boostabove") : QStringLiteral("cutabove")}},
-        {{QStringLiteral("ratio"), QStringLiteral("0.5")},
-         {QStringLiteral("auto"), QStringLiteral("disabled")},
-         {QStringLiteral("tftype"), QLatin1String(target)},
-         {QStringLiteral("dftype"), QLatin1String(detect)}}));
+    if (*dynamicForm == EqDynamicForm::aboveModes) {
+        into.push_back(aboveModeFilter(band, label, idle, f, w));
+    } else {
+        for (EqFilter& stage : cutBoostStages(band, label, idle, f, w)) into.push_back(std::move(stage));
+    }
 }
 
 } // namespace
@@ -217,12 +268,13 @@ EqChain buildEqChain(const EqChainRequest& request) {
                                  {{QStringLiteral("t"), QStringLiteral("q")}, {QStringLiteral("r"), QStringLiteral("f64")}})});
     }
     // A dynamic band whose filter this build cannot run stays a static band.
-    const bool dynamicFilters = request.dynamics && !EqFilterSupport::whyNoDynamicFilter();
+    const std::optional<EqDynamicForm> dynamicForm =
+        request.dynamics ? EqFilterSupport::dynamicForm() : std::optional<EqDynamicForm>();
     Lists lists;
     for (qsizetype i = 0; i < request.corrections.size(); ++i)
-        addBand(lists, request.corrections[i], QStringLiteral("c%1").arg(i), request, dynamicFilters);
+        addBand(lists, request.corrections[i], QStringLiteral("c%1").arg(i), request, dynamicForm);
     for (qsizetype i = 0; i < request.bands.size(); ++i)
-        addBand(lists, request.bands[i], QStringLiteral("b%1").arg(i), request, dynamicFilters);
+        addBand(lists, request.bands[i], QStringLiteral("b%1").arg(i), request, dynamicForm);
 
     const double preampDb = request.bypass ? 0 : request.preampDb;
     const double limiterGain = request.limiterGain ? std::clamp(*request.limiterGain, leastLimiterGain, 1.0) : leastLimiterGain;

@@ -5,8 +5,8 @@
 #include "app/eq/eq_number.h"
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/picked_file.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -182,15 +182,12 @@ QString EqFileRead::message() const {
 
 EqFileRead readCorrectionFile(const QString& path) {
     const QString fileName = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ks::Error(QStringLiteral("The file %1 could not be read: %2.").arg(fileName, file.errorString()));
-    // One byte past the limit is enough to know the file is too large.
-    const QByteArray bytes = file.read(correctionFileLimit + 1);
-    if (bytes.size() > correctionFileLimit)
+    QByteArray bytes;
+    try {
+        bytes = ks::readPickedFile(path, correctionFileLimit);
+    } catch (const ks::PickedFileTooLarge&) {
         throw EqFileTooLarge(QStringLiteral("The file %1 is larger than 1 MiB, too large for a correction file.").arg(fileName));
-    if (file.error() != QFileDevice::NoError)
-        throw ks::Error(QStringLiteral("The file %1 could not be read: %2.").arg(fileName, file.errorString()));
+    }
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) throw ks::Error(QStringLiteral("The file %1 is not UTF-8 text.").arg(fileName));
@@ -230,6 +227,7 @@ QString exportParametricEq(const QList<EqBand>& bands) {
 }
 
 void writeCorrectionFile(const QString& path, const EqCorrection& correction) {
+    ks::checkPickedTarget(path);
     ks::writeFileAtomically(path, exportParametricEq(correction.bands).toUtf8());
 }
 

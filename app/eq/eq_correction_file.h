@@ -47,13 +47,14 @@ public:
     using ks::Error::Error;
 };
 
-// Reads the file at the path; throws ks::Error when it cannot be read or is not UTF-8 text, and
-// EqFileTooLarge when it holds more than `correctionFileLimit` bytes.
+// Reads the file at the path, which the user chose (see readPickedFile: it never blocks on a
+// pipe or a device); throws ks::Error when it cannot be read, is not a regular file or is not
+// UTF-8 text, and EqFileTooLarge when it holds more than `correctionFileLimit` bytes. Blocking.
 EqFileRead readCorrectionFile(const QString& path);
 // The text that gives these bands back: a preamp line, then one filter line per section.
 QString exportParametricEq(const QList<EqBand>& bands);
 // Writes the correction's bands to the path (through a ".tmp" sibling); throws ks::Error when
-// it cannot be written.
+// it cannot be written or something other than a file stands at the path.
 void writeCorrectionFile(const QString& path, const EqCorrection& correction);
 // The name the save dialog suggests for the correction: its model's name without "/" or "\\".
 QString exportFileName(const EqCorrection& correction);

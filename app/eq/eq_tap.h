@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/eq/eq_dsp.h"
-#include "app/visualizer/sample_reader.h"
+#include "app/visualizer/sidebar/sample_reader.h"
 
 #include <QtGlobal>
 

@@ -3,7 +3,7 @@
 #include "app/eq/eq_controller.h"
 #include "app/eq/eq_track_peaks.h"
 #include "app/playback/player_service.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"

@@ -1,6 +1,6 @@
 #include "app/playback/book_player.h"
 
-#include "app/books/bookshelf.h"
+#include "app/books/shelf_rules.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "aulo_mevik/aulo_mevik.h"
@@ -150,7 +150,7 @@ QCoro::Task<bool> BookPlayer::playBook(CombinedBackend* library, Book book, Book
         if (!place.finished && place.file >= 0 && place.file < book.files.size()) {
             part = place.file;
             offset = place.offset;
-            if (place.at) offset -= Bookshelf::resumeRewind(now() - *place.at);
+            if (place.at) offset -= resumeRewind(now() - *place.at);
             offset = std::max(offset, ks::Duration{0});
         }
         startAt = {part, offset};
@@ -408,7 +408,7 @@ QCoro::Task<void> BookPlayer::resume() {
         co_await player.pause();
         co_await player.seek(0, 0);
     } else if (!finished_ && pausedAt && mayRewind) {
-        const ks::Duration rewind = Bookshelf::resumeRewind(now() - *pausedAt);
+        const ks::Duration rewind = resumeRewind(now() - *pausedAt);
         if (rewind > ks::Duration{0}) {
             rewinding_ = true;
             try {

@@ -1,5 +1,6 @@
 #include "app/playback/local_player.h"
 
+#include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/list_edits.h"
 #include "ks_core/base/signal_wait.h"
@@ -24,6 +25,12 @@ int movedIndex(int index, int from, int to) {
 
 // How long a list edit waits for the edits before it to end.
 constexpr auto turnLimit = std::chrono::seconds(60);
+
+// Gives the media player of that id back to the implementation installed.
+QCoro::Task<void> disposeMedia(QString id) {
+    if (ks::MediaPlayerImplementation* implementation = ks::MediaPlayerImplementation::installed())
+        co_await implementation->disposePlayer(std::move(id));
+}
 
 } // namespace
 
@@ -69,7 +76,11 @@ private:
 
 LocalPlayer::LocalPlayer(QString id, QObject* parent) : QueuePlayer(parent), id_(std::move(id)) {}
 
-LocalPlayer::~LocalPlayer() = default;
+LocalPlayer::~LocalPlayer() {
+    // Disposing of a libmpv player completes at once; another implementation's ends on its own.
+    if (const std::optional<QString> id = letGoOfMedia())
+        ks::runDetached(disposeMedia(*id), QStringLiteral("the player of a queue that went was not disposed: "));
+}
 
 QCoro::Task<ks::MediaPlayer*> LocalPlayer::media() {
     // Two calls in a row must not both make a player: the second waits for the first.
@@ -98,13 +109,16 @@ QCoro::Task<ks::MediaPlayer*> LocalPlayer::media() {
     co_return made;
 }
 
-QCoro::Task<void> LocalPlayer::dispose() {
-    if (!media_) co_return;
+std::optional<QString> LocalPlayer::letGoOfMedia() {
+    if (!media_) return std::nullopt;
     ks::MediaPlayer* media = media_.data();
     disconnect(media, nullptr, this, nullptr);
     media_.clear();
-    if (ks::MediaPlayerImplementation* implementation = ks::MediaPlayerImplementation::installed())
-        co_await implementation->disposePlayer(media->id());
+    return media->id();
+}
+
+QCoro::Task<void> LocalPlayer::dispose() {
+    if (const std::optional<QString> id = letGoOfMedia()) co_await disposeMedia(*id);
 }
 
 std::optional<int> LocalPlayer::currentIndex() const {

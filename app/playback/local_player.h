@@ -50,7 +50,8 @@ public:
     ks::MediaPlayer* mediaPlayer() const override { return media_; }
     ks::LoopMode loopMode() const { return loop_; }
 
-    // Gives the media player back to its implementation.
+    // Gives the media player back to its implementation; a player that goes without this gives
+    // it back as it goes, so that none outlives the queue that made it.
     QCoro::Task<void> dispose();
 
 Q_SIGNALS:
@@ -62,6 +63,8 @@ private:
 
 
     QCoro::Task<ks::MediaPlayer*> media();
+    // Stops listening to the media player and forgets it: its id, or none without one.
+    std::optional<QString> letGoOfMedia();
     void onPlaybackEvent(const ks::PlaybackEvent& event);
     void setPlaying(bool playing);
     void setIndex(int index);

@@ -4,7 +4,7 @@
 #include "app/playback/loudness_measure.h"
 #include "app/playback/loudness_store.h"
 #include "app/playback/player_service.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"

@@ -1,5 +1,6 @@
 #include "app/smart/smart_rules.h"
 
+#include "ks_core/base/bounded_json.h"
 #include "ks_core/base/count_text.h"
 #include "ks_core/models/enum_names.h"
 #include "ks_core/slices.h"
@@ -375,8 +376,8 @@ std::optional<SmartRules> SmartRules::inSummary(const std::optional<QString>& de
     if (at < 0) return std::nullopt;
     QString rest = description->mid(at + marker.size());
     if (const qsizetype end = rest.indexOf(QLatin1Char('\n')); end >= 0) rest.truncate(end);
-    const QByteArray bytes = rest.trimmed().toUtf8();
-    const ordered_json decoded = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    // The description comes from the server that holds the playlist.
+    const ordered_json decoded = ks::BoundedJson::parseOrDiscarded(rest.trimmed().toUtf8());
     if (decoded.is_discarded()) return std::nullopt;
     return fromJson(decoded);
 }

@@ -547,6 +547,7 @@ void AppState::connected(ServerSource& source, Reopened result) {
     if (auto* subsonic = qobject_cast<SubsonicBackend*>(backend)) {
         subsonic->setLabel(saved.label);
         if (subsonic->serverId()) saved.serverId = subsonic->serverId();
+        saved.passwordSignIn = subsonic->signIn() == subsonic::SignIn::password ? std::optional(true) : std::nullopt;
     }
     if (auto* jellyfin = qobject_cast<JellyfinBackend*>(backend)) jellyfin->setLabel(saved.label);
     if (auto* ks = qobject_cast<KsServerBackend*>(backend)) {

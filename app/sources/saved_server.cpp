@@ -25,6 +25,15 @@ std::optional<QString> optionalText(const ordered_json& object, const char* key,
     return std::nullopt;
 }
 
+// An optional flag member: absent or null gives nothing; another type is dropped and named.
+std::optional<bool> optionalFlag(const ordered_json& object, const char* key, QStringList* dropped) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (it->is_boolean()) return it->get<bool>();
+    if (dropped) dropped->append(QString::fromLatin1(key));
+    return std::nullopt;
+}
+
 } // namespace
 
 ordered_json SavedServer::toJson() const {
@@ -40,6 +49,7 @@ ordered_json SavedServer::toJson() const {
     putText(out, "sourceId", sourceId);
     putText(out, "serverId", serverId);
     if (readFileTags) out["readFileTags"] = *readFileTags;
+    if (passwordSignIn) out["passwordSignIn"] = *passwordSignIn;
     if (!libraryNames.empty()) {
         ordered_json names = ordered_json::object();
         for (const auto& [libraryId, libraryName] : libraryNames) names[libraryId.toStdString()] = libraryName.toStdString();
@@ -72,12 +82,8 @@ std::optional<SavedServer> SavedServer::fromJson(const ordered_json& value, QStr
     server.userId = optionalText(value, "userId", dropped);
     server.sourceId = optionalText(value, "sourceId", dropped);
     server.serverId = optionalText(value, "serverId", dropped);
-    if (const auto it = value.find("readFileTags"); it != value.end() && !it->is_null()) {
-        if (it->is_boolean())
-            server.readFileTags = it->get<bool>();
-        else if (dropped)
-            dropped->append(QStringLiteral("readFileTags"));
-    }
+    server.readFileTags = optionalFlag(value, "readFileTags", dropped);
+    if (optionalFlag(value, "passwordSignIn", dropped) == true) server.passwordSignIn = true;
     if (const auto it = value.find("libraryNames"); it != value.end() && it->is_object())
         for (const auto& [libraryId, libraryName] : it->items())
             if (libraryName.is_string()) server.libraryNames[QString::fromStdString(libraryId)] = storedText(libraryName);

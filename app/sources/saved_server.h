@@ -30,6 +30,9 @@ struct SavedServer {
     std::optional<QString> sourceId; // names the per-source preference keys
     std::optional<QString> serverId;
     std::optional<bool> readFileTags; // nothing lets the network decide
+    // A Subsonic server that takes no tokens: it is signed in to with the password (which stays in
+    // the secret store). Set only when true.
+    std::optional<bool> passwordSignIn;
     LibraryNames libraryNames;
     QSet<QString> librariesOff;
 

@@ -97,10 +97,12 @@ QCoro::Task<Reopened> BackendReopening::reopen(const ServerSource& source, Secre
     co_return Reopened{{}, QStringLiteral("This version of Kestrand can't open this kind of server."), false};
 }
 
-QCoro::Task<SubsonicOpened> openSubsonic(QString address, QString user, QString password, std::optional<QString> serverId) {
+QCoro::Task<SubsonicOpened> openSubsonic(QString address, QString user, QString password, std::optional<QString> serverId,
+                                         bool withPassword) {
     const std::optional<QUrl> uri = subsonicUri(address);
     if (!uri) co_return SubsonicOpened{{}, QStringLiteral("That does not look like a server address.")};
     auto backend = std::make_unique<SubsonicBackend>(password, serverId, *uri, user);
+    if (withPassword) backend->setSignIn(subsonic::SignIn::password);
     std::exception_ptr failure;
     try {
         co_await backend->load();
@@ -137,7 +139,8 @@ QCoro::Task<Reopened> BackendReopening::reopenSubsonic(SavedServer saved, Secret
     if (!saved.url || !saved.user || !secret.contains(QStringLiteral("password")))
         co_return Reopened{{}, QStringLiteral("Navidrome is not set up"), false};
     const std::optional<QString> serverId = source_moves::owesMove(saved) ? std::nullopt : saved.serverId;
-    SubsonicOpened opened = co_await openSubsonic(*saved.url, *saved.user, secret.value(QStringLiteral("password")), serverId);
+    SubsonicOpened opened = co_await openSubsonic(*saved.url, *saved.user, secret.value(QStringLiteral("password")), serverId,
+                                                  saved.passwordSignIn.value_or(false));
     if (!opened.backend) co_return Reopened{{}, opened.failure, false};
     co_return Reopened{OwnedBackend(opened.backend.release()), std::nullopt, false};
 }

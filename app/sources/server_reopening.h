@@ -54,8 +54,9 @@ struct SubsonicOpened {
     std::unique_ptr<SubsonicBackend> backend;
     std::optional<QString> failure;
 };
+// `withPassword`: the server is known to take no tokens, and is signed in to with the password.
 QCoro::Task<SubsonicOpened> openSubsonic(QString address, QString user, QString password,
-                                         std::optional<QString> serverId);
+                                         std::optional<QString> serverId, bool withPassword = false);
 
 // Jellyfin, Emby, Subsonic and KS Servers, opened as the saved entry and its record say. Plex
 // servers are opened by the app state, which holds the account they share.

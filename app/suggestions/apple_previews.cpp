@@ -6,6 +6,7 @@
 #include "app/artwork/fold_name.h"
 #include "app/artwork/name_match.h"
 #include "app/suggestions/suggestion_errors.h"
+#include "ks_core/base/bounded_json.h"
 
 #include <QPointer>
 
@@ -15,10 +16,6 @@
 namespace app {
 
 namespace {
-
-constexpr std::size_t deepestAppleAnswer = 64;
-
-class AppleTooDeep {};
 
 std::optional<QString> appleText(const nlohmann::json& value, const char* key) {
     if (!value.is_object()) return std::nullopt;
@@ -99,14 +96,8 @@ QCoro::Task<nlohmann::json> ApplePreviews::get(QString path, Query query) {
     if (answer.status != 200) throw ApplePreviewError(QStringLiteral("Apple answered %1.").arg(answer.status));
     nlohmann::json parsed;
     try {
-        const nlohmann::json::parser_callback_t depthLimit = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (std::size_t(depth) > deepestAppleAnswer) throw AppleTooDeep();
-            return true;
-        };
-        parsed = nlohmann::json::parse(answer.body.constBegin(), answer.body.constEnd(), depthLimit);
-    } catch (const nlohmann::json::exception&) {
-        throw ApplePreviewError(QStringLiteral("Apple sent something unreadable."));
-    } catch (const AppleTooDeep&) {
+        parsed = ks::BoundedJson::parse<nlohmann::json>(answer.body);
+    } catch (const ks::UnreadableJson&) {
         throw ApplePreviewError(QStringLiteral("Apple sent something unreadable."));
     }
     if (parsed.is_object()) {

@@ -5,6 +5,7 @@
 #include "app/artwork/artwork_services.h"
 #include "app/artwork/fold_name.h"
 #include "app/suggestions/suggestion_errors.h"
+#include "ks_core/base/bounded_json.h"
 #include "ks_core/base/detached_task.h"
 
 #include <QCoroTimer>
@@ -19,24 +20,13 @@ namespace app {
 
 namespace {
 
-// Real answers nest a handful of levels.
-constexpr std::size_t deepestSuggestionAnswer = 64;
-
-class TooDeep {};
-
 QString pathSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
-// The body as JSON: strict UTF-8 and JSON within the depth limit, or none.
+// The body as JSON: strict UTF-8 and JSON within the limits of every text from outside, or none.
 std::optional<nlohmann::json> strictJson(const QByteArray& body) {
     try {
-        const nlohmann::json::parser_callback_t depthLimit = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (std::size_t(depth) > deepestSuggestionAnswer) throw TooDeep();
-            return true;
-        };
-        return nlohmann::json::parse(body.constBegin(), body.constEnd(), depthLimit);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    } catch (const TooDeep&) {
+        return ks::BoundedJson::parse<nlohmann::json>(body);
+    } catch (const ks::UnreadableJson&) {
         return std::nullopt;
     }
 }

@@ -1,5 +1,7 @@
 #include "ks_core/cast/cast_frame.h"
 
+#include "ks_core/base/bounded_json.h"
+
 #include <optional>
 
 namespace ks {
@@ -53,7 +55,7 @@ std::optional<CastMessage> parse(const QByteArray& message) {
         if (field == 4) space = QString::fromUtf8(value);
         if (field == 6) payload = value;
     }
-    nlohmann::json json = nlohmann::json::parse(QString::fromUtf8(payload).toStdString(), nullptr, false);
+    nlohmann::json json = ks::BoundedJson::parseOrDiscarded<nlohmann::json>(QString::fromUtf8(payload).toUtf8());
     if (!json.is_object()) return std::nullopt;
     return CastMessage{space, std::move(json), source};
 }

@@ -21,7 +21,7 @@ namespace ks {
 class LocalDb {
 public:
     // The tag-mapping version written with every upserted row; rows below it are read again.
-    static constexpr int readerVersion = 16;
+    static constexpr int readerVersion = 17;
     // The version of the rules that derive a library's artists and albums from its tracks, kept
     // with the library by every rebuild; a library indexed by older rules is rebuilt by its next
     // scan. 1: an album's genres are all the genres of its tracks.

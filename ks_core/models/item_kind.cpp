@@ -5,7 +5,7 @@
 namespace ks {
 namespace {
 
-constexpr EnumNameTable<ItemKind, 3> kindNames{{
+constexpr EnumNameTable<ItemKind, 3> itemKindNames{{
     {ItemKind::artist, "artist"},
     {ItemKind::album, "album"},
     {ItemKind::track, "track"},
@@ -13,8 +13,8 @@ constexpr EnumNameTable<ItemKind, 3> kindNames{{
 
 } // namespace
 
-QString toString(ItemKind kind) { return nameIn(kindNames, kind); }
+QString toString(ItemKind kind) { return nameIn(itemKindNames, kind); }
 
-std::optional<ItemKind> itemKindFromString(const QString& name) { return valueIn(kindNames, name); }
+std::optional<ItemKind> itemKindFromString(const QString& name) { return valueIn(itemKindNames, name); }
 
 } // namespace ks

@@ -11,7 +11,7 @@ namespace {
 
 using namespace jsonfields;
 
-constexpr EnumNameTable<RadioKind, 4> kindNames{{
+constexpr EnumNameTable<RadioKind, 4> radioKindNames{{
     {RadioKind::track, "track"},
     {RadioKind::album, "album"},
     {RadioKind::artist, "artist"},
@@ -46,9 +46,9 @@ std::optional<RadioSeed> readRadioSeed(const J& value) {
 
 } // namespace
 
-QString toString(RadioKind kind) { return nameIn(kindNames, kind); }
+QString toString(RadioKind kind) { return nameIn(radioKindNames, kind); }
 
-std::optional<RadioKind> radioKindFromString(const QString& name) { return valueIn(kindNames, name); }
+std::optional<RadioKind> radioKindFromString(const QString& name) { return valueIn(radioKindNames, name); }
 
 RadioSeed RadioSeed::track(const Track& track) {
     RadioSeed seed;

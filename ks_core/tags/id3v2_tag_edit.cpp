@@ -176,9 +176,9 @@ void editId3v2Frames(Frames& frames, const TagEdit& edit) {
 
     if (changes.title) setTextFrame(frames, "TIT2", changes.title);
     if (changes.album) setTextFrame(frames, "TALB", changes.album);
-    if (const auto line = edit.artistLine(firstValueOf(frames, "TPE1"), true)) setTextFrame(frames, "TPE1", line);
+    if (const auto line = edit.artistLine(firstValueOf(frames, "TPE1"))) setTextFrame(frames, "TPE1", line);
     if (changes.artists) setUserText(frames, tagkeys::artists, QStringLiteral("ARTISTS"), nulJoined(*changes.artists));
-    if (const auto line = edit.albumArtistLine(firstValueOf(frames, "TPE2"), true)) setTextFrame(frames, "TPE2", line);
+    if (const auto line = edit.albumArtistLine(firstValueOf(frames, "TPE2"))) setTextFrame(frames, "TPE2", line);
     if (changes.albumArtists)
         setUserText(frames, tagkeys::albumArtists, QStringLiteral("ALBUMARTISTS"), nulJoined(*changes.albumArtists));
     if (changes.compilation)

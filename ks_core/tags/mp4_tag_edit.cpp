@@ -12,7 +12,6 @@ namespace ks {
 namespace {
 
 const QString freeformPrefix = QStringLiteral("----:com.apple.iTunes:");
-const QString joiner = QStringLiteral("; ");
 
 std::optional<QString> firstTextOf(const TagLib::MP4::Tag& tag, const QString& key) {
     if (!tag.contains(toTagLib(key))) return std::nullopt;
@@ -27,6 +26,15 @@ void setText(TagLib::MP4::Tag& tag, const char* key, const std::optional<QString
         tag.removeItem(key);
     } else {
         tag.setItem(key, TagLib::MP4::Item(TagLib::StringList(toTagLib(*text))));
+    }
+}
+
+// Sets an item to several texts (one data atom each), or removes it when there are none.
+void setTexts(TagLib::MP4::Tag& tag, const char* key, const QStringList& texts) {
+    if (texts.isEmpty()) {
+        tag.removeItem(key);
+    } else {
+        tag.setItem(key, TagLib::MP4::Item(toTagLib(texts)));
     }
 }
 
@@ -50,13 +58,18 @@ std::optional<QString> firstFreeformOf(const TagLib::MP4::Tag& tag, const QStrin
     return firstTextOf(tag, names.first());
 }
 
-// Removes every freeform atom whose name is one of `forms`, then sets `name` to the trimmed text
-// unless it is empty.
-void setFreeform(TagLib::MP4::Tag& tag, const QStringList& forms, const QString& name, const QString& text) {
+// Removes every freeform atom whose name is one of `forms`, then sets `name` to the trimmed texts
+// that are not empty, one data atom each, unless there are none.
+void setFreeform(TagLib::MP4::Tag& tag, const QStringList& forms, const QString& name, const QStringList& texts) {
     for (const QString& found : freeformNamesOf(tag, forms)) tag.removeItem(toTagLib(found));
-    const auto value = cleanText(text);
-    if (value) tag.setItem(toTagLib(freeformPrefix + name), TagLib::MP4::Item(TagLib::StringList(toTagLib(*value))));
+    QStringList values;
+    for (const QString& text : texts)
+        if (const auto value = cleanText(text)) values.append(*value);
+    if (!values.isEmpty()) tag.setItem(toTagLib(freeformPrefix + name), TagLib::MP4::Item(toTagLib(values)));
 }
+
+// Two or more names, else none: a list item is kept only beside a line of several artists.
+QStringList severalOrNone(const QStringList& names) { return names.size() >= 2 ? names : QStringList(); }
 
 void setNumberWithTotal(TagLib::MP4::Tag& tag, const char* key, qint64 number) {
     const int total = tag.contains(key) ? tag.item(key).toIntPair().second : 0;
@@ -82,12 +95,14 @@ void editMp4Tag(TagLib::MP4::Tag& tag, const TagEdit& edit) {
 
     if (changes.title) setText(tag, "\251nam", changes.title);
     if (changes.album) setText(tag, "\251alb", changes.album);
-    if (const auto line = edit.artistLine(firstTextOf(tag, QStringLiteral("\u00a9ART")), false))
+    // The line stays one value, as every player shows it; the names go to the list item beside it.
+    if (const auto line = edit.artistLine(firstTextOf(tag, QStringLiteral("\u00a9ART"))))
         setText(tag, "\251ART", line);
-    if (changes.artists) setFreeform(tag, tagkeys::artists, QStringLiteral("ARTISTS"), {});
-    if (const auto line = edit.albumArtistLine(firstTextOf(tag, QStringLiteral("aART")), false))
+    if (changes.artists) setFreeform(tag, tagkeys::artists, QStringLiteral("ARTISTS"), severalOrNone(*changes.artists));
+    if (const auto line = edit.albumArtistLine(firstTextOf(tag, QStringLiteral("aART"))))
         setText(tag, "aART", line);
-    if (changes.albumArtists) setFreeform(tag, tagkeys::albumArtists, QStringLiteral("ALBUMARTISTS"), {});
+    if (changes.albumArtists)
+        setFreeform(tag, tagkeys::albumArtists, QStringLiteral("ALBUMARTISTS"), severalOrNone(*changes.albumArtists));
     if (changes.compilation) {
         if (*changes.compilation) {
             tag.setItem("cpil", TagLib::MP4::Item(true));
@@ -100,27 +115,26 @@ void editMp4Tag(TagLib::MP4::Tag& tag, const TagEdit& edit) {
     if (changes.year) setText(tag, "\251day", QString::number(*changes.year));
     if (changes.genres) {
         tag.removeItem("gnre");
-        setText(tag, "\251gen", changes.genres->join(joiner));
+        setTexts(tag, "\251gen", *changes.genres);
     }
-    if (edit.composerNames) setText(tag, "\251wrt", edit.composerNames->join(joiner));
-    if (changes.series) setFreeform(tag, tagkeys::series, QStringLiteral("SERIES"), *changes.series);
-    if (changes.seriesPart) setFreeform(tag, tagkeys::seriesPart, QStringLiteral("SERIES-PART"), *changes.seriesPart);
+    if (edit.composerNames) setTexts(tag, "\251wrt", *edit.composerNames);
+    if (changes.series) setFreeform(tag, tagkeys::series, QStringLiteral("SERIES"), {*changes.series});
+    if (changes.seriesPart) setFreeform(tag, tagkeys::seriesPart, QStringLiteral("SERIES-PART"), {*changes.seriesPart});
     if (edit.clearSeries) tag.removeItem("\251mvn");
     if (edit.clearPart) tag.removeItem("\251mvi");
-    if (changes.conductors)
-        setFreeform(tag, tagkeys::conductor, QStringLiteral("CONDUCTOR"), changes.conductors->join(joiner));
-    if (changes.lyricists) setFreeform(tag, tagkeys::lyricist, QStringLiteral("LYRICIST"), changes.lyricists->join(joiner));
+    if (changes.conductors) setFreeform(tag, tagkeys::conductor, QStringLiteral("CONDUCTOR"), *changes.conductors);
+    if (changes.lyricists) setFreeform(tag, tagkeys::lyricist, QStringLiteral("LYRICIST"), *changes.lyricists);
     setBlankRemovedText(tag, "\251grp", changes.grouping);
     if (changes.discSubtitle)
-        setFreeform(tag, tagkeys::discSubtitle, QStringLiteral("DISCSUBTITLE"), *changes.discSubtitle);
+        setFreeform(tag, tagkeys::discSubtitle, QStringLiteral("DISCSUBTITLE"), {*changes.discSubtitle});
     if (changes.originalYear) {
         auto yearRead = yearOfDate(firstFreeformOf(tag, QStringLiteral("ORIGINALDATE")));
         if (!yearRead) yearRead = yearOfDate(firstFreeformOf(tag, QStringLiteral("ORIGINALYEAR")));
         if (yearRead != *changes.originalYear)
             setFreeform(tag, tagkeys::originalDate, QStringLiteral("ORIGINALDATE"),
-                        *changes.originalYear < 1 ? QString() : QString::number(*changes.originalYear));
+                        {*changes.originalYear < 1 ? QString() : QString::number(*changes.originalYear)});
     }
-    if (changes.moods) setFreeform(tag, tagkeys::mood, QStringLiteral("MOOD"), changes.moods->join(joiner));
+    if (changes.moods) setFreeform(tag, tagkeys::mood, QStringLiteral("MOOD"), *changes.moods);
     setBlankRemovedText(tag, "\251cmt", changes.comment);
     if (changes.bpm) {
         if (*changes.bpm < 1) {
@@ -131,8 +145,8 @@ void editMp4Tag(TagLib::MP4::Tag& tag, const TagEdit& edit) {
         }
     }
     if (changes.releaseType)
-        setFreeform(tag, tagkeys::releaseType, tagkeys::releaseTypeName, releaseTypeValue(*changes.releaseType));
-    if (changes.label) setFreeform(tag, tagkeys::label, QStringLiteral("LABEL"), *changes.label);
+        setFreeform(tag, tagkeys::releaseType, tagkeys::releaseTypeName, {releaseTypeValue(*changes.releaseType)});
+    if (changes.label) setFreeform(tag, tagkeys::label, QStringLiteral("LABEL"), {*changes.label});
     if (changes.cover) {
         const auto type = mp4CoverType(*changes.cover);
         if (!type)

@@ -8,10 +8,10 @@ namespace ks {
 namespace {
 
 std::optional<QString> lineFor(const std::optional<QString>& line, const std::optional<QStringList>& names,
-                               const std::optional<QString>& current, bool listTag) {
+                               const std::optional<QString>& current) {
     if (line) return line;
     if (!names) return std::nullopt;
-    return ks::artistLine(*names, names->size() >= 2 ? current : std::nullopt, listTag);
+    return ks::artistLine(*names, names->size() >= 2 ? current : std::nullopt);
 }
 
 bool isBlankGiven(const std::optional<QString>& text) { return text && text->trimmed().isEmpty(); }
@@ -24,12 +24,12 @@ TagEdit::TagEdit(const TagChanges& changes)
       clearSeries(isBlankGiven(changes.series)),
       clearPart(clearSeries || isBlankGiven(changes.seriesPart)) {}
 
-std::optional<QString> TagEdit::artistLine(const std::optional<QString>& current, bool listTag) const {
-    return lineFor(changes.artist, changes.artists, current, listTag);
+std::optional<QString> TagEdit::artistLine(const std::optional<QString>& current) const {
+    return lineFor(changes.artist, changes.artists, current);
 }
 
-std::optional<QString> TagEdit::albumArtistLine(const std::optional<QString>& current, bool listTag) const {
-    return lineFor(changes.albumArtist, changes.albumArtists, current, listTag);
+std::optional<QString> TagEdit::albumArtistLine(const std::optional<QString>& current) const {
+    return lineFor(changes.albumArtist, changes.albumArtists, current);
 }
 
 bool tagkeys::matches(const QString& key, const QStringList& forms) {

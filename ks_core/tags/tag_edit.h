@@ -19,10 +19,10 @@ struct TagEdit {
     bool clearPart = false;   // a blank series or part removes the movement number
 
     // The artist line to write, given the file's current line: the changes' line, else the line of
-    // their list of artists; nothing when the changes touch neither. `listTag` is false for
-    // formats that keep no separate list of names (MP4).
-    std::optional<QString> artistLine(const std::optional<QString>& current, bool listTag) const;
-    std::optional<QString> albumArtistLine(const std::optional<QString>& current, bool listTag) const;
+    // their list of artists, which every format keeps beside the line; nothing when the changes
+    // touch neither.
+    std::optional<QString> artistLine(const std::optional<QString>& current) const;
+    std::optional<QString> albumArtistLine(const std::optional<QString>& current) const;
 };
 
 // Spellings of a tag key (trimmed, upper case) that count as the same tag.

@@ -43,6 +43,12 @@ QStringList listedNames(const QStringList& primary, const QStringList& secondary
     return secondary;
 }
 
+QStringList itemNames(const QStringList& values, const QStringList& listed) {
+    QStringList names = listedNames({}, listed, values.join(QStringLiteral(", ")));
+    if (names.isEmpty() && values.size() >= 2) names = values;
+    return names;
+}
+
 void readKeyedItems(const KeyedValues& keyed, std::initializer_list<const char*> releaseTypeKeys, AudioMetadata& into) {
     auto gain = [&](const char* key, const char* r128Key) -> std::optional<double> {
         if (auto text = keyed.first(QString::fromLatin1(key))) {

@@ -48,6 +48,10 @@ private:
 // The individual names of an artist line: `primary` when it holds two or more names, else
 // `secondary` when it holds two or more that each occur, ignoring case, in `line`; else none.
 QStringList listedNames(const QStringList& primary, const QStringList& secondary, const std::optional<QString>& line);
+// The individual names of an artist item that a format may repeat (Vorbis comments, MP4 items):
+// the names of its list key when two or more each occur in the item's values, else the item's
+// own values when there are two or more; else none.
+QStringList itemNames(const QStringList& values, const QStringList& listed);
 
 // Gains, peaks, series and series part, the same keys in every format. `releaseTypeKeys` are the
 // keys of the release type, in the order they are tried.

@@ -40,14 +40,10 @@ void readComments(const TagLib::Map<TagLib::String, TagLib::StringList>& map, Au
 
     into.title = first("TITLE");
     into.artist = first("ARTIST");
-    const QString artistLine = all("ARTIST").join(QStringLiteral(", "));
-    into.artists = listedNames({}, all("ARTISTS"), artistLine);
-    if (into.artists.isEmpty() && all("ARTIST").size() >= 2) into.artists = all("ARTIST");
+    into.artists = itemNames(all("ARTIST"), all("ARTISTS"));
     into.album = first("ALBUM");
     into.albumArtist = first("ALBUMARTIST");
-    const QString albumArtistLine = all("ALBUMARTIST").join(QStringLiteral(", "));
-    into.albumArtists = listedNames({}, all("ALBUMARTISTS"), albumArtistLine);
-    if (into.albumArtists.isEmpty() && all("ALBUMARTIST").size() >= 2) into.albumArtists = all("ALBUMARTIST");
+    into.albumArtists = itemNames(all("ALBUMARTIST"), all("ALBUMARTISTS"));
     if (auto compilation = first("COMPILATION")) into.compilation = *compilation == u"1";
 
     if (auto track = first("TRACKNUMBER")) into.trackNumber = tag_values::leadingPositiveInteger(*track);

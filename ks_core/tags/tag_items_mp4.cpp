@@ -99,13 +99,16 @@ void readMp4(const TagLib::MP4::Tag& tag, bool withPictures, AudioMetadata& into
 
     into.title = items.text("\251nam");
     into.artist = items.text("\251ART");
+    into.artists = itemNames(items.texts("\251ART"), freeform.all(QStringLiteral("ARTISTS")));
     into.album = items.text("\251alb");
     into.albumArtist = items.text("aART");
+    into.albumArtists = itemNames(items.texts("aART"), freeform.all(QStringLiteral("ALBUMARTISTS")));
     into.compilation = items.flag("cpil");
     into.trackNumber = pairPart(items, "trkn", true);
     into.discNumber = pairPart(items, "disk", true);
     if (auto date = items.text("\251day")) into.year = tag_values::leadingPositiveInteger(*date);
     into.genres = items.texts("\251gen");
+    if (into.genres.isEmpty()) into.genres = freeform.all(QStringLiteral("GENRE"));
 
     if (withPictures) into.pictures = picturesOf(items);
 
@@ -122,7 +125,8 @@ void readMp4(const TagLib::MP4::Tag& tag, bool withPictures, AudioMetadata& into
 
     readKeyedItems(freeform, {"MUSICBRAINZ ALBUM TYPE", "RELEASETYPE", "MUSICBRAINZ_ALBUMTYPE"}, into);
 
-    for (const auto& name : items.texts("\251wrt")) into.credits.push_back({QStringLiteral("composer"), name, std::nullopt});
+    for (const auto& name : items.texts("\251wrt") + freeform.all(QStringLiteral("COMPOSER")))
+        into.credits.push_back({QStringLiteral("composer"), name, std::nullopt});
     for (const auto& name : freeform.all(QStringLiteral("CONDUCTOR")))
         into.credits.push_back({QStringLiteral("conductor"), name, std::nullopt});
     for (const auto& name : freeform.all(QStringLiteral("LYRICIST")))

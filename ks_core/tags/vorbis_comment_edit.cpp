@@ -75,11 +75,11 @@ void editVorbisComments(Comments& comments, const TagEdit& edit) {
 
     if (changes.title) setExactly(comments, QStringLiteral("TITLE"), *changes.title);
     if (changes.album) setExactly(comments, QStringLiteral("ALBUM"), *changes.album);
-    if (const auto line = edit.artistLine(firstValueOf(comments, {artist}), true)) setExactly(comments, artist, *line);
+    if (const auto line = edit.artistLine(firstValueOf(comments, {artist}))) setExactly(comments, artist, *line);
     if (changes.artists)
         setComments(comments, tagkeys::artists, QStringLiteral("ARTISTS"),
                     changes.artists->size() >= 2 ? *changes.artists : QStringList());
-    if (const auto line = edit.albumArtistLine(firstValueOf(comments, {albumArtist}), true))
+    if (const auto line = edit.albumArtistLine(firstValueOf(comments, {albumArtist})))
         setExactly(comments, albumArtist, *line);
     if (changes.albumArtists)
         setComments(comments, tagkeys::albumArtists, QStringLiteral("ALBUMARTISTS"),

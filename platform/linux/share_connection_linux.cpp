@@ -1,5 +1,9 @@
 // GLib's headers name struct members "signals", which Qt defines as a keyword: they come first,
-// and this file is compiled on its own rather than in a batch.
+// and this file is compiled on its own rather than in a batch. A tree without precompiled headers
+// includes Qt's before any line of this file, so the keyword is taken back for GLib's.
+#ifdef signals
+#undef signals
+#endif
 #include <gio/gio.h>
 
 #include "platform/linux/share_connection_linux.h"

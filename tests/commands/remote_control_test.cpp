@@ -5,7 +5,7 @@
 #include "app/commands/remote_control.h"
 #include "app/state/app_settings.h"
 #include "app/state/secret_store.h"
-#include "app/ui/settings/remote_token_button.h"
+#include "app/ui/settings/panels/remote_token_button.h"
 #include "platform/linux/desktop_secret_store.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_runner.h"

@@ -3,6 +3,7 @@
 #include "ks_core/base/error.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pending_actions.h"
+#include "tests/support/stepping_clock.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -30,18 +31,6 @@ public:
 private:
     QTimer timer_;
     int count_ = 0;
-};
-
-// A clock that moves on by a whole budget each time it is read: every loop is due after every item.
-class AlwaysDueClock final : public ks::Clock {
-public:
-    qint64 nowMs() const override { return monotonicUs() / 1000; }
-    qint64 monotonicMs() const override { return monotonicUs() / 1000; }
-    qint64 monotonicUs() const override { return reads_ += ks::Slicer::budgetUs; }
-    std::unique_ptr<ks::ClockTimer> makeTimer() override { return nullptr; }
-
-private:
-    mutable qint64 reads_ = 0;
 };
 
 struct Entry {
@@ -121,7 +110,7 @@ TEST(SlicedSort, ordersAsAStableSortWithinAndAcrossRuns) {
 }
 
 TEST(SlicedSort, ordersRightWhenItGivesWayAfterEveryStep) {
-    AlwaysDueClock clock;
+    kstest::SteppingClock clock;
     EventLoopPasses passes;
     const QList<Entry> entries = entriesWithKeys(2100, 13);
     QList<Entry> expected = entries;
@@ -171,7 +160,7 @@ TEST(SlicedSort, ordersLongKeysByCodeUnitsWhereverTheyPart) {
 // Runs that are already in order: each merge takes the whole left run, then copies the right
 // one, which from 16,384 items is longer than one copy between two tests of the budget.
 TEST(SlicedSort, ordersRightWhenItGivesWayWhileCopyingWhatIsLeftOfARun) {
-    AlwaysDueClock clock;
+    kstest::SteppingClock clock;
     QList<Entry> entries;
     for (int i = 0; i < 16'400; ++i) entries.append({QStringLiteral("%1").arg(i / 3, 5, 10, QChar(u'0')), i});
     EXPECT_EQ(runTask(ks::sortedByInSlices(entries, [](const Entry& a, const Entry& b) { return a.key.compare(b.key); }, clock)),
@@ -266,7 +255,7 @@ TEST_F(EachAtOnce, startsTheNextBatchWhileTheFirstIsRunning) {
 }
 
 TEST_F(EachAtOnce, givesWayBeforeTheNextBatchWhenDue) {
-    AlwaysDueClock dueClock;
+    kstest::SteppingClock dueClock;
     auto task = ks::eachAtOnce(numbers(151), [&](int item) { return actions.run(item); }, dueClock);
     EXPECT_EQ(actions.started.size(), 150u);
     EXPECT_TRUE(kstest::runUntil([&] { return actions.started.size() == 151u; }));

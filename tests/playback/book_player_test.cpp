@@ -391,5 +391,33 @@ TEST_F(BookTest, theKeeperRecordsThePlayingBookAndRetriesAFailedWrite) {
     EXPECT_FALSE(service().player().playing());
 }
 
+// A book taken off the shelf while the player holds it stays off through the keeper's rounds;
+// once the player has held another book, playing it again puts it back.
+TEST_F(BookTest, aBookTakenOffTheShelfWhileHeldStaysOffUntilAnotherIsHeld) {
+    const Book b = book();
+    Book other = b;
+    other.id = QStringLiteral("f~other");
+    const auto keeperRound = [&] {
+        fake_.advance(app::BookshelfPlayer::keepIntervalMs);
+        runUntil([] { return false; }, 100ms);
+    };
+    ASSERT_TRUE(run(books().playBook(combined_.get(), b, BookPlace{.file = 0, .offset = 10s})));
+    ASSERT_TRUE(runUntil([&] { return service().playing() && position() >= 10s; }));
+    keeperRound();
+    ASSERT_TRUE(runUntil([&] { return shelf_->find(b.id).has_value(); }));
+
+    shelf_->remove(b.id);
+    keeperRound();
+    keeperRound();
+    EXPECT_TRUE(service().playing());
+    EXPECT_FALSE(shelf_->find(b.id).has_value()) << "the playing book's places do not bring it back";
+
+    ASSERT_TRUE(run(books().playBook(combined_.get(), other, BookPlace{}, false)));
+    ASSERT_TRUE(run(books().playBook(combined_.get(), b, BookPlace{.file = 0, .offset = 10s})));
+    ASSERT_TRUE(runUntil([&] { return service().playing() && position() >= 10s; }));
+    keeperRound();
+    EXPECT_TRUE(runUntil([&] { return shelf_->find(b.id).has_value(); })) << "held again after another, it is shelved";
+}
+
 } // namespace
 } // namespace kstest

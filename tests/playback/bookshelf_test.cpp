@@ -1,4 +1,5 @@
 #include "app/books/bookshelf.h"
+#include "app/books/shelf_rules.h"
 #include "app/core/combined/combined_backend.h"
 #include "app/state/preferences.h"
 
@@ -289,7 +290,7 @@ TEST(BookshelfPlaces, theSourcesPlaceWinsOnlyWhenClearlyNewer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Bookshelf::newerPlace(c.local, c.remote, b), c.chosen);
+        EXPECT_EQ(app::newerPlace(c.local, c.remote, b), c.chosen);
     }
 }
 
@@ -298,7 +299,7 @@ TEST(BookshelfPlaces, resumeRewindStepsBackByThePause) {
         {0s, 0s}, {2'900ms, 0s}, {3s, 5s}, {60s, 5s}, {299s, 5s}, {299'999'999us, 5s}, {300s, 15s}, {10min, 15s}};
     for (const auto& [pause, rewind] : cases) {
         SCOPED_TRACE(pause.count());
-        EXPECT_EQ(Bookshelf::resumeRewind(pause), rewind);
+        EXPECT_EQ(app::resumeRewind(pause), rewind);
     }
 }
 

@@ -1,5 +1,6 @@
 // The local player's list edits when they overlap: each edit applies to the list as the edits
-// asked for before it left it, and the list here stays the media player's list.
+// asked for before it left it, and the list here stays the media player's list; and the media
+// player it made goes with it.
 
 #include "app/playback/local_player.h"
 
@@ -114,6 +115,18 @@ TEST_F(LocalPlayerEditsTest, APlayerGoneWhileItsListLoadsIsNotTouchedWhenTheLoad
         ended = true;
     }(std::move(loading), ended);
     EXPECT_TRUE(runUntil([&] { return ended; }, std::chrono::seconds(20)));
+}
+
+// Destroyed without a dispose, as the program's objects go at the end of a run: the bridge keeps
+// no player of it, which would go on playing, and reporting, for an owner that has gone.
+TEST_F(LocalPlayerEditsTest, APlayerThatGoesTakesItsMediaPlayerOutOfTheBridge) {
+    local_ = std::make_unique<app::LocalPlayer>(QStringLiteral("left"));
+    run(local_->setAudioSources({source("a")}, 0, std::nullopt));
+    run(local_->play());
+    ASSERT_NE(bridge_->player(QStringLiteral("left")), nullptr);
+    local_.reset();
+    EXPECT_EQ(bridge_->player(QStringLiteral("left")), nullptr);
+    EXPECT_TRUE(bridge_->players().isEmpty());
 }
 
 } // namespace

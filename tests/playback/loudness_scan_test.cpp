@@ -2,7 +2,7 @@
 // and the order in which it measures what the queue is about to play.
 
 #include "app/playback/loudness_scan.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 
 #include "tests/playback/loudness_reference.h"
 #include "tests/playback/player_fixture.h"

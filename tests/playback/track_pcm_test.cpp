@@ -1,9 +1,9 @@
 // The private decode of a track: sharing by URI, reference counts and file removal, windows read
 // by time, decode failures and cut-off decodes, the per-process folder and its sweep.
 
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 
-#include "app/visualizer/decode_folder.h"
+#include "app/visualizer/analysis/decode_folder.h"
 #include "tests/playback/loudness_reference.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_size_limit.h"

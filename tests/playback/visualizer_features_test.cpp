@@ -1,12 +1,12 @@
 // Track features, the ".ksa" format, the feature builder and the tempo estimate; the analysis
 // runs over real files decoded by its own libmpv instance.
 
-#include "app/visualizer/decode_folder.h"
-#include "app/visualizer/feature_builder.h"
-#include "app/visualizer/rank_tracker.h"
-#include "app/visualizer/tempo_grid.h"
-#include "app/visualizer/track_analysis.h"
-#include "app/visualizer/track_features.h"
+#include "app/visualizer/analysis/decode_folder.h"
+#include "app/visualizer/analysis/feature_builder.h"
+#include "app/visualizer/analysis/rank_tracker.h"
+#include "app/visualizer/analysis/tempo_grid.h"
+#include "app/visualizer/analysis/track_analysis.h"
+#include "app/visualizer/analysis/track_features.h"
 
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_size_limit.h"

@@ -1,7 +1,7 @@
 // The visualizer feed over a real player service: features of the current and next track from a
 // fresh analysis or the cache, cancelled analyses on skips, and the cache's limit.
 
-#include "app/visualizer/visualizer_feed.h"
+#include "app/visualizer/analysis/visualizer_feed.h"
 
 #include "tests/playback/player_fixture.h"
 #include "tests/support/log_capture.h"

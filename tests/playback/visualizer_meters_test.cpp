@@ -1,9 +1,9 @@
 // The analyzer's measurements: the stereo meters against libebur128 on real files decoded by the
 // private track decode, their VU and RMS readings, and the spectrum, level bars and scope trace.
 
-#include "app/visualizer/meter_bars.h"
-#include "app/visualizer/stereo_meters.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/sidebar/meter_bars.h"
+#include "app/visualizer/sidebar/stereo_meters.h"
+#include "app/visualizer/analysis/track_pcm.h"
 
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/task_runner.h"

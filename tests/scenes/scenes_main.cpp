@@ -1,7 +1,7 @@
 // Renders named scenes: ks_screenshots <scene folder> <output folder> [scene name ...]. A scene is
 // a QML file whose root item has the scene's size. Those in the folder itself show the kit's
 // controls on their own; those in "start" show the program's first screens over its own objects
-// before any source is added; those in "library" show its screens over a music folder that the
+// before any source is added; those in "library" (a folder per area) show its screens over a music folder that the
 // fixtures make and the real folder source reads (SceneWorld); those in "ks" show the KS Server's
 // people screens over fake servers (KsSceneWorld); those in "presets" the presets card over a
 // presets library of their own (PresetSceneWorld); those in "scopeview" show the visualizer
@@ -33,6 +33,7 @@
 #include <QQuickItem>
 #include "tests/support/app_qml_plugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -215,7 +216,13 @@ int main(int argc, char** argv) {
     };
     const QFileInfoList kit = scenesIn(QStringLiteral("."));
     const QFileInfoList start = scenesIn(QStringLiteral("start"));
-    const QFileInfoList library = scenesIn(QStringLiteral("library"));
+    // The program's screens lie in a folder per area under library/; they render in the order of
+    // their names, whichever folder holds them.
+    QFileInfoList library = scenesIn(QStringLiteral("library"));
+    for (const QString& area : QDir(scenes.filePath(QStringLiteral("library"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        library += scenesIn(QStringLiteral("library/") + area);
+    std::sort(library.begin(), library.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
     const QFileInfoList settings = scenesIn(QStringLiteral("settings"));
     const QFileInfoList ks = scenesIn(QStringLiteral("ks"));
     const QFileInfoList scopeview = scenesIn(QStringLiteral("scopeview"));

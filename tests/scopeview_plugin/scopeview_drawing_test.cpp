@@ -1,5 +1,5 @@
 #include "app/scopeview/plugin_texture_item.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 #include "tests/scopeview_plugin/scopeview_world.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/qml_scene.h"
@@ -94,10 +94,17 @@ protected:
         if (!kstest::haveDisplay()) GTEST_SKIP() << "needs an X display with GLX (scopeview.onLlvmpipe runs it)";
     }
 
-    // Snapshots of a preset fed a sound: one after each stretch of turns, the first stretch
-    // starting when the preset has loaded.
+    // Snapshots of a preset fed a sound: one after each stretch of 20 turns, the first stretch
+    // starting when the preset has loaded. A stretch also lasts until the view has announced 10
+    // frames drawn during it (at 60 frames a second 20 turns bring 19), so that a busy machine,
+    // which draws fewer frames in the same turns, shows the preset as far along as an idle one.
     std::vector<QImage> framesOf(const std::vector<float>& sound, int shots) {
         const qint64 id = world_.create({{"width", 320}, {"height", 180}});
+        int announced = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&world_.textures, &ks::TextureRegistry::frameAvailable, &world_.textures, [&](qint64 texture) {
+                if (texture == id) ++announced;
+            });
         const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}, {"smooth", false}}))
                                   .toLongLong();
         int turn = 0;
@@ -106,9 +113,12 @@ protected:
         std::vector<QImage> frames;
         for (int shot = 0; shot < shots; ++shot) {
             const int until = turn + 20;
-            world_.feedUntil(id, [&](int) { return ScopeviewSound::turn(sound, turn++); }, [&](const QVariantMap&) { return turn >= until; });
+            const int seen = announced;
+            EXPECT_TRUE(world_.feedUntil(id, [&](int) { return ScopeviewSound::turn(sound, turn++); },
+                                         [&](const QVariantMap&) { return turn >= until && announced >= seen + 10; }));
             frames.push_back(imageOf(world_.value("snapshot", withId(id)).toMap()));
         }
+        QObject::disconnect(counting);
         world_.value("dispose", withId(id));
         return frames;
     }
@@ -306,11 +316,34 @@ protected:
     struct Shown {
         std::unique_ptr<QQuickWindow> window;
         app::PluginTextureItem* item = nullptr;
+        std::shared_ptr<int> frames = std::make_shared<int>(0); // the window's frames drawn
+
+        // Once what is already announced has reached the item, the window draws a whole frame
+        // more (two swaps: the first may end a frame that began before).
+        bool drawnOnceMore() {
+            for (int swap = 0; swap < 2; ++swap) {
+                QCoreApplication::processEvents();
+                const int before = *frames;
+                window->update();
+                if (!kstest::runUntil([&] { return *frames > before; }, std::chrono::seconds(10))) return false;
+            }
+            return true;
+        }
     };
+
+    // The view's render thread takes a preset load at the start of a turn: once it is reported,
+    // every turn before it has drawn and announced what it drew.
+    bool turnTaken(qint64 id) {
+        const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}})).toLongLong();
+        return kstest::runUntil([&] { return world_.status(id).value("loaded").toLongLong() == ticket; },
+                                std::chrono::seconds(20));
+    }
 
     Shown show(qint64 id, QSize size) {
         Shown shown;
         shown.window = std::make_unique<QQuickWindow>();
+        QObject::connect(shown.window.get(), &QQuickWindow::frameSwapped, shown.window.get(),
+                         [frames = shown.frames] { ++*frames; });
         shown.window->resize(size);
         shown.window->setColor(Qt::black);
         shown.item = new app::PluginTextureItem(shown.window->contentItem());
@@ -346,15 +379,17 @@ TEST_F(ScopeviewItem, showsTheViewAndCountsWhatItTakes) {
         EXPECT_GT(colours.size(), 10u) << "the window shows the picture, not black";
         grabbed.save(QDir(kstest::screenshotDir()).filePath(QStringLiteral("scopeview_item_%1x%2.png").arg(size.width()).arg(size.height())));
 
-        // No samples: after the last frames of the 250 ms window nothing more is taken, while a
-        // preset load is still taken and reported.
+        // No samples: once the 250 ms window after the last ones has passed, preset loads are still
+        // taken and reported, and nothing more is drawn or taken. The first load's turn comes after
+        // the window, so every frame drawn in it has been announced and shown once that load is.
         QThread::msleep(300);
-        kstest::runUntil([] { return false; }, std::chrono::milliseconds(100)); // frames announced before
+        ASSERT_TRUE(turnTaken(id));
+        ASSERT_TRUE(shown.drawnOnceMore());
         const qint64 idle = world_.status(id).value("taken").toLongLong();
-        const qint64 ticket = world_.value("loadPreset", withId(id, {{"data", kstest::systemPreset(agitator)}})).toLongLong();
-        ASSERT_TRUE(kstest::runUntil([&] { return world_.status(id).value("loaded").toLongLong() == ticket; }));
-        QThread::msleep(300);
-        QCoreApplication::processEvents();
+        // Two more turns: whatever the first of them drew is announced by the time the second is taken.
+        ASSERT_TRUE(turnTaken(id));
+        ASSERT_TRUE(turnTaken(id));
+        ASSERT_TRUE(shown.drawnOnceMore());
         EXPECT_EQ(world_.status(id).value("taken").toLongLong(), idle);
 
         world_.value("dispose", withId(id));

@@ -205,6 +205,7 @@ QStringList AudioFixtures::makeAll(const QString& folder, const std::vector<std:
                               {"tags", valuesJson(sound.tags)},
                               {"raw", valuesJson(sound.raw)}};
         if (sound.lyrics) job["lyrics"] = sound.lyrics->toStdString();
+        if (sound.id3v2Version != 4) job["id3v2Version"] = sound.id3v2Version;
         if (sound.picture) {
             job["picture"] = {{"data", sound.picture->data.toBase64().toStdString()},
                               {"mime", sound.picture->mime.toStdString()},

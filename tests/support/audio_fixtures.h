@@ -39,6 +39,9 @@ struct FixtureSound {
     std::vector<std::pair<QString, QStringList>> raw;
     std::optional<FixturePicture> picture;
     std::optional<QString> lyrics; // unsynchronised lyrics
+    // The ID3v2 version of an MP3 file's tag: 4, or 3 (its frames' values separated by NUL, as
+    // most taggers write them).
+    int id3v2Version = 4;
 };
 
 using TagValues = std::vector<std::pair<QString, QStringList>>;

@@ -30,4 +30,11 @@ inline TestHttpServer::Reply hugeAnswer(bool declaresLength, const QByteArray& h
     return reply;
 }
 
+// The same in chunks ("Transfer-Encoding: chunked"), whose end would be a last empty chunk.
+inline TestHttpServer::Reply hugeChunkedAnswer(const QByteArray& head = R"({"pad":")") {
+    TestHttpServer::Reply reply = hugeAnswer(false, head);
+    reply.chunked = true;
+    return reply;
+}
+
 } // namespace kstest

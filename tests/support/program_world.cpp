@@ -9,9 +9,9 @@
 #include "app/start/store_tree.h"
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
-#include "app/visualizer/track_analysis.h"
-#include "app/visualizer/track_pcm.h"
-#include "app/visualizer/visualizer_feed.h"
+#include "app/visualizer/analysis/track_analysis.h"
+#include "app/visualizer/analysis/track_pcm.h"
+#include "app/visualizer/analysis/visualizer_feed.h"
 #include "tests/support/task_runner.h"
 
 #include <QCoreApplication>

@@ -20,8 +20,8 @@ namespace {
 const QString cli = QStringLiteral("/usr/bin/supysonic-cli");
 const QString python = QStringLiteral("/usr/bin/python3");
 
-QString gateScript() {
-    return QStringLiteral(KS_TEST_SUPPORT_DIR "/fixtures/subsonic_token_gate.py");
+QString webScript() {
+    return QStringLiteral(KS_TEST_SUPPORT_DIR "/fixtures/supysonic_web.py");
 }
 
 bool runningAsRoot() {
@@ -73,7 +73,7 @@ std::optional<QString> SupysonicServer::unavailable() {
     return std::nullopt;
 }
 
-SupysonicServer::SupysonicServer() {
+SupysonicServer::SupysonicServer(Gate gate) : gate_(gate) {
     if (!dir_.isValid()) throw std::runtime_error("no temporary folder for the Subsonic server");
     QDir().mkpath(musicFolder());
     QDir().mkpath(serverFolder() + QStringLiteral("/cache"));
@@ -137,7 +137,7 @@ void SupysonicServer::runAsServer(const QString& program, const QStringList& arg
 }
 
 void SupysonicServer::start() {
-    if (gate_) return;
+    if (web_) return;
     const QString server = serverFolder();
     writeText(server + QStringLiteral("/supysonic.conf"),
               QStringLiteral("[base]\n"
@@ -170,21 +170,23 @@ void SupysonicServer::start() {
     runAsServer(cli, {QStringLiteral("folder"), QStringLiteral("scan"), QStringLiteral("Music")}, 120'000);
 
     const int port = freeLoopbackPort();
-    gate_ = std::make_unique<QProcess>();
-    prepareProcess(*gate_, python,
-                   {gateScript(), server, QString::number(port), QString::fromLatin1(user), QString::fromLatin1(password)});
-    gate_->setProcessChannelMode(QProcess::SeparateChannels);
-    gate_->start();
-    if (!gate_->waitForStarted(10'000)) {
-        const std::string why = gate_->errorString().toStdString();
-        gate_.reset();
+    web_ = std::make_unique<QProcess>();
+    QStringList arguments{webScript(), server, QString::number(port)};
+    if (gate_ == Gate::tokens)
+        arguments << QStringLiteral("--token-gate") << QString::fromLatin1(user) << QString::fromLatin1(password);
+    prepareProcess(*web_, python, arguments);
+    web_->setProcessChannelMode(QProcess::SeparateChannels);
+    web_->start();
+    if (!web_->waitForStarted(10'000)) {
+        const std::string why = web_->errorString().toStdString();
+        web_.reset();
         throw std::runtime_error("the Subsonic server did not start: " + why);
     }
     const QDeadlineTimer deadline(30'000);
-    while (!gate_->canReadLine() && !deadline.hasExpired() && gate_->state() == QProcess::Running)
-        gate_->waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1'000)));
-    if (gate_->readLine().trimmed() != "listening") {
-        const std::string why = gate_->readAllStandardError().toStdString();
+    while (!web_->canReadLine() && !deadline.hasExpired() && web_->state() == QProcess::Running)
+        web_->waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1'000)));
+    if (web_->readLine().trimmed() != "listening") {
+        const std::string why = web_->readAllStandardError().toStdString();
         stop();
         throw std::runtime_error("the Subsonic server did not come up: " + why);
     }
@@ -192,15 +194,15 @@ void SupysonicServer::start() {
 }
 
 void SupysonicServer::stop() {
-    if (!gate_) return;
-    if (gate_->state() != QProcess::NotRunning) {
-        gate_->terminate();
-        if (!gate_->waitForFinished(5'000)) {
-            gate_->kill();
-            gate_->waitForFinished(5'000);
+    if (!web_) return;
+    if (web_->state() != QProcess::NotRunning) {
+        web_->terminate();
+        if (!web_->waitForFinished(5'000)) {
+            web_->kill();
+            web_->waitForFinished(5'000);
         }
     }
-    gate_.reset();
+    web_.reset();
 }
 
 } // namespace kstest

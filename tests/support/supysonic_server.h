@@ -11,20 +11,26 @@
 namespace kstest {
 
 // A real Subsonic API server (the Debian package supysonic) on a free 127.0.0.1 port, with its own
-// configuration, database, user and music folder, behind the token gate of
-// tests/support/fixtures/subsonic_token_gate.py. Put the audio files into musicFolder(), then
-// start(): the user and the folder are added and scanned with supysonic-cli, and the web
-// application runs under /usr/bin/python3. When the tests run as root, every program of the
-// server runs as "nobody". The server is stopped by its pid when this object goes.
+// configuration, database, user and music folder: as it is, a server that takes no tokens, or
+// behind the token gate of tests/support/fixtures/supysonic_web.py, which plays one that does. Put
+// the audio files into musicFolder(), then start(): the user and the folder are added and scanned
+// with supysonic-cli, and the web application runs under /usr/bin/python3. When the tests run as
+// root, every program of the server runs as "nobody". The server is stopped by its pid when this
+// object goes.
 class SupysonicServer {
 public:
     static constexpr char user[] = "ann";
     static constexpr char password[] = "harbour-lights";
 
+    enum class Gate {
+        none,   // the server as it is: the password only, API version 1.10.2
+        tokens, // token sign-ins checked and handed on, API version 1.16.1
+    };
+
     // Why the server cannot run here (supysonic or setpriv missing), or nothing when it can.
     static std::optional<QString> unavailable();
 
-    SupysonicServer();
+    explicit SupysonicServer(Gate gate = Gate::none);
     ~SupysonicServer();
     SupysonicServer(const SupysonicServer&) = delete;
     SupysonicServer& operator=(const SupysonicServer&) = delete;
@@ -41,8 +47,9 @@ private:
     void prepareProcess(QProcess& process, const QString& program, const QStringList& arguments) const;
     void stop();
 
+    Gate gate_;
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> gate_;
+    std::unique_ptr<QProcess> web_;
     QUrl address_;
 };
 

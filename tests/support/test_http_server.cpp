@@ -297,8 +297,14 @@ void TestHttpServer::send(QTcpSocket* socket, const Request& request, const Repl
     if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto& [key, value] : headers) out += key + ": " + value + "\r\n";
     if (reply.madeUpBytes > 0) {
-        if (reply.declaresLength) out += "Content-Length: " + QByteArray::number(body.size() + reply.madeUpBytes) + "\r\n";
-        else out += "Connection: close\r\n";
+        if (reply.chunked) {
+            out += "Transfer-Encoding: chunked\r\n";
+            if (!body.isEmpty()) body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
+        } else if (reply.declaresLength) {
+            out += "Content-Length: " + QByteArray::number(body.size() + reply.madeUpBytes) + "\r\n";
+        } else {
+            out += "Connection: close\r\n";
+        }
         sendMadeUp(socket, out + "\r\n" + body, reply);
         return;
     }
@@ -347,16 +353,20 @@ void TestHttpServer::sendMadeUp(QTcpSocket* socket, QByteArray head, const Reply
     // Written as the connection drains, a megabyte or so ahead of it.
     QPointer<QTcpSocket> target(socket);
     const qint64 total = reply.madeUpBytes;
-    const bool closeAtEnd = !reply.declaresLength;
-    const auto topUp = [target, sending, chunk, total, closeAtEnd] {
+    const bool chunked = reply.chunked;
+    const bool closeAtEnd = !reply.declaresLength && !chunked;
+    const auto topUp = [target, sending, chunk, total, closeAtEnd, chunked] {
         if (!target || sending->whole) return;
         while (target->bytesToWrite() < (1 << 20) && sending->written < total) {
             const qint64 size = std::min<qint64>(chunk.size(), total - sending->written);
+            if (chunked) target->write(QByteArray::number(size, 16) + "\r\n");
             target->write(chunk.constData(), size);
+            if (chunked) target->write("\r\n");
             sending->written += size;
         }
         if (sending->written < total) return;
         sending->whole = true;
+        if (chunked) target->write("0\r\n\r\n");
         if (closeAtEnd) target->disconnectFromHost();
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, topUp);

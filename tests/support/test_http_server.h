@@ -64,6 +64,7 @@ public:
         qint64 madeUpBytes = 0;
         QByteArray filler = "x";
         bool declaresLength = true; // false: no Content-Length; the connection closes after the body
+        bool chunked = false;       // the made-up body in chunks ("Transfer-Encoding: chunked"), no length
         std::shared_ptr<ReplyGate> heldBy; // answer only once this gate opens
 
         static Reply json(const QByteArray& body, int status = 200);

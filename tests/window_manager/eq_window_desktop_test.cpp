@@ -1,9 +1,9 @@
 // The equalizer's own window on a real X server with openbox: the real second windows over the
 // real controller, the panel's real QML in it, the cursor moved by xdotool for the edge pulls.
-#include "app/eq/ui/eq_popover.h"
-#include "app/eq/ui/eq_window.h"
+#include "app/eq/ui/window/eq_popover.h"
+#include "app/eq/ui/window/eq_window.h"
 #include "app/windows/native_panel.h"
-#include "tests/app/ui/eq/eq_panel_world.h"
+#include "tests/app/eq/ui/panel/eq_panel_world.h"
 #include "tests/app/windows/second_window_fixture.h"
 #include "tests/support/task_runner.h"
 

@@ -1,7 +1,7 @@
 // The tunnel view drawn by the scene graph through Qt's RHI on OpenGL (Mesa's llvmpipe under
 // Xvfb): seeded flights over a synthetic track, each frozen on one frame so that every run shows
 // the same picture. Pictures go to build/screenshots/tunnel_*.png.
-#include "app/visualizer/tunnel_view.h"
+#include "app/visualizer/tunnel_painter/tunnel_view.h"
 #include "tests/app/visualizer/tunnel/tunnel_fixture.h"
 #include "tests/support/qml_scene.h"
 

@@ -154,13 +154,17 @@ QCoro::Task<QList<ks::Track>> JellyfinBackend::radioTracks(ks::RadioSeed seed, k
 
 QCoro::Task<QList<ks::Album>> JellyfinBackend::albumList(ks::Library library, Query extra) {
     const Query fields{{QStringLiteral("Fields"), QString::fromLatin1(jellyfin::albumFields)}};
-    const QList<Json> found = co_await items(QStringLiteral("Items"), jellyfin::merged(in(library, QStringLiteral("MusicAlbum"), fields), extra));
-    const SourceLife::Token life = life_;
-    const auto map = [this, &library, &life](const Json& object) {
-        life.ensureAlive(); // the mapping pauses between slices
-        return album(object, library);
-    };
-    co_return co_await ks::mapInSlices<Json>(found, map);
+    // Mapped as each page is read, on the page's worker when it is large; here only their
+    // libraries are noted, a slice at a time.
+    const ItemParser<ks::Album> parser = [library](const Json& item) { return jellyfin::albumFrom(item, library); };
+    QList<ks::Album> mapped =
+        co_await itemsAs<ks::Album>(QStringLiteral("Items"), jellyfin::merged(in(library, QStringLiteral("MusicAlbum"), fields), extra), parser);
+    ks::Slicer slicer;
+    for (const ks::Album& each : std::as_const(mapped)) {
+        itemLibraries_.insert(each.id, library.id);
+        if (slicer.isDue()) co_await guarded(life_, slicer.pause());
+    }
+    co_return mapped;
 }
 
 QCoro::Task<QList<ks::Artist>> JellyfinBackend::artistItems(ks::Library library, QString path, Query query) {
@@ -179,9 +183,10 @@ QCoro::Task<QList<ks::Album>> JellyfinBackend::albums(ks::LibraryFilter libraryI
     const auto perLibrary = [this](const ks::Library& library) {
         return albumList(library, {{QStringLiteral("SortBy"), QStringLiteral("SortName")}});
     };
-    const QList<ks::Album> joined = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
+    QList<ks::Album> joined = co_await acrossLibraries<ks::Album>(libraryIds, perLibrary);
     const auto keyOf = [](const ks::Album& a) { return a.sortTitle.toLower(); };
-    co_return co_await ks::sortedInSlices(joined, keyOf);
+    // Laid out in the list's own buffer: a sorted copy would leave the whole list to be let go of here.
+    co_return co_await ks::sortedInPlaceInSlices(std::move(joined), keyOf);
 }
 
 QCoro::Task<std::optional<ks::Album>> JellyfinBackend::album(QString albumId) {

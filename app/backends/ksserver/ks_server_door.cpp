@@ -3,6 +3,7 @@
 #include "app/backends/ksserver/ks_pinned_client.h"
 #include "app/backends/ksserver/ks_server_exception.h"
 
+#include "ks_core/base/bounded_json.h"
 #include "ks_core/models/json_fields.h"
 
 #include <openssl/crypto.h>
@@ -100,7 +101,7 @@ QCoro::Task<std::optional<Json>> KsServerDoor::send(QByteArray method, QString p
     const KsAnswer answer = co_await http_->send(std::move(request));
     if (answer.status == 204) co_return std::nullopt;
     if (answer.status != 200 && answer.status != 201 && answer.status != 202) throw KsServerException::of(answer);
-    Json parsed = Json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
+    Json parsed = ks::BoundedJson::parseOrDiscarded(answer.body);
     if (parsed.is_discarded()) failMalformed("an answer");
     co_return parsed;
 }

@@ -1,6 +1,7 @@
 #include "app/backends/ksserver/ks_server_exception.h"
 
 #include "app/backends/ksserver/ks_http_client.h"
+#include "ks_core/base/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -82,8 +83,7 @@ bool KsServerException::signedOut() const {
 KsServerException KsServerException::of(const KsAnswer& answer) {
     std::optional<QString> code;
     std::optional<QString> title;
-    const auto body = nlohmann::json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(),
-                                            nullptr, false);
+    const auto body = ks::BoundedJson::parseOrDiscarded<nlohmann::json>(answer.body);
     if (body.is_object()) {
         const auto codeValue = body.find("code");
         if (codeValue != body.end() && codeValue->is_string()) {

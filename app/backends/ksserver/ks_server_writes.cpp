@@ -2,6 +2,7 @@
 
 #include "app/backends/ksserver/ks_server_exception.h"
 #include "app/backends/local/edit_tag_mapping.h"
+#include "ks_core/base/bounded_json.h"
 #include "ks_core/names.h"
 #include "ks_core/unsupported_error.h"
 
@@ -231,7 +232,7 @@ QCoro::Task<std::optional<QString>> KsServerBackend::sendSrt(QString trackId, QS
         request.body = text.toUtf8();
         const KsAnswer answer = co_await http_->send(std::move(request));
         if (answer.status != 201 && answer.status != 409) co_return std::nullopt;
-        const Json body = Json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
+        const Json body = ks::BoundedJson::parseOrDiscarded(answer.body);
         if (!body.is_object()) co_return std::nullopt;
         if (const auto name = body.find("name"); name != body.end() && name->is_string())
             co_return QString::fromStdString(name->get<std::string>());

@@ -8,7 +8,6 @@
 #include "ks_core/names.h"
 #include "ks_core/tags/tag_reader.h"
 
-#include <QFileInfo>
 
 namespace app {
 namespace {
@@ -32,12 +31,6 @@ std::optional<T> valueOf(const ks::MetadataValues& fields, MetadataField field) 
 std::optional<QString> joinedGenres(const std::optional<QStringList>& genres) {
     if (!genres) return std::nullopt;
     return genres->join(QStringLiteral("; "));
-}
-
-// The formats that keep no separate list of artist names beside the line.
-bool keepsArtistList(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix != QLatin1String("m4a") && suffix != QLatin1String("m4b") && suffix != QLatin1String("mp4");
 }
 
 std::optional<QString> joinedNames(const QStringList& names) {
@@ -255,7 +248,7 @@ QCoro::Task<void> LocalBackend::editAlbums(ks::MetadataEdit edit) {
             if (values.albumArtists) {
                 std::optional<QString> own;
                 if (values.albumArtists->size() >= 2) own = fileLine(row.albumArtist, row.albumArtists, row.path, true);
-                line = ks::artistLine(*values.albumArtists, own, keepsArtistList(row.path));
+                line = ks::artistLine(*values.albumArtists, own);
             }
             std::optional<QString> fallback;
             if (values.compilation == true && !values.albumArtists)
@@ -373,7 +366,7 @@ std::optional<QString> LocalBackend::lineFor(const QStringList& names, const std
                                              const std::optional<QString>& list, const QString& path, bool album) {
     std::optional<QString> own;
     if (names.size() >= 2) own = fileLine(line, list, path, album);
-    return ks::artistLine(names, own, keepsArtistList(path));
+    return ks::artistLine(names, own);
 }
 
 std::optional<QString> LocalBackend::fileLine(const std::optional<QString>& line, const std::optional<QString>& list,

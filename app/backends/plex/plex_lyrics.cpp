@@ -1,5 +1,6 @@
 #include "app/backends/plex/plex_lyrics.h"
 
+#include "ks_core/base/bounded_json.h"
 #include "ks_core/lyrics/lrc.h"
 
 #include <QRegularExpression>
@@ -253,8 +254,8 @@ QList<const Json*> elementsOf(const Json* value) {
 std::optional<Found> readJson(const QString& text) {
     Json decoded;
     try {
-        decoded = Json::parse(text.toStdString());
-    } catch (const Json::parse_error&) {
+        decoded = ks::BoundedJson::parse<Json>(text.toStdString());
+    } catch (const ks::UnreadableJson&) {
         return std::nullopt;
     }
     Found found;

@@ -22,8 +22,26 @@ SubsonicBackend::~SubsonicBackend() {
     life_.end();
 }
 
+QCoro::Task<SubsonicBackend::Json> SubsonicBackend::signedInPing() {
+    const QString ping = QStringLiteral("ping");
+    if (signIn_ == SignIn::password) co_return co_await get(ping);
+    bool refused = false;
+    Json answer;
+    try {
+        answer = co_await get(ping);
+    } catch (const SubsonicException& error) {
+        // 10: the server looked for the password and found none; 41: it takes no token for this user.
+        if (error.code() != 10 && error.code() != 41) throw;
+        refused = true;
+    }
+    const Json& version = member(answer, "version");
+    if (!refused && !(version.is_string() && predatesTokens(QString::fromStdString(version.get<std::string>())))) co_return answer;
+    signIn_ = SignIn::password;
+    co_return co_await get(ping);
+}
+
 QCoro::Task<void> SubsonicBackend::load() {
-    const Json ping = co_await get(QStringLiteral("ping"));
+    const Json ping = co_await signedInPing();
     QString type = asText(ping, "type").value_or(QString());
     if (type.isEmpty()) type = QStringLiteral("Subsonic");
     navidrome_ = type.toLower() == u"navidrome";
@@ -81,7 +99,7 @@ QCoro::Task<SubsonicBackend::Json> SubsonicBackend::get(QString method, Params p
 }
 
 QUrl SubsonicBackend::uri(const QString& method, const Params& params) const {
-    return uriFor(base_, authFor(user_, password_, random_), method, params);
+    return uriFor(base_, authFor(user_, password_, random_, signIn_), method, params);
 }
 
 QCoro::Task<std::optional<QString>> SubsonicBackend::changeMark() {

@@ -31,8 +31,9 @@ struct SubsonicTiming {
 
 // A server that speaks the Subsonic API (1.16.1), with the OpenSubsonic extensions where the server
 // offers them. Every request is a GET of "<base path>/rest/<method>" carrying a token made from
-// the password and a fresh salt; the password itself is never sent. Runs on the UI thread; only
-// large answers and the all-tracks album walk are handled on workers.
+// the password and a fresh salt, or, on a server that takes no tokens, the password in the API's
+// "enc:" form. Runs on the UI thread; only large answers and the all-tracks album walk are handled
+// on workers.
 class SubsonicBackend : public ks::MusicBackend {
     Q_OBJECT
 
@@ -45,7 +46,12 @@ public:
     ~SubsonicBackend() override;
 
     // Connects: the server's type and flags and its music folders. Fails with the request's error.
+    // Signing in with a token, a server that refuses tokens (the errors 10 and 41) or names an API
+    // version older than tokens is signed in to with the password from then on.
     QCoro::Task<void> load();
+    // How requests sign in; set before load, as the saved server keeps it.
+    subsonic::SignIn signIn() const { return signIn_; }
+    void setSignIn(subsonic::SignIn signIn) { signIn_ = signIn; }
 
     static QString sourceIdFor(const QString& serverId, const QString& user);
     // For a server saved without an id: "subsonic:<host>:<port>:<user>" (the port of the scheme when
@@ -213,7 +219,11 @@ private:
     QCoro::Task<std::optional<ks::Lyrics>> lyricsById(ks::Track track);
     QCoro::Task<std::optional<ks::Lyrics>> lyricsByTitle(ks::Track track);
 
+    // The ping answer, signed in with a token or, where the server takes none, with the password.
+    QCoro::Task<Json> signedInPing();
+
     QString password_;
+    subsonic::SignIn signIn_ = subsonic::SignIn::token;
     std::optional<QString> serverId_;
     QUrl base_;
     QString user_;

@@ -6,13 +6,17 @@
 
 namespace app {
 
-// A Subsonic server answered with an error envelope: "Subsonic error <code>: <message>".
+// A Subsonic server answered with an error envelope. Its message says in plain words what the
+// error's code means ("The server did not accept the user name or password."), or for a code of
+// no fixed meaning what the server said; the code is -1 when the answer gives none.
 class SubsonicException : public ks::Error {
 public:
+    // `message` is the server's own, empty when it gave none.
     SubsonicException(int code, const QString& message);
 
     int code() const { return code_; }
-    QString serverMessage() const { return serverMessage_; }
+    // The server's own message, "unknown error" when it gave none.
+    QString serverMessage() const;
 
 private:
     int code_;

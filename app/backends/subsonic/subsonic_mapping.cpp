@@ -131,6 +131,11 @@ std::optional<double> ratingOf(const Json& item) {
     return std::nullopt;
 }
 
+std::optional<qint64> kbitPerSecond(std::optional<qint64> bitRate) {
+    if (!bitRate || *bitRate < 10'000) return bitRate;
+    return (*bitRate + 500) / 1'000;
+}
+
 std::optional<QString> codecOf(const std::optional<QString>& suffix, std::optional<qint64> bitRate) {
     if (!suffix) return std::nullopt;
     const QString lower = suffix->toLower();
@@ -212,7 +217,7 @@ ks::Track trackFrom(const Json& song, const ks::Library& library, const DiscTitl
     track.index = asInteger(song, "track");
     track.discNumber = asInteger(song, "discNumber");
     track.year = asInteger(song, "year");
-    track.bitrate = asInteger(song, "bitRate");
+    track.bitrate = kbitPerSecond(asInteger(song, "bitRate"));
     track.codec = codecOf(asText(song, "suffix"), track.bitrate);
     track.rating = ratingOf(song);
     track.sampleRate = asInteger(song, "samplingRate");

@@ -46,6 +46,9 @@ std::optional<ks::TimePoint> dateOf(const Json& value); // an ISO 8601 text; UTC
 
 // 0 to 10: twice "userRating" when it is above 0, else 10 for a "starred" item, else nothing.
 std::optional<double> ratingOf(const Json& item);
+// The bit rate in kbit/s. Some servers send bit/s (97557 for 97 kbit/s): no audio runs at
+// 10,000 kbit/s, so a value from there on is taken as bit/s and divided by 1,000, rounded.
+std::optional<qint64> kbitPerSecond(std::optional<qint64> bitRate);
 // "aac" or "alac" for m4a and mp4 by the bit rate (above 512 kbit/s is lossless), else the suffix.
 std::optional<QString> codecOf(const std::optional<QString>& suffix, std::optional<qint64> bitRate);
 // Two or more artists, or none: a single artist is carried by the item's plain artist texts.

@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace app::subsonic {
@@ -56,7 +57,13 @@ QUrl normalize(QUrl address) {
     return address;
 }
 
-Params authFor(const QString& user, const QString& password, QRandomGenerator& random) {
+Params authFor(const QString& user, const QString& password, QRandomGenerator& random, SignIn signIn) {
+    if (signIn == SignIn::password)
+        return {{QStringLiteral("u"), user},
+                {QStringLiteral("p"), QStringLiteral("enc:") + QString::fromLatin1(password.toUtf8().toHex())},
+                {QStringLiteral("v"), QString::fromLatin1(apiVersion)},
+                {QStringLiteral("c"), QString::fromLatin1(clientName)},
+                {QStringLiteral("f"), QStringLiteral("json")}};
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     QString salt;
     for (int i = 0; i < 12; ++i) salt += QLatin1Char(digits[random.bounded(36)]);
@@ -68,6 +75,17 @@ Params authFor(const QString& user, const QString& password, QRandomGenerator& r
             {QStringLiteral("v"), QString::fromLatin1(apiVersion)},
             {QStringLiteral("c"), QString::fromLatin1(clientName)},
             {QStringLiteral("f"), QStringLiteral("json")}};
+}
+
+bool predatesTokens(const QString& version) {
+    const QStringList parts = version.trimmed().split(u'.');
+    for (qsizetype i = 0; i < qsizetype(std::size(tokenApiVersion)); ++i) {
+        bool number = false;
+        const int part = i < parts.size() ? parts[i].toInt(&number) : 0;
+        if (i < parts.size() && !number) return false;
+        if (part != tokenApiVersion[i]) return part < tokenApiVersion[i];
+    }
+    return false;
 }
 
 QUrl uriFor(const QUrl& base, const Params& auth, const QString& method, const Params& params) {
@@ -136,7 +154,7 @@ nlohmann::ordered_json envelopeOf(nlohmann::ordered_json answer) {
         statusText != envelope.end() && statusText->is_string() && statusText->get<std::string>() == "ok")
         return envelope;
     int code = -1;
-    QString message = QStringLiteral("unknown error");
+    QString message;
     if (const auto error = envelope.find("error"); error != envelope.end() && error->is_object()) {
         if (const auto c = error->find("code"); c != error->end() && c->is_number_integer()) code = c->get<int>();
         if (const auto m = error->find("message"); m != error->end() && m->is_string())

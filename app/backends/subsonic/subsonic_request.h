@@ -31,9 +31,20 @@ void addEach(Params& params, const QString& key, const QStringList& values);
 // The address with one trailing "/" taken off its path.
 QUrl normalize(QUrl address);
 
+// How the server is signed in to: with a token made from the password and a fresh salt, or, on a
+// server that takes no tokens, with the password itself in the API's "enc:" form.
+enum class SignIn { token, password };
+
 // "u", "t" (md5 of the password and the salt), "s" (12 characters of base 36), "v", "c", "f", in
-// this order, with a fresh salt drawn from `random`.
-Params authFor(const QString& user, const QString& password, QRandomGenerator& random);
+// this order, with a fresh salt drawn from `random`; signing in with the password, "u", "p"
+// ("enc:" and the password's UTF-8 bytes in lower-case hexadecimal), "v", "c", "f".
+Params authFor(const QString& user, const QString& password, QRandomGenerator& random, SignIn signIn = SignIn::token);
+
+// The first API version whose servers take tokens.
+inline constexpr int tokenApiVersion[] = {1, 13, 0};
+// Whether the version a server names ("1.10.2") is older than the one that brought tokens; a
+// version that is missing or does not read as numbers is not.
+bool predatesTokens(const QString& version);
 
 // "<base path>/rest/<method>" with the authentication parameters and then the method's, encoded as
 // a form; the base's own query is replaced.

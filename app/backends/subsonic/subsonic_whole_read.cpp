@@ -31,6 +31,7 @@ struct AlbumWalk {
     QUrl base;
     QString user;
     QString password;
+    SignIn signIn = SignIn::token;
     int timeoutMs = 60'000;
     QList<std::pair<QString, ks::Library>> albums;
     qint64 expectedTracks = 0; // the albums' own song counts, for the room the result needs
@@ -97,7 +98,7 @@ QCoro::Task<void> walkReader(const AlbumWalk& walk, QNetworkAccessManager& http,
         const auto& [albumId, library] = walk.albums[index];
         try {
             walk.life->ensureAlive();
-            const QUrl address = uriFor(walk.base, authFor(walk.user, walk.password, random), QStringLiteral("getAlbum"),
+            const QUrl address = uriFor(walk.base, authFor(walk.user, walk.password, random, walk.signIn), QStringLiteral("getAlbum"),
                                         {{QStringLiteral("id"), albumId}});
             const Json envelope = co_await call(http, address, QStringLiteral("getAlbum"), ParseOn::thisThread, walk.timeoutMs);
             result.store(index, albumTracks(envelope, library));
@@ -229,7 +230,7 @@ QCoro::Task<void> SubsonicBackend::songsByAlbum(ks::Library library, ks::TrackBa
 
 QCoro::Task<QList<ks::Track>> SubsonicBackend::tracks(ks::LibraryFilter libraryIds) {
     QList<ks::Album> all = co_await albums(libraryIds);
-    AlbumWalk walk{base_, user_, password_, timing_.requestTimeoutMs, {}, 0, life_};
+    AlbumWalk walk{base_, user_, password_, signIn_, timing_.requestTimeoutMs, {}, 0, life_};
     walk.albums.reserve(all.size());
     // Read through a const view: the list is shared with wholeReads_, and a loop over it as it
     // is would copy all of it here first.

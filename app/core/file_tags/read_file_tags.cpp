@@ -35,9 +35,7 @@ public:
     TimedOut() : Error(QStringLiteral("Timed out")) {}
 };
 
-// The server could not be reached for a piece (named apart from the sources' own failure, which a
-// batch of sources compiled together may hold too).
-class FetchFailure : public ks::Error {
+class RangeNetworkFailure : public ks::Error {
 public:
     using Error::Error;
 };
@@ -115,7 +113,7 @@ void throwTransferError(QNetworkReply& reply) {
     const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
                              (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     if (statusError && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
-    throw FetchFailure(reply.errorString());
+    throw RangeNetworkFailure(reply.errorString());
 }
 
 struct Fetcher {
@@ -141,7 +139,7 @@ struct Fetcher {
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusValue.isValid()) {
             throwTransferError(*reply);
-            throw FetchFailure(QStringLiteral("The answer has no status."));
+            throw RangeNetworkFailure(QStringLiteral("The answer has no status."));
         }
         const int status = statusValue.toInt();
         qint64 dataStart = 0;
@@ -250,7 +248,7 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
                 again = retryable(piece);
             } catch (const TimedOut&) {
                 again = true;
-            } catch (const FetchFailure&) {
+            } catch (const RangeNetworkFailure&) {
                 again = true;
             }
             received += piece.bytes.size();
@@ -312,7 +310,7 @@ QCoro::Task<FileTagsRead> readFileTags(QUrl address, QNetworkAccessManager& clie
         }
     } catch (const TimedOut&) {
         co_return failedWith(QStringLiteral("Timed out"));
-    } catch (const FetchFailure& error) {
+    } catch (const RangeNetworkFailure& error) {
         co_return failedWith(QStringLiteral("Network: ") + error.message());
     } catch (const std::exception& error) {
         co_return failedWith(QStringLiteral("Failed: ") + briefOf(withoutSecrets(ks::messageOf(error))));

@@ -1,6 +1,9 @@
 #include "app/core/lyrics/lrclib.h"
 
+#include "app/core/answer_body.h"
 #include "app/core/reply_finished.h"
+#include "app/core/unreadable_answer.h"
+#include "ks_core/base/bounded_json.h"
 #include "ks_core/base/log.h"
 
 #include <QCoreApplication>
@@ -111,6 +114,7 @@ QCoro::Task<Lrclib::Response> Lrclib::send(ks::Track track) {
     QNetworkRequest request(requestUrl(track));
     request.setRawHeader("User-Agent", userAgent().toUtf8());
     QNetworkReply* reply = network_->get(request);
+    AnswerBody arriving(*reply, AnswerLimit::exchangeBytes);
     running_.append(reply);
     auto timer = clock_.makeTimer();
     timer->onTimeout = [reply] { reply->abort(); };
@@ -120,6 +124,12 @@ QCoro::Task<Lrclib::Response> Lrclib::send(ks::Track track) {
     timer->stop();
     running_.removeOne(reply);
     reply->deleteLater();
+    QByteArray body;
+    try {
+        body = arriving.take();
+    } catch (const UnreadableAnswer&) {
+        throw LrclibException(QStringLiteral("LRCLIB sent something unreadable."));
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError) {
         ks::debugLog(QStringLiteral("LRCLIB could not be reached: %1").arg(reply->errorString()));
@@ -128,7 +138,7 @@ QCoro::Task<Lrclib::Response> Lrclib::send(ks::Track track) {
     Response response;
     response.status = status.toInt();
     for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.insert(name.toLower(), value);
-    response.body = reply->readAll();
+    response.body = std::move(body);
     co_return response;
 }
 
@@ -214,7 +224,7 @@ std::optional<nlohmann::json> Lrclib::decode(const Response& response) {
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(response.body);
     if (decoder.hasError()) return std::nullopt;
-    const nlohmann::json json = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const nlohmann::json json = ks::BoundedJson::parseOrDiscarded<nlohmann::json>(text.toStdString());
     if (json.is_discarded()) return std::nullopt;
     return json;
 }

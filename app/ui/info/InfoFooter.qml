@@ -58,7 +58,7 @@ Item {
                 style: Fx.derive(Fx.row, 12.5, Fx.sub)
                 text: footer.count <= 0 ? "" : footer.count === 1 ? "1 change" : footer.count + " changes"
             }
-            InfoLink {
+            InspectorLink {
                 objectName: "editRevert"
                 visible: footer.revertAll !== null
                 anchors.verticalCenter: parent.verticalCenter

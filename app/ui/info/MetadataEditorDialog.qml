@@ -227,7 +227,7 @@ QtObject {
                                     spacing: twoColumns ? 28 : 18
                                     Repeater {
                                         model: modelData
-                                        delegate: InfoSection {
+                                        delegate: InspectorSection {
                                             width: group.columnWidth
                                             title: modelData.title
                                             Repeater {
@@ -290,17 +290,17 @@ QtObject {
                                 spacing: twoColumns ? 28 : 18
                                 Repeater {
                                     model: frame.model && body.page === "file" ? frame.model.fileSections : []
-                                    delegate: InfoSection {
+                                    delegate: InspectorSection {
                                         width: facts.twoColumns ? (facts.width - 28) / 2 : facts.width
                                         spacing: 2
                                         title: modelData.title
                                         Repeater {
                                             model: modelData.rows
                                             // A read-only fact of the file in an inspector row.
-                                            delegate: InfoRow {
+                                            delegate: InspectorRow {
                                                 width: facts.twoColumns ? (facts.width - 28) / 2 : facts.width
                                                 label: modelData.label
-                                                InfoReadout {
+                                                InspectorReadout {
                                                     objectName: "fileFact_" + modelData.label
                                                     width: parent.width
                                                     mono: modelData.mono
@@ -355,7 +355,7 @@ QtObject {
             // A field's row: its label, change dot and note around the field edited in place.
             Component {
                 id: fieldRow
-                InfoRow {
+                InspectorRow {
                     id: row
                     readonly property var entry: parent ? parent.entry : ({})
                     readonly property string key: entry.key || ""
@@ -367,14 +367,14 @@ QtObject {
                     note: !frame.model ? "" : key === "album" && frame.model.albumNote !== "" ? frame.model.albumNote
                                                                                               : frame.model.noteOf(key, frame.model.revision)
                     noteAccent: key === "album" && frame.model !== null && frame.model.albumNote !== ""
-                    InfoText {
+                    InspectorText {
                         visible: !row.choice
                         width: parent.width
                         height: visible ? implicitHeight : 0
                         model: frame.model
                         entry: row.entry
                     }
-                    InfoOption {
+                    InspectorOption {
                         visible: row.choice
                         width: parent.width
                         height: visible ? implicitHeight : 0
@@ -385,12 +385,12 @@ QtObject {
             }
             Component {
                 id: ratingRow
-                InfoRow {
+                InspectorRow {
                     label: "Rating"
                     changed: frame.model ? frame.model.ratingChanged : false
                     revert: frame.model && !frame.model.saving ? () => frame.model.revertRating() : null
                     revertTip: frame.model ? frame.model.ratingRevertTip : ""
-                    InfoStars {
+                    InspectorStars {
                         width: parent.width
                         starsItem.objectName: "editRating"
                         value: frame.model ? frame.model.rating : 0
@@ -400,12 +400,12 @@ QtObject {
             }
             Component {
                 id: compilationRow
-                InfoRow {
+                InspectorRow {
                     label: "Compilation"
                     changed: frame.model ? frame.model.compilationChanged : false
                     revert: frame.model && !frame.model.saving ? () => frame.model.revertCompilation() : null
                     revertTip: frame.model ? frame.model.compilationRevertTip : ""
-                    InfoCheck {
+                    InspectorCheck {
                         label: "Compilation"
                         text: "Various artists"
                         value: frame.model ? frame.model.compilation : false

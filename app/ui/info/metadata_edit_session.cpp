@@ -9,12 +9,19 @@
 #include "app/ui/info/edit_values.h"
 #include "app/ui/info/file_hints.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/picked_file.h"
 #include "ks_core/models/artwork_edit.h"
 #include "ks_core/names.h"
 
-#include <QFile>
-
 namespace app {
+namespace {
+
+// A picture's load when its bytes are already at hand (an online pick).
+std::function<QCoro::Task<QByteArray>()> bytesAtHand(QByteArray bytes) {
+    return [bytes = std::move(bytes)]() -> QCoro::Task<QByteArray> { co_return bytes; };
+}
+
+} // namespace
 
 using ks::ItemKind;
 using ks::MetadataField;
@@ -151,20 +158,14 @@ QCoro::Task<void> MetadataEditSession::usePictureFile(QString path, bool forBack
                                : QStringLiteral("Use a JPG, PNG or WebP image for artwork."));
         co_return;
     }
-    const auto load = [path] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw ks::Error(file.errorString());
-        if (file.size() > PendingPicture::largestFile) throw NotAnImage();
-        const QByteArray raw = file.read(PendingPicture::largestFile + 1);
-        if (raw.size() > PendingPicture::largestFile) throw NotAnImage();
-        return raw;
-    };
-    QCoro::Task<void> using_ = usePicture(load, std::nullopt, forBackground);
+    // Read away from the window; what is not a regular file (a named pipe) is refused unopened.
+    std::function<QCoro::Task<QByteArray>()> load = [path] { return ks::readPickedFileInBackground(path, PendingPicture::largestFile); };
+    QCoro::Task<void> using_ = usePicture(std::move(load), std::nullopt, forBackground);
     co_await std::move(using_);
 }
 
-QCoro::Task<void> MetadataEditSession::usePicture(std::function<QByteArray()> load, std::optional<QString> credit,
-                                                  bool forBackground) {
+QCoro::Task<void> MetadataEditSession::usePicture(std::function<QCoro::Task<QByteArray>()> load,
+                                                  std::optional<QString> credit, bool forBackground) {
     PendingPicture& picture = forBackground ? backgroundPicture_ : art_;
     if (picture.busy) co_return;
     const std::shared_ptr<bool> alive = alive_;
@@ -174,7 +175,9 @@ QCoro::Task<void> MetadataEditSession::usePicture(std::function<QByteArray()> lo
     std::optional<QByteArray> normalised;
     std::optional<QString> failure;
     try {
-        QCoro::Task<QByteArray> reading = artworkBytes(load());
+        QCoro::Task<QByteArray> loading = load();
+        QByteArray loaded = co_await std::move(loading);
+        QCoro::Task<QByteArray> reading = artworkBytes(std::move(loaded));
         normalised = co_await std::move(reading);
     } catch (const NotAnImage&) {
         failure = QStringLiteral("That file is not an image Kestrand can read.");
@@ -226,7 +229,7 @@ QCoro::Task<void> MetadataEditSession::findArt() {
     std::optional<PickedArtwork> picked = co_await std::move(picking);
     if (!*alive || !picked) co_return;
     QByteArray bytes = std::move(picked->bytes);
-    QCoro::Task<void> using_ = usePicture([bytes] { return bytes; }, picked->candidate.credit, false);
+    QCoro::Task<void> using_ = usePicture(bytesAtHand(std::move(bytes)), picked->candidate.credit, false);
     co_await std::move(using_);
 }
 
@@ -240,7 +243,7 @@ QCoro::Task<void> MetadataEditSession::findBackground() {
     std::optional<PickedArtwork> picked = co_await std::move(picking);
     if (!*alive || !picked) co_return;
     QByteArray bytes = std::move(picked->bytes);
-    QCoro::Task<void> using_ = usePicture([bytes] { return bytes; }, picked->candidate.credit, true);
+    QCoro::Task<void> using_ = usePicture(bytesAtHand(std::move(bytes)), picked->candidate.credit, true);
     co_await std::move(using_);
 }
 

@@ -176,7 +176,8 @@ private:
     // Reads and normalises a picture file into the art or the background.
     QCoro::Task<void> usePictureFile(QString path, bool forBackground);
     // Normalises what `load` gives and makes it the pending picture, or says why not.
-    QCoro::Task<void> usePicture(std::function<QByteArray()> load, std::optional<QString> credit, bool forBackground);
+    QCoro::Task<void> usePicture(std::function<QCoro::Task<QByteArray>()> load, std::optional<QString> credit,
+                                 bool forBackground);
     void notify();
 
     Services services_;

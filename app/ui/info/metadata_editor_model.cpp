@@ -102,7 +102,7 @@ MetadataEditorModel::MetadataEditorModel(std::unique_ptr<MetadataEditSession> se
         pageKeys_.append(QStringLiteral("artwork"));
         if (!files_.isEmpty() || !session_->tracks().isEmpty()) pageKeys_.append(QStringLiteral("files"));
     }
-    editing_ = new InfoEditing([this] { return page() == QStringLiteral("details") ? order() : QStringList(); }, this);
+    editing_ = new InspectorEditing([this] { return page() == QStringLiteral("details") ? order() : QStringList(); }, this);
     session_->onChanged = [this] {
         ++revision_;
         Q_EMIT changed();

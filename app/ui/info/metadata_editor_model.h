@@ -2,7 +2,7 @@
 
 #include "app/ui/info/info_location.h"
 #include "app/ui/info/info_lyrics_model.h"
-#include "app/ui/info/info_editing.h"
+#include "app/ui/info/inspector_editing.h"
 #include "app/ui/info/metadata_edit_session.h"
 
 #include <QJSValue>
@@ -79,7 +79,7 @@ class MetadataEditorModel : public QObject {
     Q_PROPERTY(QString copyTip READ copyTip CONSTANT)
     Q_PROPERTY(QVariantList albumFiles READ albumFiles CONSTANT)
     Q_PROPERTY(InfoLyricsModel* lyrics READ lyrics CONSTANT)
-    Q_PROPERTY(InfoEditing* editing READ editing CONSTANT)
+    Q_PROPERTY(InspectorEditing* editing READ editing CONSTANT)
     // The suggestions of the tag rows; empty until read.
     Q_PROPERTY(QStringList knownGenres READ knownGenres NOTIFY knownChanged)
     Q_PROPERTY(QStringList knownArtists READ knownArtists NOTIFY knownChanged)
@@ -116,7 +116,7 @@ public:
     // The editable fields in the order the keyboard moves through them.
     QStringList order() const;
     // Which field is edited in place; Tab moves along `order` while the details are shown.
-    InfoEditing* editing() const { return editing_; }
+    InspectorEditing* editing() const { return editing_; }
     // "A, B & C" of the names of a text split at ";".
     static QString credit(const QString& text);
     int revision() const { return revision_; }
@@ -245,7 +245,7 @@ private:
     InfoLocation location_;
     platform::FileReveal* reveal_ = nullptr;
     InfoLyricsModel* lyrics_ = nullptr;
-    InfoEditing* editing_ = nullptr;
+    InspectorEditing* editing_ = nullptr;
     int revision_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

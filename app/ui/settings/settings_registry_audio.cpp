@@ -1,7 +1,7 @@
-#include "app/eq/ui/eq_settings.h"
+#include "app/eq/ui/settings/eq_settings.h"
 #include "app/playback/player_service.h"
 #include "app/sources/app_state.h"
-#include "app/ui/settings/platform_wording.h"
+#include "app/ui/settings/rows/platform_wording.h"
 #include "app/ui/settings/settings_readouts.h"
 #include "app/ui/settings/settings_registry_rows.h"
 #include "app/ui/settings/settings_run_facts.h"
@@ -164,7 +164,7 @@ SettingPageDef audioPage(const SettingsRunFacts& facts) {
          .desc = QStringLiteral("What the playing track streams as."),
          .keywords = searchWords({"codec", "format", "transcode", "opus", "mp3", "flac"})},
         [](const SettingsContext&) {
-            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/StreamNowControl.qml")), {}};
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/StreamNowControl.qml")), {}};
         });
     SettingRowPtr connection = factRow(
         {.id = QStringLiteral("quality.connection"), .label = QStringLiteral("Connection"),
@@ -268,14 +268,14 @@ SettingPageDef libraryPage(const SettingsRunFacts& facts) {
     SettingGroup formats = titledGroup(QStringLiteral("format"), QStringLiteral("Format tags"),
                                        QStringLiteral("Small labels that show a file\u2019s quality next to the track."), {show});
     formats.preview = [](const SettingsContext&) {
-        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/FormatPreview.qml")), {}};
+        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/FormatPreview.qml")), {}};
     };
     SettingRowPtr turnedOff = panelRow(
         {.id = QStringLiteral("library.turnedOff"), .label = QStringLiteral("Turned off"),
          .keywords = searchWords({"turn off", "turn on", "skip", "exclude", "never play", "don't play", "spoken word",
                                   "interlude", "hide", "disable"})},
         [](const SettingsContext&) {
-            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/TurnedOffPanel.qml")), {}};
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/TurnedOffPanel.qml")), {}};
         });
 
     return SettingPageDef{

@@ -28,7 +28,7 @@ SettingPageDef commandsPage(const SettingsRunFacts& facts) {
             rows.append(commandRow({.shownWhen = shown, .id = QStringLiteral("commands.") + command.id, .label = command.label,
                                     .keywords = keywords},
                                    [id](const SettingsContext&) {
-                                       return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/CommandRowView.qml")),
+                                       return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/CommandRowView.qml")),
                                                           {{QStringLiteral("commandId"), id}}};
                                    },
                                    command.id));
@@ -39,7 +39,7 @@ SettingPageDef commandsPage(const SettingsRunFacts& facts) {
         {.id = QStringLiteral("commands.file"), .label = QStringLiteral("Export or import shortcuts"),
          .keywords = searchWords({"backup", "save", "load", "share", "keymap", "json"})},
         [](const SettingsContext&) {
-            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/ShortcutsFile.qml")), {}};
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/ShortcutsFile.qml")), {}};
         });
     groups.append(titledGroup(QStringLiteral("commands.file"), QStringLiteral("Shortcuts file"), std::nullopt, {file}));
 
@@ -54,13 +54,13 @@ SettingPageDef commandsPage(const SettingsRunFacts& facts) {
          .keywords = searchWords({"secret", "password", "key"})},
         [](const SettingsContext& context) {
             QObject* remote = reachService<RemoteControl>(context, "RemoteControl");
-            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/RemoteTokenButton.qml")),
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/RemoteTokenButton.qml")),
                                {{QStringLiteral("remote"), QVariant::fromValue(remote)}}};
         });
     SettingRowPtr status = controlRow({.id = QStringLiteral("remote.status"), .label = QStringLiteral("Status")},
                                       [](const SettingsContext& context) {
                                           QObject* remote = reachService<RemoteControl>(context, "RemoteControl");
-                                          return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/RemoteStatusText.qml")),
+                                          return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/RemoteStatusText.qml")),
                                                              {{QStringLiteral("remote"), QVariant::fromValue(remote)}}};
                                       });
     SettingRowPtr urls = controlRow(
@@ -69,7 +69,7 @@ SettingPageDef commandsPage(const SettingsRunFacts& facts) {
          .keywords = searchWords({"address", "link", "copy"})},
         [](const SettingsContext& context) {
             QObject* remote = reachService<RemoteControl>(context, "RemoteControl");
-            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/CopyUrlsButton.qml")),
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/CopyUrlsButton.qml")),
                                {{QStringLiteral("remote"), QVariant::fromValue(remote)}}};
         });
     SettingRowPtr remoteOn = settingSwitch(
@@ -100,7 +100,7 @@ SettingPageDef updatesPage() {
          .keywords = searchWords({"version", "update", "upgrade", "new version", "restart", "install", "download",
                                   "check for updates", "last checked"})},
         [](const SettingsContext&) {
-            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/UpdateStatusCard.qml")), {}};
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/UpdateStatusCard.qml")), {}};
         });
     SettingRowPtr news = panelRow(
         {.id = QStringLiteral("updates.news"), .label = QStringLiteral("What\u2019s new"),
@@ -119,7 +119,7 @@ SettingPageDef feedbackPage(const SettingsRunFacts& facts) {
     FeedbackDialogModel::SendFunction send = facts.sendFeedback;
     SettingRowPtr form = panelRow({.id = QStringLiteral("feedback.form"), .label = QStringLiteral("Send feedback")},
                                   [send](const SettingsContext&) {
-                                      return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/FeedbackPanel.qml")),
+                                      return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/FeedbackPanel.qml")),
                                                          {{QStringLiteral("sender"), QVariant::fromValue(send)}}};
                                   });
     return SettingPageDef{
@@ -155,7 +155,7 @@ SettingPageDef aboutPage(const SettingsRunFacts& facts) {
          .defaultValue = true});
     SettingRowPtr card = panelRow({.id = QStringLiteral("about.app"), .label = QStringLiteral("Version")},
                                   [](const SettingsContext&) {
-                                      return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/AboutCard.qml")), {}};
+                                      return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/AboutCard.qml")), {}};
                                   });
     return SettingPageDef{
         .page = SettingsPage::about,
@@ -163,7 +163,7 @@ SettingPageDef aboutPage(const SettingsRunFacts& facts) {
         .icon = QStringLiteral("info"),
         .desc = QStringLiteral("Which Kestrand this is, and what it sends on its own."),
         .backdrop = [](const SettingsContext&) {
-            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/AboutBackdrop.qml")), {}};
+            return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/AboutBackdrop.qml")), {}};
         },
         .header = false,
         .groups = {titledGroup(QStringLiteral("build"), std::nullopt, std::nullopt, {card}),

@@ -73,7 +73,7 @@ SettingView sourcesView(const SettingsContext& context, const char* file) {
     QVariantMap properties{{QStringLiteral("appState"), QVariant::fromValue(reachService<QObject>(context, "AppState"))},
                            {QStringLiteral("settings"), QVariant::fromValue<QObject*>(context.settings)},
                            {QStringLiteral("artistsPass"), QVariant::fromValue(reachService<QObject>(context, "ArtistsPass"))}};
-    return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/") + QString::fromLatin1(file)), properties};
+    return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/sources/") + QString::fromLatin1(file)), properties};
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "app/start/store_tree.h"
 #include "app/state/app_settings.h"
-#include "app/ui/settings/setting_page.h"
+#include "app/ui/settings/rows/setting_page.h"
 
 #include <QCoroTask>
 

@@ -1,10 +1,10 @@
-#include "app/eq/ui/eq_settings.h"
-#include "app/ui/settings/mini_position_picker.h"
-#include "app/ui/settings/platform_wording.h"
-#include "app/ui/settings/sections_picker.h"
+#include "app/eq/ui/settings/eq_settings.h"
+#include "app/ui/settings/panels/mini_position_picker.h"
+#include "app/ui/settings/rows/platform_wording.h"
+#include "app/ui/settings/panels/sections_picker.h"
 #include "app/ui/settings/settings_registry_rows.h"
 #include "app/ui/settings/settings_run_facts.h"
-#include "app/visualizer/sidebar_analyzer.h"
+#include "app/visualizer/sidebar/sidebar_analyzer.h"
 #include "app/windows/placement.h"
 #include "ks_core/base/detached_task.h"
 
@@ -67,7 +67,7 @@ ViewBuilder pickerView(const QList<SettingRowPtr>& parts, const QList<T>& items,
     picker->switchLabelFor = std::move(switchLabel);
     std::shared_ptr<const SectionsPickerDef> shared = picker;
     return [shared](const SettingsContext&) {
-        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/SectionsPicker.qml")),
+        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/SectionsPicker.qml")),
                            {{QStringLiteral("picker"), QVariant::fromValue(shared)}}};
     };
 }
@@ -372,7 +372,7 @@ SettingGroup miniGroup(const SettingsRunFacts& facts) {
          }},
         {.parts = parts, .builder = [picker = std::make_shared<const MiniPositionDef>(
                                          MiniPositionDef{parts.first(), screenRow ? parts.at(1) : nullptr})](const SettingsContext&) {
-             return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/MiniPositionPicker.qml")),
+             return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/MiniPositionPicker.qml")),
                                 {{QStringLiteral("picker"), QVariant::fromValue(picker)}}};
          }});
     SettingRowPtr onTop = settingSwitch(
@@ -422,7 +422,7 @@ namespace {
 // The picture of an "Opens in" card: "window", "mini" or "last", in the accent when chosen.
 std::function<SettingView(bool)> openInArt(const char* kind) {
     return [kind = QString::fromLatin1(kind)](bool selected) {
-        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/OpenInArt.qml")),
+        return SettingView{QUrl(QStringLiteral("qrc:/Kestrand/ui/settings/panels/OpenInArt.qml")),
                            {{QStringLiteral("kind"), kind}, {QStringLiteral("selected"), selected}}};
     };
 }

@@ -2,7 +2,7 @@
 
 #include "app/start/store_tree.h"
 #include "app/state/app_settings.h"
-#include "app/ui/settings/setting_row_model.h"
+#include "app/ui/settings/rows/setting_row_model.h"
 #include "app/ui/settings/settings_registry.h"
 #include "app/ui/settings_dialog/settings_group_model.h"
 #include "ks_core/base/clock.h"

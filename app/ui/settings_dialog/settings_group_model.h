@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/settings/setting_page.h"
+#include "app/ui/settings/rows/setting_page.h"
 
 #include <QList>
 #include <QObject>

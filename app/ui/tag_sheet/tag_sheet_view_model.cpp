@@ -4,12 +4,13 @@
 #include "app/theme/fx_colors.h"
 #include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/info/artwork_bytes.h"
+#include "app/ui/info/pending_picture.h"
 #include "app/ui/tag_sheet/tag_sheet_menus.h"
 #include "ks_core/base/detached_task.h"
+#include "ks_core/base/picked_file.h"
 #include "ks_core/names.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -744,10 +745,10 @@ QCoro::Task<void> TagSheetViewModel::applyArtFile(QString path) {
         model().setMessage(QStringLiteral("Use a JPG, PNG or WebP image for artwork."));
         co_return;
     }
-    std::function<QCoro::Task<QByteArray>()> source = [path]() -> QCoro::Task<QByteArray> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw ks::Error(file.errorString());
-        co_return file.readAll();
+    // Read away from the window, within the size of a picture file; what is not a regular file
+    // (a named pipe) is refused unopened.
+    std::function<QCoro::Task<QByteArray>()> source = [path] {
+        return ks::readPickedFileInBackground(path, PendingPicture::largestFile);
     };
     QCoro::Task<void> applying = applyArt(std::move(source));
     co_await std::move(applying);

@@ -66,7 +66,9 @@ ImportGathered gatherImport(const QStringList& paths, const QString& folder) {
                 }
                 take(file, QStringList{name} + listed.relativeFilePath(file).split(QLatin1Char('/')));
             }
-        } else if (info.isFile()) {
+        } else if (info.exists()) {
+            // A file, or a pipe or device under a preset's name: the copy refuses what is not a
+            // regular file without opening it, and counts it as not copied.
             if (inside) {
                 if (isPresetFile(path)) ++gathered.already;
                 continue;

@@ -2,16 +2,16 @@
 
 #include "app/crash/text_scrubber.h"
 #include "app/scopeview/scopeview.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 #include "ks_core/base/channel_messenger.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 #include "ks_core/base/method_call.h"
+#include "ks_core/base/picked_file.h"
 
 #include <QCoroFuture>
 #include <QEasingCurve>
-#include <QFile>
 #include <QPointF>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -40,13 +40,13 @@ struct PresetFileRead {
 };
 
 PresetFileRead readPresetFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString())};
-    if (file.size() > presetFileLimit) return {{}, QStringLiteral("\"%1\" is too large for a preset.").arg(path)};
-    QByteArray bytes = file.read(presetFileLimit);
-    if (file.error() != QFileDevice::NoError)
-        return {{}, QStringLiteral("Could not read \"%1\": %2.").arg(path, file.errorString())};
-    return {bytes, {}};
+    // A preset is a file the user may have put into the folder: a pipe of that name is refused
+    // unopened rather than holding the reader.
+    try {
+        return {ks::readPickedFile(path, presetFileLimit), {}};
+    } catch (const ks::Error& failure) {
+        return {{}, failure.message()};
+    }
 }
 
 QCoro::Task<void> disposeScopeview(std::unique_ptr<Scopeview> view) {

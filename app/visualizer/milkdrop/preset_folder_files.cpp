@@ -1,6 +1,7 @@
 #include "app/visualizer/milkdrop/preset_folder_files.h"
 
 #include "ks_core/base/error.h"
+#include "ks_core/base/picked_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -134,25 +135,7 @@ PresetFolderFiles::Outcome PresetFolderFiles::write(const QStringList& parts, co
 PresetFolderFiles::Outcome PresetFolderFiles::copy(const QString& source, const QStringList& parts) const {
     const QFileInfo there(canonical_ + QLatin1Char('/') + parts.join(QLatin1Char('/')));
     if (there.exists() || there.isSymLink()) return Outcome::existed;
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ks::Error(QStringLiteral("Could not read \"%1\": %2.").arg(source, file.errorString()));
-    if (file.size() > sizeLimit)
-        throw ks::Error(QStringLiteral("\"%1\" is larger than %2 MB.").arg(source).arg(sizeLimit / (1024 * 1024)));
-    // Read by what the file holds, not by the limit: a buffer the size of the limit for each of
-    // thousands of small presets costs more than the copying.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(file.size()));
-    while (bytes.size() <= sizeLimit) {
-        const QByteArray chunk = file.read(std::min<qint64>(64 * 1024, sizeLimit + 1 - bytes.size()));
-        if (chunk.isEmpty()) break;
-        bytes += chunk;
-    }
-    if (file.error() != QFileDevice::NoError)
-        throw ks::Error(QStringLiteral("Could not read \"%1\": %2.").arg(source, file.errorString()));
-    if (bytes.size() > sizeLimit)
-        throw ks::Error(QStringLiteral("\"%1\" is larger than %2 MB.").arg(source).arg(sizeLimit / (1024 * 1024)));
-    return write(parts, bytes, false);
+    return write(parts, ks::readPickedFile(source, sizeLimit), false);
 }
 
 } // namespace app

@@ -32,6 +32,8 @@ public:
     // failure of the file system.
     Outcome write(const QStringList& parts, const QByteArray& bytes, bool replace) const;
     // Copies a file (at most sizeLimit bytes) under the relative parts, never over a file there.
+    // Throws ks::Error for a source that is not a regular file (a pipe is never opened), too
+    // large or unreadable.
     Outcome copy(const QString& source, const QStringList& parts) const;
 
 private:

@@ -1,7 +1,7 @@
 #include "app/visualizer/panel/plate_look.h"
 
 #include "app/state/settings_enums.h"
-#include "app/visualizer/sidebar_analyzer.h"
+#include "app/visualizer/sidebar/sidebar_analyzer.h"
 
 namespace app {
 

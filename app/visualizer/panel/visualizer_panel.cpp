@@ -7,8 +7,8 @@
 #include "ks_core/base/thousands.h"
 #include "app/ui/now_playing/bar/now_playing_art.h"
 #include "app/visualizer/milkdrop/milkdrop_presets.h"
-#include "app/visualizer/tunnel_view.h"
-#include "app/visualizer/visualizer_feed.h"
+#include "app/visualizer/tunnel_painter/tunnel_view.h"
+#include "app/visualizer/analysis/visualizer_feed.h"
 
 #include "ks_core/base/detached_task.h"
 

@@ -213,8 +213,9 @@ TEST(EqChainTest, OneGainChangeIsOneCommandAndTheSameRequestTheSameText) {
 }
 
 // The dynamic filter of this FFmpeg build must take every option the chain gives it, or the
-// chain must leave it out: one unknown option makes libmpv refuse the whole graph.
-TEST(EqChainTest, DynamicBandsBecomeDynamicFiltersOnlyWhereTheBuildCanRunThem) {
+// chain must leave it out: one unknown option makes libmpv refuse the whole graph. Each form is
+// built from the options of its FFmpeg.
+TEST(EqChainTest, DynamicBandsBecomeDynamicFiltersInTheFormThisBuildTakes) {
     EqChainRequest request;
     EqBand dynamic = bell(2000, -3, 2);
     dynamic.dyn = true;
@@ -225,18 +226,36 @@ TEST(EqChainTest, DynamicBandsBecomeDynamicFiltersOnlyWhereTheBuildCanRunThem) {
     request.bands = {dynamic, tilt};
     request.dynamics = true;
     const EqChain chain = app::buildEqChain(request);
-    const auto& reason = app::EqFilterSupport::whyNoDynamicFilter();
-    const bool hasDynamic = namesOf(chain).contains("adynamicequalizer@b0d");
-    EXPECT_EQ(hasDynamic, !reason);
+    const auto& form = app::EqFilterSupport::dynamicForm();
+    ASSERT_TRUE(form) << "FFmpeg 5.1 and later have a dynamic equalizer: "
+                      << app::EqFilterSupport::whyNoDynamicFilter().value_or(QString()).toStdString();
+    EXPECT_FALSE(app::EqFilterSupport::whyNoDynamicFilter());
     EXPECT_FALSE(namesOf(chain).join(',').contains("@b1d")) << "a tilt is never dynamic";
-    if (reason) {
-        // FFmpeg 5.1's filter has neither "auto" nor the detection filter type.
-        EXPECT_TRUE(reason->contains("adynamicequalizer")) << reason->toStdString();
-        EXPECT_TRUE(reason->endsWith(QStringLiteral("so a band can’t be dynamic here."))) << reason->toStdString();
-    } else {
+    if (*form == app::EqDynamicForm::aboveModes) {
         EXPECT_EQ(filterNamed(chain, "adynamicequalizer@b0d").lavfiText(),
                   "adynamicequalizer@b0d=ratio=0.5:auto=disabled:tftype=bell:dftype=bandpass:threshold=0.1:"
                   "dfrequency=2000:tfrequency=2000:dqfactor=2:tqfactor=2:range=3:attack=20:release=200:mode=cutabove");
+    } else {
+        // A cut: first the stage that lets the cut stop at 6 dB, 12 dB above the threshold, then
+        // the cut itself at the threshold.
+        EXPECT_EQ(namesOf(chain).mid(2, 3), (QStringList{"equalizer@b0", "adynamicequalizer@b0r", "adynamicequalizer@b0d"}));
+        EXPECT_EQ(filterNamed(chain, "adynamicequalizer@b0r").lavfiText(),
+                  "adynamicequalizer@b0r=tftype=bell:threshold=0.398107:dfrequency=2000:tfrequency=2000:dqfactor=2:"
+                  "tqfactor=2:attack=20:release=200:mode=boost:ratio=2");
+        EXPECT_EQ(filterNamed(chain, "adynamicequalizer@b0d").lavfiText(),
+                  "adynamicequalizer@b0d=tftype=bell:threshold=0.1:dfrequency=2000:tfrequency=2000:dqfactor=2:"
+                  "tqfactor=2:attack=20:release=200:mode=cut:ratio=1.333333");
+    }
+    // A boost instead of a cut, or a band switched off, is only a change of values.
+    EqChainRequest boosted = request;
+    boosted.bands[0].range = 6;
+    boosted.bands[0].on = false;
+    const auto commands = app::buildEqChain(boosted).commandsFrom(chain);
+    ASSERT_TRUE(commands);
+    EXPECT_FALSE(commands->isEmpty());
+    for (const EqCommand& command : *commands) {
+        if (!command.target.startsWith(QLatin1String("adynamicequalizer"))) continue;
+        if (command.key == QLatin1String("threshold")) EXPECT_EQ(command.value, "100") << "an off band keeps its filters idle";
     }
     // Without dynamics asked for, the band is its static filter alone, whatever the build.
     request.dynamics = false;
@@ -253,6 +272,16 @@ TEST(EqChainTest, EveryFilterOfTheChainIsOneThisBuildTakes) {
     request.bands[1].place = EqPlace::side;
     request.bands[2].place = EqPlace::right;
     request.bands[3].on = false;
+    // Dynamic bands at the ends of what their values can be.
+    for (const double range : {24.0, -24.0}) {
+        EqBand dynamic = shaped(range > 0 ? EqShape::lowShelf : EqShape::highShelf, 20000, 24);
+        dynamic.dyn = true;
+        dynamic.range = range;
+        dynamic.threshold = 0;
+        dynamic.attack = 0.5;
+        dynamic.release = 2000;
+        request.bands.append(dynamic);
+    }
     request.limiterGain = 1;
     request.preampDb = -12;
     request.dynamics = true;
@@ -316,11 +345,10 @@ double cookbookDb(EqShape shape, double f0, double gain, double q, double at, do
     return 20 * std::log10(std::abs(h));
 }
 
-// The gain in dB that the graph gives each of the sines (whole hertz) at 48 kHz: ffmpeg renders
-// three seconds of their sum in 64-bit floats, and in the second second, settled, each sine's
-// amplitude is taken apart from the others (whole periods in a second are orthogonal).
-std::vector<double> measuredDb(const QString& graph, const std::vector<double>& frequencies) {
-    constexpr double amplitude = 0.05;
+// The gain in dB that the graph gives each of the sines (whole hertz) of that amplitude at 48 kHz:
+// ffmpeg renders three seconds of their sum in 64-bit floats, and in the second second, settled,
+// each sine's amplitude is taken apart from the others (whole periods in a second are orthogonal).
+std::vector<double> measuredDb(const QString& graph, const std::vector<double>& frequencies, double amplitude = 0.05) {
     QStringList terms;
     for (double f : frequencies) terms << QStringLiteral("%1*sin(2*PI*%2*t)").arg(amplitude).arg(f, 0, 'g', 12);
     const QString sines = QStringLiteral("aevalsrc=%1:s=48000:d=3").arg(terms.join('+'));
@@ -394,6 +422,36 @@ TEST(EqChainSoundTest, PreampTiltAndASwitchedOffBand) {
         const double tilt =
             cookbookDb(EqShape::lowShelf, 1000, -3, 0.5, at[i]) + cookbookDb(EqShape::highShelf, 1000, 3, 0.5, at[i]);
         EXPECT_NEAR(measured[i], tilt - 3, 0.01);
+    }
+}
+
+// A dynamic band leaves a tone below its threshold alone and moves one far above it by its range,
+// up for a positive range and down for a negative one, whichever form this build's filter takes.
+TEST(EqChainSoundTest, DynamicBandsActAboveTheThresholdByTheirRangeAndNotBelow) {
+    for (const double range : {6.0, -6.0}) {
+        EqBand band = bell(1000, 0, 1);
+        band.dyn = true;
+        band.threshold = -30;
+        band.range = range;
+        EqChainRequest request;
+        request.bands = {band};
+        request.dynamics = true;
+        const QString graph = graphOf(app::buildEqChain(request));
+        ASSERT_TRUE(graph.contains("adynamicequalizer")) << graph.toStdString();
+        struct Level {
+            double dbfs;
+            double change;
+        };
+        for (const Level level : {Level{-42, 0}, Level{-33, 0}, Level{-6, range}}) {
+            SCOPED_TRACE(testing::Message() << "range " << range << " dB, a tone at " << level.dbfs << " dBFS");
+            const double measured = measuredDb(graph, {1000}, std::pow(10.0, level.dbfs / 20)).front();
+            EXPECT_NEAR(measured, level.change, 0.3);
+        }
+        // Halfway up the range the band has moved, but not yet by all of it.
+        const double partway = measuredDb(graph, {1000}, std::pow(10.0, -27.0 / 20)).front();
+        EXPECT_GT(std::abs(partway), 0.5) << range;
+        EXPECT_LT(std::abs(partway), 5.7) << range;
+        EXPECT_EQ(partway > 0, range > 0);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "app/eq/eq_output_watcher.h"
 #include "app/eq/eq_track_peaks.h"
 #include "app/state/preferences.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 #include "tests/playback/player_fixture.h"
 
 using app::EqBand;

@@ -58,6 +58,7 @@ TEST(SavedServerJson, aMinimalEntryHasFourMembersAndAFullOneKeepsItsOrder) {
     full.sourceId = QStringLiteral("subsonic:abc:bob");
     full.serverId = QStringLiteral("abc");
     full.readFileTags = false;
+    full.passwordSignIn = true;
     full.libraryNames[QStringLiteral("9")] = QStringLiteral("Jazz");
     full.libraryNames[QStringLiteral("1")] = QStringLiteral("Rock");
     full.librariesOff = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("B")};
@@ -65,7 +66,7 @@ TEST(SavedServerJson, aMinimalEntryHasFourMembersAndAFullOneKeepsItsOrder) {
     EXPECT_EQ(json.dump(),
               R"({"id":"subsonic:10.0.0.5:4533/music","kind":"subsonic","tag":"s2","name":"Navidrome","label":"Home",)"
               R"("url":"http://10.0.0.5:4533/music","user":"bob","userId":"u1","sourceId":"subsonic:abc:bob",)"
-              R"("serverId":"abc","readFileTags":false,"libraryNames":{"9":"Jazz","1":"Rock"},)"
+              R"("serverId":"abc","readFileTags":false,"passwordSignIn":true,"libraryNames":{"9":"Jazz","1":"Rock"},)"
               R"("librariesOff":["B","a","b","c"]})");
 
     const auto back = SavedServer::fromJson(json);
@@ -87,9 +88,12 @@ TEST(SavedServerJson, theReaderSkipsEntriesWithoutIdentityAndOnlyTheBadMembersOf
         {"a tag of another type", {{"id", "plex:m1"}, {"kind", "plex"}, {"tag", 1}}, std::nullopt, {}},
         {"no name", {{"id", "a"}, {"kind", "plex"}, {"tag", "s"}}, ordered_json{{"id", "a"}, {"kind", "plex"}, {"tag", "s"}, {"name", ""}}, {}},
         {"bad optional members", {{"id", "a"}, {"kind", "emby"}, {"tag", "s"}, {"name", "N"}, {"url", 5}, {"user", "ann"},
-                                  {"readFileTags", "yes"}, {"label", ordered_json::array()}},
+                                  {"readFileTags", "yes"}, {"label", ordered_json::array()}, {"passwordSignIn", 1}},
          ordered_json{{"id", "a"}, {"kind", "emby"}, {"tag", "s"}, {"name", "N"}, {"user", "ann"}},
-         {"label", "url", "readFileTags"}},
+         {"label", "url", "readFileTags", "passwordSignIn"}},
+        // Only a password sign-in is kept: false is the same as none.
+        {"no password sign-in", {{"id", "a"}, {"kind", "subsonic"}, {"tag", "s"}, {"passwordSignIn", false}},
+         ordered_json{{"id", "a"}, {"kind", "subsonic"}, {"tag", "s"}, {"name", ""}}, {}},
         {"library members keep their texts", {{"id", "a"}, {"kind", "plex"}, {"tag", "s"},
                                               {"libraryNames", {{"1", "One"}, {"2", 2}}}, {"librariesOff", {"x", 3, "y"}}},
          ordered_json{{"id", "a"}, {"kind", "plex"}, {"tag", "s"}, {"name", ""}, {"libraryNames", {{"1", "One"}}},

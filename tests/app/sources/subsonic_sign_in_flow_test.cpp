@@ -1,6 +1,7 @@
-// Adding Subsonic servers: a real one (supysonic on 127.0.0.1) and a plain HTTP server that
-// shows which scheme an address typed without one is asked over.
+// Adding Subsonic servers: a real one (supysonic on 127.0.0.1, which takes no tokens) and a plain
+// HTTP server that shows which scheme an address typed without one is asked over.
 
+#include "app/backends/subsonic/subsonic_backend.h"
 #include "tests/app/sources/sources_fixture.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/supysonic_server.h"
@@ -11,6 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using app::AppStage;
 using kstest::runTask;
+using kstest::runUntil;
 using kstest::SupysonicServer;
 using kstest::TestHttpServer;
 using sourcestest::ordered_json;
@@ -75,6 +77,30 @@ TEST_F(SubsonicSignInFlow, aServerIsSavedWithAMadeUpServerIdThatItKeepsWhenAdded
     EXPECT_EQ(s.addError(), s.servers()[0]->name() + QStringLiteral(" is already in your collection."));
 }
 
+// The server takes no tokens: it is signed in to with the password, which stays in the secret
+// store alone, and the saved entry keeps that choice, so that the next start signs in the same way.
+TEST_F(SubsonicSignInFlow, aServerThatTakesNoTokensKeepsSigningInWithThePassword) {
+    app::AppState& s = started();
+    runTask(s.connectSubsonic(address(), user, password), 30s);
+    ASSERT_EQ(s.stage(), AppStage::ready) << s.error().value_or(QString()).toStdString();
+    ASSERT_EQ(s.servers().size(), 1);
+    EXPECT_EQ(s.servers()[0]->saved.passwordSignIn, true);
+    ASSERT_TRUE(runUntil([this] { return !state->savingServers(); }));
+    EXPECT_EQ(storedServers()[0].value("passwordSignIn", false), true);
+    EXPECT_EQ(secretOf(QStringLiteral("server.s")), (ordered_json{{"password", password.toStdString()}}));
+    EXPECT_EQ(leaks({password}), QStringList());
+
+    state.reset();
+    app::AppState& again = started();
+    ASSERT_EQ(again.servers().size(), 1);
+    app::ServerSource* source = again.servers()[0];
+    ASSERT_TRUE(runUntil([source] { return source->backend() != nullptr; }, 30s)) << source->lastError().value_or(QString()).toStdString();
+    auto* backend = qobject_cast<app::SubsonicBackend*>(source->backend());
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->signIn(), app::subsonic::SignIn::password);
+    EXPECT_EQ(source->saved.passwordSignIn, true);
+}
+
 TEST_F(SubsonicSignInFlow, failuresEndWithTheirSentences) {
     TestHttpServer closed;
     const quint16 gonePort = closed.port();
@@ -86,7 +112,8 @@ TEST_F(SubsonicSignInFlow, failuresEndWithTheirSentences) {
         QString message; // a prefix for "Could not connect: "
     };
     const Case cases[] = {
-        {"a refused password", address(), QStringLiteral("not-the-password"), QStringLiteral("Could not connect: ")},
+        {"a refused password", address(), QStringLiteral("not-the-password"),
+         QStringLiteral("Could not connect: The server did not accept the user name or password.")},
         {"nobody at the port", QStringLiteral("http://127.0.0.1:%1").arg(gonePort), password, QStringLiteral("Can't reach 127.0.0.1")},
         {"no host", QStringLiteral(""), password, QStringLiteral("That does not look like a server address.")},
     };

@@ -67,7 +67,7 @@ TEST_F(LocalWrites, aNewPathInsertsTheRowWithItsDerivedValuesAndCredits) {
     const QString us(QChar(0x1F));
     EXPECT_EQ(one(QStringLiteral("SELECT library_id, mtime, size, title, sort_title, genres, artists, album_artists, moods, "
                                  "compilation, series_part, added, reader_version, seen, artist_id, album_id, play_count FROM tracks")),
-              QStringLiteral("%1\t111\t222\t  The Song \tSong\tRock; Pop\tAnn|Bob\tNULL\tcalm|warm\t1\t1.5\t%2\t16\t1\tNULL\tNULL\t0")
+              QStringLiteral("%1\t111\t222\t  The Song \tSong\tRock; Pop\tAnn|Bob\tNULL\tcalm|warm\t1\t1.5\t%2\t17\t1\tNULL\tNULL\t0")
                   .arg(library)
                   .arg(clock.nowMs()));
     EXPECT_EQ(rows(QStringLiteral("SELECT position, role, name, instrument, artist_id FROM track_credits ORDER BY position")),

@@ -273,7 +273,7 @@ TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
     EXPECT_EQ(value("Ann/X/01.flac", "artist"), QStringLiteral("Ann feat. Bo"));
     EXPECT_EQ(value("Ann/X/01.flac", "artists"), QStringLiteral("Ann|Bo"));
     EXPECT_EQ(value("Ann/X/01.flac", "genres"), QStringLiteral("Rock; Pop"));
-    EXPECT_EQ(value("Ann/X/01.flac", "reader_version"), QStringLiteral("16"));
+    EXPECT_EQ(value("Ann/X/01.flac", "reader_version"), QStringLiteral("17"));
     EXPECT_EQ(value("Ann/X/02.mp3", "artists"), QStringLiteral("Ann|Bo"));
     EXPECT_EQ(value("Comp/Best/a.m4a", "album_artist"), QStringLiteral("Various Artists"));
     EXPECT_EQ(value("Comp/Best/a.m4a", "compilation"), QStringLiteral("1"));
@@ -421,7 +421,7 @@ TEST_F(ScannerTest, aCancelDropsWhatIsPendingAndSkipsDeletionsAndTheRebuild) {
     for (int i = 0; i < 103; ++i) files.push_back({QStringLiteral("A/B/%1.wav").arg(i, 3, 10, QLatin1Char('0')), soundOf(AudioFormat::Wav)});
     AudioFixtures::makeAll(music, files);
     local->db().run(QStringLiteral("INSERT INTO tracks(library_id, path, mtime, size, title, sort_title, artist, "
-                                   "album_artist, album, reader_version) VALUES (?, ?, 0, 0, 'gone', 'gone', 'a', 'a', 'a', 16)"),
+                                   "album_artist, album, reader_version) VALUES (?, ?, 0, 0, 'gone', 'gone', 'a', 'a', 'a', 17)"),
                     libraryId, at("A/B/gone.wav"));
 
     ks::ScanCancel cancel;

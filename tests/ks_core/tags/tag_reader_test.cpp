@@ -256,6 +256,41 @@ TEST(TagReader, readsTheMp4AtomsCodecAndChapters) {
               QStringLiteral("aac"));
 }
 
+// MP4 items and freeform atoms that hold several values give every one of them.
+TEST(TagReader, readsEveryValueOfRepeatedMp4Items) {
+    QTemporaryDir dir;
+    const std::string freeform = "----:com.apple.iTunes:";
+    const QStringList paths = AudioFixtures::makeAll(
+        dir.path(),
+        {{QStringLiteral("items.m4a"),
+          soundOf(AudioFormat::M4aAac,
+                  {{"artist", {"Ann", "Bo"}}, {"albumartist", {"Ann", "Cy"}}, {"composer", {"Carl"}}},
+                  {{QString::fromStdString(freeform + "COMPOSER"), {"Dora"}},
+                   {QString::fromStdString(freeform + "GENRE"), {"Jazz", "Soul"}},
+                   {QString::fromStdString(freeform + "MOOD"), {"Calm", "Dark; Warm"}}})},
+         {QStringLiteral("listed.m4a"),
+          soundOf(AudioFormat::M4aAac, {{"artist", {"Ann & Bo"}}, {"albumartist", {"Ann & Cy"}}, {"genre", {"Rock", "Pop"}}},
+                  {{QString::fromStdString(freeform + "ARTISTS"), {"Ann", "Bo"}},
+                   {QString::fromStdString(freeform + "ALBUMARTISTS"), {"Ann", "Cy"}},
+                   {QString::fromStdString(freeform + "GENRE"), {"Jazz"}}})}});
+
+    const auto items = ks::TagReader::read(paths[0], false);
+    EXPECT_EQ(items.artist, QStringLiteral("Ann"));
+    EXPECT_EQ(items.artists, (QStringList{"Ann", "Bo"}));
+    EXPECT_EQ(items.albumArtists, (QStringList{"Ann", "Cy"}));
+    EXPECT_EQ(items.genres, (QStringList{"Jazz", "Soul"})) << "the freeform genres, as there is no genre item";
+    EXPECT_EQ(items.moods, (QStringList{"Calm", "Dark", "Warm"}));
+    QStringList composers;
+    for (const auto& credit : items.credits) composers.append(credit.role + ' ' + credit.name);
+    EXPECT_EQ(composers, (QStringList{"composer Carl", "composer Dora"}));
+
+    const auto listed = ks::TagReader::read(paths[1], false);
+    EXPECT_EQ(listed.artist, QStringLiteral("Ann & Bo"));
+    EXPECT_EQ(listed.artists, (QStringList{"Ann", "Bo"}));
+    EXPECT_EQ(listed.albumArtists, (QStringList{"Ann", "Cy"}));
+    EXPECT_EQ(listed.genres, (QStringList{"Rock", "Pop"})) << "the genre item comes before the freeform genres";
+}
+
 // ASF and RIFF INFO tags, as ffmpeg writes them, come through TagLib's property names.
 TEST(TagReader, readsWhatTagLibGivesForAsfAndRiffInfo) {
     QTemporaryDir dir;

@@ -26,6 +26,8 @@
 
 namespace {
 
+using kstest::filesIn;
+
 using kstest::AudioFormat;
 using kstest::FixtureSound;
 using Tags = std::vector<std::pair<QString, QStringList>>;
@@ -61,7 +63,6 @@ std::vector<std::string> orderedKeys(const nlohmann::json& read) {
     return keys;
 }
 
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 struct WriteCase {
     std::string name;
@@ -473,18 +474,21 @@ TEST(TagWriterMp4, writesEveryFieldAsMetadataItems) {
             {"title, album and artist", {{"title", {"Old"}}}, {}, {.title = "New", .album = "Album", .artist = "Ann"},
              {{copyright + "nam", {{"New"}}}, {copyright + "alb", {{"Album"}}}, {copyright + "ART", {{"Ann"}}}}},
             {"an empty title removes the atom", {{"title", {"Old"}}}, {}, {.title = ""}, {{copyright + "nam", absent}}},
-            {"artists that split back from the line keep it", {{"artist", {"Ann; Bo"}}},
-             {{key(freeform + "ARTISTS"), {"Ann", "Bo"}}},
+            {"artists keep the line that names them and are listed one by one", {{"artist", {"Ann & Bo"}}},
+             {{key(freeform + "ARTISTS"), {"Ann"}}},
              {.artists = QStringList{"Ann", "Bo"}},
-             {{copyright + "ART", {{"Ann; Bo"}}}, {freeform + "ARTISTS", absent}}},
-            {"album artists", {{"albumartist", {"Ann & Bo"}}}, {}, {.albumArtists = QStringList{"Ann", "Bo"}},
-             {{"aART", {{"Ann; Bo"}}}}},
+             {{copyright + "ART", {{"Ann & Bo"}}}, {freeform + "ARTISTS", {{"Ann", "Bo"}}}}},
+            {"one artist leaves no list", {{"artist", {"Ann", "Bo"}}}, {{key(freeform + "ARTISTS"), {"Ann", "Bo"}}},
+             {.artists = QStringList{"Solo"}},
+             {{copyright + "ART", {{"Solo"}}}, {freeform + "ARTISTS", absent}}},
+            {"album artists", {{"albumartist", {"Ann & Bo"}}}, {}, {.albumArtists = QStringList{"Ann", "Cy"}},
+             {{"aART", {{"Ann; Cy"}}}, {freeform + "ALBUMARTISTS", {{"Ann", "Cy"}}}}},
             {"compilation, track and disc keep their totals", {{"tracknumber", {"3/12"}}, {"discnumber", {"1/2"}}}, {},
              {.compilation = true, .trackNumber = 5, .discNumber = 2},
              {{"cpil", {{"True"}}}, {"trkn", {{"5/12"}}}, {"disk", {{"2/2"}}}}},
             {"year, genres and composers", {{"date", {"2001-05-03"}}}, {},
              {.year = 2002, .genres = QStringList{"Rock", "Pop"}, .composers = QStringList{"A", "B"}},
-             {{copyright + "day", {{"2002"}}}, {copyright + "gen", {{"Rock; Pop"}}}, {copyright + "wrt", {{"A; B"}}}}},
+             {{copyright + "day", {{"2002"}}}, {copyright + "gen", {{"Rock", "Pop"}}}, {copyright + "wrt", {{"A", "B"}}}}},
             {"a blank series removes the movement", {{"movementname", {"M"}}},
              {{key(copyright + "mvi"), {"2"}}, {key(freeform + "SERIES"), {"S"}}},
              {.series = " "},
@@ -492,11 +496,11 @@ TEST(TagWriterMp4, writesEveryFieldAsMetadataItems) {
             {"a blank part removes only the movement number", {{"movementname", {"M"}}}, {{key(copyright + "mvi"), {"2"}}},
              {.seriesPart = ""},
              {{copyright + "mvn", {{"M"}}}, {copyright + "mvi", absent}}},
-            {"people, moods and the disc subtitle as joined freeform atoms", {}, {},
+            {"people and moods as freeform atoms of several values, and the disc subtitle", {}, {},
              {.series = "Saga", .seriesPart = "2", .conductors = QStringList{"C", "D"}, .lyricists = QStringList{"L"},
               .discSubtitle = "Live", .moods = QStringList{"Calm", "Dark"}},
-             {{freeform + "SERIES", {{"Saga"}}}, {freeform + "SERIES-PART", {{"2"}}}, {freeform + "CONDUCTOR", {{"C; D"}}},
-              {freeform + "LYRICIST", {{"L"}}}, {freeform + "DISCSUBTITLE", {{"Live"}}}, {freeform + "MOOD", {{"Calm; Dark"}}}}},
+             {{freeform + "SERIES", {{"Saga"}}}, {freeform + "SERIES-PART", {{"2"}}}, {freeform + "CONDUCTOR", {{"C", "D"}}},
+              {freeform + "LYRICIST", {{"L"}}}, {freeform + "DISCSUBTITLE", {{"Live"}}}, {freeform + "MOOD", {{"Calm", "Dark"}}}}},
             {"grouping and comment", {{"grouping", {"G"}}}, {}, {.grouping = "", .comment = "Note"},
              {{copyright + "grp", absent}, {copyright + "cmt", {{"Note"}}}}},
             {"a tempo beyond the signed 16 bits of the atom is clamped", {}, {}, {.bpm = 70000}, {{"tmpo", {{"32767"}}}}},
@@ -548,6 +552,29 @@ TEST(TagWriterMp4, coversAreTypedByTheirBytesAndOnesTheFileCannotHoldAreRefused)
 
     ks::writeTagChanges(path, {.removeCover = true});
     EXPECT_TRUE(kstest::readTagsIndependently(path)["pictures"].empty());
+}
+
+// What the writer puts into an MP4 file as several values, the reader gives back value by value.
+TEST(TagWriterMp4, severalValuesAreReadBackOneByOne) {
+    QTemporaryDir dir;
+    const QString path = kstest::AudioFixtures::make(dir.path(), QStringLiteral("a.m4a"),
+                                                     soundOf(AudioFormat::M4aAac, {{"artist", {"Old"}}}));
+    ks::writeTagChanges(path, {.artist = "Ann & Bo",
+                               .artists = QStringList{"Ann", "Bo"},
+                               .albumArtists = QStringList{"Ann", "Cy"},
+                               .genres = QStringList{"Rock", "Pop"},
+                               .composers = QStringList{"Carl", "Dora"},
+                               .moods = QStringList{"Calm", "Dark"}});
+    const ks::AudioMetadata read = ks::TagReader::read(path, false);
+    EXPECT_EQ(read.artist, QStringLiteral("Ann & Bo"));
+    EXPECT_EQ(read.artists, (QStringList{"Ann", "Bo"}));
+    EXPECT_EQ(read.albumArtist, QStringLiteral("Ann; Cy"));
+    EXPECT_EQ(read.albumArtists, (QStringList{"Ann", "Cy"}));
+    EXPECT_EQ(read.genres, (QStringList{"Rock", "Pop"}));
+    EXPECT_EQ(read.moods, (QStringList{"Calm", "Dark"}));
+    QStringList composers;
+    for (const ks::CreditEntry& credit : read.credits) composers.append(credit.name);
+    EXPECT_EQ(composers, (QStringList{"Carl", "Dora"}));
 }
 
 TEST(TagWriter, refusesWhatItCannotWriteAndLeavesTheFileAsItWas) {

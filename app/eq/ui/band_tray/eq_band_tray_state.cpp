@@ -1,8 +1,8 @@
 #include "app/eq/ui/band_tray/eq_band_tray_state.h"
 
 #include "app/eq/eq_controller.h"
-#include "app/eq/ui/eq_band_meter.h"
-#include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/panel/eq_band_meter.h"
+#include "app/eq/ui/panel/eq_panel.h"
 #include "app/eq/ui/eq_tokens.h"
 #include "app/eq/ui/band_tray/eq_band_tray_menus.h"
 #include "app/eq/ui/band_tray/eq_band_tray_values.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/eq/eq_band.h"
-#include "app/eq/ui/eq_panel_bands.h"
+#include "app/eq/ui/panel/eq_panel_bands.h"
 #include "app/ui/fx/menus/fx_menu_entry.h"
 
 #include <QColor>

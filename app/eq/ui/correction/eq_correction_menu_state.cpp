@@ -4,12 +4,13 @@
 #include "app/eq/eq_controller.h"
 #include "app/eq/eq_correction_file.h"
 #include "app/eq/ui/correction/eq_correction_site.h"
-#include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/panel/eq_panel.h"
 #include "app/ui/library/common/quick_library_dialogs.h"
 #include "ks_core/base/clock.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/picked_file.h"
 #include "ks_core/base/signal_wait.h"
 #include "platform/url_opener.h"
 
@@ -30,17 +31,20 @@ const QString unreadable = QStringLiteral("That file could not be read.");
 // What reading a chosen file gave, carried back from the reading thread.
 struct FileOutcome {
     std::optional<EqFileRead> read;
-    bool tooLarge = false;
+    QString why; // told after "That file could not be read." when it says more than the log
     QString failure;
 };
 
 FileOutcome readOffThread(const QString& path) {
     try {
-        return FileOutcome{readCorrectionFile(path), false, {}};
+        return FileOutcome{readCorrectionFile(path), {}, {}};
     } catch (const EqFileTooLarge& error) {
-        return FileOutcome{std::nullopt, true, error.message()};
+        return FileOutcome{std::nullopt, QStringLiteral(" It is larger than 1 MiB, and a correction file is a few KB."),
+                           error.message()};
+    } catch (const ks::NotARegularFile& error) {
+        return FileOutcome{std::nullopt, QStringLiteral(" It is %1, not a file.").arg(error.kind()), error.message()};
     } catch (...) {
-        return FileOutcome{std::nullopt, false, ks::messageOf(std::current_exception())};
+        return FileOutcome{std::nullopt, {}, ks::messageOf(std::current_exception())};
     }
 }
 
@@ -379,8 +383,7 @@ QCoro::Task<void> EqCorrectionMenuState::importFile(std::optional<QString> path)
         note = outcome.read->message();
     } else {
         ks::debugLog(QStringLiteral("the correction file could not be read: ") + scrub(outcome.failure));
-        note = outcome.tooLarge ? unreadable + QStringLiteral(" It is larger than 1 MiB, and a correction file is a few KB.")
-                                : unreadable;
+        note = unreadable + outcome.why;
     }
     if (!self) co_return;
     self->importNote_ = note;

@@ -37,7 +37,7 @@ class EqPanelState;
 class EqCorrectionMenuState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("app/eq/ui/eq_panel.h")
+    Q_MOC_INCLUDE("app/eq/ui/panel/eq_panel.h")
     Q_PROPERTY(app::EqPanelState* panelState READ panelState WRITE setPanelState NOTIFY panelStateChanged)
     // The view whose window shows the file dialogs.
     Q_PROPERTY(QQuickItem* anchor READ anchor WRITE setAnchor NOTIFY panelStateChanged)

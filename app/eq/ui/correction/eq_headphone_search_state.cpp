@@ -1,7 +1,7 @@
 #include "app/eq/ui/correction/eq_headphone_search_state.h"
 
 #include "app/eq/eq_controller.h"
-#include "app/eq/ui/eq_panel.h"
+#include "app/eq/ui/panel/eq_panel.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"

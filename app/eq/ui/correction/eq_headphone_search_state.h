@@ -29,7 +29,7 @@ class EqPanelState;
 class EqHeadphoneSearchState : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("app/eq/ui/eq_panel.h")
+    Q_MOC_INCLUDE("app/eq/ui/panel/eq_panel.h")
     Q_PROPERTY(app::EqPanelState* panelState READ panelState WRITE setPanelState NOTIFY panelStateChanged)
     // The database file; the shipped one unless set before the panel.
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY panelStateChanged)

@@ -23,9 +23,9 @@
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
+#include "ks_core/base/picked_file.h"
 
 #include <QCoroFuture>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -127,17 +127,19 @@ QList<ks::PlaylistItem> PlaylistScreenModel::moved(QList<ks::PlaylistItem> items
 }
 
 QByteArray PlaylistScreenModel::coverBytes(const QString& path) {
-    const QFileInfo info(path);
-    // Opening a named pipe waits for a writer, and a device may never end: only a regular file
-    // (or a link to one) is opened.
-    if (info.exists() && !info.isFile())
-        throw ks::Error(QStringLiteral("“%1” is not an ordinary file, so it can’t be a cover.").arg(info.fileName()));
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) throw ks::Error(QStringLiteral("The picture could not be read."));
-    if (file.size() > coverLimitBytes) throw ks::Error(QStringLiteral("The picture is larger than 10 MB."));
-    // Read one byte past the limit, in case the file grew since its size was asked.
-    QByteArray bytes = file.read(coverLimitBytes + 1);
-    if (bytes.size() > coverLimitBytes) throw ks::Error(QStringLiteral("The picture is larger than 10 MB."));
+    QByteArray bytes;
+    try {
+        // Opening a named pipe waits for a writer, and a device may never end: only a regular
+        // file (or a link to one) is opened.
+        bytes = ks::readPickedFile(path, coverLimitBytes);
+    } catch (const ks::PickedFileTooLarge&) {
+        throw ks::Error(QStringLiteral("The picture is larger than 10 MB."));
+    } catch (const ks::NotARegularFile&) {
+        throw ks::Error(QStringLiteral("\u201c%1\u201d is not an ordinary file, so it can\u2019t be a cover.")
+                            .arg(QFileInfo(path).fileName()));
+    } catch (const ks::Error&) {
+        throw ks::Error(QStringLiteral("The picture could not be read."));
+    }
     QImage decoded;
     if (bytes.isEmpty() || !decoded.loadFromData(bytes) || decoded.isNull())
         throw ks::Error(QStringLiteral("The file is not a picture that can be shown."));

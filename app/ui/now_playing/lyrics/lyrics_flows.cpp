@@ -5,9 +5,11 @@
 #include "app/core/lyrics/user_lyrics_store.h"
 #include "app/ui/now_playing/lyrics/lyrics_dialogs.h"
 #include "app/ui/now_playing/lyrics/paste_lyrics_model.h"
+#include "ks_core/base/clock.h"
+#include "ks_core/base/own_thread_call.h"
+#include "ks_core/base/picked_file.h"
 #include "ks_core/lyrics/lrc.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -60,15 +62,18 @@ QCoro::Task<bool> askToDiscard(QPointer<LyricsDialogs> dialogs) {
 } // namespace
 
 LyricsFileRead readLyricsFile(const QString& path, qint64 limit) {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const LyricsFileRead unreadable{std::nullopt, QStringLiteral("Couldn't read ") + name + QStringLiteral(".")};
-    if (!info.isFile()) return unreadable;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return unreadable;
-    const QByteArray bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError) return unreadable;
-    if (bytes.size() > limit) return {std::nullopt, name + QStringLiteral(" is too big to be lyrics.")};
+    const QString name = QFileInfo(path).fileName();
+    const QString unreadable = QStringLiteral("Couldn't read ") + name + QStringLiteral(".");
+    QByteArray bytes;
+    try {
+        bytes = ks::readPickedFile(path, limit);
+    } catch (const ks::PickedFileTooLarge&) {
+        return {std::nullopt, name + QStringLiteral(" is too big to be lyrics.")};
+    } catch (const ks::NotARegularFile& refused) {
+        return {std::nullopt, unreadable + QStringLiteral(" It is %1, not a file.").arg(refused.kind())};
+    } catch (const ks::Error&) {
+        return {std::nullopt, unreadable};
+    }
     const QString text = ks::decodeLyricsBytes(bytes);
     if (!ks::parseLyrics(text, ks::LyricsSource::user))
         return {std::nullopt, name + QStringLiteral(" has no lyrics Kestrand can read. Pick a .lrc file, or a text "
@@ -152,15 +157,21 @@ QCoro::Task<void> addLyricsFromFile(LyricsFlowView view, QPointer<LyricsService>
     if (!stillShown(view)) co_return;
     const std::optional<QString> path = co_await view.dialogs->pickFile();
     if (!path || !stillShown(view)) co_return;
-    const LyricsFileRead read = readLyricsFile(*path);
-    if (!read.text) {
-        if (stillShown(view)) co_await view.dialogs->refuse(read.refusal);
+    // Read away from the window, with a limit on the time the file system may take.
+    const QString chosen = *path;
+    std::function<LyricsFileRead()> work = [chosen] { return readLyricsFile(chosen); };
+    QCoro::Task<std::optional<LyricsFileRead>> reading =
+        ks::callInOwnThread<LyricsFileRead>(std::move(work), ks::Clock::system(), lyricsFileTimeLimit.count());
+    std::optional<LyricsFileRead> read = co_await std::move(reading);
+    if (!read) read = LyricsFileRead{std::nullopt, QStringLiteral("Couldn't read ") + QFileInfo(chosen).fileName() + '.'};
+    if (!read->text) {
+        if (stillShown(view)) co_await view.dialogs->refuse(read->refusal);
         co_return;
     }
     if (!stillShown(view)) co_return;
     try {
         const std::optional<QString> sentence =
-            co_await addThrough(view, service, track, *read.text, UserLyricsFrom::file);
+            co_await addThrough(view, service, track, *read->text, UserLyricsFrom::file);
         if (sentence) say(view, *sentence);
     } catch (const UserLyricsStoreException& failure) {
         say(view, failure.reading()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -17,8 +18,9 @@ namespace app {
 class LyricsDialogs;
 class LyricsService;
 
-// A lyrics file is read only up to this size.
+// A lyrics file is read only up to this size, and for at most this long.
 inline constexpr qint64 maxLyricsFileBytes = 1'048'576;
+inline constexpr std::chrono::milliseconds lyricsFileTimeLimit{10'000};
 
 // What reading a picked lyrics file gave: its text, or why no lyrics come from it.
 struct LyricsFileRead {
@@ -27,8 +29,9 @@ struct LyricsFileRead {
 };
 
 // Reads a lyrics file of at most `limit` bytes: its text when it holds lyrics, else the reason
-// to show. Only regular files are read (a pipe or a device could keep the read waiting), and
-// never more than one byte past the limit, whatever size the file claims.
+// to show. Only regular files are opened (a pipe or a device could keep the read waiting; see
+// readPickedFile), and never more than one byte past the limit, whatever size the file claims.
+// Blocking: the flows run it on a thread of their own.
 LyricsFileRead readLyricsFile(const QString& path, qint64 limit = maxLyricsFileBytes);
 
 // "a", "a and b", "a, b and c"; nothing for no names.

@@ -7,7 +7,7 @@
 #include "app/core/lyrics/app_lyrics.h"
 #include "app/core/lyrics/lyrics_service.h"
 #include "app/eq/eq_controller.h"
-#include "app/eq/ui/eq_popover.h"
+#include "app/eq/ui/window/eq_popover.h"
 #include "app/mini/mini_player.h"
 #include "app/playback/player_service.h"
 #include "app/state/app_settings.h"

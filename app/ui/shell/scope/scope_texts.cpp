@@ -65,7 +65,9 @@ QString describeIssue(const std::optional<QString>& error, const std::optional<Q
     if (containsAny(lower, {"refused", "errno = 111", "errno = 1225"})) return QStringLiteral("The server refused the connection.");
     if (containsAny(lower, {"host lookup", "no address associated", "errno = 11001"}))
         return QStringLiteral("The address was not found. Check the name and your network.");
-    if (refusedSignIn.match(lower).hasMatch() || containsAny(lower, {"unauthorized", "forbidden"}))
+    if (refusedSignIn.match(lower).hasMatch() ||
+        containsAny(lower, {"unauthorized", "forbidden", "did not accept the user name or password",
+                            "does not accept this way of signing in"}))
         return QStringLiteral("The server did not accept the sign-in.");
     if (containsAny(lower, {"certificate", "handshake"}) || secureWords.match(lower).hasMatch())
         return QStringLiteral("A secure connection could not be made.");

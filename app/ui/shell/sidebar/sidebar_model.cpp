@@ -19,7 +19,7 @@
 #include "app/ui/library/radios/radio_actions.h"
 #include "app/ui/shell/sidebar/sidebar_foot.h"
 #include "app/ui/shell/sidebar/sidebar_sections.h"
-#include "app/visualizer/analyzer_meters_view.h"
+#include "app/visualizer/sidebar/analyzer_meters_view.h"
 #include "ks_core/base/count_text.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"

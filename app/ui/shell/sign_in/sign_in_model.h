@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/sources/app_stage.h"
-#include "app/ui/settings/source_dialogs.h"
+#include "app/ui/settings/sources/source_dialogs.h"
 
 #include <QObject>
 #include <QPointer>

@@ -122,7 +122,9 @@ TEST(JellyfinPaging, TheCallersLimitIsReplacedAndAFailingPageFailsTheRead) {
     }
 }
 
-// A hostile server's page: nested 100,000 levels deep, or 1.5 GiB long (made up as it is sent).
+// A hostile server's page: nested 100,000 levels deep, or 1.5 GiB long (made up as it is sent),
+// its length declared, or not (the connection's end or a last chunk would end it): each read stops
+// at the cap, and the server never gets to send one whole.
 TEST(JellyfinPaging, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSentence) {
     FakeJellyfinServer server({{QStringLiteral("m1"), QStringLiteral("Music"), 10}});
     auto backend = server.backend();
@@ -135,7 +137,11 @@ TEST(JellyfinPaging, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSente
     const std::vector<Case> cases{
         {"100,000 levels deep", Reply::json(kstest::deeplyNested(100'000, R"({"Items":[)", R"(],"TotalRecordCount":1})")),
          QStringLiteral("The Jellyfin server's answer could not be read: it is nested more than 256 levels deep.")},
-        {"1.5 GiB", kstest::hugeAnswer(true),
+        {"1.5 GiB, its length declared", kstest::hugeAnswer(true),
+         QStringLiteral("The Jellyfin server's answer could not be read: it is larger than 128 MB.")},
+        {"1.5 GiB, its length unknown", kstest::hugeAnswer(false),
+         QStringLiteral("The Jellyfin server's answer could not be read: it is larger than 128 MB.")},
+        {"1.5 GiB in chunks", kstest::hugeChunkedAnswer(),
          QStringLiteral("The Jellyfin server's answer could not be read: it is larger than 128 MB.")},
     };
     for (const Case& test : cases) {
@@ -143,8 +149,13 @@ TEST(JellyfinPaging, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSente
         server.http.route("GET", QStringLiteral("/Items"), test.reply);
         EXPECT_EQ(kstest::failureOf(backend->tracks(std::nullopt), std::chrono::seconds(60)), test.failure);
     }
-    ASSERT_EQ(server.http.madeUpSendings().size(), 1);
-    EXPECT_FALSE(server.http.madeUpSendings().front().whole);
+    const auto sendings = server.http.madeUpSendings();
+    ASSERT_EQ(sendings.size(), 3);
+    for (const auto& sent : sendings) {
+        EXPECT_FALSE(sent.whole);
+        // What the server wrote: the cap, and what the connection held on its way.
+        EXPECT_LT(sent.written, qint64(144) << 20);
+    }
 }
 
 TEST(JellyfinPaging, ReadTracksHandsEveryPageOfOneLibraryBeforeTheNext) {

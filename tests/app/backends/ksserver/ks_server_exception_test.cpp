@@ -1,5 +1,6 @@
 #include "app/backends/ksserver/ks_http_client.h"
 #include "app/backends/ksserver/ks_server_exception.h"
+#include "tests/support/hostile_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,9 @@ TEST(KsServerMessages, AnErrorAnswerIsReadForItsCodeTitleAndWait) {
         {answer(400, R"({"code":"odd.code","title":7})"), QStringLiteral("odd.code"), "The server answered 400."},
         {answer(400, R"({"title":"Only a title."})"), std::nullopt, "Only a title."},
         {answer(400, R"(["code","auth.wrong"])"), std::nullopt, "The server answered 400."},
+        // Nested past the limit of every answer: not read at all.
+        {answer(400, R"({"code":"odd.code","title":"Something odd.","more":)" + kstest::deeplyNested(300) + "}"),
+         std::nullopt, "The server answered 400."},
         {answer(429, R"({"code":"auth.rate-limited"})", {qMakePair(QByteArray("Retry-After"), QByteArray("30"))}), QStringLiteral("auth.rate-limited"),
          "Too many wrong tries. Wait a minute."},
         {answer(429, R"({"code":"auth.rate-limited"})", {qMakePair(QByteArray("retry-after"), QByteArray("soon"))}),

@@ -44,11 +44,11 @@ TEST_F(LocalMetadataEditsTest, theArtistLineOfTheFileIsKeptOnlyWhereItStillNames
     };
     const QStringList names{QStringLiteral("Ann"), QStringLiteral("Bo")};
     const std::vector<Case> cases{
-        // MP3 keeps the names in a list of their own: a line that names both stays.
+        // Both formats keep the names in a list of their own: a line that names both stays.
         {"mp3 line naming both", AudioFormat::Mp3, QStringLiteral("Ann & Bo"), "TPE1", "Ann & Bo"},
         {"mp3 line of another", AudioFormat::Mp3, QStringLiteral("Cy"), "TPE1", "Ann; Bo"},
-        // MP4 has only the line: it must split into exactly those names.
-        {"m4a line not splitting", AudioFormat::M4aAac, QStringLiteral("Ann & Bo"), "\u00a9ART", "Ann; Bo"},
+        {"m4a line naming both", AudioFormat::M4aAac, QStringLiteral("Ann & Bo"), "\u00a9ART", "Ann & Bo"},
+        {"m4a line of another", AudioFormat::M4aAac, QStringLiteral("Cy"), "\u00a9ART", "Ann; Bo"},
         {"m4a line splitting", AudioFormat::M4aAac, QStringLiteral("Ann feat. Bo"), "\u00a9ART", "Ann feat. Bo"},
     };
     open();
@@ -64,6 +64,8 @@ TEST_F(LocalMetadataEditsTest, theArtistLineOfTheFileIsKeptOnlyWhereItStillNames
         EXPECT_EQ(firstEditedTag(tags, cases[i].lineKey), cases[i].written) << cases[i].name;
         EXPECT_EQ(textAt(QStringLiteral("SELECT artist FROM tracks WHERE id = ?"), id)->toStdString(), cases[i].written)
             << cases[i].name;
+        if (cases[i].format == AudioFormat::M4aAac)
+            EXPECT_EQ(tags["tags"]["----:com.apple.iTunes:ARTISTS"], nlohmann::json({"Ann", "Bo"})) << cases[i].name;
     }
 }
 

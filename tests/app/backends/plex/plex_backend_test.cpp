@@ -38,7 +38,8 @@ QStringList expectedIds(const QString& section, qint64 count) {
     return ids;
 }
 
-// A hostile server's page: nested 100,000 levels deep, or 1.5 GiB long (made up as it is sent).
+// A hostile server's page: nested 100,000 levels deep, or 1.5 GiB long (made up as it is sent),
+// its length declared or not: each read stops at the cap.
 TEST(PlexBackendReads, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSentence) {
     FakePlexServer server({{QStringLiteral("1"), QStringLiteral("Music"), 10}});
     auto backend = server.backend();
@@ -52,7 +53,11 @@ TEST(PlexBackendReads, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSen
         {"100,000 levels deep",
          TestHttpServer::Reply::json(kstest::deeplyNested(100'000, R"({"MediaContainer":{"size":1,"Metadata":[)", "]}}")),
          QStringLiteral("The Plex server's answer could not be read: it is nested more than 256 levels deep.")},
-        {"1.5 GiB", kstest::hugeAnswer(true),
+        {"1.5 GiB, its length declared", kstest::hugeAnswer(true),
+         QStringLiteral("The Plex server's answer could not be read: it is larger than 128 MB.")},
+        {"1.5 GiB, its length unknown", kstest::hugeAnswer(false),
+         QStringLiteral("The Plex server's answer could not be read: it is larger than 128 MB.")},
+        {"1.5 GiB in chunks", kstest::hugeChunkedAnswer(),
          QStringLiteral("The Plex server's answer could not be read: it is larger than 128 MB.")},
     };
     for (const Case& test : cases) {
@@ -60,8 +65,12 @@ TEST(PlexBackendReads, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSen
         server.http.route("GET", QStringLiteral("/library/sections/1/all"), test.reply);
         EXPECT_EQ(kstest::failureOf(backend->tracks(std::nullopt), std::chrono::seconds(60)), test.failure);
     }
-    ASSERT_EQ(server.http.madeUpSendings().size(), 1);
-    EXPECT_FALSE(server.http.madeUpSendings().front().whole);
+    const auto sendings = server.http.madeUpSendings();
+    ASSERT_EQ(sendings.size(), 3);
+    for (const auto& sent : sendings) {
+        EXPECT_FALSE(sent.whole);
+        EXPECT_LT(sent.written, qint64(144) << 20); // the cap, and what the connection held on its way
+    }
 }
 
 TEST(PlexBackendLoad, ReadsIdentityAndOnlyMusicSections) {

@@ -142,8 +142,10 @@ TEST_F(Subsonic, failedAnswersSayWhatFailed) {
     };
     const QList<Case> cases{
         {Reply::withStatus(500), "ping failed (500)"},
-        {Reply::json(R"({"subsonic-response": {"status": "failed"}})"), "Subsonic error -1: unknown error"},
-        {SubsonicFake::error(70, "Not found"), "Subsonic error 70: Not found"},
+        {Reply::json(R"({"subsonic-response": {"status": "failed"}})"), "The server reported a problem without saying what it was."},
+        {SubsonicFake::error(70, "Not found"), "The server does not have what was asked for."},
+        {SubsonicFake::error(0, "Database is locked"), "The server reported a problem: Database is locked."},
+        {SubsonicFake::error(50, "Not an admin"), "This account may not do that on the server."},
         {Reply::json("[1, 2]"), "Not a Subsonic answer"},
     };
     for (const Case& c : cases) {
@@ -154,12 +156,78 @@ TEST_F(Subsonic, failedAnswersSayWhatFailed) {
     // A wrong password is refused by the server; the message never holds the token.
     auto wrong = std::make_unique<app::SubsonicBackend>("nope", std::nullopt, fake.address(), "ann");
     fake.basics();
-    EXPECT_EQ(kstest::failureOf(wrong->load()), "Subsonic error 40: Wrong username or password");
+    EXPECT_EQ(kstest::failureOf(wrong->load()), "The server did not accept the user name or password.");
     // A server that cannot be reached is named by its host only.
     auto gone = std::make_unique<app::SubsonicBackend>("s3cret", std::nullopt, QUrl("http://127.0.0.1:1/"), "ann");
     const QString unreachable = kstest::failureOf(gone->load());
     EXPECT_TRUE(unreachable.startsWith("ping could not reach 127.0.0.1")) << unreachable.toStdString();
     EXPECT_FALSE(unreachable.contains("t=")) << unreachable.toStdString();
+}
+
+// A server that takes no tokens refuses a token sign-in (10 where it looks for the password, 41
+// where it takes no token for the user) or names an API version from before tokens: the backend
+// then signs in with the password in the "enc:" form, in every request and every address it hands
+// out. A server that takes tokens keeps getting them.
+TEST_F(Subsonic, aServerThatTakesNoTokensIsSignedInToWithThePassword) {
+    using app::subsonic::SignIn;
+    struct Case {
+        const char* name;
+        bool takesTokens;
+        int refusal;
+        const char* version;
+        SignIn signIn;
+        qsizetype pings;
+    };
+    const Case cases[] = {
+        {"error 10 to a token", false, 10, "1.10.2", SignIn::password, 2},
+        {"error 41 to a token", false, 41, "1.16.1", SignIn::password, 2},
+        {"a version from before tokens", true, 10, "1.12.0", SignIn::password, 2},
+        {"the version that brought tokens", true, 10, "1.13", SignIn::token, 1},
+        {"a version that is no number", true, 10, "latest", SignIn::token, 1},
+    };
+    fake.takesPasswords = true;
+    const QString encoded = QStringLiteral("enc:") + QString::fromLatin1(QByteArray(SubsonicFake::password).toHex());
+    ks::Track track;
+    track.id = QStringLiteral("t1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.server.clearRequests();
+        fake.takesTokens = c.takesTokens;
+        fake.tokenRefusal = c.refusal;
+        fake.basics({{"version", c.version}});
+        auto b = backend();
+        runTask(b->load());
+        EXPECT_EQ(b->signIn(), c.signIn);
+        EXPECT_EQ(fake.calls("ping").size(), c.pings);
+        const bool withPassword = c.signIn == SignIn::password;
+        for (const QUrlQuery& query : {fake.calls("getMusicFolders").last().query, QUrlQuery(b->streamUri(track).query()),
+                                       QUrlQuery(b->imageUri(QStringLiteral("al1"), 300).value().query())}) {
+            EXPECT_EQ(query.queryItemValue("p", QUrl::FullyDecoded), withPassword ? encoded : QString())
+                << query.toString().toStdString();
+            EXPECT_EQ(query.hasQueryItem("t") || query.hasQueryItem("s"), !withPassword) << query.toString().toStdString();
+        }
+    }
+
+    // Told to sign in with the password, as the saved server says, it asks no token first; a wrong
+    // password is told in plain words.
+    fake.takesTokens = false;
+    fake.basics();
+    fake.server.clearRequests();
+    auto kept = backend();
+    kept->setSignIn(SignIn::password);
+    runTask(kept->load());
+    EXPECT_EQ(fake.calls("ping").size(), 1);
+    auto wrong = std::make_unique<app::SubsonicBackend>("nope", std::nullopt, fake.address(), "ann");
+    EXPECT_EQ(kstest::failureOf(wrong->load()), "The server did not accept the user name or password.");
+    EXPECT_EQ(wrong->signIn(), SignIn::password);
+    // A token server that refuses the password is not asked again with it.
+    fake.takesTokens = true;
+    fake.basics();
+    fake.server.clearRequests();
+    auto refused = std::make_unique<app::SubsonicBackend>("nope", std::nullopt, fake.address(), "ann");
+    EXPECT_EQ(kstest::failureOf(refused->load()), "The server did not accept the user name or password.");
+    EXPECT_EQ(fake.calls("ping").size(), 1);
+    EXPECT_EQ(refused->signIn(), SignIn::token);
 }
 
 TEST_F(Subsonic, theChangeMarkJoinsTheScanFiguresAndSkipsARunningScan) {
@@ -254,6 +322,29 @@ TEST(SubsonicMapping, songsBecomeTracks) {
     // A member of another type than the one read fails the mapping; a song without a text id too.
     EXPECT_THROW(trackFrom({{"id", "s3"}, {"year", "1999"}}, music), ks::JsonFormatError);
     EXPECT_THROW(trackFrom({{"id", 5}}, music), ks::JsonFormatError);
+}
+
+// Some servers send the bit rate in bit/s: a track's bit rate is in kbit/s either way, and decides
+// the codec of an MP4 file by it.
+TEST(SubsonicMapping, bitRatesSentInBitsPerSecondBecomeKilobits) {
+    using namespace app::subsonic;
+    struct Case {
+        Json bitRate;
+        std::optional<qint64> kbps;
+        const char* m4aCodec;
+    };
+    const Case cases[] = {
+        {320, 320, "aac"},      {9'999, 9'999, "alac"}, {10'000, 10, "aac"}, {97'557, 98, "aac"},
+        {1'411'200, 1'411, "alac"}, {Json(), std::nullopt, "aac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bitRate.dump());
+        Json song = {{"id", "s1"}, {"suffix", "m4a"}};
+        if (!c.bitRate.is_null()) song["bitRate"] = c.bitRate;
+        const ks::Track t = trackFrom(song, {"1", "Music"});
+        EXPECT_EQ(t.bitrate, c.kbps);
+        EXPECT_EQ(t.codec, c.m4aCodec);
+    }
 }
 
 TEST(SubsonicMapping, albumsTakeTheirTitleGenresAndArtistsByTheRules) {
@@ -576,7 +667,7 @@ TEST_F(Subsonic, ratingsStarTheRightKindAndComeBackAsKept) {
     fake.on("getSong", Json{{"song", {{"id", "t1"}, {"title", "One"}, {"starred", "2026-12-01T10:00:00Z"}}}});
     EXPECT_EQ(runTask(b->setRating("t1", 6)), 6);
     fake.on("getSong", Json{{"song", {{"id", "t1"}, {"title", "One"}}}});
-    EXPECT_EQ(kstest::failureOf(b->setRating("t1", 6)), "Subsonic error 0: Track t1 already starred");
+    EXPECT_EQ(kstest::failureOf(b->setRating("t1", 6)), "The server reported a problem: Track t1 already starred.");
 }
 
 TEST_F(Subsonic, playReportsAnnounceThenSubmitOnceUntilAStop) {
@@ -725,6 +816,8 @@ TEST_F(Subsonic, answersNestedTooDeepOrTooLargeFailWithTheSourcesSentence) {
          QStringLiteral("The Subsonic answer could not be read: it is larger than 128 MB.")},
         {"1.5 GiB, its length unknown", kstest::hugeAnswer(false),
          QStringLiteral("The Subsonic answer could not be read: it is larger than 128 MB.")},
+        {"1.5 GiB in chunks", kstest::hugeChunkedAnswer(),
+         QStringLiteral("The Subsonic answer could not be read: it is larger than 128 MB.")},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -733,8 +826,11 @@ TEST_F(Subsonic, answersNestedTooDeepOrTooLargeFailWithTheSourcesSentence) {
         EXPECT_EQ(kstest::failureOf(b->search("abba", 10), 120s), test.failure);
     }
     const auto sendings = fake.server.madeUpSendings();
-    ASSERT_EQ(sendings.size(), 2);
-    for (const auto& sent : sendings) EXPECT_FALSE(sent.whole);
+    ASSERT_EQ(sendings.size(), 3);
+    for (const auto& sent : sendings) {
+        EXPECT_FALSE(sent.whole);
+        EXPECT_LT(sent.written, qint64(144) << 20); // the cap, and what the connection held on its way
+    }
 }
 
 // One page that lists 200,000 albums (asked for 500) is parsed and mapped on a worker: the UI

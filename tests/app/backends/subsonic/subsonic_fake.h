@@ -1,7 +1,8 @@
 #pragma once
 
 // A Subsonic server played by the test HTTP server on 127.0.0.1: each method answers what the test
-// sets, wrapped in the "subsonic-response" envelope, after checking the token sign-in.
+// sets, wrapped in the "subsonic-response" envelope, after checking the sign-in: a token, and where
+// the test lets it a password ("p", plain or in the "enc:" form).
 
 #include "tests/support/test_http_server.h"
 
@@ -27,6 +28,12 @@ public:
 
     QUrl address() const { return server.url(QStringLiteral("/music/")); }
 
+    // What the fake takes: tokens, or else a token request gets the error `tokenRefusal`; and
+    // passwords, or else a request with one gets the error 42.
+    bool takesTokens = true;
+    int tokenRefusal = 10;
+    bool takesPasswords = false;
+
     static TestHttpServer::Reply ok(Json content = Json::object()) {
         Json body = {{"subsonic-response", {{"status", "ok"}, {"version", "1.16.1"}}}};
         for (auto& [key, value] : content.items()) body["subsonic-response"][key] = value;
@@ -38,15 +45,26 @@ public:
     }
 
     void on(const QString& method, Answer answer) {
-        server.route("GET", QStringLiteral("/music/rest/") + method, [answer](const TestHttpServer::Request& request) {
-            const QString salt = request.query.queryItemValue(QStringLiteral("s"));
+        server.route("GET", QStringLiteral("/music/rest/") + method, [this, answer](const TestHttpServer::Request& request) {
+            const QUrlQuery& query = request.query;
+            if (query.hasQueryItem(QStringLiteral("p"))) {
+                if (!takesPasswords) return error(42, "Provided authentication mechanism not supported");
+                QString given = query.queryItemValue(QStringLiteral("p"), QUrl::FullyDecoded);
+                if (given.startsWith(QStringLiteral("enc:")))
+                    given = QString::fromUtf8(QByteArray::fromHex(given.mid(4).toLatin1()));
+                if (query.queryItemValue(QStringLiteral("u")) != QLatin1String(user) || given != QLatin1String(password))
+                    return error(40, "Wrong username or password");
+                return answer(query);
+            }
+            if (!takesTokens) return error(tokenRefusal, "Required parameter is missing: p");
+            const QString salt = query.queryItemValue(QStringLiteral("s"));
             const QByteArray token = QCryptographicHash::hash((QString::fromLatin1(password) + salt).toUtf8(),
                                                               QCryptographicHash::Md5)
                                          .toHex();
-            if (request.query.queryItemValue(QStringLiteral("u")) != QLatin1String(user) ||
-                request.query.queryItemValue(QStringLiteral("t")).toLatin1() != token || salt.size() != 12)
+            if (query.queryItemValue(QStringLiteral("u")) != QLatin1String(user) ||
+                query.queryItemValue(QStringLiteral("t")).toLatin1() != token || salt.size() != 12)
                 return error(40, "Wrong username or password");
-            return answer(request.query);
+            return answer(query);
         });
     }
     void on(const QString& method, Json content) {

@@ -1,5 +1,6 @@
-// The Subsonic source against a real Subsonic server (supysonic, started on 127.0.0.1 behind the
-// token gate) over a folder of generated audio files. One server serves every test of a run.
+// The Subsonic source against a real Subsonic server (supysonic, started on 127.0.0.1 as it is: it
+// takes no tokens) over a folder of generated audio files, and against the same server behind the
+// gate that plays a server that takes tokens. One server of each serves every test of a run.
 
 #include "app/backends/subsonic/subsonic_backend.h"
 #include "tests/support/audio_fixtures.h"
@@ -12,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <memory>
@@ -73,12 +75,16 @@ protected:
         try {
             server_ = new SupysonicServer;
             std::vector<std::pair<QString, kstest::FixtureSound>> files;
-            for (const Fixture& f : fixtures())
-                files.emplace_back(f.path, kstest::soundOf(f.format, {{"title", {f.title}},
-                                                                      {"artist", {f.artist}},
-                                                                      {"albumartist", {f.artist}},
-                                                                      {"album", {f.album}},
-                                                                      {"tracknumber", {QString::number(f.number)}}}));
+            for (const Fixture& f : fixtures()) {
+                kstest::FixtureSound sound = kstest::soundOf(f.format, {{"title", {f.title}},
+                                                                        {"artist", {f.artist}},
+                                                                        {"albumartist", {f.artist}},
+                                                                        {"album", {f.album}},
+                                                                        {"tracknumber", {QString::number(f.number)}}});
+                // Noise takes the bit rate of real music; the other lossless fixture, a tone, stays far below.
+                if (f.title == QStringLiteral("Morning Tide")) sound.signal = kstest::pinkNoiseSignal(-12);
+                files.emplace_back(f.path, sound);
+            }
             kstest::AudioFixtures::makeAll(server_->musicFolder(), files);
             writeSidecar(QStringLiteral("Bo Reed/Night Roads/01 Nightjar.txt"), sidecarLyrics);
             server_->start();
@@ -157,8 +163,9 @@ QStringList fixtureTitles() {
 
 } // namespace
 
-TEST_F(Supysonic, signsInWithATokenAndAWrongPasswordIsRefused) {
+TEST_F(Supysonic, signsInWithThePasswordAsTheServerTakesNoTokensAndAWrongOneIsRefused) {
     auto b = loaded();
+    EXPECT_EQ(b->signIn(), app::subsonic::SignIn::password);
     EXPECT_EQ(b->displayName(), "Subsonic");
     EXPECT_FALSE(b->isOpenSubsonic());
     ASSERT_EQ(b->libraries().size(), 1);
@@ -166,7 +173,7 @@ TEST_F(Supysonic, signsInWithATokenAndAWrongPasswordIsRefused) {
     EXPECT_TRUE(b->isLocalConnection());
 
     auto wrong = backend(QStringLiteral("harbour-light"));
-    EXPECT_EQ(kstest::failureOf(wrong->load(), 30s), "Subsonic error 40: Wrong username or password");
+    EXPECT_EQ(kstest::failureOf(wrong->load(), 30s), "The server did not accept the user name or password.");
 }
 
 TEST_F(Supysonic, theWholeReadAlbumsAndSearchesFindTheScannedFiles) {
@@ -182,6 +189,11 @@ TEST_F(Supysonic, theWholeReadAlbumsAndSearchesFindTheScannedFiles) {
         EXPECT_EQ(t.index, fixture->number) << t.title.toStdString();
         EXPECT_EQ(t.library.id, b->libraries()[0].id) << t.title.toStdString();
         EXPECT_TRUE(t.albumId.has_value()) << t.title.toStdString();
+        // The server sends bit/s; the track holds kbit/s.
+        EXPECT_LT(t.bitrate.value_or(0), 10'000) << t.title.toStdString();
+        if (fixture->format == AudioFormat::Mp3) {
+            EXPECT_EQ(t.bitrate, 128) << t.title.toStdString();
+        }
     }
 
     // All at once, by the album walk.
@@ -231,9 +243,11 @@ TEST_F(Supysonic, streamAddressesServeTheFilesBytesOrAnMp3Transcode) {
         EXPECT_TRUE(part.body == bytes.mid(100, 100)) << fixture.path.toStdString();
     }
 
-    // A lossless track at a lower quality is transcoded to MP3 by the server.
+    // A lossless track at a lower quality is transcoded to MP3 by the server, unless its bit rate
+    // (sent in bit/s) is below that quality's already.
     const auto flac = std::find_if(tracks.begin(), tracks.end(), [](const ks::Track& t) { return t.title == "Morning Tide"; });
     ASSERT_NE(flac, tracks.end());
+    EXPECT_EQ(b->transcodeFor(trackTitled(tracks, "Salt Wind"), ks::StreamCodec::mp3, ks::StreamQuality::low), std::nullopt);
     ASSERT_EQ(b->transcodeFor(*flac, ks::StreamCodec::mp3, ks::StreamQuality::low), ks::StreamCodec::mp3);
     const Fetched transcoded = fetch(b->streamUri(*flac, ks::StreamQuality::low, ks::StreamCodec::mp3));
     EXPECT_EQ(transcoded.status, 200);
@@ -321,4 +335,56 @@ TEST_F(Supysonic, lyricsComeFromTheTextFileBesideTheTrack) {
     EXPECT_EQ(lyrics->lines[1].start, std::chrono::milliseconds(2'500));
     EXPECT_EQ(lyrics->source, ks::LyricsSource::server);
     EXPECT_FALSE(runTask(b->lyrics(trackTitled(tracks, "Lanterns")), 30s).has_value());
+}
+
+namespace {
+
+// supysonic behind the token gate, which plays a server that takes tokens (API version 1.16.1).
+class SupysonicTokens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (SupysonicServer::unavailable()) return;
+        try {
+            server_ = new SupysonicServer(SupysonicServer::Gate::tokens);
+            kstest::AudioFixtures::make(server_->musicFolder(), QStringLiteral("Ann Vale/Tide/01 Morning.mp3"),
+                                        kstest::soundOf(AudioFormat::Mp3, {{"title", {QStringLiteral("Morning")}}}));
+            server_->start();
+        } catch (const std::exception& e) {
+            startFailure_ = new std::string(e.what());
+        }
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        delete startFailure_;
+        startFailure_ = nullptr;
+    }
+    void SetUp() override {
+        if (const auto why = SupysonicServer::unavailable()) GTEST_SKIP() << why->toStdString();
+        ASSERT_EQ(startFailure_, nullptr) << *startFailure_;
+    }
+    static std::unique_ptr<app::SubsonicBackend> backend(const QString& password) {
+        return std::make_unique<app::SubsonicBackend>(password, std::nullopt, server_->address(),
+                                                      QString::fromLatin1(SupysonicServer::user));
+    }
+    static inline SupysonicServer* server_ = nullptr;
+    static inline std::string* startFailure_ = nullptr;
+};
+
+} // namespace
+
+// A server that takes tokens gets them, and its stream addresses carry no password.
+TEST_F(SupysonicTokens, signsInWithATokenAndAWrongPasswordIsRefused) {
+    auto b = backend(QString::fromLatin1(SupysonicServer::password));
+    runTask(b->load(), 30s);
+    EXPECT_EQ(b->signIn(), app::subsonic::SignIn::token);
+    const ks::SearchResults found = runTask(b->search(QStringLiteral("morning"), 10), 30s);
+    ASSERT_EQ(found.tracks.size(), 1);
+    const QUrl stream = b->streamUri(found.tracks[0]);
+    EXPECT_FALSE(QUrlQuery(stream.query()).hasQueryItem(QStringLiteral("p")));
+    EXPECT_EQ(fetch(stream).status, 200);
+
+    auto wrong = backend(QStringLiteral("harbour-light"));
+    EXPECT_EQ(kstest::failureOf(wrong->load(), 30s), "The server did not accept the user name or password.");
+    EXPECT_EQ(wrong->signIn(), app::subsonic::SignIn::token);
 }

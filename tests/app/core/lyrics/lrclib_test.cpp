@@ -2,6 +2,7 @@
 
 #include "tests/app/core/lyrics/lyrics_test_support.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/hostile_answers.h"
 #include "tests/support/test_http_server.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,9 @@ TEST_F(LrclibTest, readsNotFoundInstrumentalBlankAndUnreadableAnswers) {
         {"/blank/", std::nullopt, "", false},
         {"/array/", Reply::json("[]"), "LRCLIB sent something unreadable.", false},
         {"/garbage/", Reply::text("\xff\xfe not json"), "LRCLIB sent something unreadable.", false},
+        // Past the limits of every answer: 1.5 GiB with no length declared, or nested 100,000 deep.
+        {"/huge/", kstest::hugeAnswer(false), "LRCLIB sent something unreadable.", false},
+        {"/deep/", Reply::json(kstest::deeplyNested(100'000)), "LRCLIB sent something unreadable.", false},
         {"/other-404/", Reply::json(R"({"code":404,"name":"RouteNotFound"})", 404), "LRCLIB answered 404.", false},
         {"/teapot/", Reply::withStatus(418), "LRCLIB answered 418.", false},
     };

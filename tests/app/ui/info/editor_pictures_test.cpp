@@ -8,6 +8,7 @@
 #include "app/ui/info/pending_picture.h"
 
 #include "tests/support/fake_backend.h"
+#include "tests/support/named_pipe.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,14 @@ TEST_F(EditorPicturesTest, aChosenFileIsCheckedByItsExtensionThenReadAndNormalis
         EXPECT_EQ(QImageReader(&in).format(), c.format.toLatin1()) << c.name.toStdString();
         EXPECT_TRUE(editor->currentArt().startsWith(QStringLiteral("data:image/"))) << c.name.toStdString();
     }
+
+    // A named pipe under a picture's name is refused unopened, with a sentence.
+    const kstest::NamedPipe pipe(dir.filePath(QStringLiteral("pipe.png")));
+    auto piped = session(album());
+    kstest::runTask(piped->useArtFile(pipe.path()));
+    EXPECT_EQ(piped->error(), QStringLiteral("Could not read the image: \u201cpipe.png\u201d is a named pipe, not a file, so it "
+                                             "was not read."));
+    EXPECT_FALSE(piped->artChanged() || pipe.wasOpened());
 
     auto editor = session(album());
     kstest::runTask(editor->useArtFile(file(QStringLiteral("cover.webp"), webp)));

@@ -247,7 +247,7 @@ TEST_F(MetadataEditorScreenTest, aFieldIsEditedInPlaceAndEscapeTabAndEnterLeaveI
     openOn(ItemKind::track, EditTarget::ofTrack(all.first()));
     auto* model = qvariant_cast<app::MetadataEditorModel*>(view->item(QStringLiteral("metadataEditor"))->property("model"));
     ASSERT_NE(model, nullptr);
-    app::InfoEditing* editing = model->editing();
+    app::InspectorEditing* editing = model->editing();
     const QStringList order = model->order();
     ASSERT_GE(order.size(), 2);
     ASSERT_EQ(order.first(), QStringLiteral("title"));

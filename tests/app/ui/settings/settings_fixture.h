@@ -2,7 +2,7 @@
 
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
-#include "app/ui/settings/setting_page.h"
+#include "app/ui/settings/rows/setting_page.h"
 #include "tests/support/temp_app_support.h"
 
 #include <QString>

@@ -282,6 +282,7 @@ TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfir
     // A wrong password: the app state's sentence under the cards, and nothing is added.
     ASSERT_NO_FATAL_FAILURE(addThroughDialog(QStringLiteral("wrong"), [&] { return state.addError().has_value(); }));
     ASSERT_TRUE(state.addError());
+    EXPECT_EQ(*state.addError(), QStringLiteral("Could not connect: The server did not accept the user name or password."));
     EXPECT_TRUE(state.servers().isEmpty());
     EXPECT_EQ(text(QStringLiteral("serverAddLine")), *state.addError());
     scene->save(QStringLiteral("settings_sources_add_failed"));
@@ -301,6 +302,8 @@ TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfir
         if (child->objectName() == QStringLiteral("serverDetail")) detail = child->property("text").toString();
     // One library that is on needs no phrase; the server runs on this computer.
     EXPECT_EQ(detail, QStringLiteral("Navidrome · ann · on your computer"));
+    // The server takes no tokens, and the card says how it is signed in to.
+    EXPECT_EQ(text(QStringLiteral("serverSignInNote")), QStringLiteral("Signs in with its password: this server takes no tokens"));
     press(QStringLiteral("serverDisclosure:") + tag);
     ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("serverLibraries:") + tag) != nullptr; }));
     const QList<ks::Library> libraries = state.servers().first()->backend()->libraries();

@@ -14,6 +14,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/program_world.h"
+#include "tests/support/stepping_clock.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -93,12 +94,12 @@ protected:
         given.clock = &clock;
         return given;
     }
-    // An editor whose library read the test holds.
-    std::unique_ptr<SmartEditorModel> heldEditor(HeldLibrary& held, std::optional<ks::Playlist> playlist = std::nullopt,
-                                                 std::optional<SmartRules> rules = std::nullopt) {
+    // An editor whose library read the test holds; its picks through `smart` when given.
+    std::unique_ptr<SmartEditorModel> heldEditor(HeldLibrary& held, app::SmartPlaylists* smart = nullptr) {
         SmartEditorModel::Services given = services();
         given.library = [&held] { return held.read(); };
-        return std::make_unique<SmartEditorModel>(given, std::move(playlist), std::move(rules));
+        if (smart) given.smart = smart;
+        return std::make_unique<SmartEditorModel>(given, std::nullopt, std::nullopt);
     }
     std::unique_ptr<SmartEditorModel> editor(std::optional<ks::Playlist> playlist = std::nullopt,
                                              std::optional<SmartRules> rules = std::nullopt) {
@@ -328,7 +329,11 @@ TEST_F(SmartEditorModelTest, typingIsCountedOnce400MsAfterTheLastKeyAndBlankChan
 TEST_F(SmartEditorModelTest, aboveTwoThousandTracksOnlyTheLatestPickIsShownAndNoneAfterTheEditorWent) {
     HeldLibrary held;
     held.library.tracks = folderRecords(2001);
-    auto model = heldEditor(held);
+    // The picks give way after every track, so that each is still running when the next edit
+    // comes, however quickly the build at hand picks.
+    kstest::SteppingClock slices;
+    app::SmartPlaylists slicedSmart(nullptr, slices);
+    auto model = heldEditor(held, &slicedSmart);
     held.gate->finish(true);
     // The first pick runs in slices: the column counts meanwhile.
     EXPECT_EQ(model->previewState(), QStringLiteral("counting"));

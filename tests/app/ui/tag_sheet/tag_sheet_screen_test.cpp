@@ -16,6 +16,7 @@
 #include "tests/app/artwork/artwork_services_fixture.h"
 #include "tests/app/backends/jellyfin/fake_jellyfin_server.h"
 #include "tests/app/backends/local/local_writes_fixture.h"
+#include "tests/support/named_pipe.h"
 #include "tests/support/qml_scene.h"
 
 #include <QBuffer>
@@ -558,6 +559,7 @@ TEST_F(TagSheetScreenTest, aChosenCoverIsReadOnlyFromAnImageFileAndWaitsForTheSa
         file.write(bytes);
         return path;
     };
+    const kstest::NamedPipe pipe(dir.filePath(QStringLiteral("pipe.png")));
     struct Case {
         const char* what;
         QString path;
@@ -571,6 +573,8 @@ TEST_F(TagSheetScreenTest, aChosenCoverIsReadOnlyFromAnImageFileAndWaitsForTheSa
          QStringLiteral("That file is not an image Kestrand can read."), false},
         {"a file that is not there", dir.filePath(QStringLiteral("gone.jpg")), QStringLiteral("Could not read the image: "),
          false},
+        {"a named pipe is refused unopened", pipe.path(),
+         QStringLiteral("Could not read the image: \u201cpipe.png\u201d is a named pipe, not a file, so it was not read."), false},
         {"capitals in the extension", write(QStringLiteral("COVER.JPEG"), jpeg),
          QStringLiteral("New cover, saved with your changes."), true},
     };
@@ -582,6 +586,7 @@ TEST_F(TagSheetScreenTest, aChosenCoverIsReadOnlyFromAnImageFileAndWaitsForTheSa
         EXPECT_EQ(vm->session().newArt().has_value(), c.held) << c.what;
         EXPECT_FALSE(vm->artBusy()) << c.what;
     }
+    EXPECT_FALSE(pipe.wasOpened());
     EXPECT_EQ(*vm->session().newArt(), jpeg) << "a JPEG is kept byte for byte";
     EXPECT_EQ(view->property(QStringLiteral("tagSheetPrimary"), "label").toString(), QStringLiteral("Save 1 change"));
     EXPECT_EQ(linesOf(lineOf(TagSheetMenus::tracksMenu(*vm), QStringLiteral("Cover")).submenu()).last(),

@@ -2,6 +2,8 @@
 // progress per batch of 16, and the rescan that follows, also after a failure.
 #include "tests/app/visualizer/milkdrop/preset_archives.h"
 
+#include "tests/support/log_capture.h"
+#include "tests/support/named_pipe.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,24 @@ TEST(MilkdropImport, aFolderOfPresetsAndTexturesComesInUnderItsNameAndOnlyOnce) 
     // The presets folder itself, and a file inside it, are there already.
     EXPECT_EQ(world.import({world.folder}), (MilkdropImport{0, 2, 0}));
     EXPECT_EQ(world.import({world.file(QStringLiteral("Pack/a.milk"))}), (MilkdropImport{0, 1, 0}));
+}
+
+// Named pipes never hold the import: inside a folder or dropped alone, they are refused
+// unopened, counted as not copied and named in the log.
+TEST(MilkdropImport, namedPipesAreRefusedUnopenedAndTheImportEnds) {
+    Importing world;
+    kstest::LogCapture log;
+    kstest::writeFile(world.source(QStringLiteral("Pack/a.milk")), "a");
+    const kstest::NamedPipe inside(world.source(QStringLiteral("Pack/b.milk")));
+    const kstest::NamedPipe texture(world.source(QStringLiteral("Pack/noise.png")));
+    const kstest::NamedPipe dropped(world.source(QStringLiteral("c.milk")));
+
+    EXPECT_EQ(world.import({world.source(QStringLiteral("Pack")), dropped.path()}), (MilkdropImport{1, 0, 2}));
+    EXPECT_FALSE(inside.wasOpened() || texture.wasOpened() || dropped.wasOpened());
+    EXPECT_EQ(world.relatives(), QStringList{QStringLiteral("Pack/a.milk")});
+    EXPECT_TRUE(log.contains(QStringLiteral("milkdrop import: \u201cb.milk\u201d is a named pipe, not a file, so it was not read.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("milkdrop import: \u201cc.milk\u201d is a named pipe")));
+    EXPECT_FALSE(QFileInfo::exists(world.file(QStringLiteral("textures/noise.png"))));
 }
 
 TEST(MilkdropImport, fortyPresetsReportPerBatchOfSixteen) {

@@ -222,7 +222,7 @@ TEST(MilkdropView, anUnreadablePresetFileIsMarkedFailedAndPassed) {
     const MilkdropPreset gone = *world.presets->current();
     world.view->layout(640, 360, 1);
     ASSERT_TRUE(kstest::runUntil([&] { return world.plugin.named("loadPreset").size() == 1; }));
-    EXPECT_TRUE(log.contains(QStringLiteral("milkdrop preset: Could not read")));
+    EXPECT_TRUE(log.contains(QStringLiteral("could not be read: No such file or directory.")));
     EXPECT_TRUE(world.presets->broken().contains(gone.relative));
     EXPECT_NE(world.view->shownPreset(), gone);
 }

@@ -8,7 +8,7 @@
 #include "app/theme/system_motion.h"
 #include "app/visualizer/panel/plate_look.h"
 #include "app/visualizer/panel/visualizer_panel.h"
-#include "app/visualizer/tunnel_view.h"
+#include "app/visualizer/tunnel_painter/tunnel_view.h"
 #include "app/visualizer/milkdrop/milkdrop_presets.h"
 #include "tests/app/visualizer/milkdrop/preset_archives.h"
 #include "tests/support/fake_system_theme.h"

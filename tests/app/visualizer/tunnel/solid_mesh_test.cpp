@@ -1,7 +1,7 @@
 // The ten solid meshes: their sizes as assembled, the monolith's vertices and faces, and outward
 // unit normals everywhere.
 
-#include "app/visualizer/solid_mesh.h"
+#include "app/visualizer/tunnel/solid_mesh.h"
 
 #include <gtest/gtest.h>
 

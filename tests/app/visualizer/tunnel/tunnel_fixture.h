@@ -4,7 +4,7 @@
 // and then full (a drop), a steady kick, and a tempo grid built here; and a scripted player that
 // steps a scene frame by frame with play, pause and seek positions.
 
-#include "app/visualizer/tunnel_scene.h"
+#include "app/visualizer/tunnel/tunnel_scene.h"
 
 #include <cmath>
 #include <memory>

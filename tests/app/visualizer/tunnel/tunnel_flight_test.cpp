@@ -1,8 +1,8 @@
 // The tunnel over the real analysis of a track that ffmpeg makes (near silence, then a kick on
 // every beat at 120 bpm over a bass line), analysed by the visualizer feed for a real player.
 
-#include "app/visualizer/tunnel_scene.h"
-#include "app/visualizer/visualizer_feed.h"
+#include "app/visualizer/tunnel/tunnel_scene.h"
+#include "app/visualizer/analysis/visualizer_feed.h"
 
 #include "tests/app/visualizer/tunnel/tunnel_fixture.h"
 #include "tests/playback/player_fixture.h"

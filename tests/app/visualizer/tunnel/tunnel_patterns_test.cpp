@@ -1,8 +1,8 @@
 // The tunnel's vectors and its look along the path: the hash, the ring outline, the fog and the
 // block patterns that hold and then glide into the next block.
 
-#include "app/visualizer/tunnel_patterns.h"
-#include "app/visualizer/vec3.h"
+#include "app/visualizer/tunnel/tunnel_patterns.h"
+#include "app/visualizer/tunnel/vec3.h"
 
 #include <gtest/gtest.h>
 

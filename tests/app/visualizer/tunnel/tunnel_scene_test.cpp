@@ -1,7 +1,7 @@
 // The tunnel scene: its construction and ring layout, the music's width, containment and the
 // frame's clock, speed and rolls, stepped with scripted play, pause and seek positions.
 
-#include "app/visualizer/tunnel_scene.h"
+#include "app/visualizer/tunnel/tunnel_scene.h"
 
 #include "tests/app/visualizer/tunnel/tunnel_fixture.h"
 

@@ -2,7 +2,7 @@
 // the beats, rainbow passages on a drop, the sky of stars and streaks, and the bound of the
 // presence cache.
 
-#include "app/visualizer/tunnel_scene.h"
+#include "app/visualizer/tunnel/tunnel_scene.h"
 
 #include "tests/app/visualizer/tunnel/tunnel_fixture.h"
 

@@ -1,8 +1,8 @@
 // The wormhole's centre line, its arms and the camera that rides it.
 
-#include "app/visualizer/junction.h"
-#include "app/visualizer/wormhole.h"
-#include "app/visualizer/wormhole_camera.h"
+#include "app/visualizer/tunnel/junction.h"
+#include "app/visualizer/tunnel/wormhole.h"
+#include "app/visualizer/tunnel/wormhole_camera.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 
 #include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/stepping_clock.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,6 @@
 #include <memory>
 
 namespace kstest {
-
-// A clock whose microseconds move on by a slice's budget at every reading: every sliced loop gives
-// way to the event loop after each step.
-class SteppingClock final : public ks::Clock {
-public:
-    qint64 nowMs() const override { return 0; }
-    qint64 monotonicMs() const override { return monotonicUs() / 1000; }
-    qint64 monotonicUs() const override { return us_ += 2000; }
-    std::unique_ptr<ks::ClockTimer> makeTimer() override { return nullptr; }
-
-private:
-    mutable qint64 us_ = 0;
-};
 
 class ListingPagesTest : public ::testing::Test {
 protected:

@@ -14,7 +14,7 @@
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/launch/screen_components.h"
 #include "app/ui/now_playing/bar/now_playing_art.h"
-#include "app/visualizer/track_pcm.h"
+#include "app/visualizer/analysis/track_pcm.h"
 #include "aulo_mevik/aulo_mevik.h"
 #include "tests/app/ui/shell/scope/scope_state_fixture.h"
 #include "tests/support/audio_fixtures.h"

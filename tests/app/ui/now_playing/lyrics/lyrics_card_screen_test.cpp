@@ -289,7 +289,7 @@ TEST_F(LyricsCardScreen, aPickedFileThatIsNoRegularFileIsRefusedWithoutWaitingOn
     model().dialogs()->pickFile = [pipe]() -> QCoro::Task<std::optional<QString>> { co_return pipe; };
     clickOn(QStringLiteral("lyricsAction.addFile"));
     ASSERT_TRUE(showsUp(QStringLiteral("lyrics.refused")));
-    EXPECT_EQ(textOf(QStringLiteral("lyrics.refused")), QStringLiteral("Couldn't read pipe.lrc."));
+    EXPECT_EQ(textOf(QStringLiteral("lyrics.refused")), QStringLiteral("Couldn't read pipe.lrc. It is a named pipe, not a file."));
     clickOn(QStringLiteral("lyricsRefusedOk"));
     ASSERT_TRUE(goesAway(QStringLiteral("lyrics.refused")));
     EXPECT_EQ(model().body(), QStringLiteral("none"));

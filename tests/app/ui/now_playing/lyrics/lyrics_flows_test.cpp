@@ -2,13 +2,13 @@
 // the size limit, files that hold no lyrics, and files that are no regular files.
 #include "app/ui/now_playing/lyrics/lyrics_flows.h"
 
+#include "tests/support/named_pipe.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -142,13 +142,14 @@ TEST_F(LyricsFileReading, plainWordsAreLyricsButTimesWithoutWordsAreNot) {
 }
 
 TEST_F(LyricsFileReading, aPipeOrAFolderOrAMissingFileCannotBeRead) {
-    // A pipe reports no size and would hold the read until something writes to it.
-    const QString pipe = dir.filePath(QStringLiteral("pipe.lrc"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    EXPECT_EQ(app::readLyricsFile(pipe).refusal, QStringLiteral("Couldn't read pipe.lrc."));
+    // A pipe reports no size and would hold the read until something writes to it: it is never opened.
+    const kstest::NamedPipe pipe(dir.filePath(QStringLiteral("pipe.lrc")));
+    EXPECT_EQ(app::readLyricsFile(pipe.path()).refusal,
+              QStringLiteral("Couldn't read pipe.lrc. It is a named pipe, not a file."));
+    EXPECT_FALSE(pipe.wasOpened());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.lrc")));
     EXPECT_EQ(app::readLyricsFile(dir.filePath(QStringLiteral("folder.lrc"))).refusal,
-              QStringLiteral("Couldn't read folder.lrc."));
+              QStringLiteral("Couldn't read folder.lrc. It is a folder, not a file."));
     EXPECT_EQ(app::readLyricsFile(dir.filePath(QStringLiteral("gone.lrc"))).refusal,
               QStringLiteral("Couldn't read gone.lrc."));
 }

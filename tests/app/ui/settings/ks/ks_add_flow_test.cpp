@@ -9,7 +9,7 @@
 #include "app/ui/settings/ks/setup_code_formatter.h"
 #include "tests/app/backends/ksserver/fake_ks_server.h"
 #include "tests/app/sources/sources_fixture.h"
-#include "app/ui/settings/add_server_dialog.h"
+#include "app/ui/settings/sources/add_server_dialog.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qml_scene.h"
 

@@ -1,7 +1,7 @@
 // The server panel's KS Server card over a real app state signed in to the HTTPS fake KS Server:
 // the card holds the server apart from the plain cards, its row offers what the account's role
 // allows, and the row's own actions reach the app state.
-#include "app/ui/settings/server_panel.h"
+#include "app/ui/settings/sources/server_panel.h"
 #include "tests/app/backends/ksserver/fake_ks_server.h"
 #include "tests/app/sources/sources_fixture.h"
 #include "tests/support/qml_scene.h"

@@ -1,0 +1,289 @@
+#include "app/eq/ui/panel/eq_curves.h"
+
+#include "app/eq/eq_curves.h"
+#include "app/eq/ui/eq_tokens.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QPainter>
+#include <QStaticText>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+namespace {
+
+QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+QPen strokeOf(const QColor& colour, double width, Qt::PenCapStyle cap) {
+    QPen pen(colour, width);
+    pen.setCapStyle(cap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+// The area between a curve and a horizontal line at `baseY`.
+QPainterPath areaTo(const std::vector<double>& values, QSizeF size, double range, double baseY) {
+    QPainterPath area(QPointF(0, baseY));
+    const std::vector<double>& grid = curveGrid();
+    for (size_t i = 0; i < values.size(); ++i)
+        area.lineTo(eqX(grid[i], size.width()), eqY(values[i], range, size.height()));
+    area.lineTo(size.width(), baseY);
+    area.closeSubpath();
+    return area;
+}
+
+QString gainLabel(double value) {
+    if (value == 0) return QStringLiteral("0 dB");
+    const QString magnitude = QString::number(std::abs(value), 'g', QLocale::FloatingPointShortest);
+    return (value > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + magnitude;
+}
+
+// The laid-out gain labels, made on first use of each text and kept for the process.
+const QStaticText& labelText(const QString& text) {
+    static QHash<QString, QStaticText> labels;
+    auto found = labels.find(text);
+    if (found == labels.end()) {
+        QStaticText made(text);
+        made.setTextFormat(Qt::PlainText);
+        made.prepare(QTransform(), eqText(10, std::nullopt, 1.0, true, 0, 500).font());
+        found = labels.insert(text, made);
+    }
+    return *found;
+}
+
+} // namespace
+
+QPainterPath curvePath(const std::vector<double>& values, QSizeF size, double range) {
+    QPainterPath path;
+    const std::vector<double>& grid = curveGrid();
+    for (size_t i = 0; i < values.size() && i < grid.size(); ++i) {
+        const QPointF at(eqX(grid[i], size.width()), eqY(values[i], range, size.height()));
+        if (i == 0) path.moveTo(at);
+        else path.lineTo(at);
+    }
+    return path;
+}
+
+QPainterPath dashed(const QPainterPath& path, double dash, double gap) {
+    QPainterPath out;
+    if (dash <= 0) return out;
+    const double period = dash + std::max(gap, 0.0);
+    for (const QPolygonF& contour : path.toSubpathPolygons()) {
+        if (contour.size() < 2) continue;
+        std::vector<double> at(size_t(contour.size()), 0.0); // length along the contour at each point
+        for (qsizetype i = 1; i < contour.size(); ++i)
+            at[size_t(i)] = at[size_t(i - 1)] + QLineF(contour[i - 1], contour[i]).length();
+        const double length = at.back();
+        const auto pointAt = [&](double d, size_t& segment) {
+            while (segment + 2 < at.size() && at[segment + 1] < d) ++segment;
+            const double span = at[segment + 1] - at[segment];
+            const double t = span > 0 ? (d - at[segment]) / span : 0;
+            return contour[qsizetype(segment)] + (contour[qsizetype(segment + 1)] - contour[qsizetype(segment)]) * t;
+        };
+        size_t segment = 0;
+        for (double d = 0; d < length; d += period) {
+            const double end = std::min(d + dash, length);
+            out.moveTo(pointAt(d, segment));
+            size_t through = segment;
+            while (through + 1 < at.size() - 1 && at[through + 1] < end) {
+                ++through;
+                out.lineTo(contour[qsizetype(through)]);
+            }
+            out.lineTo(pointAt(end, through));
+        }
+    }
+    return out;
+}
+
+void EqGridPainter::paint(QPainter& painter, QSizeF size) const {
+    const EqColors& c = EqColors::standard();
+    const double w = size.width();
+    const double h = size.height();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    static const double minor[] = {30,   40,   50,   60,   70,   80,   90,   200,  300,  400,  500, 600,
+                                   700,  800,  900,  2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000};
+    painter.setPen(QPen(c.minorGrid, 1));
+    for (double f : minor) {
+        const double x = std::floor(eqX(f, w)) + 0.5;
+        painter.drawLine(QPointF(x, 0), QPointF(x, h));
+    }
+    painter.setPen(QPen(c.majorGrid, 1));
+    for (double f : {100.0, 1000.0, 10000.0}) {
+        const double x = std::floor(eqX(f, w)) + 0.5;
+        painter.drawLine(QPointF(x, 0), QPointF(x, h));
+    }
+    const double r = eqRange(scale_);
+    for (double db : {double(scale_), scale_ / 2.0, -scale_ / 2.0, -double(scale_)}) {
+        const double y = std::floor(eqY(db, r, h)) + 0.5;
+        painter.drawLine(QPointF(0, y), QPointF(w, y));
+    }
+    painter.restore();
+}
+
+void EqCurvesPainter::paint(QPainter& painter, QSizeF size) const {
+    const EqColors& c = EqColors::standard();
+    const EqCurveScene& s = scene_;
+    const double w = size.width();
+    const double h = size.height();
+    const double r = eqRange(s.scale);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+
+    // 1. The 0 dB line.
+    painter.setPen(QPen(c.zeroLine, 0));
+    painter.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
+    if (!s.model) {
+        painter.restore();
+        return;
+    }
+    const EqCurveModel& model = *s.model;
+    const QList<EqBand>& bands = model.bands();
+    const int n = int(bands.size());
+    const bool soloValid = s.soloed && *s.soloed >= 0 && *s.soloed < n;
+    const std::optional<int> selected =
+        s.selected && *s.selected >= 0 && *s.selected < n ? s.selected : std::optional<int>();
+
+    // 2. The area of what is heard.
+    if (s.showsLive && !soloValid) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(c.lime, 0.07));
+        painter.drawPath(areaTo(model.total(), size, r, h / 2));
+        painter.setBrush(Qt::NoBrush);
+    }
+
+    // 3. The bands of the edited layer.
+    if (s.showsPoints) {
+        if (selected) {
+            const EqBand& band = bands[*selected];
+            const bool wide = band.shape == EqShape::bell || band.shape == EqShape::bandPass || band.shape == EqShape::notch;
+            if (band.on && wide) {
+                const double half = std::asinh(1 / (2 * band.q)) / std::log(2.0);
+                const double low = std::clamp(band.freq / std::pow(2.0, half), 20.0, 20000.0);
+                const double high = std::clamp(band.freq * std::pow(2.0, half), 20.0, 20000.0);
+                painter.fillRect(QRectF(QPointF(eqX(low, w), 0), QPointF(eqX(high, w), h)),
+                                 withAlpha(eqBandColour(*selected), 0.12));
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const EqBand& band = bands[i];
+            if (!band.on) continue;
+            const QPainterPath path = curvePath(*model.bandCurves()[size_t(i)], size, r);
+            if (band.place != EqPlace::both) {
+                painter.setPen(strokeOf(eqBandColour(i), 1.5, Qt::FlatCap));
+                painter.drawPath(dashed(path, 3, 3));
+            } else if (i != selected) {
+                painter.setPen(strokeOf(withAlpha(eqBandColour(i), 0.6), 1.25, Qt::RoundCap));
+                painter.drawPath(path);
+            }
+        }
+        if (selected && bands[*selected].on && bands[*selected].place == EqPlace::both) {
+            painter.setPen(strokeOf(eqBandColour(*selected), 2.0, Qt::RoundCap));
+            painter.drawPath(curvePath(*model.bandCurves()[size_t(*selected)], size, r));
+        }
+        QPainterPath ranges;
+        for (const EqBand& band : bands) {
+            if (!band.dyn || !band.on || !eqHasGain(band.shape)) continue;
+            const double x = eqX(band.freq, w);
+            ranges.moveTo(x, eqY(band.gain, r, h));
+            ranges.lineTo(x, eqY(band.gain + band.range, r, h));
+        }
+        if (!ranges.isEmpty()) {
+            painter.setPen(strokeOf(c.paleViolet, 1.5, Qt::FlatCap));
+            painter.drawPath(dashed(ranges, 2, 3));
+        }
+    }
+
+    // 4. The two layers: the correction dashed, the preset solid.
+    if (model.other()) {
+        const bool correctionEdited = model.preset().has_value();
+        const std::vector<double>& correction = correctionEdited ? model.layer() : *model.other();
+        const std::vector<double>& preset = correctionEdited ? *model.other() : model.layer();
+        const bool correctionOn = model.correction() && model.correction()->on;
+        painter.setPen(strokeOf(correctionOn ? c.lightViolet : c.darkGrey, 2.0, Qt::RoundCap));
+        painter.drawPath(dashed(curvePath(correction, size, r), 5, 4));
+        painter.setPen(strokeOf(c.presetGrey, 1.5, Qt::RoundCap));
+        painter.drawPath(curvePath(preset, size, r));
+    }
+
+    // 5. The total.
+    const QColor total = s.showsLive && !soloValid ? c.lime : c.inactiveGrey;
+    if (s.bypassed || soloValid) {
+        painter.setPen(strokeOf(total, 1.5, Qt::FlatCap));
+        painter.drawPath(dashed(curvePath(model.total(), size, r), 5, 5));
+    } else {
+        painter.setPen(strokeOf(total, 2.5, Qt::RoundCap));
+        painter.drawPath(curvePath(model.total(), size, r));
+    }
+
+    // 6. The band heard alone.
+    if (soloValid && s.on && !s.bypassed) {
+        const std::shared_ptr<const std::vector<double>> solo = EqCurveModel::soloResponse(bands[*s.soloed]);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(c.lime, 0.10));
+        painter.drawPath(areaTo(*solo, size, r, h));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokeOf(c.lime, 2.5, Qt::RoundCap));
+        painter.drawPath(curvePath(*solo, size, r));
+    }
+
+    // 7. The flat response heard while bypassed.
+    if (s.on && s.bypassed) {
+        painter.setPen(strokeOf(c.lime, 2.5, Qt::FlatCap));
+        painter.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
+    }
+
+    // 8. The gain labels.
+    painter.setPen(c.inactiveGrey);
+    painter.setFont(eqText(10, std::nullopt, 1.0, true, 0, 500).font());
+    const double scale = s.scale;
+    for (double value : {scale, scale / 2, 0.0, -scale / 2, -scale}) {
+        const double y = value == scale ? eqY(value, r, h) + 4 : eqY(value, r, h) - 12;
+        painter.drawStaticText(QPointF(6, y), labelText(gainLabel(value)));
+    }
+    painter.restore();
+}
+
+bool EqDynamicPainter::draws(const EqBand& band) { return band.dyn && band.on && eqHasGain(band.shape); }
+
+void EqDynamicPainter::paint(QPainter& painter, QSizeF size) const {
+    const EqColors& c = EqColors::standard();
+    const double r = eqRange(scale_);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (int i = 0; i < bands_.size(); ++i) {
+        const EqBand& band = bands_[i];
+        if (!draws(band)) continue;
+        const std::optional<double> reading = live_ && reading_ ? reading_(i) : std::nullopt;
+        const double moved = reading.value_or(0);
+        if (std::abs(moved) >= 0.05 && band.shape != EqShape::tilt) {
+            EqBand shifted = band;
+            shifted.gain = band.gain + moved;
+            const std::vector<double>& still = *bandResponseOnGrid(band);
+            const std::vector<double>& now = *bandResponseOnGrid(shifted);
+            const std::vector<double>& grid = curveGrid();
+            QPainterPath region(QPointF(eqX(grid[0], size.width()), eqY(still[0], r, size.height())));
+            for (size_t k = 0; k < now.size(); ++k) region.lineTo(eqX(grid[k], size.width()), eqY(now[k], r, size.height()));
+            for (size_t k = still.size(); k-- > 0;)
+                region.lineTo(eqX(grid[k], size.width()), eqY(still[k], r, size.height()));
+            region.closeSubpath();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(c.lime, 0.25));
+            painter.drawPath(region);
+        }
+        EqBand furthest = band;
+        furthest.gain = band.gain + band.range;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokeOf(withAlpha(c.lime, 0.6), 1.25, Qt::RoundCap));
+        painter.drawPath(curvePath(*bandResponseOnGrid(furthest), size, r));
+    }
+    painter.restore();
+}
+
+} // namespace app

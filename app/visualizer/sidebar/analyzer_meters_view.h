@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/visualizer/sidebar/sidebar_analyzer.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace app {
+
+class SpectrumAnalyzerItem;
+
+// The analyzer's choices as QML passes them: "compact", "scope", "speed", "peaks", "colors",
+// "meter", "range", "bands" and "postEq", the enums by their stored names. A missing or
+// unknown value reads as the default.
+QVariantMap analyzerParamsMap(const AnalyzerParams& params);
+AnalyzerParams analyzerParamsFrom(const QVariantMap& map);
+
+// The analyzer as a QML item: it measures what the player plays (after the equalizer when
+// asked) and draws the bars, the scope trace or the stereo meters over its whole box. It
+// measures only while it exists, so a view that hides it should not make it.
+class SpectrumAnalyzerView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* player READ player WRITE setPlayer NOTIFY playerChanged)
+    Q_PROPERTY(QObject* equalizer READ equalizer WRITE setEqualizer NOTIFY playerChanged)
+    Q_PROPERTY(QVariantMap params READ params WRITE setParams NOTIFY paramsChanged)
+
+public:
+    explicit SpectrumAnalyzerView(QQuickItem* parent = nullptr);
+    ~SpectrumAnalyzerView() override;
+
+    QObject* player() const;
+    void setPlayer(QObject* player);
+    QObject* equalizer() const;
+    void setEqualizer(QObject* equalizer);
+    QVariantMap params() const { return analyzerParamsMap(params_); }
+    void setParams(const QVariantMap& params);
+
+    SpectrumAnalyzer* analyzer() const { return analyzer_.get(); }
+
+Q_SIGNALS:
+    void playerChanged();
+    void paramsChanged();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void remake();
+
+    QPointer<PlayerService> player_;
+    QPointer<EqController> equalizer_;
+    AnalyzerParams params_;
+    std::unique_ptr<SpectrumAnalyzer> analyzer_;
+    SpectrumAnalyzerItem* drawing_ = nullptr;
+};
+
+} // namespace app
