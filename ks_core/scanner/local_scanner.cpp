@@ -424,6 +424,8 @@ void LocalScanner::consider(const QString& file) {
 
     const bool mustRead = !stamp || stamp->mtime != status->modifiedMs || stamp->size != status->size ||
                           stamp->reader < LocalDb::readerVersion;
+    // A file read again may no longer hold the cover its folder's rows name.
+    if (stamp && mustRead && !renamed) lostPaths_.append(file);
     if (mustRead || renamed) {
         ++changed_;
         FileWork work;
@@ -615,9 +617,11 @@ void LocalScanner::repointFolderCovers() {
         for (auto it = foundCovers_.cbegin(); it != foundCovers_.cend(); ++it) covers.insert(it.key(), it.value());
     }
     const QSet<QString> lost(lostPaths_.cbegin(), lostPaths_.cend());
+    QSet<QString> looked;
     for (const QString& path : std::as_const(lostPaths_)) {
         const QString folder = PathSet::parentOf(path);
-        if (covers.contains(folder) || stopped()) continue;
+        if (covers.contains(folder) || looked.contains(folder) || stopped()) continue;
+        looked.insert(folder);
         const QList<LocalDb::FolderTrack> tracks = db_.tracksInFolder(args_.libraryId, folder);
         const bool namesLost = std::any_of(tracks.cbegin(), tracks.cend(), [&](const LocalDb::FolderTrack& track) {
             const auto cover = track.artPath ? EmbeddedCover::fromKey(*track.artPath) : std::nullopt;

@@ -224,7 +224,8 @@ private:
     // The embedded covers this scan found, by folder.
     QHash<QString, QString> foundCovers_;
     bool hadRows_ = false; // whether the library had rows when the scan began
-    // The paths whose rows were deleted or renamed: a folder cover in one of them is lost.
+    // The paths whose rows were deleted, renamed or read again: a folder cover in one of them may
+    // be lost.
     QStringList lostPaths_;
     // Batches are committed on a thread of their own, one at a time and in order, while the walk
     // goes on; the scanner touches the connection only once the last batch is done. Last of the

@@ -1065,6 +1065,32 @@ TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures)
     }
 }
 
+// A library that an earlier scan filled names copies of its covers in the art folder: those rows
+// keep them while their files stay as they were, a file read again names its cover where it is,
+// and the user's rating of it stays.
+TEST_F(ScannerTest, rowsThatNameACopiedCoverKeepItUntilTheirFileIsReadAgainAndKeepTheirRating) {
+    FixtureSound sound = soundOf(AudioFormat::Flac);
+    sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0x00ff00)};
+    AudioFixtures::makeAll(music, {{"Old/1.flac", sound}, {"Old/2.flac", sound}});
+    scan();
+    const QString copied = QDir(art).filePath(QStringLiteral("copied.png"));
+    writeBytes(copied, AudioFixtures::pngPicture(2, 2, 0x00ff00));
+    local->db().run(QStringLiteral("UPDATE tracks SET art_path = ?, rating = 4"), copied);
+
+    scan();
+    EXPECT_EQ(value("Old/1.flac", "art_path"), copied);
+    EXPECT_EQ(value("Old/2.flac", "art_path"), copied);
+
+    sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0xff0000)};
+    AudioFixtures::makeAll(music, {{"Old/1.flac", sound}});
+    scan();
+    const QString now = value("Old/1.flac", "art_path");
+    EXPECT_EQ(coverBytes(now), AudioFixtures::pngPicture(2, 2, 0xff0000));
+    EXPECT_EQ(value("Old/1.flac", "rating"), QStringLiteral("4.0"));
+    EXPECT_EQ(value("Old/2.flac", "art_path"), copied);
+    EXPECT_TRUE(QFileInfo::exists(copied));
+}
+
 TEST_F(ScannerTest, aFolderKeepsTheCoverOfItsFilesAsTheyChangeGoAndAreRenamed) {
     const auto withPicture = [](AudioFormat format, unsigned rgb) {
         FixtureSound sound = soundOf(format);
@@ -1090,13 +1116,24 @@ TEST_F(ScannerTest, aFolderKeepsTheCoverOfItsFilesAsTheyChangeGoAndAreRenamed) {
     EXPECT_NE(changed, first);
     for (const char* file : {"Open/2.flac", "Open/3.m4a"}) EXPECT_EQ(value(file, "art_path"), changed) << file;
 
-    // The file goes: its key gives nothing, and the scan gives the folder the cover of its first
-    // file that holds one.
-    QFile::remove(at("Open/1.mp3"));
+    // The file loses its picture: the folder takes the cover of its first file that holds one.
+    AudioFixtures::makeAll(music, {{"Open/1.mp3", soundOf(AudioFormat::Mp3)}});
     EXPECT_THROW(coverBytes(changed), ks::Error);
     scan();
     const QString second = value("Open/2.flac", "art_path");
     EXPECT_EQ(coverBytes(second), AudioFixtures::pngPicture(2, 2, 0xff0000));
+    EXPECT_EQ(value("Open/3.m4a", "art_path"), second);
+
+    // The file gets its picture back and then goes: its key gives nothing, and the scan gives
+    // the folder the cover of its first file that holds one.
+    AudioFixtures::makeAll(music, {{"Open/1.mp3", withPicture(AudioFormat::Mp3, 0x00ff00)}});
+    scan();
+    const QString again = value("Open/1.mp3", "art_path");
+    EXPECT_EQ(coverBytes(again), AudioFixtures::pngPicture(2, 2, 0x00ff00));
+    QFile::remove(at("Open/1.mp3"));
+    EXPECT_THROW(coverBytes(again), ks::Error);
+    scan();
+    EXPECT_EQ(value("Open/2.flac", "art_path"), second);
     EXPECT_EQ(value("Open/3.m4a", "art_path"), second);
 
     // Renamed, the file's row names it under its new name, and so does the folder.
@@ -1154,7 +1191,7 @@ TEST(EmbeddedCover, readsThePictureAtItsPlaceOnlyWhileTheFileIsAsItWasRead) {
     // bytes after the PNG's end make it one.
     const QByteArray small = AudioFixtures::pngPicture(3, 3, 0xabcdef);
     const QByteArray picture = small + QByteArray(100 << 10, '\0');
-    FixtureSound sound = soundOf(AudioFormat::Flac);
+    FixtureSound sound = soundOf(AudioFormat::Flac, {{QStringLiteral("title"), {QStringLiteral("Harbour")}}});
     sound.picture = kstest::FixturePicture{picture};
     FixtureSound smallSound = soundOf(AudioFormat::Flac);
     smallSound.picture = kstest::FixturePicture{small};
@@ -1168,6 +1205,9 @@ TEST(EmbeddedCover, readsThePictureAtItsPlaceOnlyWhileTheFileIsAsItWasRead) {
     const ks::AudioMetadata metadata = ks::TagReader::readLeavingPicturesInPlace(file);
     ASSERT_EQ(metadata.pictures.size(), 1u);
     ASSERT_TRUE(metadata.pictures.front().place);
+    EXPECT_TRUE(metadata.pictures.front().data.isEmpty());
+    EXPECT_EQ(metadata.pictures.front().mime, QStringLiteral("image/png"));
+    EXPECT_EQ(metadata.title, QStringLiteral("Harbour")); // the blocks around the picture are read
     const ks::FolderLister::Status status = *ks::FolderLister::system().status(file);
     const ks::EmbeddedCover cover{file, status.modifiedMs, status.size, metadata.pictures.front().place, 0};
     EXPECT_TRUE(cover.fileUnchanged());
