@@ -1,4 +1,4 @@
-// The equalizer panel's real QML over the real controller (tests/app/ui/eq/eq_panel_world.h), run
+// The equalizer panel's real QML over the real controller (tests/app/eq/ui/panel/eq_panel_world.h), run
 // under X (scripts/with-window-manager, Mesa's llvmpipe) or offscreen:
 //   - BM_EqPanelDrag: a scripted drag of one of 24 bands for 2 s, one pointer move a frame (60 a
 //     second); for each move the UI thread's processor time until the moved curves are drawn (the
@@ -7,12 +7,12 @@
 //     the scene refreshed without a change: "curve_repaints" against 0.
 //   - BM_EqPanelOpen: the panel opened over the library shell of the program's own objects, as
 //     the player bar's button opens it, until its first frame (target 300 ms).
-#include "app/eq/ui/eq_panel.h"
-#include "app/eq/ui/eq_panel_plot.h"
-#include "app/eq/ui/eq_popover.h"
+#include "app/eq/ui/panel/eq_panel.h"
+#include "app/eq/ui/panel/eq_panel_plot.h"
+#include "app/eq/ui/window/eq_popover.h"
 #include "bench/bench_watch.h"
 #include "bench/frame_times.h"
-#include "tests/app/ui/eq/eq_panel_world.h"
+#include "tests/app/eq/ui/panel/eq_panel_world.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/program_world.h"
 #include "tests/support/task_runner.h"
