@@ -11,6 +11,7 @@
 //     thread's processor time from the key until the filtered rows are drawn, before the
 //     debounced search of the libraries: "thread_cpu_p95_ms" against 5 ms.
 #include "app/core/combined/combined_backend.h"
+#include "app/sources/app_state.h"
 #include "app/ui/search_palette/search_palette_host.h"
 #include "app/ui/search_palette/search_palette_model.h"
 #include "app/ui/shell/frame/shell_navigator.h"
