@@ -20,8 +20,7 @@
 #include "bench/bench_files.h"
 #include "bench/flac_bytes.h"
 #include "bench/mp3_bytes.h"
-#include "ks_core/library_db/local_db.h"
-#include "ks_core/scanner/local_scanner.h"
+#include "bench/scanned_folder.h"
 #include "platform/linux/mpris_media_controls.h"
 #include "tests/support/mpris_client.h"
 #include "tests/support/private_session_bus.h"
@@ -90,20 +89,7 @@ void makeLibrary(const QString& root, const QString& database) {
         writeAll(QStringLiteral("%1/%2.mp3").arg(folder, track.fileName),
                  ksbench::mp3With(sound, track.tags, coverInTags ? cover : QByteArray()));
     }
-    qint64 libraryId = 0;
-    {
-        auto db = ks::LocalDb::open(database);
-        libraryId = db.addLibrary(QStringLiteral("Music"), music);
-        db.close();
-    }
-    auto db = ks::LocalDb::openWriter(database);
-    ks::ScanProgress last;
-    ks::LocalScanner(db, {database, libraryId, music, QDir(root).filePath(QStringLiteral("art")), nullptr, std::nullopt, {}},
-                     [&last](const ks::ScanProgress& progress) { last = progress; })
-        .run();
-    db.close();
-    if (!last.done || last.error || last.seen != libraryTracks)
-        throw std::runtime_error("the scan did not take the 20,000 files: " + last.error.value_or(QString()).toStdString());
+    ksbench::scanAsNewLibrary(database, root, music, libraryTracks);
 }
 
 // A process's resident size in MB, from /proc; 0 once it is gone.
