@@ -2,6 +2,8 @@
 
 // What the benchmarks measure around a call on the event loop: the time it takes, the largest
 // stall of the loop meanwhile (seen by a 1 ms repeating timer), and the process's resident memory.
+#include "tests/support/server_thread.h"
+
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -224,42 +226,7 @@ inline void measureIdleLoop(benchmark::State& state) {
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
 }
 
-// A fake server on a thread of its own, so that making and sending its answers costs the UI
-// thread nothing. The server is made, set up and destroyed on that thread.
-template <typename Server>
-class ServerThread {
-public:
-    // `setUp(server)` runs on the thread once the server is made, before the constructor returns.
-    template <typename SetUp>
-    explicit ServerThread(SetUp setUp) {
-        thread_.start();
-        anchor_.moveToThread(&thread_);
-        onThread([this, &setUp] {
-            server_ = std::make_unique<Server>();
-            setUp(*server_);
-        });
-    }
-    ~ServerThread() {
-        onThread([this] { server_.reset(); });
-        thread_.quit();
-        thread_.wait();
-    }
-    ServerThread(const ServerThread&) = delete;
-    ServerThread& operator=(const ServerThread&) = delete;
-
-    Server& server() { return *server_; }
-    const Server& server() const { return *server_; }
-
-    // Runs `work` on the server's thread and waits until it is done.
-    template <typename Work>
-    void onThread(Work work) {
-        QMetaObject::invokeMethod(&anchor_, std::move(work), Qt::BlockingQueuedConnection);
-    }
-
-private:
-    QThread thread_;
-    QObject anchor_;
-    std::unique_ptr<Server> server_;
-};
+// A fake server on a thread of its own, so that making its answers costs the UI thread nothing.
+using kstest::ServerThread;
 
 } // namespace ksbench

@@ -2,6 +2,7 @@
 
 #include "app/core/unreadable_answer.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -38,8 +39,21 @@ AnswerBody::AnswerBody(QNetworkReply& reply, qint64 limitBytes) : reply_(reply),
     });
     connect(&reply, &QNetworkReply::readyRead, this, &AnswerBody::readArrived);
     // The reply holds at most this much unread: a large answer that piled up in it would be
-    // copied out in one go, holding this thread.
+    // copied out in one go, holding this thread, and past the limit what stays unread holds the
+    // connection back until the abort lands.
     reply.setReadBufferSize(bufferedBytes);
+    // Qt's HTTP client drops a size given before a request that carries a body (an empty one
+    // too) has started; such a request starts on the event loop's next turn, so the size is
+    // given again right after, before its answer can arrive. Given again it changes nothing.
+    QTimer::singleShot(0, &reply, [reply = &reply] {
+        if (!reply->isFinished()) reply->setReadBufferSize(bufferedBytes);
+    });
+}
+
+QNetworkReply* sendForAnswer(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& method,
+                             const QByteArray& body) {
+    if (method == "GET" && body.isEmpty()) return network.get(request);
+    return network.sendCustomRequest(request, method, body);
 }
 
 QByteArray AnswerBody::take() {
@@ -51,11 +65,7 @@ QByteArray AnswerBody::take() {
 
 void AnswerBody::readArrived() {
     // An aborted reply is closed: nothing more can be read from it.
-    if (!reply_.isOpen()) return;
-    if (overLimit_) {
-        reply_.skip(reply_.bytesAvailable());
-        return;
-    }
+    if (!reply_.isOpen() || overLimit_) return;
     const qint64 available = reply_.bytesAvailable();
     if (available <= 0) return;
     if (body_.size() + available > limitBytes_) {

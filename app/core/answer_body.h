@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QObject>
 
+class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace app {
 
@@ -17,9 +19,9 @@ struct AnswerLimit {
 };
 
 // Takes a reply's body as it arrives, so that the reply itself holds little of it, up to a limit:
-// once the body passes it, or the answer says beforehand that it will, the reply is aborted and
-// what came is let go. Made on the reply's thread right after the request is sent, and asked for
-// the body once the reply has finished.
+// once the body passes it, or the answer says beforehand that it will, nothing more is read, the
+// reply is aborted and what came is let go. Made on the reply's thread right after the request is
+// sent (in the same turn of its event loop), and asked for the body once the reply has finished.
 class AnswerBody : public QObject {
 public:
     AnswerBody(QNetworkReply& reply, qint64 limitBytes);
@@ -38,5 +40,10 @@ private:
     QByteArray body_;
     bool overLimit_ = false;
 };
+
+// Sends a request whose answer an AnswerBody takes: a GET without a body goes as a plain GET, whose
+// reply holds no more than its read-buffer size from its first byte on.
+QNetworkReply* sendForAnswer(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& method,
+                             const QByteArray& body);
 
 } // namespace app

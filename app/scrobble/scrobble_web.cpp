@@ -59,7 +59,7 @@ QCoro::Task<ScrobbleAnswer> ScrobbleWeb::send(QByteArray method, QUrl url, Heade
     // A redirect would carry the key or token to an address the service did not name.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        method == "GET" ? network_->get(request) : network_->sendCustomRequest(request, method, body),
+        sendForAnswer(*network_, request, method, body),
         [](QNetworkReply* r) { r->deleteLater(); });
     AnswerBody arriving(*reply, AnswerLimit::exchangeBytes);
     QNetworkReply* sent = reply.get();

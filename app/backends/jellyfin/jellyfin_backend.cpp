@@ -79,7 +79,7 @@ QCoro::Task<Answer> exchange(QNetworkAccessManager& http, QByteArray method, QUr
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        http.sendCustomRequest(request, method, body), [](QNetworkReply* r) { r->deleteLater(); });
+        sendForAnswer(http, request, method, body), [](QNetworkReply* r) { r->deleteLater(); });
     // A GET reads library items; the other methods change something and get a short answer.
     AnswerBody arriving(*reply, method == "GET" ? AnswerLimit::readBytes : AnswerLimit::exchangeBytes);
     co_await reply.get();

@@ -111,7 +111,7 @@ QCoro::Task<KsAnswer> KsPinnedClient::send(KsRequest request) {
     for (const auto& [name, value] : request.headers) outgoing.setRawHeader(name, value);
     outgoing.setTransferTimeout(request.timeoutMs);
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QPointer<QNetworkReply> reply = network_->sendCustomRequest(outgoing, request.method, request.body);
+    QPointer<QNetworkReply> reply = sendForAnswer(*network_, outgoing, request.method, request.body);
     underWay_.removeIf([](const QPointer<QNetworkReply>& earlier) { return !earlier || earlier->isFinished(); });
     underWay_.append(reply);
     // Kept apart from `this`: closing the client ends the wait below while the client goes away.

@@ -27,7 +27,7 @@ QCoro::Task<Answer> send(QNetworkAccessManager& network, QByteArray method, QUrl
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network.sendCustomRequest(request, method, body), [](QNetworkReply* r) { r->deleteLater(); });
+        sendForAnswer(network, request, method, body), [](QNetworkReply* r) { r->deleteLater(); });
     // A GET reads library items; the other methods change something and get a short answer.
     AnswerBody arriving(*reply, method == "GET" ? AnswerLimit::readBytes : AnswerLimit::exchangeBytes);
     if (started) started(reply.get());

@@ -1,16 +1,20 @@
 #include "app/core/answer_body.h"
 
 #include "app/core/unreadable_answer.h"
+#include "tests/support/server_thread.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/test_http_server.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -83,5 +87,46 @@ TEST(AnswerBody, takesAnAnswerUpToTheLimitWholeAndAbortsOneThatGoesPastIt) {
             EXPECT_FALSE(sent.whole);
             EXPECT_LT(sent.written, 64 * bodyLimit);
         }
+    }
+}
+
+// However the request went, the reply holds about a megabyte while the thread that takes its
+// answer is busy: the server, on a thread of its own, gets no further than what the connection
+// holds on its way. A request with a body (an empty one too, as the server sources once sent their
+// GETs) is where the HTTP client would otherwise hold all that arrives.
+TEST(AnswerBody, holdsTheAnswerBackWhileItsThreadIsBusyHoweverTheRequestWasSent) {
+    struct Case {
+        const char* name;
+        QByteArray method;
+        std::optional<QByteArray> body; // none: a plain GET
+    };
+    const std::vector<Case> cases{
+        {"a plain GET", "GET", std::nullopt},
+        {"a GET with an empty body", "GET", QByteArray()},
+        {"a POST with a body", "POST", QByteArray(R"({"a":1})")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        kstest::ServerThread<TestHttpServer> served([](TestHttpServer& server) {
+            TestHttpServer::Reply reply = TestHttpServer::Reply::json(R"({"pad":")");
+            reply.madeUpBytes = qint64(3) << 29;
+            reply.declaresLength = false;
+            server.route("*", QStringLiteral("/answer"), reply);
+        });
+        QNetworkAccessManager http;
+        const QNetworkRequest request(served.server().url(QStringLiteral("/answer")));
+        std::unique_ptr<QNetworkReply> reply(test.body ? http.sendCustomRequest(request, test.method, *test.body)
+                                                       : http.get(request));
+        // Far above what comes while the thread is busy: nothing here stops the reply.
+        app::AnswerBody arriving(*reply, app::AnswerLimit::readBytes);
+        bool headed = false;
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&headed] { headed = true; });
+        ASSERT_TRUE(kstest::runUntil([&] { return headed; }, std::chrono::seconds(30)));
+        // The thread is held, as a long piece of work on it would hold it; this is not a wait.
+        QThread::msleep(400);
+        const auto sendings = served.server().madeUpSendings();
+        ASSERT_EQ(sendings.size(), 1);
+        EXPECT_LT(sendings.front().written, 16 * bodyLimit);
+        EXPECT_FALSE(sendings.front().whole);
     }
 }
