@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace app {
 namespace {
 
@@ -45,9 +47,10 @@ GateTurn::~GateTurn() {
 
 QCoro::Task<nlohmann::ordered_json> JsonAnswer::decode(QByteArray bytes, TextOf text, qsizetype threshold,
                                                        Gate gate) {
-    if (bytes.size() < threshold) co_return parseText(text());
-    const auto parseApart = [bytes] {
-        return detail::onOwnThread<nlohmann::ordered_json>([bytes] { return parseUtf8(bytes); });
+    if (bytes.size() < threshold) co_return parseText(text(bytes));
+    const auto held = handedToWorker(std::move(bytes));
+    const auto parseApart = [held] {
+        return detail::onOwnThread<nlohmann::ordered_json>([held] { return parseTaken(*held); });
     };
     if (!gate) co_return co_await parseApart();
     co_return co_await oneAtATime(gate, parseApart);
@@ -59,6 +62,11 @@ bool JsonAnswer::hasQueue(Gate gate) {
 
 nlohmann::ordered_json JsonAnswer::parseText(const QString& text) {
     return parseJson(text.toUtf8());
+}
+
+nlohmann::ordered_json JsonAnswer::parseTaken(QByteArray& bytes) {
+    const QByteArray taken = std::exchange(bytes, {});
+    return parseUtf8(taken);
 }
 
 nlohmann::ordered_json JsonAnswer::parseUtf8(const QByteArray& bytes) {

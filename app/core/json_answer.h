@@ -74,8 +74,8 @@ class JsonAnswer {
 public:
     // Any object, compared by identity; the server sources use themselves.
     using Gate = const void*;
-    // The answer's body as text, as the HTTP client decoded it by the declared character set.
-    using TextOf = std::function<QString()>;
+    // The text of an answer's body, decoded by its declared character set.
+    using TextOf = std::function<QString(const QByteArray&)>;
 
     // From this size on an answer is parsed on a worker: the parser reads some 50 MB a second,
     // so a larger answer would hold the caller's thread past a millisecond.
@@ -83,20 +83,24 @@ public:
     // The most levels of objects and arrays an answer may nest, as for every text from outside.
     static constexpr std::size_t depthLimit = ks::BoundedJson::depthLimit;
 
-    // Parses `text()` here when the answer is shorter than `threshold` bytes, else the bytes as
-    // UTF-8 (malformed sequences replaced) on a worker, under `gate` when one is given.
+    // Parses `text(bytes)` here when the answer is shorter than `threshold` bytes, else the bytes
+    // as UTF-8 (malformed sequences replaced) on a worker, under `gate` when one is given. The
+    // worker lets go of the bytes: handed over as the only copy, a large body is freed there, not
+    // on the caller's thread (60 MB take some 10 ms to give back).
     static QCoro::Task<nlohmann::ordered_json> decode(QByteArray bytes, TextOf text, qsizetype threshold,
                                                       Gate gate = nullptr);
 
     // The conversion of the parsed answer. From `readThreshold` bytes the parse and the conversion
-    // run on a worker under `gate`, so `convert` must depend on nothing but the value it is given.
+    // run on a worker under `gate`, so `convert` must depend on nothing but the value it is given;
+    // the worker lets go of the bytes, as for decode.
     template <typename Convert>
     static auto read(QByteArray bytes, TextOf text, Gate gate, Convert convert)
         -> QCoro::Task<std::decay_t<std::invoke_result_t<Convert&, nlohmann::ordered_json>>> {
         using Result = std::decay_t<std::invoke_result_t<Convert&, nlohmann::ordered_json>>;
-        if (bytes.size() < readThreshold) co_return convert(parseText(text()));
-        const auto convertApart = [bytes, convert] { // named: see detail::onOwnThread
-            return detail::onOwnThread<Result>([bytes, convert]() mutable { return convert(parseUtf8(bytes)); });
+        if (bytes.size() < readThreshold) co_return convert(parseText(text(bytes)));
+        const auto held = handedToWorker(std::move(bytes));
+        const auto convertApart = [held, convert] { // named: see detail::onOwnThread
+            return detail::onOwnThread<Result>([held, convert]() mutable { return convert(parseTaken(*held)); });
         };
         co_return co_await oneAtATime(gate, convertApart);
     }
@@ -113,12 +117,24 @@ public:
     // Whether tasks are queued or running under the gate.
     static bool hasQueue(Gate gate);
 
+    // The text of bytes taken as UTF-8: the TextOf of answers that are UTF-8 by their format.
+    static QString utf8Text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+
     // The JSON of a text, read by ks::BoundedJson. Fails with UnreadableAnswer when it is not JSON
     // (carrying the parser's message), nests deeper than depthLimit or has an object of more than
     // ks::BoundedJson::memberLimit members.
     static nlohmann::ordered_json parseText(const QString& text);
     // The JSON of bytes taken as UTF-8, malformed sequences replaced; fails as parseText does.
     static nlohmann::ordered_json parseUtf8(const QByteArray& bytes);
+
+private:
+    // The bytes, shared by the copies of the work that takes them.
+    static std::shared_ptr<QByteArray> handedToWorker(QByteArray bytes) {
+        return std::make_shared<QByteArray>(std::move(bytes));
+    }
+    // parseUtf8 of the bytes, emptying them first, so that they are freed on the thread that
+    // parses them.
+    static nlohmann::ordered_json parseTaken(QByteArray& bytes);
 };
 
 } // namespace app

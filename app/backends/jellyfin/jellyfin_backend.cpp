@@ -387,12 +387,12 @@ QString JellyfinBackend::unreadableLead() const {
 QCoro::Task<Json> JellyfinBackend::get(QString path, Query query) {
     life_.ensureAlive();
     try {
-        const jellyfin::Answer answer =
-            co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
+        jellyfin::Answer answer = co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
         if (answer.status != 200) throw JellyfinHttpException(path, answer.status);
-        const QByteArray body = answer.body;
-        const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
-        co_return co_await guarded(life_, JsonAnswer::decode(body, textOf, jellyfin::largeAnswerBytes));
+        // Handed over whole: a large body is then freed where it is parsed.
+        QByteArray body = std::move(answer.body);
+        const JsonAnswer::TextOf textOf = JsonAnswer::utf8Text;
+        co_return co_await guarded(life_, JsonAnswer::decode(std::move(body), textOf, jellyfin::largeAnswerBytes));
     } catch (const UnreadableAnswer& failure) {
         throw failure.toldAs(unreadableLead());
     }

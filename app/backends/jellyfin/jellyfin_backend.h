@@ -448,11 +448,11 @@ template <typename T>
 QCoro::Task<JellyfinBackend::Page<T>> JellyfinBackend::listPage(QString path, Query query, ItemParser<T> parser) {
     life_.ensureAlive();
     try {
-        const jellyfin::Answer answer =
-            co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
+        jellyfin::Answer answer = co_await guarded(life_, jellyfin::exchange(*http_, "GET", uri(path, query), headers()));
         if (answer.status != 200) throw JellyfinHttpException(path, answer.status);
-        const QByteArray body = answer.body;
-        const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
+        // Handed over whole: a large body is then freed where it is parsed.
+        QByteArray body = std::move(answer.body);
+        const JsonAnswer::TextOf textOf = JsonAnswer::utf8Text;
         const auto reader = [parser](const Json& value) {
             if (!value.is_object()) throw ks::JsonFormatError(QStringLiteral("The server's list answer is not an object."));
             Page<T> page;
@@ -462,7 +462,7 @@ QCoro::Task<JellyfinBackend::Page<T>> JellyfinBackend::listPage(QString path, Qu
             page.total = jellyfin::integer(jellyfin::member(value, "TotalRecordCount"));
             return page;
         };
-        co_return co_await guarded(life_, JsonAnswer::read(body, textOf, this, reader));
+        co_return co_await guarded(life_, JsonAnswer::read(std::move(body), textOf, this, reader));
     } catch (const UnreadableAnswer& failure) {
         throw failure.toldAs(unreadableLead());
     }

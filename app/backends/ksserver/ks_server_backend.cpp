@@ -145,12 +145,13 @@ QString KsServerBackend::unreadableLead() {
 
 QCoro::Task<KsServerBackend::Json> KsServerBackend::getJson(QString path, Query query) {
     try {
-        const KsAnswer answer = co_await http_->send(requestOf("GET", apiUri(path, query)));
+        KsAnswer answer = co_await http_->send(requestOf("GET", apiUri(path, query)));
         if (answer.status != 200) throw KsServerException::of(answer);
-        const QByteArray body = answer.body;
-        // Named, not a temporary inside the co_await: GCC 12 destroys such a lambda twice.
-        const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
-        co_return co_await JsonAnswer::decode(body, textOf, largeAnswer, this);
+        // Handed over whole: a large body is then freed where it is parsed.
+        QByteArray body = std::move(answer.body);
+        // Named, not a temporary inside the co_await: GCC 12 destroys such a function twice.
+        const JsonAnswer::TextOf textOf = JsonAnswer::utf8Text;
+        co_return co_await JsonAnswer::decode(std::move(body), textOf, largeAnswer, this);
     } catch (const UnreadableAnswer& failure) {
         throw failure.toldAs(unreadableLead());
     }

@@ -65,12 +65,13 @@ template <typename Convert>
 auto KsServerBackend::getConverted(QString path, Query query, Convert convert)
     -> QCoro::Task<std::decay_t<std::invoke_result_t<Convert&, Json>>> {
     try {
-        const KsAnswer answer = co_await http_->send(requestOf("GET", apiUri(path, query)));
+        KsAnswer answer = co_await http_->send(requestOf("GET", apiUri(path, query)));
         if (answer.status != 200) throw KsServerException::of(answer);
-        const QByteArray body = answer.body;
-        // Named, not a temporary inside the co_await: GCC 12 destroys such a lambda twice.
-        const JsonAnswer::TextOf textOf = [body] { return QString::fromUtf8(body); };
-        co_return co_await JsonAnswer::read(body, textOf, this, convert);
+        // Handed over whole: a large body is then freed where it is parsed.
+        QByteArray body = std::move(answer.body);
+        // Named, not a temporary inside the co_await: GCC 12 destroys such a function twice.
+        const JsonAnswer::TextOf textOf = JsonAnswer::utf8Text;
+        co_return co_await JsonAnswer::read(std::move(body), textOf, this, convert);
     } catch (const UnreadableAnswer& failure) {
         throw failure.toldAs(unreadableLead());
     }

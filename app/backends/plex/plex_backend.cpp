@@ -216,14 +216,13 @@ QUrl PlexBackend::uri(const QString& path, const Query& query) const {
 }
 
 QCoro::Task<Json> PlexBackend::getJson(QString path, Query query, plex::Headers extra) {
-    const plex::Answer answer = co_await exchange("GET", uri(path, query), headers(extra));
+    plex::Answer answer = co_await exchange("GET", uri(path, query), headers(extra));
     if (answer.status == 404) throw PlexNotFound(path);
     if (answer.status != 200) throw ks::Error(QStringLiteral("GET %1 failed (%2)").arg(path).arg(answer.status));
-    const QByteArray& body = answer.body;
-    const JsonAnswer::TextOf text = [&body] { return QString::fromUtf8(body); };
+    const JsonAnswer::TextOf text = JsonAnswer::utf8Text;
     Json json;
     try {
-        json = co_await plex::guarded(life_, JsonAnswer::decode(body, text, largeAnswerBytes, this));
+        json = co_await plex::guarded(life_, JsonAnswer::decode(std::move(answer.body), text, largeAnswerBytes, this));
     } catch (const UnreadableAnswer& failure) {
         throw failure.toldAs(unreadableLead());
     }
@@ -331,10 +330,10 @@ QList<ks::Library> PlexBackend::select(const ks::LibraryFilter& libraryIds) cons
 
 template <typename T, typename Map>
 QCoro::Task<plex::Page<T>> PlexBackend::items(QByteArray body, ks::Library section, Map map) {
-    const JsonAnswer::TextOf text = [&body] { return QString::fromUtf8(body); };
+    const JsonAnswer::TextOf text = JsonAnswer::utf8Text;
     const auto convert = [section, map](Json answer) mutable { return itemsOf<T>(answer, section, map); };
     try {
-        co_return co_await plex::guarded(life_, JsonAnswer::read(body, text, this, convert));
+        co_return co_await plex::guarded(life_, JsonAnswer::read(std::move(body), text, this, convert));
     } catch (const UnreadableAnswer& failure) {
         throw failure.toldAs(unreadableLead());
     }

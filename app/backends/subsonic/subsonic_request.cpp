@@ -113,7 +113,7 @@ QCoro::Task<nlohmann::ordered_json> parsed(QByteArray body, QByteArray contentTy
         co_return co_await ks::takeFromNewThread(std::move(parse));
     }
     // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
-    const JsonAnswer::TextOf textOf = [body, contentType] { return bodyText(body, contentType); };
+    const JsonAnswer::TextOf textOf = [contentType](const QByteArray& bytes) { return bodyText(bytes, contentType); };
     co_return co_await JsonAnswer::decode(body, textOf, largeAnswerBytes);
 }
 

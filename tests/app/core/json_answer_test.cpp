@@ -40,7 +40,7 @@ TEST(JsonAnswerDecode, parsesBelowTheThresholdHereAndFromItOnAWorker) {
         SCOPED_TRACE(size);
         const QByteArray answer = answerOfSize(size);
         bool textAsked = false;
-        auto task = JsonAnswer::decode(answer, [&] {
+        auto task = JsonAnswer::decode(answer, [&](const QByteArray&) {
             textAsked = true;
             return QString::fromUtf8(answer);
         }, threshold);
@@ -60,7 +60,7 @@ TEST(JsonAnswerRead, convertsBelow512KiBOnTheCallingThreadAndFromItOnAWorker) {
         SCOPED_TRACE(size);
         const QByteArray answer = answerOfSize(size);
         QThread* convertedOn = nullptr;
-        auto task = JsonAnswer::read(answer, [&] { return QString::fromUtf8(answer); }, &gate,
+        auto task = JsonAnswer::read(answer, JsonAnswer::utf8Text, &gate,
                                      [&convertedOn](const ordered_json& value) {
                                          convertedOn = QThread::currentThread();
                                          return value.at("a").get<int>();
@@ -73,15 +73,15 @@ TEST(JsonAnswerRead, convertsBelow512KiBOnTheCallingThreadAndFromItOnAWorker) {
 
 TEST(JsonAnswerDecode, replacesMalformedUtf8InALargeAnswer) {
     const QByteArray answer = answerOfSize(40, "a\xff" "b\xc3");
-    const ordered_json value = runTask(JsonAnswer::decode(answer, [] { return QString(); }, 16));
+    const ordered_json value = runTask(JsonAnswer::decode(answer, [](const QByteArray&) { return QString(); }, 16));
     const std::string expected = "a\xEF\xBF\xBD" "b\xEF\xBF\xBD";
     EXPECT_EQ(value.at("z").get<std::string>().substr(0, expected.size()), expected);
 }
 
 TEST(JsonAnswerDecode, failsWithTheParsersErrorOnEitherPath) {
     const QByteArray notJson = "{\"open\": [1, 2";
-    const QString here = failureOf(JsonAnswer::decode(notJson, [&] { return QString::fromUtf8(notJson); }, 1024));
-    const QString apart = failureOf(JsonAnswer::decode(notJson, [] { return QString(); }, 4));
+    const QString here = failureOf(JsonAnswer::decode(notJson, JsonAnswer::utf8Text, 1024));
+    const QString apart = failureOf(JsonAnswer::decode(notJson, [](const QByteArray&) { return QString(); }, 4));
     EXPECT_TRUE(here.startsWith(QStringLiteral("The answer could not be read: it is not valid JSON (parse error at line 1, column 15:")))
         << here.toStdString();
     EXPECT_EQ(apart, here);
@@ -159,8 +159,8 @@ TEST(JsonAnswerParse, refusesAnswersNestedPastTheLimit) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         const QByteArray text = test.text;
-        const QString here = failureOf(JsonAnswer::decode(text, [&] { return QString::fromUtf8(text); }, text.size() + 1));
-        const QString apart = failureOf(JsonAnswer::decode(text, [] { return QString(); }, 1));
+        const QString here = failureOf(JsonAnswer::decode(text, JsonAnswer::utf8Text, text.size() + 1));
+        const QString apart = failureOf(JsonAnswer::decode(text, [](const QByteArray&) { return QString(); }, 1));
         EXPECT_EQ(here, test.refused ? refusal : QString());
         EXPECT_EQ(apart, here);
     }
@@ -208,7 +208,7 @@ TEST(JsonAnswerRead, parsesLargeAnswersUnderOneGateOneAtATimeInTheOrderAsked) {
     std::atomic<int> running = 0;
     std::atomic<bool> overlapped = false;
     const auto readAnswer = [&](int number, const QByteArray& answer) {
-        return JsonAnswer::read(answer, [] { return QString(); }, &gate, [&, number](const ordered_json& value) {
+        return JsonAnswer::read(answer, [](const QByteArray&) { return QString(); }, &gate, [&, number](const ordered_json& value) {
             if (++running > 1) overlapped = true;
             {
                 const std::lock_guard guard(lock);
@@ -246,8 +246,8 @@ TEST(JsonAnswerRead, answersUnderDifferentGatesAreConvertedAtTheSameTime) {
     };
     int gate = 0, otherGate = 0;
     const QByteArray answer = answerOfSize(JsonAnswer::readThreshold);
-    auto one = JsonAnswer::read(answer, [] { return QString(); }, &gate, meetTheOther);
-    auto other = JsonAnswer::read(answer, [] { return QString(); }, &otherGate, meetTheOther);
+    auto one = JsonAnswer::read(answer, [](const QByteArray&) { return QString(); }, &gate, meetTheOther);
+    auto other = JsonAnswer::read(answer, [](const QByteArray&) { return QString(); }, &otherGate, meetTheOther);
     EXPECT_TRUE(runTask(std::move(one)));
     EXPECT_TRUE(runTask(std::move(other)));
 }
