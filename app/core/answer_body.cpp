@@ -5,7 +5,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -82,11 +81,11 @@ void AnswerBody::readArrived() {
 void AnswerBody::stop() {
     overLimit_ = true;
     body_ = {};
-    // Aborted from the event loop, not from here: the abort finishes the reply at once, and its
-    // awaiter may resume and let go of this object before the abort returns.
-    QTimer::singleShot(0, &reply_, [reply = QPointer<QNetworkReply>(&reply_)] {
-        if (reply && !reply->isFinished()) reply->abort();
-    });
+    // Aborted here and now: a connection left open until the event loop's next turn takes in all
+    // that the system's buffers hold. The abort finishes the reply, and its awaiter may resume
+    // and let go of this object before the abort returns, so nothing of it is touched after.
+    QNetworkReply& reply = reply_;
+    if (!reply.isFinished()) reply.abort();
 }
 
 } // namespace app
