@@ -38,8 +38,8 @@ AnswerBody::AnswerBody(QNetworkReply& reply, qint64 limitBytes) : reply_(reply),
     });
     connect(&reply, &QNetworkReply::readyRead, this, &AnswerBody::readArrived);
     // The reply holds at most this much unread: a large answer that piled up in it would be
-    // copied out in one go, holding this thread, and past the limit what stays unread holds the
-    // connection back until the abort lands.
+    // copied out in one go, holding this thread, and the HTTP client, on its own thread, would
+    // take in all that a fast server sends while this thread is busy.
     reply.setReadBufferSize(bufferedBytes);
     // Qt's HTTP client drops a size given before a request that carries a body (an empty one
     // too) has started; such a request starts on the event loop's next turn, so the size is
