@@ -73,7 +73,9 @@ std::unique_ptr<Engine> newEngine(const EngineRequest& request, std::uint64_t wi
     settings.aspectCorrection = true;
     settings.shuffleEnabled = false;
     try {
-        engine->milkdrop = std::make_unique<MilkdropEngine>(settings, projectM::FLAG_DISABLE_PLAYLIST_LOAD);
+        // A copy: the library defines no storage for the flag, so it cannot be passed by reference.
+        const int flags = projectM::FLAG_DISABLE_PLAYLIST_LOAD;
+        engine->milkdrop = std::make_unique<MilkdropEngine>(settings, flags);
     } catch (...) {
         throw std::runtime_error("projectM could not start");
     }
