@@ -90,7 +90,7 @@ void sayProfileInUse(const QString& profile) {
 
 int runHost(int argc, char** argv, const AppStarter& startApp, const QString& version) {
     // Before anything starts or is written.
-    if (const auto answer = answerOptions(commandLineArguments(argc, argv), version)) {
+    if (const auto answer = answerOptions(commandLineArguments(argc, argv), version, QDir::currentPath())) {
         std::fputs(answer->text.toUtf8().constData(), answer->toStandardError ? stderr : stdout);
         return answer->exitCode;
     }

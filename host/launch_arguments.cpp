@@ -2,6 +2,7 @@
 #include "ks_core/scanner/audio_extensions.h"
 
 #include "host/hand_over.h"
+#include "ks_core/base/command_line_operands.h"
 #include "ks_core/base/utf8_text.h"
 
 #include <QDir>
@@ -27,8 +28,8 @@ QStringList commandLineArguments(int argc, char** argv) {
 QStringList filterAudioArguments(const QStringList& arguments, const QString& currentFolder) {
     QStringList paths;
     const QDir folder(currentFolder);
-    for (const QString& argument : arguments) {
-        if (argument.isEmpty() || argument.startsWith(u'-')) continue;
+    for (const QString& argument : ks::CommandLineOperands(currentFolder).of(arguments)) {
+        if (argument.isEmpty()) continue;
         const qsizetype dot = argument.lastIndexOf(u'.');
         if (dot < 0) continue;
         const QStringView ending = QStringView(argument).mid(dot);

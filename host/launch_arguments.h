@@ -14,8 +14,8 @@ const QStringList& audioExtensions();
 // an empty argument.
 QStringList commandLineArguments(int argc, char** argv);
 
-// The absolute paths of the arguments that name audio files, in argument order. Whether the
-// files exist is left to the app.
+// The absolute paths of the arguments that name audio files, in argument order, options left out
+// (see ks::CommandLineOperands). Whether the files exist is left to the app.
 QStringList filterAudioArguments(const QStringList& arguments, const QString& currentFolder);
 
 // The first argument that is an app link ("kestrand:" in any case, followed by something, at

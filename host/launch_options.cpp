@@ -1,6 +1,7 @@
 #include "host/launch_options.h"
 
 #include "host/launch_arguments.h"
+#include "ks_core/base/command_line_operands.h"
 
 #include <array>
 
@@ -49,7 +50,7 @@ QString helpText() {
     QStringList extensions;
     for (const QString& extension : audioExtensions()) extensions.append(extension);
     return QStringLiteral(
-               "Usage: kestrand [--at-login] [FILE...] [kestrand:LINK]\n"
+               "Usage: kestrand [--at-login] [--] [FILE...] [kestrand:LINK]\n"
                "\n"
                "Kestrand plays music from folders and media servers. A later start hands its files or\n"
                "link to the player that already runs, and brings its window forward.\n"
@@ -60,15 +61,19 @@ QString helpText() {
                "                  away when \"Start minimized\" is on\n"
                "  -h, --help      print this help and exit\n"
                "  --version       print the version and exit\n"
+               "  --              what follows is files and links, even where it begins with \"-\"\n"
                "\n"
                "Qt's own options, such as -platform and -style, are passed on to Qt.\n")
         .arg(extensions.join(QStringLiteral(", ")));
 }
 
-std::optional<OptionsAnswer> answerOptions(const QStringList& arguments, const QString& version) {
+std::optional<OptionsAnswer> answerOptions(const QStringList& arguments, const QString& version,
+                                           const QString& currentFolder) {
+    const ks::CommandLineOperands operands(currentFolder);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (!argument.startsWith(u'-')) continue;
+        if (argument == ks::CommandLineOperands::endOfOptions) break;
+        if (!operands.isOption(argument)) continue;
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) return OptionsAnswer{helpText()};
         if (argument == QLatin1String("--version")) return OptionsAnswer{QStringLiteral("kestrand %1\n").arg(version)};
         if (std::find(programOptions.cbegin(), programOptions.cend(), argument) != programOptions.cend()) continue;

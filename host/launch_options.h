@@ -17,8 +17,10 @@ struct OptionsAnswer {
 // The answer to the arguments of the process (without the program): the help for "--help" or
 // "-h", the version for "--version", one line naming an option the program does not know (exit
 // code 2); none when the program starts. Qt's own options are left to Qt. The first of these
-// arguments decides.
-std::optional<OptionsAnswer> answerOptions(const QStringList& arguments, const QString& version);
+// arguments decides; what follows a "--", and a file of `currentFolder` named like an option, are
+// files, not options.
+std::optional<OptionsAnswer> answerOptions(const QStringList& arguments, const QString& version,
+                                           const QString& currentFolder);
 
 // The help printed for "--help".
 QString helpText();

@@ -82,6 +82,13 @@ std::unique_ptr<GlContext> GlContext::create(const std::string& displayName, std
     return std::unique_ptr<GlContext>(new GlContext(std::move(handles)));
 }
 
+void GlContext::release() { glXMakeContextCurrent(handles_->display, None, None, nullptr); }
+
+bool GlContext::makeCurrent() {
+    const Handles& h = *handles_;
+    return glXMakeContextCurrent(h.display, h.surface, h.surface, h.context);
+}
+
 bool GlContext::ensureSurface(std::size_t width, std::size_t height) {
     Handles& h = *handles_;
     if (width <= h.width && height <= h.height) return true;

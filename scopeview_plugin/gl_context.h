@@ -21,6 +21,11 @@ public:
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
+    // Lets go of the context on this thread, so that another thread can make it current.
+    void release();
+    // Makes the context current on this thread; false when the server refuses.
+    bool makeCurrent();
+
     // Makes the default surface at least this large (it is never made smaller).
     bool ensureSurface(std::size_t width, std::size_t height);
 

@@ -1,10 +1,9 @@
 #include "scopeview_plugin/view.h"
 
-#include "scopeview_plugin/gl_context.h"
+#include "scopeview_plugin/shared_engine.h"
 #include "scopeview_plugin/render_steps.h"
 
 #include <GL/glew.h>
-#include <libprojectM/projectM.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <system_error>
 
 namespace scopeview {
@@ -20,19 +20,6 @@ namespace {
 std::int64_t steadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-// projectM with its failure event passed to the view.
-class MilkdropEngine final : public projectM {
-public:
-    MilkdropEngine(const Settings& settings, View& view) : projectM(settings, FLAG_DISABLE_PLAYLIST_LOAD), view_(view) {}
-
-    void presetSwitchFailedEvent(bool, unsigned int, const std::string& message) const override {
-        view_.onPresetSwitchFailed(message);
-    }
-
-private:
-    View& view_;
-};
 
 // The framebuffer drawn into and the two pixel-pack buffers that read it back in turn.
 struct RenderTargets {
@@ -142,51 +129,30 @@ const ks::plugin::PixelBuffer* View::copyPixels(std::size_t, std::size_t) {
 
 void View::releaseFrame(void* context) { static_cast<View*>(context)->frameMutex_.unlock(); }
 
-void View::onPresetSwitchFailed(const std::string& message) {
-    presetFailed_ = true;
-    failText_ = message;
-}
-
 void View::setError(const std::string& text) {
     std::lock_guard lock(inputMutex_);
     error_ = text;
 }
 
 void View::renderLoop() {
-    auto gl = GlContext::create(displayName_, width_, height_);
-    if (!gl) {
-        setError("no OpenGL 3.3 context");
-        return;
-    }
     // Preset bytes come from the user's imports: they go to files of our own naming in a folder
     // only this user can read, removed when the thread ends.
     QTemporaryDir presetFolder(QDir(QDir::tempPath()).filePath(QStringLiteral("kestrand-scopeview-XXXXXX")));
-    std::unique_ptr<MilkdropEngine> engine;
-    if (presetFolder.isValid()) {
-        projectM::Settings settings;
-        settings.fps = fps_;
-        settings.windowWidth = int(width_);
-        settings.windowHeight = int(height_);
-        // With the playlist load off, the preset folder is only where textures are looked for.
-        settings.presetURL = texturePath_.empty() ? presetFolder.path().toStdString() : texturePath_;
-        settings.datadir = texturePath_;
-        settings.smoothPresetDuration = int(std::lround(std::max(0.0, transition_)));
-        settings.presetDuration = 1'000'000;
-        settings.hardcutEnabled = false;
-        settings.aspectCorrection = true;
-        settings.shuffleEnabled = false;
-        try {
-            engine = std::make_unique<MilkdropEngine>(settings, *this);
-        } catch (...) {
-            engine.reset();
-        }
-    }
-    if (!engine) {
+    if (!presetFolder.isValid()) {
         setError("projectM could not start");
         return;
     }
-    engine->setPresetLock(true);
-    engine->projectM_resetGL(int(width_), int(height_));
+    Engine* borrowed = nullptr;
+    try {
+        borrowed = SharedEngine::borrow({displayName_, texturePath_, fps_, int(std::lround(std::max(0.0, transition_)))},
+                                        width_, height_, running_);
+    } catch (const std::runtime_error& error) {
+        setError(error.what());
+        return;
+    }
+    if (!borrowed) return;
+    GlContext* gl = borrowed->gl.get();
+    MilkdropEngine* engine = borrowed->milkdrop.get();
 
     RenderTargets targets;
     targets.create(width_, height_);
@@ -222,32 +188,36 @@ void View::renderLoop() {
         }
 
         if (preset) {
-            presetFailed_ = false;
-            failText_.clear();
+            bool presetFailed = false;
+            std::string failText;
             const QString file = presetFolder.filePath(QStringLiteral("preset-%1.milk").arg(preset->requestId));
             QFile out(file);
             if (!out.open(QIODevice::WriteOnly)
                 || out.write(reinterpret_cast<const char*>(preset->data.data()), qint64(preset->data.size()))
                        != qint64(preset->data.size())) {
-                presetFailed_ = true;
-                failText_ = "The preset could not be written to a temporary file.";
+                presetFailed = true;
+                failText = "The preset could not be written to a temporary file.";
             }
             out.close();
-            if (!presetFailed_) {
+            if (!presetFailed) {
                 // One entry at a time: the playlist never grows.
                 engine->clearPlaylist();
                 const unsigned index = engine->addPresetURL(file.toStdString(), "preset", RatingList{3, 3});
                 engine->selectPreset(index, !preset->smooth);
+                if (auto failure = engine->takeFailure()) {
+                    presetFailed = true;
+                    failText = std::move(*failure);
+                }
             }
-            if (presetFailed_ && failText_.empty()) failText_ = "projectM could not load the preset.";
+            if (presetFailed && failText.empty()) failText = "projectM could not load the preset.";
             if (!previousFile.isEmpty()) QFile::remove(previousFile);
             previousFile = file;
             {
                 std::lock_guard lock(inputMutex_);
-                loaded_ = presetFailed_ ? -preset->requestId : preset->requestId;
-                loadError_ = failText_;
+                loaded_ = presetFailed ? -preset->requestId : preset->requestId;
+                loadError_ = failText;
             }
-            if (!presetFailed_) hasLoaded = true;
+            if (!presetFailed) hasLoaded = true;
         }
 
         for (std::size_t position = 0; const std::size_t frames : feedChunks(samples.size(), chunk)) {
@@ -298,9 +268,9 @@ void View::renderLoop() {
             std::this_thread::sleep_until(deadline);
     }
 
-    engine.reset();
     targets.remove();
-    gl.reset();
+    glFinish();
+    SharedEngine::giveBack(*borrowed);
 }
 
 } // namespace scopeview

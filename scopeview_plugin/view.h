@@ -15,7 +15,7 @@
 
 namespace scopeview {
 
-// One visualizer view: projectM on its own render thread with a hidden OpenGL context, drawing
+// One visualizer view: the projectM engine borrowed by its own render thread (see SharedEngine), drawing
 // into a framebuffer, its frames read back through two pixel-pack buffers and lent to the host as
 // a pixel-buffer texture. Made, stopped and destroyed on the host's thread; the render thread and
 // the host's drawing thread share it.
@@ -55,9 +55,6 @@ public:
     const ks::plugin::PixelBuffer* copyPixels(std::size_t width, std::size_t height);
     static void releaseFrame(void* context);
 
-    // Called by projectM on the render thread while a preset loads.
-    void onPresetSwitchFailed(const std::string& message);
-
 private:
     void renderLoop();
     void setError(const std::string& text);
@@ -93,8 +90,6 @@ private:
     int fps_;
     double transition_;
     std::string displayName_;
-    bool presetFailed_ = false;
-    std::string failText_;
 
     ks::plugin::PixelBufferTexture texture_;
     std::thread thread_;

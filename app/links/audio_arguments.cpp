@@ -1,4 +1,5 @@
 #include "app/links/audio_arguments.h"
+#include "ks_core/base/command_line_operands.h"
 #include "ks_core/scanner/audio_extensions.h"
 
 #include <QDir>
@@ -43,9 +44,9 @@ std::optional<QString> pathOfUri(const QString& text) {
 QStringList audioFilesFromArgs(const QStringList& arguments) {
     QStringList files;
     QSet<QString> seen;
-    for (const QString& argument : arguments) {
+    for (const QString& argument : ks::CommandLineOperands(QDir::currentPath()).of(arguments)) {
         if (files.size() >= mostOpenedFiles) break;
-        if (argument.isEmpty() || argument.startsWith(u'-')) continue;
+        if (argument.isEmpty()) continue;
         QString path = argument;
         if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
             const std::optional<QString> local = pathOfUri(argument);

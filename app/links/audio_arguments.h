@@ -19,7 +19,7 @@ std::optional<QString> pathOfUri(const QString& text);
 
 // The audio files named by a list of arguments (the command line, or a batch handed over by a
 // later launch): at most 500 existing files with an audio extension, in argument order; "file:"
-// addresses become paths, arguments beginning with "-" are skipped, and each path is made whole
+// addresses become paths, options are skipped (see ks::CommandLineOperands), and each path is made whole
 // (against the current folder) and normalised, so that what the player and the saved queue keep
 // still names the file after the folder changes. A path named twice is listed once; names that
 // differ only in letter case are two files here and both are kept.

@@ -1,6 +1,12 @@
 #include "host/launch_options.h"
 
+#include "host/launch_arguments.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -35,7 +41,7 @@ TEST(LaunchOptions, answersHelpVersionAndUnknownOptionsAndLeavesEverythingElseTo
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.arguments.join(u' ').left(60).toStdString());
-        const auto answer = host::answerOptions(each.arguments, QStringLiteral("1.4.3"));
+        const auto answer = host::answerOptions(each.arguments, QStringLiteral("1.4.3"), QDir::rootPath());
         ASSERT_EQ(answer.has_value(), each.exitCode.has_value());
         if (!answer) continue;
         EXPECT_EQ(answer->exitCode, *each.exitCode);
@@ -48,9 +54,42 @@ TEST(LaunchOptions, answersHelpVersionAndUnknownOptionsAndLeavesEverythingElseTo
     }
 }
 
+// "kestrand -x.flac" in the folder that holds it plays the file; after "--" every argument is a
+// file or a link, whether it exists or not.
+TEST(LaunchOptions, aFileNamedLikeAnOptionAndWhatFollowsTheEndOfTheOptionsAreFiles) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile dashed(folder.filePath(QStringLiteral("-x.flac")));
+    ASSERT_TRUE(dashed.open(QIODevice::WriteOnly));
+    dashed.close();
+    const QString there = folder.path();
+    struct Case {
+        QStringList arguments;
+        bool starts;
+        QStringList files; // the names the start opens, in the folder
+    };
+    const std::vector<Case> cases{
+        {{QStringLiteral("-x.flac")}, true, {QStringLiteral("-x.flac")}},
+        {{QStringLiteral("-x.flac"), QStringLiteral("--bogus")}, false, {}},
+        {{QStringLiteral("-y.flac")}, false, {}},
+        {{QStringLiteral("--"), QStringLiteral("-y.flac"), QStringLiteral("--help")}, true, {QStringLiteral("-y.flac")}},
+        {{QStringLiteral("--at-login"), QStringLiteral("--"), QStringLiteral("--version"), QStringLiteral("a.ogg")}, true,
+         {QStringLiteral("a.ogg")}},
+        {{QStringLiteral("-h"), QStringLiteral("--")}, false, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.arguments.join(u' ').toStdString());
+        EXPECT_EQ(!host::answerOptions(each.arguments, QStringLiteral("1.4.3"), there).has_value(), each.starts);
+        if (!each.starts) continue;
+        QStringList paths;
+        for (const QString& file : each.files) paths.append(QDir(there).filePath(file));
+        EXPECT_EQ(host::filterAudioArguments(each.arguments, there), paths);
+    }
+}
+
 TEST(LaunchOptions, theHelpNamesTheArgumentsAndEveryOptionTheProgramReads) {
     const QString help = host::helpText();
-    for (const char* part : {"FILE", "kestrand:LINK", "--at-login", "--help", "--version", ".flac", ".wma"})
+    for (const char* part : {"FILE", "kestrand:LINK", "--at-login", "--help", "--version", "--  ", ".flac", ".wma"})
         EXPECT_TRUE(help.contains(QLatin1String(part))) << part;
 }
 

@@ -311,6 +311,37 @@ TEST_F(ScopeviewDrawing, disposeWhileTheThreadWaitsReturnsWithinAPeriodAndATurn)
     EXPECT_LT(clock.elapsed(), 1'000);
 }
 
+// The library holds one engine a process, so the views share it: a view made while another draws
+// waits, and loads and draws once the other is disposed. The first changes its preset smoothly
+// while the second waits, as two engines at once could not.
+TEST_F(ScopeviewDrawing, aViewMadeWhileAnotherDrawsDrawsOnceTheOtherIsDisposed) {
+    const QByteArray preset = kstest::systemPreset(agitator);
+    const auto sound = [](int) { return QList<float>(1470, 0.2f); };
+    const qint64 first = world_.create({{"width", 64}, {"height", 64}});
+    world_.value("loadPreset", withId(first, {{"data", preset}, {"smooth", false}}));
+    ASSERT_TRUE(world_.feedUntil(first, sound, [](const QVariantMap& status) { return status.value("loaded").toLongLong() == 1; }));
+
+    const qint64 second = world_.create({{"width", 48}, {"height", 32}});
+    world_.value("loadPreset", withId(second, {{"data", preset}}));
+    world_.value("loadPreset", withId(first, {{"data", preset}, {"smooth", true}}));
+    int turns = 0;
+    ASSERT_TRUE(world_.feedUntil(first, sound, [&](const QVariantMap& status) {
+        return status.value("loaded").toLongLong() == 2 && ++turns >= 20;
+    }));
+    EXPECT_EQ(world_.status(second).value("loaded").toLongLong(), 0);
+    world_.value("dispose", withId(first));
+
+    QImage frame;
+    ASSERT_TRUE(world_.feedUntil(second, sound, [&](const QVariantMap& status) {
+        if (status.value("loaded").toLongLong() != 1) return false;
+        frame = imageOf(world_.value("snapshot", withId(second)).toMap());
+        return !frame.isNull();
+    })) << world_.status(second).value("error").toString().toStdString();
+    EXPECT_EQ(frame.size(), QSize(48, 32));
+    EXPECT_FALSE(world_.status(second).contains("error"));
+    world_.value("dispose", withId(second));
+}
+
 // The item that shows a view's texture in a real window.
 class ScopeviewItem : public ScopeviewDrawing {
 protected:

@@ -58,6 +58,7 @@ TEST(AudioFilesFromArgs, pathsAreMadeWholeAgainstTheCurrentFolderAndNormalised) 
     QTemporaryDir dir;
     const QString probe = touch(dir, QStringLiteral("music/probe.flac"));
     const QString deeper = touch(dir, QStringLiteral("music/live/set.ogg"));
+    const QString dashed = touch(dir, QStringLiteral("music/-x.flac"));
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("music"))));
     const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
@@ -73,6 +74,9 @@ TEST(AudioFilesFromArgs, pathsAreMadeWholeAgainstTheCurrentFolderAndNormalised) 
         {"with dot parts", {QStringLiteral("./live/../probe.flac")}, {probe}},
         {"a whole path with dot parts", {dir.filePath(QStringLiteral("music/./live/../probe.flac"))}, {probe}},
         {"named relatively and whole: once", {QStringLiteral("probe.flac"), probe}, {probe}},
+        {"a file named like an option", {QStringLiteral("-x.flac")}, {dashed}},
+        {"after the end of the options", {QStringLiteral("--"), QStringLiteral("-x.flac"), QStringLiteral("probe.flac")}, {dashed, probe}},
+        {"an option naming no file", {QStringLiteral("-y.flac"), QStringLiteral("--")}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

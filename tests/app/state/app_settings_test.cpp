@@ -293,6 +293,8 @@ TEST(AppSettingsSetters, withoutAStoreSettersNotifyAndWriteNothing) {
 
 TEST(AppSettingsSetters, aFailedWriteFailsTheSetterAfterMemoryAndListenersChanged) {
     Fixture f;
+    // The load's own mark is written first, so that no write of it lands where the folder goes.
+    ASSERT_TRUE(f.preferences->flush());
     QFile::remove(f.path);
     ASSERT_TRUE(QDir().mkpath(f.path + QStringLiteral("/blocker")));
     EXPECT_FALSE(failureOf(f.settings.setRadioOnline(true)).isEmpty());

@@ -162,9 +162,10 @@ TEST_F(TracksPageProgram, aDeletedFileLeavesTheListWhereItWas) {
     choose(tileShowing(QStringLiteral("Song 23")), QStringLiteral("Delete file…"));
     press(QStringLiteral("deleteConfirm"));
     ASSERT_TRUE(runUntil([&] { return rows()->property("count").toInt() == 41; }, 30s));
-    EXPECT_TRUE(runUntil([&] { return tileShowing(QStringLiteral("Song 22")) && tileShowing(QStringLiteral("Song 24")); }, 5s))
-        << shownTitles().join(", ").toStdString();
-    EXPECT_EQ(tileShowing(QStringLiteral("Song 23")), nullptr);
+    // The count follows the model at once; the rows are laid out anew at the list's next polish.
+    EXPECT_TRUE(runUntil([&] {
+        return tileShowing(QStringLiteral("Song 22")) && tileShowing(QStringLiteral("Song 24")) && !tileShowing(QStringLiteral("Song 23"));
+    }, 5s)) << shownTitles().join(", ").toStdString();
     EXPECT_NEAR(contentY(), scrolled, 1);
     EXPECT_FALSE(QFile::exists(QDir(kstest::albumFolder(music, threeAlbums(), 1)).filePath(QStringLiteral("09 Song 23.flac"))));
 }
