@@ -1,5 +1,7 @@
 #include "app/ui/fx/menus/fx_dialog_host.h"
 
+#include "app/ui/fx/focus/window_focus.h"
+
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -25,6 +27,7 @@ QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const Q
     if (!context || !context->window()) return nullptr;
     QQmlEngine* engine = qmlEngine(context);
     if (!engine) return nullptr;
+    const QPointer<QQuickItem> focusedBefore = context->window()->activeFocusItem();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Kestrand/ui/fx/menus/") + file));
     QObject* made = component.beginCreate(qmlContext(context));
     auto* item = qobject_cast<QQuickItem*>(made);
@@ -41,6 +44,12 @@ QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const Q
     item->setParent(context->window()); // goes with its window at the latest
     connect(item, SIGNAL(finished()), item, SLOT(deleteLater()));
     keepSystemDialogsOnTop(item->parentItem());
+    if (item->property("ownsKeyboard").toBool()) {
+        // The dialog owns the keyboard until it closes; then the focus goes back.
+        WindowFocus& focus = WindowFocus::of(*context->window());
+        focus.openLayer(item, focusedBefore);
+        connect(item, SIGNAL(closedWith(QVariant)), &focus, SLOT(senderClosed()));
+    }
     return item;
 }
 

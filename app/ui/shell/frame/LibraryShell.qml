@@ -76,11 +76,7 @@ ShellKeyHandler {
         onCompactShownChanged: Qt.callLater(() => shell.forceActiveFocus())
         onNewPlaylistRequested: model.newPlaylist()
         onSearchRequested: shell.openSearch()
-        // The shell's keys work again once the dialog has gone.
-        onSettingsRequested: (page, row) => {
-            const route = SettingsDialogHost.showSettingsDialog(shell, page, row)
-            if (route) route.finished.connect(() => shell.forceActiveFocus())
-        }
+        onSettingsRequested: (page, row) => SettingsDialogHost.showSettingsDialog(shell, page, row)
         Component.onCompleted: controls.setLayout(model.panelPinned, model.panelFits)
     }
     Connections {

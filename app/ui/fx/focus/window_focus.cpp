@@ -1,0 +1,192 @@
+#include "app/ui/fx/focus/window_focus.h"
+
+#include <QKeyEvent>
+
+namespace app {
+namespace {
+
+bool focusTakesText(const QQuickItem* item) {
+    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) &&
+           !item->property("readOnly").toBool();
+}
+
+void collectFocusTabStops(QQuickItem* item, QList<QQuickItem*>& stops) {
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || !child->isEnabled() || child->opacity() <= 0) continue;
+        if (child->activeFocusOnTab() || focusTakesText(child)) stops.append(child);
+        collectFocusTabStops(child, stops);
+    }
+}
+
+// A toolkit popup (a system file dialog, a combo box's list) lives in the overlay beside the
+// layers and keeps the focus it takes.
+bool focusInsidePopup(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item->inherits("QQuickPopupItem")) return true;
+    return false;
+}
+
+Qt::FocusReason focusReasonOf(const QQuickItem* item) {
+    const QVariant reason = item->property("focusReason");
+    return reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
+}
+
+} // namespace
+
+WindowFocus::WindowFocus(QQuickWindow& window) : QObject(&window), window_(window) {
+    window.installEventFilter(this);
+    connect(&window, &QQuickWindow::activeFocusItemChanged, this, &WindowFocus::settleLater);
+}
+
+WindowFocus& WindowFocus::of(QQuickWindow& window) {
+    if (auto* kept = window.findChild<WindowFocus*>(QString(), Qt::FindDirectChildrenOnly)) return *kept;
+    return *new WindowFocus(window);
+}
+
+void WindowFocus::setHome(QQuickItem* home) {
+    home_ = home;
+    settleLater();
+}
+
+QQuickItem* WindowFocus::topLayer() const {
+    for (qsizetype i = layers_.size() - 1; i >= 0; --i)
+        if (layers_[i].item) return layers_[i].item;
+    return nullptr;
+}
+
+bool WindowFocus::contains(const QQuickItem* ancestor, const QQuickItem* item) {
+    if (!ancestor) return false;
+    for (; item; item = item->parentItem())
+        if (item == ancestor) return true;
+    return false;
+}
+
+QList<QQuickItem*> WindowFocus::tabStops(QQuickItem* root) {
+    QList<QQuickItem*> stops;
+    if (root) collectFocusTabStops(root, stops);
+    return stops;
+}
+
+void WindowFocus::openLayer(QQuickItem* layer, QQuickItem* before) {
+    if (!layer) return;
+    Layer opened{layer, before, before ? focusReasonOf(before) : Qt::OtherFocusReason};
+    if (!before || before == window_.contentItem()) {
+        opened.before = lastInHome_;
+        opened.reason = lastReason_;
+    }
+    layers_.append(opened);
+    enter(layer);
+}
+
+void WindowFocus::closeLayer(QQuickItem* layer) {
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < layers_.size(); ++i)
+        if (layers_[i].item == layer) index = i;
+    if (index < 0) return;
+    const Layer closed = layers_.takeAt(index);
+    closing_.append(layer);
+    QQuickItem* focused = window_.activeFocusItem();
+    const bool heldIt = !focused || focused == window_.contentItem() || contains(layer, focused);
+    if (!heldIt) return;
+    if (QQuickItem* top = topLayer()) {
+        if (usable(closed.before)) giveBack(closed.before, closed.reason);
+        else top->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (usable(closed.before)) giveBack(closed.before, closed.reason);
+    else if (usable(lastInHome_)) giveBack(lastInHome_, lastReason_);
+    else if (home_) home_->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void WindowFocus::senderClosed() {
+    closeLayer(qobject_cast<QQuickItem*>(sender()));
+}
+
+void WindowFocus::enter(QQuickItem* layer) {
+    layer->forceActiveFocus(Qt::OtherFocusReason);
+    QQuickItem* focused = window_.activeFocusItem();
+    if (focused && contains(layer, focused) && focusTakesText(focused)) return; // the dialog chose its field
+    for (QQuickItem* stop : tabStops(layer)) {
+        if (!focusTakesText(stop)) continue;
+        stop->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+void WindowFocus::moveInside(QQuickItem* layer, bool forward) {
+    const QList<QQuickItem*> stops = tabStops(layer);
+    if (stops.isEmpty()) return;
+    const QQuickItem* focused = window_.activeFocusItem();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i)
+        if (contains(stops[i], focused)) at = i; // the innermost stop that holds the focus
+    const qsizetype count = stops.size();
+    const qsizetype next = at < 0 ? (forward ? 0 : count - 1) : (at + (forward ? 1 : count - 1)) % count;
+    stops[next]->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool WindowFocus::insideClosing(const QQuickItem* item) const {
+    for (const QPointer<QQuickItem>& layer : closing_)
+        if (layer && contains(layer, item)) return true;
+    return false;
+}
+
+bool WindowFocus::usable(const QQuickItem* item) const {
+    if (!item || item->window() != &window_ || !item->isVisible() || !item->isEnabled()) return false;
+    if (insideClosing(item)) return false;
+    const QQuickItem* top = topLayer();
+    return !top || contains(top, item);
+}
+
+void WindowFocus::giveBack(QQuickItem* item, Qt::FocusReason reason) {
+    item->forceActiveFocus(reason);
+}
+
+void WindowFocus::settleLater() {
+    if (settlePending_) return;
+    settlePending_ = true;
+    QMetaObject::invokeMethod(this, &WindowFocus::settle, Qt::QueuedConnection);
+}
+
+void WindowFocus::settle() {
+    settlePending_ = false;
+    layers_.removeIf([](const Layer& layer) { return layer.item.isNull(); });
+    closing_.removeIf([](const QPointer<QQuickItem>& layer) { return layer.isNull(); });
+    if (!window_.isActive()) return;
+    QQuickItem* focused = window_.activeFocusItem();
+    if (focused && contains(home_, focused)) {
+        lastInHome_ = focused;
+        lastReason_ = focusReasonOf(focused);
+    }
+    if (focused && focusInsidePopup(focused)) return;
+    if (QQuickItem* top = topLayer()) {
+        if (!contains(top, focused)) enter(top);
+        return;
+    }
+    if (focused && focused != window_.contentItem()) return;
+    if (usable(lastInHome_)) giveBack(lastInHome_, lastReason_);
+    else if (home_ && home_->isVisible()) home_->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+bool WindowFocus::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &window_) return false;
+    if (event->type() == QEvent::FocusIn) {
+        settleLater();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    QQuickItem* layer = topLayer();
+    if (!layer) return false;
+    QQuickItem* focused = window_.activeFocusItem();
+    if (focused && focusInsidePopup(focused)) return false;
+    // A key never reaches what lies behind the layer: it goes to the layer's field instead.
+    if (!contains(layer, focused)) enter(layer);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+    if (event->type() == QEvent::KeyPress)
+        moveInside(layer, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+    return true;
+}
+
+} // namespace app
