@@ -2,6 +2,9 @@
 
 #include "ks_core/base/clock.h"
 
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -14,6 +17,28 @@ ks::Clock& clock() {
     return wheelClock ? *wheelClock : ks::Clock::system();
 }
 constexpr qint64 wheelFrameMs = 16;
+
+bool wheelViewHasScrollBar(const QQuickItem* flickable) {
+    for (const QQuickItem* child : flickable->childItems())
+        if (child->inherits("QQuickScrollBar")) return true;
+    return false;
+}
+
+// The toolkit's scroll bar for a view that has none of its own (made once the view's own
+// declarations are complete).
+void giveWheelViewScrollBar(QQuickItem* flickable) {
+    QQmlEngine* engine = qmlEngine(flickable);
+    if (!engine || wheelViewHasScrollBar(flickable)) return;
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Kestrand/ui/fx/pages/FxScrollBar.qml")));
+    QObject* made = component.beginCreate(qmlContext(flickable));
+    if (!made) {
+        qWarning("The scroll bar could not be made: %s", qPrintable(component.errorString()));
+        return;
+    }
+    made->setParent(flickable);
+    component.setInitialProperties(made, {{QStringLiteral("flickable"), QVariant::fromValue(flickable)}});
+    component.completeCreate();
+}
 } // namespace
 
 void SmoothWheel::setClock(ks::Clock& c) {
@@ -36,6 +61,8 @@ void SmoothWheel::setFlickable(QQuickItem* flickable) {
     if (flickable_) {
         flickable_->installEventFilter(this);
         QObject::connect(flickable_, &QObject::destroyed, this, [this] { stopTicking(); });
+        QMetaObject::invokeMethod(
+            flickable_, [view = QPointer<QQuickItem>(flickable_)] { if (view) giveWheelViewScrollBar(view); }, Qt::QueuedConnection);
     }
     Q_EMIT flickableChanged();
 }
