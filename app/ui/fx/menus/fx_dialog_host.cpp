@@ -2,6 +2,7 @@
 
 #include "app/ui/fx/focus/window_focus.h"
 
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -9,9 +10,51 @@
 namespace app {
 namespace {
 
+// The folder list of Qt's own folder and file pickers from the keyboard: a stop of the Tab order,
+// its first folder current, Enter opening the current folder.
+class PickerListKeys : public QObject {
+public:
+    explicit PickerListKeys(QQuickItem* list) : QObject(list) {
+        list->setActiveFocusOnTab(true);
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* list = qobject_cast<QQuickItem*>(watched);
+        if (!list) return false;
+        if (event->type() == QEvent::FocusIn && list->property("currentIndex").toInt() < 0 &&
+            list->property("count").toInt() > 0)
+            list->setProperty("currentIndex", 0);
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier)
+            return false;
+        auto* current = list->property("currentItem").value<QQuickItem*>();
+        QObject* dialog = current ? current->property("dialog").value<QObject*>() : nullptr;
+        const QUrl folder = current ? current->property("file").toUrl() : QUrl();
+        if (!dialog || !folder.isValid()) return false;
+        if (!key->isAutoRepeat()) dialog->setProperty("currentFolder", folder);
+        return true;
+    }
+};
+
+void givePickerListKeys(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+        const QString name = child->objectName();
+        if ((name == QLatin1String("folderDialogListView") || name == QLatin1String("fileDialogListView")) &&
+            !child->findChild<PickerListKeys*>(QString(), Qt::FindDirectChildrenOnly))
+            new PickerListKeys(child);
+        givePickerListKeys(child);
+    }
+}
+
 void liftPopups(QQuickItem* overlay) {
-    for (QQuickItem* child : overlay->childItems())
-        if (child->inherits("QQuickPopupItem") && child->z() < FxDialogHost::systemDialogZ) child->setZ(FxDialogHost::systemDialogZ);
+    for (QQuickItem* child : overlay->childItems()) {
+        if (!child->inherits("QQuickPopupItem")) continue;
+        if (child->z() < FxDialogHost::systemDialogZ) child->setZ(FxDialogHost::systemDialogZ);
+        givePickerListKeys(child);
+    }
 }
 
 } // namespace
