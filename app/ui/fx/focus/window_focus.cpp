@@ -104,8 +104,13 @@ void WindowFocus::senderClosed() {
 
 void WindowFocus::enter(QQuickItem* layer) {
     layer->forceActiveFocus(Qt::OtherFocusReason);
-    QQuickItem* focused = window_.activeFocusItem();
-    if (focused && contains(layer, focused) && focusTakesText(focused)) return; // the dialog chose its field
+    const QQuickItem* focused = window_.activeFocusItem();
+    if (!contains(layer, focused)) return;
+    // A dialog that gave the focus to one of its own items keeps that choice; else the first field.
+    for (const QQuickItem* at = focused; at && at != layer; at = at->parentItem())
+        if (at->objectName() == QLatin1String("dialogContent") && at != focused &&
+            at->property("item").value<QQuickItem*>() != focused)
+            return;
     for (QQuickItem* stop : tabStops(layer)) {
         if (!focusTakesText(stop)) continue;
         stop->forceActiveFocus(Qt::OtherFocusReason);

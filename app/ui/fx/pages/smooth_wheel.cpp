@@ -1,5 +1,7 @@
 #include "app/ui/fx/pages/smooth_wheel.h"
 
+#include "app/ui/fx/pages/mouse_drag_guard.h"
+
 #include "ks_core/base/clock.h"
 
 #include <QQmlComponent>
@@ -61,6 +63,7 @@ void SmoothWheel::setFlickable(QQuickItem* flickable) {
     if (flickable_) {
         flickable_->installEventFilter(this);
         QObject::connect(flickable_, &QObject::destroyed, this, [this] { stopTicking(); });
+        MouseDragGuard::guard(*flickable_);
         QMetaObject::invokeMethod(
             flickable_, [view = QPointer<QQuickItem>(flickable_)] { if (view) giveWheelViewScrollBar(view); }, Qt::QueuedConnection);
     }
