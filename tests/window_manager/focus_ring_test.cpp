@@ -2,6 +2,7 @@
 // and takes no real input, so here the keys and clicks come from xdotool, as a person's would.
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/xdotool.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,7 @@ namespace {
 
 using kstest::QmlScene;
 
-// Runs xdotool with a time-out; true when it ran and exited 0.
-bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using kstest::xdotool;
 
 bool ringShown(QmlScene&, QQuickItem* control) {
     for (QQuickItem* child : control->childItems()) {

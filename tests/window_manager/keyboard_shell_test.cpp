@@ -11,6 +11,7 @@
 #include "tests/support/qml_scene.h"
 #include "tests/support/scanned_library.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/xdotool.h"
 #include "tests/support/temp_app_support.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,7 @@ namespace {
 constexpr int libraryTracks = 2'000;
 constexpr int libraryFolders = 40;
 
-bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using kstest::xdotool;
 
 // A scanned folder library whose every track is a real sound (one file, linked at each path).
 void writeLibrary(const kstest::TempAppSupport& profile) {
