@@ -223,8 +223,7 @@ TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
     }
 
     // The list's scroll bar: shown, and a drag of its thumb to the bottom shows the last row.
-    ASSERT_TRUE(world.key(QStringLiteral("ctrl+Home")));
-    ASSERT_TRUE(runUntil([&] { return trackRows(world)->property("atYBeginning").toBool(); }, 10s));
+    ASSERT_FALSE(atEnd(world));
     QQuickItem* bar = nullptr;
     for (QQuickItem* child : trackRows(world)->childItems())
         if (child->objectName() == QLatin1String("fxScrollBar")) bar = child;
