@@ -9,7 +9,7 @@ using app::ListCursor;
 
 namespace {
 
-struct Move {
+struct CursorMove {
     const char* name;
     int key;
     Qt::KeyboardModifiers modifiers;
@@ -20,7 +20,7 @@ struct Move {
 
 TEST(ListCursor, movesByLinePageAndEndAndKeepsInsideTheItems) {
     // 100 items, 10 lines to a page.
-    const QList<Move> moves = {
+    const QList<CursorMove> moves = {
         {"Down from none starts at the first", Qt::Key_Down, {}, -1, 1, 0},
         {"Up from none starts at the first", Qt::Key_Up, {}, -1, 1, 0},
         {"End from none goes to the last", Qt::Key_End, {}, -1, 1, 99},
@@ -46,7 +46,7 @@ TEST(ListCursor, movesByLinePageAndEndAndKeepsInsideTheItems) {
         {"Down from the last row stops at the last card", Qt::Key_Down, {}, 98, 4, 99},
         {"Page Down in a grid moves a page of rows", Qt::Key_PageDown, {}, 1, 4, 41},
     };
-    for (const Move& move : moves)
+    for (const CursorMove& move : moves)
         EXPECT_EQ(ListCursor::target(move.key, move.modifiers, move.current, 100, 10, move.columns), move.to) << move.name;
 }
 

@@ -17,7 +17,7 @@ using kstest::runUntil;
 namespace {
 
 // A home (the shell's key node) holding a field and a button; keys no one took count at the root.
-const char* const focusScene = R"(
+const char* const windowFocusScene = R"(
 import QtQuick
 import Kestrand
 Rectangle {
@@ -85,17 +85,17 @@ Rectangle {
 }
 )";
 
-QQuickItem* focused(QmlScene& scene) { return scene.window().activeFocusItem(); }
+QQuickItem* focusedItemOf(QmlScene& scene) { return scene.window().activeFocusItem(); }
 
-bool holds(QmlScene& scene, const char* name) {
-    QQuickItem* item = focused(scene);
+bool focusHeldBy(QmlScene& scene, const char* name) {
+    QQuickItem* item = focusedItemOf(scene);
     return item && item->objectName() == QLatin1String(name);
 }
 
-struct FocusWorld {
-    QmlScene scene{QString::fromUtf8(focusScene), QSize(800, 600)};
+struct WindowFocusWorld {
+    QmlScene scene{QString::fromUtf8(windowFocusScene), QSize(800, 600)};
 
-    FocusWorld() {
+    WindowFocusWorld() {
         scene.waitForFrame();
         EXPECT_TRUE(runUntil([&] { return scene.window().isActive(); }));
     }
@@ -111,20 +111,21 @@ struct FocusWorld {
 };
 
 TEST(WindowFocus, aDialogOwnsTheKeyboardAndGivesTheFocusBackWhenItCloses) {
-    FocusWorld world;
+    WindowFocusWorld world;
     world.item("behindField")->forceActiveFocus(Qt::TabFocusReason);
     world.openDialog();
 
     // The first field has the focus, not the button before it.
-    EXPECT_TRUE(holds(world.scene, "firstField"));
+    EXPECT_TRUE(focusHeldBy(world.scene, "firstField"));
     // Tab cycles the dialog's stops only, both ways, and never reaches what lies behind.
     const QList<std::pair<Qt::KeyboardModifiers, const char*>> steps = {
         {Qt::NoModifier, "secondField"}, {Qt::NoModifier, "fxFocusNode"}, {Qt::NoModifier, "firstField"},
         {Qt::ShiftModifier, "fxFocusNode"}, {Qt::ShiftModifier, "secondField"}};
     for (const auto& [modifiers, expected] : steps) {
         world.scene.keyClick(modifiers == Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
-        EXPECT_TRUE(holds(world.scene, expected)) << "after a Tab the focus is on "
-                                                  << (focused(world.scene) ? focused(world.scene)->objectName() : QString());
+        EXPECT_TRUE(focusHeldBy(world.scene, expected))
+            << "after a Tab the focus is on "
+            << (focusedItemOf(world.scene) ? focusedItemOf(world.scene)->objectName().toStdString() : std::string());
     }
     // A key the dialog does not take never reaches the window behind it.
     world.scene.keyClick(Qt::Key_A);
@@ -134,40 +135,40 @@ TEST(WindowFocus, aDialogOwnsTheKeyboardAndGivesTheFocusBackWhenItCloses) {
 
     // Escape closes it, and the field behind has the keys at once, before the fade ends.
     world.scene.keyClick(Qt::Key_Escape);
-    EXPECT_TRUE(holds(world.scene, "behindField"));
+    EXPECT_TRUE(focusHeldBy(world.scene, "behindField"));
     EXPECT_TRUE(world.closed("focusDialog"));
-    EXPECT_TRUE(holds(world.scene, "behindField"));
+    EXPECT_TRUE(focusHeldBy(world.scene, "behindField"));
 }
 
 TEST(WindowFocus, theFocusGoesHomeWhenWhatHeldItHasGoneAndBackToTheOuterDialogFromAnInnerOne) {
-    FocusWorld world;
+    WindowFocusWorld world;
     world.item("goneField")->forceActiveFocus(Qt::TabFocusReason);
     world.openDialog();
 
     // A dialog opened from a dialog gives the focus back to the outer dialog's field.
     world.scene.keyClick(Qt::Key_Tab);
-    ASSERT_TRUE(holds(world.scene, "secondField"));
+    ASSERT_TRUE(focusHeldBy(world.scene, "secondField"));
     QMetaObject::invokeMethod(world.scene.root(), "openInner");
     ASSERT_TRUE(runUntil([&] { return world.item("innerDialog") != nullptr; }));
-    EXPECT_TRUE(holds(world.scene, "innerField"));
+    EXPECT_TRUE(focusHeldBy(world.scene, "innerField"));
     world.scene.keyClick(Qt::Key_Escape);
-    EXPECT_TRUE(holds(world.scene, "secondField"));
+    EXPECT_TRUE(focusHeldBy(world.scene, "secondField"));
     ASSERT_TRUE(world.closed("innerDialog"));
 
     // What held the focus before the outer dialog went away meanwhile: the home takes the keys.
     world.item("gone")->setProperty("active", false);
     world.scene.keyClick(Qt::Key_Escape);
     ASSERT_TRUE(world.closed("focusDialog"));
-    EXPECT_TRUE(runUntil([&] { return holds(world.scene, "home"); }));
+    EXPECT_TRUE(runUntil([&] { return focusHeldBy(world.scene, "home"); }));
     world.scene.keyClick(Qt::Key_Space);
     EXPECT_EQ(world.count("spaces"), 1) << "the home's keys work after the dialog";
 }
 
 TEST(WindowFocus, aClickOnAToolkitButtonLeavesTheKeysWhereTheyWere) {
-    FocusWorld world;
+    WindowFocusWorld world;
     world.scene.click(world.scene.centreOf(world.item("button")));
     EXPECT_EQ(world.count("clicks"), 1);
-    EXPECT_FALSE(holds(world.scene, "fxFocusNode")) << "the click took the keyboard";
+    EXPECT_FALSE(focusHeldBy(world.scene, "fxFocusNode")) << "the click took the keyboard";
     // Space is the home's again, not a second press of the button.
     world.scene.keyClick(Qt::Key_Space);
     EXPECT_EQ(world.count("clicks"), 1);
@@ -177,7 +178,7 @@ TEST(WindowFocus, aClickOnAToolkitButtonLeavesTheKeysWhereTheyWere) {
 }
 
 TEST(WindowFocus, anOpenMenuLetsNoKeyThroughButItsOwnShortcuts) {
-    FocusWorld world;
+    WindowFocusWorld world;
     QVariant menu;
     QMetaObject::invokeMethod(world.scene.root(), "openMenu", Q_RETURN_ARG(QVariant, menu));
     ASSERT_TRUE(menu.value<QQuickItem*>() != nullptr);

@@ -15,7 +15,7 @@ using kstest::runUntil;
 
 namespace {
 
-const char* const listScene = R"(
+const char* const wheelListScene = R"(
 import QtQuick
 import Kestrand
 Rectangle {
@@ -32,13 +32,13 @@ Rectangle {
 }
 )";
 
-QQuickItem* scrollBarOf(QQuickItem* view) {
+QQuickItem* toolkitScrollBarOf(QQuickItem* view) {
     for (QQuickItem* child : view->childItems())
         if (child->objectName() == QLatin1String("fxScrollBar")) return child;
     return nullptr;
 }
 
-void drag(QmlScene& scene, QPointF from, QPointF to) {
+void dragWithMouse(QmlScene& scene, QPointF from, QPointF to) {
     QTest::mouseMove(&scene.window(), from.toPoint());
     QTest::mousePress(&scene.window(), Qt::LeftButton, {}, from.toPoint());
     for (int step = 1; step <= 10; ++step) {
@@ -49,10 +49,10 @@ void drag(QmlScene& scene, QPointF from, QPointF to) {
 }
 
 TEST(FxScrollBar, aWheelDrivenListGetsTheToolkitsBarWhoseThumbCrossesItInOneDrag) {
-    QmlScene scene(QString::fromUtf8(listScene), QSize(400, 300));
+    QmlScene scene(QString::fromUtf8(wheelListScene), QSize(400, 300));
     QQuickItem* rows = scene.item(QStringLiteral("rows"));
-    ASSERT_TRUE(runUntil([&] { return scrollBarOf(rows) != nullptr; }));
-    QQuickItem* bar = scrollBarOf(rows);
+    ASSERT_TRUE(runUntil([&] { return toolkitScrollBarOf(rows) != nullptr; }));
+    QQuickItem* bar = toolkitScrollBarOf(rows);
     auto* thumb = bar->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(thumb, nullptr);
     scene.waitForFrame();
@@ -67,16 +67,16 @@ TEST(FxScrollBar, aWheelDrivenListGetsTheToolkitsBarWhoseThumbCrossesItInOneDrag
     const QPointF top = scene.pointOf(thumb, QPointF(thumb->width() / 2, 4));
     QTest::mouseMove(&scene.window(), top.toPoint());
     EXPECT_TRUE(runUntil([&] { return thumb->opacity() > 0.5; })) << "no thumb under the pointer";
-    drag(scene, top, QPointF(top.x(), scene.pointOf(bar, QPointF(0, bar->height() + 30)).y()));
+    dragWithMouse(scene, top, QPointF(top.x(), scene.pointOf(bar, QPointF(0, bar->height() + 30)).y()));
     EXPECT_TRUE(runUntil([&] { return rows->property("atYEnd").toBool(); })) << "the drag did not reach the end";
     scene.save(QStringLiteral("fx_scroll_bar_at_the_end"));
 }
 
 TEST(FxScrollBar, aMouseDragOnTheRowsDoesNotScrollTheList) {
-    QmlScene scene(QString::fromUtf8(listScene), QSize(400, 300));
+    QmlScene scene(QString::fromUtf8(wheelListScene), QSize(400, 300));
     QQuickItem* rows = scene.item(QStringLiteral("rows"));
     scene.waitForFrame();
-    drag(scene, QPointF(150, 250), QPointF(150, 20));
+    dragWithMouse(scene, QPointF(150, 250), QPointF(150, 20));
     runUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_DOUBLE_EQ(rows->property("contentY").toDouble(), 0) << "the mouse dragged or flung the list";
     EXPECT_TRUE(rows->property("interactive").toBool()) << "a touch drags the list still";
