@@ -1,12 +1,13 @@
 #include "app/ui/fx/pages/smooth_wheel.h"
 
-#include "app/ui/fx/pages/mouse_drag_guard.h"
-
 #include "ks_core/base/clock.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QQuickWindow>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -41,6 +42,67 @@ void giveWheelViewScrollBar(QQuickItem* flickable) {
     component.setInitialProperties(made, {{QStringLiteral("flickable"), QVariant::fromValue(flickable)}});
     component.completeCreate();
 }
+} // namespace
+
+namespace {
+
+// Keeps a mouse drag from scrolling or flinging a view, as on the desktop, where the wheel, the
+// scroll bar and the keys move it; a touch still drags it. While a mouse button is held down over
+// the view, the view takes no drag (it is not interactive); it is as it was once the button is up.
+class MouseDragGuard : public QObject {
+public:
+    // Made once for a view, as its child.
+    static void guard(QQuickItem& view);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit MouseDragGuard(QQuickItem& view);
+    void watch(QQuickWindow* window);
+
+    QQuickItem& view_;
+    QPointer<QQuickWindow> window_;
+    bool held_ = false;
+    bool wasInteractive_ = true;
+};
+
+void MouseDragGuard::guard(QQuickItem& view) {
+    if (view.property("ksMouseDragGuarded").toBool()) return;
+    view.setProperty("ksMouseDragGuarded", true);
+    new MouseDragGuard(view);
+}
+
+MouseDragGuard::MouseDragGuard(QQuickItem& view) : QObject(&view), view_(view) {
+    connect(&view, &QQuickItem::windowChanged, this, &MouseDragGuard::watch);
+    watch(view.window());
+}
+
+void MouseDragGuard::watch(QQuickWindow* window) {
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    if (window) window->installEventFilter(this);
+}
+
+bool MouseDragGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) return false;
+    if (event->type() == QEvent::MouseButtonPress && !held_) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        const QPointingDevice* device = press->pointingDevice();
+        const bool mouse = press->source() == Qt::MouseEventNotSynthesized &&
+                           (!device || device->type() == QInputDevice::DeviceType::Mouse);
+        if (!mouse || !view_.isVisible() || !view_.contains(view_.mapFromScene(press->scenePosition()))) return false;
+        held_ = true;
+        wasInteractive_ = view_.property("interactive").toBool();
+        view_.setProperty("interactive", false);
+    } else if (event->type() == QEvent::MouseButtonRelease && held_) {
+        if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) return false;
+        held_ = false;
+        view_.setProperty("interactive", wasInteractive_);
+    }
+    return false;
+}
+
 } // namespace
 
 void SmoothWheel::setClock(ks::Clock& c) {

@@ -20,7 +20,7 @@ namespace app {
 // the content over 180 ms on an ease-out-cubic curve instead of jumping, notches during a glide
 // add up, and fine input (touchpads, precision wheels) moves the content directly. Put it beside
 // the view: `SmoothWheel { flickable: list }`. A view without a scroll bar of its own gets the
-// toolkit's (FxScrollBar), and a mouse drag no longer scrolls the view (MouseDragGuard).
+// toolkit's (FxScrollBar), and a mouse drag no longer scrolls the view (see MouseDragGuard in its source).
 class SmoothWheel : public QObject {
     Q_OBJECT
     QML_ELEMENT
