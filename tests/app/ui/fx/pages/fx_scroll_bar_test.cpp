@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
-#include <QTest>
 #include "tests/support/app_qml_plugin.h"
 
 using kstest::QmlScene;
@@ -39,13 +38,13 @@ QQuickItem* toolkitScrollBarOf(QQuickItem* view) {
 }
 
 void dragWithMouse(QmlScene& scene, QPointF from, QPointF to) {
-    QTest::mouseMove(&scene.window(), from.toPoint());
-    QTest::mousePress(&scene.window(), Qt::LeftButton, {}, from.toPoint());
+    scene.mouseMove(from);
+    scene.mousePress(from);
     for (int step = 1; step <= 10; ++step) {
-        const QPointF at = from + (to - from) * step / 10.0;
-        QTest::mouseMove(&scene.window(), at.toPoint(), 16);
+        scene.mouseMove(from + (to - from) * step / 10.0);
+        (void)runUntil([] { return false; }, std::chrono::milliseconds(16));
     }
-    QTest::mouseRelease(&scene.window(), Qt::LeftButton, {}, to.toPoint(), 16);
+    scene.mouseRelease(to);
 }
 
 TEST(FxScrollBar, aWheelDrivenListGetsTheToolkitsBarWhoseThumbCrossesItInOneDrag) {
@@ -65,7 +64,7 @@ TEST(FxScrollBar, aWheelDrivenListGetsTheToolkitsBarWhoseThumbCrossesItInOneDrag
 
     // The pointer over the bar shows the thumb; a drag of it to the bottom shows the last row.
     const QPointF top = scene.pointOf(thumb, QPointF(thumb->width() / 2, 4));
-    QTest::mouseMove(&scene.window(), top.toPoint());
+    scene.mouseMove(top);
     EXPECT_TRUE(runUntil([&] { return thumb->opacity() > 0.5; })) << "no thumb under the pointer";
     dragWithMouse(scene, top, QPointF(top.x(), scene.pointOf(bar, QPointF(0, bar->height() + 30)).y()));
     EXPECT_TRUE(runUntil([&] { return rows->property("atYEnd").toBool(); })) << "the drag did not reach the end";
