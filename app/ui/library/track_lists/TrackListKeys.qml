@@ -33,10 +33,14 @@ FocusScope {
         holder.forceActiveFocus(reason === undefined ? Qt.MouseFocusReason : reason)
     }
 
-    onViewChanged: if (view) {
+    // The view is the list's Tab stop; its own arrow keys give way to the layer's.
+    function adoptView() {
+        if (!view) return
         view.activeFocusOnTab = true
         view.keyNavigationEnabled = false
     }
+    onViewChanged: adoptView()
+    Component.onCompleted: adoptView()
     Connections {
         target: keys.view
         function onActiveFocusChanged() {
