@@ -12,7 +12,7 @@ bool focusTakesText(const QQuickItem* item) {
 
 void collectFocusTabStops(QQuickItem* item, QList<QQuickItem*>& stops) {
     for (QQuickItem* child : item->childItems()) {
-        if (!child->isVisible() || !child->isEnabled() || child->opacity() <= 0) continue;
+        if (!child->isVisible() || !child->isEnabled()) continue;
         if (child->activeFocusOnTab() || focusTakesText(child)) stops.append(child);
         collectFocusTabStops(child, stops);
     }
