@@ -162,23 +162,30 @@ TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
     // After each dialog, closed with Escape, Space plays or pauses and Ctrl+K opens the palette.
     struct Dialog {
         const char* name;
-        QString open; // the keys that open it
-        QString shows; // an item of the dialog
+        QStringList open; // the keys that open it
+        QStringList shows; // an item of the dialog (one of them)
         bool firstField;
     };
     const QList<Dialog> dialogs = {
-        {"Settings", QStringLiteral("ctrl+comma"), QStringLiteral("settingsDialog"), true},
-        {"New playlist", QStringLiteral("ctrl+n"), QStringLiteral("nameInput"), true},
-        {"the search palette", QStringLiteral("ctrl+k"), QStringLiteral("searchField"), true},
-        {"the tag sheet", QStringLiteral("e"), QStringLiteral("tagSheetDialog"), false},
+        {"Settings", {QStringLiteral("ctrl+comma")}, {QStringLiteral("settingsDialog")}, true},
+        {"New playlist", {QStringLiteral("ctrl+n")}, {QStringLiteral("nameInput")}, true},
+        {"the search palette", {QStringLiteral("ctrl+k")}, {QStringLiteral("searchField")}, true},
+        // E edits the selected tracks: two of them in the tag sheet, one in the metadata editor.
+        {"the tag sheet", {QStringLiteral("shift+Down"), QStringLiteral("e")},
+         {QStringLiteral("tagSheetDialog"), QStringLiteral("metadataEditor")}, false},
     };
     for (const Dialog& dialog : dialogs) {
         SCOPED_TRACE(dialog.name);
-        ASSERT_TRUE(world.key(dialog.open));
-        ASSERT_TRUE(runUntil([&] { return world.shown(dialog.shows); }, 20s)) << dialog.name << " did not open";
+        const auto showing = [&] {
+            for (const QString& name : dialog.shows)
+                if (world.shown(name)) return true;
+            return false;
+        };
+        for (const QString& key : dialog.open) ASSERT_TRUE(world.key(key));
+        ASSERT_TRUE(runUntil(showing, 20s)) << dialog.name << " did not open";
         if (dialog.firstField) EXPECT_TRUE(runUntil([&] { return world.focusOnText(); }, 5s)) << "no field has the focus";
         ASSERT_TRUE(world.key(QStringLiteral("Escape")));
-        ASSERT_TRUE(runUntil([&] { return !world.shown(dialog.shows); }, 10s)) << "Escape did not close it";
+        ASSERT_TRUE(runUntil([&] { return !showing(); }, 10s)) << "Escape did not close it";
         world.spaceToggles(dialog.name);
         world.paletteOpens(dialog.name);
     }
