@@ -159,7 +159,12 @@ TEST(WindowFocus, theFocusGoesHomeWhenWhatHeldItHasGoneAndBackToTheOuterDialogFr
     world.item("gone")->setProperty("active", false);
     world.scene.keyClick(Qt::Key_Escape);
     ASSERT_TRUE(world.closed("focusDialog"));
-    EXPECT_TRUE(runUntil([&] { return focusHeldBy(world.scene, "home"); }));
+    QQuickItem* home = world.item("home");
+    EXPECT_TRUE(runUntil([&] {
+        for (QQuickItem* at = focusedItemOf(world.scene); at; at = at->parentItem())
+            if (at == home) return true;
+        return false;
+    })) << "the focus did not go home";
     world.scene.keyClick(Qt::Key_Space);
     EXPECT_EQ(world.count("spaces"), 1) << "the home's keys work after the dialog";
 }
