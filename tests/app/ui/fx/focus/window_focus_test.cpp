@@ -158,7 +158,8 @@ TEST(WindowFocus, theFocusGoesHomeWhenWhatHeldItHasGoneAndBackToTheOuterDialogFr
     // What held the focus before the outer dialog went away meanwhile: the home takes the keys.
     world.item("gone")->setProperty("active", false);
     world.scene.keyClick(Qt::Key_Escape);
-    ASSERT_TRUE(world.closed("focusDialog"));
+    ASSERT_TRUE(world.closed("focusDialog")) << "Escape did not close the dialog; the focus is on "
+                                             << (focusedItemOf(world.scene) ? focusedItemOf(world.scene)->objectName().toStdString() : std::string());
     QQuickItem* home = world.item("home");
     EXPECT_TRUE(runUntil([&] {
         for (QQuickItem* at = focusedItemOf(world.scene); at; at = at->parentItem())
