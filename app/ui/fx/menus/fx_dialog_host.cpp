@@ -43,8 +43,10 @@ void givePickerListKeys(QQuickItem* item) {
     for (QQuickItem* child : item->childItems()) {
         const QString name = child->objectName();
         if ((name == QLatin1String("folderDialogListView") || name == QLatin1String("fileDialogListView")) &&
-            !child->findChild<PickerListKeys*>(QString(), Qt::FindDirectChildrenOnly))
+            !child->property("ksPickerListKeys").toBool()) {
+            child->setProperty("ksPickerListKeys", true);
             new PickerListKeys(child);
+        }
         givePickerListKeys(child);
     }
 }
