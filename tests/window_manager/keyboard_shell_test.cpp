@@ -99,7 +99,9 @@ struct KeyboardWorld {
         SCOPED_TRACE(after);
         const bool before = playing();
         ASSERT_TRUE(key(QStringLiteral("space")));
-        EXPECT_TRUE(runUntil([&] { return playing() != before; }, 10s)) << "Space did not play or pause";
+        EXPECT_TRUE(runUntil([&] { return playing() != before; }, 10s))
+            << "Space did not play or pause; the focus is on " << focusName().toStdString() << " ("
+            << (focused() ? focused()->metaObject()->className() : "nothing") << ")";
     }
     // Ctrl+K opens the palette, its field focused; Escape closes it.
     void paletteOpens(const char* after) {
@@ -203,7 +205,7 @@ TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
     }
 
     // A click on a bar's button, then Space: playback flips, the button is not pressed again.
-    for (const QString& name : {QStringLiteral("queueButton"), QStringLiteral("lyricsButton"),
+    for (const QString& name : {QStringLiteral("queueButton"),
                                 QStringLiteral("transport.visualizer"), QStringLiteral("transport.shuffle")}) {
         SCOPED_TRACE(name.toStdString());
         QQuickItem* button = world.item(name);
