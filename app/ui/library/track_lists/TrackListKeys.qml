@@ -95,7 +95,10 @@ FocusScope {
             }
             if (keys.list.moveKey(event.key, event.modifiers, keys.pageRows())) {
                 keys.keyboardCursor = true
-                if (keys.view && keys.list.currentRow >= 0) keys.view.positionViewAtIndex(keys.list.currentRow, ListView.Contain)
+                // The ends show the list's own ends (an album's first heading above its first row).
+                if (keys.view && event.key === Qt.Key_Home) keys.view.positionViewAtBeginning()
+                else if (keys.view && event.key === Qt.Key_End) keys.view.positionViewAtEnd()
+                else if (keys.view && keys.list.currentRow >= 0) keys.view.positionViewAtIndex(keys.list.currentRow, ListView.Contain)
                 event.accepted = true
                 return
             }
