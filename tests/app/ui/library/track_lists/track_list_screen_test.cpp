@@ -294,19 +294,19 @@ TEST_F(TrackListScreenTest, theKeysMoveTheCurrentRowOverTheTrackRowsAndTheViewFo
     EXPECT_GE(afterPage, 9);
     EXPECT_LE(afterPage, 13);
     scene_->waitForFrame();
-    bool inView = false;
-    for (QQuickItem* tile : scene_->items(QStringLiteral("trackTile")))
-        if (tile->parentItem()->property("row").toInt() == afterPage) {
-            const double y = tile->mapToItem(rows, QPointF(0, 0)).y();
-            inView = y >= 0 && y + tile->height() <= rows->height() + 0.5;
-        }
-    EXPECT_TRUE(inView) << "the view does not show the current row";
+    QQuickItem* current = nullptr;
+    QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, current), Q_ARG(int, afterPage));
+    ASSERT_NE(current, nullptr) << "the view made no item for the current row";
+    const double top = current->mapToItem(rows, QPointF(0, 0)).y();
+    EXPECT_GE(top, -0.5) << "the view does not show the current row";
+    EXPECT_LE(top + current->height(), rows->height() + 0.5) << "the view does not show the current row";
     scene_->save(QStringLiteral("track_list_keyboard_cursor"));
 
+    // Return plays the list from the current row (the disc heading above the first row aside).
     scene_->keyClick(Qt::Key_Return);
     ASSERT_TRUE(kstest::runUntil([&] { return !queueIds().isEmpty(); }));
     EXPECT_EQ(list_->selectedTracks().size(), 1);
-    EXPECT_EQ(queueIds().size(), 1) << "Return plays the current row";
+    EXPECT_TRUE(playsFrom(afterPage - 1)) << "Return did not play the current row";
 }
 
 const QString gridScene = QStringLiteral(R"(
