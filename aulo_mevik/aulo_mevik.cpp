@@ -39,7 +39,10 @@ std::vector<std::pair<QString, QString>> AuloMevik::startupProperties() {
         {QStringLiteral("demuxer-readahead-secs"), QStringLiteral("60")},
         {QStringLiteral("demuxer-max-back-bytes"), QStringLiteral("4MiB")},
         {QStringLiteral("demuxer-donate-buffer"), QStringLiteral("no")},
-        {QStringLiteral("gapless-audio"), QStringLiteral("yes")},
+        // Joins stay gapless while the next entry has the output's channels and rate; a change of
+        // either reopens the output once the last one has played out, where "yes" would keep the
+        // first entry's layout (a mono track would leave every later one mono).
+        {QStringLiteral("gapless-audio"), QStringLiteral("weak")},
         {QStringLiteral("volume-max"), QStringLiteral("200")},
     };
 }

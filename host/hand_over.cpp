@@ -19,15 +19,16 @@ QByteArray fileBatchPayload(const QStringList& paths) {
     return payload;
 }
 
-bool mayTakeLaunch(const platform::InstanceWindow& window, bool requireHidden) {
-    if (window.title != mainWindowTitle || window.quitting) return false;
-    if (!requireHidden) return true;
-    return !window.visible && (window.minimised || window.inTray);
+bool mayTakeLaunch(const platform::InstanceWindow& window) {
+    return window.title == mainWindowTitle && !window.quitting;
 }
 
-std::optional<platform::RunningInstance> findRunningInstance(bool requireHidden) {
-    for (const platform::RunningInstance& instance : platform::InstanceHandOver::runningInstances(stateTimeout))
-        if (mayTakeLaunch(instance.window, requireHidden)) return instance;
+std::optional<platform::RunningInstance> findRunningInstance(bool* quitting) {
+    if (quitting) *quitting = false;
+    for (const platform::RunningInstance& instance : platform::InstanceHandOver::runningInstances(stateTimeout)) {
+        if (mayTakeLaunch(instance.window)) return instance;
+        if (quitting && instance.window.quitting) *quitting = true;
+    }
     return std::nullopt;
 }
 
@@ -36,7 +37,7 @@ bool forwardFileBatch(const QStringList& paths, const platform::RunningInstance&
 }
 
 bool forwardLink(const QByteArray& link, const platform::RunningInstance& instance) {
-    return platform::InstanceHandOver::send(instance, linkTag, link, handOverTimeout);
+    return platform::InstanceHandOver::send(instance, linkTag, link.left(linkLimit + 1), handOverTimeout);
 }
 
 } // namespace host

@@ -31,17 +31,20 @@ inline constexpr std::chrono::milliseconds handOverTimeout{5'000};
 // Each path and a line feed, as many leading paths as fit within the batch limit.
 QByteArray fileBatchPayload(const QStringList& paths);
 
-// Whether a running instance may take a launch: a main window that is not quitting; for a launch
-// without files or link also hidden and either minimised or in the tray.
-bool mayTakeLaunch(const platform::InstanceWindow& window, bool requireHidden);
+// Whether a running instance may take a launch: a main window that is not quitting. A launch
+// without files or link goes to it too, whatever the state of its window: two players never run
+// on one profile.
+bool mayTakeLaunch(const platform::InstanceWindow& window);
 
-// The first running instance that may take a launch, or none.
-std::optional<platform::RunningInstance> findRunningInstance(bool requireHidden);
+// The first running instance that may take a launch, or none; `quitting` tells whether one that
+// runs is quitting.
+std::optional<platform::RunningInstance> findRunningInstance(bool* quitting = nullptr);
 
 // Sends a file batch; whether the instance took it.
 bool forwardFileBatch(const QStringList& paths, const platform::RunningInstance& instance);
 
-// Sends a link, or the open request; whether the instance took it.
+// Sends a link, or the open request; whether the instance took it. A link over the limit goes cut
+// to one byte more than the limit, which the instance refuses with a sentence of its own.
 bool forwardLink(const QByteArray& link, const platform::RunningInstance& instance);
 
 } // namespace host

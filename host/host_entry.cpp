@@ -2,31 +2,99 @@
 
 #include "host/hand_over.h"
 #include "host/launch_arguments.h"
+#include "host/launch_options.h"
+#include "platform/profile_lock.h"
 #include "platform/termination_requests.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdio>
 
 namespace host {
 namespace {
 
-// Hands the launch to a running instance; whether one took it.
-bool handOver(const QStringList& arguments) {
+using namespace std::chrono_literals;
+
+// How long a launch that holds no lock keeps trying to hand over or to take the lock: an instance
+// that has just started may not hear launches yet, and one that quits frees the profile at its end.
+constexpr std::chrono::milliseconds startingWait = 5s;
+constexpr std::chrono::milliseconds quittingWait = 30s;
+constexpr unsigned long retryMs = 100;
+
+// Hands the launch to a running instance; whether one took it. `quitting` tells whether an
+// instance that runs is quitting.
+bool handOver(const QStringList& arguments, bool& quitting) {
     const QStringList audio = filterAudioArguments(arguments, QDir::currentPath());
-    if (!audio.isEmpty()) {
-        // Files go alone: a link beside them is not sent, whether the batch was taken or not.
-        const auto instance = findRunningInstance(false);
-        return instance && forwardFileBatch(audio, *instance);
+    const auto instance = findRunningInstance(&quitting);
+    if (!instance) return false;
+    // Files go alone: a link beside them is not sent, whether the batch was taken or not.
+    if (!audio.isEmpty()) return forwardFileBatch(audio, *instance);
+    std::optional<QString> link = linkFromArguments(arguments);
+    // A link too long to open still reaches the running instance, which says why it is not opened.
+    if (!link) link = overlongLinkFromArguments(arguments);
+    return forwardLink(link ? link->toUtf8() : openRequest, *instance);
+}
+
+enum class Launch { handedOver, runsHere, profileInUse };
+
+// Hands the launch over or takes the profile's lock, whichever comes first within the waits.
+Launch settle(const QStringList& arguments, const QString& profile, std::unique_ptr<platform::ProfileLock>& lock) {
+    QDeadlineTimer deadline(startingWait);
+    bool waitsForQuit = false;
+    for (;;) {
+        bool quitting = false;
+        if (handOver(arguments, quitting)) return Launch::handedOver;
+        switch (platform::ProfileLock::tryTake(profile, lock)) {
+        case platform::ProfileLock::Outcome::taken:
+            return Launch::runsHere;
+        case platform::ProfileLock::Outcome::unusable:
+            // The app meets the same folder and says what is wrong with it.
+            std::fprintf(stderr, "The profile folder %s cannot be locked; Kestrand runs without its lock.\n",
+                         qPrintable(QDir::toNativeSeparators(profile)));
+            return Launch::runsHere;
+        case platform::ProfileLock::Outcome::heldByAnother:
+            break;
+        }
+        if (quitting && !waitsForQuit) {
+            waitsForQuit = true;
+            deadline = QDeadlineTimer(quittingWait);
+        }
+        if (deadline.hasExpired()) return Launch::profileInUse;
+        QThread::msleep(retryMs);
     }
-    const auto link = linkFromArguments(arguments);
-    const auto instance = findRunningInstance(!link.has_value());
-    return instance && forwardLink(link ? link->toUtf8() : openRequest, *instance);
+}
+
+// Says in a window, and on standard error, that another copy has the profile, until the window
+// is closed or the session asks the program to end.
+void sayProfileInUse(const QString& profile) {
+    // Heard before anything is said: a request that comes while the window opens closes it too.
+    platform::TerminationRequests* ending = platform::TerminationRequests::install();
+    const QString sentence =
+        QStringLiteral("Kestrand is already running with this profile (%1) in another copy that cannot take this "
+                       "start. Quit that copy, then start Kestrand again.")
+            .arg(QDir::toNativeSeparators(profile));
+    std::fprintf(stderr, "%s\n", sentence.toUtf8().constData());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrand"), sentence, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    QObject::connect(ending, &platform::TerminationRequests::requested, &box, &QMessageBox::reject);
+    box.exec();
 }
 
 } // namespace
 
-int runHost(int argc, char** argv, const AppStarter& startApp) {
+int runHost(int argc, char** argv, const AppStarter& startApp, const QString& version) {
+    // Before anything starts or is written.
+    if (const auto answer = answerOptions(commandLineArguments(argc, argv), version)) {
+        std::fputs(answer->text.toUtf8().constData(), answer->toStandardError ? stderr : stdout);
+        return answer->exitCode;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrand"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrand"));
@@ -35,8 +103,20 @@ int runHost(int argc, char** argv, const AppStarter& startApp) {
     // in the tray or keep second windows.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Without Qt's own options, which the application took.
     const QStringList arguments = commandLineArguments(argc, argv);
-    if (handOver(arguments)) return 0;
+    // The folder the app keeps its data in.
+    const QString profile = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    std::unique_ptr<platform::ProfileLock> lock;
+    switch (settle(arguments, profile, lock)) {
+    case Launch::handedOver:
+        return 0;
+    case Launch::profileInUse:
+        sayProfileInUse(profile);
+        return 1;
+    case Launch::runsHere:
+        break;
+    }
 
     QObject::connect(platform::TerminationRequests::install(), &platform::TerminationRequests::requested, &application,
                      &QApplication::quit);

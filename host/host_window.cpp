@@ -78,22 +78,9 @@ bool HostWindow::windowCreated() {
     } catch (const std::exception& failure) {
         ks::debugLog(ks::messageOf(failure));
     }
-    try {
-        startApp_(*engine_, *view_, arguments_, messenger_, textures_);
-    } catch (const std::exception& failure) {
-        ks::debugLog(QStringLiteral("start failed: ") + ks::messageOf(failure));
-        return false;
-    }
-    // The engine's own modules serve for file drops, pickers, screens and windows.
-
-    tray_ = std::make_unique<TrayIcon>(&messenger_, parts_.traySurface(), *theme_);
-    taskbar_ = std::make_unique<TaskbarButtons>(&messenger_, parts_.taskbarSurface(window_.get()), *theme_,
-                                                static_cast<WindowPictures&>(*this));
-    connect(theme_, &platform::SystemTheme::changed, this, &HostWindow::themeChanged, Qt::UniqueConnection);
-
+    // Later launches are heard from before the app starts, which takes a while: what they hand
+    // over waits for the app's "ready".
     links_ = std::make_unique<LinksReceiver>(&messenger_, static_cast<MainWindowControl&>(*this));
-    liveResizeChannel_ =
-        std::make_unique<ks::MethodChannel>(&messenger_, QStringLiteral("kestrand/live_resize"), ks::ChannelMessenger::End::host);
 
     if (parts_.listenForLaunches) {
         mailbox_ = std::make_unique<platform::InstanceMailbox>(
@@ -108,6 +95,21 @@ bool HostWindow::windowCreated() {
         else
             mailbox_->listen();
     }
+
+    try {
+        startApp_(*engine_, *view_, arguments_, messenger_, textures_);
+    } catch (const std::exception& failure) {
+        ks::debugLog(QStringLiteral("start failed: ") + ks::messageOf(failure));
+        return false;
+    }
+    // The engine's own modules serve for file drops, pickers, screens and windows.
+
+    liveResizeChannel_ =
+        std::make_unique<ks::MethodChannel>(&messenger_, QStringLiteral("kestrand/live_resize"), ks::ChannelMessenger::End::host);
+    tray_ = std::make_unique<TrayIcon>(&messenger_, parts_.traySurface(), *theme_);
+    taskbar_ = std::make_unique<TaskbarButtons>(&messenger_, parts_.taskbarSurface(window_.get()), *theme_,
+                                                static_cast<WindowPictures&>(*this));
+    connect(theme_, &platform::SystemTheme::changed, this, &HostWindow::themeChanged, Qt::UniqueConnection);
 
     connect(window_.get(), &QQuickWindow::frameSwapped, this, &HostWindow::firstFrame, Qt::SingleShotConnection);
     connect(window_.get(), &QWindow::screenChanged, this, [this] { liveResize_.dpiChanged(); });

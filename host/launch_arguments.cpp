@@ -45,14 +45,22 @@ QStringList filterAudioArguments(const QStringList& arguments, const QString& cu
     return paths;
 }
 
-std::optional<QString> linkFromArguments(const QStringList& arguments) {
+namespace {
+
+std::optional<QString> firstLink(const QStringList& arguments, bool overlong) {
     for (const QString& argument : arguments) {
         const QByteArray bytes = argument.toUtf8();
-        if (bytes.size() > linkLimit || bytes.size() <= linkPrefix.size()) continue;
+        if ((bytes.size() > linkLimit) != overlong || bytes.size() <= linkPrefix.size()) continue;
         if (!bytes.first(linkPrefix.size()).toLower().startsWith(linkPrefix)) continue;
         return argument;
     }
     return std::nullopt;
 }
+
+} // namespace
+
+std::optional<QString> linkFromArguments(const QStringList& arguments) { return firstLink(arguments, false); }
+
+std::optional<QString> overlongLinkFromArguments(const QStringList& arguments) { return firstLink(arguments, true); }
 
 } // namespace host

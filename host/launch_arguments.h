@@ -22,4 +22,7 @@ QStringList filterAudioArguments(const QStringList& arguments, const QString& cu
 // most 4,096 bytes), or none.
 std::optional<QString> linkFromArguments(const QStringList& arguments);
 
+// The first argument that begins like an app link but is longer than 4,096 bytes, or none.
+std::optional<QString> overlongLinkFromArguments(const QStringList& arguments);
+
 } // namespace host

@@ -20,13 +20,7 @@ LinksReceiver::LinksReceiver(ks::ChannelMessenger* messenger, MainWindowControl&
 }
 
 bool LinksReceiver::receive(quint32 tag, const QByteArray& payload) {
-    if (tag == linkTag) {
-        if (payload.size() > linkLimit) {
-            ks::debugLog(QStringLiteral("links: refused a link of %1 bytes").arg(payload.size()));
-            return false;
-        }
-        return receiveLink(payload);
-    }
+    if (tag == linkTag) return payload.size() > linkLimit ? refuseOverlongLink(payload.size()) : receiveLink(payload);
     if (tag == fileBatchTag) {
         if (payload.size() > fileBatchLimit) {
             ks::debugLog(QStringLiteral("links: refused a file batch of %1 bytes").arg(payload.size()));
@@ -51,13 +45,25 @@ bool LinksReceiver::receiveLink(const QByteArray& payload) {
     } else {
         pendingLinks_.append(*link);
     }
+    bringWindowForward();
+    return true;
+}
+
+bool LinksReceiver::refuseOverlongLink(qsizetype size) {
+    ks::debugLog(QStringLiteral("links: refused a link of %1 bytes or more").arg(size));
+    if (ready_) channel_.invokeMethod(QStringLiteral("linkTooLong"));
+    else overlongPending_ = true;
+    bringWindowForward();
+    return true;
+}
+
+void LinksReceiver::bringWindowForward() {
     if (window_.isMinimised())
         window_.restore();
     else if (!window_.isVisible() && window_.hasMark(inTrayMark))
         window_.show();
     window_.setMark(inTrayMark, false);
     window_.bringToFront();
-    return true;
 }
 
 bool LinksReceiver::deliverFileBatch(const QByteArray& text) {
@@ -98,6 +104,7 @@ void LinksReceiver::handleCall(const ks::MethodCall& call, ks::MethodResult resu
         result.success(valueList(links));
         for (const QStringList& batch : std::exchange(pendingBatches_, {}))
             channel_.invokeMethod(QStringLiteral("files"), valueList(batch));
+        if (std::exchange(overlongPending_, false)) channel_.invokeMethod(QStringLiteral("linkTooLong"));
     } else {
         result.notImplemented();
     }

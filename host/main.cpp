@@ -1,4 +1,5 @@
 #include "app/start/app_entry.h"
+#include "app/start/app_info.h"
 #include "host/host_entry.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -14,5 +15,5 @@ int main(int argc, char* argv[]) {
     return host::runHost(argc, argv, [](QQmlEngine& engine, QQuickItem& view, const QStringList& arguments,
                                         ks::ChannelMessenger& messenger, ks::TextureRegistry& textures) {
         app::startUi(app::HostEmbedding{&engine, &view, arguments, &messenger, &textures});
-    });
+    }, app::AppInfo::versionOf(app::AppInfo::ofThisBuild()));
 }

@@ -43,6 +43,8 @@ public:
     virtual void setMetadata(const Metadata& metadata) = 0;
     virtual void setTimeline(const Timeline& timeline) = 0;
     virtual void setPlaying(bool playing) = 0;
+    // How fast what plays goes: 1 for normal speed, 1.5 for half again as fast.
+    virtual void setRate(double rate) = 0;
     // The player's volume, 0 to 1; shown whether or not the controls are enabled.
     virtual void setVolume(double volume) = 0;
 

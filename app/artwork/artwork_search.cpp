@@ -73,16 +73,18 @@ void ArtworkSearch::merge() {
         if (holding_ && waiting) break;
         ++tier_;
     }
-    QPointer<ArtworkSearch> alive(this);
-    Q_EMIT changed();
-    if (!alive) return;
+    // Marked done before the change is told, so that whoever reads the search on its last change
+    // sees its end.
     const bool allFinished =
         std::all_of(parts_.cbegin(), parts_.cend(), [](const ArtworkPart& part) { return part.finished; });
-    if (allFinished && !done_) {
+    const bool ending = allFinished && !done_;
+    if (ending) {
         done_ = true;
         if (timer_) timer_->stop();
-        Q_EMIT finished();
     }
+    QPointer<ArtworkSearch> alive(this);
+    Q_EMIT changed();
+    if (alive && ending) Q_EMIT finished();
 }
 
 QStringList ArtworkSearch::searching() const {

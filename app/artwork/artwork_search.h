@@ -32,8 +32,8 @@ struct ArtworkPart {
 
 // One search for pictures: its parts run at once, and their pictures are shown tier by tier, a
 // later tier once every part of the earlier ones has finished, or as they come once 8 seconds
-// have passed. Tells every change by `changed`, and its end once by `finished`. Used on the UI
-// thread only.
+// have passed. Tells every change by `changed` (the last one once it is done), and its end once
+// by `finished`. Used on the UI thread only.
 class ArtworkSearch : public QObject {
     Q_OBJECT
 

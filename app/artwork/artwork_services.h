@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace app {
@@ -19,9 +20,15 @@ struct ArtworkServices {
     // The YouTube Music web site, and the end of the host names its covers may come from.
     QUrl youTubeMusic = QUrl(QStringLiteral("https://music.youtube.com"));
     QString youTubeImageHostSuffix = QStringLiteral(".googleusercontent.com");
-    // The Spotify web player, and the host of its large covers.
+    // The Spotify web player, the interface its pages take their answers from, and the host of
+    // its large covers.
     QUrl spotifyWebPlayer = QUrl(QStringLiteral("https://open.spotify.com"));
+    QUrl spotifyApi = QUrl(QStringLiteral("https://api-partner.spotify.com"));
     QUrl spotifyImages = QUrl(QStringLiteral("https://i.scdn.co"));
+    // The other hosts the web player's pages may reach over HTTPS ("*." takes every host below a
+    // domain); not used while the web player is on this computer.
+    QStringList spotifyPageHosts{QStringLiteral("*.spotify.com"), QStringLiteral("*.spotifycdn.com"),
+                                 QStringLiteral("*.scdn.co")};
 
     // The running program's version ("dev" when unknown) and the maker's contact address, both
     // told in the User-Agent of every request.

@@ -17,6 +17,8 @@ namespace {
 
 const QString stoppedWithApp = QStringLiteral("Stopped with the app.");
 const QString browserClosed = QStringLiteral("The browser closed.");
+// The proxy of the connections that may not be made: a name that never resolves.
+constexpr const char* sinkHost = "no-such-proxy.invalid";
 
 QString fileNameOf(const QString& program) { return QFileInfo(program).fileName(); }
 
@@ -64,7 +66,7 @@ QCoro::Task<void> takeBody(QPointer<DevtoolsConnection> connection, QString sess
 } // namespace
 
 HiddenBrowser::HiddenBrowser(HiddenBrowserSettings settings, ks::Clock& clock, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), clock_(clock) {}
+    : QObject(parent), settings_(std::move(settings)), reach_(settings_.reachable), clock_(clock) {}
 
 HiddenBrowser::~HiddenBrowser() {
     *gone_ = true;
@@ -139,6 +141,29 @@ QCoro::Task<void> HiddenBrowser::sweep(QString profilesFolder) {
         if (numbered && platform::browser_host::alive(owner)) continue;
         co_await remove(QDir(folder).filePath(name));
     }
+}
+
+void HiddenBrowser::answerPaused(const nlohmann::json& params) {
+    if (!connection_) return;
+    const QString requestId = textMember(params, "requestId");
+    if (requestId.isEmpty()) return;
+    const auto request = params.find("request");
+    const QUrl address(request != params.end() ? textMember(*request, "url") : QString());
+    const bool document = textMember(params, "resourceType") == QLatin1String("Document");
+    // A document only of the page being caught: a page does not take the tab elsewhere.
+    const bool allowed = reach_.allows(address) && (!document || (page_ && BrowserReach::sameOrigin(address, *page_)));
+    nlohmann::json answer{{"requestId", requestId.toStdString()}};
+    if (!allowed) answer["errorReason"] = "BlockedByClient";
+    QCoro::Task<nlohmann::json> sent =
+        connection_->send(allowed ? QStringLiteral("Fetch.continueRequest") : QStringLiteral("Fetch.failRequest"), answer);
+    const auto ignore = [](QCoro::Task<nlohmann::json> pending) -> QCoro::Task<void> {
+        try {
+            co_await pending;
+        } catch (...) {
+            // The request or the browser is gone.
+        }
+    };
+    detach(ignore(std::move(sent)));
 }
 
 void HiddenBrowser::afterUse() {
@@ -261,6 +286,12 @@ QCoro::Task<void> HiddenBrowser::launch(QString program) {
               << QStringLiteral("--mute-audio") << QStringLiteral("--window-size=1280,900") << QStringLiteral("--lang=en-US");
     // Its sandbox does not start for the administrator; it then only ever opens pages of this computer.
     if (administrator) arguments << QStringLiteral("--no-sandbox");
+    // What the request interception below cannot hold up (WebSockets among them) goes to a proxy
+    // that cannot be reached, unless it is for a reachable origin: this computer's own addresses
+    // too, which would otherwise bypass any proxy.
+    arguments << QStringLiteral("--proxy-server=http://") + QLatin1String(sinkHost) + QStringLiteral(":1")
+              << QStringLiteral("--host-resolver-rules=MAP ") + QLatin1String(sinkHost) + QStringLiteral(" ~NOTFOUND")
+              << QStringLiteral("--proxy-bypass-list=") + reach_.proxyBypass();
     arguments << QStringLiteral("about:blank");
     const QString name = fileNameOf(program);
     QString notStarted;
@@ -284,6 +315,9 @@ QCoro::Task<void> HiddenBrowser::launch(QString program) {
     }
     connection_ = std::make_unique<DevtoolsConnection>(*started, clock_);
     DevtoolsConnection* connection = connection_.get();
+    connect(connection, &DevtoolsConnection::eventArrived, this, [this](const DevtoolsEvent& event) {
+        if (!event.session && event.method == QLatin1String("Fetch.requestPaused")) answerPaused(event.params);
+    });
     const QPointer<DevtoolsConnection> watched = connection;
     bool answered = true;
     try {
@@ -331,6 +365,18 @@ QCoro::Task<void> HiddenBrowser::launch(QString program) {
 
 QCoro::Task<void> HiddenBrowser::setUp() {
     QPointer<DevtoolsConnection> connection = connection_.get();
+    // For the whole browser, before any page: no downloads, and every request waits for its word.
+    const nlohmann::json deny{{"behavior", "deny"}};
+    co_await connection->send(QStringLiteral("Browser.setDownloadBehavior"), deny);
+    if (!connection) throw HiddenBrowserError(browserClosed);
+    nlohmann::json anyRequest = nlohmann::json::object();
+    anyRequest["urlPattern"] = "*";
+    anyRequest["requestStage"] = "Request";
+    nlohmann::json everyRequest = nlohmann::json::object();
+    everyRequest["patterns"] = nlohmann::json::array();
+    everyRequest["patterns"].push_back(anyRequest);
+    co_await connection->send(QStringLiteral("Fetch.enable"), everyRequest);
+    if (!connection) throw HiddenBrowserError(browserClosed);
     const nlohmann::json blank{{"url", "about:blank"}};
     const nlohmann::json target = co_await connection->send(QStringLiteral("Target.createTarget"), blank);
     if (!connection) throw HiddenBrowserError(browserClosed);
@@ -401,7 +447,12 @@ QCoro::Task<std::optional<nlohmann::json>> HiddenBrowser::catchOnPage(QUrl page,
                 const auto request = event.params.find("request");
                 if (request != event.params.end()) {
                     const QString url = textMember(*request, "url");
-                    if (!url.isEmpty() && accept(url)) state->wanted.insert(textMember(event.params, "requestId"), loader);
+                    const QString requestId = textMember(event.params, "requestId");
+                    // A request sent on elsewhere by a redirect is no longer the one.
+                    if (!url.isEmpty() && accept(url))
+                        state->wanted.insert(requestId, loader);
+                    else
+                        state->wanted.remove(requestId);
                 }
             } else if (event.method == QLatin1String("Network.loadingFinished")) {
                 const QString requestId = textMember(event.params, "requestId");
@@ -420,6 +471,7 @@ QCoro::Task<std::optional<nlohmann::json>> HiddenBrowser::catchOnPage(QUrl page,
     const auto finish = [this, gone, state, events, ended, stopping, connection, session] {
         state->over = true;
         if (*gone) return;
+        page_.reset();
         disconnect(events);
         disconnect(ended);
         disconnect(stopping);
@@ -439,6 +491,7 @@ QCoro::Task<std::optional<nlohmann::json>> HiddenBrowser::catchOnPage(QUrl page,
     nlohmann::json navigated;
     std::exception_ptr notOpened;
     bool browserFailed = false;
+    page_ = page;
     try {
         const nlohmann::json where{{"url", page.toString(QUrl::FullyEncoded).toStdString()}};
         const std::optional<QString> onPage = session;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/artwork/artwork_errors.h"
+#include "app/artwork/browser_reach.h"
 #include "app/artwork/devtools_connection.h"
 #include "app/core/lyrics/shared_task.h"
 #include "ks_core/base/clock.h"
@@ -29,6 +30,9 @@ struct HiddenBrowserSettings {
     qint64 idleMs = 180'000;
     // Requests the browser does not make, in the wildcard form of "Network.setBlockedURLs".
     QStringList blockedUrls;
+    // The only origins the browser may reach, in the form BrowserReach reads; none: it reaches
+    // nothing. A page navigates only within its own origin, and nothing is downloaded.
+    QStringList reachable;
     // The folder of the browser's disk cache, kept across launches; none: the profile's own.
     std::function<QCoro::Task<std::optional<QString>>()> diskCache;
     // The browser program; none: the first installed one found on the PATH.
@@ -45,6 +49,12 @@ struct HiddenBrowserSettings {
 // the page that the caller takes. Started on first need and reused; closed after an idle time;
 // bound to the program's life; its profile folder is private to the user and removed again, as
 // are those that earlier runs left. Its uses run one after another. Used on the UI thread only.
+//
+// Whatever a page's script asks, the browser reaches only its settings' origins: every request
+// of every tab and worker waits for this program's word over the pipe, which lets through only
+// those (and a document only of the page's own origin); the connections that cannot be held up
+// so, such as WebSockets, go to a proxy that does not exist unless they are for those origins;
+// and downloads are refused.
 class HiddenBrowser : public QObject {
     Q_OBJECT
 
@@ -104,12 +114,16 @@ private:
     QCoro::Task<void> closeNow();
     QCoro::Task<std::optional<nlohmann::json>> catchOnPage(QUrl page, Accept accept, Parse parse,
                                                            std::shared_ptr<ArtworkStop> stop);
+    void answerPaused(const nlohmann::json& params);
     void afterUse();
     void failIfGone() const;
     // Removes a folder, trying again a few times while the file system refuses; never fails.
     static QCoro::Task<void> remove(QString folder);
 
     HiddenBrowserSettings settings_;
+    BrowserReach reach_;
+    // The page of the catch under way, whose origin documents may be loaded from.
+    std::optional<QUrl> page_;
     ks::Clock& clock_;
     std::optional<std::optional<QString>> executable_;
     std::unique_ptr<platform::BrowserProcess> process_;

@@ -85,6 +85,7 @@ SpotifyArt::SpotifyArt(ArtworkServices services, HiddenBrowserSettings browser, 
     : services_(std::move(services)) {
     browser.idleMs = idleMs;
     browser.blockedUrls = blockedUrls(services_);
+    browser.reachable = reachable(services_);
     browser.loopbackPagesOnly = isLoopback(services_.spotifyWebPlayer);
     browser_ = std::make_unique<HiddenBrowser>(std::move(browser), clock);
     fetch = [this](QUrl page, Accept accept, std::shared_ptr<ArtworkStop> stop) { return fromBrowser(page, accept, stop); };
@@ -96,6 +97,23 @@ SpotifyArt::~SpotifyArt() = default;
 QStringList SpotifyArt::blockedUrls(const ArtworkServices& services) {
     return {QStringLiteral("*") + services.spotifyImages.host() + QStringLiteral("/*"), QStringLiteral("*.woff2*"),
             QStringLiteral("*.woff*")};
+}
+
+QStringList SpotifyArt::reachable(const ArtworkServices& services) {
+    const auto originOf = [](const QUrl& base) {
+        return base.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    };
+    QStringList origins{originOf(services.spotifyWebPlayer)};
+    if (isLoopback(services.spotifyWebPlayer)) return origins;
+    origins.append(originOf(services.spotifyApi));
+    for (const QString& host : services.spotifyPageHosts) origins.append(QStringLiteral("https://") + host);
+    return origins;
+}
+
+bool SpotifyArt::answersFrom(const ArtworkServices& services, const QUrl& address) {
+    if (!address.path().contains(QLatin1String("/pathfinder/"))) return false;
+    return BrowserReach::sameOrigin(address, services.spotifyWebPlayer) ||
+           (!isLoopback(services.spotifyWebPlayer) && BrowserReach::sameOrigin(address, services.spotifyApi));
 }
 
 void SpotifyArt::close() {
@@ -111,7 +129,7 @@ QUrl SpotifyArt::searchPage(const QString& query, const QString& kind) const {
 
 QCoro::Task<std::optional<nlohmann::json>> SpotifyArt::fromBrowser(QUrl page, Accept accept,
                                                                    std::shared_ptr<ArtworkStop> stop) {
-    const HiddenBrowser::Accept wanted = [](const QString& url) { return url.contains(QLatin1String("/pathfinder/")); };
+    const HiddenBrowser::Accept wanted = [services = services_](const QString& url) { return answersFrom(services, QUrl(url)); };
     const HiddenBrowser::Parse parse = [accept](const QString& body) -> std::optional<nlohmann::json> {
         try {
             const nlohmann::json parsed = MusicBrainzArt::decode(body.toUtf8());

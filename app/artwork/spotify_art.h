@@ -78,6 +78,12 @@ public:
 
     // The requests the hidden browser does not make for these pages.
     static QStringList blockedUrls(const ArtworkServices& services);
+    // The origins the hidden browser may reach for these pages: the web player's own, its
+    // interface's and the page hosts; only the web player's own while it is on this computer.
+    static QStringList reachable(const ArtworkServices& services);
+    // Whether a response to a request for `address` may be an answer: one of the interface's,
+    // from the web player's own host or the interface's.
+    static bool answersFrom(const ArtworkServices& services, const QUrl& address);
 
     // Readers of decoded answers.
     static std::optional<QList<nlohmann::json>> albumItems(const nlohmann::json& answer);

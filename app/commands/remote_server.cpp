@@ -25,7 +25,7 @@ public:
         connect(socket_, &QTcpSocket::disconnected, socket_, &QObject::deleteLater);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, socket_, &QTcpSocket::abort);
-        timer_.start(requestWaitMs);
+        timer_.start(server_.limits_.requestWaitMs);
         arrived();
     }
 
@@ -100,16 +100,17 @@ private:
     bool answered_ = false;
 };
 
-RemoteServer::RemoteServer(int port, Commands commands, Run run, Token token)
-    : port_(port), commands_(std::move(commands)), run_(std::move(run)), token_(std::move(token)),
+RemoteServer::RemoteServer(int port, Commands commands, Run run, Token token, Limits limits)
+    : port_(port), commands_(std::move(commands)), run_(std::move(run)), token_(std::move(token)), limits_(limits),
       server_(new QTcpServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, &RemoteServer::take);
 }
 
 RemoteServer::~RemoteServer() { close(); }
 
-std::unique_ptr<RemoteServer> RemoteServer::bind(int port, Commands commands, Run run, Token token) {
-    std::unique_ptr<RemoteServer> server(new RemoteServer(port, std::move(commands), std::move(run), std::move(token)));
+std::unique_ptr<RemoteServer> RemoteServer::bind(int port, Commands commands, Run run, Token token, Limits limits) {
+    std::unique_ptr<RemoteServer> server(
+        new RemoteServer(port, std::move(commands), std::move(run), std::move(token), limits));
     if (!server->server_->listen(QHostAddress(QHostAddress::LocalHost), quint16(port)))
         throw ks::Error(QStringLiteral("The remote control could not listen on port %1: %2")
                             .arg(port)
@@ -118,11 +119,21 @@ std::unique_ptr<RemoteServer> RemoteServer::bind(int port, Commands commands, Ru
 }
 
 void RemoteServer::take() {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) new Exchange(socket, *this);
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        if (open_ >= limits_.mostOpen) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++open_;
+        connect(socket, &QObject::destroyed, this, [this] { --open_; });
+        new Exchange(socket, *this);
+    }
 }
 
 void RemoteServer::close() {
     server_->close();
+    open_ = 0;
     // Taken connections are the server's children until they end.
     const QList<QTcpSocket*> open = server_->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
     for (QTcpSocket* socket : open) {

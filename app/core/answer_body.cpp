@@ -16,6 +16,16 @@ namespace {
 // The most bytes a reply holds unread before it waits for them to be taken.
 constexpr qint64 bufferedBytes = qint64(1) << 20;
 
+// A limit as it is told: "128 MB", "64 KB" or "800 bytes", rounded up to the unit (a limit below
+// a unit is never told as 0 of it).
+QString sizeWords(qint64 bytes) {
+    constexpr qint64 kilo = 1024;
+    constexpr qint64 mega = kilo * kilo;
+    if (bytes >= mega) return QStringLiteral("%1 MB").arg((bytes + mega - 1) / mega);
+    if (bytes >= kilo) return QStringLiteral("%1 KB").arg((bytes + kilo - 1) / kilo);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 } // namespace
 
 AnswerBody::AnswerBody(QNetworkReply& reply, qint64 limitBytes) : reply_(reply), limitBytes_(limitBytes) {
@@ -35,7 +45,7 @@ AnswerBody::AnswerBody(QNetworkReply& reply, qint64 limitBytes) : reply_(reply),
 QByteArray AnswerBody::take() {
     readArrived();
     if (overLimit_)
-        throw UnreadableAnswer(QStringLiteral("it is larger than %1 MB").arg(limitBytes_ >> 20));
+        throw UnreadableAnswer(QStringLiteral("it is larger than ") + sizeWords(limitBytes_));
     return std::exchange(body_, {});
 }
 

@@ -20,8 +20,12 @@ void scrubTexts(nlohmann::ordered_json& value, int level = 0) {
             for (auto& inner : value) scrubTexts(inner, level + 1);
             return;
         }
+        const TextScrubber& scrubber = TextScrubber::standard();
         for (auto member = value.begin(); member != value.end(); ++member) {
-            if (member->is_string() && TextScrubber::standard().isSecretMember(fromUtf8(member.key())))
+            const QString name = fromUtf8(member.key());
+            const bool secret = (member->is_string() && scrubber.isSecretMember(name)) ||
+                                (member->is_number() && scrubber.isSecretNumberMember(name));
+            if (secret)
                 *member = "[redacted]";
             else
                 scrubTexts(*member, level + 1);

@@ -57,19 +57,39 @@ TextScrubber::TextScrubber(const QString& lyricsHost, const QString& homeFolder)
     // separators possibly percent-encoded. The patterns are joined with "+", not arg(), since arg()
     // would read "%3D" as a marker.
     const QString secretName = QStringLiteral(
-        "[\\w-]*(?:token|password|passwd|secret|api[_-]?key|authorization)|pw|pwd|sk|api_sig|(?:set-)?cookie");
+        "[\\w-]*(?:token|password|passwd|secret|api[_-]?key|api[_-]?sig|authorization)|pw|pwd|sk|(?:set-)?cookie");
     const QString headerName = QStringLiteral(
         "(?:Proxy-)?Authorization|(?:Set-)?Cookie|X-[\\w-]*(?:Token|Authorization|Key|Secret|Password|Session)");
-    const QString nameAndEquals = QStringLiteral("(?<![\\w-])(") + secretName + QStringLiteral(")(=|%3D)");
+    // A name begins the text, follows what is not part of a name, or follows a percent-encoded
+    // separator ("%26api_key%3D…" in an address carried inside another).
+    const QString nameStart = QStringLiteral("(?:(?<![\\w-])|(?<=%26|%3F|%23|%3B|%20|%2C))");
+    const QString nameAndEquals = nameStart + QStringLiteral("(") + secretName + QStringLiteral(")(=|%3D)");
     const QString unquotedValue = QStringLiteral("(?:(?!%26)[^&\\s\"])+");
+    // Members whose text is a secret only in JSON: a sign-in PIN's "code", a session "key" (as
+    // Last.fm sends it); their numbers are not secrets ("code": 404).
+    const QString textMemberName = secretName + QStringLiteral("|code|key|[\\w-]*session[_-]?key");
     secretMember_ = QRegularExpression(
-        QRegularExpression::anchoredPattern(QStringLiteral("(?:") + secretName + QStringLiteral("|code)")), anyCase);
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:") + textMemberName + QStringLiteral(")")), anyCase);
+    secretNumberMember_ = QRegularExpression(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:") + secretName + QStringLiteral(")")), anyCase);
 
     add(QStringLiteral("X-Plex-Token=[^&\\s\"]+"), QStringLiteral("X-Plex-Token=[redacted]"), anyCase);
-    // The user and password of an address in any scheme (up to the last "@" before the path).
+    // The user and password of an address in any scheme: up to the last "@" before the path, or,
+    // after "user:", a password that may hold "/", "?" and "#" up to the last "@" before a host
+    // (a port followed by a path is not a password).
+    add(QStringLiteral(R"re(\b([a-z][a-z0-9+.\-]*://)[^/\s"'?#@:\[\]]*:(?!\d{1,5}(?:[/?#]|$))[^\s"']*@(?=[\w.\-]+(?:[:/?#\s"']|$)))re"),
+        QStringLiteral("\\1[redacted]@"), anyCase);
     add(QStringLiteral("\\b([a-z][a-z0-9+.\\-]*://)[^/\\s\"'?#]+@"), QStringLiteral("\\1[redacted]@"), anyCase);
-    add(QStringLiteral("(\"(?:") + secretName + QStringLiteral("|code)\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""),
+    // JSON members, also as they stand inside a JSON text that is itself a JSON string (each
+    // quote then after a backslash): a secret text, or a secret number (which becomes a text).
+    add(QStringLiteral("(\"(?:") + textMemberName + QStringLiteral(")\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""),
         QStringLiteral("\\1\"[redacted]\""), anyCase);
+    add(QStringLiteral(R"re((\\"(?:)re") + textMemberName + QStringLiteral(R"re()\\"\s*:\s*)\\"(?:\\\\\\"|\\\\\\\\|\\\\[^"\\]|\\[^"\\]|[^"\\])*\\")re"),
+        QStringLiteral(R"re(\1\"[redacted]\")re"), anyCase);
+    add(QStringLiteral("(\"(?:") + secretName + QStringLiteral(R"re()"\s*:\s*)-?\d[\d.eE+\-]*)re"),
+        QStringLiteral("\\1\"[redacted]\""), anyCase);
+    add(QStringLiteral(R"re((\\"(?:)re") + secretName + QStringLiteral(R"re()\\"\s*:\s*)-?\d[\d.eE+\-]*)re"),
+        QStringLiteral(R"re(\1\"[redacted]\")re"), anyCase);
     // A header to the end of its line; "Cookie::" is a scope of code, not a header.
     add(QStringLiteral("\\b(") + headerName + QStringLiteral(")(\\s*:(?!:)\\s*)") + restOfLine + QLatin1Char('+'),
         QStringLiteral("\\1\\2[redacted]"), anyCase);
@@ -77,11 +97,17 @@ TextScrubber::TextScrubber(const QString& lyricsHost, const QString& homeFolder)
     add(nameAndEquals + QStringLiteral("\"[^\"]*\""), QStringLiteral("\\1\\2\"[redacted]\""), anyCase);
     add(nameAndEquals + QStringLiteral("'[^']*'"), QStringLiteral("\\1\\2'[redacted]'"), anyCase);
     add(nameAndEquals + QStringLiteral("(?!')") + unquotedValue, QStringLiteral("\\1\\2[redacted]"), anyCase);
+    // "password: x" and "password = x" in free text; "Cookie::" is a scope of code.
+    add(QStringLiteral(R"re((?<![\w-])()re") + secretName + QStringLiteral(R"re()([ \t]*(?:=|:(?!:))[ \t]*)(?!["']?\[redacted\])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"',;&()<>\[\]{}]+))re"),
+        QStringLiteral("\\1\\2[redacted]"), anyCase);
     // Names too short or too common to take out anywhere else: only as a parameter of a query or a
     // fragment (the Subsonic credentials, a sign-in PIN's code).
     add(QStringLiteral("([?&#;]|%3F|%26|%23)(t|s|p|u|code)(=|%3D)") + unquotedValue,
         QStringLiteral("\\1\\2\\3[redacted]"), anyCase);
     add(QStringLiteral("\\b(Bearer)\\s+[^\\s\"',;]+"), QStringLiteral("\\1 [redacted]"), anyCase);
+    // The credentials of a Basic authorization wherever they stand (a header printed as a pair);
+    // "Basic" before a plain word is prose.
+    add(QStringLiteral(R"re(\b(Basic)\s+(?=[A-Za-z0-9+/]*[0-9+/=])[A-Za-z0-9+/]{6,}={0,2})re"), QStringLiteral("\\1 [redacted]"), anyCase);
     // "Token" then a word of eight or more characters with a digit in it: a credential, not prose.
     add(QStringLiteral("\\b(Token)\\s+(?=[^\\s\"',;]*\\d)[^\\s\"',;]{8,}"), QStringLiteral("\\1 [redacted]"), anyCase);
 
@@ -112,6 +138,10 @@ TextScrubber::TextScrubber(const QString& lyricsHost, const QString& homeFolder)
 }
 
 bool TextScrubber::isSecretMember(const QString& name) const { return secretMember_.match(name).hasMatch(); }
+
+bool TextScrubber::isSecretNumberMember(const QString& name) const {
+    return secretNumberMember_.match(name).hasMatch();
+}
 
 QString TextScrubber::scrub(QString text) const {
     for (const Rule& rule : rules_) text.replace(rule.pattern, rule.replacement);

@@ -19,8 +19,12 @@ public:
     QString scrub(QString text) const;
 
     // Whether a JSON member of this name holds a secret as a whole ("password", "AccessToken",
-    // "X-Plex-Token", "code", in any case): its text value is taken out whatever it looks like.
+    // "X-Plex-Token", "code", "key", "sessionKey", in any case): its text value is taken out
+    // whatever it looks like.
     bool isSecretMember(const QString& name) const;
+    // Whether a number under this name is a secret too: the same names but "code" and the keys,
+    // whose numbers are statuses and counts.
+    bool isSecretNumberMember(const QString& name) const;
 
     // The scrubber of this process: the lyrics service's own host and the user's home folder.
     static const TextScrubber& standard();
@@ -33,6 +37,7 @@ private:
 
     std::vector<Rule> rules_;
     QRegularExpression secretMember_;
+    QRegularExpression secretNumberMember_;
 };
 
 // The standard scrubber's result.

@@ -54,9 +54,16 @@ std::optional<AppLink> LinkInbox::take() { return std::exchange(pending_, std::n
 
 void LinkInbox::dispose() { channel_.setMethodCallHandler({}); }
 
+QString LinkInbox::tooLongSentence() {
+    static_assert(appLinkLongestText == 4096, "the sentence names the limit");
+    return QStringLiteral("That link was not opened: it is longer than the 4,096 characters a Kestrand link may have.");
+}
+
 void LinkInbox::handle(const ks::MethodCall& call, ks::MethodResult result) {
     if (call.method == QLatin1String("link")) {
         if (call.arguments.typeId() == QMetaType::QString) deliver(call.arguments.toString());
+    } else if (call.method == QLatin1String("linkTooLong")) {
+        if (!isQuitting() && onRefused) onRefused(tooLongSentence());
     } else if (call.method == QLatin1String("files")) {
         takeFiles(call.arguments);
     }

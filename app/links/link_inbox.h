@@ -36,6 +36,10 @@ public:
     std::function<void(QStringList paths)> onFiles;
     // Whether the program is quitting: links and batches that arrive then are dropped.
     std::function<bool()> quitting;
+    // Takes the sentence that a later launch's link was too long to open.
+    std::function<void(QString sentence)> onRefused;
+
+    static QString tooLongSentence();
 
     // Installs the handler of the channel and says "ready"; never fails. The host answers with
     // the links it held and then sends the batches it held, in the order they came.

@@ -57,6 +57,7 @@ BookPlayer::BookPlayer(PlayerService& service, QObject* parent)
         service_.detach(sleepTick(elapsed), "the sleep timer");
     };
     service_.setAudiobook(this);
+    connect(&service_, &PlayerService::changed, this, [this] { toldChapter_ = chapterIndex(); });
     // The engine knows a part's chapters once the part is open.
     connect(&service_.player(), &QueuePlayer::playbackEventOccurred, this, [this](const ks::PlaybackEvent& event) {
         const bool open = event.state == ks::ProcessingState::Ready || event.state == ks::ProcessingState::Buffering;
@@ -476,6 +477,10 @@ void BookPlayer::playbackEvent(const ks::PlaybackEvent& event) {
     const int chapter = chapterAt(part, at);
     if (chapter == lastChapter_) {
         if (at != ks::Duration{0}) seenAt_ = std::make_pair(part, at);
+        // The listeners name the chapter of the position they read when told. A book resumed at
+        // a place may be told of its chapters before the engine is at that place: once it is,
+        // they are told again.
+        if (chapterIndex() != toldChapter_) notify();
         return;
     }
     // A return to 0 of an earlier chapter is the engine opening a part, not a move back.

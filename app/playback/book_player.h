@@ -152,6 +152,7 @@ private:
     QHash<int, qint64> chaptersFailedAt_; // monotonic ms of the first failed read
     mutable std::optional<QList<Chapter>> chaptersCache_;
     std::optional<int> lastChapter_; // the chapter the player was last seen in
+    std::optional<int> toldChapter_; // the chapter index when the service last told of a change
     // Where the player was last seen in the book, or was sent: the chapter it is in is found
     // there again when chapters come in.
     std::optional<std::pair<int, ks::Duration>> seenAt_;

@@ -123,6 +123,7 @@ void SystemMediaControls::onChange() {
         }
         return;
     }
+    controls_->setRate(service_.player().speed());
     const Names names = namesNow();
     const QString signature = QStringList{names.title, names.artist, names.album, names.albumArtist,
                                           track->thumb.value_or(QString())}
@@ -142,7 +143,7 @@ void SystemMediaControls::onChange() {
         if (CombinedBackend* backend = service_.backend(); backend && track->thumb)
             art = backend->imageUri(*track->thumb, 300);
         // A server's address never goes to the desktop: its query holds the login or the token.
-        if (art && art->isLocalFile()) metadata.artUrl = art->toString();
+        if (art && art->isLocalFile()) metadata.artUrl = art->toString(QUrl::FullyEncoded);
         controls_->setMetadata(metadata);
         if (art && !art->isLocalFile())
             ks::runDetached(showCopiedCover(*art, *track->thumb, metadata, signature), QStringLiteral("media controls: "));
@@ -162,7 +163,7 @@ QCoro::Task<void> SystemMediaControls::showCopiedCover(QUrl source, QString key,
     if (!local || !self || !controls_) co_return;
     // Another track, or other names or another cover, may be shown by now.
     if (shownId_ != metadata.trackId || shownSignature_ != signature || !controls_->isEnabled()) co_return;
-    metadata.artUrl = local->toString();
+    metadata.artUrl = local->toString(QUrl::FullyEncoded);
     controls_->setMetadata(metadata);
 }
 

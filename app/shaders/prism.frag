@@ -57,5 +57,7 @@ void main() {
     vec3 colour = mix(deep, mid, clamp(halo * 0.04, 0.0, 1.0)) * edgeLight;
     colour += light * shine * 0.35;
     colour = pow(clamp(colour * intensity, 0.0, 1.0), vec3(contrast));
-    fragColor = vec4(colour, 1.0) * qt_Opacity;
+    // The light alone covers the page: where there is none, the page's own colour shows.
+    float cover = max(colour.r, max(colour.g, colour.b));
+    fragColor = vec4(colour, cover) * qt_Opacity;
 }

@@ -11,6 +11,7 @@
 #include "app/state/app_settings.h"
 #include "app/state/secret_store.h"
 #include "app/sources/source_moves.h"
+#include "platform/secret_store.h"
 #include "ks_core/base/detached_task.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
@@ -61,6 +62,11 @@ std::optional<QString> tokenOfRecord(const std::optional<QString>& text) {
     const auto token = record.find("token");
     if (token == record.end() || !token->is_string()) return std::nullopt;
     return QString::fromStdString(token->get<std::string>());
+}
+
+// The sentence of an add whose sign-in the secret store did not keep, with the store's own.
+QString notKeptSentence(const QString& failure) {
+    return QStringLiteral("The server was not added: its sign-in could not be kept in the keyring. ") + failure;
 }
 
 } // namespace
@@ -148,6 +154,36 @@ QCoro::Task<std::optional<QString>> AppState::addServer(OwnedBackend backend, Ne
     ServerSource* source = nullptr;
     const bool inPlace = replacing && (replacing->saved.id == made.id ||
                                        (!replacing->saved.sourceId && replacing->saved.kind == made.kind));
+    qsizetype position = qsizetype(servers_.size());
+    if (!inPlace && replacing) {
+        for (size_t i = 0; i < servers_.size(); ++i)
+            if (servers_[i].get() == replacing) position = qsizetype(i);
+        QCoro::Task<std::shared_ptr<ks::MusicBackend>> removing = remove(replacing);
+        co_await std::move(removing);
+        if (!*alive) co_return std::nullopt;
+    }
+    std::pair<bool, QString> adding;
+    if (!inPlace) {
+        QSet<QString> tagsInUse;
+        for (const auto& entry : servers_) tagsInUse.insert(entry->saved.tag);
+        const AppSettings& settings = parts_.settings;
+        adding = SavedServer::tagForAdding(made.id, settings.serversAdded(), settings.serverTags(), tagsInUse);
+    }
+
+    // The sign-in is kept first: a secret store that fails or refuses leaves the servers as they
+    // were, and the add ends with its sentence.
+    try {
+        QCoro::Task<void> keeping =
+            writeSecret(inPlace ? replacing->saved.secretKey() : secret_keys::serverKey(adding.second), made.secret);
+        co_await std::move(keeping);
+    } catch (const platform::SecretStoreError& failure) {
+        if (!*alive) co_return std::nullopt;
+        co_return refuse(backend, notKeptSentence(failure.message()));
+    }
+    if (!*alive) co_return std::nullopt;
+    if (inPlace && !holds(replacing))
+        co_return refuse(backend, QStringLiteral("The server was taken out while it was being added."));
+
     if (inPlace) {
         source = replacing;
         auto* before = qobject_cast<JellyfinBackend*>(replacing->backend());
@@ -159,19 +195,7 @@ QCoro::Task<std::optional<QString>> AppState::addServer(OwnedBackend backend, Ne
         source->saved.user = made.user;
         source->saved.userId = made.userId;
     } else {
-        qsizetype position = qsizetype(servers_.size());
-        if (replacing) {
-            for (size_t i = 0; i < servers_.size(); ++i)
-                if (servers_[i].get() == replacing) position = qsizetype(i);
-            QCoro::Task<std::shared_ptr<ks::MusicBackend>> removing = remove(replacing);
-            co_await std::move(removing);
-            if (!*alive) co_return std::nullopt;
-        }
-        QSet<QString> tagsInUse;
-        for (const auto& entry : servers_) tagsInUse.insert(entry->saved.tag);
-        const AppSettings& settings = parts_.settings;
-        const auto [added, tag] = SavedServer::tagForAdding(made.id, settings.serversAdded(), settings.serverTags(), tagsInUse);
-        SavedServer saved{made.id, made.kind, tag, {}};
+        SavedServer saved{made.id, made.kind, adding.second, {}};
         saved.url = made.url;
         saved.user = made.user;
         saved.userId = made.userId;
@@ -183,7 +207,7 @@ QCoro::Task<std::optional<QString>> AppState::addServer(OwnedBackend backend, Ne
         for (const auto& each : servers_) list.append(each->saved);
         ++serverSaves_;
         try {
-            QCoro::Task<void> saving = parts_.settings.setServers(list, added);
+            QCoro::Task<void> saving = parts_.settings.setServers(list, adding.first);
             co_await std::move(saving);
         } catch (...) {
             if (*alive) ks::debugLog(QStringLiteral("servers save failed: ") + ks::messageOf(std::current_exception()));
@@ -192,9 +216,6 @@ QCoro::Task<std::optional<QString>> AppState::addServer(OwnedBackend backend, Ne
         --serverSaves_;
     }
 
-    QCoro::Task<void> keeping = writeSecret(source->saved.secretKey(), made.secret);
-    co_await std::move(keeping);
-    if (!*alive) co_return std::nullopt;
     connected(*source, Reopened{std::move(backend), std::nullopt, false});
     co_await saveServers();
     if (!*alive) co_return std::nullopt;

@@ -630,6 +630,8 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
                                                  if (raised) co_await raised->bringForward();
                                              });
     linkInbox_->quitting = [shown] { return shown->closing(); };
+    Notices* said = notices_.get();
+    linkInbox_->onRefused = [said](const QString& sentence) { said->say(sentence); };
     ks::runDetached(linkInbox_->listen(), QStringLiteral("Links unavailable: "));
     ran(45);
     // 46. Saved radios.
@@ -1058,6 +1060,10 @@ void Composition::restoreQueueOnce() {
     restoring_ = true;
     const auto restore = [](QPointer<Composition> self) -> QCoro::Task<void> {
         const bool restored = co_await self->queue_->restoreFor(self->combined_.get());
+        if (!self) co_return;
+        // The book left in the player comes back after the queue, paused at its place and speed.
+        if ((restored || !self->player_->hasQueue()) && self->bookPlayer_ && self->bookshelfPlayer_)
+            co_await self->bookshelfPlayer_->restoreFor(*self->bookPlayer_, self->combined_.get());
         if (self) Q_EMIT self->queueRestored(restored);
     };
     ks::runDetached(restore(this), QStringLiteral("queue restore failed: "));

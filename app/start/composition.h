@@ -200,7 +200,8 @@ public:
     AppState& ensureAppState();
 
 Q_SIGNALS:
-    // The queue of the last run is back in the player (or there was none to bring back).
+    // The queue of the last run is back in the player (or there was none to bring back), and
+    // after it the book the last run left there.
     void queueRestored(bool restored);
 
 private:

@@ -2,7 +2,8 @@ import QtQuick
 
 // The content of one second window, drawn into its window. The redraw layer under it changes by
 // one unnoticeable step on every redraw, so that the window paints and presents a new frame.
-Item {
+// A focus scope: its content holds the keys within it whenever the view has the focus.
+FocusScope {
     id: view
     required property var secondWindow
     readonly property bool odd: secondWindow ? secondWindow.redrawCount % 2 === 1 : false
@@ -23,7 +24,7 @@ Item {
     Loader {
         objectName: "secondWindowContent"
         anchors.fill: parent
-        focus: view.focus
+        focus: true
         sourceComponent: view.secondWindow ? view.secondWindow.builder : null
         Accessible.ignored: true
     }

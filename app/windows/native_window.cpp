@@ -1,6 +1,7 @@
 #include "app/windows/native_window.h"
 
 #include "ks_core/base/error.h"
+#include "platform/window_stacking.h"
 
 #include <QGuiApplication>
 #include <QVariant>
@@ -29,6 +30,12 @@ constexpr Qt::WindowFlags customizedDecorations = Qt::CustomizeWindowHint | Qt::
 constexpr int largestSize = (1 << 24) - 1;
 
 QSize whole(QSizeF size) { return QSize(int(std::lround(size.width())), int(std::lround(size.height()))); }
+
+// A window that stays on top stays above the program's other windows too, the main window among
+// them, whatever the desktop makes of that one; a show undoes it, so each show asks again.
+void keepOnTop(QWindow& window) {
+    if (window.flags().testFlag(Qt::WindowStaysOnTopHint)) platform::keepAboveItsGroup(window, true);
+}
 
 } // namespace
 
@@ -105,6 +112,7 @@ void NativeWindow::show() {
     QWindow& w = window();
     w.setProperty(hiddenProperty, QVariant());
     w.setVisible(true);
+    keepOnTop(w);
 }
 
 void NativeWindow::showInactive() {
@@ -113,6 +121,7 @@ void NativeWindow::showInactive() {
     w.setProperty(showWithoutActivating, true);
     w.setVisible(true);
     w.setProperty(showWithoutActivating, w.flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    keepOnTop(w);
 }
 
 void NativeWindow::hide() {
@@ -133,7 +142,10 @@ void NativeWindow::setNonActivating(bool on) {
     window().setProperty(showWithoutActivating, on);
 }
 
-void NativeWindow::setAlwaysOnTop(bool on) { setFlag(Qt::WindowStaysOnTopHint, on); }
+void NativeWindow::setAlwaysOnTop(bool on) {
+    setFlag(Qt::WindowStaysOnTopHint, on);
+    if (window().isVisible()) platform::keepAboveItsGroup(window(), on);
+}
 
 void NativeWindow::setShadow(bool on) {
     QWindow& w = window();

@@ -4,6 +4,7 @@
 #include "ks_core/base/error.h"
 #include "ks_core/base/reply_finished.h"
 
+#include <QHostAddress>
 #include <QNetworkReply>
 #include <QPointer>
 
@@ -95,6 +96,14 @@ void closeSpeakerClient(std::unique_ptr<QNetworkAccessManager>& client) {
     if (!client) return;
     for (QNetworkReply* reply : client->findChildren<QNetworkReply*>()) reply->abort();
     client.release()->deleteLater();
+}
+
+bool sameHost(const QString& one, const QString& other) {
+    const QHostAddress oneAddress(one);
+    const QHostAddress otherAddress(other);
+    if (!oneAddress.isNull() || !otherAddress.isNull())
+        return oneAddress.isEqual(otherAddress, QHostAddress::TolerantConversion);
+    return one.compare(other, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace ks

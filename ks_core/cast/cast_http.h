@@ -33,4 +33,7 @@ QCoro::Task<HttpAnswer> postWithin(QNetworkAccessManager& client, QNetworkReques
 std::unique_ptr<QNetworkAccessManager> newSpeakerClient();
 void closeSpeakerClient(std::unique_ptr<QNetworkAccessManager>& client);
 
+// Whether two host names or addresses name the same host (an IPv4 address and its IPv6 form do).
+bool sameHost(const QString& one, const QString& other);
+
 } // namespace ks

@@ -1,6 +1,8 @@
 #include "ks_core/cast/sonos_group.h"
 
+#include "ks_core/base/clock_wait.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/log.h"
 #include "ks_core/cast/cast_http.h"
 #include "ks_core/models/json_fields.h"
 
@@ -130,17 +132,66 @@ SpeakerKind speakerKindOf(const QString& model) {
     return SpeakerKind::speaker;
 }
 
+namespace {
+
+// One search: the players that answered it, and the groups that the first of them reported.
+struct SonosFinding {
+    QStringList answered;
+    std::optional<QList<SonosGroup>> groups;
+    std::exception_ptr failure;
+    std::shared_ptr<OneShot> enough = std::make_shared<OneShot>(); // ends the search
+    std::shared_ptr<OneShot> read = std::make_shared<OneShot>();   // the groups came, or failed
+
+    bool answeredFrom(const QString& host) const {
+        return std::any_of(answered.cbegin(), answered.cend(), [&host](const QString& one) { return sameHost(one, host); });
+    }
+    // Ends the search once nothing it could still find would change the result.
+    void settle() {
+        if (failure) enough->signal();
+        if (!groups) return;
+        const bool allAnswered = std::all_of(groups->cbegin(), groups->cend(),
+                                             [this](const SonosGroup& group) { return answeredFrom(group.host()); });
+        if (allAnswered) enough->signal();
+    }
+};
+
+QCoro::Task<void> readGroups(std::shared_ptr<SonosFinding> finding, QString host, int port) {
+    try {
+        finding->groups = co_await SonosSpeaker::groupsAt(host, port);
+    } catch (...) {
+        finding->failure = std::current_exception();
+    }
+    finding->read->signal();
+    finding->settle();
+}
+
+} // namespace
+
 QCoro::Task<QList<SonosGroup>> findSonos(qint64 waitMs, MulticastRoute route, int port) {
-    auto first = std::make_shared<OneShot>();
-    QString firstSender;
-    SsdpAnswer onAnswer = [&firstSender, first](const QString& sender, const QString&) {
-        if (first->signalled()) return;
-        firstSender = sender;
-        first->signal();
+    auto finding = std::make_shared<SonosFinding>();
+    SsdpAnswer onAnswer = [finding, port](const QString& sender, const QString&) {
+        if (finding->answeredFrom(sender)) return;
+        finding->answered.append(sender);
+        if (finding->answered.size() == 1) readGroups(finding, sender, port);
+        finding->settle();
     };
-    co_await ssdpSearch(QStringLiteral("urn:schemas-upnp-org:device:ZonePlayer:1"), onAnswer, waitMs, first, route);
-    if (!first->signalled()) co_return QList<SonosGroup>{};
-    co_return co_await SonosSpeaker::groupsAt(firstSender, port);
+    co_await ssdpSearch(QStringLiteral("urn:schemas-upnp-org:device:ZonePlayer:1"), onAnswer, waitMs, finding->enough,
+                        route);
+    if (finding->answered.isEmpty()) co_return QList<SonosGroup>{};
+    // The answer of the first player has its own time limit.
+    if (!finding->read->signalled()) co_await OneShot::wait(finding->read, Clock::system(), upnpCallLimitMs + 1'000);
+    if (finding->failure) std::rethrow_exception(finding->failure);
+    if (!finding->groups) throw Error(QStringLiteral("The Sonos player at %1 did not tell its groups in time.").arg(finding->answered.first()));
+    QList<SonosGroup> trusted;
+    for (const SonosGroup& group : *finding->groups) {
+        if (finding->answeredFrom(group.host())) {
+            trusted.append(group);
+        } else {
+            debugLog(QStringLiteral("cast: the Sonos group %1 is left out: its coordinator did not answer the search.")
+                         .arg(group.name()));
+        }
+    }
+    co_return co_await SonosSpeaker::withKinds(std::move(trusted), port);
 }
 
 SonosSpeaker::SonosSpeaker(SonosGroup group)
@@ -170,17 +221,23 @@ QCoro::Task<QList<SonosGroup>> SonosSpeaker::groupsAt(QString host, int port) {
             co_await upnpCall(*client, sonosUrl(host, port, QStringLiteral("/ZoneGroupTopology/Control")),
                               QStringLiteral("urn:schemas-upnp-org:service:ZoneGroupTopology:1"),
                               QStringLiteral("GetZoneGroupState"), none);
-        const QList<SonosGroup> plain = sonosGroupsFrom(upnpUnescape(answer.value(QStringLiteral("ZoneGroupState"))));
-        std::vector<QCoro::Task<SonosGroup>> kinds;
-        for (const SonosGroup& group : plain) kinds.push_back(withKind(*client, group, port));
-        QList<SonosGroup> groups;
-        for (QCoro::Task<SonosGroup>& each : kinds) groups.append(co_await std::move(each));
+        const QList<SonosGroup> groups = sonosGroupsFrom(upnpUnescape(answer.value(QStringLiteral("ZoneGroupState"))));
         closeSpeakerClient(client);
         co_return groups;
     } catch (...) {
         closeSpeakerClient(client);
         throw;
     }
+}
+
+QCoro::Task<QList<SonosGroup>> SonosSpeaker::withKinds(QList<SonosGroup> groups, int port) {
+    std::unique_ptr<QNetworkAccessManager> client = newSpeakerClient();
+    std::vector<QCoro::Task<SonosGroup>> kinds;
+    for (const SonosGroup& group : groups) kinds.push_back(withKind(*client, group, port));
+    QList<SonosGroup> settled;
+    for (QCoro::Task<SonosGroup>& each : kinds) settled.append(co_await std::move(each));
+    closeSpeakerClient(client);
+    co_return settled;
 }
 
 QCoro::Task<CastReading> SonosSpeaker::read() { co_return co_await transport_.read(client()); }

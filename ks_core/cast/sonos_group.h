@@ -54,7 +54,10 @@ QList<SonosGroup> sonosGroupsFrom(const QString& text);
 SpeakerKind speakerKindOf(const QString& model);
 
 // The household's groups as the first player to answer SSDP reports them; empty when none answers.
-// Players listen on port 1400; tests give another.
+// A group is listed only when its coordinator is that player or another one that answered the
+// search: an address that the state document alone names is never asked. The search goes on
+// after the first answer only while it waits for such a coordinator. Players listen on port 1400;
+// tests give another.
 QCoro::Task<QList<SonosGroup>> findSonos(qint64 waitMs = 3000, MulticastRoute route = MulticastRoute::ssdp(),
                                          int port = 1400);
 
@@ -64,9 +67,11 @@ public:
     explicit SonosSpeaker(SonosGroup group);
     ~SonosSpeaker() override;
 
-    // The groups as the player at `host` reports them, each with its kind settled. `port` is 1400
-    // but for tests.
+    // The groups as the player at `host` reports them, of kind speaker. `port` is 1400 but for
+    // tests.
     static QCoro::Task<QList<SonosGroup>> groupsAt(QString host, int port = 1400);
+    // The groups with their kinds settled from their coordinators' model names, all at once.
+    static QCoro::Task<QList<SonosGroup>> withKinds(QList<SonosGroup> groups, int port = 1400);
     static constexpr qint64 modelStageMs = 2000;
 
     QString name() const override { return group_.name(); }

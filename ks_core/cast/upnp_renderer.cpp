@@ -21,14 +21,6 @@ struct ServiceControl {
     QString type;
 };
 
-bool sameHost(const QString& one, const QString& other) {
-    const QHostAddress oneAddress(one);
-    const QHostAddress otherAddress(other);
-    if (!oneAddress.isNull() || !otherAddress.isNull())
-        return oneAddress.isEqual(otherAddress, QHostAddress::TolerantConversion);
-    return one.compare(other, Qt::CaseInsensitive) == 0;
-}
-
 // Whether `url` is an HTTP address on the host that served the description at `location`; any port.
 bool onHostOf(const QUrl& url, const QUrl& location) {
     const QString scheme = url.scheme();

@@ -55,8 +55,8 @@ class PlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(double Rate READ rate)
-    Q_PROPERTY(double MinimumRate READ rate)
-    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(double MinimumRate READ minimumRate)
+    Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
@@ -73,7 +73,9 @@ public:
     }
 
     QString playbackStatus() const { return controls_->playbackStatus(); }
-    double rate() const { return 1.0; }
+    double rate() const { return controls_->rate(); }
+    double minimumRate() const { return controls_->minimumRate(); }
+    double maximumRate() const { return controls_->maximumRate(); }
     QVariantMap metadata() const { return controls_->metadataMap(); }
     qlonglong position() const { return controls_->positionUs(); }
     double volume() const { return controls_->volume(); }
@@ -187,7 +189,7 @@ void MprisMediaControls::setMetadata(const Metadata& metadata) {
 
 void MprisMediaControls::setTimeline(const Timeline& timeline) {
     const qint64 elapsed = sincePosition_.restart();
-    const qint64 expected = positionMs_ + (playing_ ? elapsed : 0);
+    const qint64 expected = positionMs_ + (playing_ ? std::llround(double(elapsed) * rate_) : 0);
     const bool couldSeek = canSeek();
     positionMs_ = timeline.positionMs;
     maxSeekMs_ = timeline.maxSeekMs;
@@ -201,6 +203,12 @@ void MprisMediaControls::setPlaying(bool playing) {
     playing_ = playing;
     sincePosition_.restart();
     if (enabled_) tellChanged({QStringLiteral("PlaybackStatus")});
+}
+
+void MprisMediaControls::setRate(double rate) {
+    if (!(rate > 0) || rate == rate_) return;
+    rate_ = rate;
+    tellChanged({QStringLiteral("Rate"), QStringLiteral("MinimumRate"), QStringLiteral("MaximumRate")});
 }
 
 void MprisMediaControls::setVolume(double volume) {
@@ -245,6 +253,9 @@ void MprisMediaControls::tellChanged(const QStringList& names) {
         else if (name == QLatin1String("Metadata")) changed.insert(name, metadataMap());
         else if (name == QLatin1String("CanSeek")) changed.insert(name, canSeek());
         else if (name == QLatin1String("Volume")) changed.insert(name, volume_);
+        else if (name == QLatin1String("Rate")) changed.insert(name, rate_);
+        else if (name == QLatin1String("MinimumRate")) changed.insert(name, minimumRate());
+        else if (name == QLatin1String("MaximumRate")) changed.insert(name, maximumRate());
         else changed.insert(name, canControl());
     }
     QDBusMessage signal = QDBusMessage::createSignal(objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"));

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace platform {
 
 // The media controls of a freedesktop session: an MPRIS player on the session bus (or the
@@ -32,6 +34,7 @@ public:
     void setMetadata(const Metadata& metadata) override;
     void setTimeline(const Timeline& timeline) override;
     void setPlaying(bool playing) override;
+    void setRate(double rate) override;
     void setVolume(double volume) override;
 
     // What the Player interface reads and asks.
@@ -41,6 +44,10 @@ public:
     bool canControl() const { return enabled_; }
     bool canSeek() const { return enabled_ && maxSeekMs_ > 0; }
     double volume() const { return volume_; }
+    double rate() const { return rate_; }
+    // The rates told as the least and the most: the normal one and the present one.
+    double minimumRate() const { return std::min(rate_, 1.0); }
+    double maximumRate() const { return std::max(rate_, 1.0); }
     void requestVolume(double volume);
     void press(Button button);
     void playPause();
@@ -65,6 +72,7 @@ private:
     qint64 positionMs_ = 0;
     qint64 maxSeekMs_ = 0;
     double volume_ = 1.0;
+    double rate_ = 1.0;
     QElapsedTimer sincePosition_;
 };
 

@@ -60,7 +60,8 @@ protected:
 
 TEST_F(ExclusiveOutputTest, TheSwitchSetsTheExclusiveOptionsOfEveryPlayer) {
     const QString output = QDir(folder()).filePath("out.pcm");
-    useProperties({{"ao", "pcm"}, {"ao-pcm-file", output}});
+    // A configured gapless mode other than the exclusive one, to see it come back.
+    useProperties({{"ao", "pcm"}, {"ao-pcm-file", output}, {"gapless-audio", "no"}});
     auto* player = makePlayer();
     load(player, {makeTone(folder(), "long.wav", 3000)});
     const auto property = [&](const char* name) { return kstest::runTask(player->property(name)); };
@@ -79,7 +80,7 @@ TEST_F(ExclusiveOutputTest, TheSwitchSetsTheExclusiveOptionsOfEveryPlayer) {
     EXPECT_EQ(property("audio-exclusive"), "no");
     setting_.setExclusiveOutput(false);
     EXPECT_TRUE(kstest::runUntil([&] { return property("audio-fallback-to-null") == "no"; }));
-    EXPECT_EQ(property("gapless-audio"), "yes");
+    EXPECT_EQ(property("gapless-audio"), "no");
     EXPECT_EQ(exclusive->mode(), OutputMode::Off);
 }
 

@@ -1,7 +1,11 @@
 #include "tests/aulo_mevik/bridge_fixture.h"
 #include "tests/aulo_mevik/pcm_samples.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/private_sound_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 
 using namespace aulotest;
 
@@ -105,6 +109,84 @@ TEST_F(GaplessTest, AacFilesJoinWithoutThePaddingOfTheirLastPacket) {
         for (size_t part = 0; part + 1 < edges.size(); ++part)
             EXPECT_EQ(offsetOf(out, sine.whole, edges[part] + 500, edges[part + 1] - 500), 0) << "part " << part;
     }
+}
+
+// What the sound server was playing from the player at one moment: its stream (a reopened
+// output is a new one), channels and rate, and the list entry playing then.
+struct Heard {
+    int stream = -1;
+    int channels = 0;
+    int rate = 0;
+    int index = -1;
+};
+
+// The one stream of the sound server, from `pactl list sink-inputs`; none while there is none.
+std::optional<Heard> streamOf(kstest::PrivateSoundServer& server) {
+    QString listing;
+    if (!server.pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &listing)) return std::nullopt;
+    static const QRegularExpression stream(QStringLiteral(R"(Sink Input #(\d+))"));
+    static const QRegularExpression spec(QStringLiteral(R"(Sample Specification: \S+ (\d+)ch (\d+)Hz)"));
+    const QRegularExpressionMatch number = stream.match(listing);
+    const QRegularExpressionMatch format = spec.match(listing);
+    if (!number.hasMatch() || !format.hasMatch()) return std::nullopt;
+    return Heard{number.captured(1).toInt(), format.captured(1).toInt(), format.captured(2).toInt()};
+}
+
+// A track whose channels or rate differ from the one before reaches the sound server in its own
+// layout; one in the same layout goes on in the same stream, without a reopen.
+TEST_F(GaplessTest, AChangeOfChannelsOrRateReopensTheOutputAndOnlyThen) {
+    kstest::PrivateSoundServer server;
+    if (!server.ready()) GTEST_SKIP() << server.failure().toStdString();
+    ASSERT_TRUE(server.addOutput(QStringLiteral("speakers"), QStringLiteral("Speakers")));
+    struct Entry {
+        int channels;
+        int rate;
+    };
+    const std::vector<Entry> entries{{1, 44'100}, {2, 44'100}, {2, 44'100}, {2, 48'000}};
+    QStringList files;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        kstest::FixtureSound sound;
+        sound.durationMs = 2'000;
+        sound.channels = entries[i].channels;
+        sound.sampleRate = entries[i].rate;
+        files << kstest::AudioFixtures::make(folder(), QStringLiteral("entry%1.flac").arg(i), sound);
+    }
+    useProperties({{"ao", "pulse"}});
+    auto* player = makePlayer(QStringLiteral("layouts"));
+    EventLog events(player);
+    load(player, files);
+    kstest::runTask(player->play());
+    QList<Heard> heard;
+    QElapsedTimer sampled;
+    const bool ended = kstest::runUntil(
+        [&] {
+            if (sampled.isValid() && sampled.elapsed() < 100) return false;
+            sampled.start();
+            if (std::optional<Heard> now = streamOf(server)) {
+                now->index = events.last().currentIndex;
+                heard << *now;
+            }
+            return events.last().state == ks::ProcessingState::Completed;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(ended) << events.describe().toStdString();
+
+    // Each entry's last moment is heard in its own layout (a reopen waits for the last entry to
+    // play out, so its first moments may still be in the layout before).
+    std::map<int, Heard> lastOf;
+    for (const Heard& h : heard) lastOf[h.index] = h;
+    for (int i = 0; i < int(entries.size()); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(lastOf.count(i)) << "nothing heard of the entry";
+        EXPECT_EQ(lastOf[i].channels, entries[i].channels);
+        EXPECT_EQ(lastOf[i].rate, entries[i].rate);
+    }
+    EXPECT_NE(lastOf[0].stream, lastOf[1].stream) << "mono to stereo reopens the output";
+    EXPECT_NE(lastOf[2].stream, lastOf[3].stream) << "a new rate reopens the output";
+    // Stereo after stereo of the same rate joins without a reopen: entry 2 is all heard in
+    // entry 1's stream.
+    for (const Heard& h : heard)
+        if (h.index == 2) EXPECT_EQ(h.stream, lastOf[1].stream) << h.channels << "ch " << h.rate << " Hz";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // HTTP client and by raw requests that set the Host, Origin and body as a page or a script would.
 #include "app/commands/command_runner.h"
 #include "app/commands/remote_control.h"
+#include "app/commands/remote_server.h"
 #include "app/state/app_settings.h"
 #include "app/state/secret_store.h"
 #include "app/ui/settings/panels/remote_token_button.h"
@@ -285,6 +286,52 @@ TEST(RemoteControl, readsABodyToItsEndButCutsOneLargerThan64KiB) {
     const HttpAnswer after = w.ask("GET", at(port, QStringLiteral("/v1/commands?token=") + token));
     EXPECT_EQ(after.status, 200);
     EXPECT_EQ(w.ran.size(), 2);
+}
+
+// Connections that send nothing, opened at once from this test: the 65th is closed as it comes,
+// and one that closes makes room again.
+TEST(RemoteControl, holdsAtMost64ConnectionsAtOnce) {
+    World w;
+    const quint16 port = w.listen();
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    const auto connectOne = [&held, port] {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QHostAddress::LocalHost, port);
+        return held.back().get();
+    };
+    for (int i = 0; i < 64; ++i) connectOne();
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(held.begin(), held.end(), [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+    }));
+    // Every one of them is taken before the next comes.
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    QTcpSocket* extra = connectOne();
+    ASSERT_TRUE(runUntil([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, std::chrono::seconds(5)))
+        << "a 65th connection was kept open";
+    const QByteArray token = w.token().toLatin1();
+    const QByteArray list = "GET /v1/commands?token=" + token + " HTTP/1.1\r\nhost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
+    EXPECT_EQ(sendRaw(port, list).status, 0);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(held[std::size_t(i)]->state(), QAbstractSocket::ConnectedState) << i;
+    held.front()->abort();
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(sendRaw(port, list).status, 200);
+}
+
+TEST(RemoteServer, closesAConnectionThatDoesNotSendItsWholeRequestInTime) {
+    const quint16 port = kstest::closedLoopbackPort();
+    const std::unique_ptr<app::RemoteServer> server = app::RemoteServer::bind(
+        port, [] { return QList<app::RemoteCommand>{}; }, [](const QString&) {}, [] { return QStringLiteral("t"); },
+        {.mostOpen = 64, .requestWaitMs = 400});
+    for (const QByteArray& sent : {QByteArray(), QByteArray("GET /v1/commands HTTP/1.1\r\nhost: 127.0.0.1\r\n")}) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        socket.write(sent);
+        ASSERT_TRUE(runUntil([&] { return server->openConnections() == 1; }));
+        EXPECT_TRUE(runUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, std::chrono::seconds(5)))
+            << sent.size();
+        EXPECT_TRUE(runUntil([&] { return server->openConnections() == 0; }));
+    }
 }
 
 TEST(RemoteControl, aNewTokenWorksAtOnceWithoutRebindingAndTheOldOneStops) {

@@ -1,10 +1,31 @@
 #include "tests/host/host_launch.h"
 
+#include "tests/support/private_session_bus.h"
+#include "tests/support/private_sound_server.h"
 #include "tests/support/task_runner.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace kstest {
+
+QProcessEnvironment playerEnvironment(const PrivateSessionBus& bus, const PrivateSoundServer& sound, const QString& platform,
+                                      const QByteArray& preferences) {
+    QProcessEnvironment environment = bus.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (platform == QLatin1String("xcb")) environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), sound.address());
+    const QString file = preferencesFileOf(environment);
+    QDir().mkpath(QFileInfo(file).path());
+    QFile written(file);
+    if (written.open(QIODevice::WriteOnly)) written.write(preferences);
+    return environment;
+}
+
+QString preferencesFileOf(const QProcessEnvironment& environment) {
+    return environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Kestrand/preferences.json");
+}
 
 HostLaunch::HostLaunch(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                        const QString& workingFolder) {
@@ -59,9 +80,13 @@ int HostLaunch::exitCode(std::chrono::milliseconds timeout) {
 
 HostRuntime::HostRuntime() : environment_(QProcessEnvironment::systemEnvironment()) {
     environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    // The profile's lock lies in the data folder: the test's instances share one of their own.
+    environment_.insert(QStringLiteral("XDG_DATA_HOME"), profileFolder().section(u'/', 0, -2));
     environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                         QStringLiteral("unix:path=") + QDir(dir_.path()).filePath(QStringLiteral("no-bus")));
 }
+
+QString HostRuntime::profileFolder() const { return QDir(dir_.path()).filePath(QStringLiteral("data/Kestrand")); }
 
 } // namespace kstest

@@ -11,6 +11,9 @@
 
 namespace kstest {
 
+class PrivateSessionBus;
+class PrivateSoundServer;
+
 // One start of a host program in a child process, with its lines of output kept as they come.
 class HostLaunch {
 public:
@@ -40,13 +43,23 @@ private:
     QByteArray errors_;
 };
 
-// A runtime folder of the test's own, so that its instances meet no one else's, and an
-// environment that points there and at no session bus.
+// The environment of the real program on the test's own session bus and sound server, on Qt's
+// `platform` ("xcb" draws on the test's display), with a profile whose preferences are
+// `preferences`; the preferences file is written before the program starts.
+QProcessEnvironment playerEnvironment(const PrivateSessionBus& bus, const PrivateSoundServer& sound, const QString& platform,
+                                      const QByteArray& preferences);
+// The preferences file of the profile that `environment` points at.
+QString preferencesFileOf(const QProcessEnvironment& environment);
+
+// A runtime and a data folder of the test's own, so that its instances meet no one else's, and
+// an environment that points there and at no session bus.
 class HostRuntime {
 public:
     HostRuntime();
     QProcessEnvironment environment() const { return environment_; }
     QString folder() const { return dir_.path(); }
+    // The profile's data folder, where its lock lies.
+    QString profileFolder() const;
 
 private:
     QTemporaryDir dir_;

@@ -92,5 +92,5 @@ int main(int argc, char* argv[]) {
                                         ks::ChannelMessenger& messenger, ks::TextureRegistry&) {
         new Probe(messenger, &view); // goes with the view
         say(QStringLiteral("arguments %1").arg(json(arguments)));
-    });
+    }, QStringLiteral("0.0-probe"));
 }

@@ -64,6 +64,7 @@ TEST(LinkFromArguments, takesTheFirstArgumentThatIsALink) {
     struct Case {
         QStringList arguments;
         std::optional<QString> link;
+        std::optional<QString> overlong = std::nullopt;
     };
     const QString longest = QStringLiteral("kestrand:") + QString(4'096 - 9, u'x');
     const std::vector<Case> cases{
@@ -73,14 +74,18 @@ TEST(LinkFromArguments, takesTheFirstArgumentThatIsALink) {
         {{QStringLiteral("kestrandx://open")}, std::nullopt},
         {{QStringLiteral("https://kestrand:")}, std::nullopt},
         {{longest}, longest},
-        {{longest + u'x'}, std::nullopt},                          // 4,097 bytes
-        {{QStringLiteral("kestrand:") + QString(2'044, u'é')}, std::nullopt}, // 4,097 bytes in UTF-8
-        {{longest + u'x', QStringLiteral("kestrand://b"), QStringLiteral("kestrand://c")}, QStringLiteral("kestrand://b")},
+        {{longest + u'x'}, std::nullopt, longest + u'x'}, // 4,097 bytes
+        {{QStringLiteral("kestrand:") + QString(2'044, u'é')}, std::nullopt,
+         QStringLiteral("kestrand:") + QString(2'044, u'é')}, // 4,097 bytes in UTF-8
+        {{longest + u'x', QStringLiteral("kestrand://b"), QStringLiteral("kestrand://c")}, QStringLiteral("kestrand://b"),
+         longest + u'x'},
+        {{QStringLiteral("x") + longest}, std::nullopt},
         {{QStringLiteral("a.mp3"), QStringLiteral("--at-login")}, std::nullopt},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.arguments.join(u' ').left(40).toStdString());
         EXPECT_EQ(host::linkFromArguments(each.arguments), each.link);
+        EXPECT_EQ(host::overlongLinkFromArguments(each.arguments), each.overlong);
     }
 }
 
@@ -103,27 +108,25 @@ TEST(FileBatchPayload, holdsTheLeadingPathsThatFitTheLimit) {
     EXPECT_EQ(host::fileBatchPayload({half + QStringLiteral("aa"), half, QStringLiteral("/c.mp3")}).count('\n'), 1);
 }
 
-TEST(MayTakeLaunch, followsTheWindowsMarks) {
+TEST(MayTakeLaunch, takesAnyMainWindowThatIsNotQuitting) {
     using platform::InstanceWindow;
     const QString title = QStringLiteral("Kestrand");
     struct Case {
         InstanceWindow window;
-        bool withFiles;
-        bool bare;
+        bool takes;
     };
     const std::vector<Case> cases{
-        {{title, false, false, true, false}, true, false},  // visible on the screen
-        {{title, false, false, false, false}, true, false}, // hidden, neither minimised nor in the tray
-        {{title, false, false, false, true}, true, true},   // hidden and minimised
-        {{title, false, true, false, false}, true, true},   // hidden in the tray
-        {{title, false, true, true, false}, true, false},   // marked but visible
-        {{title, true, true, false, true}, false, false},   // quitting
-        {{QStringLiteral("Other"), false, true, false, true}, false, false},
+        {{title, false, false, true, false}, true},  // visible on the screen
+        {{title, false, false, false, false}, true}, // hidden, neither minimised nor in the tray
+        {{title, false, false, false, true}, true},  // hidden and minimised
+        {{title, false, true, false, false}, true},  // hidden in the tray
+        {{title, true, false, true, false}, false},  // quitting
+        {{title, true, true, false, true}, false},   // quitting from the tray
+        {{QStringLiteral("Other"), false, true, false, true}, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(host::mayTakeLaunch(cases[i].window, false), cases[i].withFiles);
-        EXPECT_EQ(host::mayTakeLaunch(cases[i].window, true), cases[i].bare);
+        EXPECT_EQ(host::mayTakeLaunch(cases[i].window), cases[i].takes);
     }
 }
 

@@ -135,7 +135,9 @@ TEST_F(Receiving, theAppSetsTheMarksAndStopsTheShowTimer) {
 
 TEST_F(Receiving, refusesWhatIsTooLongNotUtf8OrBeyondTheQueueAndSaysSo) {
     kstest::LogCapture log;
-    EXPECT_FALSE(receiver.receive(host::linkTag, QByteArray(host::linkLimit + 1, 'k')));
+    // A link too long to open is taken, so that the later launch ends, but only to be refused:
+    // the app is told once it is ready and says why.
+    EXPECT_TRUE(receiver.receive(host::linkTag, QByteArray(host::linkLimit + 1, 'k')));
     EXPECT_FALSE(receiver.receive(host::fileBatchTag, QByteArray(host::fileBatchLimit + 1, 'a')));
     EXPECT_FALSE(receiver.receive(host::linkTag, "kestrand://\xff\xfe"));
     EXPECT_FALSE(receiver.receive(host::fileBatchTag, "/ok.mp3\n/bad\xc0\xaf.mp3\n"));
@@ -143,7 +145,8 @@ TEST_F(Receiving, refusesWhatIsTooLongNotUtf8OrBeyondTheQueueAndSaysSo) {
     EXPECT_TRUE(receiver.receive(host::linkTag, QByteArray("kestrand:") + QByteArray(host::linkLimit - 9, 'x')));
     EXPECT_TRUE(log.contains(QStringLiteral("links: refused a link of 4097 bytes")));
     EXPECT_TRUE(log.contains(QStringLiteral("links: refused a file batch that is not valid UTF-8")));
-    EXPECT_TRUE(window.actions == QStringList{QStringLiteral("front")}) << window.actions.join(u',').toStdString();
+    EXPECT_TRUE(window.actions == (QStringList{QStringLiteral("front"), QStringLiteral("front")}))
+        << window.actions.join(u',').toStdString();
 
     for (qsizetype i = 1; i < host::LinksReceiver::pendingLinksLimit; ++i)
         ASSERT_TRUE(receiver.receive(host::linkTag, "kestrand://" + QByteArray::number(i)));
@@ -153,10 +156,17 @@ TEST_F(Receiving, refusesWhatIsTooLongNotUtf8OrBeyondTheQueueAndSaysSo) {
     EXPECT_FALSE(receiver.receive(host::fileBatchTag, "/one-too-many.mp3\n"));
     EXPECT_TRUE(log.contains(QStringLiteral("links: refused a file batch, 32 already wait for the app")));
 
-    // What waited is all delivered; once ready, nothing is held back, so no queue fills.
-    EXPECT_EQ(ask(QStringLiteral("ready")).toList().size(), host::LinksReceiver::pendingLinksLimit);
-    ASSERT_TRUE(kstest::runUntil([&] { return calls.size() == host::LinksReceiver::pendingBatchesLimit; }));
+    // What waited is all delivered, the refusal after the batches; once ready, nothing is held
+    // back, so no queue fills.
+    const QVariantList links = ask(QStringLiteral("ready")).toList();
+    EXPECT_EQ(links.size(), host::LinksReceiver::pendingLinksLimit);
+    EXPECT_FALSE(links.contains(QString(host::linkLimit + 1, u'k')));
+    ASSERT_TRUE(kstest::runUntil([&] { return calls.size() == host::LinksReceiver::pendingBatchesLimit + 1; }));
+    EXPECT_EQ(calls.last().method, QStringLiteral("linkTooLong"));
     EXPECT_TRUE(receiver.receive(host::fileBatchTag, "/now.mp3\n"));
+    EXPECT_TRUE(receiver.receive(host::linkTag, QByteArray(host::linkLimit + 1, 'k')));
+    ASSERT_TRUE(kstest::runUntil([&] { return calls.size() == host::LinksReceiver::pendingBatchesLimit + 3; }));
+    EXPECT_EQ(calls.last().method, QStringLiteral("linkTooLong"));
 }
 
 } // namespace

@@ -29,16 +29,10 @@ protected:
         if (!bus.failure().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
         if (!sound.failure().isEmpty()) GTEST_SKIP() << sound.failure().toStdString();
         ASSERT_TRUE(sound.addOutput(QStringLiteral("kstest_null"), QStringLiteral("Null output")));
-        environment = bus.environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("PULSE_SERVER"), sound.address());
         // Crash reports off; the intro has played before.
-        const QString config = environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Kestrand");
-        QDir().mkpath(config);
-        QFile preferences(config + QStringLiteral("/preferences.json"));
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000"})");
-        preferencesFile = preferences.fileName();
+        environment = kstest::playerEnvironment(bus, sound, QStringLiteral("offscreen"),
+                                                R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000"})");
+        preferencesFile = kstest::preferencesFileOf(environment);
         // Long enough to be playing whenever the test looks.
         const auto long_ = [](const char* title) {
             kstest::FixtureSound sound = kstest::soundOf(kstest::AudioFormat::Flac, {{"title", {QString::fromLatin1(title)}}});

@@ -14,8 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
@@ -25,8 +26,6 @@ namespace {
 using kstest::HostLaunch;
 using kstest::runUntil;
 using namespace std::chrono_literals;
-
-const QString program = QStringLiteral(KS_HOST_PROGRAM);
 
 // What xdotool answers, its lines; empty when it fails or finds nothing.
 QStringList xdotool(const QStringList& arguments) {
@@ -75,24 +74,27 @@ protected:
         if (!bus.failure().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
         if (!sound.failure().isEmpty()) GTEST_SKIP() << sound.failure().toStdString();
         ASSERT_TRUE(sound.addOutput(QStringLiteral("kstest_null"), QStringLiteral("Null output")));
-        // The notification area is there before the program starts, as a panel is.
-        watcher = std::make_unique<kstest::StatusNotifierWatcher>(bus.address());
-        ASSERT_EQ(watcher->failure(), QString());
-        environment = bus.environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
-        environment.insert(QStringLiteral("PULSE_SERVER"), sound.address());
-        const QString config = environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Kestrand");
-        QDir().mkpath(config);
-        QFile preferences(config + QStringLiteral("/preferences.json"));
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000",
-                              "window.closeToTray": true, "window.tray": true,
-                              "openFile.view": "window"})");
+        environment = kstest::playerEnvironment(bus, sound, QStringLiteral("xcb"),
+                                                R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000",
+                                                    "window.closeToTray": true, "window.tray": true,
+                                                    "openFile.view": "window"})");
         kstest::FixtureSound song = kstest::soundOf(kstest::AudioFormat::Flac, {{"title", {QStringLiteral("Harbour Lights")}},
                                                                                  {"artist", {QStringLiteral("The Piers")}}});
         song.durationMs = 30'000;
         kstest::AudioFixtures::makeAll(music.path(), {{QStringLiteral("song.flac"), song}});
+    }
+
+    // The notification area comes: a panel that starts.
+    void startWatcher() {
+        watcher = std::make_unique<kstest::StatusNotifierWatcher>(bus.address());
+        ASSERT_EQ(watcher->failure(), QString());
+    }
+
+    // Whether the bus name is owned now.
+    bool onTheBus(const QString& name) {
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("kstest-tray-names"));
+        const QDBusReply<bool> owned = connection.interface()->isServiceRegistered(name);
+        return owned.isValid() && owned.value();
     }
 
     kstest::PrivateSessionBus bus;
@@ -103,8 +105,10 @@ protected:
 };
 
 TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesTheSongAndItsPopoverBringsItBack) {
+    // The notification area is there before the program starts.
+    ASSERT_NO_FATAL_FAILURE(startWatcher());
     // Started with a song, which plays in the main window.
-    HostLaunch running(program, {music.filePath(QStringLiteral("song.flac"))}, environment, music.path());
+    HostLaunch running(QStringLiteral(KS_HOST_PROGRAM), {music.filePath(QStringLiteral("song.flac"))}, environment, music.path());
     ASSERT_TRUE(runUntil([&] { return !watcher->itemService().isEmpty(); }, 90s))
         << "no item registered: " << running.errors().toStdString();
     QString window;
@@ -157,6 +161,32 @@ TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesThe
     EXPECT_TRUE(runUntil([&] { return visibleMainWindow().isEmpty() && !windowState(back).contains(QStringLiteral("Iconic")); }, 20s))
         << windowState(back).toStdString() << "\n" << running.errors().toStdString();
     EXPECT_TRUE(running.isRunning());
+
+    running.process().terminate();
+    EXPECT_EQ(running.exitCode(), 0) << running.errors().toStdString();
+}
+
+TEST_F(TrayOnTheDesktop, aPanelThatStartsAfterTheProgramGetsTheIconAndOneThatEndsLosesItCleanly) {
+    HostLaunch running(QStringLiteral(KS_HOST_PROGRAM), {}, environment, music.path());
+    ASSERT_TRUE(runUntil([&] { return !visibleMainWindow().isEmpty(); }, 90s)) << running.errors().toStdString();
+    // The app asked for its icon with the window; no panel was there to take it.
+    runUntil([] { return false; }, 2s);
+
+    ASSERT_NO_FATAL_FAILURE(startWatcher());
+    ASSERT_TRUE(runUntil([&] { return !watcher->itemService().isEmpty(); }, 30s))
+        << "no item registered with the late panel: " << running.errors().toStdString();
+    const QString item = watcher->itemService();
+    EXPECT_EQ(watcher->itemProperty(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+
+    // The panel ends: the item leaves the bus, and the program goes on.
+    watcher.reset();
+    EXPECT_TRUE(runUntil([&] { return !onTheBus(item); }, 20s)) << item.toStdString();
+    EXPECT_TRUE(running.isRunning());
+
+    // It starts again: the icon comes back.
+    ASSERT_NO_FATAL_FAILURE(startWatcher());
+    EXPECT_TRUE(runUntil([&] { return !watcher->itemService().isEmpty(); }, 30s)) << running.errors().toStdString();
+    EXPECT_TRUE(onTheBus(watcher->itemService()));
 
     running.process().terminate();
     EXPECT_EQ(running.exitCode(), 0) << running.errors().toStdString();

@@ -146,6 +146,19 @@ TEST_F(BookTest, chaptersComeFromTheEngineAndPlayChapterCrossesParts) {
     EXPECT_TRUE(runUntil([&] { return position() >= 3'150ms && position() < 4'500ms; }, 3s)) << position().count();
 }
 
+// Whatever the listeners read when last told names the chapter the resumed place is in, also
+// when the chapters came in before the engine was at that place.
+TEST_F(BookTest, theListenersAreToldTheChapterTheResumedPlaceIsIn) {
+    const Book b = book();
+    std::optional<int> told;
+    QObject listening;
+    QObject::connect(&service(), &app::PlayerService::changed, &listening, [&] { told = books().chapterIndex(); });
+    ASSERT_TRUE(run(books().playBook(combined_.get(), b, BookPlace{.file = 0, .offset = 30s})));
+    ASSERT_TRUE(chaptersRead());
+    ASSERT_TRUE(runUntil([&] { return position() >= 30s && books().chapterIndex() == 1; }));
+    EXPECT_TRUE(runUntil([&] { return told == 1; }, 2s)) << "told of chapter " << told.value_or(-1);
+}
+
 TEST_F(BookTest, resumingRewindsByTheLengthOfThePause) {
     const Book b = book();
     ASSERT_TRUE(run(books().playBook(combined_.get(), b, BookPlace{.file = 0, .offset = 30s}, false, false)));

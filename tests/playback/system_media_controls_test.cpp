@@ -1,11 +1,14 @@
 // The player service in the desktop's media controls: MPRIS on a private session bus, read and
-// driven by a D-Bus client of its own connection, over the real bridge; remote covers from a real
-// HTTP server on 127.0.0.1.
+// driven by a D-Bus client of its own connection and by dbus-send, over the real bridge; remote
+// covers from a real HTTP server on 127.0.0.1.
 
 #include "app/playback/system_media_controls.h"
 
+#include "app/books/book.h"
+#include "app/playback/book_player.h"
 #include "platform/linux/mpris_media_controls.h"
 #include "tests/playback/player_fixture.h"
+#include "tests/support/dbus_send.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/mpris_client.h"
 #include "tests/support/private_session_bus.h"
@@ -14,6 +17,7 @@
 
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 #include <stdexcept>
@@ -45,6 +49,16 @@ private:
     QUrl server_;
 };
 
+// A folder source whose picture keys are the paths of picture files, as the folder library's are.
+class FileCoverSource final : public FakeBackend {
+public:
+    FileCoverSource() : FakeBackend(QStringLiteral("folders"), QStringLiteral("Your folders")) {}
+    QUrl streamUri(const ks::Track& track, ks::StreamQuality, std::optional<ks::StreamCodec>) const override {
+        return QUrl::fromLocalFile(track.mediaKey);
+    }
+    std::optional<QUrl> imageUri(const QString& pictureKey, int) const override { return QUrl::fromLocalFile(pictureKey); }
+};
+
 class SystemMediaControlsTest : public PlayerTest {
 protected:
     void SetUp() override {
@@ -66,6 +80,12 @@ protected:
     }
 
     QString shownTitle() { return client_->metadata().value(QStringLiteral("xesam:title")).toString(); }
+    // A property of the player as dbus-send, another program, prints it.
+    QString printed(const QString& name) {
+        return DbusSend(bus_.address())
+            .property(MprisMediaControls::serviceName, MprisMediaControls::objectPath, MprisMediaControls::playerInterface,
+                      name);
+    }
 
     TempAppSupport folders_; // the cover copies go to its cache folder
     PrivateSessionBus bus_;
@@ -202,6 +222,75 @@ TEST_F(SystemMediaControlsTest, ARemoteCoverIsShownAsALocalCopyNeverByItsAddress
         EXPECT_FALSE(told.contains(QStringLiteral("secrettoken")) || told.startsWith(QStringLiteral("http"))) << told.toStdString();
     }
     EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("secrettoken")));
+}
+
+// What another program reads of a book: the title of the chapter the position is in, from the
+// first moments after the book is resumed in its third chapter, and the speed it plays at.
+TEST_F(SystemMediaControlsTest, ABookShowsTheChapterItIsInAndTheSpeedItPlaysAt) {
+    if (const QString missing = DbusSend::missing(); !missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    app::BookPlayer books(service());
+    controls_->setBooks(&books);
+    const auto forget = qScopeGuard([&] { controls_->setBooks(nullptr); });
+    ks::Track part = track("part");
+    part.duration = std::chrono::seconds(62);
+    part.mediaKey = makeChapteredM4a(QDir(dir_.path()).filePath(QStringLiteral("part.m4a")), 62'000,
+                                     {{0, QStringLiteral("Opening")}, {20'000, QStringLiteral("Middle")},
+                                      {40'000, QStringLiteral("Closing")}});
+    ks::Album album;
+    album.id = QStringLiteral("f~book");
+    album.title = QStringLiteral("Slow Hours");
+    album.artistName = QStringLiteral("Eli Strand");
+    const app::Book book = app::Book::ofAlbum(album, {part});
+
+    ASSERT_TRUE(run(books.playBook(combined_.get(), book, app::BookPlace{.file = 0, .offset = std::chrono::seconds(45),
+                                                                         .speed = 1.5})));
+    ASSERT_TRUE(runUntil([&] { return books.chapters().size() == 3 && service().playing(); }));
+    ASSERT_TRUE(runUntil([&] { return service().positionNow() >= std::chrono::seconds(45); }));
+    // One turn of the position after the chapters came in.
+    runUntil([] { return false; }, std::chrono::milliseconds(600));
+    ASSERT_EQ(books.chapterIndex(), 2);
+    const QString metadata = printed(QStringLiteral("Metadata"));
+    EXPECT_EQ(printedString(metadata, QStringLiteral("xesam:title")), QStringLiteral("Closing")) << metadata.toStdString();
+    EXPECT_EQ(printedString(metadata, QStringLiteral("xesam:album")), QStringLiteral("Slow Hours"));
+    EXPECT_EQ(printedDouble(printed(QStringLiteral("Rate"))), 1.5);
+    EXPECT_LE(printedDouble(printed(QStringLiteral("MinimumRate"))), 1.5);
+    EXPECT_GE(printedDouble(printed(QStringLiteral("MaximumRate"))), 1.5);
+
+    client_->changes.clear();
+    run(service().setSpeed(2.0));
+    ASSERT_TRUE(runUntil([&] {
+        return std::any_of(client_->changes.begin(), client_->changes.end(),
+                           [](const QVariantMap& change) { return change.value(QStringLiteral("Rate")) == 2.0; });
+    })) << "a client is told of the new rate";
+    EXPECT_EQ(printedDouble(printed(QStringLiteral("Rate"))), 2.0);
+
+    // Back to music, at the normal speed.
+    run(books.backToQueue(false));
+    run(service().playContext(combined_.get(), tracks({"a"}), QStringLiteral("Album"), {}));
+    ASSERT_TRUE(runUntil([&] { return shownTitle() == QStringLiteral("Track a"); }));
+    EXPECT_EQ(printedDouble(printed(QStringLiteral("Rate"))), 1.0);
+}
+
+// A cover in a folder whose names hold spaces is told as a valid URI, its path percent-encoded.
+TEST_F(SystemMediaControlsTest, ACoverFilesAddressIsPercentEncoded) {
+    if (const QString missing = DbusSend::missing(); !missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    FileCoverSource covers;
+    covers.libraryList = source_.libraryList;
+    combined_->setSources(&covers, {});
+    const QString folder = QDir(dir_.path()).filePath(QStringLiteral("Eli Strand/Slow Hours"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString cover = QDir(folder).filePath(QStringLiteral("cover #1.jpg"));
+    ks::Track withCover = track("a");
+    withCover.thumb = app::CombinedBackend::tag(app::folderTag, cover);
+    run(service().playContext(combined_.get(), {withCover}, QStringLiteral("Album"), {}));
+    ASSERT_TRUE(runUntil([&] { return client_->metadata().contains(QStringLiteral("mpris:artUrl")); }));
+
+    const QString told = printedString(printed(QStringLiteral("Metadata")), QStringLiteral("mpris:artUrl"));
+    EXPECT_EQ(told, QStringLiteral("file://") + QString::fromUtf8(QUrl::toPercentEncoding(cover, "/")));
+    EXPECT_FALSE(told.contains(QLatin1Char(' '))) << told.toStdString();
+    const QUrl strict(told, QUrl::StrictMode);
+    ASSERT_TRUE(strict.isValid()) << told.toStdString();
+    EXPECT_EQ(strict.toLocalFile(), cover);
 }
 
 TEST(SystemMediaControlsFacility, AFacilityThatCannotBeMadeIsLoggedAndLeftOut) {

@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <set>
@@ -135,7 +136,7 @@ TEST_F(ScopeviewDrawing, aPresetDrawsOpaqueFramesThatFollowTheSound) {
     const std::vector<QImage> silence = framesOf(sound.silence(), 4);
     const std::vector<QImage> silenceAgain = framesOf(sound.silence(), 4);
 
-    std::size_t lastColours = 0;
+    std::size_t mostColours = 0;
     for (const QImage& frame : beats) {
         ASSERT_EQ(frame.size(), QSize(320, 180));
         std::set<QRgb> colours;
@@ -146,11 +147,11 @@ TEST_F(ScopeviewDrawing, aPresetDrawsOpaqueFramesThatFollowTheSound) {
                 opaque = opaque && qAlpha(frame.pixel(x, y)) == 255;
             }
         EXPECT_TRUE(opaque);
-        lastColours = colours.size();
+        mostColours = std::max(mostColours, colours.size());
     }
-    // The first frames may still be the preset rising out of black on a busy machine; the last is
-    // a picture.
-    EXPECT_GT(lastColours, 10u) << "a picture, not one colour";
+    // The first frames may still be the preset rising out of black on a busy machine, and the
+    // preset darkens between beats: one of the frames is a picture.
+    EXPECT_GT(mostColours, 10u) << "a picture, not one colour";
     beats.back().save(QDir(kstest::screenshotDir()).filePath(QStringLiteral("scopeview_beats.png")));
     silence.back().save(QDir(kstest::screenshotDir()).filePath(QStringLiteral("scopeview_silence.png")));
 

@@ -2,6 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -106,16 +109,37 @@ bool PrivateSessionBus::nameHasOwner(const QString& name) const {
     return reply.isValid() && reply.value();
 }
 
+QString PrivateSessionBus::lockLogin() const {
+    QDBusConnection connection = QDBusConnection::connectToBus(address_, QStringLiteral("kstest-private-bus"));
+    QDBusMessage lock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                                       QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+    const QDBusMessage answer = connection.call(lock, QDBus::Block, 10'000);
+    if (answer.type() == QDBusMessage::ErrorMessage) return QStringLiteral("the login keyring could not be locked: ") + answer.errorMessage();
+    return {};
+}
+
 qint64 PrivateSessionBus::keyringProcess() const { return keyring_ ? keyring_->processId() : 0; }
 
 QString PrivateSessionBus::startKeyring(Keyring keyring) {
     if (!failure_.isEmpty()) return failure_;
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
     if (daemon.isEmpty()) return QStringLiteral("gnome-keyring-daemon is not installed");
+    if (keyring == Keyring::otherDefault) {
+        // A keyring without a password is kept as text and is open from the start.
+        QDir().mkpath(keyringFolder());
+        QFile other(QDir(keyringFolder()).filePath(QStringLiteral("other.keyring")));
+        QFile alias(QDir(keyringFolder()).filePath(QStringLiteral("default")));
+        if (!other.open(QIODevice::WriteOnly) || !alias.open(QIODevice::WriteOnly))
+            return QStringLiteral("the other keyring could not be written");
+        other.write("[keyring]\ndisplay-name=Other\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n");
+        alias.write("other");
+    }
     keyring_ = std::make_unique<QProcess>();
     keyring_->setProcessEnvironment(environment());
     keyring_->setProgram(daemon);
-    const bool login = keyring == Keyring::unlockedLogin;
+    const bool login = keyring == Keyring::unlockedLogin || keyring == Keyring::lockedLogin;
     QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
     if (login) arguments.append(QStringLiteral("--unlock"));
     keyring_->setArguments(arguments);
@@ -126,7 +150,8 @@ QString PrivateSessionBus::startKeyring(Keyring keyring) {
     keyring_->closeWriteChannel();
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        if (nameHasOwner(QStringLiteral("org.freedesktop.secrets"))) return {};
+        if (nameHasOwner(QStringLiteral("org.freedesktop.secrets")))
+            return keyring == Keyring::lockedLogin ? lockLogin() : QString();
         if (keyring_->state() == QProcess::NotRunning)
             return QStringLiteral("gnome-keyring-daemon ended: ") + QString::fromUtf8(keyring_->readAll());
         keyring_->waitForReadyRead(50);

@@ -24,9 +24,10 @@ public:
     QString failure() const { return failure_; }
     QString address() const { return address_; }
 
-    // What the keyring holds when it starts: a login collection unlocked by a known password, or
-    // no login collection at all (as on a desktop whose keyring was never set up).
-    enum class Keyring { unlockedLogin, noLogin };
+    // What the keyring holds when it starts: a login collection unlocked by a known password; no
+    // login collection at all (as on a desktop whose keyring was never set up); the login
+    // collection locked; or no login collection but another one, unlocked, as the default.
+    enum class Keyring { unlockedLogin, noLogin, lockedLogin, otherDefault };
     // Starts the keyring on the bus; empty when it owns the Secret Service name, else why not.
     QString startKeyring(Keyring keyring = Keyring::unlockedLogin);
     // The process id of the keyring daemon, while it runs.
@@ -39,6 +40,7 @@ public:
 
 private:
     bool nameHasOwner(const QString& name) const;
+    QString lockLogin() const;
 
     QTemporaryDir dir_;
     QString address_;

@@ -146,3 +146,35 @@ TEST(MiniPlayerOnADesktop, alwaysStaysAboveTheMainWindowSixteenPixelsInsideTheCo
             << " in a work area of " << area.width() << "x" << area.height();
     EXPECT_EQ(content().size(), QSize(360, 68));
 }
+
+// The program's main window is frameless; covering its screen, some window managers (openbox
+// among them) take it for a full-screen window and stack it above every window that only asks
+// to stay on top. The mini player is still above it.
+TEST(MiniPlayerOnADesktop, alwaysStaysAboveAFramelessMainWindowThatCoversTheScreen) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under scripts/with-window-manager";
+    kstest::MiniWorld world(QPoint(0, 0), &ks::Clock::system());
+    QQuickWindow& main = world.scene->window();
+    main.setFlag(Qt::FramelessWindowHint, true);
+    main.setGeometry(main.screen()->geometry());
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow(world));
+    ASSERT_TRUE(kstest::runUntil([&] { return main.geometry() == main.screen()->geometry(); }, 10s));
+    world.mini->start();
+    kstest::runTask(world.scope->settings.toggleMini());
+    ASSERT_EQ(world.scope->settings.miniMode(), app::MiniPlayerMode::always);
+    ASSERT_TRUE(kstest::runUntil([&] { return world.mini->shown() && world.mini->window()->view()->isExposed(); }, 10s))
+        << "the mini player was not mapped";
+    const WId miniId = world.mini->window()->view()->winId();
+    const WId mainId = main.winId();
+    const auto stacking = [] { return output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}); };
+    const auto stackedAbove = [&] {
+        const QList<qulonglong> order = rootNumbers(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+        return order.contains(miniId) && order.contains(mainId) && order.indexOf(miniId) > order.indexOf(mainId);
+    };
+    EXPECT_TRUE(kstest::runUntil(stackedAbove, 5s)) << stacking().toStdString();
+    // The main window, active again, stays below it.
+    main.requestActivate();
+    output(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(mainId)});
+    kstest::runUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(stackedAbove()) << stacking().toStdString();
+    EXPECT_EQ(focusedWindowName(), QStringLiteral("Kestrand"));
+}

@@ -140,10 +140,7 @@ QCoro::Task<void> LocalBackend::resume() {
     const QSet<qint64> stale = co_await read(std::move(countStale));
     if (!*alive || closed_) co_return;
     for (const ks::Library& library : QList<ks::Library>(libraries_)) {
-        auto scanned = db_.db().prepare(QStringLiteral("SELECT scanned FROM libraries WHERE id = ?"));
-        scanned.bindAll(num(library.id));
-        const bool never = !scanned.step() || scanned.isNull(0) || scanned.text(0).isEmpty();
-        if (never) {
+        if (!scannedBefore(library.id)) {
             enqueue(library.id, std::nullopt);
         } else if (stale.contains(num(library.id))) {
             reindexing_.insert(library.id);
@@ -211,6 +208,13 @@ qint64 LocalBackend::trackCountFor(const QString& folderId) {
     count.bindAll(num(folderId));
     count.step();
     return count.int64(0);
+}
+
+bool LocalBackend::scannedBefore(const QString& folderId) {
+    if (!db_.isOpen()) throw ks::Error(QStringLiteral("The database of your folders is closed."));
+    auto scanned = db_.db().prepare(QStringLiteral("SELECT scanned FROM libraries WHERE id = ?"));
+    scanned.bindAll(num(folderId));
+    return scanned.step() && !scanned.isNull(0) && !scanned.text(0).isEmpty();
 }
 
 QString LocalBackend::folderName(const QString& path) {

@@ -116,6 +116,8 @@ public:
     void reloadLibraries();
     std::optional<QString> pathForLibrary(const QString& folderId) const;
     qint64 trackCountFor(const QString& folderId);
+    // Whether a whole scan of the folder has ended once (its first scan is not the one running).
+    bool scannedBefore(const QString& folderId);
     bool scanning() const { return scanning_; }
     bool updating() const { return updating_; }
     qint64 scanFiles() const { return scanFiles_; }

@@ -36,7 +36,7 @@ Item {
                     id: header
                     width: parent.width
                     title: "Books"
-                    subtitle: String(page.count)
+                    subtitle: FxViews.countFigure(page.count)
                     divider: true
                     controls: [
                         FxChip {

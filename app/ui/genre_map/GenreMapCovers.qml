@@ -8,7 +8,7 @@ Item {
 
     property var covers: []
     property var map: null
-    readonly property var grid: map ? map.coversLayout(width, height, covers.length) : ({ columns: 1, side: 0, scrolls: false })
+    readonly property var grid: map ? map.coversLayout(width, height, covers.covers.length) : ({ columns: 1, side: 0, scrolls: false })
 
     Flickable {
         id: flick

@@ -167,11 +167,14 @@ void ArtworkPickerModel::search() {
     label_ = album ? artist + QStringLiteral(" · ") + *album : artist;
     search_ = request_.background ? finder_.searchBackgrounds(artist) : finder_.search(album, artist);
     if (search_) {
-        connect(search_.get(), &ArtworkSearch::changed, this, [this] {
+        const auto follow = [this] {
             if (closed_) return;
             askSizes();
             Q_EMIT changed();
-        });
+        };
+        connect(search_.get(), &ArtworkSearch::changed, this, follow);
+        // The end is shown even when a search tells it without a change.
+        connect(search_.get(), &ArtworkSearch::finished, this, follow);
     }
     chosenCandidate_.reset();
     downloadError_.reset();

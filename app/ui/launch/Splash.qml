@@ -224,11 +224,22 @@ Item {
     Component {
         id: animated
         KestrandLock {
+            id: animatedLockup
             objectName: "splashAnimatedLockup"
             layout: 0
             mode: 0
             drawHeight: 84
-            onDone: () => walk.lockupDrawn()
+            // Drawn with its first frame, as the still lockup: the start's work and the rail run
+            // while the lockup draws itself in, rather than 2.47 s after it began.
+            property bool told: false
+            Connections {
+                target: splash.Window.window
+                enabled: !animatedLockup.told
+                function onFrameSwapped() {
+                    animatedLockup.told = true
+                    walk.lockupDrawn()
+                }
+            }
         }
     }
 

@@ -131,7 +131,12 @@ void SplashModel::beginStep(int index) {
     limitTimer_.reset();
     if (index == queueStep) {
         limitTimer_ = clock_.makeTimer();
-        limitTimer_->onTimeout = [this, index] { workEnded(index); };
+        limitTimer_->onTimeout = [this, index] {
+            ks::debugLog(QStringLiteral("splash: the %1 step reached its limit of %2 ms before its work ended")
+                             .arg(QString::fromLatin1(stepTexts[index].shortName))
+                             .arg(queueLimitMs));
+            workEnded(index);
+        };
         limitTimer_->start(queueLimitMs);
     }
     if (index == 0) ks::runDetached(runWarmUp(index), QStringLiteral("splash: "));

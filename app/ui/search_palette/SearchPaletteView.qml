@@ -116,7 +116,7 @@ Item {
                         anchors.fill: parent
                         visible: field.text === ""
                         style: Fx.derive(Fx.body, view.slim ? 14.5 : 17, Fx.dim, 400)
-                        text: (finder.scope, finder.fieldHint(view.slim))
+                        text: view.slim ? finder.slimFieldHint : finder.wideFieldHint
                         elide: Text.ElideRight
                     }
                 }

@@ -92,6 +92,9 @@ class SearchPaletteModel : public QObject {
     // "typeHere", "noHereMatches", "typeToSearch", "failed", "loading", "noResults" or "list".
     Q_PROPERTY(QString resultsState READ resultsStateName NOTIFY changed)
     Q_PROPERTY(QString typingHint READ typingHint NOTIFY changed)
+    // The text field's hint, wide and slim: they follow the mode, the scope and the playlist.
+    Q_PROPERTY(QString wideFieldHint READ wideFieldHint NOTIFY changed)
+    Q_PROPERTY(QString slimFieldHint READ slimFieldHint NOTIFY changed)
     Q_PROPERTY(QVariantMap error READ error NOTIFY changed)
     // {keys: [..], label} per hint of the footer.
     Q_PROPERTY(QVariantList footerHints READ footerHints NOTIFY selectedChanged)
@@ -164,6 +167,8 @@ public:
     QString resultsStateName() const { return toString(resultsState()); }
     QString typingHint() const;
     Q_INVOKABLE QString fieldHint(bool slim) const { return palette_text::fieldHint(situation(slim)); }
+    QString wideFieldHint() const { return fieldHint(false); }
+    QString slimFieldHint() const { return fieldHint(true); }
     QVariantMap error() const;
     QVariantList footerHints() const;
     QString resultCount() const;

@@ -473,9 +473,7 @@ SettingGroup trayGroup() {
          .keywords = searchWords({"tray", "system tray", "notification area", "menu bar", "close", "quit", "exit", "dock",
                                   "hide", "background", "keep playing"})},
         &AppSettings::closeToTray, &AppSettings::setCloseToTray, false);
-    return titledGroup(QStringLiteral("tray"), QStringLiteral("Tray"),
-                       QStringLiteral("Keep the music going from the notification area instead of the taskbar."),
-                       {minimise, close});
+    return titledGroup(QStringLiteral("tray"), QStringLiteral("Tray"), platformWording().trayGroupDesc, {minimise, close});
 }
 
 SettingGroup startupGroup(const SettingsRunFacts& facts) {

@@ -19,12 +19,31 @@ Item {
             if (view.editor) view.editor.focus = false
             grid.forceActiveFocus()
         }
-        function onFocusEditor() { Qt.callLater(() => { if (view.editor && view.editor.visible) view.editor.forceActiveFocus() }) }
+        // At once when the editor is there, so that the next key already reaches it.
+        function onFocusEditor() {
+            if (view.editor && view.editor.visible) view.editor.forceActiveFocus()
+            else Qt.callLater(() => { if (view.editor && view.editor.visible) view.editor.forceActiveFocus() })
+        }
         function onFocusFind(seed) {
             if (seed !== "") findBox.text = seed
             Qt.callLater(() => { findBox.forceActiveFocus(); findBox.selectAll() })
         }
         function onChanged() { Qt.callLater(view.reveal) }
+    }
+
+    // A key that reached the grid during an edit: its text, or a Backspace, goes into the editor,
+    // which takes the keyboard for the keys after it.
+    function typeIntoEditor(event) {
+        if (!editor || !editor.visible) return false
+        // A command key passes; Ctrl+Alt (AltGr) types.
+        const command = (event.modifiers & Qt.MetaModifier) ||
+                        ((event.modifiers & Qt.ControlModifier) && !(event.modifiers & Qt.AltModifier))
+        if (command) return false
+        const erase = event.key === Qt.Key_Backspace
+        if (!erase && (event.text === "" || event.text < " " || event.text === "\u007f")) return false
+        editor.forceActiveFocus()
+        editor.typeIn(erase ? "" : event.text)
+        return true
     }
 
     function columnsMenu(item, position, column) {
@@ -76,11 +95,15 @@ Item {
                 width: sideways.contentWidth
                 height: sideways.height
                 focus: true
-                // Keys pressed before the cell editor took the keyboard still belong to the edit.
+                // Keys pressed before the cell editor took the keyboard still belong to the edit:
+                // what they type goes into the editor.
                 Keys.onPressed: (event) => {
                     if (!view.sheet) return
-                    event.accepted = view.sheet.editing ? view.sheet.editKey(event.key, event.modifiers, "")
-                                                        : view.sheet.gridKey(event.key, event.modifiers, event.text)
+                    if (!view.sheet.editing) {
+                        event.accepted = view.sheet.gridKey(event.key, event.modifiers, event.text)
+                        return
+                    }
+                    event.accepted = view.sheet.editKey(event.key, event.modifiers, "") || view.typeIntoEditor(event)
                 }
 
                 // Each column sits at its own left edge, so that a press right after the columns
@@ -274,6 +297,13 @@ Item {
                                             text: view.sheet ? view.sheet.editorText : ""
                                             onTextEdited: view.sheet.editorText = text
                                             Component.onCompleted: { view.editor = cellEditor; cursorPosition = length }
+                                            // Types as a key would: "" erases before the cursor.
+                                            function typeIn(typed) {
+                                                if (selectedText !== "") remove(selectionStart, selectionEnd)
+                                                else if (typed === "" && cursorPosition > 0) remove(cursorPosition - 1, cursorPosition)
+                                                if (typed !== "") insert(cursorPosition, typed)
+                                                view.sheet.editorText = text
+                                            }
                                             Keys.onPressed: (event) => {
                                                 event.accepted = view.sheet.editKey(event.key, event.modifiers, selectedText)
                                             }

@@ -198,7 +198,11 @@ QVariantList TagSheetViewModel::columnEntries() const {
 
 QString TagSheetViewModel::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount()) return {};
-    return model().text(row, shown(column));
+    const SheetColumn col = shown(column);
+    const QString text = model().text(row, col);
+    // A file name reads left to right, so that a right-to-left name keeps its extension at its end.
+    if (col == SheetColumn::file && text.isRightToLeft()) return QChar(0x200E) + text;
+    return text;
 }
 
 QVariantMap TagSheetViewModel::cellState(int row, int column) const {

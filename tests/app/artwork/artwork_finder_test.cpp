@@ -23,14 +23,16 @@ protected:
 
 TEST_F(ArtworkFinderTest, MusicBrainzAnsweringFirstIsShownOnlyOnceTheFirstTierHasFinished) {
     ArtworkFinderWorld world(servers);
-    TestHttpServer::Reply slow = TestHttpServer::Reply::json(servers.recorded("itunes_albums.json"));
-    slow.delayMs = 1'500;
-    servers.appleSearch.route("GET", "/search", slow);
+    // Apple answers only once the other two have: MusicBrainz, of a later tier, waits for it.
+    TestHttpServer::Reply held = TestHttpServer::Reply::json(servers.recorded("itunes_albums.json"));
+    held.heldBy = std::make_shared<ReplyGate>();
+    servers.appleSearch.route("GET", "/search", held);
     std::unique_ptr<app::ArtworkSearch> search = world.finder->search(QStringLiteral("Harbour Lights"), "The Quiet Lanterns");
     EXPECT_EQ(search->searching(), (QStringList{"Apple Music", "YouTube Music", "MusicBrainz"}));
-    ASSERT_TRUE(runUntil([&search] { return !search->searching().contains("MusicBrainz"); }));
-    EXPECT_EQ(search->searching(), QStringList{"Apple Music"});
+    ASSERT_TRUE(runUntil([&search] { return search->searching() == QStringList{"Apple Music"}; }));
     EXPECT_EQ(providersOf(search->found()), (QStringList{"YouTube Music", "YouTube Music"}));
+    EXPECT_FALSE(search->done());
+    held.heldBy->open();
     ASSERT_TRUE(waitDone(*search));
     EXPECT_EQ(providersOf(search->found()), (QStringList{"YouTube Music", "YouTube Music", "Apple Music", "Apple Music",
                                                          "Cover Art Archive", "Cover Art Archive"}));

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -212,8 +216,17 @@ protected:
         made.profilesRoot = folders.path();
         made.idleMs = idleMs;
         made.loopbackPagesOnly = true;
+        made.reachable = app::SpotifyArt::reachable(servers.services());
         return made;
     }
+
+    // A response of the service's interface, as JSON of any shape.
+    const app::HiddenBrowser::Accept pathfinder = [](const QString& url) { return url.contains("/pathfinder/"); };
+    const app::HiddenBrowser::Parse anyJson = [](const QString& body) -> std::optional<nlohmann::json> {
+        nlohmann::json parsed = nlohmann::json::parse(body.toStdString(), nullptr, false);
+        if (parsed.is_discarded()) return std::nullopt;
+        return parsed;
+    };
 
     std::optional<QString> program;
     QTemporaryDir folders;
@@ -259,7 +272,6 @@ TEST_F(RealBrowserTest, SpotifyCoversComeFromTheAnswerThePageReceivesWithNoPortO
 TEST_F(RealBrowserTest, ACatchSkipsRefusedBodiesAndTheBrowserClosesWhenIdle) {
     app::HiddenBrowser browser(settings(300), ks::Clock::system());
     QStringList refused;
-    const app::HiddenBrowser::Accept pathfinder = [](const QString& url) { return url.contains("/pathfinder/"); };
     const app::HiddenBrowser::Parse searches = [&refused](const QString& body) -> std::optional<nlohmann::json> {
         const nlohmann::json parsed = nlohmann::json::parse(body.toStdString(), nullptr, false);
         if (parsed.is_object() && parsed.contains("data") && parsed["data"].contains("searchV2")) return parsed;
@@ -280,6 +292,129 @@ TEST_F(RealBrowserTest, ACatchSkipsRefusedBodiesAndTheBrowserClosesWhenIdle) {
     ASSERT_FALSE(profile.isEmpty());
     EXPECT_TRUE(runUntil([&browser] { return !browser.running(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(runUntil([&profile] { return !QFileInfo::exists(profile); }, std::chrono::seconds(10)));
+}
+
+// Counts the connections made to it, and closes each at once.
+class ConnectionCounter {
+public:
+    explicit ConnectionCounter(const QString& address) {
+        if (!server_.listen(QHostAddress(address), 0)) throw std::runtime_error("the counter could not listen");
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++count;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://%1:%2").arg(server_.serverAddress().toString()).arg(server_.serverPort()); }
+
+    int count = 0;
+
+private:
+    QTcpServer server_;
+};
+
+// A home folder of the test's own for the browsers it starts, where a download would land.
+class OwnHome {
+public:
+    OwnHome() : old_(qgetenv("HOME")) { qputenv("HOME", QFile::encodeName(folder.path())); }
+    ~OwnHome() { qputenv("HOME", old_); }
+
+    // The files of the given ending anywhere below the folder.
+    QStringList filesEndingIn(const QString& ending) const {
+        QStringList found;
+        QDirIterator walk(folder.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString path = walk.next();
+            if (path.endsWith(ending)) found.append(path);
+        }
+        return found;
+    }
+
+    QTemporaryDir folder;
+
+private:
+    QByteArray old_;
+};
+
+// A hostile page on the web player's host tries every way out it has: requests of each kind to
+// another port of this computer (the remote control's, say) and to another of its addresses,
+// WebSockets, a frame, a worker's request and two downloads. Only then does it ask its own host
+// for the answer, which is taken; nothing reached the others and nothing was written.
+TEST_F(RealBrowserTest, AHostilePageReachesOnlyItsOwnHostAndDownloadsNothing) {
+    OwnHome home;
+    ConnectionCounter remoteControl(QStringLiteral("127.0.0.1"));
+    ConnectionCounter neighbour(QStringLiteral("127.0.0.2"));
+    const QByteArray page = QStringLiteral(R"html(<!DOCTYPE html><html><body><script>
+for (const base of ['%1', '%2']) {
+  fetch(base + '/v1/commands/playback.playPause/run', {method: 'POST', body: 'x', mode: 'no-cors'}).catch(() => {});
+  navigator.sendBeacon(base + '/beacon', 'x');
+  new Image().src = base + '/picture';
+  try { new WebSocket(base.replace('http', 'ws') + '/socket'); } catch (e) {}
+  const frame = document.createElement('iframe');
+  frame.src = base + '/frame';
+  document.body.appendChild(frame);
+  new Worker(URL.createObjectURL(new Blob(["fetch('" + base + "/worker').catch(() => {})"])));
+}
+for (const [href, name] of [[URL.createObjectURL(new Blob(['MZ'])), 'download.exe'], ['/files/second.exe', 'second.exe']]) {
+  const link = document.createElement('a');
+  link.href = href;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+}
+setTimeout(() => fetch('/pathfinder/v2/query/search/x/albums').then((answer) => answer.text()), 1500);
+</script></body></html>)html")
+                                .arg(remoteControl.base(), neighbour.base())
+                                .toUtf8();
+    servers.spotify.route("GET", "/hostile", TestHttpServer::Reply::text(page, "text/html; charset=utf-8"));
+    servers.spotify.route("GET", "/files/second.exe",
+                          TestHttpServer::Reply::text("MZ", "application/octet-stream"));
+    app::HiddenBrowser browser(settings(), ks::Clock::system());
+    const std::optional<nlohmann::json> caught =
+        runTask(browser.catchResponse(servers.spotify.url("/hostile"), pathfinder, anyJson), std::chrono::seconds(90));
+    ASSERT_TRUE(caught);
+    EXPECT_TRUE((*caught)["data"]["searchV2"].contains("albumsV2"));
+    runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(remoteControl.count, 0) << "the page reached another port of this computer";
+    EXPECT_EQ(neighbour.count, 0) << "the page reached another address of this computer";
+    EXPECT_TRUE(home.filesEndingIn(".exe").isEmpty()) << home.filesEndingIn(".exe").join(", ").toStdString();
+    EXPECT_TRUE(home.filesEndingIn(".crdownload").isEmpty());
+    runTask(browser.close(), std::chrono::seconds(30));
+}
+
+// A page that takes its tab to another host, whose answer reads like the service's: the tab
+// stays, and nothing from there is taken.
+TEST_F(RealBrowserTest, APageThatNavigatesElsewhereGivesNoAnswerFromThere) {
+    OwnHome home;
+    TestHttpServer elsewhere;
+    elsewhere.route("GET", "/pathfinder/v2/query/search/x/albums", TestHttpServer::Reply::json(servers.recorded("spotify_albums.json")));
+    const QByteArray page =
+        QStringLiteral(R"html(<!DOCTYPE html><html><body><script>
+fetch('/leaving').then(() => { location.href = '%1'; });
+</script></body></html>)html")
+            .arg(elsewhere.url("/pathfinder/v2/query/search/x/albums").toString())
+            .toUtf8();
+    servers.spotify.route("GET", "/hostile", TestHttpServer::Reply::text(page, "text/html; charset=utf-8"));
+    servers.spotify.route("GET", "/leaving", TestHttpServer::Reply::text("bye"));
+    app::HiddenBrowser browser(settings(), ks::Clock::system());
+    auto stop = std::make_shared<app::ArtworkStop>();
+    // Stopped a while after the page set off, when the other host would long have answered.
+    bool left = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (left || servers.spotify.requestsFor("/leaving").isEmpty()) return;
+        left = true;
+        QTimer::singleShot(1'500, stop.get(), [stop] { stop->fire(); });
+    });
+    watch.start(50);
+    const std::optional<nlohmann::json> caught =
+        runTask(browser.catchResponse(servers.spotify.url("/hostile"), pathfinder, anyJson, stop), std::chrono::seconds(90));
+    EXPECT_TRUE(left);
+    EXPECT_FALSE(caught) << caught->dump();
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    runTask(browser.close(), std::chrono::seconds(30));
 }
 
 } // namespace

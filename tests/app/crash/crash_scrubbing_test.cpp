@@ -26,6 +26,18 @@ TEST(ScrubBreadcrumb, scrubsTheMessageAndTheTextValuesAtAnyDepthAndKeepsTheRest)
               R"("body":{"Username":"ana","Pw":"[redacted]","retries":2}}})");
 }
 
+TEST(ScrubBreadcrumb, secretNumbersSessionKeysAndJsonTextsInDataAreTakenOut) {
+    app::CrashBreadcrumb breadcrumb;
+    breadcrumb.data = json::parse(R"({"answer": {"session": {"name": "ana", "key": "d580d57f", "subscriber": 0}},
+                                      "sign-in": {"password": 12345678, "code": 404, "retries": 2},
+                                      "body": "{\"password\":\"hunter2\",\"n\":1}"})");
+    const app::CrashBreadcrumb clean = app::scrubBreadcrumb(breadcrumb);
+    EXPECT_EQ(clean.data.dump(),
+              R"({"answer":{"session":{"name":"ana","key":"[redacted]","subscriber":0}},)"
+              R"("sign-in":{"password":"[redacted]","code":404,"retries":2},)"
+              R"("body":"{\"password\":\"[redacted]\",\"n\":1}"})");
+}
+
 TEST(ScrubBreadcrumb, dataNestedPastTheLimitIsReplacedNotSentUnread) {
     json deep = "https://nas.example/x";
     for (int level = 0; level < 100; ++level) deep = json::array({deep});

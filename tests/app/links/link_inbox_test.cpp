@@ -143,3 +143,18 @@ TEST_F(HostEnd, aHandedLinkIsPendingUntilTakenAndDroppedWhileQuitting) {
     inbox.dispose();
     EXPECT_THROW(send(QStringLiteral("link"), pairing), ks::MethodNotImplemented);
 }
+
+TEST_F(HostEnd, aLinkTooLongToOpenIsToldInASentenceAndLeavesNothingPending) {
+    QStringList said;
+    inbox.onRefused = [&](const QString& sentence) { said << sentence; };
+    runTask(inbox.listen());
+    send(QStringLiteral("linkTooLong"), QVariant());
+    EXPECT_EQ(said, QStringList{QStringLiteral("That link was not opened: it is longer than the 4,096 characters a Kestrand link may have.")});
+    EXPECT_FALSE(inbox.take());
+    EXPECT_EQ(changes, 0);
+
+    // While the program quits, nothing is said.
+    inbox.quitting = [] { return true; };
+    send(QStringLiteral("linkTooLong"), QVariant());
+    EXPECT_EQ(said.size(), 1);
+}

@@ -95,4 +95,57 @@ TEST_F(SignInSecrets, noSecretOfAnyKindLeavesTheSecretStore) {
     }
 }
 
+// What gnome-keyring answers a write when it has no "login" collection (and cannot ask for a new
+// keyring), when its collection is locked, and when the unlock prompt was dismissed.
+const QStringList keyringRefusals{
+    QStringLiteral("The secret store failed: Object does not exist at path \u201c/org/freedesktop/secrets/collection/login\u201d."),
+    QStringLiteral("The secret store failed: Cannot create an item in a locked collection."),
+    QStringLiteral("The secret store failed: The operation was cancelled."),
+};
+
+QString notKept(const QString& refusal) {
+    return QStringLiteral("The server was not added: its sign-in could not be kept in the keyring. ") + refusal;
+}
+
+TEST_F(SignInSecrets, aKeyringThatDoesNotKeepTheSignInEndsTheAddWithItsSentenceAndKeepsNoServer) {
+    kstest::SubsonicFake first;
+    first.basics();
+    kstest::SubsonicFake second;
+    second.basics();
+    const QString user = QString::fromLatin1(kstest::SubsonicFake::user);
+    const QString password = QString::fromLatin1(kstest::SubsonicFake::password);
+    app::AppState& s = started();
+
+    // The first source: the start's own add ends on the sources screen with the sentence.
+    memory->refusal = keyringRefusals[0];
+    runTask(s.connectSubsonic(first.address().toString(), user, password));
+    EXPECT_EQ(s.stage(), AppStage::chooseSource);
+    EXPECT_EQ(s.error(), notKept(keyringRefusals[0]));
+    EXPECT_TRUE(s.servers().isEmpty());
+    EXPECT_EQ(storedServers(), ordered_json::array());
+
+    memory->refusal.reset();
+    runTask(s.connectSubsonic(first.address().toString(), user, password));
+    ASSERT_EQ(s.servers().size(), 1) << s.error().value_or(QString()).toStdString();
+
+    // Adds beside a library: each ends with its sentence, and "Add server" can be used again.
+    for (const QString& refusal : keyringRefusals) {
+        SCOPED_TRACE(refusal.toStdString());
+        memory->refusal = refusal;
+        runTask(s.connectSubsonic(second.address().toString(), user, password));
+        EXPECT_EQ(s.adding(), std::nullopt);
+        EXPECT_EQ(s.addError(), notKept(refusal));
+        EXPECT_EQ(s.servers().size(), 1);
+        EXPECT_EQ(storedServers().size(), 1u);
+        EXPECT_EQ(memory->values.keys(), QStringList{QStringLiteral("server.s")});
+    }
+
+    // Once the keyring keeps it, the same add goes through.
+    memory->refusal.reset();
+    runTask(s.connectSubsonic(second.address().toString(), user, password));
+    EXPECT_EQ(s.addError(), std::nullopt);
+    EXPECT_EQ(s.servers().size(), 2);
+    EXPECT_EQ(storedServers().size(), 2u);
+}
+
 } // namespace

@@ -30,15 +30,17 @@ namespace sourcestest {
 
 using nlohmann::ordered_json;
 
-// Secrets in memory, answered at once.
+// Secrets in memory, answered at once; writes fail with the refusal while one is set.
 class MemorySecrets : public platform::SecretStore {
 public:
     QHash<QString, QString> values;
+    std::optional<QString> refusal;
     QCoro::Task<std::optional<QString>> read(QString key) override {
         if (!values.contains(key)) co_return std::nullopt;
         co_return values.value(key);
     }
     QCoro::Task<void> write(QString key, std::optional<QString> value) override {
+        if (refusal) throw platform::SecretStoreError(*refusal);
         if (value) values.insert(key, *value);
         else values.remove(key);
         co_return;

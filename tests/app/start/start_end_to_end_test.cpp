@@ -2,10 +2,13 @@
 // and a saved Subsonic server (a real supysonic on 127.0.0.1) with its password in the secrets
 // file. The composition root starts as the program does, the app state connects both sources,
 // a track of each plays through libmpv into a PCM file, the quit steps keep the queue, and the
-// next start on the same profile puts it back at its place.
+// next start on the same profile puts it back at its place. A book left in the player comes back
+// the same way, at its place and speed.
 #include "app/start/composition.h"
 #include "app/backends/local/local_backend.h"
+#include "app/books/book.h"
 #include "app/core/combined/combined_backend.h"
+#include "app/playback/book_player.h"
 #include "app/playback/player_service.h"
 #include "app/playback/queue_entry.h"
 #include "app/sources/app_state.h"
@@ -70,6 +73,21 @@ struct ProgramRun {
     }
 };
 
+// The folder library of the profile, scanned once before the start as an earlier run would have
+// left it: `files` made in the folder Music.
+void scanFolder(const QTemporaryDir& profile, const std::vector<std::pair<QString, kstest::FixtureSound>>& files,
+                qint64 total) {
+    const QString music = profile.filePath(QStringLiteral("Music"));
+    kstest::AudioFixtures::makeAll(music, files);
+    const QString support = profile.filePath(QStringLiteral("support"));
+    auto local = runTask(app::LocalBackend::open(support + QStringLiteral("/art"), support + QStringLiteral("/library.db")), 30s);
+    runTask(local->addFolder(music), 30s);
+    runTask(local->resume(), 60s);
+    ASSERT_TRUE(runUntil([&] { return !local->isDraining(); }, 60s));
+    ASSERT_EQ(runTask(local->trackTotal()), total);
+    local->dispose();
+}
+
 } // namespace
 
 TEST(StartEndToEnd, bothSourcesAreListedTheirTracksPlayAndTheQueueComesBackAfterAQuit) {
@@ -88,19 +106,12 @@ TEST(StartEndToEnd, bothSourcesAreListedTheirTracksPlayAndTheQueueComesBackAfter
     ASSERT_NO_THROW(server.start());
 
     // The folder library, scanned once before the start as an earlier run would have left it.
-    const QString music = profile.filePath(QStringLiteral("Music"));
-    kstest::AudioFixtures::makeAll(music,
-                                   Files{{QStringLiteral("Di Lark/01 Open Field.flac"), tagged(AudioFormat::Flac, QStringLiteral("Open Field"), QStringLiteral("Di Lark"))},
-                                         {QStringLiteral("Di Lark/02 Grey Gulls.ogg"), tagged(AudioFormat::OggVorbis, QStringLiteral("Grey Gulls"), QStringLiteral("Di Lark"))}});
+    scanFolder(profile,
+               Files{{QStringLiteral("Di Lark/01 Open Field.flac"), tagged(AudioFormat::Flac, QStringLiteral("Open Field"), QStringLiteral("Di Lark"))},
+                     {QStringLiteral("Di Lark/02 Grey Gulls.ogg"), tagged(AudioFormat::OggVorbis, QStringLiteral("Grey Gulls"), QStringLiteral("Di Lark"))}},
+               2);
+    if (HasFatalFailure()) return;
     const QString support = profile.filePath(QStringLiteral("support"));
-    {
-        auto local = runTask(app::LocalBackend::open(support + QStringLiteral("/art"), support + QStringLiteral("/library.db")), 30s);
-        runTask(local->addFolder(music), 30s);
-        runTask(local->resume(), 60s);
-        ASSERT_TRUE(runUntil([&] { return !local->isDraining(); }, 60s));
-        ASSERT_EQ(runTask(local->trackTotal()), 2);
-        local->dispose();
-    }
 
     // The saved server and its password, as the add-server flow leaves them.
     app::SavedServer saved;
@@ -171,5 +182,72 @@ TEST(StartEndToEnd, bothSourcesAreListedTheirTracksPlayAndTheQueueComesBackAfter
         runTask(again.composition.quit(), 30s);
     }
     // What the run let go of on its way out goes now, before the test ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A book set to 1.5x and left paused in the player comes back with the next start as it was
+// left: in the player, paused, at its part and place, at its speed in libmpv as well.
+TEST(StartEndToEnd, theBookLeftInThePlayerComesBackAtItsPlaceAndSpeed) {
+    QTemporaryDir profile;
+    const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + profile.filePath(QStringLiteral("no-bus"))));
+    const auto restoreBus = qScopeGuard([&oldBus] { qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus); });
+    const auto part = [](const char* title, const char* number) {
+        kstest::FixtureSound sound = kstest::soundOf(AudioFormat::Flac, {{"title", {title}},
+                                                                          {"artist", {"Eli Strand"}},
+                                                                          {"albumartist", {"Eli Strand"}},
+                                                                          {"album", {"Slow Hours"}},
+                                                                          {"genre", {"Audiobook"}},
+                                                                          {"tracknumber", {number}}});
+        sound.durationMs = 20'000;
+        return sound;
+    };
+    scanFolder(profile,
+               {{QStringLiteral("Eli Strand/Slow Hours/01 Morning.flac"), part("Morning", "1")},
+                {QStringLiteral("Eli Strand/Slow Hours/02 Evening.flac"), part("Evening", "2")}},
+               2);
+    if (HasFatalFailure()) return;
+
+    QString bookId;
+    {
+        ProgramRun run(profile.path(), profile.filePath(QStringLiteral("out.pcm")));
+        ASSERT_EQ(run.loaded().stage(), app::AppStage::ready);
+        app::CombinedBackend& combined = run.composition.combined();
+        const QList<ks::Track> tracks = runTask(combined.tracks(std::nullopt), 60s);
+        ASSERT_EQ(tracks.size(), 2);
+        ks::Album album;
+        album.id = tracks[0].albumId.value_or(QString());
+        album.title = tracks[0].albumTitle;
+        album.artistName = tracks[0].artistName;
+        const app::Book book = app::Book::ofAlbum(album, tracks);
+        bookId = book.id;
+        app::PlayerService& player = *run.composition.player();
+        // Loaded without playing (this run's output plays faster than the clock); the speed is
+        // set once the player is at the place, which the change of speed keeps on the shelf.
+        ASSERT_TRUE(runTask(player.books()->playBook(&combined, book, app::BookPlace{.file = 1, .offset = 6s}, false, false), 30s));
+        ASSERT_TRUE(runUntil([&] { return player.positionNow() >= 5500ms; }, 30s));
+        runTask(player.setSpeed(1.5), 30s);
+        runTask(run.composition.quit(), 30s);
+    }
+
+    ProgramRun again(profile.path(), profile.filePath(QStringLiteral("again.pcm")));
+    QList<bool> restored;
+    QObject::connect(&again.composition, &app::Composition::queueRestored, [&restored](bool back) { restored.append(back); });
+    ASSERT_EQ(again.loaded().stage(), app::AppStage::ready);
+    ASSERT_TRUE(runUntil([&] { return !restored.isEmpty(); }, 30s));
+    app::PlayerService& player = *again.composition.player();
+    app::BookPlayer& books = *player.books();
+    ASSERT_TRUE(books.book().has_value()) << "the book is back in the player";
+    EXPECT_EQ(books.book()->id, bookId);
+    EXPECT_EQ(books.bookFile(), 1);
+    // Paused at the place, as the engine's seek lands there (within a second here).
+    EXPECT_TRUE(runUntil([&] { return player.positionNow() >= 5s; }, 10s)) << "back at its place";
+    EXPECT_LT(player.positionNow(), 7s);
+    EXPECT_FALSE(player.playing());
+    EXPECT_DOUBLE_EQ(books.speed(), 1.5);
+    const QString uri = player.player().sequence().value(1).uri;
+    ASSERT_TRUE(runUntil([&] { return runTask(aulo::AuloMevik::propertyOf(uri, QStringLiteral("speed"))).has_value(); }));
+    EXPECT_DOUBLE_EQ(runTask(aulo::AuloMevik::propertyOf(uri, QStringLiteral("speed")))->toDouble(), 1.5);
+    runTask(again.composition.quit(), 30s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -437,6 +437,14 @@ TEST(Updater, readsOnlyAFeedThatKeepsToItsRules) {
     w.first.server.route("GET", feedPath, Reply::withStatus(503));
     runTask(updater.checkNow());
     EXPECT_EQ(updater.error(), QStringLiteral("The update server answered 503"));
+    // A feed past its cap, with or without a declared length, is told with the cap's real size.
+    Reply large = Reply::json(QByteArray(Updater::longestFeed + 1, ' '));
+    for (const bool declared : {true, false}) {
+        large.declaresLength = declared;
+        w.first.server.route("GET", feedPath, large);
+        runTask(updater.checkNow());
+        EXPECT_EQ(updater.error(), QStringLiteral("The answer could not be read: it is larger than 64 KB.")) << declared;
+    }
 }
 
 TEST(Updater, checksOnItsScheduleAfterSleepAndOnFocus) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+
 using Reply = kstest::TestHttpServer::Reply;
 
 namespace {
@@ -74,6 +76,7 @@ protected:
         const QString state = QStringLiteral("<ZoneGroupState><ZoneGroups>") +
                               group("RINCON_K", member("RINCON_K", "Kitchen", location.toUtf8().constData())) +
                               group("RINCON_T", member("RINCON_T", "TV Room", "http://127.0.0.2:1/x")) +
+                              group("RINCON_A", member("RINCON_A", "Attic", "http://127.0.0.3:1/x")) +
                               QStringLiteral("</ZoneGroups></ZoneGroupState>");
         const QByteArray escaped = state.toHtmlEscaped().toUtf8();
         player.route("POST", QStringLiteral("/ZoneGroupTopology/Control"),
@@ -88,21 +91,35 @@ protected:
     }
 };
 
+// The first player to answer tells the household; a group is listed only when its coordinator
+// answered the search too, and an address that only the state names is never asked anything.
 TEST_F(SonosPlayerTest, FindsTheHouseholdThroughTheFirstPlayerThatAnswers) {
+    QTcpServer named; // where the Attic's coordinator would be asked for its model
+    ASSERT_TRUE(named.listen(QHostAddress(QStringLiteral("127.0.0.3")), player.port()));
+    int askedThere = 0;
+    QObject::connect(&named, &QTcpServer::newConnection, [&] {
+        ++askedThere;
+        delete named.nextPendingConnection();
+    });
     int answered = 0;
     kstest::UdpResponder responder([&](const QByteArray& query) {
         EXPECT_TRUE(query.contains("ST: urn:schemas-upnp-org:device:ZonePlayer:1\r\n"));
         ++answered;
         return QList<QByteArray>{"HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:ZonePlayer:1\r\n\r\n"};
     });
-    const QList<ks::SonosGroup> groups = kstest::runTask(ks::findSonos(30'000, responder.route(), player.port()));
-    EXPECT_EQ(answered, 1);
+    responder.alsoAnswerFrom(QHostAddress(QStringLiteral("127.0.0.2"))); // the TV Room's player
+    const QList<ks::SonosGroup> groups = kstest::runTask(ks::findSonos(1'500, responder.route(), player.port()));
+    EXPECT_GE(answered, 1);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].name(), QStringLiteral("Kitchen"));
+    EXPECT_EQ(groups[0].host(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(groups[0].kind(), ks::SpeakerKind::soundbar);
     // The other player cannot be asked for its model: it stays a speaker.
     EXPECT_EQ(groups[1].name(), QStringLiteral("TV Room"));
+    EXPECT_EQ(groups[1].host(), QStringLiteral("127.0.0.2"));
     EXPECT_EQ(groups[1].kind(), ks::SpeakerKind::speaker);
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(askedThere, 0);
     const QList<kstest::TestHttpServer::Request> asked = player.requestsFor(QStringLiteral("/ZoneGroupTopology/Control"));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].header("soapaction"), "\"urn:schemas-upnp-org:service:ZoneGroupTopology:1#GetZoneGroupState\"");

@@ -13,7 +13,9 @@
 #include <QUdpSocket>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace kstest {
 
@@ -28,10 +30,20 @@ public:
             while (socket_.hasPendingDatagrams()) {
                 const QNetworkDatagram query = socket_.receiveDatagram();
                 queries.append(query.data());
-                for (const QByteArray& answer : script_(query.data()))
+                for (const QByteArray& answer : script_(query.data())) {
                     socket_.writeDatagram(answer, query.senderAddress(), static_cast<quint16>(query.senderPort()));
+                    for (const std::unique_ptr<QUdpSocket>& other : others_)
+                        other->writeDatagram(answer, query.senderAddress(), static_cast<quint16>(query.senderPort()));
+                }
             }
         });
+    }
+
+    // Every answer goes out from this address too, as from a second device.
+    void alsoAnswerFrom(const QHostAddress& address) {
+        auto other = std::make_unique<QUdpSocket>();
+        if (!other->bind(address, 0)) throw std::runtime_error("the UDP responder's second address could not be bound");
+        others_.push_back(std::move(other));
     }
 
     // Queries leave from 127.0.0.1 and go to this responder.
@@ -44,6 +56,7 @@ public:
 private:
     Script script_;
     QUdpSocket socket_;
+    std::vector<std::unique_ptr<QUdpSocket>> others_;
 };
 
 } // namespace kstest

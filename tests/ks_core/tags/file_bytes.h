@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QtEndian>
 
 namespace kstest {
+
+// The names of the files in a folder, hidden ones included, in name order.
+inline QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
 
 // The bytes of a file, or "<missing>" when it cannot be read.
 inline QByteArray bytesOfFile(const QString& path) {

@@ -19,7 +19,8 @@
 
 namespace {
 
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+using kstest::filesIn;
+
 
 // A file in `folder` whose last change lies `ageSeconds` back.
 QString leave(const QString& folder, const QString& name, int ageSeconds) {

@@ -26,6 +26,8 @@
 
 namespace {
 
+using kstest::filesIn;
+
 using kstest::AudioFormat;
 using kstest::FixtureSound;
 using Tags = std::vector<std::pair<QString, QStringList>>;
@@ -61,7 +63,6 @@ std::vector<std::string> orderedKeys(const nlohmann::json& read) {
     return keys;
 }
 
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 struct WriteCase {
     std::string name;

@@ -215,8 +215,8 @@ protected:
     void SetUp() override {
         if (!bus_.failure().isEmpty()) GTEST_SKIP() << "no private session bus: " << bus_.failure().toStdString();
     }
-    void startKeyring() {
-        const QString failure = bus_.startKeyring();
+    void startKeyring(kstest::PrivateSessionBus::Keyring keyring = kstest::PrivateSessionBus::Keyring::unlockedLogin) {
+        const QString failure = bus_.startKeyring(keyring);
         if (!failure.isEmpty()) GTEST_SKIP() << "the keyring daemon cannot run here: " << failure.toStdString();
     }
 
@@ -279,6 +279,44 @@ TEST_F(SecretsInTheSecretService, aKeyOfTheFileReplacesTheServicesOlderCopyWhenI
     EXPECT_EQ(probe(bus_, folder, {"write", "server.s", "x", "read", "plex.token", "read", "remote.token"}),
               (QStringList{"ok", "value newer", "value r-1", "service yes"}));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(SecretsInTheSecretService, secretsGoToTheKeyringsDefaultCollectionWhateverItsName) {
+    startKeyring(kstest::PrivateSessionBus::Keyring::otherDefault);
+    if (HasFatalFailure() || IsSkipped()) return;
+    const QString folder = support_.path();
+    EXPECT_EQ(probe(bus_, folder, {"write", "remote.token", "r-default-9", "read", "remote.token"}),
+              (QStringList{"ok", "value r-default-9", "service yes"}));
+    // Kept in that collection (a keyring without a password is plain text); no login keyring was made.
+    EXPECT_TRUE(contentOf(QDir(bus_.keyringFolder()).filePath(QStringLiteral("other.keyring"))).contains("r-default-9"));
+    EXPECT_FALSE(QFile::exists(QDir(bus_.keyringFolder()).filePath(QStringLiteral("login.keyring"))));
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("secrets.json"))));
+}
+
+TEST_F(SecretsInTheSecretService, aKeyringThatCannotKeepASecretFailsTheWriteWithItsSentenceAndKeepsNothing) {
+    using Keyring = kstest::PrivateSessionBus::Keyring;
+    struct Case {
+        Keyring keyring;
+        QString says;
+    };
+    // Without a desktop the keyring can ask nobody to make a new keyring or to unlock one, as when
+    // the user dismisses its prompt.
+    for (const Case& each : {Case{Keyring::noLogin, QStringLiteral("/org/freedesktop/secrets/collection/login")},
+                             Case{Keyring::lockedLogin, QStringLiteral("locked")}}) {
+        SCOPED_TRACE(each.says.toStdString());
+        kstest::PrivateSessionBus bus;
+        const QString failure = bus.startKeyring(each.keyring);
+        if (!failure.isEmpty()) GTEST_SKIP() << "the keyring daemon cannot run here: " << failure.toStdString();
+        QTemporaryDir support;
+        const QStringList lines = probe(bus, support.path(), {"write", "server.s", "pw-Ochre42", "read", "server.s"});
+        // The write fails and ends the probe: nothing after it runs.
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_FALSE(lines.contains(QStringLiteral("ok"))) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("error The secret store failed: "))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(each.says)) << lines[0].toStdString();
+        EXPECT_FALSE(anyFileHolds(support.path(), "pw-Ochre42"));
+        EXPECT_FALSE(anyFileHolds(bus.home(), "pw-Ochre42"));
+    }
 }
 
 TEST(SecretsWithoutASecretService, aKillDuringWritesLeavesTheOldOrTheNewFileNeverNone) {

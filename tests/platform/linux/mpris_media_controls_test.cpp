@@ -226,6 +226,32 @@ TEST_F(MprisTest, TheVolumeIsShownAndAClientAsksForAnother) {
     EXPECT_EQ(client_->property(QStringLiteral("Volume")).toDouble(), 0.25);
 }
 
+// A book played faster tells its rate; positions that move at that rate are no seek.
+TEST_F(MprisTest, TheRateIsShownAndPositionsMovingAtItAreNoSeek) {
+    show();
+    ASSERT_TRUE(runUntil([&] { return !client_->seeks.isEmpty(); }));
+    EXPECT_EQ(client_->property(QStringLiteral("Rate")).toDouble(), 1.0);
+    client_->changes.clear();
+    client_->seeks.clear();
+    controls_->setRate(3.0);
+    ASSERT_TRUE(runUntil([&] { return !client_->changes.isEmpty(); }));
+    EXPECT_EQ(client_->changes.last().value(QStringLiteral("Rate")).toDouble(), 3.0);
+    EXPECT_EQ(client_->property(QStringLiteral("Rate")).toDouble(), 3.0);
+    EXPECT_LE(client_->property(QStringLiteral("MinimumRate")).toDouble(), 1.0);
+    EXPECT_GE(client_->property(QStringLiteral("MaximumRate")).toDouble(), 3.0);
+
+    controls_->setTimeline(at(30'000));
+    QThread::msleep(1000);
+    controls_->setTimeline(at(33'000));
+    runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(client_->seeks.isEmpty()) << "three seconds of the book in one of the clock";
+
+    // Back at the normal rate: the rates told are 1 again.
+    controls_->setRate(1.0);
+    EXPECT_EQ(client_->property(QStringLiteral("Rate")).toDouble(), 1.0);
+    EXPECT_EQ(client_->property(QStringLiteral("MaximumRate")).toDouble(), 1.0);
+}
+
 TEST_F(MprisTest, AJumpOfThePositionIsToldAsSeeked) {
     show();
     // A track shown from its middle tells where it is.

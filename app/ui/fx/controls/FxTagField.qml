@@ -21,12 +21,25 @@ FocusScope {
     readonly property alias input: input
     readonly property bool focused: input.activeFocus
     readonly property bool hasChips: tags.chips.length > 0
+    // Whether a key was typed into the field since it was made.
+    property bool typing: false
 
     readonly property real chipHeight: cell || dense ? 22 : 26
     readonly property real gap: dense ? 4 : 6
     readonly property real padTop: cell ? 0 : dense ? 4 : 8
     readonly property real padLeft: cell ? 0 : dense ? (hasChips ? 0 : 8) : (hasChips ? 8 : 15)
     readonly property real innerWidth: Math.max(0, width - padLeft - (cell ? 0 : padTop))
+
+    // Types into the input as a key there would: "" is a Backspace (the last chip goes when the
+    // input is empty).
+    function typeIn(typed) {
+        typing = true
+        if (input.selectedText !== "") input.remove(input.selectionStart, input.selectionEnd)
+        else if (typed === "" && input.cursorPosition > 0) input.remove(input.cursorPosition - 1, input.cursorPosition)
+        else if (typed === "") { tags.key(Qt.Key_Backspace); return }
+        if (typed !== "") input.insert(input.cursorPosition, typed)
+        if (input.text !== tags.typed) tags.type(input.text)
+    }
 
     implicitHeight: cell ? chipHeight : Math.max(dense ? 30 : 44, flow.implicitHeight + 2 * padTop)
     implicitWidth: 320
@@ -41,8 +54,10 @@ FocusScope {
         hasStartText: field.startText !== undefined
         onStateChanged: {
             if (input.text !== typed) input.text = typed
-            // In a sheet cell the row keeps its end, where the typing goes, in view.
-            if (field.cell) Qt.callLater(() => scroller.contentX = Math.max(0, scroller.contentWidth - scroller.width))
+            // In a sheet cell the row keeps its end, where the typing goes, in view once typing
+            // began; until then it shows its first chip whole.
+            if (field.cell && field.typing)
+                Qt.callLater(() => scroller.contentX = Math.max(0, scroller.contentWidth - scroller.width))
         }
     }
 
@@ -137,9 +152,13 @@ FocusScope {
         // In a sheet cell Tab is the sheet's (the next cell), not the focus chain's.
         activeFocusOnTab: !field.cell
         cursorDelegate: Rectangle { width: 1.5; color: Fx.accentSoft; visible: input.cursorVisible }
-        onTextEdited: tags.type(text)
+        onTextEdited: {
+            field.typing = true
+            tags.type(text)
+        }
         onActiveFocusChanged: tags.focusChanged(activeFocus)
         Keys.onPressed: (event) => {
+            field.typing = true
             if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
                 if (event.key === Qt.Key_Tab) tags.key(event.key)
                 event.accepted = false
@@ -177,7 +196,8 @@ FocusScope {
             property string text: modelData
             readonly property real leftPad: field.cell || field.dense ? 8 : 10
             readonly property real closeWidth: (field.cell ? 11 : 12) + 6
-            readonly property real textRoom: (field.cell ? 160 : 240) - leftPad - 2 - closeWidth - 3
+            // In a sheet cell a chip is at most as wide as the cell, so that it shows whole.
+            readonly property real textRoom: (field.cell ? Math.min(160, field.innerWidth) : 240) - leftPad - 2 - closeWidth - 3
             height: field.chipHeight
             width: leftPad + chipText.width + 2 + closeWidth + 3
             radius: field.dense ? 5 : height / 2

@@ -89,7 +89,7 @@ Item {
         anchors.bottomMargin: 1
         readonly property real padH: card.hasDetail ? 11 : 9
         implicitHeight: (card.hasDetail ? 7 : 5) + footerLines.implicitHeight + (card.hasDetail ? 8 : 6)
-        implicitWidth: padH * 2 + footerLines.implicitWidth
+        implicitWidth: padH * 2 + footerLines.widest
         height: implicitHeight
         radius: 11
         color: Qt.rgba(Fx.base.r, Fx.base.g, Fx.base.b, 0.6)
@@ -104,7 +104,18 @@ Item {
             x: footer.padH
             y: card.hasDetail ? 7 : 5
             width: footer.width - 2 * footer.padH
+            // What the widest line needs (its label, the gap and its key caps): the card makes
+            // room for it.
+            readonly property real widest: {
+                let widest = 0
+                for (let i = 0; i < footerRepeater.count; ++i) {
+                    const line = footerRepeater.itemAt(i)
+                    if (line) widest = Math.max(widest, line.implicitWidth)
+                }
+                return widest
+            }
             Repeater {
+                id: footerRepeater
                 model: card.lines
                 Item {
                     width: footerLines.width

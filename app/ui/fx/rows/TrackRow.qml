@@ -26,6 +26,8 @@ Item {
     property color libraryColour: "transparent"
     property string albumArt: ""
     property real rating: 0
+    // The settings store the format cell follows (see FormatBadge), or null for every setting on.
+    property QtObject settings: null
     property var play: null
     property var select: null          // (extend, toggle)
     property var composerAction: null  // (credit)
@@ -217,7 +219,10 @@ Item {
                 Row {
                     width: parent.width
                     spacing: 8
+                    // A right-to-left title stands at the right, as its artist line does.
+                    layoutDirection: titleText.effectiveHorizontalAlignment === Text.AlignRight ? Qt.RightToLeft : Qt.LeftToRight
                     FxText {
+                        id: titleText
                         objectName: "rowTitle"
                         width: Math.min(implicitWidth, parent.width - (offBadge.active ? offBadge.width + 8 : 0))
                         style: Fx.derive(Fx.rowTitle, 13.5, trackRow.titleColour, trackRow.playing || trackRow.current ? 600 : 500)
@@ -356,6 +361,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 track: trackRow.track
                 size: 10
+                settings: trackRow.settings
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/fx/controls/star_rating_rules.h"
 #include "app/ui/fx/rows/track_row_rules.h"
+#include "ks_core/base/thousands.h"
 
 #include <QUrl>
 
@@ -127,6 +128,8 @@ QVariantMap FxViews::formatBadge(const QVariant& codec, const QVariant& bitrate,
 QString FxViews::formatLabel(const QVariant& bitDepth, const QVariant& codec, const QVariant& sampleRate) const {
     return formatLabelFor(numberOf(bitDepth), textOf(codec), numberOf(sampleRate));
 }
+
+QString FxViews::countFigure(qint64 count) const { return ks::thousands(count); }
 
 QString FxViews::starsText(double rating) const {
     return star_rating::starsText(rating);

@@ -39,6 +39,8 @@ public:
                                         const QVariant& bitDepth, bool outline, QObject* settings) const;
     Q_INVOKABLE QString formatLabel(const QVariant& bitDepth, const QVariant& codec, const QVariant& sampleRate) const;
 
+    // A count as the pages' headers show it, in groups of three digits ("20,000").
+    Q_INVOKABLE QString countFigure(qint64 count) const;
     Q_INVOKABLE QString starsText(double rating) const;
     Q_INVOKABLE QString starsFigure(double rating) const;
     Q_INVOKABLE int clampedRating(double rating) const;

@@ -204,7 +204,8 @@ HomePage::ScanLine HomePage::scanLineOf(LocalBackend& local) {
         const QString count = grouped(files);
         const QString filesWord = ks::countWord(files, QStringLiteral("file"), QStringLiteral("files"));
         const std::optional<QString> id = local.scanId();
-        if (id && local.trackCountFor(*id) == 0) {
+        // The first scan stores tracks as it goes: whether the folder was scanned before tells.
+        if (id && !local.scannedBefore(*id)) {
             line.text = QStringLiteral("Scanning ") + name.value_or(QStringLiteral("your folder")) + QStringLiteral(" · ") +
                         count + QLatin1Char(' ') + ks::countWord(files, QStringLiteral("song"), QStringLiteral("songs")) +
                         QStringLiteral(" found so far. They show up here when the scan is done.");

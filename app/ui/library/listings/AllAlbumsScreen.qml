@@ -33,7 +33,7 @@ Item {
                     id: header
                     width: parent.width
                     title: "Albums"
-                    subtitle: String(page.count)
+                    subtitle: FxViews.countFigure(page.count)
                     divider: true
                     controls: [
                         Row {

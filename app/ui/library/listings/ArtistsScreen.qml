@@ -34,7 +34,7 @@ Item {
                     id: header
                     width: parent.width
                     title: page.composers ? "Composers" : "Artists"
-                    subtitle: String(page.count)
+                    subtitle: FxViews.countFigure(page.count)
                     divider: true
                     controls: [
                         FacetChip { chip: page.genreChip; visible: !page.composers },

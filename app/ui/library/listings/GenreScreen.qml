@@ -35,7 +35,7 @@ Item {
                     id: header
                     width: parent.width
                     title: page.title
-                    subtitle: String(page.count)
+                    subtitle: FxViews.countFigure(page.count)
                     below: Component {
                         ActionButtons {
                             objectName: "genreActions"

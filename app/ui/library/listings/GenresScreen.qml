@@ -98,7 +98,7 @@ Item {
                         id: header
                         width: parent.width
                         title: "Genres"
-                        subtitle: String(page.count)
+                        subtitle: FxViews.countFigure(page.count)
                         Loader { sourceComponent: toggle }
                     }
                     Loader {

@@ -62,6 +62,7 @@ PlaylistDraggable {
         libraryColour: tile.roles ? tile.roles.libraryColour : "transparent"
         albumArt: tile.roles ? tile.roles.cover : ""
         rating: tile.roles ? tile.roles.rating : 0
+        settings: tile.list ? tile.list.settings : null
         play: () => { if (tile.list) tile.list.play(tile.row) }
         select: tile.active ? (extend, toggle) => {
             if (tile.keys) tile.keys.take()

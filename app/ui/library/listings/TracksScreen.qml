@@ -28,7 +28,7 @@ Item {
                     id: header
                     width: parent.width
                     title: "Tracks"
-                    subtitle: String(page.count)
+                    subtitle: FxViews.countFigure(page.count)
                     divider: page.grid
                     controls: [
                         FacetChip { chip: page.genreChip },

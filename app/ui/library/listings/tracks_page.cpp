@@ -75,14 +75,14 @@ TrackTileInputs TracksPage::tileAt(const QList<ks::Track>& rows, qsizetype index
     return tile;
 }
 
-// Gives the rows the shown tracks when they are others than the rows have.
+// Gives the rows the shown tracks unless they have them already. The same tracks read again (after
+// an edit) refill the rows where they are; the list keeps its place.
 void TracksPage::showRows() {
     if (!list_) return;
     const QList<ks::Track>& rows = list_->tracks();
-    bool same = rows.size() == shown_.size();
-    if (same && rows.constData() != shown_.constData())
-        for (qsizetype i = 0; same && i < rows.size(); ++i) same = rows[i].id == shown_[i].id;
-    if (same && list_->label() == QStringLiteral("Tracks")) return;
+    if (rows.constData() == shown_.constData() && rows.size() == shown_.size() &&
+        list_->label() == QStringLiteral("Tracks"))
+        return;
     list_->show(shown_, [this, rows = shown_](qsizetype index, const std::optional<QString>&) { return tileAt(rows, index); }, {},
                 QStringLiteral("Tracks"));
 }

@@ -26,6 +26,9 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include <algorithm>
+#include <numeric>
+
 namespace app {
 
 TrackListModel::TrackListModel(LibraryContext context, QObject* parent)
@@ -48,24 +51,83 @@ TrackListModel::TrackListModel(LibraryContext context, QObject* parent)
 
 TrackListModel::~TrackListModel() = default;
 
+namespace {
+
+bool trackListSameOrder(const QList<ks::Track>& a, const QList<ks::Track>& b) {
+    if (a.size() != b.size()) return false;
+    if (a.constData() == b.constData()) return true;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id) return false;
+    return true;
+}
+
+// The runs of rows of `before` that are not in `after`, first row and last row, from the last run
+// to the first, when `after` is `before` less those rows in the same order; none otherwise.
+std::optional<QList<std::pair<qsizetype, qsizetype>>> trackListRemovedRuns(const QList<ks::Track>& before,
+                                                                  const QList<ks::Track>& after) {
+    if (after.size() >= before.size()) return std::nullopt;
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (kept < after.size() && before[i].id == after[kept].id) {
+            ++kept;
+            continue;
+        }
+        if (!runs.isEmpty() && runs.last().second == i - 1) runs.last().second = i;
+        else runs.append({i, i});
+    }
+    if (kept != after.size()) return std::nullopt;
+    std::reverse(runs.begin(), runs.end());
+    return runs;
+}
+
+} // namespace
+
 void TrackListModel::show(QList<ks::Track> shown, TileAt tileAt, AlbumTrackLayout layout, QString label) {
+    if (layout.workOf.size() != shown.size()) layout = AlbumTrackLayout::layOut(shown.size(), layout.works, layout.discs);
+    const qsizetype rowsBefore = rowCount();
+    // The same rows with new values (tracks edited, the library read again): refilled where they
+    // are, so that the views keep their place.
+    const bool refill = rowsBefore > 0 && trackListSameOrder(tracks_, shown) && layout_.entries == layout.entries;
     // A list that changes in place keeps its rows and refills them when as many plain rows as
     // before come (a sort ends): making them all again stalls a frame.
-    const qsizetype rowsBefore = rowCount();
-    const bool inPlace = changesInPlace_ && rowsBefore > 0 && layout_.plain() && layout.plain() &&
+    const bool inPlace = !refill && changesInPlace_ && rowsBefore > 0 && layout_.plain() && layout.plain() &&
                          shown.size() == tracks_.size();
-    if (!inPlace) beginResetModel();
+    // Rows gone from such a list (tracks deleted) leave it one run at a time, so that the views
+    // keep their place too.
+    std::optional<QList<std::pair<qsizetype, qsizetype>>> removed;
+    if (!refill && !inPlace && changesInPlace_ && rowsBefore > 0 && layout_.plain() && layout.plain())
+        removed = trackListRemovedRuns(tracks_, shown);
+    if (removed) {
+        // While the rows go, a row shows the track it had; `left` maps the rows left to them.
+        QList<qsizetype> left(tracks_.size());
+        std::iota(left.begin(), left.end(), qsizetype(0));
+        const TileAt before = tileAt_;
+        for (const auto& [first, last] : *removed) {
+            beginRemoveRows({}, int(first), int(last));
+            left.remove(first, last - first + 1);
+            tracks_.remove(first, last - first + 1);
+            tileAt_ = [before, left](qsizetype index, const std::optional<QString>& title) {
+                return before ? before(left.at(index), title) : TrackTileInputs{};
+            };
+            cachedIndex_.reset();
+            endRemoveRows();
+        }
+    }
+    if (!refill && !inPlace && !removed) beginResetModel();
+    const qsizetype rowsNow = removed ? shown.size() : rowsBefore;
     tracks_ = std::move(shown);
     tileAt_ = std::move(tileAt);
     layout_ = std::move(layout);
-    if (layout_.workOf.size() != tracks_.size()) layout_ = AlbumTrackLayout::layOut(tracks_.size(), layout_.works, layout_.discs);
     label_ = std::move(label);
     libraries_ = context_.library() ? context_.library()->libraries() : QList<ks::Library>{};
     cachedIndex_.reset();
     rowsById_.clear();
     indexedUpTo_ = 0;
     const quint64 generation = ++generation_;
-    if (inPlace) {
+    if (refill || removed) {
+        if (rowsNow > 0) Q_EMIT dataChanged(index(0), index(int(rowsNow) - 1));
+    } else if (inPlace) {
         Q_EMIT dataChanged(index(0), index(int(rowsBefore) - 1));
         Q_EMIT rowsReplaced();
     } else {
@@ -85,6 +147,8 @@ void TrackListModel::show(QList<ks::Track> shown, TileAt tileAt, AlbumTrackLayou
         }
     }(this, generation), QStringLiteral("track list not indexed: "));
 }
+
+QObject* TrackListModel::settingsObject() const { return context_.menu.settings; }
 
 void TrackListModel::setAlbum(std::optional<ks::Album> album) { album_ = std::move(album); }
 

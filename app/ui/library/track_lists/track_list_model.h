@@ -51,6 +51,8 @@ class TrackListModel : public QAbstractListModel {
     Q_PROPERTY(QString label READ label NOTIFY tracksChanged)
     // The width of the duration column, under which a heading's total stands.
     Q_PROPERTY(double durationWidth READ durationWidth CONSTANT)
+    // The settings the rows' format tags follow (the program's AppSettings), or null.
+    Q_PROPERTY(QObject* settings READ settingsObject NOTIFY columnsChanged)
 
 public:
     enum Role {
@@ -90,10 +92,13 @@ public:
     ~TrackListModel() override;
 
     // The tracks in the order shown, their rows and (for an album) their headings. The selection
-    // keeps the ids it holds.
+    // keeps the ids it holds. The same tracks in the same rows (read again after an edit) refill
+    // the rows in place, and the views keep their place.
     void show(QList<ks::Track> shown, TileAt tileAt, AlbumTrackLayout layout = {}, QString label = {});
     // With this on, `show` changes as many plain rows as there were in place, instead of resetting
-    // the model, and emits `rowsReplaced`; the views go back to their top as after a reset.
+    // the model, and emits `rowsReplaced`; the views go back to their top as after a reset. Plain
+    // rows some of which are gone (tracks deleted) leave as removed rows: the views keep their
+    // place.
     void setChangesInPlace(bool inPlace) { changesInPlace_ = inPlace; }
     // The album whose headings play its tracks (its thumb and pick).
     void setAlbum(std::optional<ks::Album> album);
@@ -108,6 +113,7 @@ public:
     QStringList columns() const;
     QList<TrackColumn> columnList() const;
     const LibraryContext& context() const { return context_; }
+    QObject* settingsObject() const;
     // The context of the rows' actions from now on (the library pages made theirs again).
     void setContext(LibraryContext context) { context_ = std::move(context); }
 

@@ -4,11 +4,14 @@ import Kestrand
 // A text input in the kit's field box: one line (Enter submits) or several (Enter starts a new
 // line), an optional leading icon, an optional fused button at the right of a one-line input,
 // a hidden text for secrets, a length limit without a counter. The box's border and its outer
-// ring follow the focus. The text lives in `text`; `onChanged` hears every edit.
+// ring follow the focus. The text lives in `text`; `onChanged` hears every edit. Typing never
+// writes `text` over, so a caller's binding of it stays: when what it is bound to changes (a
+// search cleared elsewhere), the field shows that.
 Rectangle {
     id: input
 
-    property string text: ""
+    // The one-line field holds the text: typing into it keeps a binding on it.
+    property alias text: line.text
     property string hint: ""
     property bool inputEnabled: true
     property bool autofocus: false
@@ -94,12 +97,8 @@ Rectangle {
         passwordCharacter: "•"
         maximumLength: input.maxLength > 0 ? input.maxLength : 32767
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | (input.obscure ? Qt.ImhSensitiveData : 0)
-        text: input.text
         Accessible.name: input.label
-        onTextEdited: {
-            input.text = text
-            if (typeof input.onChanged === "function") input.onChanged(text)
-        }
+        onTextEdited: if (input.single && typeof input.onChanged === "function") input.onChanged(text)
         onAccepted: if (typeof input.onSubmitted === "function") input.onSubmitted(text)
     }
 
@@ -119,17 +118,27 @@ Rectangle {
         wrapMode: TextEdit.Wrap
         textFormat: TextEdit.PlainText
         cursorDelegate: Rectangle { width: 1.5; color: Kit.accent; visible: lines.cursorVisible }
-        text: input.single ? "" : input.text
         Accessible.name: input.label
+        property bool passing: false
+        Component.onCompleted: if (!input.single) text = line.text
         onTextChanged: {
-            if (input.single || text === input.text) return
+            if (input.single || text === line.text) return
             let value = text
             if (input.maxLength > 0 && value.length > input.maxLength) {
                 value = value.substring(0, input.maxLength)
                 lines.text = value
             }
-            input.text = value
+            // Into the one-line field the way an edit goes there, which keeps a binding on it.
+            passing = true
+            line.remove(0, line.length)
+            line.insert(0, value)
+            passing = false
             if (typeof input.onChanged === "function") input.onChanged(value)
+        }
+        Connections {
+            target: line
+            enabled: !input.single
+            function onTextChanged() { if (!lines.passing && lines.text !== line.text) lines.text = line.text }
         }
     }
 

@@ -13,6 +13,7 @@ const PlatformWording& platformWording() {
         QStringLiteral("The folder's network address, starting with \\\\, like \\\\nas\\Music. Leave the login empty if "
                        "the share opens without one. A login is kept in the system keyring and used again before each "
                        "scan."),
+        QStringLiteral("Keep the music going from the notification area instead of the panel or dock."),
     };
     return onLinux;
 }

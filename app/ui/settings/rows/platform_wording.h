@@ -12,6 +12,7 @@ struct PlatformWording {
     QString fileManagerEntryDesc;  // what the file manager's entry adds
     QString startMinimisedDesc;    // "Start minimised" without the tray
     QString shareHelp;             // under the fields of the share dialog
+    QString trayGroupDesc;         // under the Tray group's title
 };
 
 // This platform's table.

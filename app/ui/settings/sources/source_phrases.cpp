@@ -1,5 +1,6 @@
 #include "app/ui/settings/sources/source_phrases.h"
 
+#include "ks_core/base/count_text.h"
 #include "ks_core/base/thousands.h"
 #include "ks_core/shares/lan_host.h"
 #include "ks_core/shares/share_connect.h"
@@ -46,7 +47,7 @@ QString SourcePhrases::artistsCount(std::optional<std::pair<qint64, qint64>> pro
 
 QString SourcePhrases::scanLine(bool updating, const QString& folderName, qint64 files) {
     return (updating ? QStringLiteral("Updating ") : QStringLiteral("Scanning ")) + folderName + QStringLiteral(" · ") +
-           grouped(files) + QStringLiteral(" files");
+           grouped(files) + QLatin1Char(' ') + ks::countWord(files, QStringLiteral("file"), QStringLiteral("files"));
 }
 
 bool SourcePhrases::onShare(const QString& path) { return ks::shareRoot(path.trimmed()).has_value(); }

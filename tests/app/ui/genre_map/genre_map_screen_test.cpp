@@ -146,6 +146,25 @@ TEST_F(GenreMapScreen, SelectPlayDiveAndSurface) {
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->property("actionable").toBool()) << "folder artists have ids";
     ASSERT_TRUE(runUntil([&] { return !scene->items(QStringLiteral("genreMapCover")).isEmpty(); }, 5s));
+    // Beside the panel, every album's cover is drawn whole inside the covers' area, as a square.
+    (void)runUntil([] { return false; }, 400ms);
+    QList<QRectF> drawn;
+    QRectF area;
+    for (QQuickItem* grid : scene->items(QStringLiteral("genreMapCoversGrid"))) {
+        if (!grid->isVisible()) continue;
+        area = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
+        for (QQuickItem* cover : scene->items(QStringLiteral("genreMapCover")))
+            if (cover->isVisible() && grid->isAncestorOf(cover))
+                drawn.append(cover->mapRectToScene(QRectF(0, 0, cover->width(), cover->height())));
+    }
+    ASSERT_FALSE(area.isEmpty());
+    ASSERT_EQ(drawn.size(), map->covers().size()) << "one cover for each of the artist's albums";
+    EXPECT_EQ(drawn.size(), 2);
+    for (const QRectF& box : drawn) {
+        EXPECT_GT(box.width(), 40);
+        EXPECT_NEAR(box.width(), box.height(), 0.5);
+        EXPECT_TRUE(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) << "a cover outside the covers' area";
+    }
     scene->waitForFrame();
     scene->save(QStringLiteral("genre_map_screen_artist"));
     const app::GenreArtist artist = *map->selectedArtist();

@@ -48,7 +48,7 @@ QByteArray pngOf(QSize size) {
 int hanging = 0;
 
 // How one part of a made search ends.
-enum class Ends { finds, findsNothing, failsToConnect, fails, hangs };
+enum class Ends { finds, findsLater, findsNothing, failsToConnect, fails, hangs };
 
 struct PartPlan {
     QString name;
@@ -59,6 +59,14 @@ struct PartPlan {
 QCoro::Task<ArtworkCandidates> runPart(PartPlan plan) {
     switch (plan.ends) {
     case Ends::finds: co_return plan.found;
+    case Ends::findsLater: {
+        // After the dialog is up, as an answer from the network comes.
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(300);
+        co_await wait;
+        co_return plan.found;
+    }
     case Ends::findsNothing: co_return ArtworkCandidates{};
     case Ends::failsToConnect: throw ArtworkSearchError::unreachable();
     case Ends::fails: throw ArtworkSearchError(QStringLiteral("The answer could not be read."), false);
@@ -385,8 +393,11 @@ Rectangle {
         shown->done = true;
     }
     std::shared_ptr<Shown> open(QList<PartPlan> plans, ArtworkPickRequest request) {
+        return openWith(finder(std::move(plans)), std::move(request));
+    }
+    std::shared_ptr<Shown> openWith(ArtworkPickerModel::Finder searches, ArtworkPickRequest request) {
         auto shown = std::make_shared<Shown>();
-        showing(ArtworkPickerModel::show(finder(std::move(plans)), settings,
+        showing(ArtworkPickerModel::show(std::move(searches), settings,
                                          [this](QString file, QVariantMap properties) {
                                              return dialogs->show(std::move(file), std::move(properties));
                                          },
@@ -477,6 +488,65 @@ TEST_F(ArtworkPickerScreenTest, aChosenTileIsDownloadedAndAnsweredWithItsCredit)
     EXPECT_EQ(shown->picked->bytes, png);
     EXPECT_EQ(shown->picked->candidate.credit, credit);
     EXPECT_TRUE(kstest::runUntil([&] { return view->item(QStringLiteral("artworkPicker")) == nullptr; }));
+}
+
+// Searches whose last answer comes after the dialog opened, among them the real finder's with no
+// service reachable: the dialog leaves "Searching…" for what the search ended with, by itself or
+// by Stop.
+TEST_F(ArtworkPickerScreenTest, theDialogShowsHowASearchEnded) {
+    struct Case {
+        const char* name;
+        std::function<ArtworkPickerModel::Finder()> finder;
+        bool pressStop = false;
+        QString message; // empty: the pictures show instead
+        int tiles = 0;
+    };
+    std::unique_ptr<kstest::ArtworkFinderWorld> live;
+    const auto unreachable = [&] {
+        for (TestHttpServer* server : {&servers.musicBrainz, &servers.appleSearch, &servers.youTube}) server->goDown();
+        live = std::make_unique<kstest::ArtworkFinderWorld>(servers);
+        return ArtworkPickerModel::finderOf(*live->finder);
+    };
+    const std::vector<Case> cases{
+        {"no service can be reached", unreachable, false,
+         QStringLiteral("Could not reach the artwork services. Check your connection."), 0},
+        {"pictures found",
+         [&] {
+             return finder({{"Apple Music", Ends::findsLater, {candidate("Apple Music", "/harbour.png")}},
+                            {"MusicBrainz", Ends::findsLater, {}}});
+         },
+         false, QString(), 1},
+        {"nothing found", [&] { return finder({{"Apple Music", Ends::findsLater, {}}}); }, false,
+         QStringLiteral("Nothing found for “The Quiet Lanterns · Harbour Lights”. Check the spelling, or try a shorter name."), 0},
+        {"stopped while one service still answers",
+         [&] {
+             return finder({{"Apple Music", Ends::hangs}, {"YouTube Music", Ends::findsLater, {candidate("YouTube Music", "/other.png")}}});
+         },
+         true, QString(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = openWith(c.finder(), cover());
+        if (c.pressStop) {
+            ASSERT_TRUE(kstest::runUntil([&] { return shows(QStringLiteral("pickerTile_0")); }));
+            EXPECT_TRUE(shows(QStringLiteral("pickerSearching")));
+            EXPECT_EQ(textOf(QStringLiteral("pickerSearchingNames")), QStringLiteral("Apple Music"));
+            press(QStringLiteral("pickerStop"));
+        }
+        ASSERT_TRUE(kstest::runUntil([&] { return !shows(QStringLiteral("pickerSearching")); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(shows(QStringLiteral("pickerSearch")));
+        EXPECT_FALSE(shows(QStringLiteral("pickerStop")));
+        if (c.message.isEmpty()) {
+            EXPECT_FALSE(shows(QStringLiteral("pickerMessage")));
+        } else {
+            EXPECT_EQ(textOf(QStringLiteral("pickerMessage")), c.message);
+        }
+        for (int tile = 0; tile < 3; ++tile) EXPECT_EQ(shows(QStringLiteral("pickerTile_%1").arg(tile)), tile < c.tiles) << tile;
+        saveScreen(QStringLiteral("artwork_picker_ended_") + QString::number(&c - cases.data()));
+        press(QStringLiteral("pickerClose"));
+        ASSERT_TRUE(kstest::runUntil([&] { return shown->done; }));
+        ASSERT_TRUE(kstest::runUntil([&] { return view->item(QStringLiteral("artworkPicker")) == nullptr; }));
+    }
 }
 
 TEST_F(ArtworkPickerScreenTest, aBackgroundWithoutABrowserShowsOnlyTheReason) {

@@ -227,6 +227,15 @@ TEST_F(PaletteScreen, aPlaylistPageOpensItInItsHereScopeAndItsAddTracksAddsHitAf
     ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("searchField"))->hasActiveFocus(); }, 5s));
     EXPECT_TRUE(p->inHere());
     EXPECT_EQ(texts(*scene, QStringLiteral("typingHint")), QStringList{QStringLiteral("Type to search Harbour drives.")});
+    // The field's hint follows the scope, here and after Tab to every library and back.
+    EXPECT_EQ(texts(*scene, QStringLiteral("searchHint")), QStringList{QStringLiteral("Search Harbour drives")});
+    scene->keyClick(Qt::Key_Tab);
+    EXPECT_TRUE(runUntil([&] { return !p->inHere(); }, 5s));
+    EXPECT_EQ(texts(*scene, QStringLiteral("searchHint")),
+              QStringList{QStringLiteral("Search artists, albums, tracks, playlists, radios")});
+    scene->keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(runUntil([&] { return p->inHere(); }, 5s));
+    EXPECT_EQ(texts(*scene, QStringLiteral("searchHint")), QStringList{QStringLiteral("Search Harbour drives")});
     type(*scene, QStringLiteral("night"));
     EXPECT_TRUE(runUntil([&] { return texts(*scene, QStringLiteral("rowNumber")) == QStringList{QStringLiteral("2")}; }, 5s))
         << texts(*scene, QStringLiteral("rowNumber")).join(", ").toStdString();
@@ -249,6 +258,8 @@ TEST_F(PaletteScreen, aPlaylistPageOpensItInItsHereScopeAndItsAddTracksAddsHitAf
     EXPECT_TRUE(p->addMode());
     EXPECT_EQ(texts(*scene, QStringLiteral("typingHint")),
               QStringList{QStringLiteral("Type to find an artist, album or track to add to \"Harbour drives\".")});
+    EXPECT_EQ(texts(*scene, QStringLiteral("searchHint")),
+              QStringList{QStringLiteral("Find artists, albums or tracks to add to Harbour drives")});
     ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("searchField"))->hasActiveFocus(); }, 5s));
     type(*scene, QStringLiteral("willow"));
     ASSERT_TRUE(runUntil([&] { return !p->loading() && p->count() > 0; }, 20s));

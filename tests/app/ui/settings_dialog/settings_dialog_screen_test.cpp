@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,50 @@ TEST_F(SettingsDialogScreen, theSwitchCountsChangesAndTheSearchSaysWhenNothingMa
     EXPECT_EQ(model()->currentPage(), "library");
     EXPECT_EQ(model()->query(), "");
     EXPECT_EQ(model()->flashId(), "lyrics.online");
+}
+
+// Keys typed into the search field: after a go-to, a page change or the clear button the field
+// shows the search the model has (none), so the next keys start a new search instead of going on
+// with the old one.
+TEST_F(SettingsDialogScreen, aSearchEndedElsewhereEmptiesTheFieldForTheNextKeys) {
+    struct Case {
+        const char* ending;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {
+        {"a go-to", [&] { scene->keyClick(Qt::Key_Return); }},
+        // The page list is hidden while searching: a link of a page's rows changes the page.
+        {"a page change", [&] { model()->openPage(QStringLiteral("audio")); }},
+        {"the clear button", [&] { press(QStringLiteral("settingsSearchClear")); }},
+    };
+    open();
+    QQuickItem* field = item(QStringLiteral("settingsSearchField"));
+    ASSERT_NE(field, nullptr);
+    const auto typeKeys = [&](const char* text) {
+        scene->click(scene->centreOf(field));
+        for (const char* c = text; *c; ++c) QTest::keyClick(&scene->window(), *c);
+        settle();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        typeKeys("lyr on");
+        ASSERT_EQ(model()->query(), "lyr on");
+        ASSERT_EQ(model()->hits().size(), 1);
+        c.end();
+        settle();
+        EXPECT_EQ(model()->query(), "");
+        EXPECT_EQ(field->property("text").toString(), "");
+        typeKeys("zz");
+        EXPECT_EQ(model()->query(), "zz");
+        EXPECT_EQ(field->property("text").toString(), "zz");
+        EXPECT_EQ(textOf(QStringLiteral("settingsNoHits")), QStringLiteral("No setting matches \u201czz\u201d"));
+        press(QStringLiteral("settingsSearchClear"));
+        EXPECT_EQ(field->property("text").toString(), "");
+    }
+    // Set by the dialog from elsewhere (its place when it opens again), the text shows as well.
+    model()->setQuery(QStringLiteral("queue"));
+    settle();
+    EXPECT_EQ(field->property("text").toString(), "queue");
 }
 
 TEST_F(SettingsDialogScreen, resetAllAsksOnceAndResetsOnlyTheDrawnChangedRowsOfThePage) {

@@ -320,10 +320,11 @@ TEST(SplashScreen, theRailFillsStepByStepAndTheSplashLeaves) {
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(model->introDone());
     EXPECT_EQ(s.scene->property(QStringLiteral("splashStatus"), "opacity").toDouble(), 0.0);
-    // The animated lockup draws itself in, then the loading starts.
+    // The loading starts with the animated lockup's first frame, while it still draws itself in.
     ASSERT_TRUE(runUntil([&] { return model->drawn(); }));
     EXPECT_TRUE(s.launch.loadingStarted());
-    EXPECT_NE(s.scene->item(QStringLiteral("splashAnimatedLockup")), nullptr);
+    ASSERT_NE(s.scene->item(QStringLiteral("splashAnimatedLockup")), nullptr);
+    EXPECT_TRUE(s.scene->property(QStringLiteral("ksLockCanvas"), "running").toBool());
     s.scene->save(QStringLiteral("splash_interface"));
     ASSERT_TRUE(runUntil([&] { return model->stepsDone() == 1; }));
     ASSERT_TRUE(runUntil([&] { return s.scene->property(QStringLiteral("splashStatus"), "opacity").toDouble() == 1.0; }));

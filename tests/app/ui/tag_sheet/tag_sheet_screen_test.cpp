@@ -228,6 +228,15 @@ protected:
     void typeText(const QString& text) {
         for (QChar c : text) type(Qt::Key_unknown, Qt::NoModifier, QString(c));
     }
+    // One key as a keyboard sends it: its code, Shift for a capital, its text ("\b" is Backspace).
+    void pressKey(QChar c) {
+        if (c == QLatin1Char('\b')) {
+            type(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+            return;
+        }
+        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - u'A') : c.unicode();
+        type(key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+    }
 
     std::unique_ptr<app::CombinedBackend> combined;
     std::unique_ptr<QmlScene> view;
@@ -389,6 +398,19 @@ TEST_F(TagSheetScreenTest, aSheetWithoutWorkClosesOnEscAndHostileTextsStayPlain)
     ASSERT_TRUE(runUntil([&] { return answer->done; }));
     EXPECT_FALSE(answer->values.has_value());
     EXPECT_TRUE(asked.isEmpty());
+}
+
+// A file named in a right-to-left script reads left to right in its cell, so that its extension
+// stays at its end; a left-to-right name shows as it is.
+TEST_F(TagSheetScreenTest, aRightToLeftFileNameKeepsItsExtensionAtItsEnd) {
+    addMusic({{QStringLiteral("Night/\u05e9\u05dc\u05d5\u05dd.flac"),
+               soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"title", {"One"}}, {"tracknumber", {"1"}}})},
+              {QStringLiteral("Night/2.flac"), soundOf(AudioFormat::Flac, {{"album", {"Night"}}, {"title", {"Two"}}, {"tracknumber", {"2"}}})}});
+    combined->setSources(source.get(), {});
+    openSheet();
+    EXPECT_EQ(cellText(0, "file"), QStringLiteral("\u200e\u05e9\u05dc\u05d5\u05dd.flac"));
+    EXPECT_EQ(cellText(1, "file"), QStringLiteral("2.flac"));
+    saveScreen(QStringLiteral("tag_sheet_right_to_left_file"));
 }
 
 TEST_F(TagSheetScreenTest, theMenuBarsMenusFollowTheSheetAndFillColumnsTheyShowFirst) {
@@ -740,6 +762,42 @@ TEST_F(TagSheetFindOnlineTest, aSheetOverTwoAlbumsOrWithoutAPickerDoesNotLookOnl
               (QStringList{"Choose image\u2026", "Remove cover", "-", "Revert cover!"}));
 }
 
+// Every key typed into a cell reaches it, however fast the keys come: those that arrive before the
+// cell's editor has the keyboard go into the edit too, in a text cell and in a chip cell, and an
+// Enter right after the word saves the whole word.
+TEST_F(TagSheetScreenTest, everyKeyTypedIntoACellReachesItAtAnyPace) {
+    const QStringList paths = album({"One", "Two", "Three"});
+    const auto answer = openSheet();
+    app::TagSheetViewModel* vm = sheet();
+    ASSERT_NE(vm, nullptr);
+    struct Case {
+        int row;
+        const char* column;
+        int msPerKey;
+    };
+    const Case cases[] = {{0, "title", 0}, {1, "title", 250}, {0, "genre", 0}, {1, "genre", 250}};
+    for (const Case& c : cases) {
+        clickCell(c.row, c.column);
+        // With a slip and its Backspace on the way.
+        for (QChar key : QStringLiteral("Ambx\bient")) {
+            pressKey(key);
+            if (c.msPerKey > 0) QTest::qWait(c.msPerKey);
+        }
+        view->keyClick(Qt::Key_Return);
+        EXPECT_EQ(cellText(c.row, c.column), QStringLiteral("Ambient")) << c.column << " at " << c.msPerKey << " ms a key";
+        if (vm->editing()) view->keyClick(Qt::Key_Escape);
+        ASSERT_FALSE(vm->editing());
+    }
+    view->click(view->centreOf(view->item(QStringLiteral("tagSheetPrimary"))));
+    ASSERT_TRUE(runUntil([&] { return answer->done; }, std::chrono::seconds(60)));
+    const std::vector<nlohmann::json> tags = kstest::readTagsIndependently(paths);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(tags[i]["tags"]["TITLE"], (nlohmann::json{"Ambient"})) << i;
+        EXPECT_EQ(tags[i]["tags"]["GENRE"], (nlohmann::json{"Ambient"})) << i;
+    }
+    EXPECT_EQ(tags[2]["tags"]["TITLE"], (nlohmann::json{"Three"}));
+}
+
 // Genre and artist cells edit as chips over the toolkit's tag field: a cell's own entries, an edit
 // begun by typing that replaces them, the library's names as suggestions, "," ending a genre but
 // not a name, Enter and Tab passed on to the sheet once the pending entry is a chip, and a press
@@ -784,6 +842,20 @@ TEST_F(TagSheetScreenTest, genreAndArtistCellsEditAsChipsOfTheLibrarysNames) {
     view->keyClick(Qt::Key_F2);
     ASSERT_TRUE(chipsFocused());
     EXPECT_EQ(chips(), QStringList{QStringLiteral("Rock")});
+    // The cell shows its first chip whole, the cursor after it.
+    {
+        view->waitForFrame();
+        QQuickItem* cell = view->item(QStringLiteral("tagSheetCell_0_genre"));
+        QQuickItem* chip = view->item(QStringLiteral("tagChip"));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(chip, nullptr);
+        const QRectF cellBox = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+        const QRectF chipBox = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        EXPECT_TRUE(cellBox.contains(chipBox)) << "the chip at " << chipBox.left() << "-" << chipBox.right()
+                                               << " in the cell at " << cellBox.left() << "-" << cellBox.right();
+        EXPECT_GE(chipBox.left(), cellBox.left() + 7) << "the chip starts after the cell's margin";
+        saveScreen(QStringLiteral("tag_sheet_chip_opened"));
+    }
     typeText(QStringLiteral("Jazz,"));
     EXPECT_EQ(chips(), (QStringList{QStringLiteral("Rock"), QStringLiteral("Jazz")}));
     EXPECT_EQ(vm->editorText(), QStringLiteral("Rock, Jazz"));

@@ -310,4 +310,37 @@ TEST(HomeScanLine, aFirstScanSaysSongsAreFoundARescanChecksAndAFailureSaysWhereT
     local->shareSignIn = nullptr;
 }
 
+// A first scan stores tracks as it goes: one that goes on after the program closed half way still
+// says it finds songs, though the folder holds some already.
+TEST(HomeScanLine, aFirstScanGoingOnAfterARestartStillSaysSongsAreFound) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Tunes"));
+    kstest::AudioFixtures::makeAll(folder, {{QStringLiteral("a.flac"), kstest::soundOf(kstest::AudioFormat::Flac, {{"title", {"A"}}, {"album", {"X"}}})}});
+    const QString art = dir.filePath(QStringLiteral("art"));
+    const QString database = dir.filePath(QStringLiteral("library.db"));
+    QString id;
+    {
+        std::unique_ptr<app::LocalBackend> first = runTask(app::LocalBackend::open(art, database));
+        id = runTask(first->addFolder(folder)).id;
+        runTask(first->resume(), std::chrono::seconds(60));
+        ASSERT_TRUE(runUntil([&] { return !first->scanning() && first->trackCountFor(id) == 1; }));
+        // As if the program had closed before the scan's end.
+        first->db().db().run(QStringLiteral("UPDATE libraries SET scanned = NULL"));
+        first->dispose();
+    }
+    std::unique_ptr<app::LocalBackend> local = runTask(app::LocalBackend::open(art, database));
+    auto gate = std::make_shared<ks::OneShot>();
+    local->shareSignIn = [gate](QString) -> QCoro::Task<void> {
+        if (!gate->signalled()) co_await ks::nextSignal(gate.get(), &ks::OneShot::fired);
+    };
+    QCoro::Task<void> resuming = local->resume();
+    ASSERT_TRUE(runUntil([&] { return local->scanning(); }));
+    EXPECT_EQ(local->trackCountFor(id), 1);
+    EXPECT_EQ(HomePage::scanLineOf(*local).text,
+              QStringLiteral("Scanning Tunes · 0 songs found so far. They show up here when the scan is done."));
+    gate->signal();
+    runTask(std::move(resuming), std::chrono::seconds(60));
+    local->shareSignIn = nullptr;
+}
+
 } // namespace

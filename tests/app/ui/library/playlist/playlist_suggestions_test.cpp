@@ -19,7 +19,7 @@ namespace {
 
 using kstest::SuggestionServer;
 
-ks::Track byArtist(const QString& id, const QString& artist, std::optional<QString> albumArtist = std::nullopt) {
+ks::Track playlistTrackBy(const QString& id, const QString& artist, std::optional<QString> albumArtist = std::nullopt) {
     ks::Track track;
     track.id = id;
     track.title = QStringLiteral("Song ") + id;
@@ -70,8 +70,8 @@ protected:
         LibraryTest::TearDown();
     }
 
-    app::PlaylistSuggestionsModel& model(const QList<ks::Track>& tracks = {byArtist("t1", "Alder"), byArtist("t2", "Alder"),
-                                                                            byArtist("t3", "Birch")}) {
+    app::PlaylistSuggestionsModel& model(const QList<ks::Track>& tracks = {playlistTrackBy("t1", "Alder"), playlistTrackBy("t2", "Alder"),
+                                                                            playlistTrackBy("t3", "Birch")}) {
         model_ = std::make_unique<app::PlaylistSuggestionsModel>();
         model_->setFinder(&services_.finder());
         model_->setTracks(tracks);
@@ -163,8 +163,8 @@ TEST_F(PlaylistSuggestionsTest, anAnswerWithNothingNewIsTheEmptyState) {
 TEST_F(PlaylistSuggestionsTest, aPlaylistOfPlaceholderArtistsHasNoSeedsAndShowsNothing) {
     turnOn();
     app::PlaylistSuggestionsModel& block =
-        model({byArtist("t1", "Various Artists"), byArtist("t2", "VA"), byArtist("t3", "Unknown Artist"),
-               byArtist("t4", "unknown"), byArtist("t5", "Various")});
+        model({playlistTrackBy("t1", "Various Artists"), playlistTrackBy("t2", "VA"), playlistTrackBy("t3", "Unknown Artist"),
+               playlistTrackBy("t4", "unknown"), playlistTrackBy("t5", "Various")});
     EXPECT_TRUE(block.seeds().isEmpty());
     EXPECT_EQ(block.state(), QStringLiteral("hidden"));
     EXPECT_FALSE(block.searching());
@@ -174,8 +174,8 @@ TEST_F(PlaylistSuggestionsTest, aPlaylistOfPlaceholderArtistsHasNoSeedsAndShowsN
 }
 
 TEST_F(PlaylistSuggestionsTest, theSeedsAreTheFoldedMostFrequentArtistsAndOwnedNamesIncludeTheLibrarys) {
-    const QList<ks::Track> tracks = {byArtist("t1", "The Birch feat. Moss"), byArtist("t2", "Alder", QStringLiteral("Elm Choir")),
-                                     byArtist("t3", "alder")};
+    const QList<ks::Track> tracks = {playlistTrackBy("t1", "The Birch feat. Moss"), playlistTrackBy("t2", "Alder", QStringLiteral("Elm Choir")),
+                                     playlistTrackBy("t3", "alder")};
     EXPECT_EQ(app::PlaylistSuggestionsModel::seedsOf(tracks), (QStringList{"alder", "birch"}));
     EXPECT_EQ(app::PlaylistSuggestionsModel::namesOf(tracks),
               (QSet<QString>{"birch feat moss", "alder", "elm choir"}));
@@ -194,13 +194,13 @@ TEST_F(PlaylistSuggestionsTest, aNewListOfTracksRestartsTheSearchOnlyWhenItsSeed
     ASSERT_EQ(seedLookups(), 2);
 
     // One of Alder's two rows goes: Alder still leads, Birch follows.
-    block.setTracks({byArtist("t1", "Alder"), byArtist("t3", "Birch")});
+    block.setTracks({playlistTrackBy("t1", "Alder"), playlistTrackBy("t3", "Birch")});
     EXPECT_EQ(block.state(), QStringLiteral("showing"));
     kstest::runUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(seedLookups(), 2);
 
     // The order of the seeds changes: a new search.
-    block.setTracks({byArtist("t3", "Birch"), byArtist("t4", "Birch"), byArtist("t1", "Alder")});
+    block.setTracks({playlistTrackBy("t3", "Birch"), playlistTrackBy("t4", "Birch"), playlistTrackBy("t1", "Alder")});
     EXPECT_EQ(block.state(), QStringLiteral("searching"));
     ASSERT_TRUE(reaches("showing"));
     EXPECT_EQ(seedLookups(), 2) << "the seeds' artists are kept from the first search";

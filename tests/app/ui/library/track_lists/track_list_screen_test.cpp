@@ -201,6 +201,39 @@ TEST_F(TrackListScreenTest, aRightClickOnAnUnselectedRowSelectsItAloneAndAnInact
     EXPECT_EQ(selectedRaw(), (QStringList{"t5"}));
 }
 
+QQuickItem* descendantNamed(QQuickItem* item, const QString& name) {
+    if (!item) return nullptr;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = descendantNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// A right-to-left title stands at the right of its cell, as the row's other right-to-left texts
+// do; a left-to-right one stays at the left.
+TEST_F(TrackListScreenTest, aRightToLeftTitleStandsAtTheRightOfItsCell) {
+    QList<ks::Track> tracks{folderTrack(QStringLiteral("t1")), folderTrack(QStringLiteral("t2"))};
+    tracks[0].title = QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
+    tracks[1].title = QStringLiteral("Plain");
+    showTracks(tracks, false);
+    struct Case {
+        qsizetype index;
+        bool right;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, false}}) {
+        QQuickItem* title = descendantNamed(tileOf(c.index), QStringLiteral("rowTitle"));
+        ASSERT_NE(title, nullptr) << c.index;
+        QQuickItem* cell = title->parentItem()->parentItem();
+        const QRectF box = title->mapRectToItem(cell, QRectF(0, 0, title->width(), title->height()));
+        if (c.right)
+            EXPECT_NEAR(box.right(), cell->width(), 1) << "the title stands at its cell's right";
+        else
+            EXPECT_NEAR(box.left(), 0, 1) << "the title stands at its cell's left";
+    }
+    scene_->save(QStringLiteral("track_list_right_to_left"));
+}
+
 TEST_F(TrackListScreenTest, anAlbumOfWorksOnTwoDiscsShowsItsHeadingsWithTheirTotals) {
     const QStringList titles = {"Concerto in D: I. Allegro", "Concerto in D: II. Largo", "Concerto in D: III. Presto",
                                 "Encore", "Sonata: I. Grave", "Sonata: II. Fuga"};

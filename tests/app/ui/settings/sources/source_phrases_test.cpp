@@ -58,6 +58,7 @@ TEST(SourcePhrases, countsAndFolderTexts) {
     EXPECT_EQ(SourcePhrases::tracks(12345), QStringLiteral("12,345 tracks"));
     EXPECT_EQ(SourcePhrases::scanLine(false, QStringLiteral("Jazz"), 1204), QStringLiteral("Scanning Jazz · 1,204 files"));
     EXPECT_EQ(SourcePhrases::scanLine(true, QString(), 3), QStringLiteral("Updating  · 3 files"));
+    EXPECT_EQ(SourcePhrases::scanLine(false, QStringLiteral("MusicD"), 1), QStringLiteral("Scanning MusicD · 1 file"));
 
     EXPECT_TRUE(SourcePhrases::onShare(QStringLiteral("\\\\nas\\Music\\Jazz")));
     EXPECT_TRUE(SourcePhrases::onShare(QStringLiteral("  //nas/Music ")));
