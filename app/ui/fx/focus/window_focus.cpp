@@ -1,5 +1,6 @@
 #include "app/ui/fx/focus/window_focus.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 namespace app {
@@ -189,8 +190,20 @@ bool WindowFocus::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     if (!tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
-    if (event->type() == QEvent::KeyPress)
-        moveInside(layer, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+    if (redelivering_) return false;
+    if (event->type() != QEvent::KeyPress) return true;
+    // Fields that move on Tab themselves (the palette's scopes, the sheet's cells, the editor's
+    // rows) take it first; what nobody takes, or what the window's own chain would carry out of
+    // the layer, cycles inside it.
+    const QPointer<QQuickItem> before = window_.activeFocusItem();
+    const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+    event->setAccepted(false);
+    redelivering_ = true;
+    QCoreApplication::sendEvent(&window_, event);
+    redelivering_ = false;
+    if (event->isAccepted() && contains(layer, window_.activeFocusItem())) return true;
+    if (before && contains(layer, before)) before->forceActiveFocus(Qt::OtherFocusReason);
+    moveInside(layer, forward);
     return true;
 }
 

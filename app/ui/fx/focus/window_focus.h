@@ -64,6 +64,7 @@ private:
     QList<Layer> layers_;
     QList<QPointer<QQuickItem>> closing_;
     bool settlePending_ = false;
+    bool redelivering_ = false;
 };
 
 } // namespace app
