@@ -109,8 +109,9 @@ inline void scrollFrameByFrame(benchmark::State& state, kstest::QmlScene& scene,
 
 // Runs the benchmarks on X when there is a display (scripts/with-window-manager), else offscreen,
 // with the basic render loop so that a frame is drawn on the thread that waits for it, unless
-// QSG_RENDER_LOOP asks for another (threaded, under X).
-inline int runWindowBenchmarks(int argc, char** argv) {
+// QSG_RENDER_LOOP asks for another (threaded, under X). `beforeExit` lets go of what the
+// benchmarks kept while the application still exists.
+inline int runWindowBenchmarks(int argc, char** argv, const std::function<void()>& beforeExit = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
@@ -121,6 +122,7 @@ inline int runWindowBenchmarks(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (beforeExit) beforeExit();
     return 0;
 }
 

@@ -1,22 +1,26 @@
 // The folder scan against its floor: a bare loop that only reads the same files' tags through
-// TagLib. Runs on generated trees of 5,000 and 20,000 small files and on 40 files that each embed
-// a 12 MB front cover, or on the folder named by KS_BENCH_MUSIC_DIR (then it also prints what the
-// scan found there). "peak_MB" is the process's resident high-water mark during the case; "cpu_s"
-// is the processor time of all the process's threads, which load on the machine does not inflate
-// as it does the wall time, and "x_floor_cpu" the same ratio to the floor's as "x_floor". With
-// KS_BENCH_PEERS=1 and mpd installed, the scans also report MPD's figure over the same folder
-// ("mpd_s", "mpd_peak_MB") and ours as a multiple of it ("x_mpd"): see bench/mpd_peer.h.
-// BM_ColdScanFromDisk is the same scan with the files dropped from the page cache before each
-// round (MPD's "rescan" likewise): see bench/page_cache.h.
+// TagLib. Runs on generated trees of 5,000 and 20,000 small files, on 40 files that each embed a
+// 12 MB front cover (half MP3, half FLAC, in 4 albums) and on the big-cover corpus (40 FLAC files
+// in 8 albums, a 12 MB picture in each), or on the folder named by KS_BENCH_MUSIC_DIR (then it
+// also prints what the scan found there). "peak_MB" is the process's resident high-water mark
+// during the case; "cpu_s" is the processor time of all the process's threads, which load on the
+// machine does not inflate as it does the wall time, and "x_floor_cpu" the same ratio to the
+// floor's as "x_floor"; "written_MB" is what a first scan wrote (the database and anything else),
+// as the process's write calls count it. With KS_BENCH_PEERS=1 and mpd installed, the scans also
+// report MPD's figure over the same folder ("mpd_s", "mpd_peak_MB") and ours as a multiple of it
+// ("x_mpd"): see bench/mpd_peer.h. For the big-cover corpus MPD's figure is that of building its
+// database from empty, the page cache warm (BM_ColdScan) or cold (BM_ColdScanFromDisk), as our
+// first scans are. BM_ColdScanFromDisk is the same scan with the files dropped from the page
+// cache before each round (MPD's "rescan" likewise): see bench/page_cache.h.
 #include "bench/bench_files.h"
 #include "bench/bench_watch.h"
 #include "bench/flac_bytes.h"
+#include "bench/mp3_bytes.h"
 #include "bench/mpd_peer.h"
 #include "bench/page_cache.h"
 #include "ks_core/base/log.h"
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/scanner/local_scanner.h"
-#include "tests/ks_core/tags/id3v2_bytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,20 +67,7 @@ QString makeSound(const QString& folder, const QString& name, const QStringList&
 using Tags = ksbench::VorbisTags;
 using ksbench::flacWith;
 
-// An MP3 with an ID3v2.4 tag in front of the bare sound, holding a JPEG front cover when one is given.
-QByteArray mp3With(const QByteArray& sound, const Tags& tags, const QByteArray& cover = {}) {
-    static const std::map<QByteArray, QByteArray> frameIds{
-        {"TITLE", "TIT2"}, {"ARTIST", "TPE1"},      {"ALBUM", "TALB"}, {"ALBUMARTIST", "TPE2"},
-        {"DATE", "TDRC"},  {"TRACKNUMBER", "TRCK"}, {"GENRE", "TCON"}, {"COMPOSER", "TCOM"}};
-    QByteArray frames;
-    for (const auto& [name, value] : tags) {
-        const QByteArray body = QByteArray(1, '\x03') + value.toUtf8();
-        frames += kstest::id3v24Frame(frameIds.at(name), body);
-    }
-    if (!cover.isEmpty())
-        frames += kstest::id3v24Frame("APIC", QByteArray("\0image/jpeg\0", 12) + char(3) + '\0' + cover);
-    return kstest::id3v2Tag(4, 0, frames) + sound;
-}
+using ksbench::mp3With;
 
 // count files: artists of 5 albums of 10 tracks, half MP3 and half FLAC.
 const Library& generated(int count) {
@@ -133,6 +124,35 @@ const Library& largePictures() {
     return library;
 }
 
+// The big-cover corpus: 40 FLAC files in 8 album folders, each embedding a 12 MB front cover.
+const Library& bigCovers() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    static Library library;
+    if (dir) return library;
+    dir = std::make_unique<QTemporaryDir>();
+    const QString root = dir->path();
+    const QByteArray flac = readAll(makeSound(root, "bare.flac", {"-c:a", "flac"}));
+    QByteArray cover(12 << 20, Qt::Uninitialized);
+    QRandomGenerator random(8);
+    random.fillRange(reinterpret_cast<quint32*>(cover.data()), cover.size() / 4);
+    cover.replace(0, 4, QByteArray("\xff\xd8\xff\xe0", 4));
+    library.folder = QDir(root).filePath(QStringLiteral("music"));
+    for (int i = 0; i < 40; ++i) {
+        const int album = i / 5;
+        const int number = i % 5 + 1;
+        const QString folder = QStringLiteral("%1/Artist %2/Album %3").arg(library.folder).arg(album % 4).arg(album);
+        if (number == 1) QDir().mkpath(folder);
+        const Tags tags{{"TITLE", QStringLiteral("Track %1").arg(i)},
+                        {"ARTIST", QStringLiteral("Artist %1").arg(album % 4)},
+                        {"ALBUM", QStringLiteral("Album %1").arg(album)},
+                        {"TRACKNUMBER", QString::number(number)}};
+        const QString path = QStringLiteral("%1/%2 Track.flac").arg(folder).arg(number, 2, 10, QLatin1Char('0'));
+        writeAll(path, flacWith(flac, tags, cover));
+        library.files.append(path);
+    }
+    return library;
+}
+
 const Library& userLibrary() {
     static Library library = [] {
         Library found;
@@ -166,8 +186,18 @@ std::map<QString, double>& floorCpuSeconds() {
 struct ScanResult {
     double seconds = 0;
     double cpuSeconds = 0;
+    double writtenMegabytes = 0;
     ks::ScanProgress last;
 };
+
+// The bytes this process has handed to write calls so far.
+qint64 writtenBytes() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
 
 // Timed as a scan's worker runs: the library's database exists (the app makes it and adds the
 // library before the first scan), and the worker opens its own connection, scans and closes it.
@@ -180,6 +210,7 @@ ScanResult scanOnce(const Library& library, const QString& databasePath, const Q
     }
     const auto start = Clock::now();
     const qint64 cpuStart = ksbench::processCpuNs();
+    const qint64 writtenStart = writtenBytes();
     auto db = ks::LocalDb::openWriter(databasePath);
     ScanResult result;
     ks::LocalScanner(db, {databasePath, libraryId, library.folder, artFolder, nullptr, std::nullopt, {}},
@@ -188,6 +219,7 @@ ScanResult scanOnce(const Library& library, const QString& databasePath, const Q
     db.close();
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.cpuSeconds = double(ksbench::processCpuNs() - cpuStart) / 1e9;
+    result.writtenMegabytes = double(writtenBytes() - writtenStart) / double(1 << 20);
     return result;
 }
 
@@ -240,6 +272,7 @@ void tagLibFloor(benchmark::State& state, const Library& library) {
 struct FirstScans {
     double seconds = 0;
     double cpuSeconds = 0;
+    double writtenMegabytes = 0;
     ks::ScanProgress last;
 };
 
@@ -256,21 +289,43 @@ FirstScans firstScans(benchmark::State& state, const Library& library, bool from
         const ScanResult result = scanOnce(library, database, QDir(work.path()).filePath(QStringLiteral("art")));
         scans.seconds = least(scans.seconds, result.seconds);
         scans.cpuSeconds = least(scans.cpuSeconds, result.cpuSeconds);
+        scans.writtenMegabytes = result.writtenMegabytes;
         scans.last = result.last;
     }
     return scans;
 }
 
+// MPD building its database from empty over the library, measured once per library and page
+// cache state and only when asked for.
+std::optional<double> mpdFirstBuildSeconds(const Library& library, bool fromDisk) {
+    if (!ksbench::MpdPeer::wanted()) return std::nullopt;
+    static std::map<std::pair<QString, bool>, double> measured;
+    const auto key = std::make_pair(library.folder, fromDisk);
+    if (const auto found = measured.find(key); found != measured.end()) return found->second;
+    return measured[key] = ksbench::MpdPeer::firstBuildSeconds(library.folder, 3, [&] {
+        if (fromDisk) ksbench::evictFromPageCache(library.files);
+    });
+}
+
+bool isBigCovers(const Library& library) { return &library == &bigCovers(); }
+
 void coldScan(benchmark::State& state, const Library& library) {
-    const auto [seconds, cpuSeconds, last] = firstScans(state, library, false);
+    const auto [seconds, cpuSeconds, written, last] = firstScans(state, library, false);
     setCounters(state, library, seconds, cpuSeconds);
+    state.counters["written_MB"] = written;
     if (const auto floor = floorSeconds().find(library.folder); floor != floorSeconds().end())
         state.counters["x_floor"] = seconds / floor->second;
     if (const auto floor = floorCpuSeconds().find(library.folder); floor != floorCpuSeconds().end())
         state.counters["x_floor_cpu"] = cpuSeconds / floor->second;
     if (last.error) state.SetLabel(last.error->toStdString());
-    if (const ksbench::MpdFigures* mpd = mpdFigures(library))
+    if (isBigCovers(library)) {
+        if (const std::optional<double> mpd = mpdFirstBuildSeconds(library, false)) {
+            state.counters["mpd_s"] = *mpd;
+            if (*mpd > 0) state.counters["x_mpd"] = seconds / *mpd;
+        }
+    } else if (const ksbench::MpdFigures* mpd = mpdFigures(library)) {
         setPeerCounters(state, seconds, mpd->scanSeconds, mpd->peakMegabytes);
+    }
 }
 
 // MPD's cold "rescan" over the library, measured once per library and only when asked for.
@@ -284,10 +339,12 @@ std::optional<double> mpdColdSeconds(const Library& library) {
 
 // The first scan after the page cache lost the library's files, as after a restart.
 void coldScanFromDisk(benchmark::State& state, const Library& library) {
-    const auto [seconds, cpuSeconds, last] = firstScans(state, library, true);
+    const auto [seconds, cpuSeconds, written, last] = firstScans(state, library, true);
     setCounters(state, library, seconds, cpuSeconds);
+    state.counters["written_MB"] = written;
     if (last.error) state.SetLabel(last.error->toStdString());
-    if (const std::optional<double> mpd = mpdColdSeconds(library)) {
+    const std::optional<double> mpd = isBigCovers(library) ? mpdFirstBuildSeconds(library, true) : mpdColdSeconds(library);
+    if (mpd) {
         state.counters["mpd_s"] = *mpd;
         if (*mpd > 0) state.counters["x_mpd"] = seconds / *mpd;
     }
@@ -369,6 +426,9 @@ const bool registered = [] {
     add("BM_TagLibFloor/large_pictures", tagLibFloor, largePictures, 3);
     add("BM_ColdScan/large_pictures", coldScan, largePictures, 3);
     add("BM_ColdScanFromDisk/large_pictures", coldScanFromDisk, largePictures, 3);
+    add("BM_TagLibFloor/big_covers", tagLibFloor, bigCovers, 3);
+    add("BM_ColdScan/big_covers", coldScan, bigCovers, 3);
+    add("BM_ColdScanFromDisk/big_covers", coldScanFromDisk, bigCovers, 3);
     return true;
 }();
 

@@ -6,6 +6,9 @@
 // when it starts, which warms the page cache as our own earlier rounds do. Then "rescan" (every
 // file read again) and "update" (nothing changed) are each timed from the command to the moment
 // its status no longer shows the update; the resident peak is MPD's own over its whole run.
+// firstBuildSeconds times MPD building its database from empty: a fresh MPD over the folder,
+// from its start until its first database is written, less the same over an empty folder (the
+// start of the process and of its socket).
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -80,6 +83,27 @@ public:
             least = i == 0 ? scan : std::min(least, scan);
         }
         return least;
+    }
+
+    // The least of `rounds` timings of a fresh MPD's first database over the folder, each after
+    // `evict` ran (pass a function that does nothing for a warm page cache).
+    static double firstBuildSeconds(const QString& musicFolder, int rounds, const std::function<void()>& evict) {
+        QTemporaryDir empty;
+        double bare = 0;
+        double least = 0;
+        const auto timedStart = [](const QString& folder) {
+            const auto start = Clock::now();
+            MpdPeer peer(folder);
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        for (int i = 0; i < rounds; ++i) {
+            const double started = timedStart(empty.path());
+            bare = i == 0 ? started : std::min(bare, started);
+            evict();
+            const double built = timedStart(musicFolder);
+            least = i == 0 ? built : std::min(least, built);
+        }
+        return std::max(0.0, least - bare);
     }
 
     // The least of `rounds` timings of each command, and the resident peak.

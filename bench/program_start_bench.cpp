@@ -17,8 +17,7 @@
 //   scripts/with-window-manager build/release/bench/bench_program_start
 #include "bench/bench_files.h"
 #include "bench/flac_bytes.h"
-#include "ks_core/library_db/local_db.h"
-#include "ks_core/scanner/local_scanner.h"
+#include "bench/scanned_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,20 +69,7 @@ void scanLibrary(const QString& root, const QString& database) {
         if (i % 10 == 0) QDir().mkpath(folder);
         writeAll(QStringLiteral("%1/%2.flac").arg(folder, track.fileName), ksbench::flacWith(sound, track.tags));
     }
-    qint64 libraryId = 0;
-    {
-        auto db = ks::LocalDb::open(database);
-        libraryId = db.addLibrary(QStringLiteral("Music"), music);
-        db.close();
-    }
-    auto db = ks::LocalDb::openWriter(database);
-    ks::ScanProgress last;
-    ks::LocalScanner(db, {database, libraryId, music, QDir(root).filePath(QStringLiteral("art")), nullptr, std::nullopt, {}},
-                     [&last](const ks::ScanProgress& progress) { last = progress; })
-        .run();
-    db.close();
-    if (!last.done || last.error || last.seen != libraryTracks)
-        throw std::runtime_error("the scan did not take the 20,000 files: " + last.error.value_or(QString()).toStdString());
+    ksbench::scanAsNewLibrary(database, root, music, libraryTracks);
 }
 
 // The processor time of a process, or of one of its threads, in milliseconds (from /proc).

@@ -6,9 +6,19 @@
 
 #include <openssl/crypto.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 Q_IMPORT_QML_PLUGIN(KestrandPlugin)
 
 int main(int argc, char* argv[]) {
+#ifdef __GLIBC__
+    // glibc gives each thread that allocates an arena of its own, up to eight a core, and keeps
+    // in each what the thread freed. The decoders and workers that come and go with every track
+    // would each leave megabytes resident there for good: two arenas serve every thread.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // Qt's network threads may still be talking TLS as the program quits; OpenSSL keeps its state
     // to the end instead of freeing it from an exit handler under them.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);

@@ -1,4 +1,5 @@
 #include "app/cast/cast_file_host.h"
+#include "app/backends/local/cover_sizes.h"
 
 #include "app/cast/cast_files_worker.h"
 #include "app/cast/cast_format.h"
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QTcpSocket>
 #include <QThread>
+#include <QtConcurrent>
 
 #include <openssl/rand.h>
 
@@ -273,6 +275,20 @@ QCoro::Task<CastLoad> CastFileHost::prepare(ks::CastItem item) {
     }
     const CastFormat format = co_await castFormatOf(read);
     if (closed_) throw ks::Error(QStringLiteral("Casting has ended."));
+    if (const auto cover = item.art ? ks::EmbeddedCover::fromUrl(*item.art) : std::nullopt) {
+        // A cover left in its audio file reaches the speaker as a kept size of it.
+        QFuture<QString> made = QtConcurrent::run([cover = *cover] {
+            try {
+                return CoverSizes().file(cover, castCoverWidth);
+            } catch (const std::exception& failure) {
+                ks::debugLog(QStringLiteral("cast: ") + ks::messageOf(failure));
+                return QString();
+            }
+        });
+        const QString path = co_await made;
+        if (closed_) throw ks::Error(QStringLiteral("Casting has ended."));
+        item.art = path.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl::fromLocalFile(path));
+    }
     const std::optional<QUrl> art = artUrl(item.art);
     if (format.playsOn(ability_)) {
         const bool flac = format.mime == QLatin1String("audio/flac");

@@ -31,6 +31,9 @@ class CastFilesWorker;
 // this side runs on the UI thread.
 class CastFileHost final : public CastFileHostPort {
 public:
+    // The width of the size a speaker gets of a cover left in its audio file.
+    static constexpr int castCoverWidth = 600;
+
     ~CastFileHost() override;
 
     // Finds the local address that faces the speaker and starts the server there. Fails with the

@@ -1,10 +1,12 @@
 #include "app/playback/cover_copy.h"
 
+#include "app/backends/local/cover_sizes.h"
 #include "app/core/reply_finished.h"
 #include "ks_core/base/atomic_file.h"
 #include "ks_core/base/error.h"
 #include "ks_core/base/log.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
+#include <QtConcurrent>
 
 #include <coroutine>
 #include <exception>
@@ -34,6 +37,21 @@ QString CoverCopy::defaultFolder() {
 
 QCoro::Task<std::optional<QUrl>> CoverCopy::localUrlOf(QUrl source, QString key) {
     if (source.isLocalFile()) co_return source;
+    if (const auto cover = ks::EmbeddedCover::fromUrl(source)) {
+        // A cover left in its audio file: the controls get a kept size of it.
+        QFuture<QString> made = QtConcurrent::run([cover = *cover] {
+            try {
+                return CoverSizes().file(cover, embeddedWidth);
+            } catch (const std::exception& failure) {
+                ks::debugLog(QStringLiteral("media controls: ") + ks::messageOf(failure));
+                return QString();
+            }
+        });
+        const std::shared_ptr<bool> alive = alive_;
+        const QString path = co_await made;
+        if (!*alive || path.isEmpty()) co_return std::nullopt;
+        co_return QUrl::fromLocalFile(path);
+    }
     const QString scheme = source.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) co_return std::nullopt;
 

@@ -14,14 +14,16 @@ namespace app {
 // Local copies of the covers shown in the desktop's media controls. The controls hand the
 // address they are given to every program on the session bus, and a server's picture address
 // carries the login or the token in its query; so they get a file:// address only: a local
-// picture's as it is, a remote picture's once it has been fetched into the copies folder. Only
-// the newest copy is kept. UI thread only.
+// picture's as it is, a kept size of a cover left in its audio file, a remote picture's once it
+// has been fetched into the copies folder. Only the newest copy is kept. UI thread only.
 class CoverCopy : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int timeoutMs = 15'000;
     static constexpr qint64 sizeLimit = 16 * 1024 * 1024;
+    // The width of the size the controls get of a cover left in its audio file.
+    static constexpr int embeddedWidth = 512;
 
     explicit CoverCopy(QString folder = defaultFolder(), QObject* parent = nullptr);
     ~CoverCopy() override;

@@ -118,7 +118,9 @@
 #include <QFileInfo>
 #include <QPixmapCache>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -254,9 +256,21 @@ void Composition::prepare() {
 }
 
 QCoro::Task<void> Composition::openFiles(QStringList paths) {
+    // The tags are read on a worker: a batch of hundreds of files would hold the window.
+    const QPointer<Composition> self(this);
+    QFuture<QList<ks::Track>> reading = QtConcurrent::run([paths, artFolder = opened_->artFolder()] {
+        QList<ks::Track> read;
+        for (const QString& path : paths)
+            if (QFileInfo(path).isFile()) read.append(OpenedFiles::trackOf(path, artFolder));
+        return read;
+    });
+    const QList<ks::Track> read = co_await reading;
+    if (!self) co_return;
     QList<ks::Track> tracks;
-    for (const QString& path : paths)
-        if (QFileInfo(path).isFile()) tracks.append(combined_->trackOf(opened_->read(path), openedTag));
+    for (const ks::Track& track : read) {
+        opened_->keep(track);
+        tracks.append(combined_->trackOf(track, openedTag));
+    }
     if (tracks.isEmpty()) co_return;
     QCoro::Task<void> opening = player_->openFiles(combined_.get(), tracks);
     co_await std::move(opening);

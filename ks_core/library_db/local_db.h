@@ -35,6 +35,14 @@ public:
         qint64 size = 0;
     };
 
+    // A row of a folder as the folder's cover is decided from it.
+    struct FolderTrack {
+        QString path;
+        qint64 mtime = 0;
+        qint64 size = 0;
+        std::optional<QString> artPath;
+    };
+
     struct LibraryRow {
         qint64 id = 0;
         QString name;
@@ -91,6 +99,12 @@ public:
     QHash<QString, TrackStamp> trackStamps(qint64 libraryId);
     void deleteTracks(const QList<qint64>& ids);
     void renameTrack(qint64 id, const QString& path);
+    // The library's rows of the files directly in the folder, by path.
+    QList<FolderTrack> tracksInFolder(qint64 libraryId, const QString& folder);
+    // Gives the rows of the files directly in the folder whose artwork path begins with `prefix`
+    // the artwork path `with` (none clears it).
+    void replaceFolderArt(qint64 libraryId, const QString& folder, const QString& prefix,
+                          const std::optional<QString>& with);
     void markScanned(qint64 libraryId);
     // Whether the library's index lags behind its tracks: a scan sets it with its first write and
     // clears it once its rebuild is done, so that a scan that ends before that (cancelled, failed

@@ -98,6 +98,36 @@ void LocalDb::renameTrack(qint64 id, const QString& path) {
     db_.run(QStringLiteral("UPDATE tracks SET path = ? WHERE id = ?"), path, id);
 }
 
+namespace {
+
+// The condition on `path` (bound as ?2 and ?3: the folder followed by "/", and by "0", the next
+// character) that holds for the files directly in the folder.
+const char* const inFolderSql =
+    "path > ?2 AND path < ?3 AND instr(substr(path, length(?2) + 1), '/') = 0";
+
+} // namespace
+
+QList<LocalDb::FolderTrack> LocalDb::tracksInFolder(qint64 libraryId, const QString& folder) {
+    const QString key = folderKey(folder);
+    auto rows = db_.prepare(QStringLiteral("SELECT path, mtime, size, art_path FROM tracks WHERE library_id = ?1 AND ") +
+                            QLatin1String(inFolderSql) + QStringLiteral(" ORDER BY path"));
+    rows.bindAll(libraryId, key + QLatin1Char('/'), key + QLatin1Char('0'));
+    QList<FolderTrack> tracks;
+    while (rows.step())
+        tracks.append({rows.text(0), rows.int64(1), rows.int64(2), rows.optionalText(3)});
+    return tracks;
+}
+
+void LocalDb::replaceFolderArt(qint64 libraryId, const QString& folder, const QString& prefix,
+                               const std::optional<QString>& with) {
+    const QString key = folderKey(folder);
+    auto update = db_.prepare(QStringLiteral("UPDATE tracks SET art_path = ?5 WHERE library_id = ?1 AND ") +
+                              QLatin1String(inFolderSql) +
+                              QStringLiteral(" AND substr(art_path, 1, length(?4)) = ?4 AND art_path IS NOT ?5"));
+    update.bindAll(libraryId, key + QLatin1Char('/'), key + QLatin1Char('0'), prefix, with);
+    update.step();
+}
+
 void LocalDb::markScanned(qint64 libraryId) {
     db_.run(QStringLiteral("UPDATE libraries SET scanned = ? WHERE id = ?"), clock_->nowMs(), libraryId);
 }

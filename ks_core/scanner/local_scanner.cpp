@@ -1,13 +1,13 @@
 #include "ks_core/scanner/local_scanner.h"
 #include "ks_core/scanner/audio_extensions.h"
 
-#include "ks_core/base/atomic_file.h"
 #include "ks_core/db/sqlite_transaction.h"
 #include "ks_core/base/error.h"
 #include "ks_core/tags/file_replacer.h"
 #include "ks_core/tags/tag_mapping.h"
 #include "ks_core/tags/tag_reader.h"
 #include "ks_core/scanner/cover_art.h"
+#include "ks_core/scanner/embedded_cover.h"
 #include "ks_core/scanner/library_scan_gate.h"
 #include "ks_core/scanner/path_set.h"
 #include "ks_core/scanner/scan_port.h"
@@ -92,7 +92,6 @@ LocalScanner::LocalScanner(LocalDb& db, ScanArgs args, Send send, const FolderLi
     readAheadLimit_ = std::size_t(4 * readers_.maxThreadCount());
     largeReaders_.setMaxThreadCount(1);
     writer_.setMaxThreadCount(1);
-    coverWriter_.setMaxThreadCount(1);
 }
 
 // The reader threads end with the pool, after every read still running.
@@ -110,6 +109,7 @@ void LocalScanner::run() {
     // space of this connection alone: kept in memory, they cost no file writes.
     db_.db().exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     stamps_ = db_.trackStamps(args_.libraryId);
+    hadRows_ = !stamps_.isEmpty();
     const QStringList storedMounts = db_.mountsBelow(args_.libraryId);
     storedMounts_ = QSet<QString>(storedMounts.begin(), storedMounts.end());
     indexWasBehind_ = db_.indexBehind(args_.libraryId);
@@ -150,6 +150,7 @@ void LocalScanner::run() {
         }
         deleted = before - stamps_.size();
     }
+    repointFolderCovers();
 
     // A scan cancelled (or failed) after a flush leaves rows the index does not know yet; the
     // next scan of any kind rebuilds for them.
@@ -418,10 +419,13 @@ void LocalScanner::consider(const QString& file) {
         considered_.insert(*stored);
         stamp = stamps_.value(*stored);
         renamed = true;
+        lostPaths_.append(*stored);
     }
 
     const bool mustRead = !stamp || stamp->mtime != status->modifiedMs || stamp->size != status->size ||
                           stamp->reader < LocalDb::readerVersion;
+    // A file read again may no longer hold the cover its folder's rows name.
+    if (stamp && mustRead && !renamed) lostPaths_.append(file);
     if (mustRead || renamed) {
         ++changed_;
         FileWork work;
@@ -491,7 +495,7 @@ void LocalScanner::completeOldest() {
                 debugLog(QStringLiteral("the pictures of %1 could not be read: %2").arg(read.row.path, messageOf(failure)));
             }
         }
-        read.row.artPath = artFor(folder, read.row.path, read.pictures);
+        read.row.artPath = artFor(folder, read.row, read.pictures);
         pending_.emplace_back(std::move(read.row));
     }
     if (pending_.size() >= std::size_t(pendingWritesLimit)) flush();
@@ -592,45 +596,60 @@ bool LocalScanner::hasArt(const QString& folder) const {
     return cached != artCache_.constEnd() && cached->has_value();
 }
 
-std::optional<QString> LocalScanner::artFor(const QString& folder, const QString& audioFile,
+std::optional<QString> LocalScanner::artFor(const QString& folder, const TrackRowValues& row,
                                            const std::vector<MetadataPicture>& pictures) {
     lookForArtFile(folder);
     if (auto cached = artCache_.value(folder)) return cached;
     const MetadataPicture* cover = coverPictureOf(pictures);
     if (!cover) return std::nullopt;
-    const QString path = QDir(args_.artFolder).filePath(extractedArtName(folder, cover->mime));
-    writeCover(path, CoverBytes(*cover, audioFile));
-    artCache_.insert(folder, path);
-    return path;
+    // The picture stays where it is: the row names its place in the file.
+    EmbeddedCover embedded{row.path, row.mtime, row.size, cover->place, int(cover - pictures.data())};
+    const QString key = embedded.key();
+    artCache_.insert(folder, key);
+    foundCovers_.insert(folder, key);
+    return key;
 }
 
-void LocalScanner::writeCover(const QString& path, const CoverBytes& cover) {
-    while (!coversWaiting_.empty() &&
-           (coversWaiting_.front().written.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
-            coverBytesWaiting_ + cover.heldBytes() > coverBytesLimit)) {
-        coversWaiting_.front().written.wait();
-        coverBytesWaiting_ -= coversWaiting_.front().bytes;
-        coversWaiting_.pop_front();
+void LocalScanner::repointFolderCovers() {
+    QHash<QString, std::optional<QString>> covers;
+    // In a first scan every row of a folder was written with the cover the scan found for it.
+    if (hadRows_) {
+        for (auto it = foundCovers_.cbegin(); it != foundCovers_.cend(); ++it) covers.insert(it.key(), it.value());
     }
-    auto task = std::make_shared<std::packaged_task<bool()>>([path, cover] { return writeCoverFile(path, cover); });
-    std::shared_future<bool> written = task->get_future().share();
-    covers_.insert(path, written);
-    coversWaiting_.push_back({written, cover.heldBytes()});
-    coverBytesWaiting_ += cover.heldBytes();
-    coverWriter_.start([task] { (*task)(); });
-}
-
-// Runs on the cover writer: touches nothing of the scanner. A cover already there with the same
-// bytes (from an earlier scan) is left as it is.
-bool LocalScanner::writeCoverFile(const QString& path, const CoverBytes& cover) {
-    try {
-        if (cover.sameAs(path)) return true;
-        writeFileAtomically(path, [&](QIODevice& out) { cover.writeTo(out); });
-        return true;
-    } catch (const std::exception& failure) {
-        debugLog(QStringLiteral("the cover %1 could not be written: %2").arg(path, messageOf(failure)));
-        return false;
+    const QSet<QString> lost(lostPaths_.cbegin(), lostPaths_.cend());
+    QSet<QString> looked;
+    for (const QString& path : std::as_const(lostPaths_)) {
+        const QString folder = PathSet::parentOf(path);
+        if (covers.contains(folder) || looked.contains(folder) || stopped()) continue;
+        looked.insert(folder);
+        const QList<LocalDb::FolderTrack> tracks = db_.tracksInFolder(args_.libraryId, folder);
+        const bool namesLost = std::any_of(tracks.cbegin(), tracks.cend(), [&](const LocalDb::FolderTrack& track) {
+            const auto cover = track.artPath ? EmbeddedCover::fromKey(*track.artPath) : std::nullopt;
+            return cover && lost.contains(cover->file);
+        });
+        if (!namesLost) continue;
+        std::optional<QString> found;
+        for (const LocalDb::FolderTrack& track : tracks) {
+            ++picturedReads_;
+            try {
+                const AudioMetadata metadata = TagReader::readLeavingPicturesInPlace(track.path);
+                if (const MetadataPicture* cover = coverPictureOf(metadata.pictures)) {
+                    found = EmbeddedCover{track.path, track.mtime, track.size, cover->place,
+                                          int(cover - metadata.pictures.data())}
+                                .key();
+                    break;
+                }
+            } catch (const std::exception& failure) {
+                debugLog(QStringLiteral("the pictures of %1 could not be read: %2").arg(track.path, messageOf(failure)));
+            }
+        }
+        covers.insert(folder, found);
     }
+    if (covers.isEmpty()) return;
+    write([&] {
+        for (auto it = covers.cbegin(); it != covers.cend(); ++it)
+            db_.replaceFolderArt(args_.libraryId, it.key(), EmbeddedCover::scheme() + QLatin1Char(':'), it.value());
+    });
 }
 
 // Batches of 100 go out as their reads complete (completeWork); after 2 s everything considered
@@ -648,23 +667,7 @@ void LocalScanner::flush() {
         pending_.clear();
         // The first write of the scan records that the index is behind, in the same transaction.
         const bool markBehind = !std::exchange(markedBehind_, true);
-        // The covers the batch's rows name; a row is written without its cover if that failed.
-        QHash<QString, std::shared_future<bool>> covers;
-        if (!covers_.isEmpty()) {
-            for (const auto& action : *batch) {
-                const auto* row = std::get_if<TrackRowValues>(&action);
-                if (!row || !row->artPath) continue;
-                if (const auto found = covers_.constFind(*row->artPath); found != covers_.constEnd())
-                    covers.insert(*row->artPath, *found);
-            }
-        }
-        auto commit = std::make_shared<std::packaged_task<void()>>([this, batch, markBehind, covers] {
-            for (auto& action : *batch) {
-                auto* row = std::get_if<TrackRowValues>(&action);
-                if (!row || !row->artPath) continue;
-                if (const auto found = covers.constFind(*row->artPath); found != covers.constEnd() && !found->get())
-                    row->artPath.reset();
-            }
+        auto commit = std::make_shared<std::packaged_task<void()>>([this, batch, markBehind] {
             write([this, &batch, markBehind] {
                 if (markBehind) db_.setIndexBehind(args_.libraryId, true);
                 for (const auto& action : *batch) {
@@ -715,6 +718,7 @@ bool LocalScanner::deleteWhatIsGone(const PathSet& stillGone, const PathSet& unr
         db_.deleteTracks(ids);
     });
     for (const auto& path : std::as_const(paths)) stamps_.remove(path);
+    lostPaths_.append(paths);
     return true;
 }
 

@@ -26,8 +26,6 @@
 
 namespace ks {
 
-class CoverBytes;
-
 class PathSet;
 
 // What a delete of the local folders source names a file while it can be undone: the scan counts
@@ -39,7 +37,7 @@ struct ScanArgs {
     QString databasePath;
     qint64 libraryId = 0;
     QString folder;    // the root of the scan
-    QString artFolder; // where embedded cover pictures are written
+    QString artFolder; // the library's art folder, made when missing; embedded covers stay in their files
     std::shared_ptr<const std::atomic<qint32>> cancel; // the ScanCancel cell, or none
     std::optional<QStringList> changedPaths;      // a partial scan's files and folders; none for a full scan
     // Set by scanLibrary when its owner stops listening: the worker then ends like a cancelled scan.
@@ -72,8 +70,6 @@ public:
     // A read that may hold more than this many bytes runs on a reader of its own: each thread's
     // allocator keeps what its largest reads took, so few threads take the large ones.
     static constexpr qint64 largeReadBytes = 4LL << 20;
-    // Covers waiting to be written hold at most this many bytes of pictures; one is always allowed.
-    static constexpr qint64 coverBytesLimit = 32LL << 20;
 
     LocalScanner(LocalDb& db, ScanArgs args, Send send, const FolderLister& lister = FolderLister::system(),
                  Clock& clock = Clock::system());
@@ -95,12 +91,6 @@ private:
         QString path;
     };
     using WriteAction = std::variant<TrackRowValues, Rename>;
-
-    // A cover picture being written into the art folder; `written` tells whether it was.
-    struct CoverWrite {
-        std::shared_future<bool> written;
-        qint64 bytes = 0;
-    };
 
     // What reading one file gives: its row (all but the artwork), its pictures if asked for, and
     // how many bytes of pictures its tags hold either way.
@@ -150,18 +140,20 @@ private:
     // Looks for the folder's own image file once, and caches what it finds.
     void lookForArtFile(const QString& folder);
     bool hasArt(const QString& folder) const;
-    std::optional<QString> artFor(const QString& folder, const QString& audioFile,
+    // The folder's artwork: its image file, else the key of the cover the read file's tags hold.
+    std::optional<QString> artFor(const QString& folder, const TrackRowValues& row,
                                   const std::vector<MetadataPicture>& pictures);
-    // Starts writing a cover on the cover writer, behind the bound on the bytes that wait.
-    void writeCover(const QString& path, const CoverBytes& cover);
-    static bool writeCoverFile(const QString& path, const CoverBytes& cover);
+    // Gives every row of a folder that names an embedded cover the cover this scan found for the
+    // folder, and a folder whose cover was in a file that went or was renamed the cover of its
+    // first file that holds one (or none).
+    void repointFolderCovers();
     void flushIfDue();
     void flush();
     // Waits for the batch being committed, if any; rethrows its failure.
     void finishWrites();
     void write(const std::function<void()>& action);
-    // Deletes the rows whose files are gone; answers false, deleting none, when rows would go
-    // while nothing under the folder can be music.
+    // Deletes the rows whose files are gone, noting their paths in lostPaths_; answers false,
+    // deleting none, when rows would go while nothing under the folder can be music.
     bool deleteWhatIsGone(const PathSet& stillGone, const PathSet& unreadable);
     bool indexLacksTracks();
     // Whether the folder's listing cannot be the library: it lists nothing, or the file system that
@@ -229,13 +221,12 @@ private:
     QStringList gone_;
     int flushes_ = 0;
     int picturedReads_ = 0;
-    // The covers this scan writes, by their path in the art folder: a row that names one is
-    // written without it if it could not be written. The oldest still waiting come first in
-    // `coversWaiting_`.
-    QHash<QString, std::shared_future<bool>> covers_;
-    std::deque<CoverWrite> coversWaiting_;
-    qint64 coverBytesWaiting_ = 0;
-    QThreadPool coverWriter_;
+    // The embedded covers this scan found, by folder.
+    QHash<QString, QString> foundCovers_;
+    bool hadRows_ = false; // whether the library had rows when the scan began
+    // The paths whose rows were deleted, renamed or read again: a folder cover in one of them may
+    // be lost.
+    QStringList lostPaths_;
     // Batches are committed on a thread of their own, one at a time and in order, while the walk
     // goes on; the scanner touches the connection only once the last batch is done. Last of the
     // members, so that it waits for a batch still running before anything that batch uses goes.

@@ -88,9 +88,45 @@ QList<quint32> sizesAt(const QByteArray& body, qsizetype at, bool version3) {
 
 } // namespace
 
+std::optional<TagLib::ByteVector> RecordingFileStream::pictureBlockWithoutPicture(qint64 offset, unsigned long length) {
+    // A FLAC metadata block header: the last-block flag and the type (6, a picture), then the
+    // length in 24 bits.
+    constexpr char pictureBlockType = 6;
+    if (lastHeader_.size() != 4 || (lastHeader_[0] & 0x7f) != pictureBlockType || lastHeader_.toUInt(1U, 3U) != length)
+        return std::nullopt;
+    // The picture's type, its MIME type and description with their lengths, four numbers of its
+    // look and the length of its bytes, which fill the rest of the block.
+    constexpr unsigned long headBytes = 4096;
+    TagLib::ByteVector head = TagLib::FileStream::readBlock(std::min(headBytes, length));
+    const auto numberAt = [&](unsigned long at) -> std::optional<unsigned long> {
+        if (at + 4 > head.size()) return std::nullopt;
+        return head.toUInt(unsigned(at), true);
+    };
+    std::optional<unsigned long> fitted;
+    if (const auto mimeLength = numberAt(4)) {
+        const unsigned long descriptionAt = 8 + *mimeLength;
+        if (const auto descriptionLength = numberAt(descriptionAt)) {
+            const unsigned long lengthAt = descriptionAt + 4 + *descriptionLength + 16;
+            if (const auto dataLength = numberAt(lengthAt); dataLength && lengthAt + 4 + *dataLength == length)
+                fitted = lengthAt + 4;
+        }
+    }
+    if (!fitted || *fitted > head.size()) {
+        seek(long(offset), Beginning);
+        return std::nullopt;
+    }
+    TagLib::ByteVector block = head.mid(0, unsigned(*fitted));
+    block.resize(unsigned(length), '\0');
+    seek(long(offset + qint64(length)), Beginning);
+    return block;
+}
+
 TagLib::ByteVector RecordingFileStream::readBlock(unsigned long length) {
     const qint64 offset = tell();
-    TagLib::ByteVector block = TagLib::FileStream::readBlock(length);
+    std::optional<TagLib::ByteVector> inPlace;
+    if (!withPictureBytes_ && length >= largeBlockBytes) inPlace = pictureBlockWithoutPicture(offset, length);
+    TagLib::ByteVector block = inPlace ? *inPlace : TagLib::FileStream::readBlock(length);
+    lastHeader_ = length == 4 ? block : TagLib::ByteVector();
     note(block);
     if (keepLargeBlocks_ && block.size() >= largeBlockBytes) kept_.push_back({offset, block});
     return block;

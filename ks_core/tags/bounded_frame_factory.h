@@ -40,11 +40,13 @@ private:
 };
 
 // A file stream that remembers the last two blocks TagLib read from it and, when asked, keeps
-// every large block with the place it was read from.
+// every large block with the place it was read from. Without the pictures' bytes, a large FLAC
+// picture block is not read past its picture's header: TagLib gets the header and zero bytes in
+// place of the picture, whose bytes stay in the file (to be read from their place when shown).
 class RecordingFileStream : public TagLib::FileStream, public BlockRecord {
 public:
-    RecordingFileStream(TagLib::FileName name, bool keepLargeBlocks)
-        : TagLib::FileStream(name, true), keepLargeBlocks_(keepLargeBlocks) {}
+    RecordingFileStream(TagLib::FileName name, bool keepLargeBlocks, bool withPictureBytes = true)
+        : TagLib::FileStream(name, true), keepLargeBlocks_(keepLargeBlocks), withPictureBytes_(withPictureBytes) {}
 
     TagLib::ByteVector readBlock(unsigned long length) override;
 
@@ -59,7 +61,14 @@ private:
     };
     static constexpr unsigned long largeBlockBytes = 64 << 10;
 
+    // The block of `length` bytes at `offset` as a FLAC picture block whose picture's bytes are
+    // zero, when the 4-byte block header read just before names a picture block of that length
+    // and the picture's header read from the file adds up to it; none otherwise (nothing read).
+    std::optional<TagLib::ByteVector> pictureBlockWithoutPicture(qint64 offset, unsigned long length);
+
     bool keepLargeBlocks_;
+    bool withPictureBytes_;
+    TagLib::ByteVector lastHeader_; // the last 4-byte block read
     std::vector<KeptBlock> kept_;
 };
 

@@ -90,11 +90,11 @@ BoundedTagFile::BoundedTagFile() = default;
 BoundedTagFile::BoundedTagFile(BoundedTagFile&&) noexcept = default;
 BoundedTagFile::~BoundedTagFile() = default;
 
-BoundedTagFile BoundedTagFile::open(const QString& path, bool readProperties, bool keepLargeBlocks) {
+BoundedTagFile BoundedTagFile::open(const QString& path, bool readProperties, bool keepLargeBlocks, bool withPictureBytes) {
     QFile device(path);
     device.open(QIODevice::ReadOnly);
     const QByteArray name = QFile::encodeName(path);
-    auto stream = std::make_unique<RecordingFileStream>(name.constData(), keepLargeBlocks);
+    auto stream = std::make_unique<RecordingFileStream>(name.constData(), keepLargeBlocks, withPictureBytes);
     const RecordingFileStream* recording = stream.get();
     const BlockRecord& record = *stream;
     BoundedTagFile opened = open(std::move(stream), record, device, path, readProperties);

@@ -24,8 +24,10 @@ class BoundedTagFile {
 public:
     // Opens a file on disk. A file that cannot be opened or read as audio gives no file() or an
     // invalid one; nothing throws. With `keepLargeBlocks`, the large blocks TagLib reads are held
-    // until the file closes, for fileOffsetOf().
-    static BoundedTagFile open(const QString& path, bool readProperties, bool keepLargeBlocks = false);
+    // until the file closes, for fileOffsetOf(). Without `withPictureBytes` the bytes of large
+    // FLAC pictures are not read: they show as zero bytes of the same length.
+    static BoundedTagFile open(const QString& path, bool readProperties, bool keepLargeBlocks = false,
+                               bool withPictureBytes = true);
 
     // Opens through `stream`, which also records for the factory what TagLib reads (`record` is
     // the same object). `device` shows the same bytes, for the checks made before TagLib reads;

@@ -313,12 +313,12 @@ AudioMetadata readOpened(const BoundedTagFile& opened, const QString& path, bool
 } // namespace
 
 AudioMetadata TagReader::read(const QString& path, bool withPictures) {
-    const BoundedTagFile opened = BoundedTagFile::open(path, true);
+    const BoundedTagFile opened = BoundedTagFile::open(path, true, false, withPictures);
     return readOpened(opened, path, withPictures, false);
 }
 
 AudioMetadata TagReader::readLeavingPicturesInPlace(const QString& path) {
-    const BoundedTagFile opened = BoundedTagFile::open(path, true, true);
+    const BoundedTagFile opened = BoundedTagFile::open(path, true, true, false);
     AudioMetadata metadata = readOpened(opened, path, false, false);
     TagLib::File& file = *opened.file();
     if (auto pictures = picturesInPlace(opened, file, opened.riffId3v2())) {

@@ -1,13 +1,18 @@
 // The player service in the desktop's media controls: MPRIS on a private session bus, read and
 // driven by a D-Bus client of its own connection and by dbus-send, over the real bridge; remote
-// covers from a real HTTP server on 127.0.0.1.
+// covers from a real HTTP server on 127.0.0.1; covers left in audio files that the fixtures make.
 
 #include "app/playback/system_media_controls.h"
 
 #include "app/books/book.h"
 #include "app/playback/book_player.h"
+#include "app/playback/cover_copy.h"
+#include "ks_core/scanner/embedded_cover.h"
+#include "ks_core/scanner/folder_lister.h"
+#include "ks_core/tags/tag_reader.h"
 #include "platform/linux/mpris_media_controls.h"
 #include "tests/playback/player_fixture.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/dbus_send.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/mpris_client.h"
@@ -17,7 +22,9 @@
 
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QImage>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <stdexcept>
@@ -57,6 +64,20 @@ public:
         return QUrl::fromLocalFile(track.mediaKey);
     }
     std::optional<QUrl> imageUri(const QString& pictureKey, int) const override { return QUrl::fromLocalFile(pictureKey); }
+};
+
+// A folder source whose pictures stay in an audio file, as the folder scan leaves them.
+class EmbeddedCoverSource final : public FakeBackend {
+public:
+    explicit EmbeddedCoverSource(ks::EmbeddedCover cover)
+        : FakeBackend(QStringLiteral("folders"), QStringLiteral("Your folders")), cover_(std::move(cover)) {}
+    QUrl streamUri(const ks::Track& track, ks::StreamQuality, std::optional<ks::StreamCodec>) const override {
+        return QUrl::fromLocalFile(track.mediaKey);
+    }
+    std::optional<QUrl> imageUri(const QString&, int) const override { return cover_.url(); }
+
+private:
+    ks::EmbeddedCover cover_;
 };
 
 class SystemMediaControlsTest : public PlayerTest {
@@ -291,6 +312,29 @@ TEST_F(SystemMediaControlsTest, ACoverFilesAddressIsPercentEncoded) {
     const QUrl strict(told, QUrl::StrictMode);
     ASSERT_TRUE(strict.isValid()) << told.toStdString();
     EXPECT_EQ(strict.toLocalFile(), cover);
+}
+
+TEST_F(SystemMediaControlsTest, ACoverLeftInItsAudioFileIsShownAsAKeptSizeOfIt) {
+    QTemporaryDir music;
+    FixtureSound sound = soundOf(AudioFormat::Flac);
+    sound.picture = FixturePicture{AudioFixtures::pngPicture(1024, 1024, 0x20a040)};
+    const QString file = AudioFixtures::makeAll(music.path(), {{QStringLiteral("a.flac"), sound}}).first();
+    const ks::FolderLister::Status status = *ks::FolderLister::system().status(file);
+    EmbeddedCoverSource covers(ks::EmbeddedCover{
+        file, status.modifiedMs, status.size, ks::TagReader::readLeavingPicturesInPlace(file).pictures.front().place, 0});
+    covers.libraryList = source_.libraryList;
+    combined_->setSources(&covers, {});
+
+    ks::Track withCover = track("a");
+    withCover.thumb = app::CombinedBackend::tag(app::folderTag, QStringLiteral("any"));
+    run(service().playContext(combined_.get(), {withCover}, QStringLiteral("Album"), {}));
+    ASSERT_TRUE(runUntil([&] { return client_->metadata().contains(QStringLiteral("mpris:artUrl")); }));
+    const QUrl art(client_->metadata().value(QStringLiteral("mpris:artUrl")).toString());
+    ASSERT_TRUE(art.isLocalFile()) << art.toString().toStdString();
+    EXPECT_TRUE(art.toLocalFile().startsWith(folders_.cacheDir() + QLatin1Char('/'))) << art.toString().toStdString();
+    const QImage shown(art.toLocalFile());
+    EXPECT_EQ(shown.size(), QSize(app::CoverCopy::embeddedWidth, app::CoverCopy::embeddedWidth));
+    EXPECT_NEAR(shown.pixelColor(10, 10).green(), 0xa0, 8);
 }
 
 TEST(SystemMediaControlsFacility, AFacilityThatCannotBeMadeIsLoggedAndLeftOut) {

@@ -58,6 +58,8 @@ QStringList makeFolderLibrary(const QString& folder, const std::vector<FixtureAl
             if (album.year > 0) sound.tags.push_back({QStringLiteral("date"), {QString::number(album.year)}});
             if (!album.genre.isEmpty()) sound.tags.push_back({QStringLiteral("genre"), {album.genre}});
             if (!album.composer.isEmpty()) sound.tags.push_back({QStringLiteral("composer"), {album.composer}});
+            if (album.cover && album.coverInTags)
+                sound.picture = FixturePicture{AudioFixtures::pngPicture(600, 600, *album.cover)};
             files.emplace_back(relativeFolder(albums, a) + QLatin1Char('/') + nameFor(int(t) + 1, album.tracks[t]) +
                                    extensionOf(album.format),
                                std::move(sound));
@@ -68,7 +70,7 @@ QStringList makeFolderLibrary(const QString& folder, const std::vector<FixtureAl
     for (qsizetype a = 0; a < qsizetype(albums.size()); ++a) {
         const FixtureAlbum& album = albums[size_t(a)];
         const QString at = albumFolder(folder, albums, a);
-        if (album.cover) write(QDir(at).filePath(QStringLiteral("cover.png")), AudioFixtures::pngPicture(600, 600, *album.cover));
+        if (album.cover && !album.coverInTags) write(QDir(at).filePath(QStringLiteral("cover.png")), AudioFixtures::pngPicture(600, 600, *album.cover));
         if (!album.firstTrackLrc.isEmpty() && !album.tracks.isEmpty()) {
             const QFileInfo track(paths[first]);
             write(track.dir().filePath(track.completeBaseName() + QStringLiteral(".lrc")), album.firstTrackLrc.toUtf8());

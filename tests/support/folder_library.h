@@ -12,7 +12,7 @@ namespace kstest {
 
 // One album of a music folder that the fixtures make: its files lie in a folder of their own,
 // tagged with the album's texts, and `cover`, when given, is the colour of the folder's
-// "cover.png".
+// "cover.png", or with `coverInTags` of a front cover in every track's tags.
 struct FixtureAlbum {
     QString artist;
     QString title;
@@ -20,6 +20,7 @@ struct FixtureAlbum {
     QString genre;
     QString composer;
     std::optional<unsigned> cover; // 0xRRGGBB
+    bool coverInTags = false;
     QStringList tracks;
     int seconds = 1; // the length of each track
     AudioFormat format = AudioFormat::Flac;

@@ -4,6 +4,7 @@
 #include "app/backends/local/local_backend.h"
 
 #include "ks_core/base/atomic_file.h"
+#include "ks_core/scanner/embedded_cover.h"
 #include "ks_core/tags/image_type.h"
 #include "ks_core/unsupported_error.h"
 
@@ -171,9 +172,16 @@ std::optional<QUrl> LocalBackend::backgroundUri(const QString& path, int) const 
 }
 
 std::optional<QUrl> LocalBackend::imageUri(const QString& path, int) const {
-    // Every picture key of this source is the absolute path of a picture file that library.db
-    // names (a folder's cover, one taken out of a tag, or one the user set); the file is shown at
-    // its own size. Anything else names no picture of this source.
+    // A picture key of this source is the absolute path of a picture file that library.db names
+    // (a folder's cover, one taken out of a tag by an earlier scan, or one the user set), shown
+    // at its own size, or the key of a cover left in its audio file, whose address is the key
+    // itself: the image loader makes the size it shows. Anything else names no picture of this
+    // source.
+    if (ks::EmbeddedCover::isKey(path)) {
+        const auto cover = ks::EmbeddedCover::fromKey(path);
+        if (!cover) return std::nullopt;
+        return cover->url();
+    }
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) return std::nullopt;
     return QUrl::fromLocalFile(path);
 }

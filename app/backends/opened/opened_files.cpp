@@ -63,6 +63,14 @@ std::optional<ks::Track> OpenedFiles::kept(const QString& path) const {
 }
 
 ks::Track OpenedFiles::read(const QString& path) {
+    ks::Track track = trackOf(path, artFolder_);
+    keep(track);
+    return track;
+}
+
+void OpenedFiles::keep(const ks::Track& track) { byPath_.insert(track.id, track); }
+
+ks::Track OpenedFiles::trackOf(const QString& path, const QString& artFolder) {
     std::optional<ks::AudioMetadata> tags;
     try {
         tags = ks::TagReader::read(path, true);
@@ -113,13 +121,12 @@ ks::Track OpenedFiles::read(const QString& path) {
     track.moods = nonBlank(t.moods);
     track.comment = nonBlank(t.comment);
     track.bpm = wide(t.bpm);
-    track.thumb = artOf(file.absolutePath(), t.pictures);
-
-    byPath_.insert(path, track);
+    track.thumb = artOf(file.absolutePath(), t.pictures, artFolder);
     return track;
 }
 
-std::optional<QString> OpenedFiles::artOf(const QString& folder, const std::vector<ks::MetadataPicture>& pictures) const {
+std::optional<QString> OpenedFiles::artOf(const QString& folder, const std::vector<ks::MetadataPicture>& pictures,
+                                          const QString& artFolder) {
     const QDir dir(folder);
     for (const QString& name : ks::coverArtNames()) {
         for (const QString& extension : ks::coverArtExtensions()) {
@@ -129,10 +136,10 @@ std::optional<QString> OpenedFiles::artOf(const QString& folder, const std::vect
     }
     const ks::MetadataPicture* picture = ks::coverPictureOf(pictures);
     if (!picture) return std::nullopt;
-    const QString target = QDir(artFolder_).filePath(ks::extractedArtName(folder, picture->mime));
+    const QString target = QDir(artFolder).filePath(ks::extractedArtName(folder, picture->mime));
     if (QFileInfo::exists(target)) return target;
     try {
-        if (!QDir().mkpath(artFolder_)) return std::nullopt;
+        if (!QDir().mkpath(artFolder)) return std::nullopt;
         ks::writeFileAtomically(target, picture->data);
     } catch (const std::exception& failure) {
         ks::debugLog(QStringLiteral("the cover of the opened file's folder %1 could not be kept: %2")

@@ -17,7 +17,8 @@ namespace app {
 // every listing, search, edit and playlist operation refuses at once with an UnsupportedError.
 //
 // A track's id is the path exactly as it was handed over, and so are its media key and file.
-// Everything runs on the UI thread; reading is synchronous.
+// The object lives on the UI thread; a file's tags may be read on any thread (trackOf) and the
+// track kept afterwards.
 class OpenedFiles final : public ks::MusicBackend {
     Q_OBJECT
 
@@ -28,6 +29,11 @@ public:
     // Reads the file's tags and pictures into a track and keeps it under the path. A file whose
     // tags cannot be read still gives a track, named after the file.
     ks::Track read(const QString& path);
+    // The same reading without keeping, on any thread; `artFolder` is the source's.
+    static ks::Track trackOf(const QString& path, const QString& artFolder);
+    // Keeps a track that trackOf read under its path.
+    void keep(const ks::Track& track);
+    QString artFolder() const { return artFolder_; }
 
     // A bit rate as a container reports it, in kbit/s: above 10000 it is taken as bit/s.
     static std::optional<qint64> bitrateKbits(const std::optional<int>& reported);
@@ -100,7 +106,8 @@ public:
 private:
     // The cover of a file in `folder`: the folder's own picture file, else the tag's picture kept
     // in the art folder under the folder's name digest (the first one read for the folder stays).
-    std::optional<QString> artOf(const QString& folder, const std::vector<ks::MetadataPicture>& pictures) const;
+    static std::optional<QString> artOf(const QString& folder, const std::vector<ks::MetadataPicture>& pictures,
+                                        const QString& artFolder);
 
     QString artFolder_;
     QHash<QString, ks::Track> byPath_;

@@ -2,8 +2,10 @@
 #include "ks_core/library_db/local_db.h"
 #include "ks_core/library_db/local_reads.h"
 #include "ks_core/scanner/cover_art.h"
+#include "ks_core/scanner/embedded_cover.h"
 #include "ks_core/scanner/local_scanner.h"
 #include "ks_core/scanner/path_set.h"
+#include "ks_core/tags/tag_reader.h"
 
 #include "tests/ks_core/tags/file_bytes.h"
 #include "tests/ks_core/tags/id3v2_bytes.h"
@@ -14,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QBuffer>
@@ -101,6 +102,12 @@ QCoro::Task<void> follow(std::shared_ptr<Running> running, QCoro::Task<void> tas
         running->failure = std::current_exception();
     }
     running->done = true;
+}
+
+// The picture an embedded cover's key names, as the file holds it now; empty for another key.
+QByteArray coverBytes(const QString& key) {
+    const auto cover = ks::EmbeddedCover::fromKey(key);
+    return cover ? cover->bytes() : QByteArray();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
@@ -282,13 +289,13 @@ TEST_F(ScannerTest, aFullScanWritesTheTreeAndItsIndex) {
         {"Kinds/k/5.aiff", "aiff"}, {"Kinds/k/6.m4b", "aac"}, {"Untagged/Folder/track name.wav", "wav"}};
     for (const auto& [file, codec] : codecs) EXPECT_EQ(value(file, "codec"), codec) << file.toStdString();
 
-    // The embedded picture is extracted once for its folder; a folder's own image wins over it.
-    const QString extracted = QDir(art).filePath(
-        QString::fromLatin1(QCryptographicHash::hash(at("Ann/X").toUtf8(), QCryptographicHash::Md5).toHex()) + ".png");
-    EXPECT_EQ(value("Ann/X/01.flac", "art_path"), extracted);
-    EXPECT_EQ(value("Ann/X/02.mp3", "art_path"), extracted);
-    EXPECT_EQ(kstest::bytesOfFile(extracted), AudioFixtures::pngPicture(4, 4, 0x112233));
+    // The embedded picture is the folder's cover, left in its file; a folder's own image wins over it.
+    const QString embedded = value("Ann/X/01.flac", "art_path");
+    EXPECT_EQ(ks::EmbeddedCover::fromKey(embedded)->file, at("Ann/X/01.flac"));
+    EXPECT_EQ(value("Ann/X/02.mp3", "art_path"), embedded);
+    EXPECT_EQ(coverBytes(embedded), AudioFixtures::pngPicture(4, 4, 0x112233));
     EXPECT_EQ(value("Covers/Album/t.flac", "art_path"), at("Covers/Album/cover.png"));
+    EXPECT_TRUE(QDir(art).isEmpty()); // no copy of a cover is written
 
     auto credits = local->db().prepare(QStringLiteral("SELECT group_concat(role || ':' || name, ',') FROM track_credits"));
     credits.step();
@@ -520,8 +527,8 @@ TEST_F(ScannerTest, hostileFilesAreReportedOrSkippedAndTheGoodOnesGetIn) {
     EXPECT_EQ(trackCount(), 8);
 }
 
-TEST_F(ScannerTest, extractedCoversOfTwoNonLatinFoldersDoNotCollide) {
-    // U+03A9 and U+00A9 share their low byte: a digest of low bytes would give both one name.
+TEST_F(ScannerTest, coversOfTwoNonLatinFoldersStayApart) {
+    // U+03A9 and U+00A9 share their low byte: a key made of low bytes would name one file.
     FixtureSound omega = soundOf(AudioFormat::Flac);
     omega.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0xff0000)};
     FixtureSound copyright = soundOf(AudioFormat::Mp3);
@@ -531,10 +538,8 @@ TEST_F(ScannerTest, extractedCoversOfTwoNonLatinFoldersDoNotCollide) {
     const QString first = value(QStringLiteral("A/\u03a9/1.flac"), "art_path");
     const QString second = value(QStringLiteral("A/\u00a9/1.mp3"), "art_path");
     EXPECT_NE(first, second);
-    EXPECT_TRUE(first.endsWith(QStringLiteral(".png")));
-    EXPECT_TRUE(second.endsWith(QStringLiteral(".jpg")));
-    EXPECT_EQ(kstest::bytesOfFile(first), omega.picture->data);
-    EXPECT_EQ(kstest::bytesOfFile(second), copyright.picture->data);
+    EXPECT_EQ(coverBytes(first), omega.picture->data);
+    EXPECT_EQ(coverBytes(second), copyright.picture->data);
 }
 
 TEST_F(ScannerTest, aFailingProgressCallbackStopsTheWorkerAndReachesTheCaller) {
@@ -1023,11 +1028,11 @@ TEST_F(ScannerTest, aFolderTakesItsCoverFromTheFirstFileThatHasOneWhateverIsRead
     scan();
     EXPECT_EQ(value("Mixed/1.flac", "art_path"), QStringLiteral("NULL"));
     const QString mixed = value("Mixed/2.flac", "art_path");
-    EXPECT_EQ(kstest::bytesOfFile(mixed), AudioFixtures::pngPicture(2, 2, 0xff0000));
+    EXPECT_EQ(coverBytes(mixed), AudioFixtures::pngPicture(2, 2, 0xff0000));
     EXPECT_EQ(value("Mixed/3.mp3", "art_path"), mixed);
     EXPECT_EQ(value("Mixed/4.flac", "art_path"), mixed);
     const QString every = value("Every/1.mp3", "art_path");
-    EXPECT_EQ(kstest::bytesOfFile(every), AudioFixtures::pngPicture(2, 2, 0x111111));
+    EXPECT_EQ(coverBytes(every), AudioFixtures::pngPicture(2, 2, 0x111111));
     EXPECT_EQ(value("Every/3.flac", "art_path"), every);
 }
 
@@ -1053,86 +1058,173 @@ TEST_F(ScannerTest, onlyTheReadsHandedOutBeforeAFolderHasItsCoverAskForPictures)
     for (const QString& folder : {QStringLiteral("First"), QStringLiteral("Second")}) {
         SCOPED_TRACE(folder.toStdString());
         const QString cover = value(folder + QStringLiteral("/1.flac"), "art_path");
-        EXPECT_EQ(kstest::bytesOfFile(cover), largePicture(char(folder.size() * 10 + 1)));
+        EXPECT_EQ(coverBytes(cover), largePicture(char(folder.size() * 10 + 1)));
+        EXPECT_TRUE(ks::EmbeddedCover::fromKey(cover)->place); // the picture's bytes are named by their place
         for (int i = 2; i <= 4; ++i)
             EXPECT_EQ(value(QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 ? "flac" : "mp3"), "art_path"), cover);
     }
 }
 
-TEST_F(ScannerTest, aRowNamesAnExtractedCoverOnlyOnceItIsWrittenAndASameCoverIsNotWrittenAgain) {
+// A library that an earlier scan filled names copies of its covers in the art folder: those rows
+// keep them while their files stay as they were, a file read again names its cover where it is,
+// and the user's rating of it stays.
+TEST_F(ScannerTest, rowsThatNameACopiedCoverKeepItUntilTheirFileIsReadAgainAndKeepTheirRating) {
+    FixtureSound sound = soundOf(AudioFormat::Flac);
+    sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0x00ff00)};
+    AudioFixtures::makeAll(music, {{"Old/1.flac", sound}, {"Old/2.flac", sound}});
+    scan();
+    const QString copied = QDir(art).filePath(QStringLiteral("copied.png"));
+    writeBytes(copied, AudioFixtures::pngPicture(2, 2, 0x00ff00));
+    local->db().run(QStringLiteral("UPDATE tracks SET art_path = ?, rating = 4"), copied);
+
+    scan();
+    EXPECT_EQ(value("Old/1.flac", "art_path"), copied);
+    EXPECT_EQ(value("Old/2.flac", "art_path"), copied);
+
+    sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, 0xff0000)};
+    AudioFixtures::makeAll(music, {{"Old/1.flac", sound}});
+    scan();
+    const QString now = value("Old/1.flac", "art_path");
+    EXPECT_EQ(coverBytes(now), AudioFixtures::pngPicture(2, 2, 0xff0000));
+    EXPECT_EQ(value("Old/1.flac", "rating"), QStringLiteral("4.0"));
+    EXPECT_EQ(value("Old/2.flac", "art_path"), copied);
+    EXPECT_TRUE(QFileInfo::exists(copied));
+}
+
+TEST_F(ScannerTest, aFolderKeepsTheCoverOfItsFilesAsTheyChangeGoAndAreRenamed) {
     const auto withPicture = [](AudioFormat format, unsigned rgb) {
         FixtureSound sound = soundOf(format);
         sound.picture = kstest::FixturePicture{AudioFixtures::pngPicture(2, 2, rgb)};
         return sound;
     };
-    AudioFixtures::makeAll(music, {{"Blocked/1.flac", withPicture(AudioFormat::Flac, 0xff0000)},
-                                   {"Blocked/2.mp3", withPicture(AudioFormat::Mp3, 0xff0000)},
-                                   {"Open/1.mp3", withPicture(AudioFormat::Mp3, 0x00ff00)},
-                                   {"Open/2.flac", withPicture(AudioFormat::Flac, 0x00ff00)}});
-    // A folder where the blocked folder's cover would go: its write fails, the other's does not.
-    QDir().mkpath(QDir(art).filePath(ks::extractedArtName(at("Blocked"), QStringLiteral("image/png"))));
+    AudioFixtures::makeAll(music, {{"Open/1.mp3", withPicture(AudioFormat::Mp3, 0x00ff00)},
+                                   {"Open/2.flac", withPicture(AudioFormat::Flac, 0xff0000)},
+                                   {"Open/3.m4a", withPicture(AudioFormat::M4aAac, 0x0000ff)},
+                                   {"Other/1.flac", withPicture(AudioFormat::Flac, 0x123456)}});
     scan();
-    EXPECT_EQ(value("Blocked/1.flac", "art_path"), QStringLiteral("NULL"));
-    EXPECT_EQ(value("Blocked/2.mp3", "art_path"), QStringLiteral("NULL"));
-    const QString cover = value("Open/1.mp3", "art_path");
-    EXPECT_EQ(kstest::bytesOfFile(cover), AudioFixtures::pngPicture(2, 2, 0x00ff00));
-    EXPECT_EQ(value("Open/2.flac", "art_path"), cover);
+    const QString first = value("Open/1.mp3", "art_path");
+    EXPECT_EQ(coverBytes(first), AudioFixtures::pngPicture(2, 2, 0x00ff00));
+    for (const char* file : {"Open/2.flac", "Open/3.m4a"}) EXPECT_EQ(value(file, "art_path"), first) << file;
+    const QString other = value("Other/1.flac", "art_path");
 
-    // Read again, the files give the same cover: the file written before stays.
-    const auto inodeOf = [](const QString& path) {
-        struct stat status {};
-        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
-    };
-    const ino_t written = inodeOf(cover);
-    local->db().exec(QStringLiteral("DELETE FROM tracks"));
+    // The file changes: its key gives the picture it holds now, before any scan, and after the
+    // scan every row of the folder names the new key.
+    AudioFixtures::makeAll(music, {{"Open/1.mp3", withPicture(AudioFormat::Mp3, 0xffff00)}});
+    EXPECT_EQ(coverBytes(first), AudioFixtures::pngPicture(2, 2, 0xffff00));
     scan();
-    EXPECT_EQ(value("Open/1.mp3", "art_path"), cover);
-    EXPECT_EQ(inodeOf(cover), written);
+    const QString changed = value("Open/1.mp3", "art_path");
+    EXPECT_NE(changed, first);
+    for (const char* file : {"Open/2.flac", "Open/3.m4a"}) EXPECT_EQ(value(file, "art_path"), changed) << file;
 
-    // A new picture of the same size replaces it.
-    AudioFixtures::makeAll(music, {{"Open/1.mp3", withPicture(AudioFormat::Mp3, 0x0000ff)}});
-    local->db().exec(QStringLiteral("DELETE FROM tracks"));
+    // The file loses its picture: the folder takes the cover of its first file that holds one.
+    AudioFixtures::makeAll(music, {{"Open/1.mp3", soundOf(AudioFormat::Mp3)}});
+    EXPECT_THROW(coverBytes(changed), ks::Error);
     scan();
-    EXPECT_EQ(value("Open/1.mp3", "art_path"), cover);
-    EXPECT_EQ(kstest::bytesOfFile(cover), AudioFixtures::pngPicture(2, 2, 0x0000ff));
+    const QString second = value("Open/2.flac", "art_path");
+    EXPECT_EQ(coverBytes(second), AudioFixtures::pngPicture(2, 2, 0xff0000));
+    EXPECT_EQ(value("Open/3.m4a", "art_path"), second);
+
+    // The file gets its picture back and then goes: its key gives nothing, and the scan gives
+    // the folder the cover of its first file that holds one.
+    AudioFixtures::makeAll(music, {{"Open/1.mp3", withPicture(AudioFormat::Mp3, 0x00ff00)}});
+    scan();
+    const QString again = value("Open/1.mp3", "art_path");
+    EXPECT_EQ(coverBytes(again), AudioFixtures::pngPicture(2, 2, 0x00ff00));
+    QFile::remove(at("Open/1.mp3"));
+    EXPECT_THROW(coverBytes(again), ks::Error);
+    scan();
+    EXPECT_EQ(value("Open/2.flac", "art_path"), second);
+    EXPECT_EQ(value("Open/3.m4a", "art_path"), second);
+
+    // Renamed, the file's row names it under its new name, and so does the folder.
+    ASSERT_TRUE(QFile::rename(at("Open/2.flac"), at("Open/2.FLAC")));
+    scan();
+    const QString renamed = value("Open/2.FLAC", "art_path");
+    EXPECT_EQ(ks::EmbeddedCover::fromKey(renamed)->file, at("Open/2.FLAC"));
+    EXPECT_EQ(coverBytes(renamed), AudioFixtures::pngPicture(2, 2, 0xff0000));
+    EXPECT_EQ(value("Open/3.m4a", "art_path"), renamed);
+
+    // The other folder was never touched; nothing was copied.
+    EXPECT_EQ(value("Other/1.flac", "art_path"), other);
+    EXPECT_TRUE(QDir(art).isEmpty());
 }
 
 } // namespace
 
-TEST(CoverBytes, givesACoverHeldOrLeftInItsAudioFileAndFailsOnceTheFileNoLongerHoldsIt) {
-    QTemporaryDir dir;
-    const QByteArray cover = QByteArray(600 << 10, 'c') + "end"; // more than two pieces
-    const QString audio = dir.filePath(QStringLiteral("a.flac"));
-    kstest::writeBytesToFile(audio, "head" + cover + "tail");
-    const QString same = dir.filePath(QStringLiteral("same.jpg"));
-    kstest::writeBytesToFile(same, cover);
-    const QString other = dir.filePath(QStringLiteral("other.jpg"));
-    kstest::writeBytesToFile(other, QByteArray(cover).replace(cover.size() - 1, 1, "D"));
-    const QString longer = dir.filePath(QStringLiteral("longer.jpg"));
-    kstest::writeBytesToFile(longer, cover + "x");
-
-    const ks::CoverBytes held(ks::MetadataPicture{3, QStringLiteral("image/jpeg"), cover}, audio);
-    const ks::CoverBytes left(
-        ks::MetadataPicture{3, QStringLiteral("image/jpeg"), {}, ks::PicturePlace{4, cover.size()}}, audio);
-    EXPECT_EQ(held.heldBytes(), cover.size());
-    EXPECT_EQ(left.heldBytes(), 0);
-    for (const ks::CoverBytes* bytes : {&held, &left}) {
-        SCOPED_TRACE(bytes == &held ? "held" : "left in its file");
-        EXPECT_EQ(bytes->size(), cover.size());
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        bytes->writeTo(out);
-        EXPECT_EQ(out.data(), cover);
-        EXPECT_TRUE(bytes->sameAs(same));
-        EXPECT_FALSE(bytes->sameAs(other));
-        EXPECT_FALSE(bytes->sameAs(longer));
-        EXPECT_FALSE(bytes->sameAs(dir.filePath(QStringLiteral("missing.jpg"))));
+TEST(EmbeddedCover, aKeyNamesItsFileAndPlaceWhateverThePathHolds) {
+    const QStringList paths{QStringLiteral("/music/a b/01 song.flac"), QStringLiteral("/music/100%/x?y#z.mp3"),
+                            QStringLiteral("/music/\u03a9 \u05d0/\u00e9.m4a"), QStringLiteral("/music/a+b&c=d/;.flac")};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const ks::EmbeddedCover placed{path, 1234, 5678, ks::PicturePlace{42, 4096}, 0};
+        const ks::EmbeddedCover indexed{path, 1, 2, std::nullopt, 3};
+        for (const ks::EmbeddedCover* cover : {&placed, &indexed}) {
+            const auto back = ks::EmbeddedCover::fromKey(cover->key());
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->file, path);
+            EXPECT_EQ(back->modifiedMs, cover->modifiedMs);
+            EXPECT_EQ(back->size, cover->size);
+            EXPECT_EQ(back->place.has_value(), cover->place.has_value());
+            if (cover->place) {
+                EXPECT_EQ(back->place->offset, cover->place->offset);
+                EXPECT_EQ(back->place->size, cover->place->size);
+            }
+            EXPECT_EQ(back->index, cover->index);
+            EXPECT_TRUE(ks::EmbeddedCover::isKey(cover->key()));
+        }
     }
+    const QStringList notKeys{QStringLiteral("/art/cover.jpg"),
+                              QStringLiteral("kestrand-cover:relative/a.flac?modified=1&size=2&picture=0"),
+                              QStringLiteral("kestrand-cover:/a/../b.flac?modified=1&size=2&picture=0"),
+                              QStringLiteral("kestrand-cover:/a.flac?modified=1&picture=0"),
+                              QStringLiteral("kestrand-cover:/a.flac?modified=1&size=2"),
+                              QStringLiteral("kestrand-cover:/a.flac?modified=x&size=2&picture=0"),
+                              QStringLiteral("kestrand-cover:/a.flac?modified=1&size=-2&picture=0"),
+                              QStringLiteral("kestrand-coverx:/a.flac?modified=1&size=2&picture=0"),
+                              QStringLiteral("file:///a.flac?modified=1&size=2&picture=0")};
+    for (const QString& key : notKeys) EXPECT_FALSE(ks::EmbeddedCover::fromKey(key)) << key.toStdString();
+}
 
-    // The audio file was cut short after it was read.
-    kstest::writeBytesToFile(audio, "head" + cover.left(1000));
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    EXPECT_THROW(left.writeTo(out), ks::Error);
-    EXPECT_FALSE(left.sameAs(same));
+TEST(EmbeddedCover, readsThePictureAtItsPlaceOnlyWhileTheFileIsAsItWasRead) {
+    QTemporaryDir dir;
+    // Only a picture of a large block is left where it stands (smaller ones are held, by index):
+    // bytes after the PNG's end make it one.
+    const QByteArray small = AudioFixtures::pngPicture(3, 3, 0xabcdef);
+    const QByteArray picture = small + QByteArray(100 << 10, '\0');
+    FixtureSound sound = soundOf(AudioFormat::Flac, {{QStringLiteral("title"), {QStringLiteral("Harbour")}}});
+    sound.picture = kstest::FixturePicture{picture};
+    FixtureSound smallSound = soundOf(AudioFormat::Flac);
+    smallSound.picture = kstest::FixturePicture{small};
+    AudioFixtures::makeAll(dir.path(), {{"a.flac", sound}, {"small.flac", smallSound}});
+    const QString smallFile = QDir(dir.path()).filePath(QStringLiteral("small.flac"));
+    const ks::FolderLister::Status smallStatus = *ks::FolderLister::system().status(smallFile);
+    const ks::EmbeddedCover indexed{smallFile, smallStatus.modifiedMs, smallStatus.size, std::nullopt, 0};
+    EXPECT_EQ(indexed.bytes(), small);
+
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("a.flac"));
+    const ks::AudioMetadata metadata = ks::TagReader::readLeavingPicturesInPlace(file);
+    ASSERT_EQ(metadata.pictures.size(), 1u);
+    ASSERT_TRUE(metadata.pictures.front().place);
+    EXPECT_TRUE(metadata.pictures.front().data.isEmpty());
+    EXPECT_EQ(metadata.pictures.front().mime, QStringLiteral("image/png"));
+    EXPECT_EQ(metadata.title, QStringLiteral("Harbour")); // the blocks around the picture are read
+    const ks::FolderLister::Status status = *ks::FolderLister::system().status(file);
+    const ks::EmbeddedCover cover{file, status.modifiedMs, status.size, metadata.pictures.front().place, 0};
+    EXPECT_TRUE(cover.fileUnchanged());
+    EXPECT_EQ(cover.bytes(), picture);
+
+    // A place that no longer holds a picture (a stamp that says the file changed) is not read:
+    // the cover is found in the tags again.
+    ks::EmbeddedCover moved = cover;
+    moved.place->offset += 1;
+    moved.modifiedMs -= 1000;
+    EXPECT_FALSE(moved.fileUnchanged());
+    EXPECT_EQ(moved.bytes(), picture);
+
+    // Cut short inside the picture, the file holds no cover: a sentence, never other bytes.
+    const QByteArray whole = kstest::bytesOfFile(file);
+    kstest::writeBytesToFile(file, whole.left(cover.place->offset + 10));
+    EXPECT_THROW(cover.bytes(), ks::Error);
+    QFile::remove(file);
+    EXPECT_THROW(cover.bytes(), ks::Error);
 }

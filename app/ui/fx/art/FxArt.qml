@@ -2,11 +2,12 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kestrand
 
-// The picture of an album, artist, playlist or track: a file or a network address loaded through
-// the kit's image cache at its decode width, covering the box, clipped to a rounded rectangle or a
-// circle, over a neutral placeholder with a glyph while there is none, while a network picture
-// loads (fill only) and when it fails. A failure is reported after the frame that shows it, on
-// every build that shows it, and the failed entry is dropped so a later build tries again.
+// The picture of an album, artist, playlist or track: a file, a cover left in an audio file or a
+// network address, loaded through the kit's image cache at its decode width, covering the box,
+// clipped to a rounded rectangle or a circle, over a neutral placeholder with a glyph while there
+// is none, while a network picture loads (fill only) and when it fails. A failure is reported
+// after the frame that shows it, on every build that shows it, and the failed entry is dropped so
+// a later build tries again.
 Item {
     id: art
 
@@ -20,7 +21,8 @@ Item {
     property var failed: null // called when the picture could not be shown
 
     readonly property string source: FxViews.artSource(address, decodeWidth)
-    readonly property bool isFile: address.startsWith("file:")
+    // A picture on this computer: a file, or a cover left in its audio file.
+    readonly property bool isFile: address.startsWith("file:") || address.startsWith("kestrand-cover:")
     readonly property bool showing: picture.status === Image.Ready
     readonly property bool failedNow: address !== "" && picture.status === Image.Error
     readonly property real clipRadius: round ? Math.min(width, height) / 2 : radius

@@ -1,5 +1,8 @@
 #include "app/ui/fx/art/fx_art_images.h"
 
+#include "app/backends/local/cover_sizes.h"
+#include "ks_core/base/error.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
@@ -254,6 +257,10 @@ void FxArtImages::load(const Key& key, Done done) {
         decodeInBackground(key, {}, key.address.toLocalFile());
         return;
     }
+    if (const auto cover = ks::EmbeddedCover::fromUrl(key.address)) {
+        decodeEmbedded(key, *cover);
+        return;
+    }
     QNetworkRequest request(key.address);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -269,6 +276,20 @@ void FxArtImages::load(const Key& key, Done done) {
 }
 
 void FxArtImages::fetchBytes(const QUrl& address, std::function<void(const QByteArray& bytes)> done) {
+    if (const auto cover = ks::EmbeddedCover::fromUrl(address)) {
+        // A cover left in its audio file gives the bytes of a size made of it: what the callers
+        // make of the bytes (a palette, a small copy) needs no more.
+        decoders().start([this, cover = *cover, done = std::move(done)]() mutable {
+            QByteArray bytes;
+            try {
+                QFile file(CoverSizes().file(cover, fetchedCoverWidth));
+                if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+            } catch (const std::exception&) {
+            }
+            QMetaObject::invokeMethod(this, [bytes, done = std::move(done)] { done(bytes); }, Qt::QueuedConnection);
+        });
+        return;
+    }
     if (address.isLocalFile()) {
         QFile file(address.toLocalFile());
         done(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
@@ -296,6 +317,20 @@ void FxArtImages::decodeInBackground(const Key& key, QByteArray bytes, QString p
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
             image = decode(buffer, key.decodeWidth, error);
+        }
+        QMetaObject::invokeMethod(this, [this, key, image, error] { finish(key, image, error); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void FxArtImages::decodeEmbedded(const Key& key, const ks::EmbeddedCover& cover) {
+    decoders().start([this, key, cover] {
+        QString error;
+        QImage image;
+        try {
+            image = CoverSizes().image(cover, key.decodeWidth);
+        } catch (const std::exception& failure) {
+            error = ks::messageOf(failure);
         }
         QMetaObject::invokeMethod(this, [this, key, image, error] { finish(key, image, error); },
                                   Qt::QueuedConnection);

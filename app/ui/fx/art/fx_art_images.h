@@ -20,6 +20,10 @@
 class QNetworkAccessManager;
 class QQmlEngine;
 
+namespace ks {
+struct EmbeddedCover;
+}
+
 namespace app {
 
 // The width in physical pixels a picture of `logicalWidth` decodes to at that device pixel
@@ -33,8 +37,8 @@ QString fxArtSource(const QUrl& address, std::optional<int> decodeWidth);
 // The source of a held picture (FxArtImages::hold), which an image reads without waiting.
 QString fxHeldArtSource(const QUrl& address, std::optional<int> decodeWidth);
 
-// The one loader of cover pictures: files on this computer and network addresses (through a
-// disk cache), decoded on worker threads to their decode width and kept in a byte-capped
+// The one loader of cover pictures: files on this computer, covers left in audio files (through
+// their kept sizes, see CoverSizes) and network addresses (through a disk cache), decoded on worker threads to their decode width and kept in a byte-capped
 // in-memory LRU. Requests for the same picture while it loads share one load. A picture that
 // fails is never cached; asking for it again within its back-off fails at once without a new
 // load, and after the back-off (1 s, doubling up to 5 min) it is tried again, so a broken
@@ -47,6 +51,8 @@ public:
     static constexpr qint64 firstBackOffMs = 1000;
     static constexpr qint64 longestBackOffMs = 300'000;
     static constexpr int transferTimeoutMs = 30'000;
+    // The width of the size fetchBytes gives of a cover left in its audio file.
+    static constexpr int fetchedCoverWidth = 512;
 
     struct Key {
         QUrl address;
@@ -81,9 +87,10 @@ public:
     // How many loads actually started (cache hits, shared loads and back-offs do not count).
     int loadsStarted() const { return loadsStarted_; }
 
-    // The encoded bytes of a picture: a file read whole, or a network address through the same
-    // disk cache as the pictures (downloaded into it when missing). Empty bytes when it cannot be
-    // read; `done` runs on the UI thread.
+    // The encoded bytes of a picture: a file read whole, a network address through the same disk
+    // cache as the pictures (downloaded into it when missing), or for a cover left in its audio
+    // file a size of it `fetchedCoverWidth` wide. Empty bytes when it cannot be read; `done` runs
+    // on the UI thread.
     void fetchBytes(const QUrl& address, std::function<void(const QByteArray& bytes)> done);
 
     // Registers the providers "fxart" and "fxartheld" with the engine; the images outlive them.
@@ -100,6 +107,7 @@ private:
     };
     void finish(const Key& key, const QImage& image, const QString& error);
     void decodeInBackground(const Key& key, QByteArray bytes, QString path);
+    void decodeEmbedded(const Key& key, const ks::EmbeddedCover& cover);
 
     ks::Clock& clock_;
     QNetworkAccessManager* network_;

@@ -4,6 +4,7 @@
 #include "app/playback/player_service.h"
 #include "app/ui/fx/art/fx_art_images.h"
 #include "ks_core/base/clock_wait.h"
+#include "ks_core/scanner/embedded_cover.h"
 
 namespace app {
 
@@ -20,7 +21,8 @@ std::optional<QUrl> NowPlayingArt::artFor(const CombinedBackend* backend, const 
 }
 
 int NowPlayingArt::artDecodeWidth(const std::optional<QUrl>& address) {
-    return address && address->isLocalFile() ? fileDecodeWidth : 0;
+    if (!address) return 0;
+    return address->isLocalFile() || ks::EmbeddedCover::fromUrl(*address) ? fileDecodeWidth : 0;
 }
 
 void NowPlayingArt::start() {

@@ -30,7 +30,7 @@ class NowPlayingArt : public QObject {
 
 public:
     static constexpr int coverSize = 128;      // asked of the sources
-    static constexpr int fileDecodeWidth = 192; // local cover files decode this wide
+    static constexpr int fileDecodeWidth = 192; // local cover files and covers left in audio files decode this wide
 
     NowPlayingArt(std::function<CombinedBackend*()> backend, PlayerService& player,
                   FxArtImages* images = nullptr, ks::Clock& clock = ks::Clock::system(), QObject* parent = nullptr);

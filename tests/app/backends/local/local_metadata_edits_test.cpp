@@ -22,7 +22,7 @@ std::string firstEditedTag(const nlohmann::json& tags, const std::string& key) {
     return values.empty() ? std::string() : values.front();
 }
 
-ks::MetadataEdit editOf(ks::ItemKind kind, QStringList ids, ks::MetadataValues fields) {
+ks::MetadataEdit localEditOf(ks::ItemKind kind, QStringList ids, ks::MetadataValues fields) {
     ks::MetadataEdit edit;
     edit.kind = kind;
     edit.ids = std::move(ids);
@@ -59,7 +59,7 @@ TEST_F(LocalMetadataEditsTest, theArtistLineOfTheFileIsKeptOnlyWhereItStillNames
     const QStringList paths = addMusic(files);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const qint64 id = trackIdOf(paths[int(i)]);
-        runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(id)}, {{MetadataField::artist, names}})));
+        runTask(source->updateMetadata(localEditOf(ks::ItemKind::track, {trackKey(id)}, {{MetadataField::artist, names}})));
         const nlohmann::json tags = kstest::readTagsIndependently(paths[int(i)]);
         EXPECT_EQ(firstEditedTag(tags, cases[i].lineKey), cases[i].written) << cases[i].name;
         EXPECT_EQ(textAt(QStringLiteral("SELECT artist FROM tracks WHERE id = ?"), id)->toStdString(), cases[i].written)
@@ -77,7 +77,7 @@ TEST_F(LocalMetadataEditsTest, aStoredLineMadeUpFromTheListIsReusedOnlyWhenTheFi
     for (const QString& path : paths)
         source->db().db().run(QStringLiteral("UPDATE tracks SET artist = 'Ann, Bo', artists = ? WHERE path = ?"),
                               names.join(QChar(0x1F)), path);
-    runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(trackIdOf(paths[0])), trackKey(trackIdOf(paths[1]))},
+    runTask(source->updateMetadata(localEditOf(ks::ItemKind::track, {trackKey(trackIdOf(paths[0])), trackKey(trackIdOf(paths[1]))},
                                           {{MetadataField::artist, names}})));
     EXPECT_EQ(firstEditedTag(kstest::readTagsIndependently(paths[0]), "TPE1"), "Ann; Bo");
     EXPECT_EQ(firstEditedTag(kstest::readTagsIndependently(paths[1]), "TPE1"), "Ann, Bo");
@@ -91,7 +91,7 @@ TEST_F(LocalMetadataEditsTest, anAlbumEditReachesEveryTrackFileAndTheAlbumRow) {
                   {"A/3.mp3", soundOf(AudioFormat::Mp3, {{"album", {"Old"}}, {"albumartist", {"Ann"}}, {"tracknumber", {"3"}}})}});
     const auto album = textAt(QStringLiteral("SELECT album_id FROM tracks WHERE id = ?"), trackIdOf(paths[0]));
     ASSERT_TRUE(album);
-    runTask(source->updateMetadata(editOf(ks::ItemKind::album, {QStringLiteral("b") + *album},
+    runTask(source->updateMetadata(localEditOf(ks::ItemKind::album, {QStringLiteral("b") + *album},
                                           {{MetadataField::title, QString(QStringLiteral("New Album"))},
                                            {MetadataField::year, qint64(1999)},
                                            {MetadataField::summary, QString(QStringLiteral("About it"))}})));
@@ -118,7 +118,7 @@ TEST_F(LocalMetadataEditsTest, anArtistRenameTakesTheOldNamesPlaceInTheAlbumArti
     const QString artistId = QStringLiteral("r") + QString::number(artist.int64(0));
     artist = {};
     runTask(source->updateMetadata(
-        editOf(ks::ItemKind::artist, {artistId}, {{MetadataField::title, QString(QStringLiteral("New"))}})));
+        localEditOf(ks::ItemKind::artist, {artistId}, {{MetadataField::title, QString(QStringLiteral("New"))}})));
     const std::vector<nlohmann::json> tags = kstest::readTagsIndependently(paths);
     for (const nlohmann::json& file : tags) {
         EXPECT_EQ(firstEditedTag(file, "ALBUMARTIST"), "New; Other");
@@ -148,7 +148,7 @@ TEST_F(LocalMetadataEditsTest, onlyEditsOfWhatTheIndexIsMadeOfRebuildIt) {
     const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
     for (const Case& c : cases) {
         const qint64 before = source->indexGeneration();
-        runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(trackIdOf(path))}, c.fields)));
+        runTask(source->updateMetadata(localEditOf(ks::ItemKind::track, {trackKey(trackIdOf(path))}, c.fields)));
         EXPECT_EQ(source->indexGeneration() != before, c.rebuilds) << c.name;
     }
 }
@@ -161,7 +161,7 @@ TEST_F(LocalMetadataEditsTest, aFailedEditKeepsTheEarlierTracksChangesAndStillRe
     QFile::setPermissions(paths[1], QFileDevice::ReadOwner);
     busy.hold(paths[1]);
     const qint64 before = source->indexGeneration();
-    EXPECT_THROW(runTask(source->updateMetadata(editOf(ks::ItemKind::track,
+    EXPECT_THROW(runTask(source->updateMetadata(localEditOf(ks::ItemKind::track,
                                                        {trackKey(trackIdOf(paths[0])), trackKey(trackIdOf(paths[1]))},
                                                        {{MetadataField::year, qint64(2005)}}))),
                  ks::ReplaceFailure);
@@ -176,7 +176,7 @@ TEST_F(LocalMetadataEditsTest, aNarratorIsWrittenAsComposerAndAWholeSeriesPartWi
     open();
     const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"composer", {"Old Composer"}}})}}).front();
     const qint64 id = trackIdOf(path);
-    runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(id)},
+    runTask(source->updateMetadata(localEditOf(ks::ItemKind::track, {trackKey(id)},
                                           {{MetadataField::narrator, QString(QStringLiteral("Nara Teller"))},
                                            {MetadataField::series, QString(QStringLiteral("Saga"))},
                                            {MetadataField::seriesPart, 3.0}})));
@@ -196,7 +196,7 @@ TEST_F(LocalMetadataEditsTest, aValueOfTheWrongKindFailsBeforeAnythingIsWritten)
     open();
     const QString path = addMusic({{"A/1.flac", soundOf(AudioFormat::Flac, {{"title", {"T"}}})}}).front();
     const qint64 id = trackIdOf(path);
-    EXPECT_THROW(runTask(source->updateMetadata(editOf(ks::ItemKind::track, {trackKey(id)},
+    EXPECT_THROW(runTask(source->updateMetadata(localEditOf(ks::ItemKind::track, {trackKey(id)},
                                                        {{MetadataField::title, QString(QStringLiteral("New"))},
                                                         {MetadataField::year, QString(QStringLiteral("1999"))}}))),
                  ks::Error);

@@ -31,7 +31,7 @@ using kstest::lib;
 using kstest::runTask;
 using kstest::trackIn;
 
-QStringList namesOf(const QList<ks::Artist>& artists) {
+QStringList searchNamesOf(const QList<ks::Artist>& artists) {
     QStringList names;
     for (const ks::Artist& each : artists) names.append(each.name);
     return names;
@@ -101,7 +101,7 @@ TEST(CombinedSearchRanking, prefixMatchesComeFirstInKeyOrderAndTiesKeepIndexOrde
 
 // The splits as the split-artists part would give them: "Alice & Carol" is split into its two
 // parts, each made up.
-class SplitsStandIn final : public app::MadeUpArtistsPort {
+class SearchSplitsStandIn final : public app::MadeUpArtistsPort {
 public:
     std::optional<ks::Artist> splitPartNamed(const QString&, const ks::Library&) override { return std::nullopt; }
     ks::Artist madeArtist(const QString& name, const ks::Library& library) override {
@@ -132,7 +132,7 @@ public:
 };
 
 // Made-up artists kept with a title, as the kept-tags part would give them.
-class KeptStandIn final : public app::KeptArtistsPort {
+class SearchKeptStandIn final : public app::KeptArtistsPort {
 public:
     QList<ks::Artist> titled;
     QList<ks::Artist> madeUp; // what withKept adds
@@ -237,8 +237,8 @@ protected:
     std::unique_ptr<app::LocalBackend> local;
     app::CombinedBackend combined{nullptr, clock};
     app::ArtistsIndexing indexing{combined, &indexStore, clock};
-    SplitsStandIn splits;
-    KeptStandIn kept;
+    SearchSplitsStandIn splits;
+    SearchKeptStandIn kept;
     ArtistTracksStandIn* artistTracks = nullptr;
     app::KeptFollowing following{combined, store.get()};
     app::CombinedArtistViews views{combined, &indexing, &splits, &kept};
@@ -294,7 +294,7 @@ TEST_F(CombinedSearchTest, indexMatchesAddArtistsComposersAndTheirTracksOnce) {
     EXPECT_EQ(idsOf(found.tracks), (QStringList{QStringLiteral("s~t4"), QStringLiteral("s~t5"), QStringLiteral("s~t6"),
                                                 QStringLiteral("s~t8")}))
         << "a track both found and indexed stays at the server's place";
-    EXPECT_EQ(namesOf(found.composers), QStringList{QStringLiteral("Abbado")});
+    EXPECT_EQ(searchNamesOf(found.composers), QStringList{QStringLiteral("Abbado")});
 
     // Tracks of index artists that cannot be read leave the index artists in.
     kstest::LogCapture log;
@@ -320,7 +320,7 @@ TEST_F(CombinedSearchTest, splitArtistsShowOnlyThePartsTheQueryNames) {
     home.allArtists = {artist(QStringLiteral("ac"), QStringLiteral("Alice & Carol"), music),
                        artist(QStringLiteral("ca"), QStringLiteral("Carla"), music)};
     const ks::SearchResults found = search(QStringLiteral("car"), 6);
-    EXPECT_EQ(namesOf(found.artists), (QStringList{QStringLiteral("Carol"), QStringLiteral("Carla")}));
+    EXPECT_EQ(searchNamesOf(found.artists), (QStringList{QStringLiteral("Carol"), QStringLiteral("Carla")}));
     EXPECT_EQ(found.artists[0].id, QStringLiteral("s~@split:L:carol"));
 }
 
@@ -346,7 +346,7 @@ TEST_F(CombinedSearchTest, keptValuesAddTheItemsTheyMakeMatch) {
     EXPECT_EQ(idsOf(found.tracks), (QStringList{QStringLiteral("s~t9"), QStringLiteral("s~g1")}))
         << "the kept title matches; the made-up artist adds its first two tracks, each once";
     EXPECT_EQ(found.tracks[0].title, QStringLiteral("Hidden Gem"));
-    EXPECT_EQ(namesOf(found.artists), (QStringList{QStringLiteral("Gem Fan"), QStringLiteral("Gemma")}))
+    EXPECT_EQ(searchNamesOf(found.artists), (QStringList{QStringLiteral("Gem Fan"), QStringLiteral("Gemma")}))
         << "kept artists that match and are in scope";
 }
 

@@ -1,6 +1,12 @@
-// The cover loader: real files in a temporary folder and a real HTTP server on 127.0.0.1, a fake
-// clock for the back-off of failed pictures, and the engine's own image loading over its provider.
+// The cover loader: real files in a temporary folder (pictures, and audio files that hold their
+// cover), a real HTTP server on 127.0.0.1, a fake clock for the back-off of failed pictures, and
+// the engine's own image loading over its provider.
 #include "app/ui/fx/art/fx_art_images.h"
+#include "ks_core/scanner/embedded_cover.h"
+#include "ks_core/scanner/folder_lister.h"
+#include "ks_core/tags/tag_reader.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_app_support.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
@@ -9,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQuickImageResponse>
 #include <QTemporaryDir>
@@ -80,6 +88,41 @@ TEST(FxArtImages, filesDecodeToTheirWidthAndOneLoadServesEveryAsker) {
     const Outcome missing = loadNow(images, {QUrl::fromLocalFile(folder.filePath("gone.png")), 128});
     EXPECT_TRUE(missing.image.isNull());
     EXPECT_FALSE(missing.error.isEmpty());
+}
+
+TEST(FxArtImages, aCoverLeftInItsAudioFileDecodesToItsWidthThroughAKeptSize) {
+    kstest::TempAppSupport support; // the kept sizes go to its cache folder
+    QTemporaryDir music;
+    kstest::FixtureSound sound = kstest::soundOf(kstest::AudioFormat::Mp3);
+    sound.picture = kstest::FixturePicture{kstest::AudioFixtures::pngPicture(600, 300, 0x2040c0)};
+    const QString file = kstest::AudioFixtures::makeAll(music.path(), {{QStringLiteral("a.mp3"), sound}}).first();
+    const ks::FolderLister::Status status = *ks::FolderLister::system().status(file);
+    const ks::EmbeddedCover cover{file, status.modifiedMs, status.size,
+                                  ks::TagReader::readLeavingPicturesInPlace(file).pictures.front().place, 0};
+
+    FxArtImages images;
+    const Outcome shown = loadNow(images, {cover.url(), 128});
+    EXPECT_EQ(shown.image.size(), QSize(128, 64));
+    EXPECT_EQ(shown.image.pixelColor(64, 32).blue(), 0xc0);
+    EXPECT_EQ(QDir(QDir(support.cacheDir()).filePath(QStringLiteral("covers"))).entryList(QDir::Files).size(), 1);
+
+    // Its bytes are those of a kept size: a palette or a copy needs no more.
+    QByteArray fetched;
+    bool done = false;
+    images.fetchBytes(cover.url(), [&](const QByteArray& bytes) {
+        fetched = bytes;
+        done = true;
+    });
+    ASSERT_TRUE(kstest::runUntil([&] { return done; }));
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(fetched));
+    EXPECT_EQ(decoded.width(), FxArtImages::fetchedCoverWidth);
+
+    // Gone, the file shows nothing, whatever was kept of it.
+    QFile::remove(file);
+    const Outcome gone = loadNow(images, {cover.url(), 256});
+    EXPECT_TRUE(gone.image.isNull());
+    EXPECT_TRUE(gone.error.contains(QStringLiteral("the file is gone"))) << gone.error.toStdString();
 }
 
 TEST(FxArtImages, aFailedCoverIsNotCachedAndIsTriedAgainOnlyAfterItsBackOff) {

@@ -1,12 +1,13 @@
 // Folder covers over the real program: a music folder made by the fixtures, whose album has a
-// cover.png of one strong colour, is added as the sign-in screen adds it and scanned by the real
-// folder source; the library shell over the real store tree shows that cover on the album's card,
-// on the album's page and in the player bar once the album plays. Each is checked in the window's
-// own pixels, in the middle of the picture's box.
+// cover.png of one strong colour, or that cover in its tracks' tags, is added as the sign-in
+// screen adds it and scanned by the real folder source; the library shell over the real store
+// tree shows that cover on the album's card, on the album's page and in the player bar once the
+// album plays. Each is checked in the window's own pixels, in the middle of the picture's box.
 #include "app/core/combined/combined_backend.h"
 #include "app/playback/player_service.h"
 #include "app/ui/library/common/library_navigation.h"
 #include "app/ui/shell/frame/shell_navigator.h"
+#include "ks_core/scanner/embedded_cover.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/program_world.h"
 #include "tests/support/qml_scene.h"
@@ -28,9 +29,10 @@ namespace folder_covers {
 
 constexpr unsigned coverColour = 0xd0262e;
 
-const std::vector<kstest::FixtureAlbum>& redAlbum() {
-    static const std::vector<kstest::FixtureAlbum> albums = [] {
+std::vector<kstest::FixtureAlbum> redAlbum(bool coverInTags = false) {
+    return [&] {
         kstest::FixtureAlbum album;
+        album.coverInTags = coverInTags;
         album.artist = QStringLiteral("Cy Moor");
         album.title = QStringLiteral("Red Harbour");
         album.year = 2016;
@@ -39,7 +41,6 @@ const std::vector<kstest::FixtureAlbum>& redAlbum() {
         album.seconds = 60;
         return std::vector<kstest::FixtureAlbum>{album};
     }();
-    return albums;
 }
 
 double shownOpacity(const QQuickItem* item) {
@@ -86,14 +87,23 @@ bool middlesAreTheCover(QmlScene& scene, const QList<QQuickItem*>& art, QString&
 }
 
 
-TEST(FolderCoversScreen, aFoldersCoverShowsOnItsCardItsPageAndInThePlayerBar) {
+class FolderCoversScreen : public testing::TestWithParam<bool> {};
+
+// A cover in the folder, or one left in the tracks' files, whose sizes are made as they are asked for.
+TEST_P(FolderCoversScreen, aFoldersCoverShowsOnItsCardItsPageAndInThePlayerBar) {
+    const bool inTags = GetParam();
     kstest::ProgramWorld world;
     const QString music = QDir(world.root()).filePath(QStringLiteral("Music"));
-    kstest::makeFolderLibrary(music, redAlbum());
+    kstest::makeFolderLibrary(music, redAlbum(inTags));
     world.addFolder(music);
-    const QString cover = QUrl::fromLocalFile(QDir(kstest::albumFolder(music, redAlbum(), 0)).filePath(QStringLiteral("cover.png"))).toString();
     const std::optional<ks::Album> album = world.album(QStringLiteral("Red Harbour"));
     ASSERT_TRUE(album);
+    ASSERT_TRUE(album->thumb);
+    const std::optional<QUrl> address = world.library().imageUri(*album->thumb, 400);
+    ASSERT_TRUE(address);
+    const QString cover = address->toString();
+    if (inTags) EXPECT_EQ(address->scheme(), ks::EmbeddedCover::scheme());
+    else EXPECT_EQ(cover, QUrl::fromLocalFile(QDir(kstest::albumFolder(music, redAlbum(), 0)).filePath(QStringLiteral("cover.png"))).toString());
 
     std::unique_ptr<QmlScene> scene = world.show(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1280, 800));
     auto* navigator = scene->root()->property("navigator").value<app::ShellNavigator*>();
@@ -106,7 +116,7 @@ TEST(FolderCoversScreen, aFoldersCoverShowsOnItsCardItsPageAndInThePlayerBar) {
     navigator->select(QStringLiteral("albums"));
     ASSERT_TRUE(runUntil([&] { return !shownArt(*scene, page(), cover).isEmpty(); }, 20s)) << "no card shows " << cover.toStdString();
     EXPECT_TRUE(runUntil([&] { return middlesAreTheCover(*scene, shownArt(*scene, page(), cover), seen); }, 5s)) << seen.toStdString();
-    scene->save(QStringLiteral("folder_cover_albums"));
+    scene->save(QStringLiteral("folder_cover_albums") + (inTags ? QStringLiteral("_in_tags") : QString()));
 
     // The album's page.
     navigator->push(app::albumPage(*album));
@@ -115,7 +125,7 @@ TEST(FolderCoversScreen, aFoldersCoverShowsOnItsCardItsPageAndInThePlayerBar) {
                !scene->item(QStringLiteral("pageStack"))->property("busy").toBool();
     }, 20s));
     EXPECT_TRUE(runUntil([&] { return middlesAreTheCover(*scene, shownArt(*scene, page(), cover), seen); }, 5s)) << seen.toStdString();
-    scene->save(QStringLiteral("folder_cover_album_page"));
+    scene->save(QStringLiteral("folder_cover_album_page") + (inTags ? QStringLiteral("_in_tags") : QString()));
 
     // The player bar, once the album plays.
     world.playAlbum(album->title);
@@ -127,9 +137,12 @@ TEST(FolderCoversScreen, aFoldersCoverShowsOnItsCardItsPageAndInThePlayerBar) {
     };
     ASSERT_TRUE(runUntil([&] { return !barCover().isEmpty(); }, 20s)) << "the player bar shows no cover";
     EXPECT_TRUE(runUntil([&] { return middlesAreTheCover(*scene, barCover(), seen); }, 5s)) << seen.toStdString();
-    scene->save(QStringLiteral("folder_cover_player_bar"));
+    scene->save(QStringLiteral("folder_cover_player_bar") + (inTags ? QStringLiteral("_in_tags") : QString()));
     runTask(world.player().pause(), 10s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FolderCoversScreen, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "inTags" : "coverFile"; });
 
 } // namespace folder_covers
 } // namespace
