@@ -583,11 +583,18 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
             ks::debugLog(QStringLiteral("file-tag store: ") + error);
             telemetry->reportOnce(QStringLiteral("file-tag-store"), error);
         });
-    fileTagStore_ = co_await std::move(opening);
+    // A quit at the first frame can end the program while these are read: nothing of it is
+    // touched after that.
+    const QPointer<Composition> self(this);
+    std::shared_ptr<FileTagStore> opened = co_await std::move(opening);
+    if (!self) co_return;
+    fileTagStore_ = std::move(opened);
     fileTags_ = std::make_unique<FileTagReading>(fileTagStore_);
     ran(40);
     photos_ = std::make_unique<ArtistPhotos>(support.filePath(QStringLiteral("artwork/artist-photos")));
-    co_await photos_->load();
+    QCoro::Task<void> loadingPhotos = photos_->load();
+    co_await std::move(loadingPhotos);
+    if (!self) co_return;
     ran(41);
 
     CombinedBackend& combined = *combined_;

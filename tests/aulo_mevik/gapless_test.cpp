@@ -125,9 +125,10 @@ std::optional<Heard> streamOf(kstest::PrivateSoundServer& server) {
     QString listing;
     if (!server.pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &listing)) return std::nullopt;
     static const QRegularExpression stream(QStringLiteral(R"(Sink Input #(\d+))"));
-    static const QRegularExpression spec(QStringLiteral(R"(Sample Specification: \S+ (\d+)ch (\d+)Hz)"));
+    // pactl's "Sample …: s16le 2ch 44100Hz" line of the stream.
+    static const QRegularExpression sampleFormat(QStringLiteral(R"(Sample \w+: \S+ (\d+)ch (\d+)Hz)"));
     const QRegularExpressionMatch number = stream.match(listing);
-    const QRegularExpressionMatch format = spec.match(listing);
+    const QRegularExpressionMatch format = sampleFormat.match(listing);
     if (!number.hasMatch() || !format.hasMatch()) return std::nullopt;
     return Heard{number.captured(1).toInt(), format.captured(1).toInt(), format.captured(2).toInt()};
 }

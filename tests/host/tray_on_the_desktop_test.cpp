@@ -146,20 +146,27 @@ TEST_F(TrayOnTheDesktop, closingTheWindowHidesItUnderTheIconWhoseTooltipNamesThe
     EXPECT_NEAR(place.center().x(), 640, 2);
     EXPECT_TRUE(visibleMainWindow().isEmpty());
     // The header's middle, about 50 pixels above the content's (the window's frame has a shadow margin).
-    xdotool({QStringLiteral("mousemove"), QString::number(place.center().x()), QString::number(place.center().y() - 50),
-             QStringLiteral("click"), QStringLiteral("1")});
-    EXPECT_TRUE(runUntil([&] { return !visibleMainWindow().isEmpty(); }, 20s)) << running.errors().toStdString();
+    // As with the close above, on a busy machine the first click can come before the popover takes
+    // input, so it is given again while the popover still shows.
+    bool back = false;
+    for (int attempt = 0; attempt < 3 && !back; ++attempt) {
+        if (attempt > 0 && visibleWindowNamed(QStringLiteral("^Kestrand tray$")).isEmpty()) break;
+        xdotool({QStringLiteral("mousemove"), QString::number(place.center().x()), QString::number(place.center().y() - 50),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        back = runUntil([&] { return !visibleMainWindow().isEmpty(); }, 8s);
+    }
+    EXPECT_TRUE(back) << running.errors().toStdString();
     EXPECT_TRUE(runUntil([&] {
         const QString popover = visibleWindowNamed(QStringLiteral("^Kestrand tray$"));
         return popover.isEmpty() || !screen.intersects(windowGeometry(popover));
     }, 20s));
 
     // "Minimise to tray": a minimise hides the window too, rather than leaving it iconic.
-    const QString back = visibleMainWindow();
-    ASSERT_FALSE(back.isEmpty());
-    xdotool({QStringLiteral("windowminimize"), back});
-    EXPECT_TRUE(runUntil([&] { return visibleMainWindow().isEmpty() && !windowState(back).contains(QStringLiteral("Iconic")); }, 20s))
-        << windowState(back).toStdString() << "\n" << running.errors().toStdString();
+    const QString shownAgain = visibleMainWindow();
+    ASSERT_FALSE(shownAgain.isEmpty());
+    xdotool({QStringLiteral("windowminimize"), shownAgain});
+    EXPECT_TRUE(runUntil([&] { return visibleMainWindow().isEmpty() && !windowState(shownAgain).contains(QStringLiteral("Iconic")); }, 20s))
+        << windowState(shownAgain).toStdString() << "\n" << running.errors().toStdString();
     EXPECT_TRUE(running.isRunning());
 
     running.process().terminate();

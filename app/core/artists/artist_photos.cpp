@@ -88,7 +88,9 @@ QCoro::Task<void> ArtistPhotos::load() {
         return found;
     };
     QFuture<QHash<QString, QHash<QString, QString>>> reading = QtConcurrent::run(read);
+    const std::shared_ptr<bool> alive = alive_;
     QHash<QString, QHash<QString, QString>> found = co_await reading;
+    if (!*alive) co_return;
     for (auto source = found.begin(); source != found.end(); ++source) names_.insert(source.key(), source.value());
 }
 

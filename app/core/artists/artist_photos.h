@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace app {
@@ -25,6 +26,7 @@ public:
 
     // The folder is "artist-photos" inside "artwork" in the application-support folder.
     explicit ArtistPhotos(QString folder);
+    ~ArtistPhotos() override { *alive_ = false; }
 
     const QString& folder() const { return folder_; }
 
@@ -58,6 +60,8 @@ private:
     static void deleteFile(const QString& path);
 
     QString folder_;
+    // False once the map is gone: a load whose reading ends after that leaves it alone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QHash<QString, QHash<QString, QString>> names_; // safe source id -> stem -> file name
 };
 
