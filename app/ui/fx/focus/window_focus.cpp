@@ -11,9 +11,15 @@ bool focusTakesText(const QQuickItem* item) {
            !item->property("readOnly").toBool();
 }
 
+// A part drawn at no opacity is not shown (an editor's box kept behind its face), except the
+// dialog's own content while it fades in.
+bool focusHiddenByOpacity(const QQuickItem* item) {
+    return item->opacity() <= 0 && item->objectName() != QLatin1String("dialogContent");
+}
+
 void collectFocusTabStops(QQuickItem* item, QList<QQuickItem*>& stops) {
     for (QQuickItem* child : item->childItems()) {
-        if (!child->isVisible() || !child->isEnabled()) continue;
+        if (!child->isVisible() || !child->isEnabled() || focusHiddenByOpacity(child)) continue;
         if (child->activeFocusOnTab() || focusTakesText(child)) stops.append(child);
         collectFocusTabStops(child, stops);
     }
