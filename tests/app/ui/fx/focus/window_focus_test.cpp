@@ -27,6 +27,7 @@ Rectangle {
     property int spaces: 0
     property int letters: 0
     property int clicks: 0
+    property int scopes: 0
     property var route: null
     property var inner: null
     Keys.onPressed: (event) => {
@@ -61,6 +62,12 @@ Rectangle {
             Column {
                 spacing: 8
                 FxPill { objectName: "dialogButton"; label: "Open"; action: () => page.openInner() }
+                // An editor's box kept behind its face, drawn at no opacity: not a field to focus.
+                Rectangle {
+                    width: 240; height: 30; color: Fx.raised
+                    opacity: 0
+                    TextInput { objectName: "hiddenField"; anchors.fill: parent }
+                }
                 Rectangle {
                     width: 240; height: 30; color: Fx.raised
                     TextInput { objectName: "firstField"; anchors.fill: parent }
@@ -76,9 +83,20 @@ Rectangle {
         id: innerDialog
         FxDialog {
             objectName: "innerDialog"
-            Rectangle {
-                width: 200; height: 30; color: Fx.raised
-                TextInput { objectName: "innerField"; anchors.fill: parent }
+            Column {
+                Rectangle {
+                    width: 200; height: 30; color: Fx.raised
+                    TextInput { objectName: "innerField"; anchors.fill: parent }
+                }
+                // A field that moves on Tab itself, as the palette's scopes do.
+                Rectangle {
+                    width: 200; height: 30; color: Fx.raised
+                    TextInput {
+                        objectName: "scopeField"
+                        anchors.fill: parent
+                        Keys.onTabPressed: (event) => { page.scopes++; event.accepted = true }
+                    }
+                }
             }
         }
     }
@@ -168,6 +186,28 @@ TEST(WindowFocus, theFocusGoesHomeWhenWhatHeldItHasGoneAndBackToTheOuterDialogFr
     })) << "the focus did not go home";
     world.scene.keyClick(Qt::Key_Space);
     EXPECT_EQ(world.count("spaces"), 1) << "the home's keys work after the dialog";
+}
+
+TEST(WindowFocus, aFieldThatTakesTabKeepsItAndWhatNoFieldTakesCyclesInsideTheDialog) {
+    WindowFocusWorld world;
+    world.openDialog();
+    QMetaObject::invokeMethod(world.scene.root(), "openInner");
+    ASSERT_TRUE(runUntil([&] { return world.item("innerDialog") != nullptr; }));
+    ASSERT_TRUE(focusHeldBy(world.scene, "innerField"));
+    // The first field leaves Tab alone: the dialog moves on to its next stop.
+    world.scene.keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(focusHeldBy(world.scene, "scopeField"));
+    // The second takes it: the focus stays, the field has seen each press.
+    world.scene.keyClick(Qt::Key_Tab);
+    world.scene.keyClick(Qt::Key_Tab);
+    EXPECT_TRUE(focusHeldBy(world.scene, "scopeField"));
+    EXPECT_EQ(world.count("scopes"), 2);
+    // Shift+Tab it leaves alone: back to the first field, never out to the outer dialog.
+    world.scene.keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(focusHeldBy(world.scene, "innerField"));
+    world.scene.keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(focusHeldBy(world.scene, "scopeField"));
+    EXPECT_EQ(world.count("scopes"), 2);
 }
 
 TEST(WindowFocus, aClickOnAToolkitButtonLeavesTheKeysWhereTheyWere) {
