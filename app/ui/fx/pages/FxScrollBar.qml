@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import Kestrand
 
 // The toolkit's scroll bar over the right edge of a list or grid: a 6 px thumb in `line` with
-// radius 3, shown while the view moves and while the pointer is over the bar, and dragged to move
+// radius 3, shown while the view moves and while the pointer is over the view, and dragged to move
 // the view, so the far end of a long list is one drag away. It stays out of the focus chain.
 // SmoothWheel gives one to the view it drives, unless the view has a scroll bar of its own.
 T.ScrollBar {
@@ -24,7 +24,7 @@ T.ScrollBar {
     size: flickable ? flickable.visibleArea.heightRatio : 1
     position: flickable ? flickable.visibleArea.yPosition : 0
     visible: flickable !== null && size < 1
-    active: pressed || hovered || (flickable !== null && flickable.moving)
+    active: pressed || hovered || overView.hovered || (flickable !== null && flickable.moving)
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
     onPositionChanged: {
@@ -32,6 +32,13 @@ T.ScrollBar {
         const top = flickable.originY - flickable.topMargin
         const bottom = Math.max(top, flickable.originY + flickable.contentHeight + flickable.bottomMargin - flickable.height)
         flickable.contentY = Math.max(top, Math.min(bottom, flickable.originY + position * flickable.contentHeight))
+    }
+
+    // The pointer anywhere over the view shows where the view stands.
+    HoverHandler {
+        id: overView
+        parent: bar.flickable
+        enabled: bar.flickable !== null
     }
 
     contentItem: Rectangle {

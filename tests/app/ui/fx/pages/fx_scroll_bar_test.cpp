@@ -1,5 +1,5 @@
 // A view driven by smooth wheel steps in a real window: it gets the toolkit's scroll bar (6 px,
-// radius 3, the line colour, shown while the view moves or the pointer is over it), a drag of the
+// radius 3, the line colour, shown while the view moves or the pointer is over the view), a drag of the
 // thumb crosses the whole list, and a mouse drag on the rows no longer scrolls the list.
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
@@ -61,6 +61,12 @@ TEST(FxScrollBar, aWheelDrivenListGetsTheToolkitsBarWhoseThumbCrossesItInOneDrag
     EXPECT_EQ(thumb->property("color").value<QColor>(), QColor(0x35, 0x33, 0x3C));
     EXPECT_DOUBLE_EQ(bar->x() + bar->width(), rows->width()) << "the bar lies on the view's right edge";
     EXPECT_DOUBLE_EQ(thumb->opacity(), 0) << "a still list shows no thumb";
+
+    // The pointer over the rows shows the thumb, and it goes once the pointer has left the view.
+    scene.mouseMove(QPointF(150, 150));
+    EXPECT_TRUE(runUntil([&] { return thumb->opacity() > 0.5; })) << "no thumb while the pointer is over the rows";
+    scene.mouseMove(QPointF(-20, 150));
+    EXPECT_TRUE(runUntil([&] { return thumb->opacity() == 0; })) << "the thumb stays after the pointer left";
 
     // The pointer over the bar shows the thumb; a drag of it to the bottom shows the last row.
     const QPointF top = scene.pointOf(thumb, QPointF(thumb->width() / 2, 4));
