@@ -2,6 +2,7 @@
 // and takes no real input, so here the keys and clicks come from xdotool, as a person's would.
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/xdotool.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,7 @@ namespace {
 
 using kstest::QmlScene;
 
-// Runs xdotool with a time-out; true when it ran and exited 0.
-bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using kstest::xdotool;
 
 bool ringShown(QmlScene&, QQuickItem* control) {
     for (QQuickItem* child : control->childItems()) {
@@ -34,7 +25,7 @@ bool ringShown(QmlScene&, QQuickItem* control) {
     return false;
 }
 
-TEST(FocusRing, showsAfterTabAndNeverAfterAClick) {
+TEST(FocusRing, showsAfterTabAndAClickLeavesTheKeysWhereTheyWere) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under scripts/with-window-manager";
     QmlScene scene(QStringLiteral(R"(
 import QtQuick
@@ -68,20 +59,25 @@ Rectangle {
     EXPECT_TRUE(ringShown(scene, first));
     scene.save(QStringLiteral("fx_focus_ring_after_tab"));
 
-    // A real click on the second pill: it takes focus without a ring, and the first loses its ring.
+    // A real click on the second pill runs it and leaves the keys where they were: the first pill
+    // keeps the focus and its ring, the second shows none.
     const QPoint at = window.mapToGlobal(scene.centreOf(second).toPoint());
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(kstest::runUntil([&] { return scene.root()->property("runs").toInt() == 1; }, std::chrono::seconds(5)));
-    EXPECT_TRUE(second->property("hasActiveFocus").toBool());
+    EXPECT_FALSE(second->property("hasActiveFocus").toBool());
     EXPECT_FALSE(ringShown(scene, second));
-    EXPECT_FALSE(ringShown(scene, first));
+    EXPECT_TRUE(first->property("hasActiveFocus").toBool());
+    EXPECT_TRUE(ringShown(scene, first));
     scene.save(QStringLiteral("fx_focus_ring_after_click"));
 
-    // Tab again: the ring comes back on the next control; Space activates it.
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
-    ASSERT_TRUE(kstest::runUntil([&] { return third->property("hasActiveFocus").toBool(); }, std::chrono::seconds(5)));
-    EXPECT_TRUE(ringShown(scene, third));
+    // Tab goes on from the first pill: the second, then the icon button; Space activates it.
+    for (QQuickItem* next : {second, third}) {
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+        ASSERT_TRUE(kstest::runUntil([&] { return next->property("hasActiveFocus").toBool(); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(ringShown(scene, next));
+    }
+    EXPECT_FALSE(ringShown(scene, first));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
     ASSERT_TRUE(kstest::runUntil([&] { return scene.root()->property("runs").toInt() == 2; }, std::chrono::seconds(5)));
 

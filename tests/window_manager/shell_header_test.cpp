@@ -3,6 +3,7 @@
 // the header moves the window. The input comes from xdotool, as a person's would.
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/xdotool.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,7 @@ using kstest::QmlScene;
 using kstest::runUntil;
 using std::chrono::seconds;
 
-bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using kstest::xdotool;
 
 bool doubleClickAt(QPoint at) {
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),

@@ -68,8 +68,17 @@ Item {
         } else if (input.activeFocus) {
             // Typing must not go on into a box that is no longer shown: the field's face keeps
             // the focus in its place.
-            Qt.callLater(() => { if (!field.editingNow && field.input.activeFocus) face.forceActiveFocus() })
+            Qt.callLater(() => { if (!field.editingNow && field.boxHoldsFocus()) face.forceActiveFocus() })
         }
+    }
+    // The box holds the keyboard, or held it when a save disabled its input: the focus then waits
+    // in the scope around the field and would come back to the input (and open it) once enabled.
+    function boxHoldsFocus() {
+        if (input.activeFocus) return true
+        const focused = field.Window.activeFocusItem
+        for (let at = field.parent; at; at = at.parent)
+            if (at === focused) return true
+        return false
     }
 
     // The value face.

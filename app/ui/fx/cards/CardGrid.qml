@@ -6,7 +6,9 @@ import Kestrand
 // index. It scrolls by itself with smooth wheel steps, or, as a section of a page that scrolls
 // several sections together, it is as tall as its rows and leaves the scrolling to the page. A
 // section given the page's Flickable (`scroller`) makes only the cards of the rows in the page's
-// view and its cache, not one for every card of the section.
+// view and its cache, not one for every card of the section. A grid that scrolls by itself is a
+// Tab stop: the arrows move between its cards, Page Up and Down by a page, Home and End to the
+// ends, the view following; Enter opens the current card (its `open`).
 Item {
     id: grid
 
@@ -58,6 +60,41 @@ Item {
         displayMarginEnd: grid.windowed ? -Math.max(0, Math.floor(contentHeight - grid.shownBottom)) : 0
         model: grid.model
         delegate: grid.delegate
+
+        activeFocusOnTab: !grid.section
+        keyNavigationEnabled: false
+        currentIndex: -1
+        highlightFollowsCurrentItem: true
+        highlightMoveDuration: 0
+        highlight: Item {
+            z: 10
+            FxFocusRing {
+                objectName: "currentCardRing"
+                anchors.fill: undefined
+                width: cards.currentItem ? cards.currentItem.width : 0
+                height: cards.currentItem ? cards.currentItem.height : 0
+                shown: cards.activeFocus
+                radius: 12
+            }
+        }
+        Keys.onPressed: (event) => {
+            const columns = Math.max(1, Math.floor(cards.width / cards.cellWidth))
+            const pageRows = Math.max(1, Math.floor(cards.height / cards.cellHeight))
+            const to = FxCards.cardAfterKey(event.key, event.modifiers, cards.currentIndex, cards.count, pageRows, columns)
+            if (to >= 0) {
+                cards.currentIndex = to
+                cards.positionViewAtIndex(to, GridView.Contain)
+                event.accepted = true
+                return
+            }
+            const plain = (event.modifiers & (Qt.ControlModifier | Qt.ShiftModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
+            if (plain && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && cards.currentItem) {
+                if (!event.isAutoRepeat && typeof cards.currentItem.open === "function") cards.currentItem.open()
+                event.accepted = true
+                return
+            }
+            event.accepted = false
+        }
     }
 
     SmoothWheel {

@@ -2,6 +2,7 @@
 
 #include "app/ui/fx/cards/album_cards.h"
 #include "app/ui/fx/cards/card_grid.h"
+#include "app/ui/fx/focus/list_cursor.h"
 #include "app/ui/fx/text/credit_lines.h"
 #include "app/ui/fx/models/record_maps.h"
 
@@ -183,6 +184,10 @@ QVariant FxCards::displaySummary(const QVariant& text) const {
     const std::optional<QString> summary =
         app::displaySummary(text.isValid() && !text.isNull() ? std::optional<QString>(text.toString()) : std::nullopt);
     return summary ? QVariant(*summary) : QVariant();
+}
+
+int FxCards::cardAfterKey(int key, int modifiers, int current, int count, int pageRows, int columns) const {
+    return ListCursor::target(key, Qt::KeyboardModifiers(modifiers), current, count, pageRows, columns).value_or(-1);
 }
 
 } // namespace app

@@ -32,6 +32,9 @@ public:
 
     // count, cellWidth and cellHeight.
     Q_INVOKABLE QVariantMap cellsOf(double width, double cardWidth) const;
+    // The card the arrow, page and end keys move to in a grid of `columns` columns (ListCursor),
+    // or -1 when the key moves nothing.
+    Q_INVOKABLE int cardAfterKey(int key, int modifiers, int current, int count, int pageRows, int columns) const;
     Q_INVOKABLE double offsetOf(int index, double viewportWidth) const;
     Q_INVOKABLE QStringList alphaKeys() const;
     // Letter to position of its first name.

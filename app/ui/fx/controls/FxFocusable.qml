@@ -4,7 +4,8 @@ import Kestrand
 
 // A keyboard-focusable button: Enter, numpad Enter or Space without modifiers runs the action
 // once (holding the key repeats nothing), a click runs it too. It is enabled exactly when there
-// is an action; `focused` is true only while focus came by keyboard (Tab), never after a click.
+// is an action; `focused` is true only while focus came by keyboard (Tab). A click never takes
+// the keyboard's focus, as on the desktop: the keys stay where they were.
 Item {
     id: root
 
@@ -30,7 +31,7 @@ Item {
         objectName: "fxFocusNode"
         anchors.fill: parent
         enabled: root.actionable
-        focusPolicy: Qt.StrongFocus
+        focusPolicy: Qt.TabFocus
         activeFocusOnTab: root.actionable
         Accessible.role: Accessible.Button
         Accessible.name: root.accessibleName
@@ -65,7 +66,6 @@ Item {
         anchors.fill: parent
         enabled: root.actionable
         cursorShape: Qt.PointingHandCursor
-        onPressed: control.forceActiveFocus(Qt.MouseFocusReason)
         onClicked: root.activate()
     }
 }

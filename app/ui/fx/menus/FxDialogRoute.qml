@@ -4,9 +4,12 @@ import Kestrand
 
 // A modal dialog over a frosted backdrop, made by FxDialogHost.showDialog: the backdrop and the
 // dialog fade in and out over 150 ms; a tap on the backdrop dismisses it when allowed. `close`
-// ends it with a value; `closedWith` reports it once.
-Item {
+// ends it with a value; `closedWith` reports it once. It owns the keyboard while open (the
+// window's focus keeper gives its first field the focus and keeps Tab inside it); Escape closes
+// it when the backdrop may.
+FocusScope {
     id: route
+    readonly property bool ownsKeyboard: true
 
     property Item context: null
     property Component content: null
@@ -69,6 +72,8 @@ Item {
         focus: true
     }
 
-    Keys.onEscapePressed: if (route.barrierDismissible) route.close(undefined)
-    Component.onCompleted: forceActiveFocus()
+    Keys.onEscapePressed: (event) => {
+        if (route.barrierDismissible) route.close(undefined)
+        else event.accepted = false
+    }
 }

@@ -1,5 +1,8 @@
 #include "app/ui/fx/menus/fx_dialog_host.h"
 
+#include "app/ui/fx/focus/window_focus.h"
+
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -7,9 +10,53 @@
 namespace app {
 namespace {
 
+// The folder list of Qt's own folder and file pickers from the keyboard: a stop of the Tab order,
+// its first folder current, Enter opening the current folder.
+class PickerListKeys : public QObject {
+public:
+    explicit PickerListKeys(QQuickItem* list) : QObject(list) {
+        list->setActiveFocusOnTab(true);
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* list = qobject_cast<QQuickItem*>(watched);
+        if (!list) return false;
+        if (event->type() == QEvent::FocusIn && list->property("currentIndex").toInt() < 0 &&
+            list->property("count").toInt() > 0)
+            list->setProperty("currentIndex", 0);
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier)
+            return false;
+        auto* current = list->property("currentItem").value<QQuickItem*>();
+        QObject* dialog = current ? current->property("dialog").value<QObject*>() : nullptr;
+        const QUrl folder = current ? current->property("file").toUrl() : QUrl();
+        if (!dialog || !folder.isValid()) return false;
+        if (!key->isAutoRepeat()) dialog->setProperty("currentFolder", folder);
+        return true;
+    }
+};
+
+void givePickerListKeys(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+        const QString name = child->objectName();
+        if ((name == QLatin1String("folderDialogListView") || name == QLatin1String("fileDialogListView")) &&
+            !child->property("ksPickerListKeys").toBool()) {
+            child->setProperty("ksPickerListKeys", true);
+            new PickerListKeys(child);
+        }
+        givePickerListKeys(child);
+    }
+}
+
 void liftPopups(QQuickItem* overlay) {
-    for (QQuickItem* child : overlay->childItems())
-        if (child->inherits("QQuickPopupItem") && child->z() < FxDialogHost::systemDialogZ) child->setZ(FxDialogHost::systemDialogZ);
+    for (QQuickItem* child : overlay->childItems()) {
+        if (!child->inherits("QQuickPopupItem")) continue;
+        if (child->z() < FxDialogHost::systemDialogZ) child->setZ(FxDialogHost::systemDialogZ);
+        givePickerListKeys(child);
+    }
 }
 
 } // namespace
@@ -25,6 +72,7 @@ QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const Q
     if (!context || !context->window()) return nullptr;
     QQmlEngine* engine = qmlEngine(context);
     if (!engine) return nullptr;
+    const QPointer<QQuickItem> focusedBefore = context->window()->activeFocusItem();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Kestrand/ui/fx/menus/") + file));
     QObject* made = component.beginCreate(qmlContext(context));
     auto* item = qobject_cast<QQuickItem*>(made);
@@ -41,6 +89,12 @@ QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const Q
     item->setParent(context->window()); // goes with its window at the latest
     connect(item, SIGNAL(finished()), item, SLOT(deleteLater()));
     keepSystemDialogsOnTop(item->parentItem());
+    if (item->property("ownsKeyboard").toBool()) {
+        // The dialog owns the keyboard until it closes; then the focus goes back.
+        WindowFocus& focus = WindowFocus::of(*context->window());
+        focus.openLayer(item, focusedBefore);
+        connect(item, SIGNAL(closedWith(QVariant)), &focus, SLOT(senderClosed()));
+    }
     return item;
 }
 

@@ -270,8 +270,9 @@ bool FxMenuHost::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (menu->property("closing").toBool()) return false;
+        // Only the menu's own shortcuts work while it is open: no key reaches what lies behind it.
         QJSValue line = lineFor(currentEntries_, key->key(), int(key->modifiers()));
-        if (line.isUndefined()) return false;
+        if (line.isUndefined()) return true;
         if (key->isAutoRepeat()) return true;
         QJSValue tap = line.property(QStringLiteral("onTap"));
         if (tap.isCallable()) {

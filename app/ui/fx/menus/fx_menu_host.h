@@ -18,8 +18,8 @@ namespace app {
 // function that returns one) in the window's overlay and return it (null when nothing was
 // shown); it emits `finished` once closed. While a menu is open, the host watches its window:
 // Escape closes the flyout or the menu, a key that a line's shortcut accepts runs that line
-// (ahead of every focused control), and a press outside the menu closes it (a right press at
-// once) while still reaching what lies under it.
+// (ahead of every focused control) and no other key reaches the window, and a press outside the
+// menu closes it (a right press at once) while still reaching what lies under it.
 class FxMenuHost : public QObject {
     Q_OBJECT
     QML_ELEMENT

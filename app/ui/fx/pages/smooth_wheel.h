@@ -19,7 +19,8 @@ namespace app {
 // Smooth mouse-wheel scrolling for a Flickable (a list, a grid): a notch of a mouse wheel glides
 // the content over 180 ms on an ease-out-cubic curve instead of jumping, notches during a glide
 // add up, and fine input (touchpads, precision wheels) moves the content directly. Put it beside
-// the view: `SmoothWheel { flickable: list }`.
+// the view: `SmoothWheel { flickable: list }`. A view without a scroll bar of its own gets the
+// toolkit's (FxScrollBar), and a mouse drag no longer scrolls the view (see MouseDragGuard in its source).
 class SmoothWheel : public QObject {
     Q_OBJECT
     QML_ELEMENT

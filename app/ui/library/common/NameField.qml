@@ -34,6 +34,7 @@ Item {
     TextInput {
         id: input
         objectName: "nameInput"
+        activeFocusOnTab: true
         x: 12
         y: 22
         width: field.width - 24

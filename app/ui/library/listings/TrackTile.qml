@@ -85,4 +85,10 @@ PlaylistDraggable {
             entries: () => tile.list.menu(tile.row)
         }
     }
+    // The row the list's keys move, while they move it.
+    FxFocusRing {
+        objectName: "currentRowRing"
+        shown: tile.keys !== null && tile.keys.cursorShown === true && tile.list !== null && tile.list.currentRow === tile.row
+        radius: 8
+    }
 }

@@ -9,6 +9,7 @@
 #include "app/ui/fx/cards/album_cards.h"
 #include "app/ui/fx/text/credit_lines.h"
 #include "app/ui/fx/cards/fx_cards.h"
+#include "app/ui/fx/focus/list_cursor.h"
 #include "app/ui/fx/menus/fx_menu_script.h"
 #include "app/ui/fx/menus/item_menus.h"
 #include "app/ui/fx/rows/track_columns_menu.h"
@@ -133,6 +134,7 @@ void TrackListModel::show(QList<ks::Track> shown, TileAt tileAt, AlbumTrackLayou
         endResetModel();
     }
     Q_EMIT tracksChanged();
+    setCurrentRow(-1);
     ks::runDetached([](QPointer<TrackListModel> self, quint64 run) -> QCoro::Task<void> {
         ks::Slicer slicer;
         while (self && self->generation_ == run && !self->indexed()) {
@@ -371,7 +373,38 @@ void TrackListModel::select(int row, bool ctrl, bool shift) {
     const std::optional<qsizetype> at = trackAt(row);
     if (!at || !inputsAt(*at).active) return;
     selection_.click(tracks_, tracks_.at(*at), ctrl, shift);
+    setCurrentRow(row);
     selectionEdited();
+}
+
+void TrackListModel::setCurrentRow(int row) {
+    if (currentRow_ == row) return;
+    currentRow_ = row;
+    Q_EMIT currentRowChanged();
+}
+
+int TrackListModel::selectableFrom(int row, int direction) const {
+    for (; row >= 0 && row < rowCount(); row += direction) {
+        const std::optional<qsizetype> at = trackAt(row);
+        if (at && inputsAt(*at).active) return row;
+    }
+    return -1;
+}
+
+bool TrackListModel::moveKey(int key, int modifiers, int pageRows) {
+    const auto held = Qt::KeyboardModifiers(modifiers);
+    const std::optional<int> to = ListCursor::target(key, held, currentRow_, rowCount(), pageRows);
+    if (!to) return false;
+    // Headings and inactive rows are passed over in the direction of the move; at an end, the
+    // nearest selectable row back is taken.
+    const int direction = key == Qt::Key_Home ? 1 : key == Qt::Key_End ? -1 : *to < currentRow_ ? -1 : 1;
+    int row = selectableFrom(*to, direction);
+    if (row < 0) row = selectableFrom(*to, -direction);
+    if (row < 0) return true;
+    selection_.click(tracks_, tracks_.at(*trackAt(row)), false, ListCursor::extends(held));
+    setCurrentRow(row);
+    selectionEdited();
+    return true;
 }
 
 void TrackListModel::play(int row) {

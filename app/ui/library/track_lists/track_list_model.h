@@ -45,6 +45,8 @@ class TrackListModel : public QAbstractListModel {
     // The height of all rows together.
     Q_PROPERTY(double rowsHeight READ rowsHeight NOTIFY tracksChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    // The row the keyboard moves from (-1: none yet); a click on a row makes it current too.
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY currentRowChanged)
     // The context label a card of the grid plays with.
     Q_PROPERTY(QString label READ label NOTIFY tracksChanged)
     // The width of the duration column, under which a heading's total stands.
@@ -150,6 +152,10 @@ public:
     Q_INVOKABLE void openComposer(int row, const QVariantMap& credit);
     // The list's keys (Qt key, modifiers); true when taken.
     Q_INVOKABLE bool key(int key, int modifiers, bool autoRepeat);
+    // The arrow, page and end keys move the current row over the track rows (`pageRows` rows a
+    // page), the selection following it (Shift extends it); true when taken.
+    Q_INVOKABLE bool moveKey(int key, int modifiers, int pageRows);
+    int currentRow() const { return currentRow_; }
     Q_INVOKABLE void selectAll();
     // A heading row: play its tracks, its play menu, and where its total stands.
     Q_INVOKABLE void playHeading(int row);
@@ -170,8 +176,12 @@ Q_SIGNALS:
     // The rows were given other tracks in place of theirs (the view shows its top again).
     void rowsReplaced();
     void selectionChanged();
+    void currentRowChanged();
 
 private:
+    void setCurrentRow(int row);
+    // The first track row that can be selected from `row` on in `direction` (+1 or -1), or -1.
+    int selectableFrom(int row, int direction) const;
     AlbumTrackLayout::Entry entryAt(int row) const { return layout_.entryAt(row); }
     std::optional<qsizetype> trackAt(int row) const;
     const TrackTileInputs& inputsAt(qsizetype index) const;
@@ -191,6 +201,7 @@ private:
     QList<ks::Library> libraries_; // of the combined library when the tracks were shown
     std::optional<QList<TrackColumn>> columns_;
     TrackSelection selection_;
+    int currentRow_ = -1;
     // The rows of each track id, filled in slices; `indexedUpTo_` tracks are in it.
     QHash<QString, QList<qsizetype>> rowsById_;
     qsizetype indexedUpTo_ = 0;

@@ -82,6 +82,7 @@ Rectangle {
         objectName: input.single ? input.fieldName : ""
         visible: input.single
         enabled: input.inputEnabled && input.single
+        activeFocusOnTab: true
         x: input.withIcon ? 12 + 16 + 12 : input.sideInset
         width: parent.width - x - input.sideInset - (input.withAddon ? addonButton.width : 0)
         height: parent.height

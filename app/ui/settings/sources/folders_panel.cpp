@@ -9,8 +9,6 @@
 #include "ks_core/base/detached_task.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QVariantMap>
 
 namespace app {
@@ -55,8 +53,26 @@ QString FoldersPanelModel::scanLine() const {
 }
 
 QUrl FoldersPanelModel::pickerFolder() const {
-    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    return QUrl::fromLocalFile(!music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath());
+    QStringList held;
+    for (const QVariant& row : rows_) held.append(row.toMap().value(QStringLiteral("path")).toString());
+    return QUrl::fromLocalFile(pickerStart(QDir::homePath(), held));
+}
+
+QString FoldersPanelModel::pickerStart(const QString& home, const QStringList& libraryFolders) {
+    QString start = QDir::cleanPath(home);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QString& folder : libraryFolders) {
+            if (folder.isEmpty()) continue;
+            const QString held = QDir::cleanPath(folder);
+            const bool inside = start == held || start.startsWith(held.endsWith(u'/') ? held : held + u'/');
+            QDir above(held);
+            if (!inside || !above.cdUp()) continue;
+            start = above.absolutePath();
+            moved = true;
+        }
+    }
+    return start;
 }
 
 // The folder library can be opened later than the app state (the first folder opens it).

@@ -36,7 +36,8 @@ class FoldersPanelModel : public QObject {
     Q_PROPERTY(bool rescanAllEnabled READ rescanAllEnabled NOTIFY changed)
     // The group's trailing count: empty without a folder library or without folders.
     Q_PROPERTY(QString total READ total NOTIFY changed)
-    Q_PROPERTY(QUrl pickerFolder READ pickerFolder CONSTANT)
+    // Where the folder picker opens (see pickerStart).
+    Q_PROPERTY(QUrl pickerFolder READ pickerFolder NOTIFY changed)
 
 public:
     explicit FoldersPanelModel(QObject* parent = nullptr);
@@ -54,6 +55,9 @@ public:
     bool rescanAllEnabled() const { return opened() && !scanning() && !rows_.isEmpty(); }
     QString total() const { return total_; }
     QUrl pickerFolder() const;
+    // The home folder, unless a folder of the library is it or holds it; then the folder above the
+    // outermost such one: the picker never starts on, or inside, a folder the library has.
+    static QString pickerStart(const QString& home, const QStringList& libraryFolders);
 
     Q_INVOKABLE void rescan(const QString& id);
     Q_INVOKABLE void rescanAll();

@@ -76,11 +76,7 @@ ShellKeyHandler {
         onCompactShownChanged: Qt.callLater(() => shell.forceActiveFocus())
         onNewPlaylistRequested: model.newPlaylist()
         onSearchRequested: shell.openSearch()
-        // The shell's keys work again once the dialog has gone.
-        onSettingsRequested: (page, row) => {
-            const route = SettingsDialogHost.showSettingsDialog(shell, page, row)
-            if (route) route.finished.connect(() => shell.forceActiveFocus())
-        }
+        onSettingsRequested: (page, row) => SettingsDialogHost.showSettingsDialog(shell, page, row)
         Component.onCompleted: controls.setLayout(model.panelPinned, model.panelFits)
     }
     Connections {
@@ -117,56 +113,13 @@ ShellKeyHandler {
         visible: !shell.compact
         enabled: !shell.compact
 
-        AppHeader {
-            id: header
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            canGoBack: shell.navigator.canGoBack
-            onBack: () => shell.navigator.back()
-            canGoForward: shell.navigator.canGoForward
-            onForward: () => shell.navigator.forward()
-            leadWidth: model.leadWidth
-            showMark: true
-            onSearch: () => shell.openSearch()
-            searchLines: controls.searchTipLines
-            collapseKey: controls.collapseKey
-            onCollapse: () => controls.collapse(true)
-            onSettings: controls.settingsAvailable ? () => controls.openSettings("", "") : null
-        }
-
-        Loader {
-            id: playerBar
-            objectName: "playerBarSlot"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: item ? item.implicitHeight : 0
-            sourceComponent: shell.screen("NowPlayingBar")
-            onLoaded: {
-                const given = {
-                    visualizerOpen: () => shell.navigator.visualizerShown,
-                    lyricsOpen: () => shell.panel.lyricsShown,
-                    view: () => model.library
-                }
-                for (const name in given) {
-                    if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
-                }
-                const actions = {
-                    onQueue: () => shell.panel.toggleQueue(),
-                    onVisualizer: () => shell.panel.toggleVisualizer(),
-                    onLyrics: () => shell.panel.toggleLyrics(false),
-                    navigator: () => shell.navigator
-                }
-                for (const name in actions) {
-                    if (item.hasOwnProperty(name)) item[name] = actions[name]
-                }
-            }
-        }
-
+        // The Tab order of the regions: the sidebar, the page, the side panel, the player bar and
+        // the top bar.
         Item {
             id: pageArea
             objectName: "pageArea"
+            // Drawn over the player bar and the header, which follow it in the Tab order.
+            z: 1
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: header.bottom
@@ -288,6 +241,52 @@ ShellKeyHandler {
                 openSettings: shell.openSettingsAt
                 toasts: model.toasts
             }
+        }
+        Loader {
+            id: playerBar
+            objectName: "playerBarSlot"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: item ? item.implicitHeight : 0
+            sourceComponent: shell.screen("NowPlayingBar")
+            onLoaded: {
+                const given = {
+                    visualizerOpen: () => shell.navigator.visualizerShown,
+                    lyricsOpen: () => shell.panel.lyricsShown,
+                    view: () => model.library
+                }
+                for (const name in given) {
+                    if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
+                }
+                const actions = {
+                    onQueue: () => shell.panel.toggleQueue(),
+                    onVisualizer: () => shell.panel.toggleVisualizer(),
+                    onLyrics: () => shell.panel.toggleLyrics(false),
+                    navigator: () => shell.navigator
+                }
+                for (const name in actions) {
+                    if (item.hasOwnProperty(name)) item[name] = actions[name]
+                }
+            }
+        }
+
+        AppHeader {
+            id: header
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            canGoBack: shell.navigator.canGoBack
+            onBack: () => shell.navigator.back()
+            canGoForward: shell.navigator.canGoForward
+            onForward: () => shell.navigator.forward()
+            leadWidth: model.leadWidth
+            showMark: true
+            onSearch: () => shell.openSearch()
+            searchLines: controls.searchTipLines
+            collapseKey: controls.collapseKey
+            onCollapse: () => controls.collapse(true)
+            onSettings: controls.settingsAvailable ? () => controls.openSettings("", "") : null
         }
     }
 

@@ -31,6 +31,10 @@ FxFocusable {
         color: button.hovered ? Fx.text : Fx.sub
         Behavior on color { ColorAnimation { duration: 120 } }
     }
+    FxFocusRing {
+        shown: button.focused
+        radius: 8
+    }
     FxTip {
         message: button.tip
         lines: button.lines

@@ -1,6 +1,7 @@
 #include "app/ui/shell/frame/shell_key_handler.h"
 
 #include "app/commands/shell_commands.h"
+#include "app/ui/fx/focus/window_focus.h"
 #include "app/ui/fx/menus/fx_menu_host.h"
 #include "app/ui/shell/frame/shell_controls.h"
 
@@ -18,6 +19,11 @@ void ShellKeyHandler::setControls(ShellControls* controls) {
     if (controls_ == controls) return;
     controls_ = controls;
     Q_EMIT controlsChanged();
+}
+
+void ShellKeyHandler::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window) WindowFocus::of(*value.window).setHome(this);
 }
 
 void ShellKeyHandler::keyPressEvent(QKeyEvent* event) {

@@ -9,7 +9,8 @@ namespace app {
 class ShellControls;
 
 // The library shell's focus node: key presses that no focused control took reach it and run the
-// shell's commands (see ShellKeys); an unhandled key goes on to the items above.
+// shell's commands (see ShellKeys); an unhandled key goes on to the items above. It is its
+// window's home for the keyboard: the focus comes back to it when nothing else holds it.
 class ShellKeyHandler : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -27,6 +28,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     QPointer<ShellControls> controls_;

@@ -191,7 +191,7 @@ Item {
         id: focusNode
         objectName: "switcherFocus"
         anchors.fill: parent
-        focusPolicy: Qt.StrongFocus
+        focusPolicy: Qt.TabFocus
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: scope.line1 + ". " + scope.line2

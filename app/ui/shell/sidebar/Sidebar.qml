@@ -45,6 +45,48 @@ Item {
         filter: sidebarModel.filter
     }
 
+    // The rows the arrows move through, top to bottom.
+    readonly property bool hasSelectedRow: sidebar.playlistId !== ""
+                                           || sidebarModel.sections.some((entry) => entry.name === sidebar.section)
+    function shownRows() {
+        const found = []
+        const walk = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible) continue
+                if (child.sidebarRow === true) {
+                    if (typeof child.tapAction === "function") found.push(child)
+                } else {
+                    walk(child)
+                }
+            }
+        }
+        walk(scroller.contentItem)
+        const placed = found.map((row) => ({ row: row, y: row.mapToItem(scroller.contentItem, 0, 0).y }))
+        placed.sort((a, b) => a.y - b.y)
+        return placed.map((entry) => entry.row)
+    }
+    function stepFrom(row, by) {
+        const rows = shownRows()
+        const at = rows.indexOf(row)
+        const next = rows[Math.max(0, Math.min(rows.length - 1, at + by))]
+        if (!next || next === row) return
+        next.forceActiveFocus(Qt.TabFocusReason)
+        // The row stays in view, clear of the pinned head and of the foot.
+        const y = next.mapToItem(scroller.contentItem, 0, 0).y
+        const top = scroller.contentY + (scroller.headPinned && !sidebar.inHead(next) ? head.height : 0)
+        const bottom = scroller.contentY + scroller.height - sidebar.footHeight
+        let to = scroller.contentY
+        if (y < top) to -= top - y
+        else if (y + next.height > bottom) to += y + next.height - bottom
+        scroller.contentY = Math.max(0, Math.min(Math.max(0, scroller.contentHeight - scroller.height), to))
+    }
+    function inHead(row) {
+        for (let at = row; at; at = at.parent)
+            if (at === head) return true
+        return false
+    }
+
     clip: true
     implicitWidth: shownWidth
     property real shownWidth: sidebarModel.targetWidth
@@ -151,6 +193,8 @@ Item {
                                     rowIndex: target.at
                                     rowCount: playlistRows.count
                                     scrollArea: scroller
+                                    tabStop: selected
+                                    stepAction: sidebar.stepFrom
                                     tapAction: () => { if (typeof sidebar.onOpenPlaylist === "function") sidebar.onOpenPlaylist(target.row.playlist) }
                                     menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.playlistMenu(target.row.id))
                                     dropAction: (from, to) => sidebarModel.movePlaylist(from, to)
@@ -189,6 +233,8 @@ Item {
                             moving: sidebarModel.playing
                             tipTitle: modelData.name
                             tipText: marked ? modelData.liveTip : modelData.tip
+                            tabStop: selected
+                            stepAction: sidebar.stepFrom
                             tapAction: () => sidebarModel.clickRadio(modelData.id)
                             playAction: () => sidebarModel.playRadio(modelData.id)
                             menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.radioMenu(modelData.id))
@@ -261,6 +307,8 @@ Item {
                                     tipTitle: modelData.label
                                     rowIndex: index
                                     rowCount: sidebarModel.sections.length
+                                    tabStop: selected || (index === 0 && !sidebar.hasSelectedRow)
+                                    stepAction: sidebar.stepFrom
                                     tapAction: () => { if (typeof sidebar.onSelect === "function") sidebar.onSelect(modelData.name) }
                                     menuAction: (item, at) => FxMenuHost.show(item, at, sidebarModel.navMenu(modelData.name))
                                     dropAction: (from, to) => sidebarModel.moveSection(from, to)

@@ -6,9 +6,14 @@ import Kestrand
 // alone with the label in a tip on the right. A marked row (the queue plays from it) ends in the
 // now-playing bars, or, collapsed, carries a lime dot on its picture. A row with a drop action
 // can be dragged at once to another place of its list; near the edges of the scroller it is
-// given, the list scrolls.
+// given, the list scrolls. The sidebar's rows are one stop of the Tab order (the row marked
+// `tabStop`); Up and Down move between them (`stepAction`), Enter or Space opens one, the menu key
+// opens its menu.
 Item {
     id: row
+    readonly property bool sidebarRow: true
+    property bool tabStop: false
+    property var stepAction: null
 
     property bool collapsed: false
     property string label: ""
@@ -42,6 +47,24 @@ Item {
 
     height: collapsed ? 38 : 34
     z: drag.moved ? 2 : 0
+    activeFocusOnTab: tabStop && typeof tapAction === "function"
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Keys.onPressed: (event) => {
+        const held = event.modifiers & (Qt.ControlModifier | Qt.ShiftModifier | Qt.AltModifier | Qt.MetaModifier)
+        if (held !== 0) { event.accepted = false; return }
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            if (typeof row.stepAction === "function") row.stepAction(row, event.key === Qt.Key_Up ? -1 : 1)
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            if (!event.isAutoRepeat && typeof row.tapAction === "function") row.tapAction()
+        } else if (event.key === Qt.Key_Menu) {
+            row.openMenu(row.width / 2, row.height / 2)
+        } else {
+            event.accepted = false
+            return
+        }
+        event.accepted = true
+    }
 
     Item {
         id: face
@@ -252,6 +275,11 @@ Item {
             moved = false
             face.shift = 0
         }
+    }
+    FxFocusRing {
+        objectName: "rowFocusRing"
+        shown: row.activeFocus
+        radius: 8
     }
     function openMenu(x, y) {
         if (typeof row.menuAction === "function") row.menuAction(row, row.mapToItem(null, x, y))

@@ -347,8 +347,9 @@ TEST_F(SettingsDialogScreen, ctrlFPutsTheFocusInTheSearchFromAnywhere) {
     open(QStringLiteral("playback"));
     QQuickItem* field = item(QStringLiteral("settingsSearchField"));
     ASSERT_NE(field, nullptr);
-    EXPECT_FALSE(field->hasActiveFocus());
+    EXPECT_TRUE(field->hasActiveFocus()) << "the dialog opens with the focus in its search";
     item(QStringLiteral("settingsContent"))->forceActiveFocus();
+    EXPECT_FALSE(field->hasActiveFocus());
     scene->keyClick(Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(field->hasActiveFocus());
     item(QStringLiteral("settingsContent"))->forceActiveFocus();

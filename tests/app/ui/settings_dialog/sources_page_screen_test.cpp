@@ -240,6 +240,93 @@ TEST_F(SourcesPage, theShareDialogRefusesAnAddressWithoutAShareAndKeepsItsFields
     ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addShareDialog")) == nullptr; }));
 }
 
+// The share dialog from the keyboard: it opens with its address field focused, so typing lands
+// there; Tab and Enter act inside it, never on the settings dialog behind; Escape closes it and
+// gives the keys back to the settings dialog, whose own Escape then closes it too.
+TEST_F(SourcesPage, theShareDialogOwnsTheKeyboardWhileOpenAndEscapeGivesItBack) {
+    world.load();
+    ASSERT_NO_FATAL_FAILURE(open());
+    press(QStringLiteral("folders.addShare"));
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addShareDialog")) != nullptr; }));
+    settle();
+    const auto focusInside = [this](const QString& name) {
+        const QQuickItem* ancestor = shown(name);
+        for (const QQuickItem* at = scene->window().activeFocusItem(); at; at = at->parentItem())
+            if (at == ancestor) return true;
+        return false;
+    };
+    EXPECT_TRUE(focusInside(QStringLiteral("shareAddress")));
+    type(QStringLiteral("\\\\box"));
+    EXPECT_EQ(text(QStringLiteral("shareAddress")), QStringLiteral("\\\\box"));
+
+    scene->keyClick(Qt::Key_Tab);
+    EXPECT_TRUE(focusInside(QStringLiteral("shareUser")));
+    scene->keyClick(Qt::Key_Tab);
+    EXPECT_TRUE(focusInside(QStringLiteral("sharePassword")));
+    scene->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("shareError")) != nullptr; }));
+    settle();
+    EXPECT_NE(shown(QStringLiteral("addShareDialog")), nullptr);
+    EXPECT_NE(shown(QStringLiteral("settingsDialog")), nullptr);
+
+    scene->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addShareDialog")) == nullptr; }));
+    EXPECT_TRUE(focusInside(QStringLiteral("settingsDialog")));
+    scene->keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(runUntil([this] { return scene->item(QStringLiteral("settingsDialog")) == nullptr; }));
+}
+
+// The folder picker from the keyboard alone: it opens in the home folder; Tab reaches its folder
+// list, the first folder current; Down moves, Enter opens the current folder; the Open button,
+// reached by Tab, adds the folder that is current.
+TEST_F(SourcesPage, theFolderPickerOpensAtHomeAndChoosesAFolderFromTheKeyboard) {
+    world.load();
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QDir home(QDir(world.root()).filePath(QStringLiteral("Home")));
+    for (const char* sub : {"Alpha", "Beta/Inner"}) ASSERT_TRUE(home.mkpath(QString::fromLatin1(sub)));
+    struct HomeFor {
+        QByteArray was = qgetenv("HOME");
+        explicit HomeFor(const QString& path) { qputenv("HOME", path.toUtf8()); }
+        ~HomeFor() { qputenv("HOME", was); }
+    } homeForThisTest(home.path());
+    press(QStringLiteral("folders.add"));
+    QQuickItem* panel = shown(QStringLiteral("foldersPanel"));
+    ASSERT_NE(panel, nullptr);
+    QObject* picker = panel->findChild<QObject*>(QStringLiteral("folderPicker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(home.path()));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        list = shown(QStringLiteral("folderDialogListView"));
+        return list && list->property("count").toInt() == 2;
+    }));
+    settle();
+    const auto focused = [this] { return scene->window().activeFocusItem(); };
+    for (int i = 0; i < 12 && !list->hasActiveFocus(); ++i) scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(list->hasActiveFocus()) << "Tab never reached the picker's folder list";
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+
+    scene->keyClick(Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    scene->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return picker->property("currentFolder").toUrl() == QUrl::fromLocalFile(home.filePath(QStringLiteral("Beta"))); }))
+        << picker->property("currentFolder").toUrl().toString().toStdString();
+    ASSERT_TRUE(runUntil([&] { return list->property("count").toInt() == 1; }));
+    if (list->property("currentIndex").toInt() < 0) scene->keyClick(Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+
+    for (int i = 0; i < 12 && !(focused() && focused()->property("text").toString() == QStringLiteral("Open")); ++i)
+        scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(focused() && focused()->property("text").toString() == QStringLiteral("Open")) << "Tab never reached the Open button";
+    scene->keyClick(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return !world.state().folders()->libraries().isEmpty(); }, 10s));
+    settle();
+    const QString id = onlyFolderId();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("folderPath")) == home.filePath(QStringLiteral("Beta/Inner")); }))
+        << folderText(id, QStringLiteral("folderPath")).toStdString();
+}
+
 TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfirmed) {
     if (const auto why = kstest::SupysonicServer::unavailable()) GTEST_SKIP() << why->toStdString();
     kstest::SupysonicServer server;

@@ -471,7 +471,9 @@ TEST_F(PlateControls, IconGroupsRoundTheirEndsAndADisabledButtonKeepsItsPlaceAnd
     EXPECT_EQ(scene->root()->property("taps").toInt(), 0);
     scene->click(scene->centreOf(buttons[0]));
     EXPECT_EQ(scene->root()->property("taps").toInt(), 1);
-    // Keyboard: Space and Enter run the focused one; Tab skips the disabled one.
+    // Keyboard: Space and Enter run the focused one; Tab skips the disabled one. A click leaves the
+    // keys where they were, so the first is reached as by Tab.
+    buttons[0]->property("focusControl").value<QQuickItem*>()->forceActiveFocus(Qt::TabFocusReason);
     scene->keyClick(Qt::Key_Space);
     EXPECT_EQ(scene->root()->property("taps").toInt(), 2);
     scene->keyClick(Qt::Key_Tab);

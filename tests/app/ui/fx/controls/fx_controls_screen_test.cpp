@@ -85,13 +85,13 @@ TEST(FxControlsScreen, enabledExactlyWithAnActionAndActivatedOnceByKeyboard) {
     EXPECT_EQ(scene.root()->property("runs").toInt(), 2);
     scene.save(QStringLiteral("fx_controls_keyboard_focus"));
 
-    // A click focuses the other pill without a ring and runs it.
+    // A click runs the other pill and leaves the keys where they were: it takes no focus, no ring.
     QQuickItem* shuffle = scene.item(QStringLiteral("shuffle"));
     scene.click(scene.centreOf(shuffle));
     EXPECT_EQ(scene.root()->property("otherRuns").toInt(), 1);
-    EXPECT_TRUE(shuffle->property("hasActiveFocus").toBool());
+    EXPECT_FALSE(shuffle->property("hasActiveFocus").toBool());
     EXPECT_FALSE(shuffle->property("focused").toBool());
-    EXPECT_FALSE(play->property("focused").toBool());
+    EXPECT_TRUE(play->property("hasActiveFocus").toBool());
 
     // A pill without an action takes neither clicks nor keys, nor focus by Tab.
     scene.click(scene.centreOf(off));

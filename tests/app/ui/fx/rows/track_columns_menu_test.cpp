@@ -17,7 +17,7 @@ using kstest::runTask;
 
 namespace {
 
-QStringList labels(const QList<FxMenuEntry>& entries) {
+QStringList columnMenuLabels(const QList<FxMenuEntry>& entries) {
     QStringList out;
     for (const FxMenuEntry& entry : entries) {
         if (entry.divider) {
@@ -31,7 +31,7 @@ QStringList labels(const QList<FxMenuEntry>& entries) {
     return out;
 }
 
-void choose(const QList<FxMenuEntry>& entries, const QString& label) {
+void chooseColumnEntry(const QList<FxMenuEntry>& entries, const QString& label) {
     for (const FxMenuEntry& entry : entries)
         if (entry.label == label && entry.onTap) return entry.onTap();
     ADD_FAILURE() << "no enabled line " << label.toStdString();
@@ -72,12 +72,12 @@ TEST_F(ColumnsFixture, theMenuOfATitleAMiddleAndTheLastColumn) {
         {"middle", TrackColumn::album, {"Move Album left", "Move Album right", "Hide Album", "—"}},
         {"last", TrackColumn::duration, {"Move Time left", "(Move Time right)", "Hide Time", "—"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(labels(trackColumnsMenu(settings, &combined, c.column)), c.head + toggles) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(columnMenuLabels(trackColumnsMenu(settings, &combined, c.column)), c.head + toggles) << c.name;
 
-    choose(trackColumnsMenu(settings, &combined, TrackColumn::album), QStringLiteral("Move Album left"));
+    chooseColumnEntry(trackColumnsMenu(settings, &combined, TrackColumn::album), QStringLiteral("Move Album left"));
     EXPECT_EQ(drawn(), (QList<TrackColumn>{TrackColumn::title, TrackColumn::album, TrackColumn::artist, TrackColumn::duration}));
-    choose(trackColumnsMenu(settings, &combined, TrackColumn::artist), QStringLiteral("Hide Artist"));
-    choose(trackColumnsMenu(settings, &combined, std::nullopt), QStringLiteral("Year"));
+    chooseColumnEntry(trackColumnsMenu(settings, &combined, TrackColumn::artist), QStringLiteral("Hide Artist"));
+    chooseColumnEntry(trackColumnsMenu(settings, &combined, std::nullopt), QStringLiteral("Year"));
     // Shown again among the others by declaration order.
     EXPECT_EQ(drawn(), (QList<TrackColumn>{TrackColumn::title, TrackColumn::album, TrackColumn::year, TrackColumn::duration}));
 }
@@ -86,14 +86,14 @@ TEST_F(ColumnsFixture, withoutComposersOrFormatTagsTheirColumnsAreNeitherDrawnOf
     runTask(settings.setShowFormat(false));
     columns({TrackColumn::title, TrackColumn::artist, TrackColumn::composer, TrackColumn::format, TrackColumn::album});
     EXPECT_EQ(drawn(), (QList<TrackColumn>{TrackColumn::title, TrackColumn::artist, TrackColumn::album}));
-    const QStringList menu = labels(trackColumnsMenu(settings, &combined, TrackColumn::album));
+    const QStringList menu = columnMenuLabels(trackColumnsMenu(settings, &combined, TrackColumn::album));
     EXPECT_FALSE(menu.join(' ').contains(QStringLiteral("Composer")));
     EXPECT_FALSE(menu.join(' ').contains(QStringLiteral("Format")));
     EXPECT_EQ(menu.first(), QStringLiteral("Move Album left"));
     EXPECT_EQ(menu.at(1), QStringLiteral("(Move Album right)")); // the last drawn column
 
     // A move steps over the hidden composer and format columns to the next drawn one.
-    choose(trackColumnsMenu(settings, &combined, TrackColumn::album), QStringLiteral("Move Album left"));
+    chooseColumnEntry(trackColumnsMenu(settings, &combined, TrackColumn::album), QStringLiteral("Move Album left"));
     EXPECT_EQ(drawn(), (QList<TrackColumn>{TrackColumn::title, TrackColumn::album, TrackColumn::artist}));
     // The stored list keeps its composer for when a composer-listing source returns.
     EXPECT_TRUE(settings.trackColumns().contains(TrackColumn::composer));
@@ -104,7 +104,7 @@ TEST_F(ColumnsFixture, withoutComposersOrFormatTagsTheirColumnsAreNeitherDrawnOf
 
     // "Reset columns" stores the format column too; it is drawn once format tags are on.
     folders->capabilities.listsComposers = false;
-    choose(trackColumnsMenu(settings, &combined, std::nullopt), QStringLiteral("Reset columns"));
+    chooseColumnEntry(trackColumnsMenu(settings, &combined, std::nullopt), QStringLiteral("Reset columns"));
     EXPECT_EQ(settings.trackColumns(), (QList<TrackColumn>{TrackColumn::title, TrackColumn::album, TrackColumn::format,
                                                           TrackColumn::rating, TrackColumn::duration}));
     EXPECT_FALSE(drawn().contains(TrackColumn::format));

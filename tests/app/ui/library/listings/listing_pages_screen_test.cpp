@@ -149,6 +149,46 @@ TEST_F(ListingScreens, artistsGridShowsTheOffBadgeOfASwitchedOffArtist) {
     scene_->save(QStringLiteral("artists_grid_off"));
 }
 
+// A grid from the keyboard: Tab reaches it, the arrows move the current card (a row of cards at
+// a time for Up and Down) with the ring on it and the view following, End and Home go to the
+// ends, and Enter opens the current card.
+TEST_F(ListingScreens, theArtistsGridMovesByArrowsAndEndAndEnterOpensTheCurrentCard) {
+    runTask(scope_.settings.setGrid(QStringLiteral("artists"), true));
+    ArtistsPage* page = open<ArtistsPage>(QStringLiteral("ArtistsScreen"),
+                                          [this](ArtistsPage&) { return !scene_->items(QStringLiteral("artistCard")).isEmpty(); });
+    ASSERT_NE(page, nullptr);
+    QQuickItem* view = visibleItem(QStringLiteral("cardGridView"));
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 20 && !view->hasActiveFocus(); ++i) scene_->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(view->hasActiveFocus()) << "Tab never reached the grid";
+    const int count = view->property("count").toInt();
+    const int columns = int(view->width() / view->property("cellWidth").toDouble());
+    ASSERT_GT(columns, 1);
+    ASSERT_GT(count, columns);
+    const auto current = [&] { return view->property("currentIndex").toInt(); };
+
+    const QList<std::pair<int, int>> steps = {{Qt::Key_Right, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 1 + columns},
+                                              {Qt::Key_Left, columns}, {Qt::Key_Up, 0}, {Qt::Key_End, count - 1},
+                                              {Qt::Key_Home, 0}};
+    for (const auto& [key, expected] : steps) {
+        scene_->keyClick(key);
+        EXPECT_EQ(current(), expected) << "after the key " << key;
+    }
+    scene_->waitForFrame();
+    QQuickItem* ring = scene_->item(QStringLiteral("currentCardRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    QQuickItem* card = view->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(ring->mapToScene({0, 0}), card->mapToScene({0, 0}));
+    scene_->save(QStringLiteral("artists_grid_current_card"));
+
+    scene_->keyClick(Qt::Key_Return);
+    ASSERT_EQ(openedArtists_.size(), 1);
+    for (const ks::Artist& artist : backend_->allArtists)
+        if (artist.id == openedArtists_.first()) EXPECT_EQ(artist.name, card->property("title").toString());
+}
+
 TEST_F(ListingScreens, genresGridAndList) {
     runTask(scope_.settings.setGrid(QStringLiteral("genres"), true));
     GenresPage* page = open<GenresPage>(QStringLiteral("GenresScreen"),

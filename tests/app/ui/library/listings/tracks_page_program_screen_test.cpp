@@ -87,23 +87,23 @@ protected:
         return titles;
     }
 
-    // A secondary click on the row opens its menu; the line of that label is then chosen.
+    // A secondary click on the row opens its menu; a click on the line of that label chooses it
+    // once the menu has faded in where it stands.
     void choose(QQuickItem* row, const QString& label) {
         ASSERT_NE(row, nullptr);
         scene->mousePress(scene->centreOf(row), Qt::RightButton);
         scene->mouseRelease(scene->centreOf(row), Qt::RightButton);
-        QList<app::FxMenuEntry> entries;
+        QQuickItem* line = nullptr;
         ASSERT_TRUE(runUntil([&] {
             QQuickItem* menu = app::FxMenuHost::instance().openMenu();
-            if (menu) entries = app::FxMenuHost::entriesOf(menu->property("currentEntries").value<QJSValue>());
-            return !entries.isEmpty();
-        }, 5s));
-        for (const app::FxMenuEntry& entry : entries)
-            if (entry.label == label && entry.onTap) {
-                entry.onTap();
-                return;
-            }
-        FAIL() << "no menu line " << label.toStdString();
+            if (!menu || menu->property("fade").toDouble() < 1) return false;
+            for (QQuickItem* shown : scene->items(QStringLiteral("menuLine")))
+                if (shown->property("label").toString() == label && shown->isVisible()) line = shown;
+            return line != nullptr;
+        }, 5s)) << "no menu line " << label.toStdString();
+        ASSERT_TRUE(scene->waitForFrame());
+        scene->click(scene->centreOf(line));
+        EXPECT_TRUE(runUntil([] { return !app::FxMenuHost::instance().menuOpen(); }, 5s));
     }
     void press(const QString& name) {
         QQuickItem* item = nullptr;

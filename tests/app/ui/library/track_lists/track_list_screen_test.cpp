@@ -279,6 +279,69 @@ TEST_F(TrackListScreenTest, anAlbumOfWorksOnTwoDiscsShowsItsHeadingsWithTheirTot
             if (child->objectName() == QStringLiteral("headingTotal")) EXPECT_FALSE(child->isVisible());
 }
 
+// The list from the keyboard: Tab reaches it through its view, the arrows, Page Down, End and
+// Home move the current row (headings and inactive rows passed over) with the selection following
+// and the view showing it, Shift extends, Return plays the current row.
+TEST_F(TrackListScreenTest, theKeysMoveTheCurrentRowOverTheTrackRowsAndTheViewFollows) {
+    QList<ks::Track> tracks;
+    for (int i = 0; i < 60; ++i) {
+        ks::Track t = folderTrack(QStringLiteral("k%1").arg(i + 1));
+        t.discNumber = i < 30 ? 1 : 2;
+        t.index = i % 30 + 1;
+        tracks << t;
+    }
+    showTracks(tracks, true, {1});
+    QQuickItem* rows = scene_->item(QStringLiteral("rows"));
+    scene_->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(kstest::runUntil([&] { return scene_->item(QStringLiteral("trackListKeys"))->hasActiveFocus(); }))
+        << "Tab did not reach the list";
+    const auto selected = [&] { return selectedRaw(); };
+
+    // Down from no row takes the first track row, below the disc heading; the next Down passes
+    // over the inactive row.
+    scene_->keyClick(Qt::Key_Down);
+    EXPECT_EQ(selected(), (QStringList{"k1"}));
+    EXPECT_EQ(list_->currentRow(), 1);
+    scene_->keyClick(Qt::Key_Down);
+    EXPECT_EQ(selected(), (QStringList{"k3"}));
+    scene_->keyClick(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QStringList{"k3", "k4"})) << "Shift extends the selection";
+    scene_->waitForFrame();
+    int rings = 0;
+    for (QQuickItem* ring : scene_->items(QStringLiteral("currentRowRing"))) rings += ring->isVisible() ? 1 : 0;
+    EXPECT_EQ(rings, 1) << "the current row shows the one ring";
+
+    // End shows the last row; the second disc's heading is passed over on the way back up.
+    scene_->keyClick(Qt::Key_End);
+    EXPECT_EQ(selected(), (QStringList{"k60"}));
+    ASSERT_TRUE(kstest::runUntil([&] { return rows->property("atYEnd").toBool(); }));
+    for (int i = 0; i < 30; ++i) scene_->keyClick(Qt::Key_Up);
+    EXPECT_EQ(selected(), (QStringList{"k30"}));
+    scene_->keyClick(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(selected(), (QStringList{"k1"}));
+    ASSERT_TRUE(kstest::runUntil([&] { return rows->property("atYBeginning").toBool(); }));
+
+    // Page Down moves by the rows a page shows, and keeps the current row in view.
+    scene_->keyClick(Qt::Key_PageDown);
+    const int afterPage = list_->currentRow();
+    EXPECT_GE(afterPage, 9);
+    EXPECT_LE(afterPage, 13);
+    scene_->waitForFrame();
+    QQuickItem* current = nullptr;
+    QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, current), Q_ARG(int, afterPage));
+    ASSERT_NE(current, nullptr) << "the view made no item for the current row";
+    const double top = current->mapToItem(rows, QPointF(0, 0)).y();
+    EXPECT_GE(top, -0.5) << "the view does not show the current row";
+    EXPECT_LE(top + current->height(), rows->height() + 0.5) << "the view does not show the current row";
+    scene_->save(QStringLiteral("track_list_keyboard_cursor"));
+
+    // Return plays the list from the current row (the disc heading above the first row aside).
+    scene_->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(kstest::runUntil([&] { return !queueIds().isEmpty(); }));
+    EXPECT_EQ(list_->selectedTracks().size(), 1);
+    EXPECT_TRUE(playsFrom(afterPage - 1)) << "Return did not play the current row";
+}
+
 const QString gridScene = QStringLiteral(R"(
 import QtQuick
 import Kestrand
