@@ -25,7 +25,18 @@ constexpr int measureEvery = 64;
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
-QImage decode(QIODevice& device, int width) {
+QImage decodeCover(const ks::EmbeddedCover& cover, int width) {
+    QByteArray bytes = cover.bytes();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImage image = decodeToWidth(buffer, width);
+    if (image.isNull()) throw ks::Error(QStringLiteral("The cover of %1 could not be decoded.").arg(shown(cover.file)));
+    return image;
+}
+
+} // namespace
+
+QImage decodeToWidth(QIODevice& device, int width, QString* error) {
     QImageReader reader(&device);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
@@ -33,19 +44,10 @@ QImage decode(QIODevice& device, int width) {
         const int height = std::max(1, int(std::lround(double(size.height()) * width / size.width())));
         reader.setScaledSize(QSize(width, height));
     }
-    return reader.read();
-}
-
-QImage decodeCover(const ks::EmbeddedCover& cover, int width) {
-    QByteArray bytes = cover.bytes();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImage image = decode(buffer, width);
-    if (image.isNull()) throw ks::Error(QStringLiteral("The cover of %1 could not be decoded.").arg(shown(cover.file)));
+    QImage image = reader.read();
+    if (image.isNull() && error) *error = QStringLiteral("The picture could not be decoded: %1.").arg(reader.errorString());
     return image;
 }
-
-} // namespace
 
 CoverSizes::CoverSizes(QString folder, qint64 boundBytes) : folder_(std::move(folder)), boundBytes_(boundBytes) {}
 
@@ -70,7 +72,7 @@ QImage CoverSizes::image(const ks::EmbeddedCover& cover, int width) const {
     const QString path = pathFor(cover, width);
     QFile kept(path);
     if (kept.open(QIODevice::ReadOnly)) {
-        QImage image = decode(kept, 0);
+        QImage image = decodeToWidth(kept, 0);
         if (!image.isNull()) return image;
     }
     QImage image = decodeCover(cover, width);

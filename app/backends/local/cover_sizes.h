@@ -5,7 +5,13 @@
 #include <QImage>
 #include <QString>
 
+class QIODevice;
+
 namespace app {
+
+// Decodes a picture `width` pixels wide (never wider than the picture itself; 0: as it is). A null
+// image when it cannot be decoded, with the reason in `error` when one is given.
+QImage decodeToWidth(QIODevice& device, int width, QString* error = nullptr);
 
 // The sizes the screens show of covers that stay in their audio files: each size is made when it
 // is first asked for, from the picture in the file, and kept as a small picture file in a folder

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImageReader>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -16,7 +15,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <cmath>
 #include <utility>
 
 namespace app {
@@ -34,20 +32,6 @@ QThreadPool& decoders() {
         return made;
     }();
     return *pool;
-}
-
-// Decodes a picture to its decode width (never larger than the picture itself).
-QImage decode(QIODevice& device, int decodeWidth, QString& error) {
-    QImageReader reader(&device);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (decodeWidth > 0 && size.isValid() && size.width() > decodeWidth) {
-        const int height = std::max(1, int(std::lround(double(size.height()) * decodeWidth / size.width())));
-        reader.setScaledSize(QSize(decodeWidth, height));
-    }
-    QImage image = reader.read();
-    if (image.isNull()) error = QStringLiteral("The picture could not be decoded: %1.").arg(reader.errorString());
-    return image;
 }
 
 QString networkErrorText(QNetworkReply& reply) {
@@ -311,12 +295,12 @@ void FxArtImages::decodeInBackground(const Key& key, QByteArray bytes, QString p
         QImage image;
         if (!path.isEmpty()) {
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) image = decode(file, key.decodeWidth, error);
+            if (file.open(QIODevice::ReadOnly)) image = decodeToWidth(file, key.decodeWidth, &error);
             else error = QStringLiteral("The picture file could not be opened: %1.").arg(file.errorString());
         } else {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
-            image = decode(buffer, key.decodeWidth, error);
+            image = decodeToWidth(buffer, key.decodeWidth, &error);
         }
         QMetaObject::invokeMethod(this, [this, key, image, error] { finish(key, image, error); },
                                   Qt::QueuedConnection);
