@@ -145,6 +145,8 @@ TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
     // Tab reaches the list; End shows the last row, Home the first, Page Down moves by a page.
     ASSERT_TRUE(world.pressUntil(QStringLiteral("Tab"), 40, [&] { return world.focusName() == QLatin1String("trackListKeys"); }))
         << "Tab never reached the track list; the focus is on " << world.focusName().toStdString();
+    EXPECT_TRUE(runUntil([&] { return currentRow(world) == 0; }, 10s))
+        << "the list reached by Tab does not start at its first row in view but at " << currentRow(world);
     ASSERT_TRUE(world.key(QStringLiteral("End")));
     EXPECT_TRUE(runUntil([&] { return currentRow(world) == libraryTracks - 1 && atEnd(world); }, 10s))
         << "End left the list at row " << currentRow(world);

@@ -62,6 +62,12 @@ Item {
         delegate: grid.delegate
 
         activeFocusOnTab: !grid.section
+        // Reached with no current card, the grid's ring starts at the first card in view.
+        onActiveFocusChanged: {
+            if (!activeFocus || currentIndex >= 0 || count === 0) return
+            const first = indexAt(contentX + cellWidth / 2, contentY + cellHeight / 2)
+            currentIndex = first >= 0 ? first : 0
+        }
         keyNavigationEnabled: false
         currentIndex: -1
         highlightFollowsCurrentItem: true

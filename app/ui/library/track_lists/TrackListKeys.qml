@@ -30,6 +30,11 @@ FocusScope {
     activeFocusOnTab: false
     function take(reason) {
         keys.keyboardCursor = reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
+        // Reached by Tab, the list shows where its keys start: at the first row in view.
+        if (keys.keyboardCursor && keys.list && keys.list.currentRow < 0 && keys.view) {
+            const first = keys.view.indexAt(keys.view.width / 2, keys.view.contentY + 1)
+            keys.list.enterAt(first >= 0 ? first : 0)
+        }
         holder.forceActiveFocus(reason === undefined ? Qt.MouseFocusReason : reason)
     }
 
@@ -47,14 +52,17 @@ FocusScope {
             if (keys.view.activeFocus) keys.take(Qt.TabFocusReason)
         }
     }
-    // The rows' own controls are not stops of their own: focus that lands in a row by Tab goes to
-    // the list.
+    // The rows' own controls are not stops of their own: focus that lands in the view (a focus
+    // scope, so its content holds the focus it is given) goes to the list.
     Connections {
         target: keys.Window.window
         function onActiveFocusItemChanged() {
             const item = keys.Window.window ? keys.Window.window.activeFocusItem : null
             if (!item || !keys.view || item === keys.view || !keys.holds(keys.view, item)) return
-            keys.take(item.focusReason !== undefined ? item.focusReason : Qt.OtherFocusReason)
+            // A row itself holds the focus when Tab reached the view (the view gives it to its
+            // current item); a control of a row that holds it was clicked.
+            const byTab = !item.activeFocusOnTab
+            keys.take(item.focusReason !== undefined ? item.focusReason : byTab ? Qt.TabFocusReason : Qt.OtherFocusReason)
         }
     }
     function holds(ancestor, item) {

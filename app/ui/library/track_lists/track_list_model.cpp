@@ -407,6 +407,17 @@ bool TrackListModel::moveKey(int key, int modifiers, int pageRows) {
     return true;
 }
 
+void TrackListModel::enterAt(int firstShown) {
+    if (currentRow_ >= 0 && currentRow_ < rowCount()) return;
+    const int from = std::clamp(firstShown, 0, std::max(0, rowCount() - 1));
+    int row = selectableFrom(from, 1);
+    if (row < 0) row = selectableFrom(from, -1);
+    if (row < 0) return;
+    selection_.click(tracks_, tracks_.at(*trackAt(row)), false, false);
+    setCurrentRow(row);
+    selectionEdited();
+}
+
 void TrackListModel::play(int row) {
     const std::optional<qsizetype> at = trackAt(row);
     if (!at) return;

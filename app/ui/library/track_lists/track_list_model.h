@@ -155,6 +155,10 @@ public:
     // The arrow, page and end keys move the current row over the track rows (`pageRows` rows a
     // page), the selection following it (Shift extends it); true when taken.
     Q_INVOKABLE bool moveKey(int key, int modifiers, int pageRows);
+    // The list reached by the keyboard with no current row: the first track row from `firstShown`
+    // (the first row in view) becomes current and selected, so that its ring shows where the keys
+    // start and Enter plays it. A list that has a current row keeps it.
+    Q_INVOKABLE void enterAt(int firstShown);
     int currentRow() const { return currentRow_; }
     Q_INVOKABLE void selectAll();
     // A heading row: play its tracks, its play menu, and where its total stands.

@@ -167,16 +167,20 @@ TEST_F(ListingScreens, theArtistsGridMovesByArrowsAndEndAndEnterOpensTheCurrentC
     ASSERT_GT(count, columns);
     const auto current = [&] { return view->property("currentIndex").toInt(); };
 
-    const QList<std::pair<int, int>> steps = {{Qt::Key_Right, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 1 + columns},
-                                              {Qt::Key_Left, columns}, {Qt::Key_Up, 0}, {Qt::Key_End, count - 1},
+    QQuickItem* ring = scene_->item(QStringLiteral("currentCardRing"));
+    ASSERT_NE(ring, nullptr);
+    scene_->waitForFrame();
+    EXPECT_EQ(current(), 0) << "the grid reached by Tab starts at its first card in view";
+    EXPECT_TRUE(ring->isVisible()) << "the grid reached by Tab shows its ring at once";
+
+    const QList<std::pair<int, int>> steps = {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Down, 2 + columns},
+                                              {Qt::Key_Left, 1 + columns}, {Qt::Key_Up, 1}, {Qt::Key_End, count - 1},
                                               {Qt::Key_Home, 0}};
     for (const auto& [key, expected] : steps) {
         scene_->keyClick(key);
         EXPECT_EQ(current(), expected) << "after the key " << key;
     }
     scene_->waitForFrame();
-    QQuickItem* ring = scene_->item(QStringLiteral("currentCardRing"));
-    ASSERT_NE(ring, nullptr);
     EXPECT_TRUE(ring->isVisible());
     QQuickItem* card = view->property("currentItem").value<QQuickItem*>();
     ASSERT_NE(card, nullptr);

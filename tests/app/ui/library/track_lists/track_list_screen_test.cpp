@@ -296,20 +296,23 @@ TEST_F(TrackListScreenTest, theKeysMoveTheCurrentRowOverTheTrackRowsAndTheViewFo
     ASSERT_TRUE(kstest::runUntil([&] { return scene_->item(QStringLiteral("trackListKeys"))->hasActiveFocus(); }))
         << "Tab did not reach the list";
     const auto selected = [&] { return selectedRaw(); };
+    const auto ringsShown = [&] {
+        scene_->waitForFrame();
+        int rings = 0;
+        for (QQuickItem* ring : scene_->items(QStringLiteral("currentRowRing"))) rings += ring->isVisible() ? 1 : 0;
+        return rings;
+    };
 
-    // Down from no row takes the first track row, below the disc heading; the next Down passes
-    // over the inactive row.
-    scene_->keyClick(Qt::Key_Down);
+    // Reached by Tab, the list starts at the first track row in view, below the disc heading,
+    // and shows its ring there; the next Down passes over the inactive row.
     EXPECT_EQ(selected(), (QStringList{"k1"}));
     EXPECT_EQ(list_->currentRow(), 1);
+    EXPECT_EQ(ringsShown(), 1) << "the list reached by Tab shows where its keys start";
     scene_->keyClick(Qt::Key_Down);
     EXPECT_EQ(selected(), (QStringList{"k3"}));
     scene_->keyClick(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(selected(), (QStringList{"k3", "k4"})) << "Shift extends the selection";
-    scene_->waitForFrame();
-    int rings = 0;
-    for (QQuickItem* ring : scene_->items(QStringLiteral("currentRowRing"))) rings += ring->isVisible() ? 1 : 0;
-    EXPECT_EQ(rings, 1) << "the current row shows the one ring";
+    EXPECT_EQ(ringsShown(), 1) << "the current row shows the one ring";
 
     // End shows the last row; the second disc's heading is passed over on the way back up.
     scene_->keyClick(Qt::Key_End);
