@@ -13,6 +13,7 @@
 #include "tests/support/task_runner.h"
 #include "tests/support/xdotool.h"
 #include "tests/support/temp_app_support.h"
+#include "tests/window_manager/keyboard_world.h"
 
 #include <gtest/gtest.h>
 
@@ -32,87 +33,8 @@ namespace {
 constexpr int libraryTracks = 2'000;
 constexpr int libraryFolders = 40;
 
+using kstest::KeyboardWorld;
 using kstest::xdotool;
-
-// A scanned folder library whose every track is a real sound (one file, linked at each path).
-void writeLibrary(const kstest::TempAppSupport& profile) {
-    const QString folder = profile.root() + QStringLiteral("/Music");
-    kstest::FixtureSound sound;
-    sound.durationMs = 300'000;
-    sound.signal = kstest::silenceSignal();
-    const QString made = kstest::AudioFixtures::make(profile.root(), QStringLiteral("sound.flac"), sound);
-    for (int i = 0; i < libraryTracks; ++i) {
-        const QString sub = folder + QStringLiteral("/F%1").arg(i % libraryFolders);
-        QDir().mkpath(sub);
-        QFile::link(made, sub + QStringLiteral("/%1.flac").arg(i));
-    }
-    kstest::writeScannedLibrary(profile.supportDir() + QStringLiteral("/library.db"), folder, libraryTracks,
-                                libraryFolders, 5);
-}
-
-struct KeyboardWorld {
-    kstest::TempAppSupport profile;
-    std::unique_ptr<HostedProgram> program;
-
-    KeyboardWorld() {
-        writeLibrary(profile);
-        program = std::make_unique<HostedProgram>(profile, QSize(1280, 800));
-        window().setTitle(QStringLiteral("Kestrand keyboard"));
-        window().show();
-    }
-    ~KeyboardWorld() {
-        if (program) program->quit();
-    }
-    QQuickWindow& window() { return program->window(); }
-    QQuickItem* item(const QString& name) const { return program->item(name); }
-    QQuickItem* focused() { return window().activeFocusItem(); }
-    QString focusName() { return focused() ? focused()->objectName() : QString(); }
-    bool focusIn(const QString& name) {
-        const QQuickItem* ancestor = item(name);
-        for (const QQuickItem* at = focused(); at; at = at->parentItem())
-            if (at == ancestor) return true;
-        return false;
-    }
-    bool focusOnText() { return focused() && focused()->inherits("QQuickTextInput"); }
-    bool key(const QString& name) { return xdotool({QStringLiteral("key"), name}); }
-    // Presses `name` until `reached` holds, at most `times` times.
-    bool pressUntil(const QString& name, int times, const std::function<bool()>& reached) {
-        for (int i = 0; i < times && !reached(); ++i) {
-            if (!key(name)) return false;
-            runUntil(reached, 300ms);
-        }
-        return reached();
-    }
-    bool playing() const { return program->composition().player()->playing(); }
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        return found && found->isVisible();
-    }
-    bool click(QQuickItem* target) {
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        const QPoint at = window().mapToGlobal(centre.toPoint());
-        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                        QStringLiteral("click"), QStringLiteral("1")});
-    }
-    // Space plays or pauses: the player's state flips.
-    void spaceToggles(const char* after) {
-        SCOPED_TRACE(after);
-        const bool before = playing();
-        ASSERT_TRUE(key(QStringLiteral("space")));
-        EXPECT_TRUE(runUntil([&] { return playing() != before; }, 10s))
-            << "Space did not play or pause; the focus is on " << focusName().toStdString() << " ("
-            << (focused() ? focused()->metaObject()->className() : "nothing") << ")";
-    }
-    // Ctrl+K opens the palette, its field focused; Escape closes it.
-    void paletteOpens(const char* after) {
-        SCOPED_TRACE(after);
-        ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
-        ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("searchField")) && focusOnText(); }, 10s))
-            << "Ctrl+K did not open the palette";
-        ASSERT_TRUE(key(QStringLiteral("Escape")));
-        EXPECT_TRUE(runUntil([&] { return !shown(QStringLiteral("searchField")); }, 10s));
-    }
-};
 
 QQuickItem* trackRows(KeyboardWorld& world) { return world.item(QStringLiteral("trackRows")); }
 QObject* trackList(KeyboardWorld& world) {
@@ -127,7 +49,7 @@ bool atEnd(KeyboardWorld& world) { return trackRows(world)->property("atYEnd").t
 
 TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under scripts/with-window-manager";
-    KeyboardWorld world;
+    KeyboardWorld world(libraryTracks, libraryFolders);
     ASSERT_TRUE(runUntil([&] { return world.item(QStringLiteral("libraryShell")) != nullptr; }, 120s));
     ASSERT_TRUE(runUntil([&] { return world.window().isActive(); }, 10s)) << "the window manager gave no focus";
     ASSERT_TRUE(runUntil([&] { return world.shown(QStringLiteral("section_tracks")); }, 60s));

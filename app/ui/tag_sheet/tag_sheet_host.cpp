@@ -110,13 +110,16 @@ QCoro::Task<std::optional<TagSheetEnd>> inWindow(const TagSheetHost::Services& s
         done->signal();
     };
     const TagSheetViewModel::Hooks hooks = windowHooks(services);
+    // The view this showing put in the window last; gone once a later showing replaced it.
+    auto ownView = std::make_shared<QPointer<TagSheetViewModel>>();
     // Each session gets a fresh view: its own scroll, find bar and messages.
-    const auto showView = [&windows, hooks, finish](std::shared_ptr<TagSheetSession> session) {
+    const auto showView = [&windows, hooks, finish, ownView](std::shared_ptr<TagSheetSession> session) {
         if (!session) return;
         auto* sheet = new TagSheetViewModel(std::move(session), true, hooks);
         QQmlEngine::setObjectOwnership(sheet, QQmlEngine::CppOwnership);
         QObject::connect(sheet, &TagSheetViewModel::ended, sheet,
                          [finish](const QString& how) { finish(endNamed(how)); });
+        *ownView = sheet;
         windows.setSheet(sheet);
     };
     currentLive = live.get();
@@ -124,10 +127,11 @@ QCoro::Task<std::optional<TagSheetEnd>> inWindow(const TagSheetHost::Services& s
     LiveSheet* raw = live.get();
     const QMetaObject::Connection swapping =
         QObject::connect(raw, &LiveSheet::sessionChanged, raw, [raw, showView] { showView(raw->session()); });
+    // A window opened while this one was closing shows its own view: that one stays.
     const auto leave = [&] {
         QObject::disconnect(swapping);
         if (currentLive == raw) currentLive = nullptr;
-        windows.setSheet(nullptr);
+        if (*ownView && windows.sheet() == ownView->data()) windows.setSheet(nullptr);
     };
 
     TagSheetWindow::Options options;

@@ -15,6 +15,8 @@ Column {
     readonly property string server: ks ? ks.serverName : ""
     readonly property alias passwordText: password.text
     function clearPassword() { password.text = "" }
+    // The focus in the address field, where the steps begin.
+    function focusFirst() { if (ksAddress.visible) ksAddress.forceFocus() }
 
     spacing: 12
     onStepChanged: clearPassword()
@@ -206,6 +208,7 @@ Column {
         spacing: 6
         KitFieldLabel { width: parent.width; label: "Server address" }
         KitInput {
+            id: ksAddress
             width: parent.width
             fieldName: "serverAddress"
             label: "Server address"

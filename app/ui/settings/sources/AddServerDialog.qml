@@ -59,6 +59,39 @@ QtObject {
                 else if (!m.busy) m.connectServer(password.text)
             }
 
+            // From the keyboard: the first step opens with its first kind focused (its ring shown),
+            // Up and Down move between the kinds, Enter or Space picks one, and the step that follows
+            // opens with the focus in its first field.
+            function focusKind(index) {
+                const block = kindBlocks.itemAt(index)
+                if (block && block.visible && block.actionable) block.focusControl.forceActiveFocus(Qt.TabFocusReason)
+            }
+            function moveKind(step, event) {
+                let at = -1
+                for (let i = 0; i < kindBlocks.count; ++i)
+                    if (kindBlocks.itemAt(i).hasActiveFocus) at = i
+                if (at < 0) {
+                    event.accepted = false
+                    return
+                }
+                for (let i = at + step; i >= 0 && i < kindBlocks.count; i += step) {
+                    const block = kindBlocks.itemAt(i)
+                    if (block.visible && block.actionable) {
+                        box.focusKind(i)
+                        return
+                    }
+                }
+            }
+            function focusStep() {
+                if (m.quickPending) return
+                if (m.picked === "") focusKind(0)
+                else if (box.ks) ksSteps.focusFirst()
+                else if (m.picked !== "plex") address.forceFocus()
+            }
+            readonly property string pickedKindName: m.picked
+            onPickedKindNameChanged: Qt.callLater(box.focusStep)
+            Component.onCompleted: if (m.picked === "") Qt.callLater(box.focusStep)
+
             Column {
                 width: 440
                 spacing: 12
@@ -74,7 +107,10 @@ QtObject {
                     visible: !box.m.quickPending && (!box.ks || box.ks.showsKinds)
                     width: parent.width
                     spacing: 8
+                    Keys.onUpPressed: (event) => box.moveKind(-1, event)
+                    Keys.onDownPressed: (event) => box.moveKind(1, event)
                     Repeater {
+                        id: kindBlocks
                         model: box.m.offered
                         KitPressable {
                             id: block

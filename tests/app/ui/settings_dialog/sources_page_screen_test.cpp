@@ -18,6 +18,7 @@
 #include "app/start/store_tree.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QQuickItem>
 
@@ -325,6 +326,98 @@ TEST_F(SourcesPage, theFolderPickerOpensAtHomeAndChoosesAFolderFromTheKeyboard) 
     ASSERT_FALSE(id.isEmpty());
     EXPECT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("folderPath")) == home.filePath(QStringLiteral("Beta/Inner")); }))
         << folderText(id, QStringLiteral("folderPath")).toStdString();
+}
+
+// The add-server dialog's first step from the keyboard: it opens with the first kind focused and
+// its ring shown; Down and Up move between the kinds, Tab too; Escape closes it and gives the keys
+// back to the settings dialog; Enter or Space picks a kind, and its form opens with the focus in
+// the address field, where typing lands.
+TEST_F(SourcesPage, theAddServerDialogsKindsArePickedFromTheKeyboard) {
+    world.load();
+    ASSERT_NO_FATAL_FAILURE(open());
+    const auto kindBlocks = [this] {
+        QList<QQuickItem*> blocks;
+        QQuickItem* dialog = shown(QStringLiteral("addServerDialog"));
+        if (!dialog) return blocks;
+        QList<QQuickItem*> open{dialog};
+        while (!open.isEmpty()) {
+            QQuickItem* at = open.takeLast();
+            if (at->objectName().startsWith(QLatin1String("serverKind:")) && at->isVisible()) blocks.append(at);
+            open.append(at->childItems());
+        }
+        std::sort(blocks.begin(), blocks.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        return blocks;
+    };
+    const auto focusIn = [this](const QQuickItem* ancestor) {
+        for (const QQuickItem* at = scene->window().activeFocusItem(); at; at = at->parentItem())
+            if (at == ancestor) return true;
+        return false;
+    };
+    const auto ringShown = [](QQuickItem* block) {
+        for (QQuickItem* child : block->childItems())
+            if (child->objectName() == QLatin1String("kitFocusRing")) return child->isVisible();
+        return false;
+    };
+    const auto openDialog = [&] {
+        press(QStringLiteral("servers.add"));
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addServerDialog")) != nullptr; }));
+        settle();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openDialog());
+    QList<QQuickItem*> blocks = kindBlocks();
+    ASSERT_GE(blocks.size(), 3);
+    EXPECT_TRUE(runUntil([&] { return focusIn(blocks[0]); })) << "the first kind has no focus";
+    EXPECT_TRUE(ringShown(blocks[0])) << "the first kind's ring is not shown";
+    struct Move {
+        Qt::Key key;
+        int to;
+    };
+    for (const Move move : {Move{Qt::Key_Down, 1}, Move{Qt::Key_Down, 2}, Move{Qt::Key_Up, 1}, Move{Qt::Key_Up, 0},
+                            Move{Qt::Key_Up, 0}, Move{Qt::Key_Tab, 1}}) {
+        scene->keyClick(move.key);
+        settle();
+        EXPECT_TRUE(focusIn(blocks[move.to])) << "key " << move.key << " did not reach kind " << move.to;
+        EXPECT_TRUE(ringShown(blocks[move.to])) << "key " << move.key << ": no ring on kind " << move.to;
+    }
+    EXPECT_NE(shown(QStringLiteral("addServerDialog")), nullptr) << "a key closed the dialog";
+    EXPECT_EQ(shown(QStringLiteral("serverAddress")), nullptr) << "a move picked a kind";
+
+    scene->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addServerDialog")) == nullptr; }));
+    EXPECT_TRUE(focusIn(shown(QStringLiteral("settingsDialog"))));
+    EXPECT_TRUE(world.state().servers().isEmpty());
+
+    // Enter and Space each pick the focused kind: its form, the address focused.
+    for (const Qt::Key pick : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(pick == Qt::Key_Return ? "Enter" : "Space");
+        ASSERT_NO_FATAL_FAILURE(openDialog());
+        blocks = kindBlocks();
+        ASSERT_GE(blocks.size(), 2);
+        ASSERT_TRUE(runUntil([&] { return focusIn(blocks[0]); }));
+        // The second kind, not a sign-in that closes the dialog.
+        scene->keyClick(Qt::Key_Down);
+        settle();
+        ASSERT_TRUE(focusIn(blocks[1]));
+        const QString kind = blocks[1]->objectName();
+        scene->keyClick(pick);
+        settle();
+        ASSERT_NE(shown(QStringLiteral("addServerDialog")), nullptr);
+        EXPECT_EQ(kindBlocks().size(), 1) << "the picked kind alone stays";
+        EXPECT_EQ(kindBlocks().value(0) ? kindBlocks().value(0)->objectName() : QString(), kind);
+        QQuickItem* address = shown(QStringLiteral("serverAddress"));
+        ASSERT_NE(address, nullptr) << "no form after " << kind.toStdString();
+        EXPECT_TRUE(runUntil([&] { return scene->window().activeFocusItem() == address; }))
+            << "the address field has no focus";
+        type(QStringLiteral("box"));
+        EXPECT_EQ(text(QStringLiteral("serverAddress")), QStringLiteral("box"));
+        scene->keyClick(Qt::Key_Escape);
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addServerDialog")) == nullptr; }));
+        EXPECT_TRUE(focusIn(shown(QStringLiteral("settingsDialog"))));
+    }
+    EXPECT_TRUE(world.state().servers().isEmpty());
 }
 
 TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfirmed) {
