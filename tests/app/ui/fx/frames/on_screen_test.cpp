@@ -24,11 +24,12 @@ Item {
         Rectangle { objectName: "picture"; width: 40; height: 40; color: "red" }
     }
     Item {
+        id: layer
         objectName: "layer"
         anchors.fill: parent
         Rectangle { objectName: "dialogPicture"; width: 40; height: 40; color: "blue" }
     }
-    WindowCover { id: cover; layer: parent.children[1] }
+    WindowCover { id: cover; layer: layer }
 }
 )");
 
@@ -48,6 +49,7 @@ TEST(OnScreen, anItemIsSeenWhileItAndItsAncestorsAreVisibleInAShownWindow) {
     ASSERT_TRUE(scene.waitForFrame());
     Watched picture(scene.item(QStringLiteral("picture")));
     EXPECT_TRUE(picture.sight.shown());
+    picture.changes = 0;
 
     scene.item(QStringLiteral("picture"))->setVisible(false);
     EXPECT_FALSE(picture.sight.shown());
