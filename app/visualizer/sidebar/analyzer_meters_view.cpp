@@ -2,6 +2,7 @@
 
 #include "app/eq/eq_controller.h"
 #include "app/playback/player_service.h"
+#include "app/ui/fx/frames/on_screen.h"
 #include "app/visualizer/sidebar/sidebar_analyzer_item.h"
 
 #include <algorithm>
@@ -52,6 +53,11 @@ AnalyzerParams analyzerParamsFrom(const QVariantMap& map) {
 
 SpectrumAnalyzerView::SpectrumAnalyzerView(QQuickItem* parent) : QQuickItem(parent) {
     drawing_ = new SpectrumAnalyzerItem(this);
+    sight_ = new OnScreen(this);
+    sight_->setItem(this);
+    connect(sight_, &OnScreen::shownChanged, this, [this] {
+        if (analyzer_) analyzer_->setShown(sight_->shown());
+    });
 }
 
 SpectrumAnalyzerView::~SpectrumAnalyzerView() {
@@ -94,7 +100,10 @@ void SpectrumAnalyzerView::geometryChange(const QRectF& newGeometry, const QRect
 void SpectrumAnalyzerView::remake() {
     drawing_->setAnalyzer(nullptr);
     analyzer_.reset();
-    if (player_) analyzer_ = std::make_unique<SpectrumAnalyzer>(*player_, equalizer_, params_);
+    if (player_) {
+        analyzer_ = std::make_unique<SpectrumAnalyzer>(*player_, equalizer_, params_);
+        analyzer_->setShown(sight_->shown());
+    }
     drawing_->setAnalyzer(analyzer_.get());
 }
 

@@ -11,6 +11,7 @@
 
 namespace app {
 
+class OnScreen;
 class SpectrumAnalyzerItem;
 
 // The analyzer's choices as QML passes them: "compact", "scope", "speed", "peaks", "colors",
@@ -21,7 +22,8 @@ AnalyzerParams analyzerParamsFrom(const QVariantMap& map);
 
 // The analyzer as a QML item: it measures what the player plays (after the equalizer when
 // asked) and draws the bars, the scope trace or the stereo meters over its whole box. It
-// measures only while it exists, so a view that hides it should not make it.
+// measures only while it exists and can be seen: hidden, covered, in a minimised window or one
+// that is not on screen it stands still.
 class SpectrumAnalyzerView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -57,6 +59,7 @@ private:
     AnalyzerParams params_;
     std::unique_ptr<SpectrumAnalyzer> analyzer_;
     SpectrumAnalyzerItem* drawing_ = nullptr;
+    OnScreen* sight_ = nullptr;
 };
 
 } // namespace app

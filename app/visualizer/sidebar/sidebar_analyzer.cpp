@@ -88,8 +88,24 @@ void SpectrumAnalyzer::setParams(const AnalyzerParams& params) {
     Q_EMIT repaint();
 }
 
+void SpectrumAnalyzer::setShown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (!shown_) {
+        ticker_.stop();
+        return;
+    }
+    wake();
+    // What was lit when it was hidden falls from where it stood.
+    if (!ticker_.isActive() && !(spectrum_->still() && levelBars_.still())) {
+        lastElapsed_ = 0;
+        clock_.start();
+        ticker_.start();
+    }
+}
+
 void SpectrumAnalyzer::wake() {
-    if (ticker_.isActive() || !player_.playing()) return;
+    if (!shown_ || ticker_.isActive() || !player_.playing()) return;
     lastElapsed_ = 0;
     clock_.start();
     ticker_.start();

@@ -46,7 +46,7 @@ struct AnalyzerColorsLook {
 // The view-model of the sidebar analyzer: once per display frame it reads the playing track's
 // private decode at the play position plus 80 ms (through a copy of the equalizer when asked),
 // measures the spectrum, the trace or the stereo meters, and moves the bars. It runs only while
-// something plays or is still lit. UI thread only.
+// something plays or is still lit, and only while its drawing can be seen. UI thread only.
 class SpectrumAnalyzer final : public QObject {
     Q_OBJECT
 
@@ -61,6 +61,10 @@ public:
     // One frame at `elapsedMs` of the ticker.
     void tick(qint64 elapsedMs);
     bool ticking() const { return ticker_.isActive(); }
+    // Whether the drawing can be seen (shown at first): an unseen analyzer stands still and
+    // measures nothing until it is seen again.
+    void setShown(bool shown);
+    bool shown() const { return shown_; }
 
     const Spectrum& spectrum() const { return *spectrum_; }
     const StereoLevels& levelBars() const { return levelBars_; }
@@ -93,6 +97,7 @@ private:
     std::optional<QString> trackId_;
     std::unique_ptr<EqTap> tap_;
     bool eqDirty_ = true;
+    bool shown_ = true;
 };
 
 } // namespace app

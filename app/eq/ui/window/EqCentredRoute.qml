@@ -5,7 +5,8 @@ import Kestrand
 // The equalizer popover: the panel centred over the main window on a frosted barrier, at its
 // natural size or scaled down to fit with 8 to spare on every side. It rises 6 px into place
 // while fading in (140 ms) and does the reverse when a click on the barrier closes it (90 ms).
-// When the panel grows or shrinks later its top stays where it first stood.
+// When the panel grows or shrinks later its top stays where it first stood. Once risen it covers
+// the window: what lies behind stops its live pictures until it closes.
 Item {
     id: route
     objectName: "eqPopover"
@@ -47,6 +48,10 @@ Item {
         anchors.fill: parent
         behind: route.context && route.context.Window.window ? route.context.Window.window.contentItem : null
         opacity: route.eased
+    }
+    WindowCover {
+        layer: route
+        active: route.shown >= 1 && !route.closing
     }
     MouseArea {
         objectName: "eqBarrier"

@@ -3,7 +3,8 @@ import Kestrand
 
 // A slowly moving gradient in an artwork's colours over the panel colour. It shows once the page
 // that holds it has finished entering and the palette and the shader are there, rising to
-// `strength` over 600 ms, and fades out while another page covers its page.
+// `strength` over 600 ms, and fades out while another page covers its page. It moves only while it
+// draws and can be seen.
 Item {
     id: backdrop
     property url uri
@@ -37,9 +38,16 @@ Item {
 
     NumberAnimation { id: rise; target: backdrop; property: "shown"; from: 0; to: 1; duration: 600 }
 
+    // The time the gradient has moved for; it stands still while the ticker does.
+    property real moved: 0
     FrameAnimation {
         id: ticker
-        running: true
+        running: backdrop.drawing && sight.shown
+        onTriggered: backdrop.moved += frameTime
+    }
+    OnScreen {
+        id: sight
+        item: effect
     }
 
     ShaderEffect {
@@ -49,7 +57,7 @@ Item {
         anchors.fill: parent
         visible: backdrop.showing && width > 0 && height > 0
         fragmentShader: "qrc:/shaders/grainient.frag.qsb"
-        readonly property var u: palette.uniforms(width, height, ticker.elapsedTime * backdrop.speed,
+        readonly property var u: palette.uniforms(width, height, backdrop.moved * backdrop.speed,
                                                   backdrop.strength * backdrop.shown * FxBackdrops.uncovered(backdrop.covering))
         readonly property bool filled: u.length === 28
         property real boxWidth: filled ? u[0] : 0

@@ -3,10 +3,18 @@ import Qt5Compat.GraphicalEffects
 import Kestrand
 
 // The surface of the shell's panels: panel fill, a divider border and 16 px corners, the
-// content clipped to the rounded shape.
+// content clipped to the rounded shape. On a solid `surround` (the shell's base around its cards)
+// the content is kept as one still picture that is redrawn only when the content changes, and
+// the corners outside the rounded shape are painted over in that colour: a frame in which only
+// something outside the card moved costs one plain picture here. Without one (a card floating
+// over a page) the picture is masked to the rounded shape.
 Item {
     id: card
     default property alias content: inner.data
+    // The solid colour around the card, or "transparent" where something else lies around it.
+    property color surround: "transparent"
+    readonly property bool painted: GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool masked: painted && surround.a < 1
 
     Rectangle {
         id: shape
@@ -17,15 +25,31 @@ Item {
     Item {
         id: inner
         anchors.fill: parent
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: OpacityMask {
+        layer.enabled: card.painted
+        layer.effect: card.masked ? mask : null
+        clip: !card.painted
+    }
+    Component {
+        id: mask
+        OpacityMask {
             maskSource: Rectangle {
                 width: inner.width
                 height: inner.height
                 radius: 16
             }
         }
-        clip: GraphicsInfo.api === GraphicsInfo.Software
+    }
+    Rectangle {
+        // The corners outside the shape, in the surround: a band whose inner edge is the card's
+        // rounded outline, reaching 7 px out (a 16 px corner lies within 6.7 px of its arc).
+        objectName: "shellCardCorners"
+        visible: card.painted && !card.masked
+        anchors.fill: parent
+        anchors.margins: -7
+        radius: 16 + 7
+        color: "transparent"
+        border.width: 7
+        border.color: card.surround
     }
     Rectangle {
         anchors.fill: parent

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Shapes
 import Kestrand
 
-// An indeterminate circular progress indicator in a square of `size`.
+// An indeterminate circular progress indicator in a square of `size`; it turns only while it can
+// be seen.
 Item {
     id: spinner
     property real size: 16
@@ -32,7 +33,11 @@ Item {
             to: 360
             duration: 1000
             loops: Animation.Infinite
-            running: spinner.visible
+            running: sight.shown
         }
+    }
+    OnScreen {
+        id: sight
+        item: spinner
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import Kestrand
 
 // Three dancing bars that mark the playing track; standing still at 100 %, 57 % and 78 % while
-// paused. Without a solid colour each bar shows the lower part of a violet-to-warm gradient.
+// paused, and standing still wherever they are while nobody can see them. Without a solid colour
+// each bar shows the lower part of a violet-to-warm gradient.
 Item {
     id: bars
     property real glyphHeight: 12
@@ -20,8 +21,12 @@ Item {
         to: 1
         duration: 900
         loops: Animation.Infinite
-        running: bars.playing
+        running: bars.playing && sight.shown
         // Stopping keeps the value; starting again goes on from 0.
+    }
+    OnScreen {
+        id: sight
+        item: bars
     }
 
     Repeater {

@@ -6,7 +6,8 @@ import Kestrand
 // dialog fade in and out over 150 ms; a tap on the backdrop dismisses it when allowed. `close`
 // ends it with a value; `closedWith` reports it once. It owns the keyboard while open (the
 // window's focus keeper gives its first field the focus and keeps Tab inside it); Escape closes
-// it when the backdrop may.
+// it when the backdrop may. Once it has faded in it covers the window: what lies behind stops its
+// live pictures until it starts to close.
 FocusScope {
     id: route
     readonly property bool ownsKeyboard: true
@@ -48,6 +49,10 @@ FocusScope {
         anchors.fill: parent
         behind: route.context && route.context.Window.window ? route.context.Window.window.contentItem : null
         opacity: route.shown
+    }
+    WindowCover {
+        layer: route
+        active: route.shown >= 1 && !route.done
     }
 
     // The route's own barrier: transparent, it takes every press behind the dialog.

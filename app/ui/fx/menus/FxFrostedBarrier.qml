@@ -4,13 +4,28 @@ import Kestrand
 
 // The backdrop of a modal route: everything behind is blurred (sigma 6) and tinted with
 // `surface` at 20 %; it ignores the pointer. Without a GPU (the software renderer) the blur is
-// left out and the tint alone shows.
+// left out and the tint alone shows. The blur is of a still picture of the window's content,
+// taken as the route opens and again when the window is resized, and without the layer the route
+// lies in: the backdrop costs a frame only when it is taken, not every frame.
 Item {
     id: barrier
 
     property Item behind: null // what is blurred: the window's content
     property color tint: Qt.rgba(Fx.surface.r, Fx.surface.g, Fx.surface.b, 0.2)
     readonly property bool blurs: GraphicsInfo.api !== GraphicsInfo.Software && behind !== null
+    // What of `behind` the picture is taken of: its one other shown child beside the layer that
+    // holds the barrier (the main window's content beside the overlay), else all of it.
+    readonly property Item pictured: {
+        if (!behind) return null
+        let own = barrier
+        while (own && own.parent !== behind) own = own.parent
+        const others = []
+        for (let i = 0; i < behind.children.length; ++i) {
+            const child = behind.children[i]
+            if (child !== own && child.visible) others.push(child)
+        }
+        return others.length === 1 ? others[0] : behind
+    }
 
     enabled: false
 
@@ -18,10 +33,12 @@ Item {
         id: snapshot
         anchors.fill: parent
         visible: false
-        live: true
-        sourceItem: barrier.blurs ? barrier.behind : null
-        sourceRect: barrier.blurs ? barrier.mapToItem(barrier.behind, 0, 0, barrier.width, barrier.height)
-                                  : Qt.rect(0, 0, 0, 0)
+        live: false
+        sourceItem: barrier.blurs ? barrier.pictured : null
+        sourceRect: barrier.blurs && barrier.pictured
+                    ? barrier.mapToItem(barrier.pictured, 0, 0, barrier.width, barrier.height)
+                    : Qt.rect(0, 0, 0, 0)
+        onSourceRectChanged: scheduleUpdate()
     }
     Loader {
         anchors.fill: parent
@@ -31,6 +48,7 @@ Item {
             radius: 18 // three sigmas
             samples: 37
             deviation: 6
+            cached: true
         }
     }
     Rectangle {

@@ -174,4 +174,18 @@ ElasticTrackShape elasticTrackShape(double length, double thickness, double valu
     return shape;
 }
 
+bool sameElasticPixels(const ElasticTrackShape& a, const ElasticTrackShape& b, double devicePixelRatio) {
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    const auto pixel = [ratio](double at) { return std::lround(at * ratio); };
+    const auto same = [&](double x, double y) { return pixel(x) == pixel(y); };
+    const bool thumbA = a.thumbRadius > 0.1, thumbB = b.thumbRadius > 0.1;
+    if (thumbA != thumbB) return false;
+    if (thumbA && !(same(a.thumbRadius, b.thumbRadius) && same(a.thumbCentre.x(), b.thumbCentre.x()) &&
+                    same(a.thumbCentre.y(), b.thumbCentre.y())))
+        return false;
+    return same(a.track.left(), b.track.left()) && same(a.track.right(), b.track.right()) &&
+           same(a.track.top(), b.track.top()) && same(a.track.bottom(), b.track.bottom()) && same(a.radius, b.radius) &&
+           same(a.fillStart, b.fillStart) && same(a.fillEnd, b.fillEnd);
+}
+
 } // namespace app

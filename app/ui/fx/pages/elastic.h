@@ -123,5 +123,9 @@ struct ElasticTrackShape {
 };
 ElasticTrackShape elasticTrackShape(double length, double thickness, double value, double stretch, double limit,
                                     double maxStretch, double grow, int direction, bool thumbAlways);
+// Whether two shapes draw the same pixels at that device pixel ratio: every edge of the track, the
+// fill and the thumb falls on the same device pixel (a thumb of 0.1 px or less is not drawn, so
+// where it would be does not count).
+bool sameElasticPixels(const ElasticTrackShape& a, const ElasticTrackShape& b, double devicePixelRatio);
 
 } // namespace app

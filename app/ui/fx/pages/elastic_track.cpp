@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 
 #include <algorithm>
 
@@ -10,15 +11,40 @@ namespace app {
 
 ElasticTrack::ElasticTrack(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
-    connect(this, &ElasticTrack::shapeChanged, this, [this] { update(); });
+    connect(this, &ElasticTrack::shapeChanged, this, &ElasticTrack::repaintIfChanged);
 }
 
 void ElasticTrack::setElastic(Elastic* elastic) {
     if (elastic_ == elastic) return;
     if (elastic_) disconnect(elastic_, nullptr, this, nullptr);
     elastic_ = elastic;
-    if (elastic_) connect(elastic_, &Elastic::repaint, this, [this] { update(); });
+    if (elastic_) connect(elastic_, &Elastic::repaint, this, &ElasticTrack::repaintIfChanged);
     Q_EMIT shapeChanged();
+}
+
+void ElasticTrack::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    repaintIfChanged();
+}
+
+ElasticTrack::Drawn ElasticTrack::drawnNow() const {
+    Drawn now{currentShape(), fillColor_, thumbColor_, trackColor_, gradient_, vertical_, overhang_, size()};
+    // The fill colour shows only without a gradient, the thumb's only with the thumb.
+    if (gradient_.size() >= 2) now.fill = QColor();
+    if (now.shape.thumbRadius <= 0.1) now.thumb = QColor();
+    return now;
+}
+
+void ElasticTrack::repaintIfChanged() {
+    Drawn now = drawnNow();
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    if (drawn_ && drawn_->size == now.size && drawn_->vertical == now.vertical && drawn_->overhang == now.overhang && drawn_->fill == now.fill &&
+        drawn_->thumb == now.thumb && drawn_->track == now.track && drawn_->gradient == now.gradient &&
+        sameElasticPixels(drawn_->shape, now.shape, ratio))
+        return;
+    drawn_ = std::move(now);
+    ++repaints_;
+    update();
 }
 
 ElasticTrackShape ElasticTrack::currentShape() const {

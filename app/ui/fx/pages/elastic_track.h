@@ -9,12 +9,16 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace app {
 
 // Draws an elastic slider's track from its `Elastic`: the rounded track in the track colour, the
 // fill up to the value (in the fill colour or a left-to-right gradient) and the thumb, stretched
-// away from the end that is not being pulled. Repaints whenever the elastic state moves, without
-// rebuilding the slider. `vertical` runs the track from the bottom (0) to the top.
+// away from the end that is not being pulled. Repaints when the elastic state or an input moves a
+// drawn edge onto another device pixel or changes a colour that shows, without rebuilding the
+// slider: a seek bar that follows a playing track repaints only when its fill grows by a pixel.
+// `vertical` runs the track from the bottom (0) to the top.
 class ElasticTrack : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -39,12 +43,34 @@ public:
 
     // The shape for the current state and size (for tests).
     Q_INVOKABLE QVariantMap shape() const;
+    // How many repaints the track has asked for (for tests).
+    int repaints() const { return repaints_; }
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 Q_SIGNALS:
     void shapeChanged();
 
 private:
+    // What the last repaint drew, to tell whether the next state draws other pixels.
+    struct Drawn {
+        ElasticTrackShape shape;
+        QColor fill;
+        QColor thumb;
+        QColor track;
+        QVariantList gradient;
+        bool vertical = false;
+        double overhang = 0;
+        QSizeF size;
+    };
+
     ElasticTrackShape currentShape() const;
+    Drawn drawnNow() const;
+    void repaintIfChanged();
+
+    std::optional<Drawn> drawn_;
+    int repaints_ = 0;
 
     QPointer<Elastic> elastic_;
     QColor fillColor_ = Qt::white;

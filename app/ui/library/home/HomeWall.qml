@@ -3,7 +3,7 @@ import Kestrand
 
 // The wall of covers behind the hero: the wall's cells laid out for this size, in a box turned by
 // −9° around the top-left corner so that the covers reach past every edge. The covers change
-// only while the wall is on screen.
+// only while the wall can be seen.
 Item {
     id: area
     objectName: "homeWall"
@@ -19,7 +19,11 @@ Item {
         target: area.wall
         when: area.wall !== null
         property: "shown"
-        value: area.visible && area.width > 0
+        value: sight.shown && area.width > 0
+    }
+    OnScreen {
+        id: sight
+        item: area
     }
 
     Item {

@@ -3,8 +3,8 @@ import Kestrand
 
 // The seek bar between the elapsed and the remaining time, following the player's position.
 // `live` undefined follows always; given, the row follows while it is true and is a still picture
-// of the place it had when it turned false. While an audiobook plays, the book's own seek row
-// takes its place when this build has one.
+// of the place it had when it turned false. Either way it is a still picture while nobody can see
+// it. While an audiobook plays, the book's own seek row takes its place when this build has one.
 Item {
     id: seekRow
 
@@ -25,7 +25,11 @@ Item {
     PlaybackProgress {
         id: progress
         service: seekRow.service
-        live: seekRow.live === undefined || seekRow.live === true
+        live: (seekRow.live === undefined || seekRow.live === true) && sight.shown
+    }
+    OnScreen {
+        id: sight
+        item: seekRow
     }
 
     SeekRowLayout {

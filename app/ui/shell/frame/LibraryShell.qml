@@ -128,6 +128,7 @@ ShellKeyHandler {
             ShellCard {
                 id: sidebarCard
                 objectName: "sidebarCard"
+                surround: Fx.base
                 x: 8
                 y: 8
                 width: model.sidebarWidth
@@ -168,6 +169,7 @@ ShellKeyHandler {
             ShellCard {
                 id: pagesCard
                 objectName: "pagesCard"
+                surround: Fx.base
                 x: sidebarCard.x + sidebarCard.width + 8
                 y: 8
                 width: parent.width - x - (model.panelPinned ? 4 + panelCard.width + 8 : 8)

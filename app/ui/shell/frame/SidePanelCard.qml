@@ -7,6 +7,8 @@ import Kestrand
 ShellCard {
     id: card
     objectName: "sidePanelCard"
+    // Pinned, it stands on the shell's base like the other cards; floating, it lies over a page.
+    surround: pinned ? Fx.base : "transparent"
 
     required property var panel // SidePanelState
     property var screens: null

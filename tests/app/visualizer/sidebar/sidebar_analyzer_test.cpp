@@ -1,5 +1,6 @@
 // The sidebar analyzer over a real player service playing a sine: the spectrum and the LED level
-// meter read the track's private decode, fall after a pause, and are drawn in an offscreen window.
+// meter read the track's private decode, fall after a pause, are drawn in an offscreen window, and
+// stand still while nobody can see them.
 
 #include "app/visualizer/sidebar/sidebar_analyzer.h"
 #include "app/eq/eq_controller.h"
@@ -7,6 +8,7 @@
 #include "app/eq/eq_output_watcher.h"
 #include "app/state/preferences.h"
 #include "app/visualizer/sidebar/sidebar_analyzer_item.h"
+#include "app/visualizer/sidebar/analyzer_meters_view.h"
 
 #include "tests/playback/player_fixture.h"
 
@@ -161,3 +163,32 @@ TEST_F(SpectrumAnalyzerTest, PostEqReadsThroughTheEqualizerOnlyWhileItIsOn) {
 }
 
 } // namespace
+
+TEST_F(SpectrumAnalyzerTest, AnAnalyzerNobodyCanSeeStandsStillUntilItShowsAgain) {
+    play();
+    QQuickWindow window;
+    window.resize(260, 120);
+    app::SpectrumAnalyzerView view(window.contentItem());
+    view.setSize({200, 80});
+    view.setPlayer(&service());
+    ASSERT_NE(view.analyzer(), nullptr);
+    EXPECT_FALSE(view.analyzer()->ticking()) << "not in a shown window yet";
+    window.show();
+    ASSERT_TRUE(kstest::runUntil([&] { return view.analyzer()->ticking(); }));
+
+    // Hidden: no frame is measured or drawn.
+    view.setVisible(false);
+    EXPECT_FALSE(view.analyzer()->ticking());
+    const quint64 frames = view.analyzer()->repaintCount();
+    kstest::runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(view.analyzer()->repaintCount(), frames);
+    view.setVisible(true);
+    EXPECT_TRUE(view.analyzer()->ticking());
+    ASSERT_TRUE(kstest::runUntil([&] { return view.analyzer()->repaintCount() > frames; }));
+
+    // The window hidden stops it as well; shown again, it goes on.
+    window.hide();
+    ASSERT_TRUE(kstest::runUntil([&] { return !view.analyzer()->ticking(); }));
+    window.show();
+    ASSERT_TRUE(kstest::runUntil([&] { return view.analyzer()->ticking(); }));
+}

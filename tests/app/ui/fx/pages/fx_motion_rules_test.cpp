@@ -1,5 +1,6 @@
 // Smooth wheel glides and the elastic sliders' spring, on a fake clock.
 #include "app/ui/fx/pages/elastic.h"
+#include "app/ui/fx/pages/elastic_track.h"
 #include "app/ui/fx/pages/wheel_glide.h"
 #include "tests/support/fake_clock.h"
 
@@ -179,4 +180,48 @@ TEST(ElasticTrackRules, theTrackStretchesAwayFromItsAnchorAndThinsAtFullStretch)
     EXPECT_NEAR(shape.fillEnd, -10, 1e-9);
     // `thumbAlways` shows the 12 px thumb at rest too.
     EXPECT_EQ(app::elasticTrackShape(120, 16, 0.3, 0, 0, 14, 0, 1, true).thumbRadius, 6);
+}
+
+TEST(ElasticTrackRules, twoShapesDrawTheSamePixelsWhileEveryEdgeStaysOnItsDevicePixel) {
+    const auto at = [](double value, double grow = 0, bool thumbAlways = false) {
+        return app::elasticTrackShape(600, 16, value, 0, 0, 50, grow, 1, thumbAlways);
+    };
+    struct Case {
+        const char* what;
+        app::ElasticTrackShape a, b;
+        double ratio;
+        bool same;
+    };
+    // 600 px of track: 1/600 of the value is one logical pixel.
+    const double pixel = 1.0 / 600;
+    const Case cases[] = {
+        {"the fill a fifth of a pixel further", at(100.1 * pixel), at(100.3 * pixel), 1, true},
+        {"the fill over a pixel's middle", at(100.4 * pixel), at(100.6 * pixel), 1, false},
+        {"the same fifth at twice the pixels", at(100.1 * pixel), at(100.4 * pixel), 2, false},
+        {"a thumb that shows", at(0.5), at(0.5, 1), 1, false},
+        {"a shown thumb moved within its pixel", at(100.1 * pixel, 0, true), at(100.3 * pixel, 0, true), 1, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::sameElasticPixels(c.a, c.b, c.ratio), c.same) << c.what;
+}
+
+TEST(ElasticTrackRules, aFillGrowingSlowlyRepaintsOncePerPixelAndAHiddenThumbsColourNever) {
+    app::ElasticTrack track;
+    track.setSize(QSizeF(200, 16));
+    const int before = track.repaints();
+    // A track followed in 10,000 steps: the fill moves over 200 pixels.
+    for (int step = 1; step <= 10'000; ++step) track.setProperty("value", step / 10'000.0);
+    EXPECT_GE(track.repaints() - before, 199);
+    EXPECT_LE(track.repaints() - before, 201);
+
+    // The thumb's colour follows the place, but shows only with the thumb.
+    const int still = track.repaints();
+    track.setProperty("thumbColor", QColor(Qt::red));
+    EXPECT_EQ(track.repaints(), still);
+    track.setProperty("thumbAlways", true);
+    EXPECT_EQ(track.repaints(), still + 1);
+    track.setProperty("thumbColor", QColor(Qt::green));
+    EXPECT_EQ(track.repaints(), still + 2);
+    // So does a size that moves the track's end.
+    track.setSize(QSizeF(260, 16));
+    EXPECT_EQ(track.repaints(), still + 3);
 }
