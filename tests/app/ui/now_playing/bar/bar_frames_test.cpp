@@ -63,7 +63,10 @@ TEST(NowPlayingBarFrames, aPlayingTrackDrawsAFrameOnlyWhenTheFillOrATimeChanges)
     int frames = 0;
     QStringList idle;
     BarFramePicture last = barFramePicture(scene);
-    QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, scene.root(), [&] {
+    // The frames are counted into this test's locals: the counting ends with them, before the
+    // world's teardown runs the events of frames still on their way.
+    QObject counting;
+    QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, &counting, [&] {
         ++frames;
         const BarFramePicture now = barFramePicture(scene);
         if (now == last) idle.append(QStringLiteral("%1 %2").arg(now.fillPixel).arg(now.elapsed));
@@ -91,7 +94,8 @@ TEST(NowPlayingBarFrames, aStillDialogOverAPlayingTrackDrawsNoFrames) {
     runUntil([] { return false; }, 300ms);
 
     int frames = 0;
-    QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, scene.root(), [&] { ++frames; });
+    QObject counting; // ends the counting with `frames`, as above
+    QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, &counting, [&] { ++frames; });
     const ks::Duration from = world.player->positionNow();
     runUntil([] { return false; }, 2500ms);
     ASSERT_GT(world.player->positionNow() - from, 1s) << "the track played on behind the dialog";
