@@ -16,18 +16,37 @@ foreach(header ${KS_PCH_HEADERS})
 endforeach()
 file(CONFIGURE OUTPUT ${KS_SHARED_HEADER} CONTENT "${text}")
 
-# Warnings on, C++20, and the shared headers: ks_target_defaults(target [ONE_SOURCE]). A target of
-# one source includes them plainly, since precompiling them would cost more than it saves.
+# Warnings on, C++20, and the shared headers:
+#   ks_target_defaults(target [ONE_SOURCE] [HEADERS header...] [PCH_FROM donor])
+# A target of one source includes the shared headers plainly, since precompiling them would cost
+# more than it saves. HEADERS are more headers that every source of the target sees: precompiled
+# after the shared ones, since a header forced in ahead of the precompiled one (-include) keeps GCC
+# from using it at all; without precompiled headers, forced in ahead of the shared ones. PCH_FROM
+# takes the precompiled header of a target made with the same headers and flags instead of building
+# one more.
 function(ks_target_defaults target)
-    cmake_parse_arguments(ARG "ONE_SOURCE" "" "" ${ARGN})
+    cmake_parse_arguments(ARG "ONE_SOURCE" "PCH_FROM" "HEADERS" ${ARGN})
+    set(precompiled FALSE)
+    if(KS_PCH AND NOT ARG_ONE_SOURCE)
+        set(precompiled TRUE)
+    endif()
+    if(NOT precompiled)
+        foreach(header IN LISTS ARG_HEADERS)
+            target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
+        endforeach()
+    endif()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
     if(KS_UNITY)
         # In a batch every source counts as a header of the batch's file, so GCC would take each
         # unnamed-namespace type held by a template instance for a header's fault.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
-    if(KS_PCH AND NOT ARG_ONE_SOURCE)
-        target_precompile_headers(${target} PRIVATE ${KS_PCH_HEADERS})
+    if(precompiled)
+        if(ARG_PCH_FROM)
+            target_precompile_headers(${target} REUSE_FROM ${ARG_PCH_FROM})
+        else()
+            target_precompile_headers(${target} PRIVATE ${KS_PCH_HEADERS} ${ARG_HEADERS})
+        endif()
     else()
         target_compile_options(${target} PRIVATE "SHELL:-include ${KS_SHARED_HEADER}")
     endif()

@@ -49,7 +49,7 @@ const QRegularExpression& entityPattern() {
     return pattern;
 }
 
-QString textOf(const Json* value) {
+QString plexText(const Json* value) {
     return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
 }
 
@@ -60,15 +60,15 @@ const Json* memberOf(const Json& object, const char* key) {
 }
 
 std::optional<QString> formatOf(const Json& stream) {
-    const QString codec = textOf(memberOf(stream, "codec"));
-    const QString format = textOf(memberOf(stream, "format"));
+    const QString codec = plexText(memberOf(stream, "codec"));
+    const QString format = plexText(memberOf(stream, "format"));
     for (const QString& kind : {QStringLiteral("lrc"), QStringLiteral("txt")})
         if (codec == kind || format == kind) return kind;
     return std::nullopt;
 }
 
 std::optional<QString> originOf(const Json& stream, QString provider) {
-    if (provider.isEmpty()) provider = textOf(memberOf(stream, "provider"));
+    if (provider.isEmpty()) provider = plexText(memberOf(stream, "provider"));
     if (provider == QLatin1String("com.plexapp.agents.lyricfind")) return QStringLiteral("LyricFind");
     if (provider == localAgent) {
         const std::optional<QString> format = formatOf(stream);
@@ -266,13 +266,13 @@ std::optional<Found> readJson(const QString& text) {
     const QList<const Json*> lyrics = elementsOf(memberOf(*containers.first(), "Lyrics"));
     if (lyrics.isEmpty()) return found;
     const Json& element = *lyrics.first();
-    found.provider = textOf(memberOf(element, "provider"));
-    found.by = textOf(memberOf(element, "by"));
-    found.author = textOf(memberOf(element, "author"));
+    found.provider = plexText(memberOf(element, "provider"));
+    found.by = plexText(memberOf(element, "by"));
+    found.author = plexText(memberOf(element, "author"));
     found.timed = flagOf(memberOf(element, "timed"));
     for (const Json* line : elementsOf(memberOf(element, "Line"))) {
         QString lineText;
-        for (const Json* span : elementsOf(memberOf(*line, "Span"))) lineText += textOf(memberOf(*span, "text"));
+        for (const Json* span : elementsOf(memberOf(*line, "Span"))) lineText += plexText(memberOf(*span, "text"));
         std::optional<double> start;
         if (const Json* offset = memberOf(*line, "startOffset")) {
             if (offset->is_number()) start = offset->get<double>();
@@ -348,7 +348,7 @@ std::optional<ks::Lyrics> lyricsOf(const Found& found, const Json& stream) {
 
 int rankOf(const Json& stream) {
     return (formatOf(stream) != QLatin1String("lrc") ? 2 : 0) +
-           (textOf(memberOf(stream, "provider")) != localAgent ? 1 : 0);
+           (plexText(memberOf(stream, "provider")) != localAgent ? 1 : 0);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 
 using Field = ks::MetadataField;
 
-QString folded(const QString& text) { return text.trimmed().toLower(); }
+QString keptFolded(const QString& text) { return text.trimmed().toLower(); }
 
 QStringList rawIdsOf(const QStringList& ids) {
     QStringList raws;
@@ -74,7 +74,7 @@ KeptEdits::KeptEdits(CombinedBackend& combined, TagStore* store) : combined_(com
 bool KeptEdits::sameNames(const QStringList& a, const QStringList& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (folded(a[i]) != folded(b[i])) return false;
+        if (keptFolded(a[i]) != keptFolded(b[i])) return false;
     return true;
 }
 
@@ -141,7 +141,7 @@ QCoro::Task<TagStore::Identities> KeptEdits::identities(ks::MusicBackend& source
         const QList<ks::Track> tracks = co_await source.tracksById(rawIds);
         for (const ks::Track& track : tracks) {
             if (track.albumId && !albumIds.contains(*track.albumId)) albumIds.append(*track.albumId);
-            found.insert(track.id, {track.file, folded(track.title)});
+            found.insert(track.id, {track.file, keptFolded(track.title)});
         }
     } catch (const std::exception& failure) {
         ks::debugLog(QStringLiteral("what the kept tags would find the items by could not be read: ") +
@@ -169,7 +169,7 @@ QCoro::Task<QList<KeptEdits::Follow>> KeptEdits::albumsToFollow(ks::MetadataEdit
         }
         for (const QString& albumId : albumIds) {
             const std::optional<ks::Album> album = co_await combined_.album(albumId);
-            if (!album || folded(album->artistName) != folded(lineOf.value(albumId))) continue;
+            if (!album || keptFolded(album->artistName) != keptFolded(lineOf.value(albumId))) continue;
             if (sameNames(creditedNames(*album), names)) continue;
             QList<ks::Track> albumTracks = co_await combined_.tracksForAlbum(albumId);
             follows.append({*album, names, std::move(albumTracks)});

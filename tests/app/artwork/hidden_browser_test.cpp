@@ -206,7 +206,7 @@ protected:
         program = app::HiddenBrowser::find(QString::fromLocal8Bit(qgetenv("PATH")));
         if (!program)
             GTEST_SKIP() << "No Chromium, Chrome, Edge or Brave is installed (the Debian package chromium is in "
-                            "deps/debian-packages.txt): the hidden browser cannot be tried here.";
+                            "deps/debian-test-packages.txt): the hidden browser cannot be tried here.";
         servers.routeRecordings();
     }
 
