@@ -52,6 +52,19 @@ Item {
         anchors.fill: parent
         visible: map.mode !== "empty" && map.mode !== "loading"
         focus: true
+        // A Tab stop: the arrows move the current star, Enter picks it (Escape is the map's).
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            const plain = (event.modifiers & (Qt.ControlModifier | Qt.ShiftModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
+            if (!plain) {
+                event.accepted = false
+                return
+            }
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                event.accepted = event.isAutoRepeat || view.pickCursor()
+            else
+                event.accepted = view.moveCursor(event.key)
+        }
         Accessible.role: Accessible.Graphic
         Accessible.name: view.accessibleLabel
         onWidthChanged: view.setSize(width, height)

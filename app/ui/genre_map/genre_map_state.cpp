@@ -5,6 +5,7 @@
 #include "app/ui/fx/models/library_services.h"
 #include "app/ui/fx/models/record_maps.h"
 #include "app/ui/genre_map/genre_map_handle.h"
+#include "app/ui/genre_map/star_cursor.h"
 #include "app/ui/library/common/library_page.h"
 #include "app/ui/library/common/play_actions.h"
 #include "app/ui/library/listings/genres_page.h"
@@ -404,6 +405,26 @@ bool GenreMapState::escape() {
         return true;
     }
     return false;
+}
+
+bool GenreMapState::moveCursor(int key) {
+    if (!genre_map::StarCursor::isArrow(key)) return false;
+    if (empty() || shift_) return true;
+    const Projection seen = projection();
+    const QRectF view(0, topInset_, size_.width(), size_.height() - topInset_);
+    const std::optional<int> sun = scene().sun;
+    const bool current = hover_ && *hover_ < seen.p.size() && seen.shown(*hover_);
+    const std::optional<int> to = current ? genre_map::StarCursor::step(seen, view, *hover_, key, sun)
+                                          : genre_map::StarCursor::start(seen, view, selected_, sun);
+    if (to) setHover(to);
+    return true;
+}
+
+bool GenreMapState::pickCursor() {
+    if (empty() || shift_ || !hover_) return false;
+    lastTap_.reset();
+    selectStar(hover_);
+    return true;
 }
 
 void GenreMapState::setSize(double width, double height) {

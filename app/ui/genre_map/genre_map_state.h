@@ -151,6 +151,11 @@ public:
     Q_INVOKABLE void dragEnd(double velocityX);
     // Escape: true when the map used it.
     Q_INVOKABLE bool escape();
+    // The keyboard's current star, drawn as the hovered one: an arrow moves it (StarCursor), the
+    // first arrow showing where it starts; Enter picks it as a click on it does. True when the
+    // map used the key.
+    Q_INVOKABLE bool moveCursor(int key);
+    Q_INVOKABLE bool pickCursor();
     Q_INVOKABLE void select(int star);
     Q_INVOKABLE void close() { selectStar(std::nullopt); }
     Q_INVOKABLE void selectGenre(int genre);

@@ -3,7 +3,11 @@ import Kestrand
 
 // The albums page grouped by album artist: for each run of one artist's albums a heading row,
 // then rows of cards (the last row's empty cells stay empty), in one lazily built list that
-// scrolls with smooth wheel steps. Row heights are known before the rows are built.
+// scrolls with smooth wheel steps. Row heights are known before the rows are built. It is a Tab
+// stop, its first album current when the keys come to it without one: the arrows move the
+// current album (Up and Down to the same column of the next row of cards, across the headings),
+// Page Up and Down by a page, Home and End to the ends, with the ring on the album and the list
+// showing its row; Enter opens it as a click does.
 Item {
     id: grouped
     property var albums: []        // in album-artist order
@@ -16,6 +20,16 @@ Item {
     property var addressOf: null
     readonly property var layout: FxCards.artistAlbumRows(albums, width, cardWidth)
     readonly property alias view: rows
+    // The current album, by its place in `albums`; -1 for none.
+    property int currentAlbum: -1
+
+    function showCurrent() {
+        const row = FxCards.groupedRowOf(grouped.layout.rows, grouped.currentAlbum)
+        if (row < 0) return
+        // The heading over a group's first row shows with it.
+        if (row > 0 && grouped.layout.rows[row - 1].heading) rows.positionViewAtIndex(row - 1, ListView.Contain)
+        rows.positionViewAtIndex(row, ListView.Contain)
+    }
 
     ListView {
         id: rows
@@ -28,6 +42,32 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 400
         model: grouped.layout.rows
+
+        activeFocusOnTab: grouped.albums.length > 0
+        keyNavigationEnabled: false
+        onActiveFocusChanged: {
+            if (!activeFocus || grouped.albums.length === 0) return
+            if (grouped.currentAlbum < 0 || grouped.currentAlbum >= grouped.albums.length) grouped.currentAlbum = 0
+            grouped.showCurrent()
+        }
+        Keys.onPressed: (event) => {
+            const pageRows = Math.max(1, Math.floor(rows.height / Math.max(1, grouped.layout.cellHeight)))
+            const to = FxCards.groupedCardAfterKey(event.key, event.modifiers, grouped.currentAlbum, grouped.layout.rows, pageRows)
+            if (to >= 0) {
+                grouped.currentAlbum = to
+                grouped.showCurrent()
+                event.accepted = true
+                return
+            }
+            const plain = (event.modifiers & (Qt.ControlModifier | Qt.ShiftModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
+            const album = grouped.albums[grouped.currentAlbum]
+            if (plain && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && album !== undefined) {
+                if (!event.isAutoRepeat && typeof grouped.openAlbum === "function") grouped.openAlbum(album)
+                event.accepted = true
+                return
+            }
+            event.accepted = false
+        }
         delegate: Loader {
             id: row
             required property var modelData
@@ -82,6 +122,11 @@ Item {
                         openArtist: grouped.openArtist
                         off: cell.album !== null && typeof grouped.offOf === "function" ? grouped.offOf(cell.album) : false
                         address: cell.album !== null && typeof grouped.addressOf === "function" ? grouped.addressOf(cell.album) : ""
+                    }
+                    FxFocusRing {
+                        objectName: "currentCardRing"
+                        shown: rows.activeFocus && cell.album !== null && grouped.currentAlbum === albumRow.rowData.start + cell.index
+                        radius: 12
                     }
                 }
             }

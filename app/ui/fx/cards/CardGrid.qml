@@ -6,9 +6,10 @@ import Kestrand
 // index. It scrolls by itself with smooth wheel steps, or, as a section of a page that scrolls
 // several sections together, it is as tall as its rows and leaves the scrolling to the page. A
 // section given the page's Flickable (`scroller`) makes only the cards of the rows in the page's
-// view and its cache, not one for every card of the section. A grid that scrolls by itself is a
-// Tab stop: the arrows move between its cards, Page Up and Down by a page, Home and End to the
-// ends, the view following; Enter opens the current card (its `open`).
+// view and its cache, not one for every card of the section. A grid is a Tab stop, its first card
+// current when the keys come to it without one: the arrows move between its cards, Page Up and
+// Down by a page, Home and End to the ends, the view (a section's page, below the part of it that
+// `scrollerInset` covers) following; Enter opens the current card (its `open`).
 Item {
     id: grid
 
@@ -21,6 +22,7 @@ Item {
     property real padBottom: 40
     property bool section: false
     property Flickable scroller: null
+    property real scrollerInset: 0
     readonly property alias view: cards
     readonly property var cells: FxCards.cellsOf(Math.max(0, width - padLeft - padRight), cardWidth)
     readonly property bool mirrored: Qt.application.layoutDirection === Qt.RightToLeft
@@ -36,6 +38,23 @@ Item {
     readonly property real shownBottom: windowed ? shownTop + scroller.height : 0
 
     implicitHeight: section ? padTop + cards.contentHeight + padBottom : 0
+
+    // Shows the current card: a grid that scrolls by itself scrolls to it; a section scrolls its page.
+    function showCurrent() {
+        const index = cards.currentIndex
+        if (index < 0) return
+        if (!grid.section) {
+            cards.positionViewAtIndex(index, GridView.Contain)
+            return
+        }
+        if (!grid.scroller) return
+        const columns = Math.max(1, Math.floor(cards.width / cards.cellWidth))
+        const top = cards.mapToItem(grid.scroller.contentItem, 0, Math.floor(index / columns) * cards.cellHeight).y
+        const page = grid.scroller
+        page.contentY = FxCards.offsetShowing(page.contentY, page.height, grid.scrollerInset, top,
+                                              top + grid.cells.cellHeight, page.originY,
+                                              page.originY + page.contentHeight - page.height)
+    }
 
     GridView {
         id: cards
@@ -61,35 +80,39 @@ Item {
         model: grid.model
         delegate: grid.delegate
 
-        activeFocusOnTab: !grid.section
+        activeFocusOnTab: count > 0
         // Reached with no current card, the grid's ring starts at the first card in view.
         onActiveFocusChanged: {
-            if (!activeFocus || currentIndex >= 0 || count === 0) return
-            const first = indexAt(contentX + cellWidth / 2, contentY + cellHeight / 2)
-            currentIndex = first >= 0 ? first : 0
+            if (!activeFocus || count === 0) return
+            if (currentIndex < 0) {
+                const first = grid.section ? -1 : indexAt(contentX + cellWidth / 2, contentY + cellHeight / 2)
+                currentIndex = first >= 0 ? first : 0
+            }
+            grid.showCurrent()
         }
         keyNavigationEnabled: false
         currentIndex: -1
-        highlightFollowsCurrentItem: true
-        highlightMoveDuration: 0
-        highlight: Item {
-            z: 10
-            FxFocusRing {
-                objectName: "currentCardRing"
-                anchors.fill: undefined
-                width: cards.currentItem ? cards.currentItem.width : 0
-                height: cards.currentItem ? cards.currentItem.height : 0
-                shown: cards.activeFocus
-                radius: 12
-            }
+        // The ring follows the current card itself: a section lays out only the cards in the
+        // page's view, and a highlight would keep the place of a card laid out before.
+        FxFocusRing {
+            objectName: "currentCardRing"
+            parent: cards.contentItem
+            anchors.fill: undefined
+            x: cards.currentItem ? cards.currentItem.x : 0
+            y: cards.currentItem ? cards.currentItem.y : 0
+            width: cards.currentItem ? cards.currentItem.width : 0
+            height: cards.currentItem ? cards.currentItem.height : 0
+            shown: cards.activeFocus && cards.currentItem !== null
+            radius: 12
         }
         Keys.onPressed: (event) => {
             const columns = Math.max(1, Math.floor(cards.width / cards.cellWidth))
-            const pageRows = Math.max(1, Math.floor(cards.height / cards.cellHeight))
+            const shownHeight = grid.section ? (grid.scroller ? grid.scroller.height - grid.scrollerInset : 0) : cards.height
+            const pageRows = Math.max(1, Math.floor(shownHeight / cards.cellHeight))
             const to = FxCards.cardAfterKey(event.key, event.modifiers, cards.currentIndex, cards.count, pageRows, columns)
             if (to >= 0) {
                 cards.currentIndex = to
-                cards.positionViewAtIndex(to, GridView.Contain)
+                grid.showCurrent()
                 event.accepted = true
                 return
             }

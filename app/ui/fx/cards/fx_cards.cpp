@@ -60,6 +60,11 @@ QVariantMap FxCards::cellsOf(double width, double cardWidth) const {
             {QStringLiteral("cellHeight"), cells.cellHeight}};
 }
 
+double FxCards::offsetShowing(double offset, double length, double inset, double start, double end, double lowest,
+                              double highest) const {
+    return ListCursor::offsetShowing(offset, length, inset, start, end, lowest, highest);
+}
+
 double FxCards::offsetOf(int index, double viewportWidth) const {
     return CardGrid::offsetOf(index, viewportWidth);
 }
@@ -93,12 +98,15 @@ QVariantMap FxCards::artistAlbumRows(const QVariantList& albums, double width, d
     for (const QVariant& album : albums) records.append(lenientAlbum(album.toMap()));
     const ArtistAlbumLayout layout = artistAlbumLayout(records, width, cardWidth);
     QVariantList rows;
+    int placed = 0;
     for (const AlbumGridRow& row : layout.rows) {
         rows.append(QVariantMap{{QStringLiteral("heading"), row.heading},
                                 {QStringLiteral("group"), row.group},
                                 {QStringLiteral("first"), row.first},
                                 {QStringLiteral("cards"), row.cards},
+                                {QStringLiteral("start"), placed},
                                 {QStringLiteral("height"), row.height}});
+        if (!row.heading) placed += row.cards;
     }
     QVariantList groups;
     int start = 0;
@@ -184,6 +192,28 @@ QVariant FxCards::displaySummary(const QVariant& text) const {
     const std::optional<QString> summary =
         app::displaySummary(text.isValid() && !text.isNull() ? std::optional<QString>(text.toString()) : std::nullopt);
     return summary ? QVariant(*summary) : QVariant();
+}
+
+int FxCards::groupedCardAfterKey(int key, int modifiers, int current, const QVariantList& rows, int pageRows) const {
+    QList<int> rowCards;
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        if (!map.value(QStringLiteral("heading")).toBool() && map.value(QStringLiteral("cards")).toInt() > 0)
+            rowCards.append(map.value(QStringLiteral("cards")).toInt());
+    }
+    return ListCursor::targetInRows(key, Qt::KeyboardModifiers(modifiers), current, rowCards, pageRows).value_or(-1);
+}
+
+int FxCards::groupedRowOf(const QVariantList& rows, int album) const {
+    int start = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap map = rows[i].toMap();
+        if (map.value(QStringLiteral("heading")).toBool()) continue;
+        const int cards = map.value(QStringLiteral("cards")).toInt();
+        if (album >= start && album < start + cards) return int(i);
+        start += cards;
+    }
+    return -1;
 }
 
 int FxCards::cardAfterKey(int key, int modifiers, int current, int count, int pageRows, int columns) const {

@@ -35,6 +35,9 @@ public:
     // The card the arrow, page and end keys move to in a grid of `columns` columns (ListCursor),
     // or -1 when the key moves nothing.
     Q_INVOKABLE int cardAfterKey(int key, int modifiers, int current, int count, int pageRows, int columns) const;
+    // The scroll offset that shows a card from `start` to `end` (ListCursor::offsetShowing).
+    Q_INVOKABLE double offsetShowing(double offset, double length, double inset, double start, double end,
+                                     double lowest, double highest) const;
     Q_INVOKABLE double offsetOf(int index, double viewportWidth) const;
     Q_INVOKABLE QStringList alphaKeys() const;
     // Letter to position of its first name.
@@ -42,8 +45,14 @@ public:
 
     // title, subtitle, hasCredits, credits (styled text), creditsPlain and refs of an album's card.
     Q_INVOKABLE QVariantMap albumCard(const QVariantMap& album, bool showArtist) const;
-    // The grouped grid: count, cellWidth, cellHeight, rows ({heading, group, first, cards,
-    // height}) and groups ({albums, count, unknown, tappable, text, plain, refs, standing}).
+    // The grouped grid: count, cellWidth, cellHeight, rows ({heading, group, first, cards, start
+    // (the row's first album in the grid's order), height}) and groups ({albums, count, unknown,
+    // tappable, text, plain, refs, standing}).
+    // The grouped grid's keys over its `rows`: the album (its place in the grid's order) the key
+    // moves to from `current` (ListCursor::targetInRows), or -1.
+    Q_INVOKABLE int groupedCardAfterKey(int key, int modifiers, int current, const QVariantList& rows, int pageRows) const;
+    // The position among `rows` of the row that holds the album at that place, or -1.
+    Q_INVOKABLE int groupedRowOf(const QVariantList& rows, int album) const;
     Q_INVOKABLE QVariantMap artistAlbumRows(const QVariantList& albums, double width, double cardWidth) const;
 
     // text (styled), plain and refs ({name, id}) of a credit line.

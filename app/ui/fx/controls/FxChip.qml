@@ -3,12 +3,12 @@ import Kestrand
 
 // A 30 px filter chip: raised with a line border when selected, transparent with a divider
 // border when not, or a dashed outline. Leading component, library dot, label, count, trailing.
-Item {
+// A chip with an action is a Tab stop with the focus ring; Space or Enter runs the action.
+FxFocusable {
     id: chip
 
     property string label: ""
     property bool selected: false
-    property var action: null
     property color libraryColor: "transparent" // transparent: no dot
     property string count: ""
     property bool dashed: false
@@ -21,8 +21,7 @@ Item {
 
     implicitHeight: 30
     implicitWidth: look.leftPadding + row.implicitWidth + look.rightPadding
-    Accessible.role: Accessible.Button
-    Accessible.name: label
+    accessibleName: label
 
     Rectangle {
         anchors.fill: parent
@@ -83,7 +82,8 @@ Item {
         }
     }
 
-    Tap {
-        action: chip.action
+    FxFocusRing {
+        shown: chip.focused
+        radius: height / 2
     }
 }

@@ -5,12 +5,14 @@ import Kestrand
 // A keyboard-focusable button: Enter, numpad Enter or Space without modifiers runs the action
 // once (holding the key repeats nothing), a click runs it too. It is enabled exactly when there
 // is an action; `focused` is true only while focus came by keyboard (Tab). A click never takes
-// the keyboard's focus, as on the desktop: the keys stay where they were.
+// the keyboard's focus, as on the desktop: the keys stay where they were. A control with pointer
+// areas of its own (a right press, a part that does something else) turns `takesClicks` off.
 Item {
     id: root
 
     property var action: null
     property string accessibleName: ""
+    property bool takesClicks: true
     // The gallery's way to show a state without real input: "", "hover", "pressed" or "focused".
     property string preview: ""
 
@@ -64,7 +66,7 @@ Item {
     MouseArea {
         id: tap
         anchors.fill: parent
-        enabled: root.actionable
+        enabled: root.actionable && root.takesClicks
         cursorShape: Qt.PointingHandCursor
         onClicked: root.activate()
     }

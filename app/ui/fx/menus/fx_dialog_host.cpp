@@ -2,7 +2,9 @@
 
 #include "app/ui/fx/focus/window_focus.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -39,6 +41,43 @@ protected:
     }
 };
 
+void collectPickerButtons(QQuickItem* item, QList<QQuickItem*>& buttons) {
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || !child->isEnabled()) continue;
+        if (child->inherits("QQuickAbstractButton") && child->activeFocusOnTab()) buttons.append(child);
+        else collectPickerButtons(child, buttons);
+    }
+}
+
+// The button box of Qt's folder and file pickers, which their list's Tab goes to, draws no focus
+// of its own: it passes the focus on to its first button in Tab's order (its last, by Shift+Tab),
+// which draws it.
+class PickerButtonsFocus : public QObject {
+public:
+    explicit PickerButtonsFocus(QQuickItem* box) : QObject(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QQuickItem*>(watched);
+        if (!box || event->type() != QEvent::FocusIn || !box->window() || box->window()->activeFocusItem() != box)
+            return false;
+        QList<QQuickItem*> buttons;
+        collectPickerButtons(box, buttons);
+        if (buttons.isEmpty()) return false;
+        // Passed on once the box's own focus change is over.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const QPointer<QQuickItem> to = reason == Qt::BacktabFocusReason ? buttons.last() : buttons.first();
+        const QPointer<QQuickItem> from = box;
+        QMetaObject::invokeMethod(
+            this,
+            [to, from, reason] {
+                if (to && from && from->window() && from->window()->activeFocusItem() == from) to->forceActiveFocus(reason);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
 void givePickerListKeys(QQuickItem* item) {
     for (QQuickItem* child : item->childItems()) {
         const QString name = child->objectName();
@@ -46,6 +85,10 @@ void givePickerListKeys(QQuickItem* item) {
             !child->property("ksPickerListKeys").toBool()) {
             child->setProperty("ksPickerListKeys", true);
             new PickerListKeys(child);
+        }
+        if (child->inherits("QQuickDialogButtonBox") && !child->property("ksPickerButtonsFocus").toBool()) {
+            child->setProperty("ksPickerButtonsFocus", true);
+            new PickerButtonsFocus(child);
         }
         givePickerListKeys(child);
     }

@@ -4,7 +4,8 @@ import Kestrand
 // The column headings over a track list: "#" over the numbers, one upper-cased label per visible
 // column (the sort column in accentSoft with its direction's chevron) and an empty cell over the
 // rows' menu buttons. A tap sorts by its column; a right press or a long press opens the
-// columns menu.
+// columns menu. Each column's heading is a Tab stop with the focus ring, Space or Enter sorting
+// as a tap does.
 Item {
     id: header
 
@@ -55,9 +56,12 @@ Item {
 
         Repeater {
             model: header.columns
-            Item {
+            FxFocusable {
                 id: heading
                 objectName: "heading_" + modelData
+                takesClicks: false
+                accessibleName: cell.text
+                action: typeof header.sort === "function" ? () => header.sort(modelData) : null
                 readonly property var cell: FxViews.trackHeading(modelData, header.sortColumn, header.ascending,
                                                                  header.columns)
                 readonly property bool fixed: FxViews.trackColumnFixed(modelData)
@@ -109,6 +113,10 @@ Item {
                     onPressAndHold: (mouse) => {
                         if (typeof header.menu === "function") header.menu(mapToGlobal(mouse.x, mouse.y), modelData)
                     }
+                }
+                FxFocusRing {
+                    shown: heading.focused
+                    radius: 4
                 }
             }
         }

@@ -94,6 +94,7 @@ Item {
                                 height: implicitHeight
                                 section: true
                                 scroller: page
+                                scrollerInset: hero.barHeight
                                 padTop: 16
                                 padBottom: 40
                                 cardWidth: 168

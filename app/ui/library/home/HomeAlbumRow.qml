@@ -9,6 +9,7 @@ Column {
     property AlbumRow row: null
     property var pages: null
     property var openAlbum: null
+    property Flickable scroller: null // the home page's, which shows the row its keys move in
     default property alias control: header.control
 
     readonly property var menus: pages ? pages.menus : null
@@ -45,6 +46,7 @@ Column {
     }
     HomeCardRow {
         objectName: "homeAlbumCards"
+        scroller: block.scroller
         visible: block.row !== null && block.row.state === "albums"
         width: parent.width
         height: visible ? 218 : 0

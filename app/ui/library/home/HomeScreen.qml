@@ -101,6 +101,7 @@ Item {
             }
             HomeCardRow {
                 objectName: "homePlaylistCards"
+                scroller: scroll
                 width: parent.width
                 model: page.playlists
                 delegate: AlbumCard {
@@ -130,6 +131,7 @@ Item {
             HomeCardRow {
                 id: radioRow
                 objectName: "homeRadioCards"
+                scroller: scroll
                 width: parent.width
                 model: parent.cards ? parent.cards.radios : []
                 readonly property var cards: parent.cards
@@ -156,6 +158,7 @@ Item {
         HomeAlbumRow {
             row: page.addedRow
             pages: screen.pages
+            scroller: scroll
             FxPill {
                 objectName: "seeAllAdded"
                 compact: true
@@ -171,6 +174,7 @@ Item {
         HomeAlbumRow {
             row: page.playedRow
             pages: screen.pages
+            scroller: scroll
             FxPill {
                 objectName: "seeAllPlayed"
                 compact: true
@@ -186,6 +190,7 @@ Item {
         HomeAlbumRow {
             row: page.randomRow
             pages: screen.pages
+            scroller: scroll
             FxPill {
                 objectName: "reroll"
                 compact: true

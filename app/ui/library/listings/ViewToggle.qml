@@ -4,7 +4,9 @@ import Kestrand
 // The grid / list (/ map) switch of a page header: segments of 30 × 26 px in a framed track with
 // a 3 px inset; the active one is filled, with a faint shadow and a bright glyph. Grid is active
 // with `grid` and not `map`, list with neither, map (only when `chooseMap` is given) with `map`.
-// A tap on grid or list calls `choose` with the new choice, one on map calls `chooseMap`.
+// A tap on grid or list calls `choose` with the new choice, one on map calls `chooseMap`. The
+// toggle is one Tab stop with the focus ring: Space or Enter turns to the next segment, as a tap
+// on it does (after the last, the first).
 Rectangle {
     id: toggle
 
@@ -23,6 +25,12 @@ Rectangle {
     function pick(grid) {
         if (typeof toggle.choose === "function") toggle.choose(grid)
     }
+    function next() {
+        const list = toggle.segments
+        let at = 0
+        while (at < list.length && !list[at].active) ++at
+        list[(at + 1) % list.length].tap()
+    }
 
     width: row.width + 6
     height: 32
@@ -30,6 +38,15 @@ Rectangle {
     color: "transparent"
     border.width: 1
     border.color: Fx.line
+
+    FxFocusable {
+        id: keys
+        objectName: "viewToggleKeys"
+        anchors.fill: parent
+        takesClicks: false
+        accessibleName: "View"
+        action: () => toggle.next()
+    }
 
     Row {
         id: row
@@ -70,5 +87,9 @@ Rectangle {
                 }
             }
         }
+    }
+    FxFocusRing {
+        shown: keys.focused
+        radius: toggle.radius
     }
 }

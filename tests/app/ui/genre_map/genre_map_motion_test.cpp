@@ -5,6 +5,7 @@
 #include "app/ui/genre_map/genre_map_state.h"
 #include "app/ui/genre_map/map_painter.h"
 #include "app/ui/genre_map/map_projection.h"
+#include "app/ui/genre_map/star_cursor.h"
 #include "ks_core/base/error.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/task_runner.h"
@@ -20,6 +21,7 @@ using app::genre_map::Marker;
 using app::genre_map::MapPainter;
 using app::genre_map::Projection;
 using app::genre_map::Scene;
+using app::genre_map::StarCursor;
 
 namespace {
 namespace genre_map_motion {
@@ -108,6 +110,44 @@ TEST(GenreMapProjection, DepthDiametersAndHits) {
     EXPECT_EQ(p.farToNear.first(), 3);
     // Star 0 is nearer than star 2 and covers it: a pointer on star 2's centre hits star 0.
     EXPECT_EQ(p.hit(p.p[2]), std::optional<int>(0));
+}
+
+// The keyboard's current star among stars drawn where the table puts them in an 800 by 600 view:
+// star 7 is not drawn (behind the camera) and star 6 lies outside the view.
+TEST(GenreMapStarCursor, anArrowGoesToTheNearestDrawnStarOnItsSideWithinItsConeFirst) {
+    const QList<QPointF> at{{400, 300}, {500, 310}, {700, 300}, {460, 400}, {300, 300}, {400, 100}, {900, 300}, {450, 300}};
+    QList<double> zeros(at.size(), 0.0);
+    Projection seen(sceneOf(zeros, zeros, zeros, QList<double>(at.size(), 1.0)), straight(3), QSizeF(800, 600), 0);
+    for (int i = 0; i < at.size(); ++i) {
+        seen.p[i] = at[i];
+        seen.d[i] = i == 7 ? 0 : 20;
+    }
+    const QRectF view(0, 0, 800, 600);
+    struct StarStep {
+        const char* name;
+        int from;
+        int key;
+        std::optional<int> skip;
+        std::optional<int> to;
+    };
+    const QList<StarStep> steps = {
+        {"Right passes a star not drawn and one outside its cone", 0, Qt::Key_Right, {}, 1},
+        {"Right leaves out a star outside the view", 1, Qt::Key_Right, {}, 2},
+        {"Right with nothing drawn that way", 2, Qt::Key_Right, {}, std::nullopt},
+        {"Left", 0, Qt::Key_Left, {}, 4},
+        {"Down takes the star below though it lies to the right too", 0, Qt::Key_Down, {}, 3},
+        {"Up", 0, Qt::Key_Up, {}, 5},
+        {"a farther star in the cone before a nearer one outside it", 3, Qt::Key_Left, {}, 4},
+        {"outside every cone the nearest on that side", 2, Qt::Key_Down, {}, 1},
+        {"the sun is never current", 4, Qt::Key_Right, 0, 1},
+        {"a key that is no arrow", 0, Qt::Key_A, {}, std::nullopt},
+    };
+    for (const StarStep& step : steps) EXPECT_EQ(StarCursor::step(seen, view, step.from, step.key, step.skip), step.to) << step.name;
+
+    EXPECT_EQ(StarCursor::start(seen, view, 2, std::nullopt), std::optional<int>(2)) << "the selected star";
+    EXPECT_EQ(StarCursor::start(seen, view, std::nullopt, std::nullopt), std::optional<int>(0)) << "the one nearest the middle";
+    EXPECT_EQ(StarCursor::start(seen, view, 7, std::nullopt), std::optional<int>(0)) << "a selected star not drawn";
+    EXPECT_EQ(StarCursor::start(seen, view, std::nullopt, 0), std::optional<int>(4)) << "never the sun";
 }
 
 TEST(GenreMapProjection, TopBandAndMarkers) {

@@ -197,6 +197,55 @@ TEST_F(GenreMapScreen, SelectPlayDiveAndSurface) {
     EXPECT_EQ(map->selected(), std::optional<int>(rock));
 }
 
+// Picking a star from the keyboard alone: Tab reaches the map; the first arrow makes a star
+// current, drawn as the hovered one; an arrow moves it to a star drawn on its side; Enter selects
+// the current star as a click does, its panel naming it; Escape clears the selection again.
+TEST_F(GenreMapScreen, anArrowMovesTheCurrentStarAndEnterPicksIt) {
+    open({fixture(QStringLiteral("Cy Moor"), QStringLiteral("Red Harbour"), QStringLiteral("Rock"), 2016),
+          fixture(QStringLiteral("Ana Reed"), QStringLiteral("Blue Hour"), QStringLiteral("Jazz"), 2014),
+          fixture(QStringLiteral("Night Trio"), QStringLiteral("Late Set"), QStringLiteral("Jazz"), 2003),
+          fixture(QStringLiteral("Various Artists"), QStringLiteral("Porch Songs"), QStringLiteral("Folk"), 1999)});
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->mode(), QStringLiteral("overview"));
+    QQuickItem* surface = scene->item(QStringLiteral("genreMapSurface"));
+    ASSERT_NE(surface, nullptr);
+    for (int i = 0; i < 40 && !surface->hasActiveFocus(); ++i) scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(surface->hasActiveFocus()) << "Tab never reached the map";
+    ASSERT_TRUE(runUntil([&] { return !map->ticking(); }, 20s));
+
+    EXPECT_EQ(map->hover(), std::nullopt);
+    scene->keyClick(Qt::Key_Right);
+    ASSERT_TRUE(map->hover().has_value()) << "the first arrow shows the current star";
+    const int start = *map->hover();
+    int moved = -1;
+    int movedBy = 0;
+    for (const int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Up}) {
+        scene->keyClick(key);
+        if (map->hover() && *map->hover() != start) {
+            moved = *map->hover();
+            movedBy = key;
+            break;
+        }
+    }
+    ASSERT_GE(moved, 0) << "no arrow moved the current star";
+    const QList<QPointF> drawn = map->projection().p;
+    const QPointF gap = drawn[moved] - drawn[start];
+    const double along = movedBy == Qt::Key_Right ? gap.x() : movedBy == Qt::Key_Left ? -gap.x()
+                       : movedBy == Qt::Key_Down  ? gap.y() : -gap.y();
+    EXPECT_GT(along, 0) << "the star lies on the arrow's side";
+    scene->waitForFrame();
+    scene->save(QStringLiteral("genre_map_screen_current_star"));
+
+    scene->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("genre"); }, 5s));
+    EXPECT_EQ(map->selected(), std::optional<int>(moved));
+    const QString name = map->data()->graph().nodes()[moved].name;
+    EXPECT_TRUE(runUntil([&] { return textOf(*scene, QStringLiteral("genreMapTitle")) == name; }, 5s)) << name.toStdString();
+
+    scene->keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("overview"); }, 5s));
+}
+
 TEST_F(GenreMapScreen, ALibraryWithoutGenresShowsOnlyItsMessage) {
     open({fixture(QStringLiteral("Cy Moor"), QStringLiteral("Red Harbour"), QString(), 2016)});
     ASSERT_NE(map, nullptr);

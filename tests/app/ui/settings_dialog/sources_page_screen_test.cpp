@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -418,6 +419,62 @@ TEST_F(SourcesPage, theAddServerDialogsKindsArePickedFromTheKeyboard) {
         EXPECT_TRUE(focusIn(shown(QStringLiteral("settingsDialog"))));
     }
     EXPECT_TRUE(world.state().servers().isEmpty());
+
+// Every stop of the folder picker shows the focus Tab gives it: from the folder list the first
+// Tab lands on the first of its buttons, not on the box around them, which draws none; the Tabs
+// after it visit only buttons that draw their keyboard focus.
+TEST_F(SourcesPage, everyStopOfTheFolderPickerShowsTheFocusFromTheFirstTab) {
+    world.load();
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QDir home(QDir(world.root()).filePath(QStringLiteral("Home")));
+    ASSERT_TRUE(home.mkpath(QStringLiteral("Alpha")));
+    struct PickerHome {
+        QByteArray was = qgetenv("HOME");
+        explicit PickerHome(const QString& path) { qputenv("HOME", path.toUtf8()); }
+        ~PickerHome() { qputenv("HOME", was); }
+    } homeForThisTest(home.path());
+    press(QStringLiteral("folders.add"));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        list = shown(QStringLiteral("folderDialogListView"));
+        return list && list->property("count").toInt() == 1;
+    }));
+    settle();
+    const auto focused = [this] { return scene->window().activeFocusItem(); };
+    const auto inList = [&](QQuickItem* item) { return item && list->isAncestorOf(item); };
+    // A stop shows its focus: the list's current folder is highlighted; a button draws its
+    // keyboard focus.
+    const auto showsFocus = [&](QQuickItem* item) -> std::string {
+        if (!item) return "nothing holds the focus";
+        if (item == list || inList(item)) {
+            auto* current = list->property("currentItem").value<QQuickItem*>();
+            return current && current->property("highlighted").toBool() ? "" : "the list without a highlighted folder";
+        }
+        if (item->inherits("QQuickAbstractButton") && item->property("visualFocus").toBool()) return "";
+        return std::string("a ") + item->metaObject()->className() + " that draws no focus";
+    };
+    for (int i = 0; i < 12 && !inList(focused()) && focused() != list; ++i) scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(inList(focused()) || focused() == list) << "Tab never reached the folder list";
+
+    scene->keyClick(Qt::Key_Tab);
+    settle();
+    QQuickItem* first = focused();
+    ASSERT_TRUE(first && first->inherits("QQuickAbstractButton")) << "the first Tab from the list lands on "
+                                                                  << (first ? first->metaObject()->className() : "nothing");
+    EXPECT_EQ(showsFocus(first), "");
+    bool inBox = false;
+    for (QQuickItem* at = first->parentItem(); at; at = at->parentItem()) inBox = inBox || at->inherits("QQuickDialogButtonBox");
+    EXPECT_TRUE(inBox) << "the first Tab goes to the picker's buttons";
+
+    // On through the buttons, the up button and the path's folders.
+    QSet<QQuickItem*> stops{first};
+    for (int i = 0; i < 8; ++i) {
+        scene->keyClick(Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(showsFocus(focused()), "") << "after " << i + 2 << " Tabs";
+        stops.insert(focused());
+    }
+    EXPECT_GE(stops.size(), 4) << "the two buttons, the up button and the path";
 }
 
 TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfirmed) {

@@ -246,6 +246,62 @@ TEST_F(ArtistScreenTest, anArtistWithReleasesAndAppearsOnShowsEachSection) {
     EXPECT_EQ(navigator.top().value("type").toString(), QStringLiteral("AlbumScreen"));
 }
 
+// A section's grid from the keyboard: Tab reaches the first section on its first card with the
+// ring, Right and Down move the current card, the page scrolls so that the card shows below the
+// hero's bar, Enter opens its album as a click does, and Tab goes on to the next section.
+TEST_F(ArtistScreenTest, aSectionOfAlbumsIsReachedByTabMovedByArrowsWithThePageFollowingAndOpenedByEnter) {
+    for (int i = 0; i < 14; ++i)
+        ownAlbum(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Record %1").arg(i), "r1", "Album", 2000 + i);
+    ownAlbum("e1", "Four Songs", "r1", "EP", 2020);
+    open(artist("r1", "Artist r1"));
+    ASSERT_EQ(headings(), (QStringList{"Albums", "EPs"}));
+    QList<QQuickItem*> grids;
+    for (QQuickItem* section : scene->items(QStringLiteral("artistSectionGrid")))
+        grids << section->findChild<QQuickItem*>(QStringLiteral("cardGridView"));
+    ASSERT_EQ(grids.size(), 2);
+    QQuickItem* albums = grids[0];
+    ASSERT_NE(albums, nullptr);
+    for (int i = 0; i < 30 && !albums->hasActiveFocus(); ++i) scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(albums->hasActiveFocus()) << "Tab never reached the albums";
+    const auto current = [&] { return albums->property("currentIndex").toInt(); };
+    EXPECT_EQ(current(), 0);
+    const int columns = int(albums->width() / albums->property("cellWidth").toDouble());
+    ASSERT_GT(columns, 1);
+    ASSERT_GT(albums->property("count").toInt(), 2 * columns + 1) << "three rows at least";
+
+    QQuickItem* scroll = scene->item(QStringLiteral("artistScroll"));
+    const double barHeight = scene->item(QStringLiteral("artistHero"))->property("barHeight").toDouble();
+    const auto cardShown = [&] {
+        QQuickItem* card = albums->property("currentItem").value<QQuickItem*>();
+        if (!card) return false;
+        const QRectF box = card->mapRectToItem(scroll, QRectF(0, 0, card->width(), card->height()));
+        return box.top() >= barHeight - 0.5 && box.bottom() <= scroll->height() + 0.5;
+    };
+    const QList<std::pair<int, int>> steps = {{Qt::Key_Right, 1}, {Qt::Key_Down, 1 + columns}, {Qt::Key_Down, 1 + 2 * columns},
+                                              {Qt::Key_Up, 1 + columns}, {Qt::Key_End, albums->property("count").toInt() - 1}};
+    for (const auto& [key, expected] : steps) {
+        scene->keyClick(key);
+        EXPECT_EQ(current(), expected) << "after the key " << key;
+        scene->waitForFrame();
+        EXPECT_TRUE(cardShown()) << "the page hides the current card after the key " << key;
+    }
+    EXPECT_GT(scroll->property("contentY").toDouble(), 0) << "the page scrolled to the last rows";
+    QQuickItem* ring = albums->findChild<QQuickItem*>(QStringLiteral("currentCardRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    QQuickItem* card = albums->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(ring->mapToScene({0, 0}), card->mapToScene({0, 0}));
+
+    scene->keyClick(Qt::Key_Return);
+    EXPECT_EQ(navigator.top().value("type").toString(), QStringLiteral("AlbumScreen"));
+    EXPECT_EQ(navigator.top().value("properties").toMap().value("album").toMap().value("title").toString(), card->property("title").toString());
+
+    scene->keyClick(Qt::Key_Tab);
+    EXPECT_TRUE(grids[1]->hasActiveFocus()) << "Tab goes on to the EPs";
+    EXPECT_FALSE(ring->isVisible());
+}
+
 TEST_F(ArtistScreenTest, aComposerOnlyArtistShowsWhatItComposedAndNoBooks) {
     ownAlbum("w1", "Quartets", "r2");
     trackOn("w1", "w1-c", "r2", {ks::Credit{ks::CreditRole::composer, QStringLiteral("Ada Vell"), QStringLiteral("r9")}});

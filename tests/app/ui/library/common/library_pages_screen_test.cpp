@@ -230,6 +230,53 @@ TEST_F(PagesScreenTest, homeShowsTheWallAndRowsAndAComebackDrawsThemAtOnce) {
     EXPECT_EQ(navigator.top().value("properties").toMap().value("kind"), QStringLiteral("played"));
 }
 
+// A home row from the keyboard: Tab reaches the first row of albums on its first card with the
+// ring, the page showing the row; Right and End move the current card along the strip, which
+// scrolls to show it; Enter opens the current album as a click does.
+TEST_F(PagesScreenTest, aHomeRowIsReachedByTabMovedByRightAndEndAndOpensItsAlbumByEnter) {
+    library(24);
+    auto scene = show(QStringLiteral("HomeScreen"), QSize(1000, 600));
+    ASSERT_TRUE(runUntil([&] { return shown(*scene, QStringLiteral("homeAlbumCard")).size() >= 10; }));
+    scene->waitForFrame();
+    QQuickItem* row = shown(*scene, QStringLiteral("homeAlbumCards")).value(0);
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < 30 && !row->hasActiveFocus(); ++i) scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(row->hasActiveFocus()) << "Tab never reached the first row of albums";
+    const auto current = [&] { return row->property("currentIndex").toInt(); };
+    EXPECT_EQ(current(), 0);
+    QQuickItem* scroll = scene->item(QStringLiteral("homeScroll"));
+    const auto rowShown = [&] {
+        const QRectF box = row->mapRectToItem(scroll, QRectF(0, 0, row->width(), row->height()));
+        return box.top() >= -0.5 && box.bottom() <= scroll->height() + 0.5;
+    };
+    scene->waitForFrame();
+    EXPECT_TRUE(rowShown()) << "the page hides the row the keys are in";
+
+    const int count = row->property("count").toInt();
+    ASSERT_GT(count, 5);
+    const QList<std::pair<int, int>> steps = {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                                              {Qt::Key_Down, 1}, {Qt::Key_End, count - 1}};
+    for (const auto& [key, expected] : steps) {
+        scene->keyClick(key);
+        EXPECT_EQ(current(), expected) << "after the key " << key;
+    }
+    scene->waitForFrame();
+    QQuickItem* card = row->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(card, nullptr);
+    const QRectF box = card->mapRectToItem(row, QRectF(0, 0, card->width(), card->height()));
+    EXPECT_GE(box.left(), -0.5);
+    EXPECT_LE(box.right(), row->width() + 0.5) << "the strip shows its last card";
+    QQuickItem* ring = row->findChild<QQuickItem*>(QStringLiteral("currentCardRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->mapToScene({0, 0}), card->mapToScene({0, 0}));
+
+    s.opened.clear();
+    scene->keyClick(Qt::Key_Return);
+    ASSERT_EQ(s.opened.size(), 1);
+    EXPECT_EQ(s.opened.first(), card->property("album").toMap().value(QStringLiteral("id")).toString());
+}
+
 TEST_F(PagesScreenTest, aHomeOfAnEmptyLibrarySaysSoInItsRows) {
     auto scene = show(QStringLiteral("HomeScreen"), QSize(1000, 700));
     ASSERT_TRUE(runUntil([&] { return shown(*scene, QStringLiteral("homeRowMessage")).size() == 3; }));

@@ -50,6 +50,24 @@ void click(QmlScene& scene, QPointF at, Qt::KeyboardModifiers modifiers = Qt::No
 
 void pastDoubleClick() { (void)runUntil([] { return false; }, std::chrono::milliseconds(400)); }
 
+// The named control that holds the keyboard focus: the nearest ancestor of the focused item, or
+// the item itself, whose name is one of `names`.
+QString listingFocusHolder(QmlScene& scene, const QStringList& names) {
+    for (QQuickItem* at = scene.window().activeFocusItem(); at; at = at->parentItem())
+        if (names.contains(at->objectName())) return at->objectName();
+    return {};
+}
+
+// Whether a focus ring is drawn inside the item.
+bool listingRingShown(const QQuickItem* item) {
+    if (!item) return false;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == QLatin1String("fxFocusRing") && child->isVisible()) return true;
+        if (listingRingShown(child)) return true;
+    }
+    return false;
+}
+
 class ListingScreens : public kstest::ListingPagesTest {
 protected:
     void SetUp() override {
@@ -137,6 +155,58 @@ TEST_F(ListingScreens, albumsGridGroupedByArtistAt168AndTheAlbumsList) {
     scene_->save(QStringLiteral("albums_list"));
 }
 
+// The albums grouped by artist from the keyboard: Tab reaches the grid on its first album with
+// the ring; Right goes on along the albums, Down to the same column of the next artist's row,
+// across its heading; End goes to the last album with the list scrolled to show it, and Enter
+// opens the current album as a click does.
+TEST_F(ListingScreens, theGroupedAlbumsMoveByArrowsAcrossTheirHeadingsAndEnterOpensTheCurrentAlbum) {
+    runTask(scope_.settings.setAlbumSort({AlbumColumn::artist, true}));
+    runTask(scope_.settings.setAlbumsByArtist(true));
+    runTask(scope_.settings.setCardSize(168));
+    runTask(scope_.settings.setGrid(QStringLiteral("albums"), true));
+    AllAlbumsPage* page = open<AllAlbumsPage>(QStringLiteral("AllAlbumsScreen"),
+                                              [this](AllAlbumsPage&) { return !scene_->items(QStringLiteral("groupedCard")).isEmpty(); });
+    ASSERT_NE(page, nullptr);
+    QQuickItem* grid = scene_->item(QStringLiteral("groupedGrid"));
+    QQuickItem* rows = scene_->item(QStringLiteral("groupedRows"));
+    ASSERT_TRUE(grid && rows);
+    for (int i = 0; i < 20 && !rows->hasActiveFocus(); ++i) scene_->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(rows->hasActiveFocus()) << "Tab never reached the grouped albums";
+    const auto current = [&] { return grid->property("currentAlbum").toInt(); };
+    EXPECT_EQ(current(), 0);
+
+    QList<int> starts, cards;
+    for (const QVariant& row : grid->property("layout").toMap().value(QStringLiteral("rows")).toList()) {
+        const QVariantMap map = row.toMap();
+        if (map.value(QStringLiteral("heading")).toBool()) continue;
+        starts << map.value(QStringLiteral("start")).toInt();
+        cards << map.value(QStringLiteral("cards")).toInt();
+    }
+    ASSERT_GE(cards.size(), 3);
+    ASSERT_GE(cards[0], 2);
+    const int albums = grid->property("albums").toList().size();
+    const int below = starts[1] + std::min(1, cards[1] - 1);
+    const QList<std::pair<int, int>> steps = {{Qt::Key_Right, 1}, {Qt::Key_Down, below}, {Qt::Key_Up, 1},
+                                              {Qt::Key_End, albums - 1}};
+    for (const auto& [key, expected] : steps) {
+        scene_->keyClick(key);
+        EXPECT_EQ(current(), expected) << "after the key " << key;
+    }
+    scene_->waitForFrame();
+    QList<QQuickItem*> rings;
+    for (QQuickItem* ring : scene_->items(QStringLiteral("currentCardRing")))
+        if (ring->isVisible()) rings << ring;
+    ASSERT_EQ(rings.size(), 1) << "one ring, on the current album";
+    const QRectF box = rings.first()->mapRectToItem(rows, QRectF(0, 0, rings.first()->width(), rings.first()->height()));
+    EXPECT_GE(box.top(), -0.5);
+    EXPECT_LE(box.bottom(), rows->height() + 0.5) << "the list shows the last album";
+    EXPECT_GT(rows->property("contentY").toDouble(), rows->property("originY").toDouble());
+
+    scene_->keyClick(Qt::Key_Return);
+    ASSERT_EQ(openedAlbums_.size(), 1);
+    EXPECT_EQ(openedAlbums_.first(), grid->property("albums").toList().last().toMap().value(QStringLiteral("id")).toString());
+}
+
 TEST_F(ListingScreens, artistsGridShowsTheOffBadgeOfASwitchedOffArtist) {
     turnedOff_->set({OffItem{ks::ItemKind::artist, QStringLiteral("s1~ar-ben"), QStringLiteral("Ben")}}, true);
     runTask(scope_.settings.setGrid(QStringLiteral("artists"), true));
@@ -149,9 +219,9 @@ TEST_F(ListingScreens, artistsGridShowsTheOffBadgeOfASwitchedOffArtist) {
     scene_->save(QStringLiteral("artists_grid_off"));
 }
 
-// A grid from the keyboard: Tab reaches it, the arrows move the current card (a row of cards at
-// a time for Up and Down) with the ring on it and the view following, End and Home go to the
-// ends, and Enter opens the current card.
+// A grid from the keyboard: Tab reaches it on its first card, the arrows move the current card (a
+// row of cards at a time for Up and Down) with the ring on it and the view following, End and
+// Home go to the ends, and Enter opens the current card.
 TEST_F(ListingScreens, theArtistsGridMovesByArrowsAndEndAndEnterOpensTheCurrentCard) {
     runTask(scope_.settings.setGrid(QStringLiteral("artists"), true));
     ArtistsPage* page = open<ArtistsPage>(QStringLiteral("ArtistsScreen"),
@@ -191,6 +261,87 @@ TEST_F(ListingScreens, theArtistsGridMovesByArrowsAndEndAndEnterOpensTheCurrentC
     ASSERT_EQ(openedArtists_.size(), 1);
     for (const ks::Artist& artist : backend_->allArtists)
         if (artist.id == openedArtists_.first()) EXPECT_EQ(artist.name, card->property("title").toString());
+}
+
+// The tracks page's header from the keyboard alone: Tab visits the Genre and Decade chips, the
+// view toggle and each column heading in that order, then the rows, each control drawing the ring
+// while it holds the keys; Space or Enter acts as a click does: a chip opens its menu (Escape
+// closes it and gives the keys back), a heading sorts by its column and a second press reverses,
+// the toggle turns to the grid and back. A click on a heading sorts and leaves the keys where
+// they were.
+TEST_F(ListingScreens, theTracksHeaderControlsAreTabStopsInOrderAndActByKeys) {
+    TracksPage* page = open<TracksPage>(QStringLiteral("TracksScreen"),
+                                        [this](TracksPage& p) { return p.body() == QStringLiteral("tracks") && !p.genreChip()->inert() &&
+                                                                       !p.decadeChip()->inert() &&
+                                                                       scene_->items(QStringLiteral("trackTile")).size() >= 8; });
+    ASSERT_NE(page, nullptr);
+    QStringList order{QStringLiteral("facetChipGenre"), QStringLiteral("facetChipDecade"), QStringLiteral("viewToggle")};
+    for (const QString& column : page->header()->columns()) order << QStringLiteral("heading_") + column;
+    ASSERT_TRUE(order.contains(QStringLiteral("heading_album")) && order.contains(QStringLiteral("heading_duration")));
+    // The rows' keys layer holds the focus around the list's view once Tab reached it; the rows
+    // are made anew while a sort runs.
+    const auto holder = [&] {
+        QQuickItem* rows = visibleItem(QStringLiteral("trackRows"));
+        if (rows && rows->parentItem()->hasActiveFocus()) return QStringLiteral("trackRows");
+        return listingFocusHolder(*scene_, order);
+    };
+
+    QStringList visited;
+    for (int i = 0; i < 40 && holder() != QStringLiteral("trackRows"); ++i) {
+        scene_->keyClick(Qt::Key_Tab);
+        const QString at = holder();
+        if (at.isEmpty() || at == QStringLiteral("trackRows") || visited.contains(at)) continue;
+        visited << at;
+        scene_->waitForFrame();
+        for (const QString& name : order)
+            EXPECT_EQ(listingRingShown(visibleItem(name)), name == at) << "the ring of " << name.toStdString() << " with " << at.toStdString() << " focused";
+    }
+    EXPECT_EQ(visited, order);
+    ASSERT_EQ(holder(), QStringLiteral("trackRows")) << "Tab never went on to the rows";
+
+    const auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 40 && holder() != name; ++i) scene_->keyClick(Qt::Key_Tab);
+        return holder() == name;
+    };
+    const auto sortIs = [&](const QString& column, bool ascending) {
+        return [=] { return !page->sortPending() && page->sortColumn() == column && page->sortAscending() == ascending; };
+    };
+    const auto menuOpen = [] { return FxMenuHost::instance().menuOpen(); };
+    struct HeaderKey {
+        QString control;
+        int key;
+        std::function<bool()> done;
+        bool menu;
+    };
+    const QList<HeaderKey> presses = {
+        {QStringLiteral("facetChipGenre"), Qt::Key_Space, menuOpen, true},
+        {QStringLiteral("facetChipDecade"), Qt::Key_Return, menuOpen, true},
+        {QStringLiteral("heading_album"), Qt::Key_Space, sortIs(QStringLiteral("album"), true), false},
+        {QStringLiteral("heading_album"), Qt::Key_Return, sortIs(QStringLiteral("album"), false), false},
+        {QStringLiteral("viewToggle"), Qt::Key_Space, [&] { return page->grid(); }, false},
+        {QStringLiteral("viewToggle"), Qt::Key_Enter, [&] { return !page->grid(); }, false},
+    };
+    for (const HeaderKey& press : presses) {
+        SCOPED_TRACE(press.control.toStdString());
+        ASSERT_TRUE(tabTo(press.control)) << "Tab never came back to it";
+        scene_->keyClick(press.key);
+        ASSERT_TRUE(runUntil(press.done)) << "the key did nothing";
+        if (press.menu) {
+            pastDoubleClick();
+            scene_->keyClick(Qt::Key_Escape);
+            ASSERT_TRUE(runUntil([] { return !FxMenuHost::instance().menuOpen(); }));
+        }
+        EXPECT_TRUE(runUntil([&] { return holder() == press.control; })) << "the keys left it for " << holder().toStdString();
+        scene_->waitForFrame();
+        EXPECT_TRUE(listingRingShown(visibleItem(press.control)));
+        if (press.control == QStringLiteral("heading_album") && press.key == Qt::Key_Return) {
+            // A click on another heading sorts by it; the keys stay on the album's heading.
+            pastDoubleClick();
+            click(*scene_, scene_->centreOf(visibleItem(QStringLiteral("heading_duration"))));
+            ASSERT_TRUE(runUntil(sortIs(QStringLiteral("duration"), true)));
+            EXPECT_TRUE(runUntil([&] { return holder() == press.control; })) << holder().toStdString();
+        }
+    }
 }
 
 TEST_F(ListingScreens, genresGridAndList) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/ui/genre_map/map_projection.h"
+
+#include <QRectF>
+#include <Qt>
+
+#include <optional>
+
+namespace app::genre_map {
+
+// Where the arrow keys move the map's current star, among the stars drawn inside the view (all
+// but `skip`, a system's sun): an arrow goes to the nearest star on its side, preferring those
+// within 45 degrees of its direction and, among them, those nearest its line. With no current
+// star the keys start at the selected star, else at the drawn star nearest the view's middle.
+struct StarCursor {
+    static std::optional<int> start(const Projection& seen, QRectF view, std::optional<int> selected,
+                                    std::optional<int> skip);
+    // The star `key` (an arrow) moves to from `from`, or none when no star lies that way.
+    static std::optional<int> step(const Projection& seen, QRectF view, int from, int key, std::optional<int> skip);
+    static bool isArrow(int key) {
+        return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    }
+};
+
+} // namespace app::genre_map
