@@ -419,6 +419,7 @@ TEST_F(SourcesPage, theAddServerDialogsKindsArePickedFromTheKeyboard) {
         EXPECT_TRUE(focusIn(shown(QStringLiteral("settingsDialog"))));
     }
     EXPECT_TRUE(world.state().servers().isEmpty());
+}
 
 // Every stop of the folder picker shows the focus Tab gives it: from the folder list the first
 // Tab lands on the first of its buttons, not on the box around them, which draws none; the Tabs
