@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
+#include <QStringList>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -46,6 +49,22 @@ int currentRow(KeyboardWorld& world) {
     return list ? list->property("currentRow").toInt() : -2;
 }
 bool atEnd(KeyboardWorld& world) { return trackRows(world)->property("atYEnd").toBool(); }
+
+// The visible items under a scene point, topmost last, to say what took a press meant for another.
+void collectAt(QQuickItem* item, QPointF scenePoint, QStringList& out) {
+    if (!item->isVisible() || item->opacity() <= 0) return;
+    if (item->contains(item->mapFromScene(scenePoint)))
+        out << QStringLiteral("%1(%2, z %3)").arg(QString::fromLatin1(item->metaObject()->className()), item->objectName())
+                   .arg(item->z());
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (QQuickItem* child : children) collectAt(child, scenePoint, out);
+}
+std::string itemsAt(QQuickWindow& window, QPointF scenePoint) {
+    QStringList found;
+    collectAt(window.contentItem(), scenePoint, found);
+    return found.mid(std::max<qsizetype>(0, found.size() - 8)).join(QStringLiteral(" > ")).toStdString();
+}
 
 TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under scripts/with-window-manager";
@@ -169,7 +188,11 @@ TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
                          QStringLiteral("mousedown"), QStringLiteral("1")}));
     runUntil([] { return false; }, 200ms);
-    EXPECT_TRUE(runUntil([&] { return thumb->opacity() > 0; }, 5s)) << "the thumb does not show under the pointer";
+    EXPECT_TRUE(runUntil([&] { return thumb->opacity() > 0; }, 5s))
+        << "the thumb does not show under the pointer: pressed " << bar->property("pressed").toBool() << ", hovered "
+        << bar->property("hovered").toBool() << "; the pointer is at " << from.x() << "," << from.y() << " (window at "
+        << world.window().position().x() << "," << world.window().position().y() << "), over "
+        << itemsAt(world.window(), world.window().mapFromGlobal(from));
     for (int step = 1; step <= 8; ++step) {
         const int y = from.y() + (to.y() - from.y()) * step / 8;
         ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(y)}));
