@@ -1,6 +1,7 @@
 // The backdrops and the collapsing hero drawn by their real shaders through Qt's RHI on OpenGL
 // (Mesa's llvmpipe under Xvfb): each backdrop over three covers, the galaxy's resting stills, the
-// warm-ups, and a hero at rest, half folded and folded. Pictures go to build/screenshots/.
+// warm-ups, a hero at rest, half folded and folded, and the frosted backdrop of dialogs opened
+// one over another. Pictures go to build/screenshots/.
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/fx/art/galaxy_backdrop_state.h"
 #include "tests/support/qml_scene.h"
@@ -349,6 +350,51 @@ TEST(CollapsingHeroScreen, foldsFromRestThroughHalfToTheBar) {
         foldHero(scene, QStringLiteral("hero_photo"));
         EXPECT_FALSE(scene.item(QStringLiteral("heroSpillBand"))->isVisible()); // gone once folded
     }
+}
+
+} // namespace
+
+namespace {
+
+// A small dialog opened over a large one, as "Add a server" over the settings.
+const QString stackedDialogs = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    id: page
+    width: 800; height: 500
+    color: Fx.base
+    function openBoth() {
+        FxDialogHost.showDialog(page, large, {})
+        FxDialogHost.showDialog(page, small, {})
+    }
+    Component {
+        id: large
+        Rectangle { objectName: "largeCard"; width: 600; height: 400; color: "#e03030" }
+    }
+    Component {
+        id: small
+        Rectangle { objectName: "smallCard"; width: 200; height: 100; color: "#3030e0" }
+    }
+}
+)");
+
+TEST(FrostedBackdropScreen, aDialogOverAnotherLeavesTheOneBeneathInSight) {
+    QmlScene scene(stackedDialogs, QSize(800, 500));
+    QMetaObject::invokeMethod(scene.root(), "openBoth");
+    ASSERT_TRUE(kstest::runUntil([&] {
+        QQuickItem* small = scene.item(QStringLiteral("smallCard"));
+        return small && small->opacity() >= 1 && small->parentItem()->opacity() >= 1;
+    }, 5s));
+    kstest::runUntil([] { return false; }, 300ms);
+    const QImage shot = scene.grab();
+    scene.save(QStringLiteral("fx_dialog_stacked"));
+    // Inside the large card, beside the small one: red under the top backdrop's tint.
+    const QColor beside = shot.pixelColor(150, 100);
+    EXPECT_GT(beside.red(), 150) << "the dialog beneath is hidden: " << beside.name().toStdString();
+    EXPECT_LT(beside.green(), 100);
+    const QColor top = shot.pixelColor(400, 250);
+    EXPECT_GT(top.blue(), 150) << top.name().toStdString();
 }
 
 } // namespace

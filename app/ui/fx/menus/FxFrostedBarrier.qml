@@ -12,7 +12,22 @@ Item {
 
     property Item behind: null // what is blurred: the window's content
     property color tint: Qt.rgba(Fx.surface.r, Fx.surface.g, Fx.surface.b, 0.2)
-    readonly property bool blurs: GraphicsInfo.api !== GraphicsInfo.Software && behind !== null
+    readonly property bool blurs: GraphicsInfo.api !== GraphicsInfo.Software && behind !== null && !overAnotherRoute
+    // A route opened over another (a dialog over the settings) tints alone: its picture, taken
+    // without the overlay, would hide the dialog beneath, which has a frosted backdrop of its own.
+    readonly property bool overAnotherRoute: {
+        if (!behind) return false
+        let route = barrier
+        while (route && route.parent && route.parent.parent !== behind) route = route.parent
+        const layer = route ? route.parent : null
+        if (!layer) return false
+        for (let i = 0; i < layer.children.length; ++i) {
+            const child = layer.children[i]
+            if (child === route) return false
+            if (child.visible && child.ownsKeyboard === true) return true
+        }
+        return false
+    }
     // What of `behind` the picture is taken of: its one other shown child beside the layer that
     // holds the barrier (the main window's content beside the overlay), else all of it.
     readonly property Item pictured: {
