@@ -33,11 +33,6 @@ bool focusInsidePopup(const QQuickItem* item) {
     return false;
 }
 
-Qt::FocusReason focusReasonOf(const QQuickItem* item) {
-    const QVariant reason = item->property("focusReason");
-    return reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
-}
-
 } // namespace
 
 WindowFocus::WindowFocus(QQuickWindow& window) : QObject(&window), window_(window) {
@@ -74,9 +69,14 @@ QList<QQuickItem*> WindowFocus::tabStops(QQuickItem* root) {
     return stops;
 }
 
-void WindowFocus::openLayer(QQuickItem* layer, QQuickItem* before) {
+Qt::FocusReason WindowFocus::reasonOf(const QQuickItem* item) {
+    const QVariant reason = item ? item->property("focusReason") : QVariant();
+    return reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
+}
+
+void WindowFocus::openLayer(QQuickItem* layer, QQuickItem* before, Qt::FocusReason reason) {
     if (!layer) return;
-    Layer opened{layer, before, before ? focusReasonOf(before) : Qt::OtherFocusReason};
+    Layer opened{layer, before, before ? reason : Qt::OtherFocusReason};
     if (!before || before == window_.contentItem()) {
         opened.before = lastInHome_;
         opened.reason = lastReason_;
@@ -168,7 +168,7 @@ void WindowFocus::settle() {
     QQuickItem* focused = window_.activeFocusItem();
     if (focused && contains(home_, focused)) {
         lastInHome_ = focused;
-        lastReason_ = focusReasonOf(focused);
+        lastReason_ = reasonOf(focused);
     }
     if (focused && focusInsidePopup(focused)) return;
     if (QQuickItem* top = topLayer()) {

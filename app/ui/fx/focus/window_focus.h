@@ -24,8 +24,10 @@ public:
     void setHome(QQuickItem* home);
     QQuickItem* home() const { return home_; }
 
-    // `before` held the focus as the layer was made.
-    void openLayer(QQuickItem* layer, QQuickItem* before);
+    // `before` held the focus as the layer was made, and had come to it for `reason`: read it
+    // before making the layer, since an item that loses the focus forgets why it had it.
+    void openLayer(QQuickItem* layer, QQuickItem* before, Qt::FocusReason reason);
+    static Qt::FocusReason reasonOf(const QQuickItem* item);
     void closeLayer(QQuickItem* layer);
     QQuickItem* topLayer() const;
     // Closes the layer that sent the signal.

@@ -116,6 +116,7 @@ QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const Q
     QQmlEngine* engine = qmlEngine(context);
     if (!engine) return nullptr;
     const QPointer<QQuickItem> focusedBefore = context->window()->activeFocusItem();
+    const Qt::FocusReason reasonBefore = WindowFocus::reasonOf(focusedBefore);
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Kestrand/ui/fx/menus/") + file));
     QObject* made = component.beginCreate(qmlContext(context));
     auto* item = qobject_cast<QQuickItem*>(made);
@@ -135,7 +136,7 @@ QQuickItem* FxDialogHost::make(QQuickItem* context, const QString& file, const Q
     if (item->property("ownsKeyboard").toBool()) {
         // The dialog owns the keyboard until it closes; then the focus goes back.
         WindowFocus& focus = WindowFocus::of(*context->window());
-        focus.openLayer(item, focusedBefore);
+        focus.openLayer(item, focusedBefore, reasonBefore);
         connect(item, SIGNAL(closedWith(QVariant)), &focus, SLOT(senderClosed()));
     }
     return item;

@@ -419,6 +419,30 @@ TEST_F(SourcesPage, theAddServerDialogsKindsArePickedFromTheKeyboard) {
         EXPECT_TRUE(focusIn(shown(QStringLiteral("settingsDialog"))));
     }
     EXPECT_TRUE(world.state().servers().isEmpty());
+
+    // Reached by Tab and opened by Enter, the button has the focus again, with its ring, once the
+    // dialog closes from its form.
+    QQuickItem* add = shown(QStringLiteral("servers.add"));
+    ASSERT_NE(add, nullptr);
+    for (int tab = 0; tab < 40 && !focusIn(add); ++tab) {
+        scene->keyClick(Qt::Key_Tab);
+        settle();
+    }
+    ASSERT_TRUE(focusIn(add)) << "Tab never reached the add button";
+    ASSERT_TRUE(add->property("focused").toBool());
+    scene->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addServerDialog")) != nullptr; }));
+    settle();
+    scene->keyClick(Qt::Key_Down);
+    settle();
+    scene->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("serverAddress")) != nullptr; }));
+    settle();
+    scene->keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("addServerDialog")) == nullptr; }));
+    settle();
+    EXPECT_TRUE(focusIn(add)) << "the focus did not come back to the add button";
+    EXPECT_TRUE(add->property("focused").toBool()) << "the add button shows no ring";
 }
 
 // Every stop of the folder picker shows the focus Tab gives it: from the folder list the first
