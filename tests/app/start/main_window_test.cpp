@@ -213,6 +213,8 @@ TEST(FirstFolder, chooseFolderOffersTheMusicFolderAndOpenShowsTheAlbumsOfEveryFo
         ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
         preferences.write(R"({"telemetry.crashReports": false, "intro.played": "2026-01-01T00:00:00.000"})");
     }
+    // A folder before the music folder in the home folder's order, which the picker must not take.
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Documents")));
     // The program is started from another folder, which the picker must not open in.
     const QString started = QDir::currentPath();
 
@@ -267,6 +269,10 @@ TEST(FirstFolder, chooseFolderOffersTheMusicFolderAndOpenShowsTheAlbumsOfEveryFo
     EXPECT_NE(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(started));
     EXPECT_TRUE(kstest::runUntil([&] { return picker->property("selectedFolder").toUrl() == QUrl::fromLocalFile(music); }))
         << "the music folder is not the one highlighted: " << picker->property("selectedFolder").toUrl().toString().toStdString();
+    EXPECT_TRUE(kstest::runUntil([&] {
+        auto* current = list->property("currentItem").value<QQuickItem*>();
+        return current && current->property("file").toUrl() == QUrl::fromLocalFile(music);
+    })) << "the highlighted row is not the music folder";
     EXPECT_TRUE(shownText(window, QStringLiteral("Add folder")));
 
     // Dark, in the kit's colours: its background and its rows dark, its names light.

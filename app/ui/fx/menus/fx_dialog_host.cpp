@@ -2,23 +2,42 @@
 
 #include "app/ui/fx/focus/window_focus.h"
 
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QUrl>
 
 namespace app {
 namespace {
 
+// The folder the next picker to open in an overlay highlights, kept on the overlay.
+constexpr const char* askedProperty = "ksPickerHighlight";
+
 // The folder list of Qt's own folder and file pickers from the keyboard: a stop of the Tab order,
 // its first folder current, Enter opening the current folder.
+//
+// Asked to open with a folder highlighted, the picker highlights its first row instead once its
+// list has loaded, so that Open would take that one: the folder asked for by `highlightInPicker`
+// is made the current row, until the user moves in the list or leaves its folder.
 class PickerListKeys : public QObject {
 public:
-    explicit PickerListKeys(QQuickItem* list) : QObject(list) {
+    explicit PickerListKeys(QQuickItem* list) : QObject(list), list_(list) {
         list->setActiveFocusOnTab(true);
         list->installEventFilter(this);
+        QQuickItem* popup = list;
+        while (popup && !popup->inherits("QQuickPopupItem")) popup = popup->parentItem();
+        picker_ = popup ? popup->parent() : nullptr;
+        if (popup) connect(popup, &QQuickItem::visibleChanged, this, [this, popup] {
+            if (popup->isVisible()) arm(popup);
+            else asked_.clear();
+        });
+        if (auto* rows = list->property("contentItem").value<QQuickItem*>())
+            connect(rows, &QQuickItem::childrenChanged, this, &PickerListKeys::highlightAsked);
+        if (popup) arm(popup);
     }
 
 protected:
@@ -28,7 +47,9 @@ protected:
         if (event->type() == QEvent::FocusIn && list->property("currentIndex").toInt() < 0 &&
             list->property("count").toInt() > 0)
             list->setProperty("currentIndex", 0);
+        if (event->type() == QEvent::MouseButtonPress) asked_.clear();
         if (event->type() != QEvent::KeyPress) return false;
+        asked_.clear();
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier)
             return false;
@@ -39,6 +60,39 @@ protected:
         if (!key->isAutoRepeat()) dialog->setProperty("currentFolder", folder);
         return true;
     }
+
+private:
+    // Takes the folder asked for, if one was, as the picker opens.
+    void arm(QQuickItem* popup) {
+        QQuickItem* overlay = popup->parentItem();
+        if (!picker_ || !overlay || !overlay->property(askedProperty).isValid()) return;
+        const QUrl selected = overlay->property(askedProperty).toUrl();
+        overlay->setProperty(askedProperty, QVariant());
+        asked_.clear();
+        const QUrl folder = picker_->property("currentFolder").toUrl();
+        if (!selected.isLocalFile() || !folder.isLocalFile()) return;
+        if (QFileInfo(selected.toLocalFile()).absolutePath() != QFileInfo(folder.toLocalFile()).absoluteFilePath()) return;
+        asked_ = selected;
+        askedIn_ = folder;
+        highlightAsked();
+    }
+    void highlightAsked() {
+        if (asked_.isEmpty() || !picker_ || !list_) return;
+        if (picker_->property("currentFolder").toUrl() != askedIn_) {
+            asked_.clear();
+            return;
+        }
+        QObject* rows = list_->property("model").value<QObject*>();
+        int row = -1;
+        if (!rows || !QMetaObject::invokeMethod(rows, "indexOf", Q_RETURN_ARG(int, row), Q_ARG(QUrl, asked_)) || row < 0)
+            return;
+        if (list_->property("currentIndex").toInt() != row) list_->setProperty("currentIndex", row);
+    }
+
+    QPointer<QQuickItem> list_;
+    QPointer<QObject> picker_;
+    QUrl asked_;
+    QUrl askedIn_;
 };
 
 void collectPickerButtons(QQuickItem* item, QList<QQuickItem*>& buttons) {
@@ -103,6 +157,12 @@ void liftPopups(QQuickItem* overlay) {
 }
 
 } // namespace
+
+void FxDialogHost::highlightInPicker(QQuickItem* overlay, const QUrl& folder) {
+    if (!overlay) return;
+    keepSystemDialogsOnTop(overlay);
+    overlay->setProperty(askedProperty, folder);
+}
 
 void FxDialogHost::keepSystemDialogsOnTop(QQuickItem* overlay) {
     if (!overlay || overlay->property("ksSystemDialogsOnTop").toBool()) return;

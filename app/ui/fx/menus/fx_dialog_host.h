@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,6 +32,9 @@ public:
     // popups in the same window overlay as the dialogs, menus and routes: from now on each one is
     // lifted above all of them as it appears in `overlay`.
     Q_INVOKABLE static void keepSystemDialogsOnTop(QQuickItem* overlay);
+    // The next picker to open in `overlay` (in a folder holding `folder`) highlights `folder`, so
+    // that its Open takes it; the picker alone would highlight its first row.
+    Q_INVOKABLE static void highlightInPicker(QQuickItem* overlay, const QUrl& folder);
     static constexpr double systemDialogZ = 20000;
 
 private:

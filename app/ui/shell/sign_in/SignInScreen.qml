@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import QtQuick.Templates as T
 import Kestrand
 
 // "Where is your music?": the header over a body centred on the darkest background, with the four
@@ -8,6 +9,8 @@ Item {
     id: screen
     objectName: "signInScreen"
     readonly property alias model: signIn
+    // Where Qt's own folder picker shows, for the keys and the highlight the kit gives it.
+    readonly property Item overlayLayer: T.Overlay.overlay
     readonly property var shownState: typeof stores !== "undefined" && stores ? stores.reach("AppState") : null
 
     SignInModel {
@@ -15,6 +18,7 @@ Item {
         objectName: "signInModel"
         appState: screen.shownState
         onFolderAsked: {
+            FxDialogHost.highlightInPicker(screen.overlayLayer, signIn.pickerFolder)
             folderPicker.currentFolder = signIn.pickerParent
             folderPicker.selectedFolder = signIn.pickerFolder
             folderPicker.open()
