@@ -104,6 +104,7 @@ Item {
                                     height: visible ? 218 : 0
                                     width: parent.width
                                     books: page.going
+                                    scroller: scroll
                                     menuAt: (entries, point) => FxMenuHost.show(screen, screen.windowPoint(point), entries)
                                 }
                                 Item {

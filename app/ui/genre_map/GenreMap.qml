@@ -52,7 +52,8 @@ Item {
         anchors.fill: parent
         visible: map.mode !== "empty" && map.mode !== "loading"
         focus: true
-        // A Tab stop: the arrows move the current star, Enter picks it (Escape is the map's).
+        // A Tab stop: the arrows move the current star or rim marker, Enter picks it (Escape is
+        // the map's).
         activeFocusOnTab: true
         Keys.onPressed: (event) => {
             const plain = (event.modifiers & (Qt.ControlModifier | Qt.ShiftModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
@@ -85,6 +86,16 @@ Item {
             anchors.fill: parent
             map: view
             over: true
+        }
+        FxFocusRing {
+            objectName: "genreMapMarkerRing"
+            anchors.fill: undefined
+            x: view.markerRing.x
+            y: view.markerRing.y
+            width: view.markerRing.width
+            height: view.markerRing.height
+            radius: 4
+            shown: surface.activeFocus && view.markerRing.width > 0
         }
 
         MouseArea {

@@ -126,6 +126,7 @@ void GenreMapState::setData(std::shared_ptr<GenreMapData> data) {
     shift_.reset();
     fade_ = 1;
     hover_.reset();
+    cursorMarker_.reset();
     stopLinger();
     system_.reset();
     if (divedKey) {
@@ -348,6 +349,7 @@ void GenreMapState::shiftTo(std::function<void()> action, double x, double y, do
     if (onShift) onShift();
     Q_EMIT shifted();
     hover_.reset();
+    cursorMarker_.reset();
     selected_.reset();
     stopLinger();
     Q_EMIT changed();
@@ -413,18 +415,43 @@ bool GenreMapState::moveCursor(int key) {
     const Projection seen = projection();
     const QRectF view(0, topInset_, size_.width(), size_.height() - topInset_);
     const std::optional<int> sun = scene().sun;
-    const bool current = hover_ && *hover_ < seen.p.size() && seen.shown(*hover_);
-    const std::optional<int> to = current ? genre_map::StarCursor::step(seen, view, *hover_, key, sun)
-                                          : genre_map::StarCursor::start(seen, view, selected_, sun);
-    if (to) setHover(to);
+    const int stars = int(seen.p.size());
+    const bool onMarker = cursorMarker_ && *cursorMarker_ < seen.markers.size() && seen.markers[*cursorMarker_];
+    const bool current = hover_ && *hover_ < stars && seen.shown(*hover_);
+    const std::optional<int> to =
+        onMarker  ? genre_map::StarCursor::stepWithMarkers(seen, view, stars + *cursorMarker_, key, sun)
+        : current ? genre_map::StarCursor::stepWithMarkers(seen, view, *hover_, key, sun)
+                  : genre_map::StarCursor::start(seen, view, selected_, sun);
+    if (!to) return true;
+    if (*to >= stars) {
+        cursorMarker_ = *to - stars;
+        setHover(std::nullopt);
+    } else {
+        cursorMarker_.reset();
+        setHover(to);
+    }
+    notify();
     return true;
 }
 
 bool GenreMapState::pickCursor() {
-    if (empty() || shift_ || !hover_) return false;
+    if (empty() || shift_) return false;
+    if (cursorMarker_ && *cursorMarker_ < scene().markers.size()) {
+        const genre_map::Marker m = scene().markers[*cursorMarker_];
+        cursorMarker_.reset();
+        lastTap_.reset();
+        dive(m.genre, m.x, m.y, m.z);
+        return true;
+    }
+    if (!hover_) return false;
     lastTap_.reset();
     selectStar(hover_);
     return true;
+}
+
+QRectF GenreMapState::markerRing() const {
+    if (!cursorMarker_ || shift_ || empty()) return {};
+    return projection().markerBox(scene(), *cursorMarker_).value_or(QRectF());
 }
 
 void GenreMapState::setSize(double width, double height) {
@@ -481,9 +508,22 @@ void GenreMapState::tap(double x, double y) {
     selectStar(hit);
 }
 
-void GenreMapState::hoverAt(double x, double y) { setHover(hitAt(QPointF(x, y))); }
+// The pointer takes over from the keyboard's current star or marker.
+void GenreMapState::hoverAt(double x, double y) {
+    dropCursorMarker();
+    setHover(hitAt(QPointF(x, y)));
+}
 
-void GenreMapState::leave() { setHover(std::nullopt); }
+void GenreMapState::leave() {
+    dropCursorMarker();
+    setHover(std::nullopt);
+}
+
+void GenreMapState::dropCursorMarker() {
+    if (!cursorMarker_) return;
+    cursorMarker_.reset();
+    notify();
+}
 
 void GenreMapState::wheel(double deltaY) {
     if (empty()) return;

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QObject>
+#include <QRectF>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -58,6 +59,8 @@ class GenreMapState : public QObject {
     Q_PROPERTY(QVariantMap genrePanel READ genrePanel NOTIFY changed)
     Q_PROPERTY(QVariantMap artistPanel READ artistPanel NOTIFY changed)
     Q_PROPERTY(QVariantList covers READ covers NOTIFY changed)
+    // Where the keyboard's current rim marker is drawn (empty while there is none).
+    Q_PROPERTY(QRectF markerRing READ markerRing NOTIFY frame)
 
 public:
     static constexpr double idleStop = 45.0;
@@ -119,6 +122,8 @@ public:
     const genre_map::System* system() const { return system_.get(); }
     std::optional<int> selected() const { return selected_; }
     std::optional<int> hover() const { return hover_; }
+    std::optional<int> cursorMarker() const { return cursorMarker_; }
+    QRectF markerRing() const;
     std::optional<int> glowFocus() const;
     bool shifting() const { return shift_.has_value(); }
     double fade() const { return fade_; }
@@ -151,9 +156,10 @@ public:
     Q_INVOKABLE void dragEnd(double velocityX);
     // Escape: true when the map used it.
     Q_INVOKABLE bool escape();
-    // The keyboard's current star, drawn as the hovered one: an arrow moves it (StarCursor), the
-    // first arrow showing where it starts; Enter picks it as a click on it does. True when the
-    // map used the key.
+    // The keyboard's current star, drawn as the hovered one, or in a system its current rim
+    // marker, drawn with the focus ring: an arrow moves it (StarCursor), the first arrow showing
+    // where it starts; Enter picks it as a click on it does (a marker dives into its genre). True
+    // when the map used the key.
     Q_INVOKABLE bool moveCursor(int key);
     Q_INVOKABLE bool pickCursor();
     Q_INVOKABLE void select(int star);
@@ -211,6 +217,7 @@ private:
     void stopLinger();
     void setTicking(bool on);
     void notify() { Q_EMIT frame(); }
+    void dropCursorMarker();
     bool empty() const;
     QPointF starPoint(int star) const;
     QList<ks::Album> albumsAt(const QList<int>& indices) const;
@@ -228,6 +235,7 @@ private:
     std::optional<Shift> shift_;
     double fade_ = 1;
     std::optional<int> hover_;
+    std::optional<int> cursorMarker_;
     std::optional<int> selected_;
     std::optional<int> linger_;
     std::unique_ptr<ks::ClockTimer> lingerTimer_;

@@ -77,13 +77,19 @@ std::optional<int> Projection::hit(QPointF pointer) const {
 
 std::optional<int> Projection::hitMarker(const Scene& scene, QPointF pointer) const {
     for (int i = 0; i < markers.size() && i < scene.markers.size(); ++i) {
-        if (!markers[i]) continue;
-        const QPointF m = *markers[i];
-        const double right = m.x() + 22 + markerCharWidth * scene.markers[i].label.size();
-        if (pointer.x() >= m.x() - 10 && pointer.x() < right && pointer.y() >= m.y() - 10 && pointer.y() < m.y() + 10)
+        const std::optional<QRectF> box = markerBox(scene, i);
+        if (box && pointer.x() >= box->left() && pointer.x() < box->right() && pointer.y() >= box->top() &&
+            pointer.y() < box->bottom())
             return i;
     }
     return std::nullopt;
+}
+
+std::optional<QRectF> Projection::markerBox(const Scene& scene, int i) const {
+    if (i < 0 || i >= markers.size() || i >= scene.markers.size() || !markers[i]) return std::nullopt;
+    const QPointF m = *markers[i];
+    const double right = m.x() + 22 + markerCharWidth * scene.markers[i].label.size();
+    return QRectF(QPointF(m.x() - 10, m.y() - 10), QPointF(right, m.y() + 10));
 }
 
 } // namespace app::genre_map

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ public:
     double nearFade(int i) const { return std::clamp((depth[i] - 0.5) / 0.4, 0.0, 1.0); }
     std::optional<int> hit(QPointF pointer) const;
     std::optional<int> hitMarker(const Scene& scene, QPointF pointer) const;
+    // Where marker i takes the pointer: its diamond and its label; none when it is not placed.
+    std::optional<QRectF> markerBox(const Scene& scene, int i) const;
 
     // The horizontal room a marker's label takes, per character.
     static constexpr double markerCharWidth = 7.6;

@@ -11,6 +11,9 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace app {
 namespace {
 
@@ -132,11 +135,129 @@ protected:
     }
 };
 
+bool isPickerList(const QQuickItem* item) {
+    const QString name = item->objectName();
+    return name == QLatin1String("folderDialogListView") || name == QLatin1String("fileDialogListView");
+}
+
+QQuickItem* pickerListIn(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+        if (isPickerList(child)) return child;
+        if (QQuickItem* found = pickerListIn(child)) return found;
+    }
+    return nullptr;
+}
+
+void collectPickerStops(QQuickItem* item, const QQuickItem* list, QList<QQuickItem*>& stops) {
+    for (QQuickItem* child : item->childItems()) {
+        if (child == list || !child->isVisible() || !child->isEnabled()) continue;
+        if (child->activeFocusOnTab() && (child->inherits("QQuickAbstractButton") || child->inherits("QQuickTextInput")))
+            stops.append(child);
+        else collectPickerStops(child, list, stops);
+    }
+}
+
+// The path's folders in Qt's folder and file pickers take the keys by Tab only: a click on one
+// leaves them where they were (it is made anew with the path it opens, and the focus would go
+// with it).
+void keepPathClicksOffTheKeys(QQuickItem* bar) {
+    auto* view = bar->property("contentItem").value<QQuickItem*>();
+    auto* crumbs = view ? view->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!crumbs || crumbs->property("ksPathClicksOffTheKeys").toBool()) return;
+    crumbs->setProperty("ksPathClicksOffTheKeys", true);
+    const auto tabOnly = [crumbs] {
+        for (QQuickItem* crumb : crumbs->childItems())
+            if (crumb->inherits("QQuickAbstractButton")) crumb->setProperty("focusPolicy", int(Qt::TabFocus));
+    };
+    QObject::connect(crumbs, &QQuickItem::childrenChanged, crumbs, tabOnly);
+    tabOnly();
+}
+
+// Tab and Shift+Tab in Qt's folder and file pickers go round one ring: the folder list, the
+// buttons under it, then the up button and the path's folders above it, and on to the list again
+// (left to themselves, the path's folders go on to the buttons and never back to the list). A key
+// on a folder of the path opens it and makes that folder's crumb anew: the keys go to the list.
+class PickerTabRing : public QObject {
+public:
+    PickerTabRing(QQuickItem* popup, QQuickItem* list) : QObject(popup), popup_(popup), list_(list) {
+        if (QQuickWindow* window = popup->window()) watch(window);
+        connect(popup, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
+            if (window) watch(window);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const bool press = event->type() == QEvent::KeyPress;
+        if ((!press && event->type() != QEvent::KeyRelease) || !popup_ || !list_ || !popup_->isVisible() || !window_)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QQuickItem* at = window_->activeFocusItem();
+        if (!at || !popup_->isAncestorOf(at)) return false;
+        const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool back = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier));
+        if (press && (key->key() == Qt::Key_Tab || back) && held == Qt::NoModifier) {
+            const QList<QQuickItem*> ring = stops();
+            qsizetype i = ring.size() - 1;
+            while (i >= 0 && ring[i] != at && !ring[i]->isAncestorOf(at)) --i;
+            const qsizetype n = ring.size();
+            const qsizetype to = i < 0 ? 0 : (i + (back ? n - 1 : 1)) % n;
+            ring[to]->forceActiveFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+        if (!press && key->key() == Qt::Key_Space && held == Qt::NoModifier && !key->isAutoRepeat() && inPath(at)) {
+            // A button runs as Space comes up; once it has: the list, when the keys went with it.
+            const QPointer<QQuickItem> list = list_;
+            const QPointer<QQuickWindow> window = window_;
+            const QPointer<QQuickItem> pressed = at;
+            QMetaObject::invokeMethod(
+                this,
+                [list, window, pressed] {
+                    if (!list || !window || !list->isVisible()) return;
+                    QQuickItem* now = window->activeFocusItem();
+                    if (!pressed || !now || now != pressed) list->forceActiveFocus(Qt::TabFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void watch(QQuickWindow* window) {
+        if (window_ == window) return;
+        if (window_) window_->removeEventFilter(this);
+        window_ = window;
+        window->installEventFilter(this);
+    }
+    // The list, the stops under it, then those above it, each part in the order they are read.
+    QList<QQuickItem*> stops() const {
+        QList<QQuickItem*> found;
+        collectPickerStops(popup_, list_, found);
+        const double top = list_->mapToScene(QPointF()).y();
+        const auto place = [](QQuickItem* item) { return item->mapToScene(QPointF()); };
+        std::stable_sort(found.begin(), found.end(), [&](QQuickItem* a, QQuickItem* b) {
+            const bool aBelow = place(a).y() >= top, bBelow = place(b).y() >= top;
+            if (aBelow != bBelow) return aBelow;
+            if (std::abs(place(a).y() - place(b).y()) > 4) return place(a).y() < place(b).y();
+            return place(a).x() < place(b).x();
+        });
+        found.prepend(list_);
+        return found;
+    }
+    bool inPath(const QQuickItem* item) const {
+        for (const QQuickItem* at = item; at && at != popup_; at = at->parentItem())
+            if (at->inherits("QQuickFolderBreadcrumbBar")) return true;
+        return false;
+    }
+
+    QPointer<QQuickItem> popup_;
+    QPointer<QQuickItem> list_;
+    QPointer<QQuickWindow> window_;
+};
+
 void givePickerListKeys(QQuickItem* item) {
     for (QQuickItem* child : item->childItems()) {
-        const QString name = child->objectName();
-        if ((name == QLatin1String("folderDialogListView") || name == QLatin1String("fileDialogListView")) &&
-            !child->property("ksPickerListKeys").toBool()) {
+        if (isPickerList(child) && !child->property("ksPickerListKeys").toBool()) {
             child->setProperty("ksPickerListKeys", true);
             new PickerListKeys(child);
         }
@@ -144,6 +265,7 @@ void givePickerListKeys(QQuickItem* item) {
             child->setProperty("ksPickerButtonsFocus", true);
             new PickerButtonsFocus(child);
         }
+        if (child->inherits("QQuickFolderBreadcrumbBar")) keepPathClicksOffTheKeys(child);
         givePickerListKeys(child);
     }
 }
@@ -153,6 +275,10 @@ void liftPopups(QQuickItem* overlay) {
         if (!child->inherits("QQuickPopupItem")) continue;
         if (child->z() < FxDialogHost::systemDialogZ) child->setZ(FxDialogHost::systemDialogZ);
         givePickerListKeys(child);
+        if (QQuickItem* list = pickerListIn(child); list && !child->property("ksPickerTabRing").toBool()) {
+            child->setProperty("ksPickerTabRing", true);
+            new PickerTabRing(child, list);
+        }
     }
 }
 

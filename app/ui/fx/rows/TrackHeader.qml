@@ -3,9 +3,10 @@ import Kestrand
 
 // The column headings over a track list: "#" over the numbers, one upper-cased label per visible
 // column (the sort column in accentSoft with its direction's chevron) and an empty cell over the
-// rows' menu buttons. A tap sorts by its column; a right press or a long press opens the
-// columns menu. Each column's heading is a Tab stop with the focus ring, Space or Enter sorting
-// as a tap does.
+// rows' menu buttons. A tap sorts by its column ("#" takes the next step of the sort column's
+// cycle while there is one); a right press or a long press opens the columns menu. "#" (while
+// the list is sorted) and each column's heading are Tab stops with the focus ring, Space or Enter
+// sorting as a tap does.
 Item {
     id: header
 
@@ -27,9 +28,22 @@ Item {
         width: header.width - 16
         height: header.height
 
-        Item {
+        FxFocusable {
+            id: number
+            objectName: "headingNumber"
             width: 44
             height: parent.height
+            takesClicks: false
+            accessibleName: "#"
+            action: header.sortColumn !== "" && typeof header.sort === "function" ? () => number.step() : null
+            // A step back to the list's own order leaves "#" without an action: its keys go on to
+            // the first heading.
+            function step() {
+                const held = number.hasActiveFocus
+                header.sort(header.sortColumn)
+                const first = headings.itemAt(0)
+                if (held && !number.hasActiveFocus && first) first.focusControl.forceActiveFocus(Qt.TabFocusReason)
+            }
             Mono {
                 objectName: "headerNumber"
                 anchors.right: parent.right
@@ -52,9 +66,14 @@ Item {
                         header.menu(mapToGlobal(mouse.x, mouse.y), "")
                 }
             }
+            FxFocusRing {
+                shown: number.focused
+                radius: 4
+            }
         }
 
         Repeater {
+            id: headings
             model: header.columns
             FxFocusable {
                 id: heading

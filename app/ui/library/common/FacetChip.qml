@@ -4,7 +4,8 @@ import Kestrand
 // The chip of one facet (a FacetChip of the page): with a pick, the selected look with the facet's
 // name before the first pick, "+N" and a clear cross; without one, the facet's name with a down
 // chevron in a dashed outline, dimmed and inert with its tip when there is nothing to pick. A tap
-// opens the menu below it, which follows the pick while it is open.
+// opens the menu below it, which follows the pick while it is open; the cross, the Tab stop after
+// the chip, clears the pick.
 FxChip {
     id: facet
 
@@ -63,18 +64,11 @@ FxChip {
         }
     }
     // Over the chip's own tap area: the cross clears instead of opening the menu.
-    Item {
+    FxChipPart {
         objectName: "facetClear"
         visible: facet.picked
-        anchors.right: parent.right
         width: 28
-        height: parent.height
-        Tap {
-            action: () => { if (facet.chip) facet.chip.clear() }
-        }
-        FxTip {
-            message: "Clear"
-            side: "bottom"
-        }
+        tip: "Clear"
+        run: facet.picked ? () => { if (facet.chip) facet.chip.clear() } : null
     }
 }

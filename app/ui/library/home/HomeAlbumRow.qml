@@ -44,7 +44,7 @@ Column {
         elide: Text.ElideRight
         text: !block.row ? "" : block.row.state === "error" ? block.row.errorText : block.row.emptyText
     }
-    HomeCardRow {
+    CardStrip {
         objectName: "homeAlbumCards"
         scroller: block.scroller
         visible: block.row !== null && block.row.state === "albums"

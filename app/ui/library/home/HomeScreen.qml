@@ -85,6 +85,7 @@ Item {
             }
             ContinueRow {
                 objectName: "homeContinueCards"
+                scroller: scroll
                 width: parent.width
                 books: page.continueBooks
                 menuAt: (entries, point) => FxMenuHost.show(screen, screen.windowPoint(point), entries)
@@ -99,7 +100,7 @@ Item {
                 width: parent.width
                 title: "Playlists"
             }
-            HomeCardRow {
+            CardStrip {
                 objectName: "homePlaylistCards"
                 scroller: scroll
                 width: parent.width
@@ -128,7 +129,7 @@ Item {
                 width: parent.width
                 title: "Radios"
             }
-            HomeCardRow {
+            CardStrip {
                 id: radioRow
                 objectName: "homeRadioCards"
                 scroller: scroll

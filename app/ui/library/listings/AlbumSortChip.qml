@@ -43,18 +43,11 @@ FxChip {
             }
         }
     }
-    // Over the chip's own tap area: the direction button.
-    Item {
+    // Over the chip's own tap area: the direction button, the Tab stop after the chip.
+    FxChipPart {
         objectName: "albumSortDirection"
-        anchors.right: parent.right
         width: 30
-        height: parent.height
-        Tap {
-            action: () => { if (sorting.chip) sorting.chip.flip() }
-        }
-        FxTip {
-            message: sorting.chip ? sorting.chip.directionTip : ""
-            side: "bottom"
-        }
+        tip: sorting.chip ? sorting.chip.directionTip : ""
+        run: sorting.chip ? () => sorting.chip.flip() : null
     }
 }

@@ -183,6 +183,58 @@ TEST_F(BooksScreen, theHomePageContinuesTheBooksInProgressOnly) {
     EXPECT_TRUE(runUntil([&] { return scene->item(QStringLiteral("homeBlock_continue")) == nullptr; }));
 }
 
+// The books in progress from the keyboard, on the books page and on the home page alike: Tab
+// reaches their row on its first card with the ring; Right and Left move between the cards, and
+// Enter opens the current book's album page as a click does.
+TEST_F(BooksScreen, theBooksInProgressAreReachedByTabMovedByArrowsAndOpenedByEnter) {
+    ASSERT_NO_FATAL_FAILURE(open(bookFolder(4)));
+    const ks::TimePoint now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    shelf().keep(&world.library(), bookOf(QStringLiteral("Book 02")), app::BookPlace{0, 5s, 1.0, false, now});
+    shelf().keep(&world.library(), bookOf(QStringLiteral("Book 04")), app::BookPlace{0, 5s, 1.0, false, now + 1s});
+    auto* navigator = scene->root()->property("navigator").value<app::ShellNavigator*>();
+    struct Place {
+        const char* section;
+        QString row;
+    };
+    for (const Place& place : {Place{"books", QStringLiteral("continueRow")}, Place{"home", QStringLiteral("homeContinueCards")}}) {
+        SCOPED_TRACE(place.section);
+        navigator->select(QString::fromLatin1(place.section));
+        ASSERT_NO_FATAL_FAILURE(settle());
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            const QList<QQuickItem*> rows = visible(place.row);
+            row = rows.isEmpty() ? nullptr : rows.first();
+            return row && row->property("count").toInt() == 2;
+        }));
+        settle();
+        for (int i = 0; i < 80 && !row->hasActiveFocus(); ++i) scene->keyClick(Qt::Key_Tab);
+        ASSERT_TRUE(row->hasActiveFocus()) << "Tab never reached the books in progress";
+        const auto current = [&] { return row->property("currentIndex").toInt(); };
+        EXPECT_EQ(current(), 0);
+        scene->waitForFrame();
+        bool ring = false;
+        for (QQuickItem* each : scene->items(QStringLiteral("currentCardRing")))
+            ring = ring || (row->isAncestorOf(each) && each->isVisible());
+        EXPECT_TRUE(ring) << "no ring on the current book";
+        for (const auto& [key, expected] : {std::pair{Qt::Key_Right, 1}, std::pair{Qt::Key_Right, 1},
+                                            std::pair{Qt::Key_Left, 0}, std::pair{Qt::Key_End, 1}}) {
+            scene->keyClick(key);
+            EXPECT_EQ(current(), expected) << "after the key " << key;
+        }
+        auto* card = row->property("currentItem").value<QQuickItem*>();
+        ASSERT_NE(card, nullptr);
+        const QString title = card->property("title").toString();
+        scene->keyClick(Qt::Key_Return);
+        QQuickItem* hero = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (hero = scene->item(QStringLiteral("albumHero"))) != nullptr; }, 20s));
+        EXPECT_TRUE(runUntil([&] {
+            for (QQuickItem* each : hero->findChildren<QQuickItem*>())
+                if (each->isVisible() && each->property("text").toString() == title) return true;
+            return false;
+        })) << "the album page is not the book's: " << title.toStdString();
+    }
+}
+
 TEST_F(BooksScreen, theSortChipChangesTheOrderWithoutReadingTheAlbumsAgain) {
     ASSERT_NO_FATAL_FAILURE(open(bookFolder(6)));
     app::BooksPage* books = page();

@@ -148,6 +148,19 @@ TEST(GenreMapStarCursor, anArrowGoesToTheNearestDrawnStarOnItsSideWithinItsConeF
     EXPECT_EQ(StarCursor::start(seen, view, std::nullopt, std::nullopt), std::optional<int>(0)) << "the one nearest the middle";
     EXPECT_EQ(StarCursor::start(seen, view, 7, std::nullopt), std::optional<int>(0)) << "a selected star not drawn";
     EXPECT_EQ(StarCursor::start(seen, view, std::nullopt, 0), std::optional<int>(4)) << "never the sun";
+
+    // With a system's rim markers after the stars: marker 0 pinned at the right edge (place 8),
+    // marker 1 not placed (place 9).
+    seen.markers = {QPointF(780, 300), std::nullopt};
+    const QList<StarStep> withMarkers = {
+        {"Right from the last star to the marker past it", 2, Qt::Key_Right, {}, 8},
+        {"Left from the marker back to the star", 8, Qt::Key_Left, {}, 2},
+        {"Up from the marker to the nearest star that way", 8, Qt::Key_Up, {}, 5},
+        {"from a marker that is not placed nothing moves", 9, Qt::Key_Left, {}, std::nullopt},
+    };
+    for (const StarStep& step : withMarkers)
+        EXPECT_EQ(StarCursor::stepWithMarkers(seen, view, step.from, step.key, step.skip), step.to) << step.name;
+    EXPECT_EQ(StarCursor::step(seen, view, 2, Qt::Key_Right, std::nullopt), std::nullopt) << "stars alone leave the markers out";
 }
 
 TEST(GenreMapProjection, TopBandAndMarkers) {

@@ -246,6 +246,52 @@ TEST_F(GenreMapScreen, anArrowMovesTheCurrentStarAndEnterPicksIt) {
     EXPECT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("overview"); }, 5s));
 }
 
+// A rim marker from the keyboard alone: in a system the arrows go on from the artists to the
+// markers on the rim, the current marker drawn with the focus ring over its diamond and label,
+// and Enter dives into the marker's genre as a click on it does.
+TEST_F(GenreMapScreen, theArrowsReachARimMarkerAndEnterDivesIntoItsGenre) {
+    open({fixture(QStringLiteral("Cy Moor"), QStringLiteral("Red Harbour"), QStringLiteral("Rock"), 2016),
+          fixture(QStringLiteral("Ana Reed"), QStringLiteral("Iron Bells"), QStringLiteral("Rock"), 2011),
+          fixture(QStringLiteral("Ana Reed"), QStringLiteral("Blue Hour"), QStringLiteral("Jazz"), 2014),
+          fixture(QStringLiteral("Night Trio"), QStringLiteral("Late Set"), QStringLiteral("Jazz"), 2003)});
+    ASSERT_NE(map, nullptr);
+    const int rock = genreNamed(QStringLiteral("Rock"));
+    ASSERT_GE(rock, 0);
+    map->select(rock);
+    map->diveSelected();
+    ASSERT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("system") && !map->shifting(); }, 10s));
+    ASSERT_EQ(map->scene().markers.size(), 1) << "Ana Reed plays Jazz too";
+    QQuickItem* surface = scene->item(QStringLiteral("genreMapSurface"));
+    QQuickItem* ring = scene->item(QStringLiteral("genreMapMarkerRing"));
+    ASSERT_TRUE(surface && ring);
+    for (int i = 0; i < 40 && !surface->hasActiveFocus(); ++i) scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(surface->hasActiveFocus()) << "Tab never reached the map";
+    ASSERT_TRUE(runUntil([&] { return !map->ticking(); }, 20s));
+    EXPECT_FALSE(ring->isVisible());
+
+    scene->keyClick(Qt::Key_Right);
+    ASSERT_TRUE(map->hover().has_value()) << "the first arrow shows the current artist";
+    for (int i = 0; i < 24 && !map->cursorMarker(); ++i)
+        scene->keyClick(i % 8 < 2 ? Qt::Key_Right : i % 8 < 4 ? Qt::Key_Down : i % 8 < 6 ? Qt::Key_Left : Qt::Key_Up);
+    ASSERT_EQ(map->cursorMarker(), std::optional<int>(0)) << "no arrow reached the marker";
+    EXPECT_EQ(map->hover(), std::nullopt) << "one current place: no artist drawn as hovered besides";
+    scene->waitForFrame();
+    EXPECT_TRUE(ring->isVisible());
+    const std::optional<QRectF> box = map->projection().markerBox(map->scene(), 0);
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(ring->x(), box->x(), 2);
+    EXPECT_NEAR(ring->y(), box->y(), 2);
+    EXPECT_NEAR(ring->width(), box->width(), 0.5);
+    scene->save(QStringLiteral("genre_map_screen_current_marker"));
+
+    scene->keyClick(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return map->mode() == QStringLiteral("system") && !map->shifting() &&
+                                      map->system()->genre == genreNamed(QStringLiteral("Jazz")); }, 10s));
+    EXPECT_TRUE(runUntil([&] { return textOf(*scene, QStringLiteral("genreMapDivedName")) == QStringLiteral("JAZZ"); }, 5s));
+    EXPECT_TRUE(surface->hasActiveFocus()) << "the map keeps the keys";
+    EXPECT_FALSE(ring->isVisible());
+}
+
 TEST_F(GenreMapScreen, ALibraryWithoutGenresShowsOnlyItsMessage) {
     open({fixture(QStringLiteral("Cy Moor"), QStringLiteral("Red Harbour"), QString(), 2016)});
     ASSERT_NE(map, nullptr);

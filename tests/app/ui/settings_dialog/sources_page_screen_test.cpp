@@ -445,10 +445,11 @@ TEST_F(SourcesPage, theAddServerDialogsKindsArePickedFromTheKeyboard) {
     EXPECT_TRUE(add->property("focused").toBool()) << "the add button shows no ring";
 }
 
-// Every stop of the folder picker shows the focus Tab gives it: from the folder list the first
-// Tab lands on the first of its buttons, not on the box around them, which draws none; the Tabs
-// after it visit only buttons that draw their keyboard focus.
-TEST_F(SourcesPage, everyStopOfTheFolderPickerShowsTheFocusFromTheFirstTab) {
+// Every stop of the folder picker shows the focus Tab gives it, and Tab goes round them all: from
+// the folder list the first Tab lands on the first of its buttons, not on the box around them,
+// which draws none; on through the buttons, the up button and each folder of the path, and from
+// the last folder back to the list; Shift+Tab goes the same ring the other way.
+TEST_F(SourcesPage, everyStopOfTheFolderPickerShowsTheFocusAndTabGoesRoundThemAll) {
     world.load();
     ASSERT_NO_FATAL_FAILURE(open());
     const QDir home(QDir(world.root()).filePath(QStringLiteral("Home")));
@@ -466,40 +467,137 @@ TEST_F(SourcesPage, everyStopOfTheFolderPickerShowsTheFocusFromTheFirstTab) {
     }));
     settle();
     const auto focused = [this] { return scene->window().activeFocusItem(); };
-    const auto inList = [&](QQuickItem* item) { return item && list->isAncestorOf(item); };
+    const auto inList = [&](QQuickItem* item) { return item && (item == list || list->isAncestorOf(item)); };
     // A stop shows its focus: the list's current folder is highlighted; a button draws its
     // keyboard focus.
     const auto showsFocus = [&](QQuickItem* item) -> std::string {
         if (!item) return "nothing holds the focus";
-        if (item == list || inList(item)) {
+        if (inList(item)) {
             auto* current = list->property("currentItem").value<QQuickItem*>();
             return current && current->property("highlighted").toBool() ? "" : "the list without a highlighted folder";
         }
         if (item->inherits("QQuickAbstractButton") && item->property("visualFocus").toBool()) return "";
         return std::string("a ") + item->metaObject()->className() + " that draws no focus";
     };
-    for (int i = 0; i < 12 && !inList(focused()) && focused() != list; ++i) scene->keyClick(Qt::Key_Tab);
-    ASSERT_TRUE(inList(focused()) || focused() == list) << "Tab never reached the folder list";
+    for (int i = 0; i < 12 && !inList(focused()); ++i) scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(inList(focused())) << "Tab never reached the folder list";
 
     scene->keyClick(Qt::Key_Tab);
     settle();
     QQuickItem* first = focused();
     ASSERT_TRUE(first && first->inherits("QQuickAbstractButton")) << "the first Tab from the list lands on "
                                                                   << (first ? first->metaObject()->className() : "nothing");
-    EXPECT_EQ(showsFocus(first), "");
     bool inBox = false;
     for (QQuickItem* at = first->parentItem(); at; at = at->parentItem()) inBox = inBox || at->inherits("QQuickDialogButtonBox");
     EXPECT_TRUE(inBox) << "the first Tab goes to the picker's buttons";
 
-    // On through the buttons, the up button and the path's folders.
-    QSet<QQuickItem*> stops{first};
-    for (int i = 0; i < 8; ++i) {
+    // The ring: the two buttons, the up button, then "/" and each folder down to the home folder.
+    QList<QQuickItem*> ring{first};
+    for (int i = 0; i < 20 && !inList(focused()); ++i) {
+        EXPECT_EQ(showsFocus(focused()), "") << "after " << i + 1 << " Tabs";
         scene->keyClick(Qt::Key_Tab);
         settle();
-        EXPECT_EQ(showsFocus(focused()), "") << "after " << i + 2 << " Tabs";
-        stops.insert(focused());
+        if (!inList(focused())) ring << focused();
     }
-    EXPECT_GE(stops.size(), 4) << "the two buttons, the up button and the path";
+    ASSERT_TRUE(inList(focused())) << "Tab never came back to the list";
+    EXPECT_EQ(showsFocus(focused()), "");
+    QStringList path{QStringLiteral("/")};
+    path << QDir::cleanPath(home.path()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    ASSERT_EQ(ring.size(), 3 + path.size());
+    QStringList crumbs;
+    for (qsizetype i = 3; i < ring.size(); ++i) crumbs << ring[i]->property("text").toString();
+    EXPECT_EQ(crumbs, path) << "the path's folders, after the buttons and the up button";
+
+    for (qsizetype i = ring.size() - 1; i >= 0; --i) {
+        scene->keyClick(Qt::Key_Tab, Qt::ShiftModifier);
+        settle();
+        EXPECT_EQ(focused(), ring[i]) << "Shift+Tab " << ring.size() - i;
+        EXPECT_EQ(showsFocus(focused()), "");
+    }
+    scene->keyClick(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(inList(focused())) << "Shift+Tab from the first button goes back to the list";
+}
+
+// A folder of the picker's path from the keyboard: Space on it opens it and gives the keys to the
+// list, whose first folder is current, so that Tab and Space on Open add it; a click on a folder
+// of the path opens it too and leaves the keys in the list.
+TEST_F(SourcesPage, aFolderOfThePickersPathOpensByKeyOrClickAndTheKeysStayWithTheList) {
+    world.load();
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QDir home(QDir(world.root()).filePath(QStringLiteral("Home")));
+    for (const char* sub : {"Alpha/Deep/Deeper", "Beta"}) ASSERT_TRUE(home.mkpath(QString::fromLatin1(sub)));
+    struct PickerHome {
+        QByteArray was = qgetenv("HOME");
+        explicit PickerHome(const QString& path) { qputenv("HOME", path.toUtf8()); }
+        ~PickerHome() { qputenv("HOME", was); }
+    } homeForThisTest(home.path());
+    press(QStringLiteral("folders.add"));
+    QObject* picker = shown(QStringLiteral("foldersPanel"))->findChild<QObject*>(QStringLiteral("folderPicker"));
+    ASSERT_NE(picker, nullptr);
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        list = shown(QStringLiteral("folderDialogListView"));
+        return list && list->property("count").toInt() == 2;
+    }));
+    settle();
+    const auto focused = [this] { return scene->window().activeFocusItem(); };
+    const auto keysInList = [&] { return focused() && (focused() == list || list->isAncestorOf(focused())); };
+    const auto folderIs = [&](const QString& sub) {
+        const QString want = sub.isEmpty() ? home.path() : home.filePath(sub);
+        return runUntil([&] { return picker->property("currentFolder").toUrl() == QUrl::fromLocalFile(want); });
+    };
+    const auto listReady = [&] {
+        return runUntil([&] { return list->property("count").toInt() > 0 && list->property("currentIndex").toInt() == 0; });
+    };
+    for (int i = 0; i < 12 && !keysInList(); ++i) scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(keysInList());
+    // Into Alpha, then Deep.
+    for (const char* sub : {"Alpha", "Alpha/Deep"}) {
+        scene->keyClick(Qt::Key_Return);
+        ASSERT_TRUE(folderIs(QString::fromLatin1(sub))) << sub;
+        ASSERT_TRUE(listReady());
+        settle();
+    }
+    ASSERT_TRUE(keysInList());
+
+    const auto crumbNamed = [&](const QString& name) -> QQuickItem* {
+        QList<QQuickItem*> open{scene->window().contentItem()};
+        while (!open.isEmpty()) {
+            QQuickItem* at = open.takeLast();
+            if (!at->isVisible()) continue;
+            if (at->inherits("QQuickAbstractButton") && at->property("text").toString() == name) {
+                for (QQuickItem* up = at->parentItem(); up; up = up->parentItem())
+                    if (up->inherits("QQuickFolderBreadcrumbBar")) return at;
+            }
+            open.append(at->childItems());
+        }
+        return nullptr;
+    };
+    for (int i = 0; i < 20 && focused() != crumbNamed(QStringLiteral("Alpha")); ++i) scene->keyClick(Qt::Key_Tab);
+    ASSERT_EQ(focused(), crumbNamed(QStringLiteral("Alpha"))) << "Tab never reached Alpha in the path";
+    scene->keyClick(Qt::Key_Space);
+    ASSERT_TRUE(folderIs(QStringLiteral("Alpha")));
+    ASSERT_TRUE(listReady());
+    EXPECT_TRUE(runUntil(keysInList)) << "the keys went to " << (focused() ? focused()->metaObject()->className() : "nothing");
+
+    // A click on the home folder in the path: the keys stay in the list.
+    QQuickItem* homeCrumb = crumbNamed(home.dirName());
+    ASSERT_NE(homeCrumb, nullptr);
+    scene->click(scene->centreOf(homeCrumb));
+    settle();
+    ASSERT_TRUE(folderIs(QString()));
+    ASSERT_TRUE(listReady());
+    EXPECT_TRUE(keysInList()) << "the click took the keys to " << (focused() ? focused()->metaObject()->className() : "nothing");
+
+    scene->keyClick(Qt::Key_Tab);
+    settle();
+    ASSERT_TRUE(focused() && focused()->property("text").toString() == QStringLiteral("Open"));
+    scene->keyClick(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return !world.state().folders()->libraries().isEmpty(); }, 10s));
+    settle();
+    const QString id = onlyFolderId();
+    EXPECT_TRUE(runUntil([&] { return folderText(id, QStringLiteral("folderPath")) == home.filePath(QStringLiteral("Alpha")); }))
+        << folderText(id, QStringLiteral("folderPath")).toStdString();
 }
 
 TEST_F(SourcesPage, aSubsonicServerShowsItsCardItsFailedAddAndGoesOnlyWhenConfirmed) {
@@ -655,3 +753,4 @@ TEST_F(SourcesPage, theAboutCardSaysWhatTheProgramPlaysFromOnceAFolderIsAdded) {
 
 } // namespace sources_page
 } // namespace
+

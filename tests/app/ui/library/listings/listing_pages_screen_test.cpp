@@ -264,18 +264,21 @@ TEST_F(ListingScreens, theArtistsGridMovesByArrowsAndEndAndEnterOpensTheCurrentC
 }
 
 // The tracks page's header from the keyboard alone: Tab visits the Genre and Decade chips, the
-// view toggle and each column heading in that order, then the rows, each control drawing the ring
-// while it holds the keys; Space or Enter acts as a click does: a chip opens its menu (Escape
+// view toggle, "#" and each column heading in that order, then the rows, each control drawing the
+// ring while it holds the keys; Space or Enter acts as a click does: a chip opens its menu (Escape
 // closes it and gives the keys back), a heading sorts by its column and a second press reverses,
-// the toggle turns to the grid and back. A click on a heading sorts and leaves the keys where
-// they were.
+// "#" takes the sort column's next step, and once that is the list's own order, which leaves "#"
+// nothing to do, the keys go on to the first heading; the toggle turns to the grid and back. A
+// click on a heading sorts and leaves the keys where they were.
 TEST_F(ListingScreens, theTracksHeaderControlsAreTabStopsInOrderAndActByKeys) {
     TracksPage* page = open<TracksPage>(QStringLiteral("TracksScreen"),
                                         [this](TracksPage& p) { return p.body() == QStringLiteral("tracks") && !p.genreChip()->inert() &&
                                                                        !p.decadeChip()->inert() &&
                                                                        scene_->items(QStringLiteral("trackTile")).size() >= 8; });
     ASSERT_NE(page, nullptr);
-    QStringList order{QStringLiteral("facetChipGenre"), QStringLiteral("facetChipDecade"), QStringLiteral("viewToggle")};
+    QStringList order{QStringLiteral("facetChipGenre"), QStringLiteral("facetChipDecade"), QStringLiteral("viewToggle"),
+                      QStringLiteral("headingNumber")};
+    ASSERT_FALSE(page->sortColumn().isEmpty()) << "the page starts sorted, so \"#\" has something to do";
     for (const QString& column : page->header()->columns()) order << QStringLiteral("heading_") + column;
     ASSERT_TRUE(order.contains(QStringLiteral("heading_album")) && order.contains(QStringLiteral("heading_duration")));
     // The rows' keys layer holds the focus around the list's view once Tab reached it; the rows
@@ -312,12 +315,16 @@ TEST_F(ListingScreens, theTracksHeaderControlsAreTabStopsInOrderAndActByKeys) {
         int key;
         std::function<bool()> done;
         bool menu;
+        QString keysOn = {}; // where the keys are after it; "": on the control
     };
+    const QString firstHeading = QStringLiteral("heading_") + page->header()->columns().value(0);
     const QList<HeaderKey> presses = {
         {QStringLiteral("facetChipGenre"), Qt::Key_Space, menuOpen, true},
         {QStringLiteral("facetChipDecade"), Qt::Key_Return, menuOpen, true},
         {QStringLiteral("heading_album"), Qt::Key_Space, sortIs(QStringLiteral("album"), true), false},
         {QStringLiteral("heading_album"), Qt::Key_Return, sortIs(QStringLiteral("album"), false), false},
+        {QStringLiteral("headingNumber"), Qt::Key_Return, sortIs(QStringLiteral("duration"), false), false},
+        {QStringLiteral("headingNumber"), Qt::Key_Space, sortIs(QString(), true), false, firstHeading},
         {QStringLiteral("viewToggle"), Qt::Key_Space, [&] { return page->grid(); }, false},
         {QStringLiteral("viewToggle"), Qt::Key_Enter, [&] { return !page->grid(); }, false},
     };
@@ -331,9 +338,10 @@ TEST_F(ListingScreens, theTracksHeaderControlsAreTabStopsInOrderAndActByKeys) {
             scene_->keyClick(Qt::Key_Escape);
             ASSERT_TRUE(runUntil([] { return !FxMenuHost::instance().menuOpen(); }));
         }
-        EXPECT_TRUE(runUntil([&] { return holder() == press.control; })) << "the keys left it for " << holder().toStdString();
+        const QString keysOn = press.keysOn.isEmpty() ? press.control : press.keysOn;
+        EXPECT_TRUE(runUntil([&] { return holder() == keysOn; })) << "the keys went to " << holder().toStdString();
         scene_->waitForFrame();
-        EXPECT_TRUE(listingRingShown(visibleItem(press.control)));
+        EXPECT_TRUE(listingRingShown(visibleItem(keysOn)));
         if (press.control == QStringLiteral("heading_album") && press.key == Qt::Key_Return) {
             // A click on another heading sorts by it; the keys stay on the album's heading.
             pastDoubleClick();
@@ -341,6 +349,95 @@ TEST_F(ListingScreens, theTracksHeaderControlsAreTabStopsInOrderAndActByKeys) {
             ASSERT_TRUE(runUntil(sortIs(QStringLiteral("duration"), true)));
             EXPECT_TRUE(runUntil([&] { return holder() == press.control; })) << holder().toStdString();
         }
+    }
+}
+
+// A button over a chip's end from the keyboard, alike on every page: Tab goes from the chip to it,
+// its own ring shown and the chip's hidden; Space or Enter does what its click does without
+// opening the chip's menu. A cross that clears the pick takes itself away, and the keys go back
+// to its chip; the sort direction stays, and so do the keys; a click on it acts and leaves them
+// where they were.
+TEST_F(ListingScreens, aChipsEndButtonIsTheTabStopAfterItAndActsByKeys) {
+    const auto ownRing = [](QQuickItem* item) {
+        for (QQuickItem* child : item ? item->childItems() : QList<QQuickItem*>())
+            if (child->objectName() == QLatin1String("fxFocusRing")) return child->isVisible();
+        return false;
+    };
+    struct EndButton {
+        const char* what;
+        // Opens the page with something for the button to do; gives back when it was done.
+        std::function<std::function<bool()>()> open;
+        QString chip;
+        QString button;
+        int key;
+        bool goesAway;
+    };
+    const QList<EndButton> cases = {
+        {"the tracks page's Genre cross",
+         [&]() -> std::function<bool()> {
+             TracksPage* page = open<TracksPage>(QStringLiteral("TracksScreen"),
+                                                 [](TracksPage& p) { return p.body() == QStringLiteral("tracks") && !p.genreChip()->inert(); });
+             if (!page) return nullptr;
+             page->pickGenres({page->genreChip()->options().first().key});
+             if (!runUntil([&] { return page->genreChip()->picked(); })) return nullptr;
+             return [page] { return !page->genreChip()->picked(); };
+         },
+         QStringLiteral("facetChipGenre"), QStringLiteral("facetClear"), Qt::Key_Space, true},
+        {"the albums page's Decade cross",
+         [&]() -> std::function<bool()> {
+             runTask(scope_.settings.setGrid(QStringLiteral("albums"), true));
+             AllAlbumsPage* page = open<AllAlbumsPage>(QStringLiteral("AllAlbumsScreen"),
+                                                       [](AllAlbumsPage& p) { return !p.decadeChip()->inert(); });
+             if (!page) return nullptr;
+             page->pickDecades({1960});
+             if (!runUntil([&] { return page->decadeChip()->picked(); })) return nullptr;
+             return [page] { return !page->decadeChip()->picked(); };
+         },
+         QStringLiteral("facetChipDecade"), QStringLiteral("facetClear"), Qt::Key_Return, true},
+        {"the albums page's sort direction",
+         [&]() -> std::function<bool()> {
+             runTask(scope_.settings.setGrid(QStringLiteral("albums"), true));
+             AllAlbumsPage* page = open<AllAlbumsPage>(QStringLiteral("AllAlbumsScreen"), [](AllAlbumsPage& p) { return p.count() > 0; });
+             if (!page) return nullptr;
+             const bool was = page->sortAscending();
+             return [page, was] { return page->sortAscending() != was; };
+         },
+         QStringLiteral("albumSort"), QStringLiteral("albumSortDirection"), Qt::Key_Space, false},
+    };
+    for (const EndButton& each : cases) {
+        SCOPED_TRACE(each.what);
+        const std::function<bool()> done = each.open();
+        ASSERT_TRUE(done) << "the page is not ready";
+        scene_->waitForFrame();
+        const QStringList names{each.chip, each.button};
+        const auto holder = [&] { return listingFocusHolder(*scene_, names); };
+        for (int i = 0; i < 20 && holder() != each.chip; ++i) scene_->keyClick(Qt::Key_Tab);
+        ASSERT_EQ(holder(), each.chip) << "Tab never reached the chip";
+        scene_->keyClick(Qt::Key_Tab);
+        ASSERT_EQ(holder(), each.button) << "the next Tab went to " << holder().toStdString();
+        QQuickItem* chip = visibleItem(each.chip);
+        QQuickItem* button = visibleItem(each.button);
+        ASSERT_TRUE(chip && button && chip->isAncestorOf(button));
+        scene_->waitForFrame();
+        EXPECT_TRUE(ownRing(button));
+        EXPECT_FALSE(ownRing(chip));
+
+        scene_->keyClick(each.key);
+        ASSERT_TRUE(runUntil(done)) << "the key did nothing";
+        EXPECT_FALSE(FxMenuHost::instance().menuOpen()) << "the chip's menu opened";
+        const QString keysOn = each.goesAway ? each.chip : each.button;
+        EXPECT_TRUE(runUntil([&] { return holder() == keysOn; })) << "the keys went to " << holder().toStdString();
+        scene_->waitForFrame();
+        EXPECT_TRUE(ownRing(visibleItem(keysOn)));
+        if (!each.goesAway) {
+            // A click turns it back; the keys stay where they were.
+            pastDoubleClick();
+            click(*scene_, scene_->centreOf(button));
+            EXPECT_TRUE(runUntil([&] { return !done(); })) << "the click did nothing";
+            EXPECT_FALSE(FxMenuHost::instance().menuOpen());
+            EXPECT_EQ(holder(), keysOn);
+        }
+        scene_.reset();
     }
 }
 

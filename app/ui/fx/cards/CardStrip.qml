@@ -1,14 +1,14 @@
 import QtQuick
 import Kestrand
 
-// The horizontal strip of cards of a home row: 218 px high, cards 168 px wide and 22 px apart,
-// 32 px in from both sides. It is a Tab stop, its first card current when the keys come to it
-// without one: Left and Right move between the cards, Home and End to the ends, with the ring on
-// the current card, the strip showing it and the home page (`scroller`) showing the strip; Enter
-// opens the current card as a click does (its `open`, or its `clicked`).
+// A horizontal strip of cards (a home row, the books in progress): 218 px high, cards 168 px wide
+// and 22 px apart, 32 px in from both sides. It is a Tab stop, its first card current when the
+// keys come to it without one: Left and Right move between the cards, Home and End to the ends,
+// with the ring on the current card, the strip showing it and the page (`scroller`) showing the
+// strip; Enter opens the current card as a click does (its `open`, or its `clicked`).
 ListView {
     id: row
-    objectName: "homeCardRow"
+    objectName: "cardStrip"
 
     property Flickable scroller: null
 
