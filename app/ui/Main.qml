@@ -7,9 +7,13 @@ Item {
     id: root
     anchors.fill: parent
 
-    Rectangle {
-        anchors.fill: parent
-        color: Fx.base
+    // The base is the colour the window is cleared to, so that no frame fills the whole window
+    // once more under what covers it.
+    Binding {
+        target: root.Window.window
+        when: root.Window.window !== null
+        property: "color"
+        value: Fx.base
     }
 
     // The app frame lies inside the host of the second windows, which draws them beside it.

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kestrand
 
 // The picture of an album, artist, playlist or track: a file, a cover left in an audio file or a
@@ -39,27 +38,15 @@ Item {
         }
     }
 
-    Rectangle {
-        id: shape
-        visible: false
-        anchors.fill: parent
-        radius: art.clipRadius
-        color: "black"
-    }
-
     Item {
         id: clipBox
         anchors.fill: parent
-        // Only a picture needs the mask; the placeholder rounds its own corners, so a card that
-        // shows none renders no layer of its own.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && art.clipRadius > 0 && picture.status === Image.Ready
-        layer.effect: OpacityMask { maskSource: shape }
 
         Rectangle {
             objectName: "artPlaceholder"
             anchors.fill: parent
             color: Fx.raisedHigh
-            radius: clipBox.layer.enabled ? 0 : art.clipRadius
+            radius: art.clipRadius
             opacity: art.showing ? 0 : 1
             Behavior on opacity {
                 enabled: art.fade
@@ -86,6 +73,8 @@ Item {
             id: picture
             objectName: "artImage"
             anchors.fill: parent
+            // With rounded corners the picture is drawn by the cut below, from this texture.
+            visible: !rounded.active
             source: art.source
             // A held picture is read at once; every other one loads off the UI thread.
             asynchronous: !art.source.startsWith("image://fxartheld/")
@@ -96,6 +85,28 @@ Item {
             Behavior on opacity {
                 enabled: art.fade
                 NumberAnimation { duration: 150; easing.type: Easing.InCubic }
+            }
+        }
+
+        // The picture cut to the rounded shape in one pass over its own texture: no picture of its
+        // own to keep and no mask to draw, so a card costs a textured square a frame.
+        Loader {
+            id: rounded
+            anchors.fill: parent
+            active: GraphicsInfo.api !== GraphicsInfo.Software && art.clipRadius > 0 && art.showing
+            sourceComponent: ShaderEffect {
+                readonly property real ratio: Screen.devicePixelRatio
+                property var source: picture
+                property size boxSize: Qt.size(width * ratio, height * ratio)
+                property real radius: Math.min(art.clipRadius, width / 2, height / 2) * ratio
+                // The centred part of the picture that covers the box (the crop of its fill).
+                property rect crop: {
+                    const shownWidth = Math.max(1, picture.paintedWidth), shownHeight = Math.max(1, picture.paintedHeight)
+                    const partX = Math.min(1, width / shownWidth), partY = Math.min(1, height / shownHeight)
+                    return Qt.rect((1 - partX) / 2, (1 - partY) / 2, partX, partY)
+                }
+                opacity: picture.opacity
+                fragmentShader: "qrc:/shaders/rounded_picture.frag.qsb"
             }
         }
     }

@@ -4,10 +4,11 @@ import Kestrand
 
 // The surface of the shell's panels: panel fill, a divider border and 16 px corners, the
 // content clipped to the rounded shape. On a solid `surround` (the shell's base around its cards)
-// the content is kept as one still picture that is redrawn only when the content changes, and
-// the corners outside the rounded shape are painted over in that colour: a frame in which only
-// something outside the card moved costs one plain picture here. Without one (a card floating
-// over a page) the picture is masked to the rounded shape.
+// the content is kept with its fill as one still, opaque picture that is redrawn only when the
+// content changes, and the corners outside the rounded shape are painted over in that colour: a
+// frame in which only something outside the card moved copies one picture here, with nothing
+// under it drawn. Without one (a card floating over a page) the picture is masked to the rounded
+// shape.
 Item {
     id: card
     default property alias content: inner.data
@@ -15,9 +16,12 @@ Item {
     property color surround: "transparent"
     readonly property bool painted: GraphicsInfo.api !== GraphicsInfo.Software
     readonly property bool masked: painted && surround.a < 1
+    // The picture holds the fill and covers the card: it is copied without blending.
+    readonly property bool opaque: painted && !masked
 
     Rectangle {
         id: shape
+        visible: !card.opaque
         anchors.fill: parent
         radius: 16
         color: Fx.panel
@@ -26,8 +30,19 @@ Item {
         id: inner
         anchors.fill: parent
         layer.enabled: card.painted
-        layer.effect: card.masked ? mask : null
+        layer.effect: card.masked ? mask : copy
         clip: !card.painted
+        Rectangle {
+            visible: card.opaque
+            anchors.fill: parent
+            color: Fx.panel
+        }
+    }
+    Component {
+        id: copy
+        ShaderEffect {
+            blending: false
+        }
     }
     Component {
         id: mask

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kestrand
 
 // The hero of the home page: "Your whole collection", the headline, the collection's numbers
@@ -10,6 +9,8 @@ Item {
     objectName: "homeHero"
 
     property var page: null
+    // The solid colour the card lies on, which its corners show.
+    property color surround: Fx.panel
 
     implicitHeight: Math.max(224, content.height + 32 + 36)
 
@@ -28,13 +29,50 @@ Item {
         anchors.margins: 1
         visible: hero.page !== null && hero.page.wallShown
         clip: true
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: wallClip.width; height: wallClip.height; radius: 10 }
-        }
         HomeWall {
             anchors.fill: parent
             wall: hero.page ? hero.page.wall : null
+        }
+    }
+
+    // The wall's corners outside its 10 px rounded shape, painted as the card shows there: its
+    // fill, then its border and what lies around it over that. Plain rectangles, so that a swap of
+    // a cover draws no mask over the whole wall.
+    Item {
+        objectName: "heroWallCorners"
+        anchors.fill: wallClip
+        visible: wallClip.visible && GraphicsInfo.api !== GraphicsInfo.Software
+        clip: true
+        // A band whose inner edge is the wall's rounded outline (a 10 px corner lies within
+        // 4.2 px of its arc), reaching past the wall's edges, which the clip cuts.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -5
+            radius: 10 + 5
+            color: "transparent"
+            border.width: 5
+            border.color: Fx.raised
+        }
+        Item {
+            x: -1
+            y: -1
+            width: hero.width
+            height: hero.height
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                color: "transparent"
+                border.width: 1
+                border.color: Fx.line
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -5
+                radius: 12 + 5
+                color: "transparent"
+                border.width: 5
+                border.color: hero.surround
+            }
         }
     }
 

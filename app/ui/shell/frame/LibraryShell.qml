@@ -97,10 +97,7 @@ ShellKeyHandler {
         function onChanged() { if (!shell.navigator.visualizerShown) shell.panel.closeVisualizer() }
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Fx.base
-    }
+    // The base between the cards is the window's own colour (the app's root clears to it).
 
     // The full arrangement: laid out at the full window's size, hidden and inert while compact.
     Item {
