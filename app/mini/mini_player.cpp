@@ -208,11 +208,9 @@ QCoro::Task<void> MiniPlayer::openWindow() {
     if (lost()) co_return;
     size_ = NativePanel::style(native, windowSize, true);
     inset_ = NativePanel::contentInset(native);
-    co_await clock_.sleep(styleWaitMs);
-    if (lost()) co_return;
+    // Hidden until wanted, and shown again as styled: what it waits for is its content laid out
+    // and drawn at the styled size.
     co_await NativePanel::settle(native, windowSize, clock_);
-    if (lost()) co_return;
-    co_await clock_.sleep(styleWaitMs);
     if (lost()) co_return;
     quietly([&] { NativeWindow(native).hide(); });
     if (hadFocus && !mainFocused() && main.focus) quietly([&] { main.focus(); });
@@ -229,7 +227,9 @@ QCoro::Task<void> MiniPlayer::configure(MiniPlayerMode old, bool moved) {
     const NativeWindow native = window_->native();
     if (applied_ == MiniPlayerMode::auto_) {
         quietly([&] { NativeWindow(native).setAlwaysOnTop(true); });
-        if (old != MiniPlayerMode::auto_) hideNow();
+        // A slide-in that began before this ran (a track change as the window became ready)
+        // goes on.
+        if (old != MiniPlayerMode::auto_ && phase_ == Phase::hidden) hideNow();
         syncHotCorner();
         if (old == MiniPlayerMode::auto_ && moved) {
             hideNow();

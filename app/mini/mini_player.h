@@ -58,7 +58,6 @@ public:
     static constexpr qint64 artWaitMs = 3000;
     static constexpr qint64 frameWaitMs = 200;
     static constexpr qint64 afterFrameMs = 40;
-    static constexpr qint64 styleWaitMs = 150;
     static constexpr qint64 pollFirstMs = 125;
     static constexpr qint64 pollNearMs = 33;
     static constexpr qint64 pollFarMs = 125;

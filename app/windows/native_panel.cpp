@@ -3,9 +3,11 @@
 #include "app/windows/frame_wait.h"
 #include "app/windows/second_window.h"
 #include "app/windows/second_windows.h"
+#include "ks_core/base/clock_wait.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSet>
@@ -149,20 +151,22 @@ QSizeF NativePanel::style(const NativeWindow& window, QSizeF size, bool onTop) {
     }
 }
 
-QCoro::Task<void> NativePanel::framePassed(const NativeWindow& window, ks::Clock& clock) {
-    try {
-        co_await frameEnded(qobject_cast<QQuickWindow*>(window.handle()), clock, framePassWaitMs);
-    } catch (...) {
-    }
-    co_await clock.sleep(framePassExtraMs);
-}
-
 QCoro::Task<void> NativePanel::settle(NativeWindow window, QSizeF size, ks::Clock& clock) {
     try {
-        window.setContentSize(QSizeF(size.width() + 1, size.height()));
-        co_await framePassed(window, clock);
+        const QPointer<QQuickWindow> view = qobject_cast<QQuickWindow*>(window.handle());
         window.setContentSize(size);
-        co_await framePassed(window, clock);
+        if (!view || !view->contentItem()) co_return;
+        // The window's own size is what it was asked; its content follows, laid out again, once
+        // the window system has resized the window.
+        const QPointer<QQuickItem> content = view->contentItem();
+        const QSizeF outer(window.outerSize(size));
+        ks::ClockWake resized;
+        QObject::connect(content, &QQuickItem::widthChanged, &resized, &ks::ClockWake::poke);
+        QObject::connect(content, &QQuickItem::heightChanged, &resized, &ks::ClockWake::poke);
+        const std::function<bool()> taken = [content, outer] { return !content || content->size() == outer; };
+        co_await ks::waitUntil(&resized, &ks::ClockWake::woke, taken, clock, framePassWaitMs);
+        if (!view || !view->isExposed()) co_return;
+        co_await frameEnded(view, clock, framePassWaitMs);
     } catch (...) {
     }
 }

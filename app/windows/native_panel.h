@@ -30,8 +30,8 @@ class NativePanel {
 public:
     NativePanel() = delete;
 
+    // The longest wait for the window system to give a window its size, and for its frame.
     static constexpr qint64 framePassWaitMs = 1'000;
-    static constexpr qint64 framePassExtraMs = 80;
     // How far beyond every display a parked window sits.
     static constexpr double parkDistance = 400;
 
@@ -53,16 +53,15 @@ public:
     static void park(const NativeWindow& window);
     // The window as a borderless panel of the content size; its outer size afterwards.
     static QSizeF style(const NativeWindow& window, QSizeF size, bool onTop = true);
-    // Makes the content lay out and paint again at its final size.
+    // Makes the content lay out and paint again at its final size: ends once the window system
+    // has given the window that size and the window has drawn a frame at it (a hidden or
+    // unexposed window draws none, so then once it has the size), or after the longest wait.
     static QCoro::Task<void> settle(NativeWindow window, QSizeF size, ks::Clock& clock = ks::Clock::system());
     // The window's content area becomes the size, keeping its frame.
     static void resize(const NativeWindow& window, QSizeF size);
 
     // Where `park` puts a window on these displays.
     static QPointF parkedAt(const QList<DisplayInfo>& displays);
-
-private:
-    static QCoro::Task<void> framePassed(const NativeWindow& window, ks::Clock& clock);
 };
 
 } // namespace app

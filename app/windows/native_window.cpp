@@ -76,6 +76,11 @@ QRectF NativeWindow::contentBounds() const {
     return QRectF(window().geometry()).adjusted(m, m, -m, -m);
 }
 
+QSize NativeWindow::outerSize(QSizeF content) const {
+    const int m = shadowMargin();
+    return whole(content) + QSize(2 * m, 2 * m);
+}
+
 void NativeWindow::setPosition(QPointF topLeft) {
     QWindow& w = window();
     const QPoint at(int(std::lround(topLeft.x())), int(std::lround(topLeft.y())));
@@ -97,8 +102,7 @@ void NativeWindow::keepFixedSize() {
 
 void NativeWindow::setContentSize(QSizeF size) {
     QWindow& w = window();
-    const int m = shadowMargin();
-    const QSize outer = whole(size) + QSize(2 * m, 2 * m);
+    const QSize outer = outerSize(size);
     // A fixed size must be let go of before the window can take another.
     w.setMinimumSize(QSize(0, 0));
     w.setMaximumSize(QSize(largestSize, largestSize));

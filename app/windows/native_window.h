@@ -38,6 +38,9 @@ public:
     bool hasFocus() const;
     QRectF bounds() const;
     QRectF contentBounds() const;
+    // The whole window's size for that content size: the content on whole pixels and the frame's
+    // shadow margin around it.
+    QSize outerSize(QSizeF content) const;
 
     // The outer top-left.
     void setPosition(QPointF topLeft);

@@ -125,10 +125,14 @@ TEST(NativePanel, styleMakesABorderlessPanelThatDrawsItsOwnCornersAndShadow) {
         EXPECT_EQ(content->mapToScene(QPointF(0, 0)), QPointF(12, 12));
         ASSERT_TRUE(runUntil([&] { return QSizeF(content->width(), content->height()) == QSizeF(360, 68); }, 5s));
 
-        // Settling goes a pixel wider and back, and ends at the styled size.
+        // Settling ends at the styled size, once a frame was drawn at it.
+        int frames = 0;
+        const QMetaObject::Connection counting = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { ++frames; });
         runTask(NativePanel::settle(panel.window->native(), QSizeF(360, 68)), 10s);
+        QObject::disconnect(counting);
         EXPECT_EQ(NativePanel::bounds(panel.window->native())->size(), QSizeF(384, 92));
         EXPECT_EQ(QSizeF(content->width(), content->height()), QSizeF(360, 68));
+        if (view.isExposed()) EXPECT_GE(frames, 1);
 
         // Sized by its content later, the shadow stays around it.
         NativePanel::resize(panel.window->native(), QSizeF(400, 80));

@@ -126,66 +126,130 @@ void EqGridPainter::paint(QPainter& painter, QSizeF size) const {
     painter.restore();
 }
 
+std::optional<int> EqCurvesPainter::selected() const {
+    const int n = scene_.model ? int(scene_.model->bands().size()) : 0;
+    return scene_.selected && *scene_.selected >= 0 && *scene_.selected < n ? scene_.selected : std::nullopt;
+}
+
+bool EqCurvesPainter::soloValid() const {
+    const int n = scene_.model ? int(scene_.model->bands().size()) : 0;
+    return scene_.soloed && *scene_.soloed >= 0 && *scene_.soloed < n;
+}
+
+bool EqCurvesPainter::shouldRepaint(const EqCurvesPainter& old, Layer layer) const {
+    if (layer != Layer::still) return shouldRepaint(old);
+    // The other bands' curves follow only the scale, whether points show, which band is selected
+    // and every band but that one.
+    const EqCurveScene& a = old.scene_;
+    const EqCurveScene& b = scene_;
+    if (a.scale != b.scale || a.showsPoints != b.showsPoints || old.selected() != selected()) return true;
+    if (!a.model || !b.model) return a.model != b.model;
+    if (a.model == b.model || !b.showsPoints) return false;
+    const QList<EqBand>& before = a.model->bands();
+    const QList<EqBand>& now = b.model->bands();
+    if (before.size() != now.size()) return true;
+    const std::optional<int> chosen = selected();
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (i != chosen && !(before[i] == now[i])) return true;
+    return false;
+}
+
 void EqCurvesPainter::paint(QPainter& painter, QSizeF size) const {
+    for (Layer layer : {Layer::below, Layer::still, Layer::above}) paint(painter, size, layer);
+}
+
+void EqCurvesPainter::paint(QPainter& painter, QSizeF size, Layer layer) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    switch (layer) {
+    case Layer::below: paintBelow(painter, size); break;
+    case Layer::still: paintStill(painter, size); break;
+    case Layer::above: paintAbove(painter, size); break;
+    }
+    painter.restore();
+}
+
+void EqCurvesPainter::paintBelow(QPainter& painter, QSizeF size) const {
+    const EqColors& c = EqColors::standard();
+    const EqCurveScene& s = scene_;
+    const double w = size.width();
+    const double h = size.height();
+
+    // 1. The 0 dB line.
+    painter.setPen(QPen(c.zeroLine, 0));
+    painter.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
+    if (!s.model) return;
+    const EqCurveModel& model = *s.model;
+
+    // 2. The area of what is heard.
+    if (s.showsLive && !soloValid()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(c.lime, 0.07));
+        painter.drawPath(areaTo(model.total(), size, eqRange(s.scale), h / 2));
+        painter.setBrush(Qt::NoBrush);
+    }
+
+    // 3. The width of the selected band.
+    const std::optional<int> chosen = selected();
+    if (s.showsPoints && chosen) {
+        const EqBand& band = model.bands()[*chosen];
+        const bool wide = band.shape == EqShape::bell || band.shape == EqShape::bandPass || band.shape == EqShape::notch;
+        if (band.on && wide) {
+            const double half = std::asinh(1 / (2 * band.q)) / std::log(2.0);
+            const double low = std::clamp(band.freq / std::pow(2.0, half), 20.0, 20000.0);
+            const double high = std::clamp(band.freq * std::pow(2.0, half), 20.0, 20000.0);
+            painter.fillRect(QRectF(QPointF(eqX(low, w), 0), QPointF(eqX(high, w), h)), withAlpha(eqBandColour(*chosen), 0.12));
+        }
+    }
+}
+
+void EqCurvesPainter::paintStill(QPainter& painter, QSizeF size) const {
+    const EqCurveScene& s = scene_;
+    if (!s.model || !s.showsPoints) return;
+    const EqCurveModel& model = *s.model;
+    const QList<EqBand>& bands = model.bands();
+    const std::optional<int> chosen = selected();
+    const double r = eqRange(s.scale);
+    // 4. The bands of the edited layer but the selected one.
+    for (int i = 0; i < int(bands.size()); ++i) {
+        const EqBand& band = bands[i];
+        if (!band.on || i == chosen) continue;
+        const QPainterPath path = curvePath(*model.bandCurves()[size_t(i)], size, r);
+        if (band.place != EqPlace::both) {
+            painter.setPen(strokeOf(eqBandColour(i), 1.5, Qt::FlatCap));
+            painter.drawPath(dashed(path, 3, 3));
+        } else {
+            painter.setPen(strokeOf(withAlpha(eqBandColour(i), 0.6), 1.25, Qt::RoundCap));
+            painter.drawPath(path);
+        }
+    }
+}
+
+void EqCurvesPainter::paintAbove(QPainter& painter, QSizeF size) const {
     const EqColors& c = EqColors::standard();
     const EqCurveScene& s = scene_;
     const double w = size.width();
     const double h = size.height();
     const double r = eqRange(s.scale);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setBrush(Qt::NoBrush);
-
-    // 1. The 0 dB line.
-    painter.setPen(QPen(c.zeroLine, 0));
-    painter.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
-    if (!s.model) {
-        painter.restore();
-        return;
-    }
+    if (!s.model) return;
     const EqCurveModel& model = *s.model;
     const QList<EqBand>& bands = model.bands();
-    const int n = int(bands.size());
-    const bool soloValid = s.soloed && *s.soloed >= 0 && *s.soloed < n;
-    const std::optional<int> selected =
-        s.selected && *s.selected >= 0 && *s.selected < n ? s.selected : std::optional<int>();
+    const bool solo = soloValid();
+    const std::optional<int> chosen = selected();
 
-    // 2. The area of what is heard.
-    if (s.showsLive && !soloValid) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(c.lime, 0.07));
-        painter.drawPath(areaTo(model.total(), size, r, h / 2));
-        painter.setBrush(Qt::NoBrush);
-    }
-
-    // 3. The bands of the edited layer.
+    // 5. The selected band and the ranges of the dynamic bands.
     if (s.showsPoints) {
-        if (selected) {
-            const EqBand& band = bands[*selected];
-            const bool wide = band.shape == EqShape::bell || band.shape == EqShape::bandPass || band.shape == EqShape::notch;
-            if (band.on && wide) {
-                const double half = std::asinh(1 / (2 * band.q)) / std::log(2.0);
-                const double low = std::clamp(band.freq / std::pow(2.0, half), 20.0, 20000.0);
-                const double high = std::clamp(band.freq * std::pow(2.0, half), 20.0, 20000.0);
-                painter.fillRect(QRectF(QPointF(eqX(low, w), 0), QPointF(eqX(high, w), h)),
-                                 withAlpha(eqBandColour(*selected), 0.12));
-            }
-        }
-        for (int i = 0; i < n; ++i) {
-            const EqBand& band = bands[i];
-            if (!band.on) continue;
-            const QPainterPath path = curvePath(*model.bandCurves()[size_t(i)], size, r);
+        if (chosen && bands[*chosen].on) {
+            const EqBand& band = bands[*chosen];
+            const QPainterPath path = curvePath(*model.bandCurves()[size_t(*chosen)], size, r);
             if (band.place != EqPlace::both) {
-                painter.setPen(strokeOf(eqBandColour(i), 1.5, Qt::FlatCap));
+                painter.setPen(strokeOf(eqBandColour(*chosen), 1.5, Qt::FlatCap));
                 painter.drawPath(dashed(path, 3, 3));
-            } else if (i != selected) {
-                painter.setPen(strokeOf(withAlpha(eqBandColour(i), 0.6), 1.25, Qt::RoundCap));
+            } else {
+                painter.setPen(strokeOf(eqBandColour(*chosen), 2.0, Qt::RoundCap));
                 painter.drawPath(path);
             }
-        }
-        if (selected && bands[*selected].on && bands[*selected].place == EqPlace::both) {
-            painter.setPen(strokeOf(eqBandColour(*selected), 2.0, Qt::RoundCap));
-            painter.drawPath(curvePath(*model.bandCurves()[size_t(*selected)], size, r));
         }
         QPainterPath ranges;
         for (const EqBand& band : bands) {
@@ -200,7 +264,7 @@ void EqCurvesPainter::paint(QPainter& painter, QSizeF size) const {
         }
     }
 
-    // 4. The two layers: the correction dashed, the preset solid.
+    // 6. The two layers: the correction dashed, the preset solid.
     if (model.other()) {
         const bool correctionEdited = model.preset().has_value();
         const std::vector<double>& correction = correctionEdited ? model.layer() : *model.other();
@@ -212,9 +276,9 @@ void EqCurvesPainter::paint(QPainter& painter, QSizeF size) const {
         painter.drawPath(curvePath(preset, size, r));
     }
 
-    // 5. The total.
-    const QColor total = s.showsLive && !soloValid ? c.lime : c.inactiveGrey;
-    if (s.bypassed || soloValid) {
+    // 7. The total.
+    const QColor total = s.showsLive && !solo ? c.lime : c.inactiveGrey;
+    if (s.bypassed || solo) {
         painter.setPen(strokeOf(total, 1.5, Qt::FlatCap));
         painter.drawPath(dashed(curvePath(model.total(), size, r), 5, 5));
     } else {
@@ -222,24 +286,24 @@ void EqCurvesPainter::paint(QPainter& painter, QSizeF size) const {
         painter.drawPath(curvePath(model.total(), size, r));
     }
 
-    // 6. The band heard alone.
-    if (soloValid && s.on && !s.bypassed) {
-        const std::shared_ptr<const std::vector<double>> solo = EqCurveModel::soloResponse(bands[*s.soloed]);
+    // 8. The band heard alone.
+    if (solo && s.on && !s.bypassed) {
+        const std::shared_ptr<const std::vector<double>> alone = EqCurveModel::soloResponse(bands[*s.soloed]);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(c.lime, 0.10));
-        painter.drawPath(areaTo(*solo, size, r, h));
+        painter.drawPath(areaTo(*alone, size, r, h));
         painter.setBrush(Qt::NoBrush);
         painter.setPen(strokeOf(c.lime, 2.5, Qt::RoundCap));
-        painter.drawPath(curvePath(*solo, size, r));
+        painter.drawPath(curvePath(*alone, size, r));
     }
 
-    // 7. The flat response heard while bypassed.
+    // 9. The flat response heard while bypassed.
     if (s.on && s.bypassed) {
         painter.setPen(strokeOf(c.lime, 2.5, Qt::FlatCap));
         painter.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
     }
 
-    // 8. The gain labels.
+    // 10. The gain labels.
     painter.setPen(c.inactiveGrey);
     painter.setFont(eqText(10, std::nullopt, 1.0, true, 0, 500).font());
     const double scale = s.scale;
@@ -247,7 +311,6 @@ void EqCurvesPainter::paint(QPainter& painter, QSizeF size) const {
         const double y = value == scale ? eqY(value, r, h) + 4 : eqY(value, r, h) - 12;
         painter.drawStaticText(QPointF(6, y), labelText(gainLabel(value)));
     }
-    painter.restore();
 }
 
 bool EqDynamicPainter::draws(const EqBand& band) { return band.dyn && band.on && eqHasGain(band.shape); }

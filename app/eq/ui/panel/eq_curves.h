@@ -34,15 +34,31 @@ private:
 };
 
 // The response curves of a scene: the total and what is heard, the bands of the edited layer,
-// the other layer, solo and bypass, and the gain labels.
+// the other layer, solo and bypass, and the gain labels. They are drawn in three layers, so that
+// a drag of one band repaints only what it moves: below, the 0 dB line, the area of what is heard
+// and the selected band's width; then the other bands' curves, which the selected band does not
+// change; above, the selected band, the ranges, the layers, the total and the labels.
 class EqCurvesPainter {
 public:
+    enum class Layer { below, still, above };
+
     explicit EqCurvesPainter(EqCurveScene scene) : scene_(std::move(scene)) {}
+    // All three layers, bottom to top.
     void paint(QPainter& painter, QSizeF size) const;
+    void paint(QPainter& painter, QSizeF size, Layer layer) const;
     bool shouldRepaint(const EqCurvesPainter& old) const { return !(old.scene_ == scene_); }
+    // Whether the layer would look different from the old painter's.
+    bool shouldRepaint(const EqCurvesPainter& old, Layer layer) const;
     const EqCurveScene& scene() const { return scene_; }
 
 private:
+    void paintBelow(QPainter& painter, QSizeF size) const;
+    void paintStill(QPainter& painter, QSizeF size) const;
+    void paintAbove(QPainter& painter, QSizeF size) const;
+    // The selected band when there is one within the bands.
+    std::optional<int> selected() const;
+    bool soloValid() const;
+
     EqCurveScene scene_;
 };
 

@@ -158,9 +158,44 @@ void EqGridView::paint(QPainter* painter) {
     painter_->paint(*painter, size());
 }
 
-EqCurvesView::EqCurvesView(QQuickItem* parent) : QQuickPaintedItem(parent) {
+EqCurvesLayer::EqCurvesLayer(EqCurvesPainter::Layer layer, QQuickItem* parent) : QQuickPaintedItem(parent), layer_(layer) {
     connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+}
+
+void EqCurvesLayer::follow(const EqCurvesPainter& painter) {
+    const bool repaint = !painter_ || painter.shouldRepaint(*painter_, layer_);
+    // Taken either way, so that the next scene is compared with this one.
+    painter_ = painter;
+    if (repaint) update();
+}
+
+void EqCurvesLayer::paint(QPainter* painter) {
+    if (!painter_) return;
+    ++paints_;
+    clipToPlot(*painter, size());
+    painter_->paint(*painter, size(), layer_);
+    Q_EMIT painted();
+}
+
+EqCurvesView::EqCurvesView(QQuickItem* parent) : QQuickItem(parent) {
+    for (EqCurvesPainter::Layer layer :
+         {EqCurvesPainter::Layer::below, EqCurvesPainter::Layer::still, EqCurvesPainter::Layer::above}) {
+        auto* made = new EqCurvesLayer(layer, this);
+        connect(made, &EqCurvesLayer::painted, this, &EqCurvesView::painted);
+        layers_.push_back(made);
+    }
+}
+
+int EqCurvesView::paints() const {
+    int sum = 0;
+    for (const EqCurvesLayer* layer : layers_) sum += layer->paints();
+    return sum;
+}
+
+void EqCurvesView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    for (EqCurvesLayer* layer : layers_) layer->setSize(newGeometry.size());
 }
 
 void EqCurvesView::setPanel(EqPanelState* panel) {
@@ -174,18 +209,8 @@ void EqCurvesView::setPanel(EqPanelState* panel) {
 
 void EqCurvesView::follow() {
     if (!panel_) return;
-    EqCurvesPainter next(panel_->scene());
-    if (painter_ && !next.shouldRepaint(*painter_)) return;
-    painter_ = std::move(next);
-    update();
-}
-
-void EqCurvesView::paint(QPainter* painter) {
-    if (!painter_) return;
-    ++paints_;
-    clipToPlot(*painter, size());
-    painter_->paint(*painter, size());
-    Q_EMIT painted();
+    const EqCurvesPainter next(panel_->scene());
+    for (EqCurvesLayer* layer : layers_) layer->follow(next);
 }
 
 EqDynamicView::EqDynamicView(QQuickItem* parent) : QQuickPaintedItem(parent) {

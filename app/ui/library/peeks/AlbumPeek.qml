@@ -146,6 +146,7 @@ Item {
                 anchors.fill: parent
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                reuseItems: true
                 model: peek.trackList
                 delegate: TrackTile {
                     width: ListView.view.width

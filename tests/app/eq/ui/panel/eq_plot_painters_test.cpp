@@ -1,6 +1,6 @@
 // The equalizer plot's number formats and scales, and its painters drawn into an image and
 // probed by pixel: the 0 dB line, the total curve live, bypassed and off, and the graphic view
-// without per-band curves.
+// without per-band curves; and which of the curves' layers a change repaints.
 #include "app/eq/ui/panel/eq_curves.h"
 #include "app/eq/ui/eq_tokens.h"
 
@@ -139,4 +139,73 @@ TEST(EqCurvesPainterImage, TheGraphicViewDrawsNoBandCurves) {
     const QImage graphic = paintScene(sceneOf(bands, false, true, false, false));
     for (int column = 0; column < graphic.width(); column += 3)
         ASSERT_FALSE(columnHas(graphic, column, 0, graphic.height() - 1, bandHue)) << "x " << column;
+}
+
+TEST(EqCurvesPainterLayers, AChangeOfTheSelectedBandLeavesTheOtherBandsLayerAsItIs) {
+    using Layer = app::EqCurvesPainter::Layer;
+    const QList<EqBand> bands{painterBell(100, 4), painterBell(1000, -3), painterBell(8000, 6)};
+    EqCurveScene before = sceneOf(bands, true, true, false);
+    before.selected = 1;
+    const app::EqCurvesPainter old(before);
+
+    // Equal values in a list of its own, so that a new model is made for them.
+    const QList<EqBand> sameValues(bands.begin(), bands.end());
+    QList<EqBand> selectedMoved = bands;
+    selectedMoved[1] = painterBell(1200, 2);
+    QList<EqBand> otherMoved = bands;
+    otherMoved[2] = painterBell(9000, 6);
+    QList<EqBand> oneMore = bands;
+    oneMore.append(painterBell(50, 1));
+    QList<EqBand> otherOff = bands;
+    otherOff[0].on = false;
+    struct Case {
+        const char* name;
+        QList<EqBand> bands;
+        std::optional<int> selected;
+        int scale;
+        bool still; // whether the other bands' layer is repainted
+    } cases[] = {
+        {"the same bands in a new model", sameValues, 1, 12, false},
+        {"the selected band dragged", selectedMoved, 1, 12, false},
+        {"another band changed", otherMoved, 1, 12, true},
+        {"another band turned off", otherOff, 1, 12, true},
+        {"a band added", oneMore, 1, 12, true},
+        {"another band selected", bands, 2, 12, true},
+        {"the scale changed", bands, 1, 24, true},
+    };
+    for (const Case& c : cases) {
+        EqCurveScene now = sceneOf(c.bands, true, true, false);
+        now.selected = c.selected;
+        now.scale = c.scale;
+        const app::EqCurvesPainter next(now);
+        EXPECT_EQ(next.shouldRepaint(old, Layer::still), c.still) << c.name;
+        // A new model is a new total: what lies below and above the other bands follows it.
+        EXPECT_TRUE(next.shouldRepaint(old, Layer::below)) << c.name;
+        EXPECT_TRUE(next.shouldRepaint(old, Layer::above)) << c.name;
+    }
+    EXPECT_FALSE(app::EqCurvesPainter(before).shouldRepaint(old, Layer::above)) << "the same scene";
+}
+
+TEST(EqCurvesPainterImage, TheSelectedBandIsDrawnAboveTheOthersLayer) {
+    // Two bands: the other band's layer holds only the unselected one, the selected band's curve
+    // is drawn with the total above it.
+    const QList<EqBand> bands{painterBell(100, 8, 2), painterBell(5000, 8, 2)};
+    EqCurveScene scene = sceneOf(bands, false, true, false);
+    scene.selected = 0;
+    const auto layer = [&](app::EqCurvesPainter::Layer which) {
+        QImage image(QSize(880, 260), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        app::EqCurvesPainter(scene).paint(painter, QSizeF(880, 260), which);
+        return image;
+    };
+    const auto drawn = [](QColor c) { return c.alpha() > 100; };
+    const int selectedX = int(app::eqX(100, 880));
+    const int otherX = int(app::eqX(5000, 880));
+    const int yBand = int(app::eqY(8, 13.5, 260));
+    const QImage still = layer(app::EqCurvesPainter::Layer::still);
+    EXPECT_TRUE(columnHas(still, otherX, yBand - 3, yBand + 3, drawn));
+    EXPECT_FALSE(columnHas(still, selectedX, yBand - 3, yBand + 3, drawn));
+    const QImage above = layer(app::EqCurvesPainter::Layer::above);
+    EXPECT_TRUE(columnHas(above, selectedX, yBand - 3, yBand + 3, drawn));
 }
