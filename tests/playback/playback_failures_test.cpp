@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void spin() {
+void spinEvents() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
@@ -138,11 +138,11 @@ TEST_F(PlaybackFailuresTest, AServerThatGoesAwayHoldsTheQueueAndIsProbedUntilItI
         SCOPED_TRACE(delay);
         const qsizetype before = probes_.size();
         fake_.advance(delay - 1);
-        spin();
+        spinEvents();
         ASSERT_EQ(probes_.size(), before);
         fake_.advance(1);
         ASSERT_TRUE(runUntil([&] { return probed_ == before + 1; }));
-        spin();
+        spinEvents();
         EXPECT_EQ(probes_.last() - probes_[before - 1], delay);
         EXPECT_TRUE(failures_->holding());
     }
@@ -203,7 +203,7 @@ TEST_F(PlaybackFailuresTest, ASignedOutServerIsToldAgainOnlyAfterFiveSecondsAndT
     ASSERT_TRUE(runUntil([&] { return service().playing() && service().positionNow() > 100ms; }));
     EXPECT_EQ(currentId(), QStringLiteral("a"));
     fake_.advance(60'000);
-    spin();
+    spinEvents();
     EXPECT_FALSE(failures_->holding());
     EXPECT_EQ(messages_.size(), 2);
 }

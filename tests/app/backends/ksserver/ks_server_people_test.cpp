@@ -25,7 +25,7 @@ TestTlsServer::Reply json(const Json& body, int status = 200) {
     return TestTlsServer::Reply::json(QByteArray::fromStdString(body.dump()), status);
 }
 
-Json bodyOf(const TestTlsServer::Request& request) { return Json::parse(request.body.toStdString()); }
+Json requestJson(const TestTlsServer::Request& request) { return Json::parse(request.body.toStdString()); }
 
 class KsServerPeopleTest : public ::testing::Test {
 protected:
@@ -59,13 +59,13 @@ TEST_F(KsServerPeopleTest, MakeInviteSendsTheTrimmedNameAndTheAccessOnlyWhereThe
     access.downloadFile = true;
     const app::KsInvite made = runTask(backend->makeInvite(access, QStringLiteral("  Bo "), app::KsCodeLasts::month, 3));
     EXPECT_EQ(made.code, QStringLiteral("ABCD-EFGH"));
-    Json sent = bodyOf(server.requestsFor("/v1/invites").last());
+    Json sent = requestJson(server.requestsFor("/v1/invites").last());
     EXPECT_EQ(sent, (Json{{"forName", "Bo"}, {"lasts", "1m"}, {"rightsAgreed", 3}, {"access", access.toJson()}}));
 
     server.setFeatures({"accounts", "pairing"});
     backend = loaded();
     runTask(backend->makeInvite(access, QStringLiteral("   "), app::KsCodeLasts::never, 4));
-    sent = bodyOf(server.requestsFor("/v1/invites").last());
+    sent = requestJson(server.requestsFor("/v1/invites").last());
     EXPECT_EQ(sent, (Json{{"lasts", "never"}, {"rightsAgreed", 4}}));
 }
 
@@ -80,7 +80,7 @@ TEST_F(KsServerPeopleTest, CodesAndOffersCarryTheirTimesInLocalTime) {
     EXPECT_EQ(reset.code, QStringLiteral("RST-1"));
     EXPECT_EQ(reset.expires, QDateTime(QDate(2026, 12, 17), QTime(10, 0), QTimeZone::utc()));
     EXPECT_EQ(reset.expires.timeSpec(), Qt::LocalTime);
-    EXPECT_EQ(bodyOf(server.requestsFor("/v1/users/u%202/reset-code").last()), Json::object());
+    EXPECT_EQ(requestJson(server.requestsFor("/v1/users/u%202/reset-code").last()), Json::object());
 
     const app::KsPairingOffer offer = runTask(backend->offerPairing());
     EXPECT_EQ(offer.link, QStringLiteral("kestrand:pair?id=x"));
@@ -109,10 +109,10 @@ TEST_F(KsServerPeopleTest, AccessAndTemplateCallsSendTheAccessAndReadWhatTheServ
     auto backend = loaded();
     const KsAccess asked = KsAccess::full();
     EXPECT_EQ(runTask(backend->setUserAccess(QStringLiteral("u1"), asked)), kept);
-    EXPECT_EQ(bodyOf(server.requestsFor("/v1/users/u1/access").last()), asked.toJson());
+    EXPECT_EQ(requestJson(server.requestsFor("/v1/users/u1/access").last()), asked.toJson());
     const app::KsAccessTemplate updated = runTask(backend->updateAccessTemplate(QStringLiteral("t1"), asked));
     EXPECT_EQ(updated.access, kept);
-    EXPECT_EQ(bodyOf(server.requestsFor("/v1/access-templates/t1").last()), (Json{{"access", asked.toJson()}}));
+    EXPECT_EQ(requestJson(server.requestsFor("/v1/access-templates/t1").last()), (Json{{"access", asked.toJson()}}));
     const auto templates = runTask(backend->accessTemplates());
     ASSERT_EQ(templates.size(), 2);
     EXPECT_EQ(templates[0].access, kept);

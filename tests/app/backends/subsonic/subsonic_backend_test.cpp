@@ -44,7 +44,7 @@ protected:
     app::SubsonicTiming timing{.requestTimeoutMs = 5'000, .probeTimeoutMs = 300};
 };
 
-QStringList idsOf(const QList<ks::Track>& tracks) {
+QStringList trackIdsOf(const QList<ks::Track>& tracks) {
     QStringList ids;
     for (const auto& t : tracks) ids << t.id;
     return ids;
@@ -418,7 +418,7 @@ TEST_F(Subsonic, tracksByIdAskFourAtATimeAndLeaveOutWhatIsMissing) {
         if (id == "t5") return Reply::withStatus(404);
         return SubsonicFake::ok({{"song", song(id)}});
     });
-    EXPECT_EQ(idsOf(runTask(b->tracksById({"t1", "t2", "t3", "t4", "t5", "t6"}))), (QStringList{"t1", "t3", "t4", "t6"}));
+    EXPECT_EQ(trackIdsOf(runTask(b->tracksById({"t1", "t2", "t3", "t4", "t5", "t6"}))), (QStringList{"t1", "t3", "t4", "t6"}));
     EXPECT_EQ(runTask(b->tracksGone({"t1", "t2", "t5"})), (QSet<QString>{"t2"}));
     fake.on("getSong", [](const QUrlQuery&) { return Reply::withStatus(500); });
     EXPECT_EQ(kstest::failureOf(b->tracksById({"t1"})), "getSong failed (500)");

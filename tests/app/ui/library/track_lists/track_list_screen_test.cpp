@@ -83,7 +83,7 @@ void clickRow(QmlScene& scene, QPointF at, Qt::KeyboardModifiers modifiers = Qt:
 }
 
 // Lets the double-click time pass, so that the next click is a click of its own.
-void pastDoubleClick() { (void)kstest::runUntil([] { return false; }, std::chrono::milliseconds(400)); }
+void waitPastDoubleClick() { (void)kstest::runUntil([] { return false; }, std::chrono::milliseconds(400)); }
 
 class TrackListScreenTest : public kstest::LibraryTest {
 protected:
@@ -154,7 +154,7 @@ TEST_F(TrackListScreenTest, clickThenShiftClickSelectsFourRowsThatReturnPlays) {
     showTracks(tracks, false);
     clickRow(*scene_, titleOf(0));
     EXPECT_EQ(selectedRaw(), (QStringList{"t1"}));
-    pastDoubleClick();
+    waitPastDoubleClick();
     clickRow(*scene_, titleOf(3), Qt::ShiftModifier);
     EXPECT_EQ(selectedRaw(), (QStringList{"t1", "t2", "t3", "t4"}));
     ASSERT_TRUE(kstest::runUntil([&] { return tileOf(3) && tileOf(3)->property("selected").toBool(); }));
@@ -185,7 +185,7 @@ TEST_F(TrackListScreenTest, aRightClickOnAnUnselectedRowSelectsItAloneAndAnInact
     for (int i = 1; i <= 6; ++i) tracks << folderTrack(QStringLiteral("t%1").arg(i));
     showTracks(tracks, false, {5});
     clickRow(*scene_, titleOf(0));
-    pastDoubleClick();
+    waitPastDoubleClick();
     clickRow(*scene_, titleOf(2), Qt::ShiftModifier);
     EXPECT_EQ(list_->selectedCount(), 3);
     const QPointF at = titleOf(4);

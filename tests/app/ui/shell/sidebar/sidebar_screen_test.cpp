@@ -35,7 +35,7 @@ ks::Playlist playlist(const QString& id, const QString& title, qint64 count, boo
     return p;
 }
 
-struct Stores {
+struct SidebarStores {
     QTemporaryDir dir;
     std::optional<app::Preferences> preferences;
     app::AppSettings settings;
@@ -44,7 +44,7 @@ struct Stores {
     std::optional<app::PlaylistsStore> playlists;
     app::StoreTree tree;
 
-    explicit Stores(QList<ks::Playlist> lists) {
+    explicit SidebarStores(QList<ks::Playlist> lists) {
         preferences.emplace(dir.filePath(QStringLiteral("preferences.json")));
         settings.load(*preferences);
         runTask(settings.setStartView(app::StartView::albums));
@@ -67,7 +67,7 @@ QList<ks::Playlist> somePlaylists() {
 }
 
 struct ShellScene {
-    Stores stores;
+    SidebarStores stores;
     std::unique_ptr<QmlScene> scene;
 
     ShellScene(QSize size, bool collapsed) : stores(somePlaylists()) {
@@ -159,7 +159,7 @@ TEST(SidebarScreen, collapsedAndNarrowFormsShowGlyphsOnly) {
 TEST(SidebarScreen, theFootAtTwoWindowHeights) {
     for (const auto& [height, foot] : {std::pair{600, 84.0}, std::pair{140, 64.0}}) {
         SCOPED_TRACE(height);
-        Stores stores({});
+        SidebarStores stores({});
         QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nSidebar { width: 232; height: %1 }\n").arg(height),
                        QSize(232, height), [&](QQmlEngine& engine) {
                            engine.rootContext()->setContextProperty(QStringLiteral("stores"), &stores.tree);
@@ -210,7 +210,7 @@ TEST(SidebarScreen, whileWaitingOnAServerTheListsAreInert) {
 // A playlist row dragged with the mouse two rows down takes that place, in a sidebar whose list
 // scrolls; the list's own scrolling does not take the drag.
 TEST(SidebarScreen, aDraggedPlaylistTakesItsNewPlace) {
-    Stores stores(somePlaylists());
+    SidebarStores stores(somePlaylists());
     QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nSidebar { width: 232; height: 500 }\n"), QSize(232, 500),
                    [&](QQmlEngine& engine) { engine.rootContext()->setContextProperty(QStringLiteral("stores"), &stores.tree); });
     auto* model = scene.item(QStringLiteral("sidebar"))->property("model").value<app::SidebarModel*>();
@@ -251,7 +251,7 @@ TEST(SidebarScreen, aLongListMakesOnlyTheRowsNearTheShownPart) {
         const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
         many << playlist(QStringLiteral("p") + n, QStringLiteral("List ") + n, 1);
     }
-    Stores stores(many);
+    SidebarStores stores(many);
     QmlScene scene(QStringLiteral("import QtQuick\nimport Kestrand\nSidebar { width: 232; height: 500 }\n"), QSize(232, 500),
                    [&](QQmlEngine& engine) { engine.rootContext()->setContextProperty(QStringLiteral("stores"), &stores.tree); });
     const auto made = [&](const QString& id) {
