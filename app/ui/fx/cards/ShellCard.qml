@@ -7,10 +7,13 @@ import Kestrand
 // the content is kept as one still picture that is redrawn only when the content changes, and
 // the corners outside the rounded shape are painted over in that colour: a frame in which only
 // something outside the card moved costs one plain picture here. Without one (a card floating
-// over a page) the picture is masked to the rounded shape.
+// over a page) the picture is masked to the rounded shape. What changes many times a second (the
+// sidebar's meters) goes in `live` instead: drawn over the picture and under the corners, its frames
+// leave the picture as it is. `live` is clipped to the card's box, not to its rounded shape.
 Item {
     id: card
     default property alias content: inner.data
+    readonly property alias live: liveSlot
     // The solid colour around the card, or "transparent" where something else lies around it.
     property color surround: "transparent"
     readonly property bool painted: GraphicsInfo.api !== GraphicsInfo.Software
@@ -28,6 +31,12 @@ Item {
         layer.enabled: card.painted
         layer.effect: card.masked ? mask : null
         clip: !card.painted
+    }
+    Item {
+        id: liveSlot
+        objectName: "shellCardLive"
+        anchors.fill: parent
+        clip: true
     }
     Component {
         id: mask
