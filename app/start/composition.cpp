@@ -35,6 +35,7 @@
 #include "app/eq/ui/panel/eq_panel.h"
 #include "app/eq/ui/window/eq_popover.h"
 #include "app/eq/ui/window/eq_window.h"
+#include "app/ui/fx/text/caret_blink.h"
 #include "app/ui/tag_sheet/tag_sheet_window.h"
 #include "app/ui/tag_sheet/tag_sheet_windows.h"
 #include "app/eq/ui/panel/eq_frequency_areas.h"
@@ -519,7 +520,9 @@ QCoro::Task<void> Composition::start(std::function<void(StoreTree&)> runAppView)
     ran(30);
     if (atLogin) windowState.keepHidden();
     ran(31);
-    // 32. The second windows, their failures reported once per step name.
+    // 32. The second windows, their failures reported once per step name; the caret of every
+    // text field in them and in the main window rests after a while without typing.
+    if (inputs_.engine) caretBlink_ = std::make_unique<CaretBlink>();
     secondWindows_ = std::make_unique<SecondWindows>(inputs_.engine);
     Telemetry* reports = telemetry_.get();
     secondWindows_->reporter = [reports](const QString& what, std::exception_ptr error, const QStringList& stack) {

@@ -42,6 +42,7 @@ class ArtistBackgrounds;
 class ArtworkFinder;
 class SuggestionFinder;
 class WindowLimiter;
+class CaretBlink;
 class ArtistPhotos;
 class ArtistsIndexStore;
 class ArtistsIndexing;
@@ -289,6 +290,7 @@ private:
     std::unique_ptr<ArtistPhotos> photos_;
     std::unique_ptr<VisualizerFeed> feed_;
     std::unique_ptr<WindowState> windowState_;
+    std::unique_ptr<CaretBlink> caretBlink_;
     std::unique_ptr<SecondWindows> secondWindows_;
     std::unique_ptr<MiniPlayer> miniPlayer_; // before the second windows and the art it uses go
     bool eqWindowSet_ = false; // the equalizer's window is set up over the second windows

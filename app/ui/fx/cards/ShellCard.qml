@@ -8,10 +8,13 @@ import Kestrand
 // content changes, and the corners outside the rounded shape are painted over in that colour: a
 // frame in which only something outside the card moved copies one picture here, with nothing
 // under it drawn. Without one (a card floating over a page) the picture is masked to the rounded
-// shape.
+// shape. What changes many times a second (the sidebar's meters) goes in `live` instead: drawn
+// over the picture and under the corners, its frames leave the picture as it is. `live` is
+// clipped to the card's box, not to its rounded shape.
 Item {
     id: card
     default property alias content: inner.data
+    readonly property alias live: liveSlot
     // The solid colour around the card, or "transparent" where something else lies around it.
     property color surround: "transparent"
     readonly property bool painted: GraphicsInfo.api !== GraphicsInfo.Software
@@ -43,6 +46,12 @@ Item {
         ShaderEffect {
             blending: false
         }
+    }
+    Item {
+        id: liveSlot
+        objectName: "shellCardLive"
+        anchors.fill: parent
+        clip: true
     }
     Component {
         id: mask

@@ -4,6 +4,8 @@
 
 #include <QQuickWindow>
 
+#include <algorithm>
+
 namespace app {
 
 OnScreen::OnScreen(QObject* parent) : QObject(parent) {}
@@ -24,10 +26,41 @@ void OnScreen::setItem(QQuickItem* item) {
 }
 
 void OnScreen::watchWindow() {
-    disconnect(windowWatch_);
-    if (QQuickWindow* window = item_ ? item_->window() : nullptr)
-        windowWatch_ = connect(&WindowSight::of(*window), &WindowSight::changed, this, &OnScreen::check);
+    for (const QMetaObject::Connection& connection : std::as_const(windowWatch_)) disconnect(connection);
+    windowWatch_.clear();
+    if (QQuickWindow* window = item_ ? item_->window() : nullptr) {
+        windowWatch_.append(connect(&WindowSight::of(*window), &WindowSight::changed, this, &OnScreen::check));
+        windowWatch_.append(connect(window, &QWindow::widthChanged, this, &OnScreen::check));
+        windowWatch_.append(connect(window, &QWindow::heightChanged, this, &OnScreen::check));
+    }
+    watchPlace();
+}
+
+void OnScreen::watchPlace() {
+    // The item moves in its window when it or any ancestor moves or is resized (a list scrolls by
+    // moving its content item), and the chain changes when one of them is given another parent.
+    for (const QMetaObject::Connection& connection : std::as_const(placeWatch_)) disconnect(connection);
+    placeWatch_.clear();
+    for (QQuickItem* at = item_; at; at = at->parentItem()) {
+        placeWatch_.append(connect(at, &QQuickItem::xChanged, this, &OnScreen::check));
+        placeWatch_.append(connect(at, &QQuickItem::yChanged, this, &OnScreen::check));
+        placeWatch_.append(connect(at, &QQuickItem::widthChanged, this, &OnScreen::check));
+        placeWatch_.append(connect(at, &QQuickItem::heightChanged, this, &OnScreen::check));
+        placeWatch_.append(connect(at, &QQuickItem::clipChanged, this, &OnScreen::check));
+        placeWatch_.append(connect(at, &QQuickItem::parentChanged, this, &OnScreen::watchPlace));
+    }
     check();
+}
+
+bool OnScreen::inView(const QQuickItem& item) {
+    const QQuickWindow* window = item.window();
+    if (!window) return false;
+    // An item of no size still shows what it holds at its place.
+    QRectF shown = item.mapRectToScene(QRectF(0, 0, std::max(1.0, item.width()), std::max(1.0, item.height())));
+    shown &= QRectF(0, 0, window->width(), window->height());
+    for (const QQuickItem* at = item.parentItem(); at && !shown.isEmpty(); at = at->parentItem())
+        if (at->clip()) shown &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    return !shown.isEmpty();
 }
 
 void OnScreen::check() {
@@ -35,7 +68,7 @@ void OnScreen::check() {
     bool now = false;
     if (window && item_->isVisible()) {
         const WindowSight& sight = WindowSight::of(*window);
-        now = sight.seen() && !sight.hides(item_);
+        now = sight.seen() && !sight.hides(item_) && inView(*item_);
     }
     if (now == shown_) return;
     shown_ = now;

@@ -9,9 +9,10 @@
 namespace app {
 
 // Whether an item can be seen now: it is visible (with all its ancestors), its window is shown,
-// not minimised and exposed, and no covering layer of the window hides it (`WindowSight`). Live
-// pictures run while `shown` holds and stand still otherwise, so that what nobody sees draws no
-// frames. UI thread only.
+// not minimised and exposed, no covering layer of the window hides it (`WindowSight`), and some of
+// it lies within the window and within every ancestor that clips (a row scrolled out of its list's
+// view is not seen). Live pictures run while `shown` holds and stand still otherwise, so that what
+// nobody sees draws no frames. UI thread only.
 class OnScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,6 +25,8 @@ public:
     QQuickItem* item() const { return item_; }
     void setItem(QQuickItem* item);
     bool shown() const { return shown_; }
+    // Whether some of `item` lies within its window and within every ancestor that clips.
+    static bool inView(const QQuickItem& item);
 
 Q_SIGNALS:
     void itemChanged();
@@ -31,11 +34,13 @@ Q_SIGNALS:
 
 private:
     void watchWindow();
+    void watchPlace();
     void check();
 
     QPointer<QQuickItem> item_;
     QList<QMetaObject::Connection> itemWatch_;
-    QMetaObject::Connection windowWatch_;
+    QList<QMetaObject::Connection> placeWatch_;
+    QList<QMetaObject::Connection> windowWatch_;
     bool shown_ = false;
 };
 

@@ -149,6 +149,7 @@ ShellKeyHandler {
                         if (item.hasOwnProperty("onNewPlaylist")) item.onNewPlaylist = () => model.newPlaylist()
                         if (item.hasOwnProperty("onNewSmartPlaylist")) item.onNewSmartPlaylist = () => model.newSmartPlaylist()
                         if (item.hasOwnProperty("libraryView")) item.libraryView = Qt.binding(() => model.library)
+                        if (item.hasOwnProperty("liveLayer")) item.liveLayer = sidebarCard.live
                         if (item.hasOwnProperty("onSettings") && controls.settingsAvailable)
                             item.onSettings = (row) => controls.openSettings("", row)
                         if (item.hasOwnProperty("onManageSources") && controls.sourcesPageAvailable)

@@ -21,6 +21,9 @@ Item {
     property var onManageSources: null // the Sources page of the settings, or null where it cannot open
     // The library actions of the window: playlist and radio menus, drops of tracks, radios.
     property var libraryView: null
+    // Where the foot with its live analyzer is drawn when the sidebar is kept as a still picture:
+    // an item over it of the same size (the card's live slot), or null to draw it in the sidebar.
+    property Item liveLayer: null
 
     property var storeTree: typeof stores !== "undefined" ? stores : null
     readonly property alias model: sidebarModel
@@ -375,6 +378,7 @@ Item {
     SidebarFoot {
         id: foot
         objectName: "sidebarFoot"
+        parent: sidebar.liveLayer ? sidebar.liveLayer : sidebar
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         width: sidebarModel.targetWidth

@@ -1,10 +1,13 @@
 // Whether an item can be seen, in a real window: its own and its ancestors' visibility, the
-// window shown or hidden, and a covering layer that hides what lies outside it.
+// window shown or hidden, a covering layer that hides what lies outside it, and a place scrolled
+// out of a list's view or out of the window.
 #include "app/ui/fx/frames/on_screen.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 #include "tests/support/app_qml_plugin.h"
 
@@ -92,4 +95,54 @@ TEST(OnScreen, aCoveringLayerHidesWhatLiesOutsideItAndNotWhatItHolds) {
     ASSERT_FALSE(behind.sight.shown());
     delete scene.item(QStringLiteral("layer"));
     EXPECT_TRUE(behind.sight.shown());
+}
+
+TEST(OnScreen, anItemScrolledOutOfItsListsViewOrOutOfTheWindowIsNotSeen) {
+    QmlScene scene(QStringLiteral(R"(
+import QtQuick
+Item {
+    Flickable {
+        objectName: "list"
+        width: 200; height: 100
+        contentHeight: 1000
+        clip: true
+        Rectangle { objectName: "row"; y: 40; width: 200; height: 20; color: "red" }
+    }
+    Flickable {
+        objectName: "unclipped"
+        y: 100; width: 200; height: 100
+        contentHeight: 1000
+        Rectangle { objectName: "looseRow"; y: 40; width: 200; height: 20; color: "blue" }
+    }
+}
+)"), QSize(200, 200));
+    ASSERT_TRUE(scene.waitForFrame());
+    Watched row(scene.item(QStringLiteral("row")));
+    Watched looseRow(scene.item(QStringLiteral("looseRow")));
+    ASSERT_TRUE(row.sight.shown());
+    ASSERT_TRUE(looseRow.sight.shown());
+
+    struct Step {
+        const char* list;
+        double contentY;
+        bool shown;
+    };
+    // The clipped list's view is its box; the other's the window.
+    const Step steps[] = {{"list", 50, true}, {"list", 60, false}, {"list", -100, false}, {"list", -50, true},
+                          {"unclipped", 100, true}, {"unclipped", 159, true}, {"unclipped", 161, false},
+                          {"unclipped", -100, false}, {"unclipped", -50, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.list) + " at " + std::to_string(step.contentY));
+        scene.item(QString::fromLatin1(step.list))->setProperty("contentY", step.contentY);
+        const Watched& watched = std::string_view(step.list) == "list" ? row : looseRow;
+        EXPECT_EQ(watched.sight.shown(), step.shown);
+    }
+
+    // A row given to another parent is watched there.
+    QQuickItem* moved = scene.item(QStringLiteral("row"));
+    moved->setParentItem(scene.root());
+    moved->setY(300);
+    EXPECT_FALSE(row.sight.shown());
+    moved->setY(150);
+    EXPECT_TRUE(row.sight.shown());
 }

@@ -322,3 +322,32 @@ Column {
     scene.waitForFrame();
     scene.save(QStringLiteral("shell_headers"));
 }
+
+TEST(LibraryShellScreen, theSidebarsAnalyzerDrawsOverTheSidebarsStillPictureNotInIt) {
+    Shell s(QSize(1280, 800));
+    ASSERT_TRUE(runUntil([&] { return s.scene->item(QStringLiteral("spectrumAnalyzer")) != nullptr; }));
+    const auto layered = [](const QQuickItem* item) {
+        const QObject* layer = item->property("layer").value<QObject*>();
+        return layer && layer->property("enabled").toBool();
+    };
+    const auto layeredAncestor = [&](QQuickItem* item) -> QQuickItem* {
+        for (QQuickItem* at = item; at; at = at->parentItem())
+            if (layered(at)) return at;
+        return nullptr;
+    };
+    QQuickItem* card = s.scene->item(QStringLiteral("sidebarCard"));
+    QQuickItem* analyzer = s.scene->item(QStringLiteral("spectrumAnalyzer"));
+    // Each frame of the analyzer leaves the picture of the sidebar's rows as it is.
+    EXPECT_EQ(layeredAncestor(analyzer), nullptr);
+    if (card->property("painted").toBool())
+        EXPECT_NE(layeredAncestor(s.scene->item(QStringLiteral("sidebarScroll"))), nullptr) << "the rows are one still picture";
+    // It stays within the card, under the corners drawn in the base around it.
+    QQuickItem* live = kstest::itemNamed(card, QStringLiteral("shellCardLive"));
+    ASSERT_NE(live, nullptr);
+    EXPECT_TRUE(live->isAncestorOf(analyzer));
+    const QList<QQuickItem*> layers = card->childItems();
+    EXPECT_LT(layers.indexOf(live), layers.indexOf(kstest::itemNamed(card, QStringLiteral("shellCardCorners"))));
+    // Over the bottom of the sidebar, as before.
+    const QQuickItem* foot = s.scene->item(QStringLiteral("sidebarFoot"));
+    EXPECT_EQ(s.scene->pointOf(foot, {0, foot->height()}), s.scene->pointOf(card, {0, card->height()}));
+}
