@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import QtQuick.Templates as T
 import Kestrand
 
 // "Where is your music?": the header over a body centred on the darkest background, with the four
@@ -9,6 +10,7 @@ Item {
     objectName: "signInScreen"
     readonly property alias model: signIn
     readonly property var shownState: typeof stores !== "undefined" && stores ? stores.reach("AppState") : null
+    readonly property Item windowOverlay: T.Overlay.overlay
 
     SignInModel {
         id: signIn
@@ -17,6 +19,8 @@ Item {
         onFolderAsked: {
             folderPicker.currentFolder = signIn.pickerParent
             folderPicker.selectedFolder = signIn.pickerFolder
+            // Before any dialog of ours has opened over the window: Qt's own picker gets its keys.
+            FxDialogHost.keepSystemDialogsOnTop(screen.windowOverlay)
             folderPicker.open()
         }
     }
