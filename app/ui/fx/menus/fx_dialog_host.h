@@ -30,7 +30,8 @@ public:
     Q_INVOKABLE QQuickItem* showToast(QQuickItem* context, const QString& text, const QVariantMap& options = {});
     // Where the platform has no file dialogs of its own, the system's file and folder pickers are
     // popups in the same window overlay as the dialogs, menus and routes: from now on each one is
-    // lifted above all of them as it appears in `overlay`.
+    // lifted above all of them as it appears in `overlay`, and works from the keyboard (its list
+    // a Tab stop, Tab going round the list, the buttons and the path).
     Q_INVOKABLE static void keepSystemDialogsOnTop(QQuickItem* overlay);
     // The next picker to open in `overlay` (in a folder holding `folder`) highlights `folder`, so
     // that its Open takes it; the picker alone would highlight its first row.
