@@ -12,18 +12,16 @@ Item {
     // Where Qt's own folder picker shows, for the keys and the highlight the kit gives it.
     readonly property Item overlayLayer: T.Overlay.overlay
     readonly property var shownState: typeof stores !== "undefined" && stores ? stores.reach("AppState") : null
-    readonly property Item windowOverlay: T.Overlay.overlay
 
     SignInModel {
         id: signIn
         objectName: "signInModel"
         appState: screen.shownState
         onFolderAsked: {
+            // Qt's own picker gets the kit's keys even before any dialog of ours has opened here.
             FxDialogHost.highlightInPicker(screen.overlayLayer, signIn.pickerFolder)
             folderPicker.currentFolder = signIn.pickerParent
             folderPicker.selectedFolder = signIn.pickerFolder
-            // Before any dialog of ours has opened over the window: Qt's own picker gets its keys.
-            FxDialogHost.keepSystemDialogsOnTop(screen.windowOverlay)
             folderPicker.open()
         }
     }
