@@ -11,10 +11,17 @@
 //     "growth_peak_MB" the most it stood above that;
 //   - "tracks_played": the distinct titles the media controls showed;
 //   - "idle_anon_MB", "end_anon_MB": what of the resident memory is the program's own (anonymous
-//     memory) rather than files mapped in, idle and at the end.
+//     memory) rather than files mapped in, idle and at the end;
+//   - "start_add_anon_MB", "growth_anon_MB", "growth_anon_peak_MB": the same three figures of the
+//     anonymous memory alone. On a machine short of memory the kernel drops the pages of mapped
+//     files (libraries, fonts) and reads them again, so the resident size moves by tens of
+//     megabytes with no change in the program; without swap its own memory stays resident.
 // With KS_BENCH_SMAPS_DIR the program's /proc/<pid>/smaps is kept there when idle and each minute.
+// KS_BENCH_MUSIC_FOLDER scans a folder of one's own instead (read only: the scan writes nothing
+// into it), such as 20,000 FLAC files of 20 s; KS_BENCH_PROGRAM runs another build of the program
+// (the optimised player alone, say) instead of the one built beside the benchmark.
 // The run lasts 30 minutes of playback (KS_BENCH_SHUFFLE_MINUTES shortens it while working on
-// it; the figures are given for 30); a timeline of the samples goes to stderr. Needs an X server
+// it; the figures are given for 30); a timeline of the samples, every 30 s, goes to stderr. Needs an X server
 // with a window manager; with-window-manager ends what runs longer than KS_WINDOW_MANAGER_TIMEOUT:
 //   KS_WINDOW_MANAGER_TIMEOUT=2400 scripts/with-window-manager build/release/bench/bench_program_memory
 #include "bench/bench_files.h"
@@ -30,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -92,6 +100,23 @@ void makeLibrary(const QString& root, const QString& database) {
     ksbench::scanAsNewLibrary(database, root, music, libraryTracks);
 }
 
+// The audio files under `music`, which the scan of it is to take.
+int audioFilesIn(const QString& music) {
+    int count = 0;
+    QDirIterator files(music, {"*.flac", "*.mp3", "*.m4a", "*.ogg", "*.opus", "*.wav"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        ++count;
+    }
+    return count;
+}
+
+QString programPath() {
+    const QString asked = qEnvironmentVariable("KS_BENCH_PROGRAM");
+    return asked.isEmpty() ? QStringLiteral(KS_PROGRAM_PATH) : asked;
+}
+
 // A process's resident size in MB, from /proc; 0 once it is gone.
 double residentMb(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -137,6 +162,7 @@ QString windowOf() {
 struct Sample {
     double seconds = 0;
     double residentMb = 0;
+    double anonymousMb = 0;
 };
 
 double minutes() {
@@ -163,7 +189,9 @@ void BM_ShuffleMemory(benchmark::State& state) {
     QTemporaryDir work;
     const QString libraryFile = QDir(work.path()).filePath(QStringLiteral("library.db"));
     try {
-        makeLibrary(work.path(), libraryFile);
+        const QString folder = qEnvironmentVariable("KS_BENCH_MUSIC_FOLDER");
+        if (folder.isEmpty()) makeLibrary(work.path(), libraryFile);
+        else ksbench::scanAsNewLibrary(libraryFile, work.path(), folder, audioFilesIn(folder));
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
         return;
@@ -198,8 +226,8 @@ void BM_ShuffleMemory(benchmark::State& state) {
         // KS_BENCH_PROGRAM_WRAPPER runs the program under a tool (heaptrack, say) to see where the
         // memory goes; the figures are then the tool's process's.
         const QString wrapper = qEnvironmentVariable("KS_BENCH_PROGRAM_WRAPPER");
-        if (wrapper.isEmpty()) program.start(QStringLiteral(KS_PROGRAM_PATH), {});
-        else program.start(wrapper, {QStringLiteral(KS_PROGRAM_PATH)});
+        if (wrapper.isEmpty()) program.start(programPath(), {});
+        else program.start(wrapper, {programPath()});
         const auto stop = [&](const char* failure) {
             if (failure) {
                 std::fprintf(stderr, "the program's log:\n%s\n", log.right(3000).constData());
@@ -246,7 +274,7 @@ void BM_ShuffleMemory(benchmark::State& state) {
         const double runSeconds = minutes() * 60;
         while (clock.elapsed() < qint64(runSeconds * 1000) && program.state() == QProcess::Running) {
             wait(sampleEveryMs);
-            samples.push_back({double(clock.elapsed()) / 1000, residentMb(pid)});
+            samples.push_back({double(clock.elapsed()) / 1000, residentMb(pid), rollupMb(pid, "Anonymous:")});
             if (int(samples.back().seconds) % 60 < sampleEveryMs / 1000)
                 keepSmaps(pid, QStringLiteral("%1s.smaps").arg(int(samples.back().seconds)));
         }
@@ -258,26 +286,35 @@ void BM_ShuffleMemory(benchmark::State& state) {
         if (program.state() != QProcess::Running) return stop("the program ended while it played");
         state.SetIterationTime(double(clock.elapsed()) / 1000);
 
-        const auto at = [&](double seconds) {
+        // The figure of the sample at `seconds` into the shuffle, and the most it stood above that later.
+        const auto at = [&](double seconds, double Sample::*figure) {
             const auto found = std::find_if(samples.begin(), samples.end(), [&](const Sample& s) { return s.seconds >= seconds; });
-            return found != samples.end() ? found->residentMb : samples.back().residentMb;
+            return found != samples.end() ? (*found).*figure : samples.back().*figure;
         };
-        const double afterTwo = at(120);
-        double highest = afterTwo;
+        const auto highestFrom = [&](double seconds, double Sample::*figure) {
+            double highest = at(seconds, figure);
+            for (const Sample& sample : samples)
+                if (sample.seconds >= seconds) highest = std::max(highest, sample.*figure);
+            return highest;
+        };
+        const double afterTwo = at(120, &Sample::residentMb);
+        const double anonymousAfterTwo = at(120, &Sample::anonymousMb);
+        std::fprintf(stderr, "idle %.1f MB (anonymous %.1f MB)\n", idle, idleAnonymous);
         for (const Sample& sample : samples)
-            if (sample.seconds >= 120) highest = std::max(highest, sample.residentMb);
-        std::fprintf(stderr, "idle %.1f MB\n", idle);
-        for (const Sample& sample : samples)
-            if (int(sample.seconds) % 60 < sampleEveryMs / 1000)
-                std::fprintf(stderr, "%5.0f s  %.1f MB\n", sample.seconds, sample.residentMb);
+            if (int(sample.seconds) % 30 < sampleEveryMs / 1000)
+                std::fprintf(stderr, "%5.0f s  %.1f MB (anonymous %.1f MB)\n", sample.seconds, sample.residentMb,
+                             sample.anonymousMb);
         state.counters["idle_MB"] = idle;
         state.counters["idle_anon_MB"] = idleAnonymous;
         state.counters["end_anon_MB"] = endAnonymous;
-        state.counters["start_add_MB"] = at(60) - idle;
+        state.counters["start_add_MB"] = at(60, &Sample::residentMb) - idle;
+        state.counters["start_add_anon_MB"] = at(60, &Sample::anonymousMb) - idleAnonymous;
         state.counters["at_2min_MB"] = afterTwo;
         state.counters["end_MB"] = samples.back().residentMb;
         state.counters["growth_MB"] = samples.back().residentMb - afterTwo;
-        state.counters["growth_peak_MB"] = highest - afterTwo;
+        state.counters["growth_peak_MB"] = highestFrom(120, &Sample::residentMb) - afterTwo;
+        state.counters["growth_anon_MB"] = samples.back().anonymousMb - anonymousAfterTwo;
+        state.counters["growth_anon_peak_MB"] = highestFrom(120, &Sample::anonymousMb) - anonymousAfterTwo;
         state.counters["minutes"] = runSeconds / 60;
         state.counters["tracks_played"] = double(titles.size());
         stop(nullptr);

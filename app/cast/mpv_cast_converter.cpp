@@ -43,6 +43,8 @@ void decode(const QString& source, const QString& pcmPath, int rate, const MpvCa
         {"ao-pcm-file", pcmFile.constData()}, {"audio-format", "s32"}, {"audio-samplerate", rateText.constData()},
         {"audio-channels", "stereo"}, {"untimed", "yes"}, {"replaygain", "no"}, {"volume", "100"},
         {"cache-on-disk", "no"}, {"network-timeout", "30"},
+        // libmpv's own scripts, which "load-scripts" leaves on.
+        {"load-osd-console", "no"}, {"load-stats-overlay", "no"}, {"load-auto-profiles", "no"},
         // Paused until its length is known, so that a stream without one is not decoded at all.
         {"pause", "yes"},
     };

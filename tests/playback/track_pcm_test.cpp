@@ -1,9 +1,11 @@
 // The private decode of a track: sharing by URI, reference counts and file removal, windows read
-// by time, decode failures and cut-off decodes, the per-process folder and its sweep.
+// by time, decode failures and cut-off decodes, the per-process folder and its sweep, and the
+// decoder's libmpv instance starting none of libmpv's own scripts.
 
 #include "app/visualizer/analysis/track_pcm.h"
 
 #include "app/visualizer/analysis/decode_folder.h"
+#include "app/visualizer/analysis/pcm_decode.h"
 #include "tests/playback/loudness_reference.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_size_limit.h"
@@ -99,6 +101,22 @@ TEST_F(TrackPcmTest, ReadsWindowsByTime) {
     for (size_t i = 0; i < 44100; ++i) ASSERT_FLOAT_EQ(past[i], samples[from + i] / 32768.0f) << i;
     for (size_t i = 44100; i < 88200; ++i) ASSERT_EQ(past[i], 0.0f) << i;
     pcm->dispose();
+}
+
+// Every track is decoded again for the meters, the loudness and the equalizer: a script of
+// libmpv's own in each decode costs a thread, a Lua state and (the console) a subtitle renderer.
+// A script that runs answers a message sent to it by name; with none, the message has nowhere to go.
+TEST_F(TrackPcmTest, TheDecoderStartsNoneOfLibmpvsOwnScripts) {
+    const QString file = sine(QStringLiteral("scripts.flac"), 1000);
+    mpv_handle* handle = nullptr;
+    app::startPcmDecode(handle, file, dir_.filePath(QStringLiteral("scripts.pcm")), "44100", "stereo");
+    ASSERT_NE(handle, nullptr);
+    for (const char* script : {"console", "stats", "auto_profiles", "osc", "ytdl_hook"}) {
+        const char* message[] = {"script-message-to", script, "ping", nullptr};
+        EXPECT_LT(mpv_command(handle, message), 0) << script << " runs in the decoder";
+    }
+    app::finishPcmDecode(handle);
+    EXPECT_EQ(handle, nullptr);
 }
 
 TEST_F(TrackPcmTest, AFileThatCannotBeDecodedIsNotReady) {

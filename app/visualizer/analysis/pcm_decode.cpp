@@ -17,6 +17,10 @@ void startPcmDecode(mpv_handle*& handle, const QString& uri, const QString& pcmP
         {"audio-format", "s16"}, {"audio-samplerate", sampleRate}, {"audio-channels", channels},
         {"replaygain", "no"}, {"volume", "100"}, {"cache-on-disk", "no"}, {"demuxer-max-bytes", "8MiB"},
         {"demuxer-max-back-bytes", "0"}, {"network-timeout", "30"},
+        // "load-scripts" covers only scripts of a configuration folder: libmpv's own console,
+        // statistics and profile scripts would still start, each on a thread with a Lua state of its
+        // own and the console with a subtitle renderer, in every decode of every track.
+        {"load-osd-console", "no"}, {"load-stats-overlay", "no"}, {"load-auto-profiles", "no"},
     };
     for (const auto& [name, value] : options) mpv_set_option_string(handle, name, value);
     mpv_set_option_string(handle, "ao-pcm-file", pcmPath.toUtf8().constData());
