@@ -61,7 +61,8 @@ void EqBandViewState::setPanel(EqPanelState* panel) {
     if (panel_ == panel) return;
     if (panel_) disconnect(panel_, nullptr, this, nullptr);
     panel_ = panel;
-    if (panel_) connect(panel_, &EqPanelState::changed, this, &EqBandViewState::changed);
+    if (panel_) connect(panel_, &EqPanelState::changed, this, &EqBandViewState::followPanel);
+    seen_.reset();
     Q_EMIT panelChanged();
     Q_EMIT changed();
 }
@@ -69,7 +70,31 @@ void EqBandViewState::setPanel(EqPanelState* panel) {
 void EqBandViewState::setIndex(int index) {
     if (index_ == index) return;
     index_ = index;
+    seen_.reset();
     Q_EMIT panelChanged();
+    Q_EMIT changed();
+}
+
+EqBandViewState::Sight EqBandViewState::sight() const {
+    Sight now;
+    now.exists = exists();
+    now.band = band();
+    if (panel_) {
+        now.selected = panel_->selected();
+        now.soloOn = panel_->soloOn();
+        now.soloIndex = panel_->soloIndex();
+        now.plot = panel_->plotSize();
+        now.scale = panel_->scale();
+    }
+    return now;
+}
+
+void EqBandViewState::followPanel() {
+    if (followsSight()) {
+        Sight now = sight();
+        if (seen_ && *seen_ == now) return;
+        seen_ = std::move(now);
+    }
     Q_EMIT changed();
 }
 

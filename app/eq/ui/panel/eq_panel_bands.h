@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSizeF>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -64,10 +65,32 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    // What a view of one band shows besides the band: whether it is there, the selection, solo,
+    // the plot's size and scale.
+    struct Sight {
+        EqBand band;
+        bool exists = false;
+        int selected = -1;
+        bool soloOn = false;
+        int soloIndex = -1;
+        QSizeF plot;
+        int scale = 0;
+        bool operator==(const Sight&) const = default;
+    };
+
     void set(const EqBand& band) const;
+    // Whether the view shows only what `Sight` holds: a refresh of the panel that leaves that as
+    // it was then tells the view nothing (24 bands, and a drag moves one).
+    virtual bool followsSight() const { return false; }
 
     QPointer<EqPanelState> panel_;
     int index_ = -1;
+
+private:
+    void followPanel();
+    Sight sight() const;
+
+    std::optional<Sight> seen_;
 };
 
 // A band's point on the plot: where it sits and how it looks, and its drag, wheel and keys.
@@ -128,6 +151,8 @@ Q_SIGNALS:
     void shapeMenuWanted();
 
 private:
+    bool followsSight() const override { return true; }
+
     bool dragging_ = false;
     double startY_ = 0;
     double startQ_ = 1;
@@ -175,6 +200,8 @@ Q_SIGNALS:
     void lookChanged();
 
 private:
+    bool followsSight() const override { return true; }
+
     bool hovered_ = false;
     bool dragging_ = false;
 };
