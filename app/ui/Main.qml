@@ -7,9 +7,13 @@ Item {
     id: root
     anchors.fill: parent
 
-    Rectangle {
-        anchors.fill: parent
-        color: Fx.base
+    // The theme's base is the window's clear colour rather than a rectangle over the whole window,
+    // which would cost a full fill in every frame.
+    Binding {
+        target: root.Window.window
+        property: "color"
+        value: Fx.base
+        when: root.Window.window !== null
     }
 
     // The app frame lies inside the host of the second windows, which draws them beside it.

@@ -4,9 +4,9 @@ import Kestrand
 
 // The surface of the shell's panels: panel fill, a divider border and 16 px corners, the
 // content clipped to the rounded shape. On a solid `surround` (the shell's base around its cards)
-// the content is kept as one still picture that is redrawn only when the content changes, and
-// the corners outside the rounded shape are painted over in that colour: a frame in which only
-// something outside the card moved costs one plain picture here. Without one (a card floating
+// the fill and the content are kept as one still picture that is redrawn only when the content
+// changes, and the corners outside the rounded shape are painted over in that colour: a frame in
+// which only something outside the card moved costs one plain picture here. Without one (a card floating
 // over a page) the picture is masked to the rounded shape. What changes many times a second (the
 // sidebar's meters) goes in `live` instead: drawn over the picture and under the corners, its frames
 // leave the picture as it is. `live` is clipped to the card's box, not to its rounded shape.
@@ -19,18 +19,18 @@ Item {
     readonly property bool painted: GraphicsInfo.api !== GraphicsInfo.Software
     readonly property bool masked: painted && surround.a < 1
 
-    Rectangle {
-        id: shape
-        anchors.fill: parent
-        radius: 16
-        color: Fx.panel
-    }
     Item {
         id: inner
         anchors.fill: parent
         layer.enabled: card.painted
         layer.effect: card.masked ? mask : null
         clip: !card.painted
+        // The panel fill is part of the still picture, so that a frame does not fill the card twice.
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Fx.panel
+        }
     }
     Item {
         id: liveSlot
@@ -48,17 +48,34 @@ Item {
             }
         }
     }
-    Rectangle {
-        // The corners outside the shape, in the surround: a band whose inner edge is the card's
-        // rounded outline, reaching 7 px out (a 16 px corner lies within 6.7 px of its arc).
+    Item {
+        // The corners outside the shape, in the surround: in each 16 px corner square, a band whose
+        // inner edge is the card's rounded outline (a 16 px corner lies within 6.7 px of its arc).
+        // Only the squares are drawn, not a band around the whole card.
         objectName: "shellCardCorners"
         visible: card.painted && !card.masked
         anchors.fill: parent
-        anchors.margins: -7
-        radius: 16 + 7
-        color: "transparent"
-        border.width: 7
-        border.color: card.surround
+        Repeater {
+            model: 4
+            Item {
+                id: corner
+                x: index % 2 === 1 ? card.width - 16 : 0
+                y: index >= 2 ? card.height - 16 : 0
+                width: 16
+                height: 16
+                clip: true
+                Rectangle {
+                    x: -corner.x - 7
+                    y: -corner.y - 7
+                    width: card.width + 14
+                    height: card.height + 14
+                    radius: 16 + 7
+                    color: "transparent"
+                    border.width: 7
+                    border.color: card.surround
+                }
+            }
+        }
     }
     Rectangle {
         anchors.fill: parent

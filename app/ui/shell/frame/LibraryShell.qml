@@ -97,9 +97,13 @@ ShellKeyHandler {
         function onChanged() { if (!shell.navigator.visualizerShown) shell.panel.closeVisualizer() }
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Fx.base
+    // The base behind the cards is the window's own clear colour: a rectangle over the whole window
+    // would cost a full fill in every frame.
+    Binding {
+        target: shell.Window.window
+        property: "color"
+        value: Fx.base
+        when: shell.Window.window !== null
     }
 
     // The full arrangement: laid out at the full window's size, hidden and inert while compact.
