@@ -63,17 +63,34 @@ Item {
             }
         }
     }
-    Rectangle {
-        // The corners outside the shape, in the surround: a band whose inner edge is the card's
-        // rounded outline, reaching 7 px out (a 16 px corner lies within 6.7 px of its arc).
+    Item {
+        // The corners outside the shape, in the surround: in each 16 px corner square, a band whose
+        // inner edge is the card's rounded outline (a 16 px corner lies within 6.7 px of its arc).
+        // Only the squares are drawn, not a band around the whole card.
         objectName: "shellCardCorners"
         visible: card.painted && !card.masked
         anchors.fill: parent
-        anchors.margins: -7
-        radius: 16 + 7
-        color: "transparent"
-        border.width: 7
-        border.color: card.surround
+        Repeater {
+            model: 4
+            Item {
+                id: corner
+                x: index % 2 === 1 ? card.width - 16 : 0
+                y: index >= 2 ? card.height - 16 : 0
+                width: 16
+                height: 16
+                clip: true
+                Rectangle {
+                    x: -corner.x - 7
+                    y: -corner.y - 7
+                    width: card.width + 14
+                    height: card.height + 14
+                    radius: 16 + 7
+                    color: "transparent"
+                    border.width: 7
+                    border.color: card.surround
+                }
+            }
+        }
     }
     Rectangle {
         anchors.fill: parent

@@ -55,6 +55,12 @@ Item {
                     : Qt.rect(0, 0, 0, 0)
         onSourceRectChanged: scheduleUpdate()
     }
+    Rectangle {
+        // The window's clear colour, which shows through the picture where nothing is drawn.
+        anchors.fill: parent
+        visible: barrier.blurs
+        color: barrier.Window.window ? barrier.Window.window.color : Fx.base
+    }
     Loader {
         anchors.fill: parent
         active: barrier.blurs

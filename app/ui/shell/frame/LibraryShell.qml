@@ -97,7 +97,14 @@ ShellKeyHandler {
         function onChanged() { if (!shell.navigator.visualizerShown) shell.panel.closeVisualizer() }
     }
 
-    // The base between the cards is the window's own colour (the app's root clears to it).
+    // The base behind the cards is the window's own clear colour: a rectangle over the whole window
+    // would cost a full fill in every frame.
+    Binding {
+        target: shell.Window.window
+        property: "color"
+        value: Fx.base
+        when: shell.Window.window !== null
+    }
 
     // The full arrangement: laid out at the full window's size, hidden and inert while compact.
     Item {

@@ -1,7 +1,9 @@
 // The library shell as QML draws it over its real view-model and the real settings: the frame at
 // two window sizes, the header's back and forward over the shell's navigator, the pages that
-// are not here yet, the header's brand and buttons, a toast at the top of the window, and the
-// waiting panel over the pages while the selected libraries' server is down or signed out.
+// are not here yet, the header's brand and buttons, a toast at the top of the window, the
+// waiting panel over the pages while the selected libraries' server is down or signed out, and
+// what a frame draws: the sidebar's analyzer outside the sidebar's still picture, and the base as
+// the window's clear colour.
 #include "app/state/app_settings.h"
 #include "app/state/preferences.h"
 #include "app/start/store_tree.h"
@@ -16,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include "tests/support/app_qml_plugin.h"
@@ -350,4 +355,25 @@ TEST(LibraryShellScreen, theSidebarsAnalyzerDrawsOverTheSidebarsStillPictureNotI
     // Over the bottom of the sidebar, as before.
     const QQuickItem* foot = s.scene->item(QStringLiteral("sidebarFoot"));
     EXPECT_EQ(s.scene->pointOf(foot, {0, foot->height()}), s.scene->pointOf(card, {0, card->height()}));
+}
+
+TEST(LibraryShellScreen, theBaseAroundTheCardsIsTheWindowsClearColourNotAFillOverTheWholeWindow) {
+    Shell s(QSize(1280, 800));
+    ASSERT_TRUE(runUntil([&] { return s.topPage() != nullptr; }));
+    QQuickWindow& window = s.scene->window();
+    const QColor base = s.scene->property(QStringLiteral("sidebarCard"), "surround").value<QColor>();
+    ASSERT_EQ(base.alpha(), 255);
+    EXPECT_EQ(window.color(), base);
+    // Each frame would fill the whole window once more for it.
+    QStringList fills;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (qstrcmp(item->metaObject()->className(), "QQuickRectangle") == 0 &&
+            box.contains(QRectF(0, 0, window.width(), window.height())) && item->property("color").value<QColor>().alpha() > 0)
+            fills.append(item->objectName());
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(window.contentItem());
+    EXPECT_EQ(fills, QStringList());
 }
