@@ -1,7 +1,8 @@
-// The backdrops and the collapsing hero drawn by their real shaders through Qt's RHI on OpenGL
-// (Mesa's llvmpipe under Xvfb): each backdrop over three covers, the galaxy's resting stills, the
-// warm-ups, a hero at rest, half folded and folded, and the frosted backdrop of dialogs opened
-// one over another. Pictures go to build/screenshots/.
+// The backdrops, the collapsing hero and the rounded pictures drawn by their real shaders through
+// Qt's RHI on OpenGL (Mesa's llvmpipe under Xvfb): each backdrop over three covers, the galaxy's
+// resting stills, the warm-ups, a hero at rest, half folded and folded, a picture cut to its
+// rounded corners as it changes, and the frosted backdrop of dialogs opened one over another.
+// Pictures go to build/screenshots/.
 #include "app/ui/fx/art/fx_art_images.h"
 #include "app/ui/fx/art/galaxy_backdrop_state.h"
 #include "tests/support/qml_scene.h"
@@ -15,6 +16,8 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 #include "tests/support/app_qml_plugin.h"
 
 namespace {
@@ -350,6 +353,61 @@ TEST(CollapsingHeroScreen, foldsFromRestThroughHalfToTheBar) {
         foldHero(scene, QStringLiteral("hero_photo"));
         EXPECT_FALSE(scene.item(QStringLiteral("heroSpillBand"))->isVisible()); // gone once folded
     }
+}
+
+// A picture with rounded corners is cut from its own texture: the panel shows outside the corner's
+// arc, the box shows the centred part of a wide picture (the crop of its fill), and the picture
+// that takes its place is the one drawn, not the texture of the last.
+TEST(RoundedPictureScreen, cutsTheCornersCropsTheFillAndFollowsANewPicture) {
+    requireGl();
+    QTemporaryDir dir;
+    const auto saved = [&dir](const QImage& image, const char* name) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        image.save(path);
+        return QUrl::fromLocalFile(path).toString();
+    };
+    QImage wide(300, 100, QImage::Format_RGB32);
+    {
+        QPainter p(&wide);
+        p.fillRect(QRect(0, 0, 100, 100), QColor(0xE0, 0x20, 0x20));
+        p.fillRect(QRect(100, 0, 100, 100), QColor(0x20, 0xC0, 0x40));
+        p.fillRect(QRect(200, 0, 100, 100), QColor(0x20, 0x40, 0xE0));
+    }
+    QImage flat(200, 200, QImage::Format_RGB32);
+    flat.fill(QColor(0xF0, 0xA0, 0x30));
+    const QString first = saved(wide, "wide.png"), second = saved(flat, "flat.png");
+    QmlScene scene(QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    width: 200; height: 200
+    color: Fx.panel
+    FxArt { objectName: "art"; x: 20; y: 20; width: 120; height: 120; radius: 16; address: "%1"; decodeWidth: 256 }
+}
+)").arg(first), QSize(200, 200), withPictures());
+    QQuickItem* art = scene.item(QStringLiteral("art"));
+    ASSERT_TRUE(art);
+    ASSERT_TRUE(kstest::runUntil([&] { return art->property("showing").toBool(); }, 10s)) << "the picture did not load";
+    const auto near = [](QRgb pixel, QRgb expected) {
+        return std::abs(qRed(pixel) - qRed(expected)) <= 6 && std::abs(qGreen(pixel) - qGreen(expected)) <= 6 &&
+               std::abs(qBlue(pixel) - qBlue(expected)) <= 6;
+    };
+    const QRgb panel = 0xFF16151A, green = 0xFF20C040, orange = 0xFFF0A030;
+    QImage shown = scene.grab();
+    scene.save(QStringLiteral("rounded_picture_wide"));
+    EXPECT_TRUE(near(shown.pixel(21, 21), panel)) << "the corner outside the arc is drawn";
+    EXPECT_TRUE(near(shown.pixel(80, 80), green)) << "the middle of the wide picture is not in the middle";
+    EXPECT_TRUE(near(shown.pixel(22, 80), green)) << "the box's left edge shows the picture's left part: no crop";
+    EXPECT_TRUE(near(shown.pixel(138, 80), green)) << "the box's right edge shows the picture's right part: no crop";
+    EXPECT_TRUE(near(shown.pixel(26, 26), green)) << "inside the arc the picture is cut";
+    EXPECT_TRUE(near(shown.pixel(141, 80), panel)) << "the picture is drawn past its box";
+
+    art->setProperty("address", second);
+    ASSERT_TRUE(kstest::runUntil([&] { return art->property("showing").toBool() && near(scene.grab().pixel(80, 80), orange); }, 10s))
+        << "the box still shows the last picture";
+    shown = scene.grab();
+    EXPECT_TRUE(near(shown.pixel(21, 21), panel));
+    EXPECT_TRUE(near(shown.pixel(22, 80), orange));
 }
 
 } // namespace
