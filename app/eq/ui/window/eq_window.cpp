@@ -217,20 +217,25 @@ QCoro::Task<void> EqWindow::opening(QPointer<EqController> controller) {
         disconnect(connection);
     }
     if (lost()) co_return;
+    co_await clock.sleep(afterSizeMs);
+    if (lost()) co_return;
     co_await NativePanel::settle(native, size_, clock);
     if (lost()) co_return;
 
-    // From where it is parked, beyond every display, straight to its place; the opening ends
-    // with its first frame there.
     const QSizeF shownSize = NativePanel::bounds(native).value_or(QRectF(QPointF(), size_)).size();
+    NativePanel::cloak(native, true);
     NativePanel::moveTo(native, place(shownSize));
-    placed_ = true;
-    focus();
     made->redraw();
     try {
         co_await frameEnded(made->view(), clock, frameWaitMs);
     } catch (...) {
     }
+    if (lost()) co_return;
+    co_await clock.sleep(afterPlaceMs);
+    if (lost()) co_return;
+    NativePanel::cloak(native, false);
+    placed_ = true;
+    focus();
 }
 
 QPointF EqWindow::place(QSizeF size) const {

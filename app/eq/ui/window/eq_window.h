@@ -80,7 +80,9 @@ public:
     static constexpr double naturalWidth = 920;
     static constexpr double naturalHeight = 645;
     static constexpr qint64 firstSizeWaitMs = 1000;
+    static constexpr qint64 afterSizeMs = 150;
     static constexpr qint64 frameWaitMs = 250;
+    static constexpr qint64 afterPlaceMs = 60;
     // What `close` waits for an opening at most: the quit's budget for every second window.
     static constexpr qint64 closeWaitMs = 500;
 
