@@ -93,6 +93,8 @@ void EqTrackScan::changed() {
         trackId_ = id;
     }
     if (!entry || !controller_.scanWanted()) return;
+    // A stream waits until the player has opened it; that change comes back here.
+    if (!pcm_ && !player_.readableNow(entry->track)) return;
     if (!pcm_) {
         try {
             const QUrl url = player_.uriFor(entry->track);

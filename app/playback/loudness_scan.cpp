@@ -100,6 +100,8 @@ std::optional<QString> LoudnessScan::albumWanted(const ks::Track& track) const {
 LoudnessScan::Work LoudnessScan::next() const {
     if (!service_.loudness().on) return {};
     if (const QueueEntryPtr current = service_.queueEntry()) {
+        // Nothing is read while the player is still opening the current track's stream.
+        if (!service_.readableNow(current->track)) return {};
         if (wanted(current->track)) return current->track;
         if (const std::optional<QString> album = albumWanted(current->track)) return AlbumWork{*album};
     }

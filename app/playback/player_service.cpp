@@ -105,6 +105,16 @@ QUrl PlayerService::uriFor(const ks::Track& track) const {
     return backend_->streamUri(track, qualityOf(backend_, track), codec ? codec() : std::nullopt);
 }
 
+bool PlayerService::readableNow(const ks::Track& track) const {
+    try {
+        if (uriFor(track).isLocalFile()) return true;
+    } catch (const std::exception&) {
+        return true;
+    }
+    const ks::ProcessingState state = player_->processingState();
+    return state == ks::ProcessingState::Ready || state == ks::ProcessingState::Completed;
+}
+
 ks::AudioSource PlayerService::sourceOf(const QueueEntryPtr& entry) const {
     if (!backend_) throw ks::Error(QStringLiteral("Nothing is set to play from."));
     const QUrl uri = backend_->streamUri(entry->track, entry->quality, entry->codec);

@@ -243,6 +243,12 @@ public:
 
     // The stream address of a new entry for the track.
     QUrl uriFor(const ks::Track& track) const;
+    // Whether a second reader of the current entry's sound (the equalizer scan, the meters) may
+    // open it now: a local file at once, a stream only after the player has opened it. A server
+    // may refuse one of two requests for a track that arrive together (one counts the play, the
+    // other then fails), and the player's own must not be the one it refuses. True as well when
+    // the address cannot be made, so that the reader meets and reports that error itself.
+    bool readableNow(const ks::Track& track) const;
     // When the track was last played, by the play log or the track itself.
     std::optional<ks::TimePoint> lastPlayed(const ks::Track& track) const;
 

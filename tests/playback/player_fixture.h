@@ -30,13 +30,16 @@
 
 namespace kstest {
 
-// A folder source whose stream addresses are its tracks' files.
+// A folder source whose stream addresses are its tracks' files, or with `served` set, their file
+// names under that address (a server on loopback that hands the files out).
 class FileSource final : public FakeBackend {
 public:
     using FakeBackend::FakeBackend;
     QUrl streamUri(const ks::Track& track, ks::StreamQuality, std::optional<ks::StreamCodec>) const override {
-        return QUrl::fromLocalFile(track.mediaKey);
+        if (served.isEmpty()) return QUrl::fromLocalFile(track.mediaKey);
+        return served.resolved(QUrl(QFileInfo(track.mediaKey).fileName()));
     }
+    QUrl served;
 };
 
 // The play log as the service sees it: every mark, and the times it answers.

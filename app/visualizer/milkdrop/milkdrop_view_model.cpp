@@ -316,9 +316,11 @@ void MilkdropViewModel::followTrack() {
         pcm_->dispose();
         pcm_.reset();
     }
-    trackId_ = id;
+    trackId_.reset();
     readUpTo_.reset();
-    if (!entry) return;
+    // A stream is followed once the player has opened it: until then each tick asks again.
+    if (!entry || !player_->readableNow(entry->track)) return;
+    trackId_ = id;
     try {
         pcm_ = TrackPcm::start(player_->uriFor(entry->track).toString());
     } catch (const std::exception& failure) {

@@ -141,10 +141,12 @@ void SpectrumAnalyzer::tick(qint64 elapsedMs) {
     if (id != trackId_) {
         releasePcm();
         tap_.reset();
-        trackId_ = id;
+        trackId_.reset();
         meters_.reset();
         lastEnd_.reset();
-        if (entry) {
+        // A stream is followed once the player has opened it: until then each tick asks again.
+        if (entry && player_.readableNow(entry->track)) {
+            trackId_ = id;
             try {
                 const QUrl url = player_.uriFor(entry->track);
                 pcm_ = TrackPcm::start(url.isLocalFile() ? url.toLocalFile() : url.toString());

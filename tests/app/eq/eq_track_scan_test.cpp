@@ -1,6 +1,7 @@
 // The equalizer's track scan over a real player service: the playing track is decoded again and
 // measured through the curve, the Auto preamp follows what was measured, curve changes get a quick
-// estimate and one whole run after the last change, and a run for a track that is gone is ignored.
+// estimate and one whole run after the last change, a run for a track that is gone is ignored, and
+// a track on a server is asked for again only after the player's own request was answered.
 #include "app/eq/eq_track_scan.h"
 
 #include "app/eq/eq_controller.h"
@@ -10,6 +11,7 @@
 #include "app/state/preferences.h"
 #include "app/visualizer/analysis/track_pcm.h"
 #include "tests/playback/player_fixture.h"
+#include "tests/support/test_http_server.h"
 
 using app::EqBand;
 using app::EqController;
@@ -163,4 +165,35 @@ TEST_F(EqTrackScanTest, NothingIsDecodedWhileThePreampIsSetByHand) {
     EXPECT_FALSE(scan->hasPcm()); // nor while the equalizer is off
     eq->setOn(true);
     EXPECT_TRUE(scan->hasPcm());
+}
+
+// A server may refuse one of two requests for a track's stream that come together (one of them
+// counts the play and the other then fails): the scan asks for a stream only once the player has
+// opened it, so the player's request is never the one refused. The server hands the file out
+// slowly, so that the player takes a while to open it.
+TEST_F(EqTrackScanTest, AStreamIsAskedForAgainOnlyOnceThePlayerHasOpenedIt) {
+    kstest::TestHttpServer server;
+    const ks::Track served = track(QStringLiteral("s1"));
+    const QString path = QStringLiteral("/files/") + QFileInfo(served.mediaKey).fileName();
+    QList<ks::ProcessingState> statesAtRequests;
+    server.routeUnder("GET", QStringLiteral("/files/"), [&](const kstest::TestHttpServer::Request&) {
+        statesAtRequests.append(service().player().processingState());
+        QFile file(served.mediaKey);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        kstest::TestHttpServer::Reply reply = kstest::TestHttpServer::Reply::text(file.readAll(), "audio/wav");
+        reply.bytesPerSecond = 64'000;
+        return reply;
+    });
+    source_.served = server.url(QStringLiteral("/files/"));
+    scan->attach();
+    run(service().playContext(combined_.get(), {served}, QStringLiteral("Album"), {}));
+    const app::EqProfile boosted = inUse();
+    ASSERT_TRUE(kstest::runUntil([&] { return eq->hasScanned(boosted); }, std::chrono::seconds(30)));
+    ASSERT_GE(statesAtRequests.size(), 2) << "the scan read the stream";
+    for (qsizetype index = 1; index < statesAtRequests.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_TRUE(statesAtRequests[index] == ks::ProcessingState::Ready ||
+                    statesAtRequests[index] == ks::ProcessingState::Completed)
+            << "asked for while the player was " << ks::toString(statesAtRequests[index]).toStdString();
+    }
 }

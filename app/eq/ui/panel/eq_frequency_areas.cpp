@@ -197,8 +197,9 @@ void EqSpectrum::tick(qint64 elapsedUs) {
     const std::optional<QString> id = entry ? std::optional<QString>(entry->track.id) : std::nullopt;
     if (id != trackId_) {
         release();
-        trackId_ = id;
-        if (entry) {
+        // A stream is followed once the player has opened it: until then each tick asks again.
+        if (entry && player_->readableNow(entry->track)) {
+            trackId_ = id;
             try {
                 const QUrl url = player_->uriFor(entry->track);
                 pcm_ = startPcm(url.isLocalFile() ? url.toLocalFile() : url.toString());
