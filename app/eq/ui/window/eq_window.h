@@ -49,9 +49,9 @@ QSizeF eqOpeningGrow(std::optional<QSizeF> saved, QSizeF room);
 QPointF eqWindowPlace(std::optional<QPointF> saved, QSizeF size, std::optional<QRectF> mainBounds,
                       const QList<DisplayInfo>& displays);
 
-// How an opening of the equalizer window ended: shown; made but closed before it was done (by the
-// user or the quit), when nothing more is to happen; or with no window, when the caller shows the
-// panel another way.
+// How an opening of the equalizer window ended: shown in its place with the keys; made but closed
+// before the opening was done (by the user or the quit), when nothing more is to happen; or with
+// no window, when the caller shows the panel another way.
 enum class EqWindowOpened { shown, closed, noWindow };
 
 // An edge pull as it started, and where it has come to.
@@ -98,6 +98,8 @@ public:
     static QQmlComponent* makeContent(QQmlEngine& engine, QObject* parent);
     bool available() const;
 
+    // Ends once the window is in its place, has the keys and has drawn there (or after
+    // frameWaitMs); a call while an opening is under way ends with that one.
     QCoro::Task<EqWindowOpened> open(EqController& controller);
     QCoro::Task<void> close();
     QCoro::Task<void> popIn();
