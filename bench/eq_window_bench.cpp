@@ -43,7 +43,7 @@ void BM_EqWindowOpen(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const bool shown = kstest::runTask(app::EqWindow::shared().open(world.eq), 15s);
+        const bool shown = kstest::runTask(app::EqWindow::shared().open(world.eq), 15s) == app::EqWindowOpened::shown;
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         opens.push_back(seconds * 1000);

@@ -15,7 +15,10 @@
 #include <QQmlContext>
 #include "tests/support/app_qml_plugin.h"
 
+#include <functional>
+
 using app::EqWindow;
+using app::EqWindowOpened;
 using app::NativePanel;
 using kstest::runTask;
 using kstest::runUntil;
@@ -69,10 +72,10 @@ protected:
 TEST_F(EqWindowDesktop, TwoQuickOpensGiveOneWindowThatAnEdgePullGrows) {
     ASSERT_TRUE(runTask(host->windows->enable()));
     world.eq.setWindowAt(200, 100);
-    QCoro::Task<bool> first = EqWindow::shared().open(world.eq);
-    QCoro::Task<bool> second = EqWindow::shared().open(world.eq);
-    EXPECT_TRUE(runTask(std::move(first), 15s));
-    EXPECT_TRUE(runTask(std::move(second), 15s));
+    QCoro::Task<EqWindowOpened> first = EqWindow::shared().open(world.eq);
+    QCoro::Task<EqWindowOpened> second = EqWindow::shared().open(world.eq);
+    EXPECT_EQ(runTask(std::move(first), 15s), EqWindowOpened::shown);
+    EXPECT_EQ(runTask(std::move(second), 15s), EqWindowOpened::shown);
     EXPECT_EQ(host->counts.made, 1);
     ASSERT_TRUE(EqWindow::shared().isOpen());
     ASSERT_TRUE(runUntil([&] { return bounds() && bounds()->topLeft() == QPointF(200, 100); }, 5s))
@@ -105,26 +108,63 @@ TEST_F(EqWindowDesktop, TwoQuickOpensGiveOneWindowThatAnEdgePullGrows) {
 
 TEST_F(EqWindowDesktop, CloseDuringAnOpeningEndsWithinTheQuitBudget) {
     ASSERT_TRUE(runTask(host->windows->enable()));
-    QCoro::Task<bool> opening = EqWindow::shared().open(world.eq);
+    QCoro::Task<EqWindowOpened> opening = EqWindow::shared().open(world.eq);
     // Let the opening get into its waits, then close as the quit does.
     ASSERT_TRUE(runUntil([&] { return host->counts.made == 1; }, 10s));
     QElapsedTimer timer;
     timer.start();
     runTask(EqWindow::shared().close(), 5s);
     EXPECT_LT(timer.elapsed(), 500);
-    EXPECT_FALSE(runTask(std::move(opening), 15s)) << "the opening stopped";
+    EXPECT_EQ(runTask(std::move(opening), 15s), EqWindowOpened::closed) << "the opening stopped";
     EXPECT_FALSE(EqWindow::shared().isOpen());
     EXPECT_TRUE(host->windows->open().isEmpty());
 }
 
+// The window closed while it is still opening (Escape as soon as it has the keys, or the quit)
+// stays closed: the panel does not come back as the popover in the main window, where it would
+// take that window's keys. Both ways into the window: the popover's pop button, and the bar's
+// button once popped out.
+TEST_F(EqWindowDesktop, AWindowClosedDuringItsOpeningLeavesThePanelOutOfTheMainWindow) {
+    ASSERT_TRUE(runTask(host->windows->enable()));
+    app::EqPopover& popover = app::EqPopover::shared();
+    popover.setWindow({
+        .available = [] { return EqWindow::shared().available(); },
+        .open = [](app::EqController& eq) { return EqWindow::shared().open(eq); },
+        .close = [] { EqWindow::shared().closeWindow(); },
+        .isOpen = [] { return EqWindow::shared().isOpen(); },
+    });
+    popover.registerShell(host->scene->root(), []() -> QCoro::Task<void> { co_return; });
+    const struct {
+        const char* way;
+        std::function<void()> open;
+    } ways[] = {
+        {"the pop button", [&] { popover.popOut(); }},
+        {"the bar's button, popped out", [&] { popover.show(); }},
+    };
+    for (const auto& each : ways) {
+        SCOPED_TRACE(each.way);
+        world.eq.setPoppedOut(true);
+        const int made = host->counts.made;
+        each.open();
+        ASSERT_TRUE(runUntil([&] { return host->counts.made == made + 1; }, 10s));
+        runTask(EqWindow::shared().close(), 5s);
+        EXPECT_FALSE(runUntil([&] { return popover.popoverShown(); }, 1500ms)) << "the panel came back as the popover";
+        EXPECT_FALSE(EqWindow::shared().isOpen());
+        EXPECT_TRUE(world.eq.poppedOut()) << "the next open is the window again";
+        popover.closeInApp();
+    }
+    popover.unregisterShell(host->scene->root());
+    popover.setWindow({});
+}
+
 TEST_F(EqWindowDesktop, WithoutSecondWindowsNoWindowIsMadeAndPopInClearsOut) {
     // Second windows not turned on: the caller falls back to the popover.
-    EXPECT_FALSE(runTask(EqWindow::shared().open(world.eq), 10s));
+    EXPECT_EQ(runTask(EqWindow::shared().open(world.eq), 10s), EqWindowOpened::noWindow);
     EXPECT_EQ(host->counts.made, 0);
 
     ASSERT_TRUE(runTask(host->windows->enable()));
     world.eq.setPoppedOut(true);
-    ASSERT_TRUE(runTask(EqWindow::shared().open(world.eq), 15s));
+    ASSERT_EQ(runTask(EqWindow::shared().open(world.eq), 15s), EqWindowOpened::shown);
     app::EqPopover::shared().registerShell(host->scene->root(), []() -> QCoro::Task<void> { co_return; });
     EqWindow::shared().popInWindow();
     ASSERT_TRUE(runUntil([&] { return app::EqPopover::shared().popoverShown(); }, 10s)) << "the popover shows the panel";

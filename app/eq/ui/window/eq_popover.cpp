@@ -153,9 +153,10 @@ QCoro::Task<void> EqPopover::open() {
     if (eq && secondWindowsAvailable()) {
         const bool toWindow = windowOpen() || eq->poppedOut() || !roomAt(at);
         if (toWindow) {
-            QCoro::Task<bool> opening = window_.open(*eq);
-            const bool opened = co_await std::move(opening);
-            if (opened) co_return;
+            QCoro::Task<EqWindowOpened> opening = window_.open(*eq);
+            const EqWindowOpened opened = co_await std::move(opening);
+            // Closed while it opened, it stays closed.
+            if (opened != EqWindowOpened::noWindow) co_return;
         }
     }
     co_await openInApp();
@@ -232,12 +233,14 @@ QCoro::Task<void> EqPopover::popOutNow() {
     if (!eq) co_return;
     eq->setPoppedOut(true);
     closeInApp();
-    bool opened = false;
+    EqWindowOpened opened = EqWindowOpened::noWindow;
     if (window_.open) {
-        QCoro::Task<bool> opening = window_.open(*eq);
+        QCoro::Task<EqWindowOpened> opening = window_.open(*eq);
         opened = co_await std::move(opening);
     }
-    if (opened) co_return;
+    // Closed while it opened, the panel stays out of the main window: only a window that could
+    // not be made sends it back there.
+    if (opened != EqWindowOpened::noWindow) co_return;
     if (eq) eq->setPoppedOut(false);
     co_await openInApp();
 }

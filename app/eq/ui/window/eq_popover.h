@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/eq/ui/window/eq_window.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -87,7 +89,7 @@ public:
     // available to the equalizer: the panel shows as the popover and has no pop button.
     struct Window {
         std::function<bool()> available;                  // second windows are on
-        std::function<QCoro::Task<bool>(EqController&)> open; // true once the window shows
+        std::function<QCoro::Task<EqWindowOpened>(EqController&)> open;
         std::function<void()> close;
         std::function<bool()> isOpen;                     // the window exists and is not closed
     };

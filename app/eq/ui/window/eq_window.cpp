@@ -135,36 +135,42 @@ void EqWindow::setGrow(QSizeF grow) {
     Q_EMIT growChanged();
 }
 
-QCoro::Task<bool> EqWindow::open(EqController& controller) {
+QCoro::Task<EqWindowOpened> EqWindow::open(EqController& controller) {
     if (isOpen()) {
         focus();
-        co_return true;
+        co_return EqWindowOpened::shown;
     }
     QPointer<EqWindow> self(this);
     if (opening_) {
-        std::shared_ptr<ks::OneShot> pending = opening_;
+        const std::shared_ptr<ks::OneShot> pending = opening_;
+        const std::shared_ptr<EqWindowOpened> ended = openingEnd_;
         if (!pending->signalled()) co_await ks::nextSignal(pending.get(), &ks::OneShot::fired);
-        co_return self && self->isOpen();
+        co_return *ended;
     }
     controller_ = &controller;
     auto pending = std::make_shared<ks::OneShot>();
+    auto ended = std::make_shared<EqWindowOpened>(EqWindowOpened::noWindow);
     opening_ = pending;
+    openingEnd_ = ended;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> building = opening(controller_);
-        co_await std::move(building);
+        QCoro::Task<EqWindowOpened> building = opening(controller_);
+        *ended = co_await std::move(building);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return false;
-    if (opening_ == pending) opening_.reset();
+    if (!self) co_return EqWindowOpened::closed;
+    if (opening_ == pending) {
+        opening_.reset();
+        openingEnd_.reset();
+    }
     pending->signal();
     if (failure) std::rethrow_exception(failure);
-    co_return isOpen();
+    co_return *ended;
 }
 
-QCoro::Task<void> EqWindow::opening(QPointer<EqController> controller) {
-    if (!available() || !controller) co_return;
+QCoro::Task<EqWindowOpened> EqWindow::opening(QPointer<EqController> controller) {
+    if (!available() || !controller) co_return EqWindowOpened::noWindow;
     QPointer<EqWindow> self(this);
     const int generation = generation_;
     ks::Clock& clock = *clock_;
@@ -190,11 +196,12 @@ QCoro::Task<void> EqWindow::opening(QPointer<EqController> controller) {
         Q_EMIT self->openChanged();
     };
     std::shared_ptr<SecondWindow> made = co_await SecondWindow::open(*windows_, std::move(options));
-    if (!self || !made) co_return;
+    if (!made) co_return EqWindowOpened::noWindow;
+    if (!self) co_return EqWindowOpened::closed;
     // Closed while the window was being made: it goes at once.
     if (generation_ != generation) {
         ks::runDetached(made->close(), QString());
-        co_return;
+        co_return EqWindowOpened::closed;
     }
     window_ = made;
     Q_EMIT openChanged();
@@ -202,7 +209,7 @@ QCoro::Task<void> EqWindow::opening(QPointer<EqController> controller) {
     const NativeWindow native = made->native();
     NativePanel::park(native);
     co_await made->firstShown();
-    if (lost()) co_return;
+    if (lost()) co_return EqWindowOpened::closed;
     NativePanel::style(native, size_, false);
     guarded([&] { NativeWindow(native).setNonActivating(false); });
     guarded([&] { NativeWindow(native).setShownInTaskbar(true); });
@@ -213,29 +220,25 @@ QCoro::Task<void> EqWindow::opening(QPointer<EqController> controller) {
             connect(this, &EqWindow::firstSized, sizedOnce.get(), [shot = sizedOnce.get()] { shot->signal(); });
         const bool known = co_await ks::OneShot::wait(sizedOnce, clock, firstSizeWaitMs);
         Q_UNUSED(known)
-        if (!self) co_return;
+        if (!self) co_return EqWindowOpened::closed;
         disconnect(connection);
     }
-    if (lost()) co_return;
-    co_await clock.sleep(afterSizeMs);
-    if (lost()) co_return;
+    if (lost()) co_return EqWindowOpened::closed;
     co_await NativePanel::settle(native, size_, clock);
-    if (lost()) co_return;
+    if (lost()) co_return EqWindowOpened::closed;
 
+    // From where it is parked, beyond every display, straight to its place; the opening ends
+    // with its first frame there.
     const QSizeF shownSize = NativePanel::bounds(native).value_or(QRectF(QPointF(), size_)).size();
-    NativePanel::cloak(native, true);
     NativePanel::moveTo(native, place(shownSize));
+    placed_ = true;
+    focus();
     made->redraw();
     try {
         co_await frameEnded(made->view(), clock, frameWaitMs);
     } catch (...) {
     }
-    if (lost()) co_return;
-    co_await clock.sleep(afterPlaceMs);
-    if (lost()) co_return;
-    NativePanel::cloak(native, false);
-    placed_ = true;
-    focus();
+    co_return lost() ? EqWindowOpened::closed : EqWindowOpened::shown;
 }
 
 QPointF EqWindow::place(QSizeF size) const {

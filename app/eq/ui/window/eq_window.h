@@ -49,6 +49,11 @@ QSizeF eqOpeningGrow(std::optional<QSizeF> saved, QSizeF room);
 QPointF eqWindowPlace(std::optional<QPointF> saved, QSizeF size, std::optional<QRectF> mainBounds,
                       const QList<DisplayInfo>& displays);
 
+// How an opening of the equalizer window ended: shown in its place with the keys; made but closed
+// before the opening was done (by the user or the quit), when nothing more is to happen; or with
+// no window, when the caller shows the panel another way.
+enum class EqWindowOpened { shown, closed, noWindow };
+
 // An edge pull as it started, and where it has come to.
 struct EqPull {
     EqEdge edge = EqEdge::right;
@@ -80,9 +85,7 @@ public:
     static constexpr double naturalWidth = 920;
     static constexpr double naturalHeight = 645;
     static constexpr qint64 firstSizeWaitMs = 1000;
-    static constexpr qint64 afterSizeMs = 150;
     static constexpr qint64 frameWaitMs = 250;
-    static constexpr qint64 afterPlaceMs = 60;
     // What `close` waits for an opening at most: the quit's budget for every second window.
     static constexpr qint64 closeWaitMs = 500;
 
@@ -95,8 +98,9 @@ public:
     static QQmlComponent* makeContent(QQmlEngine& engine, QObject* parent);
     bool available() const;
 
-    // True once the window shows; false when no window could be made.
-    QCoro::Task<bool> open(EqController& controller);
+    // Ends once the window is in its place, has the keys and has drawn there (or after
+    // frameWaitMs); a call while an opening is under way ends with that one.
+    QCoro::Task<EqWindowOpened> open(EqController& controller);
     QCoro::Task<void> close();
     QCoro::Task<void> popIn();
     bool isOpen() const;
@@ -122,7 +126,7 @@ Q_SIGNALS:
 
 private:
     explicit EqWindow(QObject* parent = nullptr);
-    QCoro::Task<void> opening(QPointer<EqController> controller);
+    QCoro::Task<EqWindowOpened> opening(QPointer<EqController> controller);
     QPointF place(QSizeF size) const;
     void focus();
     bool windowGone() const;
@@ -133,6 +137,8 @@ private:
     ks::Clock* clock_ = nullptr;
     std::shared_ptr<SecondWindow> window_;
     std::shared_ptr<ks::OneShot> opening_;
+    // How the opening under way ended, for those who waited for it.
+    std::shared_ptr<EqWindowOpened> openingEnd_;
     QPointer<EqController> controller_;
     bool placed_ = false;
     // Bumped by close: an opening that sees another value stops at its next step.
