@@ -56,7 +56,8 @@ void BM_TrayClickToPopover(benchmark::State& state) {
     }
     DesktopPopoverWorld world;
     QList<ks::Track> tracks;
-    for (int i = 0; i < 8; ++i)
+    // A track for each round: the queue does not go round, so the last one stays current after it.
+    for (int i = 0; i < 16; ++i)
         tracks << world.track(QStringLiteral("t%1").arg(i), QStringLiteral("Harbour Lights %1").arg(i), 60, QStringLiteral("c%1").arg(i));
     world.play(tracks);
     world.scene->window().requestActivate();
@@ -81,7 +82,15 @@ void BM_TrayClickToPopover(benchmark::State& state) {
             },
             10s);
         if (!shown || !drawsAFrame(world.popover->window()->view())) {
-            state.SkipWithError("the popover did not show what plays");
+            QQuickItem* shownTitle = world.popoverItem(QStringLiteral("trayTitle"));
+            const std::string seen =
+                QStringLiteral("round %1: the popover did not show what plays (shown %2, visible %3, title \"%4\", wanted \"%5\")")
+                    .arg(round)
+                    .arg(world.popover->shown())
+                    .arg(world.popoverVisible())
+                    .arg(shownTitle ? shownTitle->property("text").toString() : QStringLiteral("none"), title)
+                    .toStdString();
+            state.SkipWithError(seen.c_str());
             return;
         }
         opens.push_back(double(timer.nsecsElapsed()) / 1e6);
