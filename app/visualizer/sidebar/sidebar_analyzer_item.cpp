@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,50 @@ SpectrumAnalyzerItem::SpectrumAnalyzerItem(QQuickItem* parent) : QQuickPaintedIt
 void SpectrumAnalyzerItem::setAnalyzer(SpectrumAnalyzer* analyzer) {
     disconnect(repaints_);
     analyzer_ = analyzer;
-    if (analyzer) repaints_ = connect(analyzer, &SpectrumAnalyzer::repaint, this, [this] { update(); });
+    if (analyzer) repaints_ = connect(analyzer, &SpectrumAnalyzer::repaint, this, &SpectrumAnalyzerItem::frame);
+    shown_.clear();
+    paints_ = 0;
     update();
+}
+
+double SpectrumAnalyzerItem::ratio() const { return window() ? window()->effectiveDevicePixelRatio() : 1.0; }
+
+void SpectrumAnalyzerItem::frame() {
+    std::vector<int> now = picture();
+    if (now == shown_) return;
+    shown_ = std::move(now);
+    update();
+}
+
+std::vector<int> SpectrumAnalyzerItem::picture() const {
+    if (!analyzer_) return {};
+    const AnalyzerParams& params = analyzer_->params();
+    const double r = ratio();
+    const double w = width(), h = height();
+    std::vector<int> out = {int(std::lround(w * r)), int(std::lround(h * r)), params.collapsed, params.scope,
+                            int(params.colors), int(params.peakHold)};
+    const bool caps = params.peakHold != PeakHold::off;
+    if (params.collapsed) {
+        const MeterBars& bars = analyzer_->levelBars();
+        const int segments = int(std::floor((h - 3) / 4.5)) + 1;
+        for (int i = 0; i < bars.barCount(); ++i) {
+            out.push_back(int(std::lround(bars.levels[size_t(i)] * segments)));
+            out.push_back(caps ? int(std::lround(bars.peaks[size_t(i)] * segments)) : -1);
+        }
+    } else if (params.scope) {
+        const ScopeTrace& trace = analyzer_->trace();
+        for (int i = 0; i < ScopeTrace::points; ++i) {
+            const double v = std::clamp((trace.left[size_t(i)] + trace.right[size_t(i)]) / 2.0 * 1.6, -1.0, 1.0);
+            out.push_back(int(std::lround(v * (h / 2 - 1) * r * 4)));
+        }
+    } else {
+        const MeterBars& bars = analyzer_->spectrum();
+        for (int i = 0; i < bars.barCount(); ++i) {
+            out.push_back(int(std::lround(bars.levels[size_t(i)] * (h - 3) * r)));
+            out.push_back(caps && bars.peaks[size_t(i)] > 0 ? int(std::lround(bars.peaks[size_t(i)] * (h - 3) * r)) : -1);
+        }
+    }
+    return out;
 }
 
 QColor SpectrumAnalyzerItem::colorAt(const std::array<QColor, 4>& colors, double x) {
@@ -36,6 +79,7 @@ QColor SpectrumAnalyzerItem::colorAt(const std::array<QColor, 4>& colors, double
 
 void SpectrumAnalyzerItem::paint(QPainter* painter) {
     if (!analyzer_) return;
+    ++paints_;
     const AnalyzerParams& params = analyzer_->params();
     const bool caps = params.peakHold != PeakHold::off;
     painter->setRenderHint(QPainter::Antialiasing);
@@ -64,12 +108,15 @@ void SpectrumAnalyzerItem::paintBars(QPainter& painter, const MeterBars& bars, b
     cap.setAlphaF(0.9f);
     const double slot = w / n;
     const double gap = std::clamp(0.22 * slot, 0.5, 3.0);
+    // Heights in whole device pixels, as picture() counts them.
+    const double r = ratio();
+    const auto snapped = [r, h](double level) { return std::round(level * (h - 3) * r) / r; };
     for (int i = 0; i < n; ++i) {
         const double x = i * slot + gap / 2;
-        const double barHeight = bars.levels[size_t(i)] * (h - 3);
+        const double barHeight = snapped(bars.levels[size_t(i)]);
         if (barHeight > 0.5) painter.fillRect(QRectF(x, h - barHeight, slot - gap, barHeight), gradient_);
         if (caps && bars.peaks[size_t(i)] > 0)
-            painter.fillRect(QRectF(x, h - bars.peaks[size_t(i)] * (h - 3) - 3, slot - gap, 2), cap);
+            painter.fillRect(QRectF(x, h - snapped(bars.peaks[size_t(i)]) - 3, slot - gap, 2), cap);
     }
 }
 

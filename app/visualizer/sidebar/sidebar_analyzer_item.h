@@ -12,7 +12,9 @@
 namespace app {
 
 // Draws a SpectrumAnalyzer: the LED level meter when collapsed, else the bar spectrum or the
-// scope trace. It repaints on every frame of the analyzer.
+// scope trace. A frame of the analyzer is drawn only when it shows something else than the last
+// one drawn: a bar's top or cap at another device pixel, another LED lit, the trace a quarter of
+// a pixel away, another size or look; the bars' tops lie on whole device pixels.
 class SpectrumAnalyzerItem final : public QQuickPaintedItem {
     Q_OBJECT
 
@@ -24,6 +26,11 @@ public:
 
     void paint(QPainter* painter) override;
 
+    // What a frame of the analyzer as it is now shows, in device pixels.
+    std::vector<int> picture() const;
+    // Frames drawn since the analyzer was set.
+    quint64 paintCount() const { return paints_; }
+
     // The blend of the scheme's colours at x (0 at the bottom, 1 at the top).
     static QColor colorAt(const std::array<QColor, 4>& colors, double x);
 
@@ -32,8 +39,13 @@ private:
     void paintLeds(QPainter& painter, const MeterBars& bars, bool caps);
     void paintScope(QPainter& painter, const ScopeTrace& trace);
 
+    void frame();
+    double ratio() const;
+
     QPointer<SpectrumAnalyzer> analyzer_;
     QMetaObject::Connection repaints_;
+    std::vector<int> shown_;
+    quint64 paints_ = 0;
     // Kept across frames: the gradient until the size or colours change, the LED colours until
     // the segment count does.
     QLinearGradient gradient_;

@@ -10,6 +10,13 @@ Item {
 
     property var navigator: null
     property var shellModel: null
+    // The live slot of the card the page lies in (ShellCard.live) and whether the page stands
+    // still there (no transition moves it), as the shell's page gives them.
+    property Item liveLayer: null
+    property bool settled: true
+    // While it stands still over a card that keeps a still picture, the hero's wall is drawn in the
+    // live slot, and so is the shade under the top edge, which lies over the wall when it scrolls.
+    readonly property bool liveShown: liveLayer !== null && settled && GraphicsInfo.api !== GraphicsInfo.Software
     property var pages: shellModel ? shellModel.pages : null
 
     readonly property alias model: page
@@ -60,7 +67,13 @@ Item {
         }
     }
     SmoothWheel { flickable: scroll }
-    ScrollShadow { target: scroll }
+    Item {
+        parent: screen.liveShown ? screen.liveLayer : screen
+        anchors.fill: parent
+        z: 1
+        visible: screen.visible
+        ScrollShadow { target: scroll }
+    }
 
     Component {
         id: heroBlock
@@ -72,6 +85,8 @@ Item {
                 width: parent.width - 64
                 height: implicitHeight
                 page: screen.model
+                liveLayer: screen.liveLayer !== null && GraphicsInfo.api !== GraphicsInfo.Software ? screen.liveLayer : null
+                settled: screen.liveShown
             }
         }
     }

@@ -3,27 +3,32 @@ import Kestrand
 
 // The wall of covers behind the hero: the wall's cells laid out for this size, in a box turned by
 // −9° around the top-left corner so that the covers reach past every edge. The covers change
-// only while the wall can be seen.
+// only while the wall can be seen. A `copy` is a second drawing of a wall that another one lays
+// out and watches: it shows the covers and takes no clicks, while the other one, without its
+// `pictures`, takes the clicks and shows nothing.
 Item {
     id: area
     objectName: "homeWall"
 
     property Collage wall: null
+    property bool copy: false
+    property bool pictures: true
 
-    onWidthChanged: if (wall) wall.layOut(width, height)
-    onHeightChanged: if (wall) wall.layOut(width, height)
-    onWallChanged: if (wall) wall.layOut(width, height)
-    Component.onCompleted: if (wall) wall.layOut(width, height)
+    function layOut() { if (wall && !copy) wall.layOut(width, height) }
+    onWidthChanged: layOut()
+    onHeightChanged: layOut()
+    onWallChanged: layOut()
+    Component.onCompleted: layOut()
 
     Binding {
         target: area.wall
-        when: area.wall !== null
+        when: area.wall !== null && !area.copy
         property: "shown"
         value: sight.shown && area.width > 0
     }
     OnScreen {
         id: sight
-        item: area
+        item: area.copy ? null : area
     }
 
     Item {
@@ -47,6 +52,8 @@ Item {
                 albumId: model.albumId
                 address: model.address
                 face: model.face
+                pictures: area.copy || area.pictures
+                taps: !area.copy
             }
         }
     }

@@ -2,9 +2,12 @@ import QtQuick
 import Kestrand
 
 // One cover of the home page's wall: the album's picture with rounded corners, no fade-in. When
-// the cell takes another cover the old one fades out while the new one fades in (900 ms). A click
-// opens the album; a picture that cannot be shown is told to the wall, which gives the cell
-// another cover or tries this one again later.
+// the cell takes another cover the old one fades out while the new one fades in (900 ms), in
+// steps of a fixed 50 ms, so that a fade draws 18 frames whatever the display could draw; while
+// the wall cannot be seen no fade runs and a swap shows its new cover at once. A click opens the
+// album; a picture that cannot be shown is told to the wall, which gives the cell another cover
+// or tries this one again later. A tile without `pictures` only takes the clicks (another drawing
+// of the wall shows the covers), one without `taps` only shows them.
 Item {
     id: tile
 
@@ -14,6 +17,8 @@ Item {
     property string albumId: ""
     property string address: ""
     property string face: ""
+    property bool pictures: true
+    property bool taps: true
 
     width: 102
     height: 102
@@ -23,29 +28,56 @@ Item {
     property string shownAlbum: ""
     property string leavingAddress: ""
 
+    // How far the cross-fade is, 0 to 1, and when it started.
+    property real fade: 1
+    property double fadeStart: 0
+    readonly property bool seen: tile.wall !== null && tile.wall.shown
+    readonly property int fadeMs: 900
+    readonly property int stepMs: 50
+
     function take() {
-        if (shownFace !== "" && shownFace !== face) {
+        if (pictures && seen && shownFace !== "" && shownFace !== face) {
             leavingAddress = shownAddress
-            leaving.opacity = 1
-            coming.opacity = 0
-            fadeIn.restart()
+            fadeStart = Date.now()
+            fade = 0
+            fader.restart()
+        } else {
+            endFade()
         }
         shownFace = face
         shownAddress = address
         shownAlbum = albumId
     }
+    function endFade() {
+        fader.stop()
+        fade = 1
+        leavingAddress = ""
+    }
     onFaceChanged: take()
     onAddressChanged: if (face === shownFace) shownAddress = address
+    onSeenChanged: if (!seen) endFade()
+    onPicturesChanged: if (!pictures) endFade()
     Component.onCompleted: take()
 
-    // The cover that leaves, made only while a swap fades it out.
+    Timer {
+        id: fader
+        interval: tile.stepMs
+        repeat: true
+        onTriggered: {
+            const at = Math.min(1, (Date.now() - tile.fadeStart) / tile.fadeMs)
+            if (at >= 1) tile.endFade()
+            else tile.fade = at
+        }
+    }
+
+    // The cover that leaves, made only while a swap fades it out (ease-in).
     Loader {
         id: leaving
         objectName: "wallTileLeaving"
         anchors.fill: parent
         active: tile.leavingAddress !== ""
         visible: active && opacity > 0
-        opacity: 0
+        opacity: 1 - Math.pow(tile.fade, 3)
         sourceComponent: FxArt {
             address: tile.leavingAddress
             radius: 6
@@ -53,26 +85,26 @@ Item {
             decodeWidth: 256
         }
     }
+    // The cover that comes (ease-out).
     FxArt {
         id: coming
         objectName: "wallTileArt"
         anchors.fill: parent
+        // Kept loaded while another drawing shows the covers, so that it shows its picture at
+        // once when it is drawn again.
+        visible: tile.pictures
+        opacity: 1 - Math.pow(1 - tile.fade, 3)
         // A new FxArt for every try, so that a cover tried again is asked for again.
         address: tile.shownAddress
         radius: 6
         glyph: "disc"
         decodeWidth: 256
-        failed: () => { if (tile.wall) tile.wall.coverFailed(tile.column, tile.row, tile.shownAlbum) }
-    }
-    ParallelAnimation {
-        id: fadeIn
-        NumberAnimation { target: coming; property: "opacity"; to: 1; duration: 900; easing.type: Easing.OutCubic }
-        NumberAnimation { target: leaving; property: "opacity"; to: 0; duration: 900; easing.type: Easing.InCubic }
-        onFinished: tile.leavingAddress = ""
+        failed: () => { if (tile.wall && tile.pictures) tile.wall.coverFailed(tile.column, tile.row, tile.shownAlbum) }
     }
     Tap {
         objectName: "wallTileTap"
         anchors.fill: parent
+        visible: tile.taps
         action: () => { if (tile.wall) tile.wall.openAt(tile.column, tile.row) }
     }
 }

@@ -356,6 +356,7 @@ ShellKeyHandler {
             screens: shell.screenSet
             navigator: shell.navigator
             shellModel: model
+            liveLayer: pagesCard.live
         }
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Kestrand
 
 // One page of the shell's navigator, made from its description: the screen of its type with its
@@ -13,6 +14,10 @@ Item {
     property var navigator: null
     // The shell's view-model, for the page's toasts (`showFailure`, `showUndoToast`).
     property var shellModel: null
+    // The live slot of the card the pages lie in: a screen with a `liveLayer` property gets it,
+    // and its `settled` follows whether the page stands still (no transition moves it).
+    property Item liveLayer: null
+    readonly property bool settled: StackView.status === StackView.Active
     readonly property string type: description && description.type ? description.type : ""
     readonly property var component: screens && type !== "" ? screens.of(type) : null
 
@@ -29,6 +34,8 @@ Item {
             }
             if (item.hasOwnProperty("navigator")) item.navigator = page.navigator
             if (item.hasOwnProperty("shellModel")) item.shellModel = page.shellModel
+            if (item.hasOwnProperty("liveLayer")) item.liveLayer = Qt.binding(() => page.liveLayer)
+            if (item.hasOwnProperty("settled")) item.settled = Qt.binding(() => page.settled)
         }
     }
 

@@ -149,6 +149,55 @@ TEST_F(SpectrumAnalyzerTest, PausingLetsTheBarsFallAndStopsTheTicker) {
     EXPECT_EQ(analyzer.spectrum().size, 4096);
 }
 
+// The drawing is painted again only when what it shows moves by a device pixel: a frame of the
+// analyzer that moves no bar leaves the last picture on screen, and once the bars have fallen
+// after a pause nothing is painted however often it ticks.
+TEST_F(SpectrumAnalyzerTest, TheDrawingIsPaintedOnlyWhenABarMovesByAPixel) {
+    play();
+    app::AnalyzerParams params;
+    params.peakHold = app::PeakHold::short_;
+    app::SpectrumAnalyzer analyzer(service(), nullptr, params);
+    ASSERT_TRUE(kstest::runUntil([&] { return loudest(analyzer.spectrum().levels) > 0.5; }, std::chrono::seconds(15)));
+    run(service().pause());
+    ASSERT_TRUE(kstest::runUntil([&] { return !service().playing(); }));
+    // Unseen it stops its own ticker: the frames are the test's.
+    analyzer.setShown(false);
+    ASSERT_FALSE(analyzer.ticking());
+
+    QQuickWindow window;
+    window.resize(220, 96);
+    app::SpectrumAnalyzerItem item(window.contentItem());
+    item.setPosition({8, 8});
+    item.setSize({200, 80});
+    item.setAnalyzer(&analyzer);
+    window.show();
+    ASSERT_TRUE(kstest::runUntil([&] { return item.paintCount() >= 1; }));
+    const auto paintsAfter = [&](qint64 elapsedMs) {
+        analyzer.tick(elapsedMs);
+        kstest::runUntil([] { return false; }, std::chrono::milliseconds(120));
+        return item.paintCount();
+    };
+    // Far past the analyzer's own last frame, so that the first step is the longest one (100 ms).
+    qint64 at = 1'000'000'000;
+    const quint64 fell = paintsAfter(at);
+    const struct {
+        qint64 step;
+        bool painted;
+    } frames[] = {{0, false}, {0, false}, {100, true}, {0, false}};
+    quint64 paints = fell;
+    for (const auto& frame : frames) {
+        at += frame.step;
+        const quint64 now = paintsAfter(at);
+        EXPECT_EQ(now > paints, frame.painted) << "a frame " << frame.step << " ms on";
+        paints = now;
+    }
+    for (int i = 0; i < 60 && !(analyzer.spectrum().still() && analyzer.levelBars().still()); ++i) analyzer.tick(at += 100);
+    ASSERT_TRUE(analyzer.spectrum().still());
+    const quint64 fallen = paintsAfter(at += 100);
+    for (int i = 0; i < 5; ++i) analyzer.tick(at += 100);
+    EXPECT_EQ(paintsAfter(at += 100), fallen) << "bars that have fallen are painted again";
+}
+
 TEST_F(SpectrumAnalyzerTest, PostEqReadsThroughTheEqualizerOnlyWhileItIsOn) {
     play();
     app::AnalyzerParams params;

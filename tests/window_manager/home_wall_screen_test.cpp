@@ -1,0 +1,192 @@
+// The home page's wall of covers over the real program, drawn through OpenGL (llvmpipe) as on a
+// desktop, where the shell's cards keep their still pictures: a folder library whose albums have
+// covers of their own, the library shell on the home page. The covers are drawn over the pages
+// card's still picture, where the wall lies on the page, also once the page scrolls; a swap fades
+// in steps of a fixed rate, and ends at once when the window is hidden.
+#include "app/ui/library/common/collage.h"
+#include "tests/support/folder_library.h"
+#include "tests/support/program_world.h"
+#include "tests/support/qml_scene.h"
+#include "tests/support/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQuickWindow>
+#include "tests/support/app_qml_plugin.h"
+
+using namespace std::chrono_literals;
+using kstest::QmlScene;
+using kstest::runUntil;
+
+namespace {
+
+std::vector<kstest::FixtureAlbum> coveredAlbums() {
+    std::vector<kstest::FixtureAlbum> albums;
+    for (int i = 0; i < 40; ++i) {
+        kstest::FixtureAlbum album;
+        album.artist = QStringLiteral("Artist %1").arg(i / 4 + 1);
+        album.title = QStringLiteral("Album %1").arg(i + 1);
+        album.year = 1970 + i;
+        album.cover = QColor::fromHsv((i * 47) % 360, 180, 200).rgb() & 0xffffff;
+        album.tracks = {QStringLiteral("One")};
+        albums.push_back(album);
+    }
+    return albums;
+}
+
+struct HomeWindow {
+    kstest::ProgramWorld world;
+    std::unique_ptr<QmlScene> scene;
+
+    HomeWindow() {
+        const QString music = QDir(world.root()).filePath(QStringLiteral("Music"));
+        kstest::makeFolderLibrary(music, coveredAlbums());
+        world.addFolder(music);
+        scene = world.show(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1280, 800));
+    }
+    bool painted() const { return scene->item(QStringLiteral("pagesCard"))->property("painted").toBool(); }
+    app::Collage* wall() const {
+        QObject* page = scene->item(QStringLiteral("homeHero"))->property("page").value<QObject*>();
+        return page ? qobject_cast<app::Collage*>(page->property("wall").value<QObject*>()) : nullptr;
+    }
+    QQuickItem* drawing() const { return scene->item(QStringLiteral("heroLiveWall")); }
+    // The tiles under `within` that are shown, by their cell.
+    static QHash<QPair<int, int>, QQuickItem*> tilesIn(QQuickItem* within) {
+        QHash<QPair<int, int>, QQuickItem*> tiles;
+        QList<QQuickItem*> todo{within};
+        while (!todo.isEmpty()) {
+            QQuickItem* at = todo.takeLast();
+            if (!at->isVisible()) continue;
+            if (at->objectName() == QLatin1String("homeWallTile"))
+                tiles.insert({at->property("column").toInt(), at->property("row").toInt()}, at);
+            todo.append(at->childItems());
+        }
+        return tiles;
+    }
+    int coversShown() const {
+        int shown = 0;
+        for (QQuickItem* tile : tilesIn(drawing()))
+            if (QQuickItem* art = kstest::itemNamed(tile, QStringLiteral("wallTileArt")); art && art->property("showing").toBool()) ++shown;
+        return shown;
+    }
+    // The tiles whose covers are fading.
+    QList<QQuickItem*> fading() const {
+        QList<QQuickItem*> out;
+        for (QQuickItem* tile : scene->items(QStringLiteral("homeWallTile")))
+            if (tile->property("fade").toDouble() < 1) out << tile;
+        return out;
+    }
+};
+
+QRectF sceneBox(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+void expectSameBox(const QRectF& seen, const QRectF& wanted) {
+    EXPECT_NEAR(seen.left(), wanted.left(), 0.01);
+    EXPECT_NEAR(seen.top(), wanted.top(), 0.01);
+    EXPECT_NEAR(seen.right(), wanted.right(), 0.01);
+    EXPECT_NEAR(seen.bottom(), wanted.bottom(), 0.01);
+}
+
+bool layered(const QQuickItem* item) {
+    for (; item; item = item->parentItem()) {
+        const QObject* layer = item->property("layer").value<QObject*>();
+        if (layer && layer->property("enabled").toBool()) return true;
+    }
+    return false;
+}
+
+// Each tile of the drawing lies on its cell's tile in the page, which takes the clicks.
+void expectTilesOnTheirCells(const HomeWindow& home, QQuickItem* page) {
+    const auto drawn = HomeWindow::tilesIn(home.drawing());
+    const auto placed = HomeWindow::tilesIn(page);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_EQ(drawn.size(), placed.size());
+    for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+        const QQuickItem* there = placed.value(it.key());
+        ASSERT_NE(there, nullptr) << "cell " << it.key().first << "," << it.key().second;
+        const QPointF a = it.value()->mapToScene({0, 0}), b = there->mapToScene({0, 0});
+        EXPECT_NEAR(a.x(), b.x(), 0.01);
+        EXPECT_NEAR(a.y(), b.y(), 0.01);
+    }
+}
+
+TEST(HomeWallOnADesktop, theCoversAreDrawnOverThePagesStillPictureOnTheWallsPlaceAsThePageScrolls) {
+    HomeWindow home;
+    if (!home.painted()) GTEST_SKIP() << "this renderer keeps no still pictures";
+    ASSERT_TRUE(runUntil([&] { return home.drawing() && home.drawing()->isVisible() && home.coversShown() >= 12; }, 30s));
+    QQuickItem* card = home.scene->item(QStringLiteral("pagesCard"));
+    QQuickItem* live = kstest::itemNamed(card, QStringLiteral("shellCardLive"));
+    QQuickItem* hero = home.scene->item(QStringLiteral("homeHero"));
+    QQuickItem* wallInPage = kstest::itemNamed(hero, QStringLiteral("homeWall"));
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(wallInPage, nullptr);
+
+    // A frame of a fade leaves the page's picture as it is: the covers lie outside it.
+    EXPECT_TRUE(live->isAncestorOf(home.drawing()));
+    EXPECT_FALSE(layered(home.drawing()));
+    EXPECT_TRUE(layered(hero)) << "the page is one still picture";
+    for (QQuickItem* tile : HomeWindow::tilesIn(wallInPage))
+        EXPECT_FALSE(kstest::itemNamed(tile, QStringLiteral("wallTileArt"))->isVisible()) << "a cover in the page's picture";
+
+    // On the wall's place, inside the hero's border, and cover by cover on the cells.
+    const QRectF inside = hero->mapRectToScene(QRectF(1, 1, hero->width() - 2, hero->height() - 2));
+    expectSameBox(sceneBox(home.drawing()), inside);
+    expectTilesOnTheirCells(home, wallInPage);
+
+    // Scrolled by 60 px, the wall goes up with the page and is cut at the top of the page's view.
+    QQuickItem* scroll = home.scene->item(QStringLiteral("homeScroll"));
+    scroll->setProperty("contentY", 60.0);
+    home.scene->waitForFrame();
+    const QRectF view = sceneBox(scroll);
+    const QRectF moved = hero->mapRectToScene(QRectF(1, 1, hero->width() - 2, hero->height() - 2));
+    EXPECT_NEAR(moved.top(), inside.top() - 60, 0.01);
+    expectSameBox(sceneBox(home.drawing()), moved & view);
+    expectTilesOnTheirCells(home, wallInPage);
+
+    // Scrolled out of sight, the wall stops changing.
+    scroll->setProperty("contentY", 600.0);
+    ASSERT_TRUE(runUntil([&] { return !home.wall()->shown(); }, 5s));
+    scroll->setProperty("contentY", 0.0);
+    ASSERT_TRUE(runUntil([&] { return home.wall()->shown(); }, 5s));
+    expectSameBox(sceneBox(home.drawing()), inside);
+}
+
+TEST(HomeWallOnADesktop, aSwapFadesInStepsOfAFixedRateAndEndsAtOnceWhenTheWindowIsHidden) {
+    HomeWindow home;
+    ASSERT_TRUE(runUntil([&] { return home.wall() && home.wall()->shown() && !HomeWindow::tilesIn(home.scene->root()).isEmpty(); }, 30s));
+    QQuickWindow& window = home.scene->window();
+    // Between the wall's own swaps (every 4 s), one made here.
+    ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
+    home.wall()->swapOne();
+    const QList<QQuickItem*> swapped = home.fading();
+    ASSERT_EQ(swapped.size(), 1) << "the swap fades one cover";
+    QQuickItem* coming = kstest::itemNamed(swapped.first(), QStringLiteral("wallTileArt"));
+    ASSERT_NE(coming, nullptr);
+    int steps = 0;
+    QObject::connect(coming, &QQuickItem::opacityChanged, coming, [&steps] { ++steps; });
+    QElapsedTimer fade;
+    fade.start();
+    ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
+    // 900 ms in steps of 50 ms, whatever the display could draw (a loaded machine takes fewer).
+    EXPECT_GE(fade.elapsed(), 850);
+    EXPECT_LE(steps, 19) << "the new cover took " << steps << " steps to come in";
+    EXPECT_GE(steps, 3);
+    EXPECT_DOUBLE_EQ(coming->opacity(), 1.0);
+
+    // Hidden in the middle of a fade, the tile shows its new cover at once and nothing ticks on.
+    ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
+    home.wall()->swapOne();
+    ASSERT_FALSE(home.fading().isEmpty());
+    kstest::runUntil([] { return false; }, 150ms);
+    window.hide();
+    ASSERT_TRUE(runUntil([&] { return !home.wall()->shown(); }, 5s));
+    EXPECT_TRUE(home.fading().isEmpty());
+    for (QQuickItem* tile : home.scene->items(QStringLiteral("homeWallTile")))
+        EXPECT_EQ(tile->property("leavingAddress").toString(), QString());
+    window.show();
+}
+
+} // namespace
