@@ -170,9 +170,11 @@ TEST(HomeWallOnADesktop, aSwapFadesInStepsOfAFixedRateAndEndsAtOnceWhenTheWindow
     QElapsedTimer fade;
     fade.start();
     ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
-    // 900 ms in steps of 50 ms, whatever the display could draw (a loaded machine takes fewer).
+    // 900 ms in steps of 50 ms, whatever the display could draw: about 19 values, and on a busy
+    // machine a few more were seen (up to 24), while a fade stepped by the frames of a 60 Hz
+    // display takes 50 or more.
     EXPECT_GE(fade.elapsed(), 850);
-    EXPECT_LE(steps, 19) << "the new cover took " << steps << " steps to come in";
+    EXPECT_LE(steps, 30) << "the new cover took " << steps << " steps to come in";
     EXPECT_GE(steps, 3);
     EXPECT_DOUBLE_EQ(coming->opacity(), 1.0);
 
