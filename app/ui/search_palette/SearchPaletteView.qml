@@ -255,11 +255,21 @@ Item {
                     visible: results.state === "list"
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
-                    model: finder.rows
+                    model: finder.rowModel
+                    // Rows changed in place are laid out at once, as a new list would be, and not
+                    // only before the next frame.
+                    onHeightChanged: forceLayout()
+                    Connections {
+                        target: finder
+                        function onRowsChanged() { list.forceLayout() }
+                        function onChanged() { list.forceLayout() }
+                    }
+                    // A row is changed in place by the next answer; a heading stays a heading.
                     delegate: Loader {
-                        required property var modelData
+                        id: slot
+                        required property var entry
                         width: list.width
-                        sourceComponent: modelData.type === "label" ? heading : row
+                        sourceComponent: entry.type === "label" ? heading : row
                         Component {
                             id: heading
                             Item {
@@ -271,7 +281,7 @@ Item {
                                     anchors.bottomMargin: 6
                                     width: list.width - 2 * x
                                     elide: Text.ElideRight
-                                    label: modelData.heading
+                                    label: slot.entry.heading
                                 }
                             }
                         }
@@ -279,10 +289,10 @@ Item {
                             id: row
                             SearchResultRow {
                                 width: list.width
-                                hit: modelData
+                                hit: slot.entry
                                 slim: view.slim
                                 paletteModel: finder
-                                selected: modelData.index === finder.selected
+                                selected: slot.entry.index === finder.selected
                             }
                         }
                     }

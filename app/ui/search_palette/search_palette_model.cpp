@@ -103,7 +103,11 @@ QVariantMap hintMap(const FooterHint& hint) {
 
 } // namespace
 
-SearchPaletteModel::SearchPaletteModel(QObject* parent) : QObject(parent) {}
+SearchPaletteModel::SearchPaletteModel(QObject* parent) : QObject(parent), rowModel_(new SearchPaletteRows(this)) {
+    connect(this, &SearchPaletteModel::changed, this, &SearchPaletteModel::refreshTabsAndChip);
+    connect(this, &SearchPaletteModel::changed, this, &SearchPaletteModel::refreshFooterHints);
+    connect(this, &SearchPaletteModel::selectedChanged, this, &SearchPaletteModel::refreshFooterHints);
+}
 
 SearchPaletteModel::~SearchPaletteModel() {
     *alive_ = false;
@@ -361,7 +365,26 @@ void SearchPaletteModel::buildRows() {
         rows_.append(QVariantMap{{QStringLiteral("type"), QStringLiteral("label")}, {QStringLiteral("heading"), group.heading}});
         for (const SearchHit& hit : group.hits) rows_.append(rowOf(hit, index++));
     }
+    rowModel_->showRows(rows_);
     Q_EMIT rowsChanged();
+}
+
+void SearchPaletteModel::refreshTabsAndChip() {
+    if (QVariantList now = tabs(); now != shownTabs_) {
+        shownTabs_ = std::move(now);
+        Q_EMIT tabsChanged();
+    }
+    if (QVariantMap now = chip(); now != shownChip_) {
+        shownChip_ = std::move(now);
+        Q_EMIT chipChanged();
+    }
+}
+
+void SearchPaletteModel::refreshFooterHints() {
+    if (QVariantList now = footerHints(); now != shownHints_) {
+        shownHints_ = std::move(now);
+        Q_EMIT footerHintsChanged();
+    }
 }
 
 QVariantMap SearchPaletteModel::rowOf(const SearchHit& hit, int index) const {

@@ -4,6 +4,7 @@
 #include "app/ui/search_palette/search_groups.h"
 #include "app/ui/search_palette/search_here.h"
 #include "app/ui/search_palette/search_hit.h"
+#include "app/ui/search_palette/search_palette_rows.h"
 #include "app/ui/search_palette/search_palette_texts.h"
 #include "app/ui/search_palette/search_scope.h"
 #include "app/ui/shell/frame/shell_navigator.h"
@@ -83,10 +84,12 @@ class SearchPaletteModel : public QObject {
     Q_PROPERTY(QString hereLabel READ hereLabel NOTIFY inputsChanged)
     Q_PROPERTY(QString hereArt READ hereArt NOTIFY inputsChanged)
     // {scope, label, shown, here} per scope offered, in tab order.
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(QVariantList tabs READ shownTabs NOTIFY tabsChanged)
     // The group headings ({type: "label", heading}) and the hits ({type: "hit", index, …}) in
     // flat-list order.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The same rows as a list model that changes them in place, for the view's list.
+    Q_PROPERTY(QAbstractItemModel* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
     Q_PROPERTY(int selected READ selected NOTIFY selectedChanged)
     // "typeHere", "noHereMatches", "typeToSearch", "failed", "loading", "noResults" or "list".
@@ -97,11 +100,11 @@ class SearchPaletteModel : public QObject {
     Q_PROPERTY(QString slimFieldHint READ slimFieldHint NOTIFY changed)
     Q_PROPERTY(QVariantMap error READ error NOTIFY changed)
     // {keys: [..], label} per hint of the footer.
-    Q_PROPERTY(QVariantList footerHints READ footerHints NOTIFY selectedChanged)
+    Q_PROPERTY(QVariantList footerHints READ shownFooterHints NOTIFY footerHintsChanged)
     Q_PROPERTY(QString resultCount READ resultCount NOTIFY changed)
     // The library scope chip: whether it shows, its dots ({colour}), label, tooltip, and whether
     // it toggles.
-    Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
+    Q_PROPERTY(QVariantMap chip READ shownChip NOTIFY chipChanged)
     // Moves on whenever an add starts or ends.
     Q_PROPERTY(int addRevision READ addRevision NOTIFY addsChanged)
 
@@ -162,6 +165,7 @@ public:
 
     QVariantList tabs() const;
     QVariantList rows() const { return rows_; }
+    QAbstractItemModel* rowModel() const { return rowModel_; }
     int count() const { return int(flat_.size()); }
     ResultsState resultsState() const;
     QString resultsStateName() const { return toString(resultsState()); }
@@ -174,6 +178,11 @@ public:
     QString resultCount() const;
     QVariantMap chip() const;
     int addRevision() const { return addRevision_; }
+    // The tabs, the chip and the footer's hints as last told: their signals come only when they
+    // change, so the view does not make its tabs and hints again for every key.
+    QVariantList shownTabs() const { return shownTabs_; }
+    QVariantMap shownChip() const { return shownChip_; }
+    QVariantList shownFooterHints() const { return shownHints_; }
     palette_text::Situation situation(bool slim = false) const;
 
     // Typing: the whole text of the field after every change.
@@ -213,6 +222,9 @@ Q_SIGNALS:
     void rowsChanged();
     void selectedChanged();
     void addsChanged();
+    void tabsChanged();
+    void chipChanged();
+    void footerHintsChanged();
     // The palette should close now.
     void closeRequested();
     // A search was sent, an answer or a failure arrived (accepted or not): for tests.
@@ -223,6 +235,8 @@ private:
     struct Inputs;
 
     void watch();
+    void refreshTabsAndChip();
+    void refreshFooterHints();
     void search(const QString& text);
     QCoro::Task<void> runSearch(QString text, int limit, quint64 generation);
     QCoro::Task<void> addHit(SearchHit hit);
@@ -269,6 +283,10 @@ private:
     QList<SearchHit> flat_;
     qsizetype hereTotal_ = 0;
     QVariantList rows_;
+    SearchPaletteRows* rowModel_ = nullptr;
+    QVariantList shownTabs_;
+    QVariantMap shownChip_;
+    QVariantList shownHints_;
 
     // What QML gives.
     LibraryPages* pagesIn_ = nullptr;
