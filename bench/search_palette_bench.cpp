@@ -6,7 +6,8 @@
 //     closes it between rounds.
 //   - BM_PaletteKeystroke: queries typed letter by letter into the open palette; for each letter
 //     the UI thread's processor time from the key until the rows of its answer are drawn (the
-//     debounce's 180 ms of waiting cost none): "thread_cpu_p95_ms" against 16 ms.
+//     debounce's 180 ms of waiting cost none, and the waits poll the model without searching
+//     the window's items): "thread_cpu_p95_ms" against 16 ms.
 //   - BM_PaletteHere: the "here" scope of a playlist page of 5,000 tracks; for each letter the UI
 //     thread's processor time from the key until the filtered rows are drawn, before the
 //     debounced search of the libraries: "thread_cpu_p95_ms" against 5 ms.
@@ -29,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include <memory>
 #include <stdexcept>
@@ -68,7 +70,9 @@ struct PaletteBench {
     }
     bool open() {
         scene->keyClick(Qt::Key_K, Qt::ControlModifier);
-        return kstest::runUntil([&] { return shown(); }, 10s) && scene->waitForFrame();
+        if (!kstest::runUntil([&] { return shown(); }, 10s) || !scene->waitForFrame()) return false;
+        opened = palette();
+        return true;
     }
     bool close() {
         scene->keyClick(Qt::Key_Escape);
@@ -89,13 +93,16 @@ struct PaletteBench {
     void clear() {
         scene->keyClick(Qt::Key_A, Qt::ControlModifier);
         scene->keyClick(Qt::Key_Backspace);
-        kstest::runUntil([&] { return palette() && palette()->query().isEmpty(); }, 5s);
+        kstest::runUntil([&] { return opened && opened->query().isEmpty(); }, 5s);
     }
 
     kstest::ProgramWorld world;
     QStringList titles;
     std::unique_ptr<kstest::QmlScene> scene;
     app::ShellNavigator* navigator = nullptr;
+    // The open palette's model, found once: a search of the window's items at every poll of a
+    // wait costs the UI thread more than many a key does.
+    QPointer<app::SearchPaletteModel> opened;
 };
 
 std::unique_ptr<PaletteBench>& made() {
@@ -174,7 +181,7 @@ void BM_PaletteKeystroke(benchmark::State& state) {
     // Thirty queries of those a user types: prefixes, middles, other scripts, misses.
     const QStringList queries = ksbench::queriesFrom(b.titles).mid(0, 30);
     typeAndTime(state, b, queries, [&](const QString& typed) {
-        app::SearchPaletteModel* palette = b.palette();
+        app::SearchPaletteModel* palette = b.opened;
         return palette && palette->query() == typed && !palette->loading();
     });
     b.close();
@@ -190,14 +197,14 @@ void BM_PaletteHere(benchmark::State& state) {
     const ks::Playlist playlist = kstest::runTask(library.createPlaylist(QStringLiteral("Five thousand"), ids), 60s);
     b.navigator->openPlaylist({{QStringLiteral("id"), playlist.id}, {QStringLiteral("name"), playlist.title}});
     if (!kstest::runUntil([&] { return b.scene->item(QStringLiteral("addTracks")) != nullptr; }, 20s) || !b.open() ||
-        !b.palette()->inHere()) {
+        !b.opened->inHere()) {
         state.SkipWithError("the palette did not open in the playlist's here scope");
         return;
     }
     const QStringList queries{QStringLiteral("love night"), QStringLiteral("river"), QStringLiteral("café"),
                               QStringLiteral("gold road"), QStringLiteral("part 3"), QStringLiteral("zzz")};
     typeAndTime(state, b, queries, [&](const QString& typed) {
-        app::SearchPaletteModel* palette = b.palette();
+        app::SearchPaletteModel* palette = b.opened;
         return palette && palette->query() == typed;
     });
     b.close();
