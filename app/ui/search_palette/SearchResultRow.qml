@@ -78,14 +78,17 @@ Item {
             width: row.slim ? 28 : 34
             height: width
             anchors.verticalCenter: parent.verticalCenter
-            RadioArt {
-                objectName: "rowRadioArt"
-                visible: row.hit.radio !== undefined
+            // Made only for a radio's row: most rows never show one.
+            Loader {
                 anchors.fill: parent
-                radio: row.hit.radio || ({})
-                pages: row.paletteModel ? row.paletteModel.pages : null
-                radius: 6
-                decodeSize: 68
+                active: row.hit.radio !== undefined
+                sourceComponent: RadioArt {
+                    objectName: "rowRadioArt"
+                    radio: row.hit.radio || ({})
+                    pages: row.paletteModel ? row.paletteModel.pages : null
+                    radius: 6
+                    decodeSize: 68
+                }
             }
             FxArt {
                 objectName: "rowArt"
@@ -148,7 +151,12 @@ Item {
             width: 28
             height: 28
             anchors.verticalCenter: parent.verticalCenter
-            FxSpinner { anchors.centerIn: parent; size: 14 }
+            // Made only while the add runs.
+            Loader {
+                anchors.centerIn: parent
+                active: parent.visible
+                sourceComponent: FxSpinner { size: 14 }
+            }
         }
         FxIconButton {
             objectName: "rowAdd"
