@@ -257,8 +257,9 @@ Item {
                     boundsBehavior: Flickable.StopAtBounds
                     model: finder.rowModel
                     // Rows changed in place are laid out at once, as a new list would be, and not
-                    // only before the next frame.
-                    onHeightChanged: forceLayout()
+                    // only before the next frame. The height follows the laid-out rows, so the
+                    // layout it asks for comes after the binding that set it.
+                    onHeightChanged: Qt.callLater(forceLayout)
                     Connections {
                         target: finder
                         function onRowsChanged() { list.forceLayout() }
