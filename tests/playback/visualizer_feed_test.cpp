@@ -1,10 +1,12 @@
 // The visualizer feed over a real player service: features of the current and next track from a
-// fresh analysis or the cache, cancelled analyses on skips, and the cache's limit.
+// fresh analysis or the cache, cancelled analyses on skips, the cache's limit, and a stream read
+// only once the player has opened it.
 
 #include "app/visualizer/analysis/visualizer_feed.h"
 
 #include "tests/playback/player_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/test_http_server.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,6 +76,32 @@ TEST_F(VisualizerFeedTest, AnalysesTheCurrentThenTheNextTrackAndCachesThem) {
     EXPECT_TRUE(started_.isEmpty());
     EXPECT_EQ(again.featuresFor(queue[0])->encode(), first->encode());
     EXPECT_TRUE(again.featuresFor(queue[1])->tempoAsked);
+}
+
+TEST_F(VisualizerFeedTest, TheCurrentStreamIsAnalysedOnlyOnceThePlayerHasOpenedIt) {
+    kstest::TestHttpServer server;
+    const ks::Track served = track(QStringLiteral("s1"));
+    QList<ks::ProcessingState> statesAtRequests;
+    server.routeUnder("GET", QStringLiteral("/files/"), [&](const kstest::TestHttpServer::Request&) {
+        statesAtRequests.append(service().player().processingState());
+        QFile file(served.mediaKey);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        kstest::TestHttpServer::Reply reply = kstest::TestHttpServer::Reply::text(file.readAll(), "audio/wav");
+        reply.bytesPerSecond = 64'000;
+        return reply;
+    });
+    source_.served = server.url(QStringLiteral("/files/"));
+    app::VisualizerFeed& feed = makeFeed();
+    feed.attach();
+    run(service().playContext(combined_.get(), {served}, QStringLiteral("Album"), {}));
+    ASSERT_TRUE(completeFor(feed, served));
+    ASSERT_GE(statesAtRequests.size(), 2) << "the feed read the stream";
+    for (qsizetype index = 1; index < statesAtRequests.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_TRUE(statesAtRequests[index] == ks::ProcessingState::Ready ||
+                    statesAtRequests[index] == ks::ProcessingState::Completed)
+            << "asked for while the player was " << ks::toString(statesAtRequests[index]).toStdString();
+    }
 }
 
 TEST_F(VisualizerFeedTest, ADamagedCacheFileIsAnalysedAgain) {

@@ -139,6 +139,10 @@ void VisualizerFeed::onPlayer() {
             break;
         }
     }
+    // The current track's stream is read a second time only once the player has opened it: some
+    // servers refuse a second request for a track while the first is starting.
+    const QueueEntryPtr current = player_.currentEntry();
+    if (target && current && current->track.id == target->id && !player_.readableNow(*target)) return;
     const QString targetId = target ? target->id : QString();
     if (lastTarget_ && *lastTarget_ == targetId) return;
     lastTarget_ = targetId;

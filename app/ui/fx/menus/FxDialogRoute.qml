@@ -55,10 +55,12 @@ FocusScope {
         active: route.shown >= 1 && !route.done
     }
 
-    // The route's own barrier: transparent, it takes every press behind the dialog.
+    // The route's own barrier: transparent, it takes every press behind the dialog until the dialog
+    // starts to close; a press while it fades out is meant for what shows through.
     MouseArea {
         objectName: "dialogBarrier"
         anchors.fill: parent
+        enabled: !route.done
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
         onClicked: if (route.barrierDismissible) route.close(undefined)
