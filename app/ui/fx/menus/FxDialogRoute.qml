@@ -24,6 +24,9 @@ FocusScope {
     parent: context && context.Overlay.overlay ? context.Overlay.overlay : null
     anchors.fill: parent
     z: 9000
+    // Once it starts to close it takes no more input: a press while it fades out is meant for what
+    // shows through it.
+    enabled: !done
 
     NumberAnimation on shown { id: fadeIn; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
     NumberAnimation {
@@ -55,12 +58,10 @@ FocusScope {
         active: route.shown >= 1 && !route.done
     }
 
-    // The route's own barrier: transparent, it takes every press behind the dialog until the dialog
-    // starts to close; a press while it fades out is meant for what shows through.
+    // The route's own barrier: transparent, it takes every press behind the dialog.
     MouseArea {
         objectName: "dialogBarrier"
         anchors.fill: parent
-        enabled: !route.done
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
         onClicked: if (route.barrierDismissible) route.close(undefined)

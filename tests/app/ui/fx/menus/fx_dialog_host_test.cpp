@@ -76,8 +76,13 @@ Rectangle {
     property int pressesBehind: 0
     function openDialog() { route = FxDialogHost.showDialog(page, content) }
     MouseArea {
-        objectName: "behind"
+        objectName: "besideTheDialog"
         x: 20; y: 20; width: 120; height: 60
+        onPressed: page.pressesBehind++
+    }
+    MouseArea {
+        objectName: "underTheDialog"
+        x: 400; y: 300; width: 100; height: 100
         onPressed: page.pressesBehind++
     }
     Component {
@@ -87,7 +92,6 @@ Rectangle {
 }
 )"),
                            QSize(900, 700));
-    const QPointF behind = scene.centreOf(scene.item(QStringLiteral("behind")));
     const QPointF backdrop(800, 650);
     const struct {
         const char* how;
@@ -96,8 +100,11 @@ Rectangle {
         {"Escape", [&] { scene.keyClick(Qt::Key_Escape); }},
         {"a press on the backdrop", [&] { scene.click(backdrop); }},
     };
+    for (const QString& target : {QStringLiteral("besideTheDialog"), QStringLiteral("underTheDialog")})
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
+        SCOPED_TRACE(target.toStdString());
+        const QPointF behind = scene.centreOf(scene.item(target));
         scene.root()->setProperty("pressesBehind", 0);
         QMetaObject::invokeMethod(scene.root(), "openDialog");
         QPointer<QQuickItem> route = scene.root()->property("route").value<QQuickItem*>();
