@@ -186,6 +186,9 @@ Item {
                 header: parent.headComponent
                 footer: Item { height: 16 }
                 boundsBehavior: Flickable.StopAtBounds
+                // A row that scrolls out is kept for the next one that scrolls in: made afresh,
+                // rows cost a long list a frame's time.
+                reuseItems: true
                 delegate: Item {
                     id: cell
                     required property int index

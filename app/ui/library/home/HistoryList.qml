@@ -51,8 +51,12 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: rows
+        // A row that scrolls out is kept for the next one that scrolls in, with no click of the
+        // row it showed before.
+        reuseItems: true
         delegate: Item {
             id: item
+            ListView.onReused: playRow.lastClick = 0
             required property int index
             required property string kind
             required property string label
