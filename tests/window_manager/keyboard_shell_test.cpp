@@ -50,10 +50,10 @@ int currentRow(KeyboardWorld& world) {
 }
 bool atEnd(KeyboardWorld& world) { return trackRows(world)->property("atYEnd").toBool(); }
 
-// The visible items under a scene point, topmost last, to say what took a press meant for another.
+// The visible items under a scene point that take the pointer, topmost last, to say what took a press meant for another.
 void collectAt(QQuickItem* item, QPointF scenePoint, QStringList& out) {
     if (!item->isVisible() || item->opacity() <= 0) return;
-    if (item->contains(item->mapFromScene(scenePoint)))
+    if (item->contains(item->mapFromScene(scenePoint)) && (item->acceptHoverEvents() || item->acceptedMouseButtons()))
         out << QStringLiteral("%1(%2, z %3)").arg(QString::fromLatin1(item->metaObject()->className()), item->objectName())
                    .arg(item->z());
     QList<QQuickItem*> children = item->childItems();
@@ -185,8 +185,18 @@ TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
     QQuickItem* thumb = bar->property("contentItem").value<QQuickItem*>();
     const QPoint from = world.window().mapToGlobal(thumb->mapToScene(QPointF(thumb->width() / 2, 4)).toPoint());
     const QPoint to = world.window().mapToGlobal(bar->mapToScene(QPointF(bar->width() / 2, bar->height() + 40)).toPoint());
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                         QStringLiteral("mousedown"), QStringLiteral("1")}));
+    // The pointer comes to the thumb before the press, as a hand's does; a move the X server drops
+    // under load is made again a pixel lower, still on the thumb.
+    const auto over = [&] { return bar->property("hovered").toBool(); };
+    bool reached = false;
+    for (int nudge = 0; nudge < 3 && !reached; ++nudge) {
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y() + nudge)}));
+        reached = runUntil(over, 3s);
+    }
+    EXPECT_TRUE(reached) << "the pointer at " << from.x() << "," << from.y() << " (window at " << world.window().position().x()
+                         << "," << world.window().position().y() << ") never reached the scroll bar; under it: "
+                         << itemsAt(world.window(), world.window().mapFromGlobal(from));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     runUntil([] { return false; }, 200ms);
     EXPECT_TRUE(runUntil([&] { return thumb->opacity() > 0; }, 5s))
         << "the thumb does not show under the pointer: pressed " << bar->property("pressed").toBool() << ", hovered "
