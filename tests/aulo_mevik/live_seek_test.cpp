@@ -123,6 +123,9 @@ TEST_F(LiveSeekTest, theReadAheadIsPutBackHoweverTheWaitEnds) {
         auto reply = kstest::TestHttpServer::Reply::text(wav, "audio/wav");
         reply.acceptRanges = false;
         reply.cutAfterBytes = c.cutAfterBytes;
+        // As above: over loopback at full speed the widened read-ahead may come and go between
+        // two looks at it, before the second seek is made.
+        reply.bytesPerSecond = 8000 * 2 * 30;
         const QString path = QStringLiteral("/live%1.wav").arg(n);
         server_.route("GET", path, reply);
         auto* player = makePlayer(QStringLiteral("p%1").arg(n++));
