@@ -43,7 +43,7 @@ protected:
     ~LyricsServiceTest() override {
         service.dispose();
         jellyfin.releaseAnswers();
-        kstest::runUntil([] { return false; }, std::chrono::milliseconds(20));
+        kstest::awaitLyricsSaves(parts);
     }
 
     app::LrclibSettings lrclibSettings() const {

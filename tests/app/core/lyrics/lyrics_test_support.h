@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/lyrics/lyrics_library.h"
+#include "app/core/lyrics/lyrics_parts.h"
 #include "app/core/lyrics/tagged_id.h"
 #include "ks_core/base/error.h"
 #include "ks_core/lyrics/local_lyrics.h"
@@ -119,6 +120,14 @@ inline void putFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw ks::Error(QStringLiteral("cannot write ") + path);
     file.write(bytes);
+}
+
+// Lets the answers still on their way land, then waits for the cache's saves to end: a save
+// still writing on its own thread when the test's support folder and environment are put back
+// would write into a folder that is gone, reading the environment while it is being changed.
+inline void awaitLyricsSaves(app::LyricsParts& parts) {
+    runUntil([] { return false; }, std::chrono::milliseconds(20));
+    runTask(parts.cache.saved());
 }
 
 } // namespace kstest

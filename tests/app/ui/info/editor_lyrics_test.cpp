@@ -47,6 +47,7 @@ protected:
     void TearDown() override {
         lyrics.dispose();
         server.releaseAnswers();
+        kstest::awaitLyricsSaves(parts);
     }
 
     app::LrclibSettings lrclibSettings() {

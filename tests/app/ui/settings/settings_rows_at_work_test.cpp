@@ -111,7 +111,7 @@ struct LyricsWorld {
     ~LyricsWorld() {
         service.dispose();
         jellyfin.releaseAnswers();
-        runUntil([] { return false; }, std::chrono::milliseconds(20));
+        kstest::awaitLyricsSaves(parts);
     }
     LrclibSettings lrclibSettings() const {
         LrclibSettings settings;

@@ -25,6 +25,7 @@ protected:
     void TearDown() override {
         lyrics.dispose();
         server.releaseAnswers();
+        kstest::awaitLyricsSaves(parts);
         PlayerTest::TearDown();
     }
 
