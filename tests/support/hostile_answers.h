@@ -6,6 +6,8 @@
 #include "tests/support/test_http_server.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QList>
 
 namespace kstest {
 
@@ -35,6 +37,22 @@ inline TestHttpServer::Reply hugeChunkedAnswer(const QByteArray& head = R"({"pad
     TestHttpServer::Reply reply = hugeAnswer(false, head);
     reply.chunked = true;
     return reply;
+}
+
+// The most a server may write over loopback to a reader that stops at `capBytes`: the cap, what
+// this machine's TCP buffers hold on the way (the largest receive and send buffers it grows them
+// to), and a few megabytes of the two ends' own buffers.
+inline qint64 writtenPastACapAtMost(qint64 capBytes) {
+    const auto largestBuffer = [](const char* path) -> qint64 {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly)) return qint64(8) << 20;
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        bool ok = false;
+        const qint64 bytes = fields.size() == 3 ? fields[2].toLongLong(&ok) : 0;
+        return ok ? bytes : qint64(8) << 20;
+    };
+    return capBytes + largestBuffer("/proc/sys/net/ipv4/tcp_rmem") + largestBuffer("/proc/sys/net/ipv4/tcp_wmem") +
+           (qint64(4) << 20);
 }
 
 } // namespace kstest

@@ -153,8 +153,7 @@ TEST(JellyfinPaging, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSente
     ASSERT_EQ(sendings.size(), 3);
     for (const auto& sent : sendings) {
         EXPECT_FALSE(sent.whole);
-        // What the server wrote: the cap, and what the connection held on its way.
-        EXPECT_LT(sent.written, qint64(144) << 20);
+        EXPECT_LE(sent.written, kstest::writtenPastACapAtMost(qint64(128) << 20));
     }
 }
 

@@ -69,7 +69,7 @@ TEST(PlexBackendReads, APageNestedTooDeepOrTooLargeFailsTheReadWithTheServersSen
     ASSERT_EQ(sendings.size(), 3);
     for (const auto& sent : sendings) {
         EXPECT_FALSE(sent.whole);
-        EXPECT_LT(sent.written, qint64(144) << 20); // the cap, and what the connection held on its way
+        EXPECT_LE(sent.written, kstest::writtenPastACapAtMost(qint64(128) << 20));
     }
 }
 
