@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include <QDir>
 #include <QStringList>
@@ -50,7 +51,8 @@ int currentRow(KeyboardWorld& world) {
 }
 bool atEnd(KeyboardWorld& world) { return trackRows(world)->property("atYEnd").toBool(); }
 
-// The visible items under a scene point that take the pointer, topmost last, to say what took a press meant for another.
+// The visible items under a scene point that take the pointer, topmost last, to say what took a
+// press meant for another.
 void collectAt(QQuickItem* item, QPointF scenePoint, QStringList& out) {
     if (!item->isVisible() || item->opacity() <= 0) return;
     if (item->contains(item->mapFromScene(scenePoint)) && (item->acceptHoverEvents() || item->acceptedMouseButtons()))
@@ -193,16 +195,17 @@ TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
         ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y() + nudge)}));
         reached = runUntil(over, 3s);
     }
-    EXPECT_TRUE(reached) << "the pointer at " << from.x() << "," << from.y() << " (window at " << world.window().position().x()
-                         << "," << world.window().position().y() << ") never reached the scroll bar; under it: "
-                         << itemsAt(world.window(), world.window().mapFromGlobal(from));
+    const auto pointerPlace = [&] {
+        return "the pointer is at " + std::to_string(from.x()) + "," + std::to_string(from.y()) + " (window at " +
+               std::to_string(world.window().position().x()) + "," + std::to_string(world.window().position().y()) +
+               "), over " + itemsAt(world.window(), world.window().mapFromGlobal(from));
+    };
+    EXPECT_TRUE(reached) << "the pointer never reached the scroll bar; " << pointerPlace();
     ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     runUntil([] { return false; }, 200ms);
     EXPECT_TRUE(runUntil([&] { return thumb->opacity() > 0; }, 5s))
         << "the thumb does not show under the pointer: pressed " << bar->property("pressed").toBool() << ", hovered "
-        << bar->property("hovered").toBool() << "; the pointer is at " << from.x() << "," << from.y() << " (window at "
-        << world.window().position().x() << "," << world.window().position().y() << "), over "
-        << itemsAt(world.window(), world.window().mapFromGlobal(from));
+        << bar->property("hovered").toBool() << "; " << pointerPlace();
     for (int step = 1; step <= 8; ++step) {
         const int y = from.y() + (to.y() - from.y()) * step / 8;
         ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(y)}));
