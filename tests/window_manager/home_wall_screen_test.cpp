@@ -154,6 +154,56 @@ TEST(HomeWallOnADesktop, theCoversAreDrawnOverThePagesStillPictureOnTheWallsPlac
     expectSameBox(sceneBox(home.drawing()), inside);
 }
 
+TEST(HomeWallOnADesktop, betweenFadesTheWallIsOneStillPictureThatShowsTheCoverTheLastFadeBrought) {
+    HomeWindow home;
+    if (!home.painted()) GTEST_SKIP() << "this renderer keeps no still pictures";
+    ASSERT_TRUE(runUntil([&] { return home.drawing() && home.drawing()->isVisible() && home.coversShown() >= 12 && home.fading().isEmpty(); }, 30s));
+    ASSERT_FALSE(home.drawing()->childItems().isEmpty());
+    QObject* layer = home.drawing()->childItems().first()->property("layer").value<QObject*>();
+    ASSERT_NE(layer, nullptr);
+    const auto still = [layer] { return layer->property("enabled").toBool(); };
+    EXPECT_TRUE(still()) << "between fades the wall is one still picture";
+
+    // A cell on the hero's right part, where the shade over the covers is lightest.
+    QQuickItem* hero = home.scene->item(QStringLiteral("homeHero"));
+    const QRectF shown = sceneBox(home.drawing());
+    QQuickItem* tile = nullptr;
+    app::WallCell cell;
+    const auto drawn = HomeWindow::tilesIn(home.drawing());
+    for (auto it = drawn.cbegin(); !tile && it != drawn.cend(); ++it) {
+        const QPointF centre = sceneBox(it.value()).center();
+        if (centre.x() > hero->mapToScene({hero->width() * 0.8, 0}).x() && shown.contains(QRectF(centre - QPointF(30, 30), QSizeF(60, 60)))) {
+            tile = it.value();
+            cell = app::WallCell{it.key().first, it.key().second};
+        }
+    }
+    ASSERT_NE(tile, nullptr) << "no cover shows on the hero's right part";
+    const auto onScreen = [&] {
+        home.scene->waitForFrame();
+        return home.scene->grab().pixelColor(tile->mapToScene({tile->width() / 2, tile->height() / 2}).toPoint());
+    };
+    const QColor before = onScreen();
+
+    home.wall()->replace(cell);
+    ASSERT_EQ(home.fading().size(), 1) << "the cell fades to its new cover";
+    EXPECT_FALSE(still()) << "a fade draws the covers straight into each frame";
+    ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
+    EXPECT_TRUE(still());
+
+    // The picture is made again once the fade ends: it shows the new cover, not the old one.
+    const std::optional<ks::Album> album = home.wall()->pickAt(cell);
+    ASSERT_TRUE(album.has_value());
+    const int index = album->title.mid(QStringLiteral("Album ").size()).toInt() - 1;
+    const QColor cover = QColor::fromHsv((index * 47) % 360, 180, 200);
+    const QColor after = onScreen();
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 28 && std::abs(a.green() - b.green()) <= 28 && std::abs(a.blue() - b.blue()) <= 28;
+    };
+    EXPECT_FALSE(near(before, cover)) << "the cell showed an album of the same colour";
+    EXPECT_TRUE(near(after, cover)) << "on screen " << qPrintable(after.name()) << ", the new cover " << qPrintable(cover.name())
+                                    << ", before the swap " << qPrintable(before.name());
+}
+
 TEST(HomeWallOnADesktop, aSwapFadesInStepsOfAFixedRateAndEndsAtOnceWhenTheWindowIsHidden) {
     HomeWindow home;
     ASSERT_TRUE(runUntil([&] { return home.wall() && home.wall()->shown() && !HomeWindow::tilesIn(home.scene->root()).isEmpty(); }, 30s));

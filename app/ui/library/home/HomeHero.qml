@@ -204,10 +204,12 @@ Item {
 
     // The live drawing of the wall, over the wall's place in the card's live slot: the card's fill,
     // the covers and a copy of what lies over them (a picture of its own, drawn again only when
-    // that changes), clipped to the part of the wall its page shows. The covers are drawn straight
-    // into each frame: a picture of them would be drawn again at every step of a fade and then
-    // cost a second frame. It stays made while there is a live slot, so that its covers are there
-    // whenever the page stands still again.
+    // that changes), clipped to the part of the wall its page shows. Between fades all of it is
+    // kept as one still, opaque picture, which a frame in which only something else moved (the
+    // sidebar's meters, the seek bar) copies without blending. While a cover fades it is drawn
+    // straight into each frame instead: a picture would be drawn again at every step and then
+    // copied. It stays made while there is a live slot, so that its covers are there whenever the
+    // page stands still again.
     LiveSpot {
         id: spot
         item: wallClip
@@ -232,11 +234,14 @@ Item {
                 // for pixel.
                 width: Math.ceil(wallClip.width)
                 height: Math.ceil(wallClip.height)
+                layer.enabled: drawnWall.fading === 0
+                layer.effect: ShaderEffect { blending: false }
                 Rectangle {
                     anchors.fill: parent
                     color: Fx.raised
                 }
                 HomeWall {
+                    id: drawnWall
                     width: wallClip.width
                     height: wallClip.height
                     wall: hero.page ? hero.page.wall : null

@@ -13,6 +13,8 @@ Item {
     property Collage wall: null
     property bool copy: false
     property bool pictures: true
+    // How many of its covers are fading now.
+    property int fading: 0
 
     function layOut() { if (wall && !copy) wall.layOut(width, height) }
     onWidthChanged: layOut()
@@ -54,6 +56,7 @@ Item {
                 face: model.face
                 pictures: area.copy || area.pictures
                 taps: !area.copy
+                onFadingToggled: (now) => area.fading = Math.max(0, area.fading + (now ? 1 : -1))
             }
         }
     }
