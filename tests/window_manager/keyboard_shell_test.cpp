@@ -160,6 +160,12 @@ TEST(KeyboardShell, theLibraryWorksFromTheKeyboardAfterEveryDialogAndClick) {
         world.spaceToggles("a click on a player-bar button");
         ASSERT_TRUE(world.click(button)); // back as it was
         runUntil([] { return false; }, 300ms);
+        // Nothing the button opened is left over the page, where the steps below point and drag.
+        const auto over = [&] {
+            return world.item(QStringLiteral("floatingSidePanel"))->isVisible() ||
+                   world.item(QStringLiteral("visualizerSlot"))->property("active").toBool();
+        };
+        EXPECT_TRUE(runUntil([&] { return !over(); }, 5s)) << "the second click did not close what the first opened";
     }
     {
         QQuickItem* play = world.item(QStringLiteral("transport.play"));
