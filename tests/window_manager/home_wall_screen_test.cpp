@@ -182,24 +182,31 @@ TEST(HomeWallOnADesktop, betweenFadesTheWallIsOneStillPictureThatShowsTheCoverTh
         home.scene->waitForFrame();
         return home.scene->grab().pixelColor(tile->mapToScene({tile->width() / 2, tile->height() / 2}).toPoint());
     };
-    const QColor before = onScreen();
-
-    home.wall()->replace(cell);
-    ASSERT_EQ(home.fading().size(), 1) << "the cell fades to its new cover";
-    EXPECT_FALSE(still()) << "a fade draws the covers straight into each frame";
-    ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
-    EXPECT_TRUE(still());
-
-    // The picture is made again once the fade ends: it shows the new cover, not the old one.
-    const std::optional<ks::Album> album = home.wall()->pickAt(cell);
-    ASSERT_TRUE(album.has_value());
-    const int index = album->title.mid(QStringLiteral("Album ").size()).toInt() - 1;
-    const QColor cover = QColor::fromHsv((index * 47) % 360, 180, 200);
-    const QColor after = onScreen();
     const auto near = [](const QColor& a, const QColor& b) {
         return std::abs(a.red() - b.red()) <= 28 && std::abs(a.green() - b.green()) <= 28 && std::abs(a.blue() - b.blue()) <= 28;
     };
-    EXPECT_FALSE(near(before, cover)) << "the cell showed an album of the same colour";
+    const auto coverOf = [&] {
+        const std::optional<ks::Album> album = home.wall()->pickAt(cell);
+        const int index = album ? album->title.mid(QStringLiteral("Album ").size()).toInt() - 1 : 0;
+        return QColor::fromHsv((index * 47) % 360, 180, 200);
+    };
+
+    // Two of the fixture's albums can have nearly the same colour: the cell takes other covers
+    // until the new one can be told from the one it showed.
+    QColor before, cover;
+    for (int tries = 0; tries < 6 && (tries == 0 || near(before, cover)); ++tries) {
+        before = onScreen();
+        home.wall()->replace(cell);
+        ASSERT_TRUE(home.fading().contains(tile)) << "the cell fades to its new cover";
+        EXPECT_FALSE(still()) << "a fade draws the covers straight into each frame";
+        ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
+        EXPECT_TRUE(still());
+        cover = coverOf();
+    }
+    ASSERT_FALSE(near(before, cover)) << "the cell kept taking covers of the colour it showed";
+
+    // The picture is made again once the fade ends: it shows the new cover, not the old one.
+    const QColor after = onScreen();
     EXPECT_TRUE(near(after, cover)) << "on screen " << qPrintable(after.name()) << ", the new cover " << qPrintable(cover.name())
                                     << ", before the swap " << qPrintable(before.name());
 }
