@@ -1,5 +1,7 @@
 #include "app/core/combined/combined_artist_views.h"
 
+#include "ks_core/base/gone_error.h"
+
 #include "app/core/combined/combined_backend.h"
 #include "ks_core/slices.h"
 
@@ -187,6 +189,9 @@ QCoro::Task<std::optional<ks::Artist>> CombinedArtistViews::artistNamed(QString 
 }
 
 QCoro::Task<QList<ks::Artist>> CombinedArtistViews::composers(ks::LibraryFilter scope) {
+    // The sort's own pauses do not know the library: when it closed during one, nothing of it
+    // may be touched afterwards.
+    const std::weak_ptr<const void> life = combined_.life();
     auto firstFailure = std::make_shared<std::exception_ptr>();
     const CombinedBackend::OnFailure remember = [firstFailure](const std::exception_ptr& failure) {
         if (!*firstFailure) *firstFailure = failure;
@@ -211,6 +216,7 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::composers(ks::LibraryFilter 
     // temporary: see ks::sortedInSlices.
     const auto sortKey = [](const ks::Artist& artist) { return artist.sortName.toLower(); };
     merged = co_await ks::sortedInPlaceInSlices(std::move(merged), sortKey);
+    if (life.expired()) throw ks::GoneError(QStringLiteral("The library closed before it answered."));
     if (merged.isEmpty() && *firstFailure) std::rethrow_exception(*firstFailure);
     QList<ks::Artist> indexed = co_await indexedArtists(scope, true);
     merged = co_await plusIndexed(std::move(merged), std::move(indexed));

@@ -215,6 +215,38 @@ TEST_F(CombinedArtistViewsTest, ManyComposersAreSortedByLowerCaseSortNameWithout
     EXPECT_LT(longestNs, 1'000'000'000) << "the loop was held for " << longestNs / 1'000'000 << " ms";
 }
 
+// Asks for the composers; `failure` takes the sentence the answer ended with, if any.
+QCoro::Task<void> composersOf(app::CombinedArtistViews* views, std::optional<QString>* failure, bool* ended) {
+    try {
+        co_await views->composers(std::nullopt);
+    } catch (const ks::Error& error) {
+        *failure = error.message();
+    }
+    *ended = true;
+}
+
+TEST_F(CombinedArtistViewsTest, ComposersAskedAsTheLibraryClosesEndWithItsSentenceAndTouchNothingOfIt) {
+    constexpr int count = 20'000;
+    for (int i = count; i > 0; --i)
+        server.allComposers.append(artist(QStringLiteral("c%1").arg(i), QStringLiteral("Composer %1").arg(i), music));
+    // Closed at several points of the answer's work: gathering the names, sorting them.
+    for (const int closeAfterMs : {5, 30, 100, 300, 800}) {
+        SCOPED_TRACE(closeAfterMs);
+        auto closing = std::make_unique<app::CombinedBackend>(nullptr, clock);
+        closing->setSources(&local, {{QStringLiteral("s"), &server}});
+        auto closingViews = std::make_unique<app::CombinedArtistViews>(*closing, nullptr, nullptr, nullptr);
+        std::optional<QString> failure;
+        bool ended = false;
+        QCoro::Task<void> asked = composersOf(closingViews.get(), &failure, &ended);
+        kstest::runUntil([&] { return ended; }, std::chrono::milliseconds(closeAfterMs));
+        const bool answered = ended;
+        closingViews.reset();
+        closing.reset();
+        ASSERT_TRUE(kstest::runUntil([&] { return ended; }, std::chrono::seconds(60))) << "the answer never ended";
+        if (!answered) EXPECT_TRUE(failure.has_value()) << "an answer of a closed library ended as if it had answered";
+    }
+}
+
 TEST_F(CombinedArtistViewsTest, FavouriteArtistsAddRatedMadeUpArtistsInScope) {
     server.favoriteIds = {QStringLiteral("listed-id")};
     kept.rated = {artist(QStringLiteral("s~@split:L:half"), QStringLiteral("Half"), shown),
