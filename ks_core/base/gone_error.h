@@ -3,6 +3,7 @@
 #include "ks_core/base/error.h"
 
 #include <exception>
+#include <memory>
 
 namespace ks {
 
@@ -13,6 +14,12 @@ class GoneError : public Error {
 public:
     using Error::Error;
 };
+
+// Throws a GoneError saying `sentence` when what `life` watches was destroyed: for the code after
+// a wait that did not watch it itself.
+inline void throwIfGone(const std::weak_ptr<const void>& life, const QString& sentence) {
+    if (life.expired()) throw GoneError(sentence);
+}
 
 // Throws `failure` again when it is a GoneError.
 inline void rethrowIfGone(const std::exception_ptr& failure) {

@@ -6,6 +6,7 @@
 #include "app/core/kept/kept_rewrite.h"
 #include "app/core/kept/tag_store.h"
 #include "ks_core/base/error.h"
+#include "ks_core/base/gone_error.h"
 #include "ks_core/base/log.h"
 #include "ks_core/slices.h"
 #include "ks_core/names.h"
@@ -127,6 +128,10 @@ QCoro::Task<void> CombinedArtistLists::learnIndexed(QString id) { co_await index
 // The merged list.
 
 QCoro::Task<QList<ks::Artist>> CombinedArtistLists::artists(ks::LibraryFilter scope) {
+    // The merge's pauses do not watch the library: when it closed during one, nothing of it may
+    // be touched afterwards.
+    const std::weak_ptr<const void> life = combined_.life();
+    const QString closed = QStringLiteral("The library closed before it answered.");
     // Started first: it walks the indexes while the sources are asked.
     QCoro::Task<QList<ks::Artist>> indexing = views_.indexedArtists(scope, false);
     const auto ask = [](ks::MusicBackend& source, ks::LibraryFilter filter) { return source.artists(std::move(filter)); };
@@ -150,7 +155,9 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistLists::artists(ks::LibraryFilter sc
         co_await detail::releaseInSlices(artists, slicer);
     }
     merged = co_await CombinedArtistViews::plusIndexed(std::move(merged), std::move(indexed));
+    ks::throwIfGone(life, closed);
     merged = co_await splits_.separate(std::move(merged), false, true);
+    ks::throwIfGone(life, closed);
     merged = co_await withKept(std::move(merged), scope, false, true);
     const auto sortKey = [](const ks::Artist& artist) { return artist.sortName.toLower(); };
     co_return co_await ks::sortedInPlaceInSlices(std::move(merged), sortKey);

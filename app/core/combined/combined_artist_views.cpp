@@ -1,8 +1,7 @@
 #include "app/core/combined/combined_artist_views.h"
 
-#include "ks_core/base/gone_error.h"
-
 #include "app/core/combined/combined_backend.h"
+#include "ks_core/base/gone_error.h"
 #include "ks_core/slices.h"
 
 #include <algorithm>
@@ -189,9 +188,10 @@ QCoro::Task<std::optional<ks::Artist>> CombinedArtistViews::artistNamed(QString 
 }
 
 QCoro::Task<QList<ks::Artist>> CombinedArtistViews::composers(ks::LibraryFilter scope) {
-    // The sort's own pauses do not know the library: when it closed during one, nothing of it
-    // may be touched afterwards.
+    // Some of the steps' pauses do not watch the library: when it closed during one, nothing of
+    // it may be touched afterwards.
     const std::weak_ptr<const void> life = combined_.life();
+    const QString closed = QStringLiteral("The library closed before it answered.");
     auto firstFailure = std::make_shared<std::exception_ptr>();
     const CombinedBackend::OnFailure remember = [firstFailure](const std::exception_ptr& failure) {
         if (!*firstFailure) *firstFailure = failure;
@@ -216,11 +216,13 @@ QCoro::Task<QList<ks::Artist>> CombinedArtistViews::composers(ks::LibraryFilter 
     // temporary: see ks::sortedInSlices.
     const auto sortKey = [](const ks::Artist& artist) { return artist.sortName.toLower(); };
     merged = co_await ks::sortedInPlaceInSlices(std::move(merged), sortKey);
-    if (life.expired()) throw ks::GoneError(QStringLiteral("The library closed before it answered."));
+    ks::throwIfGone(life, closed);
     if (merged.isEmpty() && *firstFailure) std::rethrow_exception(*firstFailure);
     QList<ks::Artist> indexed = co_await indexedArtists(scope, true);
     merged = co_await plusIndexed(std::move(merged), std::move(indexed));
+    ks::throwIfGone(life, closed);
     if (madeUp_) merged = co_await madeUp_->separate(std::move(merged), true, true);
+    ks::throwIfGone(life, closed);
     if (kept_ && combined_.keeping()) merged = co_await kept_->withKept(std::move(merged), scope, true, true);
     co_return co_await ks::sortedInPlaceInSlices(std::move(merged), sortKey);
 }
