@@ -56,7 +56,8 @@ Item {
                 face: model.face
                 pictures: area.copy || area.pictures
                 taps: !area.copy
-                onFadingToggled: (now) => area.fading = Math.max(0, area.fading + (now ? 1 : -1))
+                onFadingChanged: area.fading += fading ? 1 : -1
+                Component.onDestruction: if (fading) area.fading -= 1
             }
         }
     }

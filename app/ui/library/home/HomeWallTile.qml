@@ -34,11 +34,7 @@ Item {
     readonly property bool seen: tile.wall !== null && tile.wall.shown
     readonly property int fadeMs: 900
     readonly property int stepMs: 50
-    // Told to the wall, which counts the tiles whose covers are fading.
     readonly property bool fading: fader.running
-    signal fadingToggled(bool fading)
-    onFadingChanged: fadingToggled(fading)
-    Component.onDestruction: if (fading) fadingToggled(false)
 
     function take() {
         if (pictures && seen && shownFace !== "" && shownFace !== face) {
