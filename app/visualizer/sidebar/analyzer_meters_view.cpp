@@ -2,6 +2,7 @@
 
 #include "app/eq/eq_controller.h"
 #include "app/playback/player_service.h"
+#include "app/ui/fx/frames/live_window.h"
 #include "app/ui/fx/frames/on_screen.h"
 #include "app/visualizer/sidebar/sidebar_analyzer_item.h"
 
@@ -58,11 +59,63 @@ SpectrumAnalyzerView::SpectrumAnalyzerView(QQuickItem* parent) : QQuickItem(pare
     connect(sight_, &OnScreen::shownChanged, this, [this] {
         if (analyzer_) analyzer_->setShown(sight_->shown());
     });
+    live_ = std::make_unique<LiveWindow>(*this);
+    ownDrawing_ = new SpectrumAnalyzerItem(&live_->content());
+    connect(live_.get(), &LiveWindow::upChanged, this, &SpectrumAnalyzerView::placeDrawing);
 }
 
 SpectrumAnalyzerView::~SpectrumAnalyzerView() {
     drawing_->setAnalyzer(nullptr);
+    ownDrawing_->setAnalyzer(nullptr);
+    live_.reset();
     analyzer_.reset();
+}
+
+bool SpectrumAnalyzerView::inOwnWindow() const { return live_->up(); }
+
+void SpectrumAnalyzerView::setOwnWindow(bool own) {
+    if (own == ownWindow_) return;
+    ownWindow_ = own;
+    live_->setWanted(own);
+    Q_EMIT ownWindowChanged();
+}
+
+void SpectrumAnalyzerView::setFrame(QQuickItem* frame) {
+    if (frame == frame_) return;
+    frame_ = frame;
+    frameLiveWindow();
+}
+
+void SpectrumAnalyzerView::setFrameRadius(qreal radius) {
+    if (radius == frameRadius_) return;
+    frameRadius_ = radius;
+    frameLiveWindow();
+}
+
+void SpectrumAnalyzerView::setFrameInset(qreal inset) {
+    if (inset == frameInset_) return;
+    frameInset_ = inset;
+    frameLiveWindow();
+}
+
+void SpectrumAnalyzerView::setFill(const QColor& fill) {
+    if (fill == fill_) return;
+    fill_ = fill;
+    live_->setColor(fill);
+    Q_EMIT ownWindowChanged();
+}
+
+void SpectrumAnalyzerView::frameLiveWindow() {
+    live_->setFrame(frame_, frameRadius_, frameInset_);
+    Q_EMIT ownWindowChanged();
+}
+
+void SpectrumAnalyzerView::placeDrawing() {
+    // The drawing left here would ask this window for frames nobody sees.
+    const bool away = live_->up();
+    drawing_->setVisible(!away);
+    drawing_->setAnalyzer(away ? nullptr : analyzer_.get());
+    Q_EMIT inOwnWindowChanged();
 }
 
 QObject* SpectrumAnalyzerView::player() const { return player_; }
@@ -95,16 +148,19 @@ void SpectrumAnalyzerView::setParams(const QVariantMap& map) {
 void SpectrumAnalyzerView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     drawing_->setSize(newGeometry.size());
+    ownDrawing_->setSize(newGeometry.size());
 }
 
 void SpectrumAnalyzerView::remake() {
     drawing_->setAnalyzer(nullptr);
+    ownDrawing_->setAnalyzer(nullptr);
     analyzer_.reset();
     if (player_) {
         analyzer_ = std::make_unique<SpectrumAnalyzer>(*player_, equalizer_, params_);
         analyzer_->setShown(sight_->shown());
     }
-    drawing_->setAnalyzer(analyzer_.get());
+    if (!live_->up()) drawing_->setAnalyzer(analyzer_.get());
+    ownDrawing_->setAnalyzer(analyzer_.get());
 }
 
 } // namespace app

@@ -387,5 +387,6 @@ Item {
         inset: sidebar.inset
         opening: sidebar.opening
         openHeight: sidebar.footSizes.open
+        frame: sidebar.liveLayer ? sidebar.liveLayer.parent : null
     }
 }

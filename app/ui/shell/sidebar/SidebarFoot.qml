@@ -5,7 +5,8 @@ import Kestrand
 // the rows scrolling behind it, a shade while the open analyzer is hovered, the analyzer itself
 // sliding up as it opens, and the analyzer and collapse buttons (one row in the full sidebar,
 // stacked when collapsed). While the analyzer is open the buttons show only on hover; a click on
-// the analyzer button hides them until the pointer moves 6 px away or leaves the foot.
+// the analyzer button hides them until the pointer moves 6 px away or leaves the foot. The open
+// analyzer with nothing over it draws in a window of its own.
 Item {
     id: foot
 
@@ -13,6 +14,8 @@ Item {
     property real inset: 12
     property real opening: 0
     property real openHeight: 0
+    // The card the foot lies in: the analyzer's own window keeps within its border.
+    property Item frame: null
     readonly property bool collapsed: model ? model.collapsed : false
     readonly property bool analyzerOpen: model ? model.analyzerOpen : false
     readonly property real buttons: collapsed ? 66 : 32
@@ -37,6 +40,7 @@ Item {
 
     Rectangle {
         // 2. The shade of the hovered open analyzer.
+        id: shade
         objectName: "footShade"
         anchors.fill: parent
         opacity: foot.analyzerOpen && foot.hovered ? 1 : 0
@@ -89,6 +93,13 @@ Item {
                 player: foot.model ? foot.model.player : null
                 equalizer: foot.model ? foot.model.equalizer : null
                 params: foot.model ? foot.model.analyzerParams : ({})
+                // Once open and with nothing of the foot over it, its frames leave the rest of
+                // the window undrawn.
+                ownWindow: foot.opening === 1 && buttonBlock.opacity === 0 && shade.opacity === 0
+                frame: foot.frame
+                frameRadius: 16
+                frameInset: 1
+                fill: Fx.panel
             }
             MouseArea {
                 // Full: a click flips the bars and the scope trace. Both: the menu.
