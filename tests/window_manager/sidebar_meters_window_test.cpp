@@ -1,8 +1,8 @@
 // The sidebar's open meters over the real program on a desktop, drawn through OpenGL (llvmpipe):
 // while a track plays and nothing of the window lies over them, they draw in a native window of
 // their own laid over their place, and the main window draws none of their frames; hovering the
-// foot, or a menu over them, gives the drawing back to the main window, and it comes up again
-// once they are clear.
+// foot, a menu over them, or rows of the sidebar behind them (which show through the foot) give
+// the drawing back to the main window, and it comes up again once they are clear.
 #include "app/ui/fx/frames/live_window.h"
 #include "app/visualizer/sidebar/analyzer_meters_view.h"
 #include "app/visualizer/sidebar/sidebar_analyzer_item.h"
@@ -181,6 +181,37 @@ TEST(SidebarMetersOnADesktop, hoveringTheFootOrAMenuOverTheMetersGivesTheDrawing
     }, 5s)) << "Escape left the menu open";
     shell.pointerAway();
     EXPECT_TRUE(runUntil([&] { return shell.own() && own->isVisible(); }, 5s)) << "the meters stayed in the main window after the menu closed";
+}
+
+TEST(SidebarMetersOnADesktop, rowsOfTheSidebarBehindTheMetersKeepThemInTheMainWindowWhereTheRowsShowThroughTheFoot) {
+    PlayingShell shell;
+    if (shell.scene->window().rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        GTEST_SKIP() << "the software renderer draws the meters in the main window";
+    ASSERT_TRUE(runUntil([&] { return shell.meters() != nullptr; }, 10s));
+    shell.pointerAway();
+    ASSERT_TRUE(runUntil([&] { return shell.own(); }, 10s));
+    app::SpectrumAnalyzerView& meters = *shell.meters();
+
+    // A lower window brings the sidebar's last rows behind the open meters (the scene's root takes
+    // the window's size as the program's does).
+    QQuickWindow& window = shell.scene->window();
+    const auto resize = [&](int height) {
+        window.resize(1280, height);
+        shell.scene->root()->setSize(QSizeF(1280, height));
+    };
+    resize(540);
+    QQuickItem* lastRow = shell.scene->item(QStringLiteral("noPlaylists"));
+    ASSERT_NE(lastRow, nullptr);
+    ASSERT_TRUE(runUntil([&] { return window.height() == 540 && sceneBox(lastRow).bottom() > sceneBox(&meters).top(); }, 5s))
+        << "the sidebar's rows stayed clear of the meters: the window is " << window.height() << " px high, the last row ends at "
+        << sceneBox(lastRow).bottom() << " and the meters start at " << sceneBox(&meters).top();
+    EXPECT_TRUE(runUntil([&] { return !meters.inOwnWindow() && meters.drawing()->isVisible(); }, 5s))
+        << "the meters kept their own window over rows that show through the foot";
+    EXPECT_TRUE(PlayingShell::holds([&] { return !meters.inOwnWindow(); }, 600ms));
+
+    resize(800);
+    EXPECT_TRUE(runUntil([&] { return shell.own() && !meters.drawing()->isVisible(); }, 5s))
+        << "the meters did not come back to their window once the rows were clear of them";
 }
 
 } // namespace

@@ -388,5 +388,7 @@ Item {
         opening: sidebar.opening
         openHeight: sidebar.footSizes.open
         frame: sidebar.liveLayer ? sidebar.liveLayer.parent : null
+        // The last row's bottom (above the room left for the foot) against the open analyzer's top.
+        rowsBehind: column.height - sidebar.footHeight - scroller.contentY > scroller.height - sidebar.footSizes.open
     }
 }

@@ -6,7 +6,7 @@ import Kestrand
 // sliding up as it opens, and the analyzer and collapse buttons (one row in the full sidebar,
 // stacked when collapsed). While the analyzer is open the buttons show only on hover; a click on
 // the analyzer button hides them until the pointer moves 6 px away or leaves the foot. The open
-// analyzer with nothing over it draws in a window of its own.
+// analyzer with nothing over or behind it draws in a window of its own.
 Item {
     id: foot
 
@@ -16,6 +16,8 @@ Item {
     property real openHeight: 0
     // The card the foot lies in: the analyzer's own window keeps within its border.
     property Item frame: null
+    // Rows of the list lie behind the open analyzer, showing through the gradient.
+    property bool rowsBehind: false
     readonly property bool collapsed: model ? model.collapsed : false
     readonly property bool analyzerOpen: model ? model.analyzerOpen : false
     readonly property real buttons: collapsed ? 66 : 32
@@ -93,9 +95,9 @@ Item {
                 player: foot.model ? foot.model.player : null
                 equalizer: foot.model ? foot.model.equalizer : null
                 params: foot.model ? foot.model.analyzerParams : ({})
-                // Once open and with nothing of the foot over it, its frames leave the rest of
-                // the window undrawn.
-                ownWindow: foot.opening === 1 && buttonBlock.opacity === 0 && shade.opacity === 0
+                // Once open, with nothing of the foot over it and no rows behind it, its frames
+                // leave the rest of the window undrawn.
+                ownWindow: foot.opening === 1 && buttonBlock.opacity === 0 && shade.opacity === 0 && !foot.rowsBehind
                 frame: foot.frame
                 frameRadius: 16
                 frameInset: 1
