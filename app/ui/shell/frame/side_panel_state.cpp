@@ -80,7 +80,10 @@ void SidePanelState::setSlot(Slot slot) {
 
 void SidePanelState::toggleSlot(Slot slot) {
     const bool pinnedNow = pinned();
-    const bool shown = slot == slot_ && (pinnedNow || queueOpen());
+    // While it slides, where it is heading counts: a second click on a panel still coming in
+    // takes it out again, whatever part of the way it has come.
+    const bool out = sliding() ? animation_.endValue().toDouble() > 0.5 : queueOpen();
+    const bool shown = slot == slot_ && (pinnedNow || out);
     setSlot(slot);
     if (!pinnedNow) {
         slideTo(shown ? 0 : 1);

@@ -52,6 +52,25 @@ TEST(SidePanelState, aFloatingPanelSlidesInAndOutAndKeepsItsCardOpenOnASwitch) {
     EXPECT_FALSE(p.settings.queuePinned());
 }
 
+TEST(SidePanelState, aSecondToggleWhileThePanelSlidesTurnsItBackWhereverItIs) {
+    Panel p;
+    // Clicked twice before it is half way in: it goes out again.
+    p.panel.toggleQueue();
+    ASSERT_TRUE(p.panel.sliding());
+    ASSERT_LT(p.panel.slide(), 0.5);
+    p.panel.toggleQueue();
+    ASSERT_TRUE(p.settlesAt(0));
+    // Clicked twice before it is half way out: it comes in again.
+    p.panel.toggleQueue();
+    ASSERT_TRUE(p.settlesAt(1));
+    p.panel.toggleQueue();
+    ASSERT_TRUE(p.panel.sliding());
+    ASSERT_GT(p.panel.slide(), 0.5);
+    p.panel.toggleQueue();
+    ASSERT_TRUE(p.settlesAt(1));
+    EXPECT_TRUE(p.panel.queueOpen());
+}
+
 TEST(SidePanelState, aPinnedPanelSwitchesCardsAndUnpinsWhenItsCardIsToggled) {
     Panel p(true, true);
     EXPECT_TRUE(p.panel.pinned());
