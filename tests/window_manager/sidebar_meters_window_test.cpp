@@ -68,13 +68,21 @@ struct PlayingShell {
     }
 };
 
-TEST(SidebarMetersOnADesktop, whileTheyPlayWithNothingOverThemTheyDrawInAWindowOfTheirOwnAndTheMainWindowDrawsNoneOfTheirFrames) {
+// The shell playing with the pointer away from the foot, once the open meters are up in their
+// own window.
+class SidebarMetersOnADesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (shell.scene->window().rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            GTEST_SKIP() << "the software renderer draws the meters in the main window";
+        ASSERT_TRUE(runUntil([&] { return shell.meters() != nullptr; }, 10s));
+        shell.pointerAway();
+        ASSERT_TRUE(runUntil([&] { return shell.own(); }, 10s)) << "the open meters did not come up in a window of their own";
+    }
     PlayingShell shell;
-    if (shell.scene->window().rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        GTEST_SKIP() << "the software renderer draws the meters in the main window";
-    ASSERT_TRUE(runUntil([&] { return shell.meters() != nullptr; }, 10s));
-    shell.pointerAway();
-    ASSERT_TRUE(runUntil([&] { return shell.own(); }, 10s)) << "the open meters did not come up in a window of their own";
+};
+
+TEST_F(SidebarMetersOnADesktop, whileTheyPlayWithNothingOverThemTheyDrawInAWindowOfTheirOwnAndTheMainWindowDrawsNoneOfTheirFrames) {
 
     app::SpectrumAnalyzerView& meters = *shell.meters();
     QQuickWindow* own = meters.liveWindow().window();
@@ -103,10 +111,11 @@ TEST(SidebarMetersOnADesktop, whileTheyPlayWithNothingOverThemTheyDrawInAWindowO
 
     // Once the start of playback has settled (the player bar's badges and the queue's pin come in),
     // the bars' frames are the own window's, and the main window draws only what else changes
-    // (the seek bar, the times).
+    // (the seek bar, the times). The frames are counted on this thread, while the counters exist.
     int ownFrames = 0, mainFrames = 0;
-    QObject::connect(own, &QQuickWindow::frameSwapped, own, [&] { ++ownFrames; }, Qt::DirectConnection);
-    QObject::connect(&main, &QQuickWindow::frameSwapped, &main, [&] { ++mainFrames; }, Qt::DirectConnection);
+    QObject counting;
+    QObject::connect(own, &QQuickWindow::frameSwapped, &counting, [&] { ++ownFrames; }, Qt::QueuedConnection);
+    QObject::connect(&main, &QQuickWindow::frameSwapped, &counting, [&] { ++mainFrames; }, Qt::QueuedConnection);
     const auto settled = [&] {
         mainFrames = 0;
         runUntil([] { return false; }, 500ms);
@@ -135,13 +144,7 @@ TEST(SidebarMetersOnADesktop, whileTheyPlayWithNothingOverThemTheyDrawInAWindowO
     EXPECT_TRUE(runUntil(barsShow, 5s)) << "no bars on the screen where the meters are";
 }
 
-TEST(SidebarMetersOnADesktop, hoveringTheFootOrAMenuOverTheMetersGivesTheDrawingBackToTheMainWindowUntilTheyAreClear) {
-    PlayingShell shell;
-    if (shell.scene->window().rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        GTEST_SKIP() << "the software renderer draws the meters in the main window";
-    ASSERT_TRUE(runUntil([&] { return shell.meters() != nullptr; }, 10s));
-    shell.pointerAway();
-    ASSERT_TRUE(runUntil([&] { return shell.own(); }, 10s));
+TEST_F(SidebarMetersOnADesktop, hoveringTheFootOrAMenuOverTheMetersGivesTheDrawingBackToTheMainWindowUntilTheyAreClear) {
     app::SpectrumAnalyzerView& meters = *shell.meters();
     QQuickWindow* own = meters.liveWindow().window();
     const auto mainDraws = [&] {
@@ -183,13 +186,7 @@ TEST(SidebarMetersOnADesktop, hoveringTheFootOrAMenuOverTheMetersGivesTheDrawing
     EXPECT_TRUE(runUntil([&] { return shell.own() && own->isVisible(); }, 5s)) << "the meters stayed in the main window after the menu closed";
 }
 
-TEST(SidebarMetersOnADesktop, rowsOfTheSidebarBehindTheMetersKeepThemInTheMainWindowWhereTheRowsShowThroughTheFoot) {
-    PlayingShell shell;
-    if (shell.scene->window().rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        GTEST_SKIP() << "the software renderer draws the meters in the main window";
-    ASSERT_TRUE(runUntil([&] { return shell.meters() != nullptr; }, 10s));
-    shell.pointerAway();
-    ASSERT_TRUE(runUntil([&] { return shell.own(); }, 10s));
+TEST_F(SidebarMetersOnADesktop, rowsOfTheSidebarBehindTheMetersKeepThemInTheMainWindowWhereTheRowsShowThroughTheFoot) {
     app::SpectrumAnalyzerView& meters = *shell.meters();
 
     // A lower window brings the sidebar's last rows behind the open meters (the scene's root takes
