@@ -3,10 +3,13 @@
 // covers of their own, the library shell on the home page. The covers are drawn over the pages
 // card's still picture, where the wall lies on the page, also once the page scrolls; a swap fades
 // in steps of a fixed rate, and ends at once when the window is hidden.
+#include "app/ui/fx/frames/live_window.h"
+#include "app/ui/fx/frames/live_window_place.h"
 #include "app/ui/library/common/collage.h"
 #include "tests/support/folder_library.h"
 #include "tests/support/program_world.h"
 #include "tests/support/qml_scene.h"
+#include "tests/support/swapped_frames.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +17,9 @@
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQuickWindow>
+#include <QScreen>
 #include "tests/support/app_qml_plugin.h"
 
 using namespace std::chrono_literals;
@@ -46,13 +51,30 @@ struct HomeWindow {
         kstest::makeFolderLibrary(music, coveredAlbums());
         world.addFolder(music);
         scene = world.show(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1280, 800));
+        // The pointer rests on the hero, where the wall draws in the main window.
+        pointAtHero();
     }
+    void pointAtHero() { scene->mouseMove(scene->centreOf(scene->item(QStringLiteral("homeHero")))); }
+    // The pointer over the sidebar, away from the hero.
+    void pointAway() { scene->mouseMove(scene->centreOf(scene->item(QStringLiteral("sidebarCard")))); }
+    app::LiveWindowPlace* place() const { return qobject_cast<app::LiveWindowPlace*>(drawing()); }
     bool painted() const { return scene->item(QStringLiteral("pagesCard"))->property("painted").toBool(); }
     app::Collage* wall() const {
         QObject* page = scene->item(QStringLiteral("homeHero"))->property("page").value<QObject*>();
         return page ? qobject_cast<app::Collage*>(page->property("wall").value<QObject*>()) : nullptr;
     }
     QQuickItem* drawing() const { return scene->item(QStringLiteral("heroLiveWall")); }
+    // The tiles of the wall's drawing in its own window.
+    QList<QQuickItem*> ownTiles() const {
+        QList<QQuickItem*> tiles;
+        QList<QQuickItem*> todo{place()->content()};
+        while (!todo.isEmpty()) {
+            QQuickItem* at = todo.takeLast();
+            if (at->objectName() == QLatin1String("homeWallTile")) tiles << at;
+            todo.append(at->childItems());
+        }
+        return tiles;
+    }
     // The tiles under `within` that are shown, by their cell.
     static QHash<QPair<int, int>, QQuickItem*> tilesIn(QQuickItem* within) {
         QHash<QPair<int, int>, QQuickItem*> tiles;
@@ -246,6 +268,71 @@ TEST(HomeWallOnADesktop, aSwapFadesInStepsOfAFixedRateAndEndsAtOnceWhenTheWindow
     for (QQuickItem* tile : home.scene->items(QStringLiteral("homeWallTile")))
         EXPECT_EQ(tile->property("leavingAddress").toString(), QString());
     window.show();
+}
+
+TEST(HomeWallOnADesktop, withThePointerAwayTheWallFadesInAWindowOfItsOwnAndTheMainWindowDrawsNoneOfItsFrames) {
+    HomeWindow home;
+    if (!home.painted()) GTEST_SKIP() << "this renderer keeps no still pictures";
+    ASSERT_TRUE(runUntil([&] { return home.place() && home.place()->isVisible() && home.wall() && home.wall()->shown(); }, 30s));
+    home.pointAway();
+    app::LiveWindowPlace& place = *home.place();
+    ASSERT_TRUE(runUntil([&] { return place.up(); }, 10s)) << "the wall did not come up in a window of its own";
+    QQuickWindow* own = place.liveWindow().window();
+    ASSERT_NE(own, nullptr);
+    QQuickWindow& main = home.scene->window();
+    EXPECT_EQ(own->parent(), &main);
+    EXPECT_TRUE(own->flags() & Qt::WindowTransparentForInput);
+
+    // Inside the hero's border, on whole pixels, its rounded corners left out.
+    QQuickItem* hero = home.scene->item(QStringLiteral("homeHero"));
+    const QRectF inside = hero->mapRectToScene(QRectF(1, 1, hero->width() - 2, hero->height() - 2));
+    const QRect at = own->geometry();
+    EXPECT_TRUE(inside.contains(QRectF(at)));
+    EXPECT_LE(inside.width() - at.width(), 2.0);
+    EXPECT_LE(inside.height() - at.height(), 2.0);
+    EXPECT_FALSE(own->mask().isEmpty());
+    // The drawing in the main window stands still and hidden.
+    QQuickItem* here = home.scene->item(QStringLiteral("heroLiveWallHere"));
+    ASSERT_NE(here, nullptr);
+    EXPECT_FALSE(here->isVisible());
+
+    // A swap fades the cover of the own window's drawing, and its frames are that window's.
+    ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
+    const auto ownFading = [&] {
+        int fading = 0;
+        for (QQuickItem* tile : home.ownTiles()) fading += tile->property("fading").toBool() ? 1 : 0;
+        return fading;
+    };
+    ASSERT_TRUE(runUntil([&] { return ownFading() == 0; }, 5s));
+    // Once the shell's own first moves have settled (the scroll bar's thumb, the queue's pin).
+    kstest::SwappedFrames ownFrames(*own), mainFrames(main);
+    ASSERT_TRUE(mainFrames.settle(1, 15s)) << "the main window kept drawing";
+    ASSERT_TRUE(runUntil([&] { return ownFading() == 0; }, 5s));
+    ownFrames.reset();
+    mainFrames.reset();
+    home.wall()->swapOne();
+    EXPECT_EQ(ownFading(), 1) << "the own window's drawing did not fade the swap";
+    EXPECT_TRUE(home.fading().isEmpty()) << "the main window's drawing faded as well";
+    ASSERT_TRUE(runUntil([&] { return ownFading() == 0; }, 5s));
+    EXPECT_GE(ownFrames.count(), 8) << "the fade took " << ownFrames.count() << " frames of the own window";
+    EXPECT_LE(mainFrames.count(), 3) << "the main window drew " << mainFrames.count() << " frames during the fade";
+
+    // The covers show on the screen at the wall's place: its right part is not the bare card.
+    const QPoint origin = own->mapToGlobal(QPoint(at.width() / 2, 0));
+    const QImage seen = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), at.width() / 2, at.height()).toImage();
+    const QColor card = place.fill();
+    int lit = 0;
+    for (int y = 0; y < seen.height(); y += 2)
+        for (int x = 0; x < seen.width(); x += 2) {
+            const QColor c = seen.pixelColor(x, y);
+            if (std::abs(c.red() - card.red()) + std::abs(c.green() - card.green()) + std::abs(c.blue() - card.blue()) > 90) ++lit;
+        }
+    EXPECT_GT(lit, seen.width() * seen.height() / 16) << "no covers on the screen where the wall is";
+
+    // On the hero the pointer gives the drawing back to the main window.
+    home.pointAtHero();
+    EXPECT_TRUE(runUntil([&] { return !place.up() && here->isVisible(); }, 5s));
+    EXPECT_TRUE(runUntil([&] { return !own->isVisible(); }, 5s));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/program_world.h"
 #include "tests/support/qml_scene.h"
+#include "tests/support/swapped_frames.h"
 #include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ struct PlayingShell {
     app::SpectrumAnalyzerView* meters() const {
         return qobject_cast<app::SpectrumAnalyzerView*>(scene->item(QStringLiteral("spectrumAnalyzer")));
     }
-    bool own() const { return meters() && meters()->inOwnWindow(); }
+    bool own() const { return meters() && meters()->up(); }
     // The pointer over the pages, away from the sidebar's foot.
     void pointerAway() { scene->mouseMove(scene->centreOf(scene->item(QStringLiteral("pagesCard")))); }
     // Whether `held` stays true for `span`.
@@ -111,22 +112,15 @@ TEST_F(SidebarMetersOnADesktop, whileTheyPlayWithNothingOverThemTheyDrawInAWindo
 
     // Once the start of playback has settled (the player bar's badges and the queue's pin come in),
     // the bars' frames are the own window's, and the main window draws only what else changes
-    // (the seek bar, the times). The frames are counted on this thread, while the counters exist.
-    int ownFrames = 0, mainFrames = 0;
-    QObject counting;
-    QObject::connect(own, &QQuickWindow::frameSwapped, &counting, [&] { ++ownFrames; }, Qt::QueuedConnection);
-    QObject::connect(&main, &QQuickWindow::frameSwapped, &counting, [&] { ++mainFrames; }, Qt::QueuedConnection);
-    const auto settled = [&] {
-        mainFrames = 0;
-        runUntil([] { return false; }, 500ms);
-        return mainFrames <= 2;
-    };
-    ASSERT_TRUE(runUntil(settled, 15s)) << "the main window kept drawing after playback started";
-    ownFrames = mainFrames = 0;
+    // (the seek bar, the times).
+    kstest::SwappedFrames ownFrames(*own), mainFrames(main);
+    ASSERT_TRUE(mainFrames.settle(2, 15s)) << "the main window kept drawing after playback started";
+    ownFrames.reset();
     runUntil([] { return false; }, 2s);
     ASSERT_TRUE(shell.own()) << "the meters left their window while nothing moved over them";
-    EXPECT_GE(ownFrames, 20) << "the bars hardly moved";
-    EXPECT_LE(mainFrames * 4, ownFrames) << "the main window drew " << mainFrames << " frames to the meters' " << ownFrames;
+    EXPECT_GE(ownFrames.count(), 20) << "the bars hardly moved";
+    EXPECT_LE(mainFrames.count() * 4, ownFrames.count())
+        << "the main window drew " << mainFrames.count() << " frames to the meters' " << ownFrames.count();
 
     // The bars show on the screen at the meters' place: something there is not the bare panel.
     const QPoint origin = own->mapToGlobal(QPoint(0, 0));
@@ -148,7 +142,7 @@ TEST_F(SidebarMetersOnADesktop, hoveringTheFootOrAMenuOverTheMetersGivesTheDrawi
     app::SpectrumAnalyzerView& meters = *shell.meters();
     QQuickWindow* own = meters.liveWindow().window();
     const auto mainDraws = [&] {
-        return !meters.inOwnWindow() && meters.drawing()->isVisible() && meters.drawing()->analyzer() != nullptr;
+        return !meters.up() && meters.drawing()->isVisible() && meters.drawing()->analyzer() != nullptr;
     };
 
     // Over the foot the buttons and the shade show over the bars, so the main window draws them
@@ -202,9 +196,9 @@ TEST_F(SidebarMetersOnADesktop, rowsOfTheSidebarBehindTheMetersKeepThemInTheMain
     ASSERT_TRUE(runUntil([&] { return window.height() == 540 && sceneBox(lastRow).bottom() > sceneBox(&meters).top(); }, 5s))
         << "the sidebar's rows stayed clear of the meters: the window is " << window.height() << " px high, the last row ends at "
         << sceneBox(lastRow).bottom() << " and the meters start at " << sceneBox(&meters).top();
-    EXPECT_TRUE(runUntil([&] { return !meters.inOwnWindow() && meters.drawing()->isVisible(); }, 5s))
+    EXPECT_TRUE(runUntil([&] { return !meters.up() && meters.drawing()->isVisible(); }, 5s))
         << "the meters kept their own window over rows that show through the foot";
-    EXPECT_TRUE(PlayingShell::holds([&] { return !meters.inOwnWindow(); }, 600ms));
+    EXPECT_TRUE(PlayingShell::holds([&] { return !meters.up(); }, 600ms));
 
     resize(800);
     EXPECT_TRUE(runUntil([&] { return shell.own() && !meters.drawing()->isVisible(); }, 5s))

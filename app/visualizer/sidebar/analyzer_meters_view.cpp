@@ -2,7 +2,6 @@
 
 #include "app/eq/eq_controller.h"
 #include "app/playback/player_service.h"
-#include "app/ui/fx/frames/live_window.h"
 #include "app/ui/fx/frames/on_screen.h"
 #include "app/visualizer/sidebar/sidebar_analyzer_item.h"
 
@@ -52,70 +51,28 @@ AnalyzerParams analyzerParamsFrom(const QVariantMap& map) {
     return params;
 }
 
-SpectrumAnalyzerView::SpectrumAnalyzerView(QQuickItem* parent) : QQuickItem(parent) {
+SpectrumAnalyzerView::SpectrumAnalyzerView(QQuickItem* parent) : LiveWindowPlace(parent) {
     drawing_ = new SpectrumAnalyzerItem(this);
     sight_ = new OnScreen(this);
     sight_->setItem(this);
     connect(sight_, &OnScreen::shownChanged, this, [this] {
         if (analyzer_) analyzer_->setShown(sight_->shown());
     });
-    live_ = std::make_unique<LiveWindow>(*this);
-    ownDrawing_ = new SpectrumAnalyzerItem(&live_->content());
-    connect(live_.get(), &LiveWindow::upChanged, this, &SpectrumAnalyzerView::placeDrawing);
+    ownDrawing_ = new SpectrumAnalyzerItem(content());
+    connect(this, &LiveWindowPlace::upChanged, this, &SpectrumAnalyzerView::placeDrawing);
 }
 
 SpectrumAnalyzerView::~SpectrumAnalyzerView() {
     drawing_->setAnalyzer(nullptr);
     ownDrawing_->setAnalyzer(nullptr);
-    live_.reset();
     analyzer_.reset();
-}
-
-bool SpectrumAnalyzerView::inOwnWindow() const { return live_->up(); }
-
-void SpectrumAnalyzerView::setOwnWindow(bool own) {
-    if (own == ownWindow_) return;
-    ownWindow_ = own;
-    live_->setWanted(own);
-    Q_EMIT ownWindowChanged();
-}
-
-void SpectrumAnalyzerView::setFrame(QQuickItem* frame) {
-    if (frame == frame_) return;
-    frame_ = frame;
-    frameLiveWindow();
-}
-
-void SpectrumAnalyzerView::setFrameRadius(qreal radius) {
-    if (radius == frameRadius_) return;
-    frameRadius_ = radius;
-    frameLiveWindow();
-}
-
-void SpectrumAnalyzerView::setFrameInset(qreal inset) {
-    if (inset == frameInset_) return;
-    frameInset_ = inset;
-    frameLiveWindow();
-}
-
-void SpectrumAnalyzerView::setFill(const QColor& fill) {
-    if (fill == fill_) return;
-    fill_ = fill;
-    live_->setColor(fill);
-    Q_EMIT ownWindowChanged();
-}
-
-void SpectrumAnalyzerView::frameLiveWindow() {
-    live_->setFrame(frame_, frameRadius_, frameInset_);
-    Q_EMIT ownWindowChanged();
 }
 
 void SpectrumAnalyzerView::placeDrawing() {
     // The drawing left here would ask this window for frames nobody sees.
-    const bool away = live_->up();
+    const bool away = up();
     drawing_->setVisible(!away);
     drawing_->setAnalyzer(away ? nullptr : analyzer_.get());
-    Q_EMIT inOwnWindowChanged();
 }
 
 QObject* SpectrumAnalyzerView::player() const { return player_; }
@@ -159,7 +116,7 @@ void SpectrumAnalyzerView::remake() {
         analyzer_ = std::make_unique<SpectrumAnalyzer>(*player_, equalizer_, params_);
         analyzer_->setShown(sight_->shown());
     }
-    if (!live_->up()) drawing_->setAnalyzer(analyzer_.get());
+    if (!up()) drawing_->setAnalyzer(analyzer_.get());
     ownDrawing_->setAnalyzer(analyzer_.get());
 }
 

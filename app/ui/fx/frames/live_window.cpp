@@ -62,6 +62,11 @@ void LiveWindow::setFrame(QQuickItem* frame, qreal radius, qreal inset) {
     check();
 }
 
+void LiveWindow::setCoveredFrom(QQuickItem* from) {
+    coveredFrom_ = from;
+    check();
+}
+
 void LiveWindow::setColor(const QColor& color) {
     color_ = color;
     if (window_) window_->setColor(color);
@@ -94,10 +99,9 @@ bool LiveWindow::possible() const {
 
 QRect LiveWindow::box() const {
     QRectF rect = place_.mapRectToScene(QRectF(0, 0, place_.width(), place_.height()));
-    if (frame_) {
-        const QRectF inner = frame_->mapRectToScene(QRectF(0, 0, frame_->width(), frame_->height()))
-                                 .adjusted(inset_, inset_, -inset_, -inset_);
-        rect &= inner;
+    for (const QQuickItem* around : {frame_.data(), coveredFrom_.data()}) {
+        if (!around) continue;
+        rect &= around->mapRectToScene(QRectF(0, 0, around->width(), around->height())).adjusted(inset_, inset_, -inset_, -inset_);
     }
     // Only whole pixels the place covers: a pixel it covers in part stays with the window below.
     const int left = int(std::ceil(rect.left())), top = int(std::ceil(rect.top()));
@@ -107,7 +111,7 @@ QRect LiveWindow::box() const {
 
 void LiveWindow::check() {
     const QRect at = possible() && wanted_ ? box() : QRect();
-    const QQuickItem& from = frame_ ? *frame_ : place_;
+    const QQuickItem& from = coveredFrom_ ? *coveredFrom_ : frame_ ? *frame_ : place_;
     if (at.isEmpty() || drawnOver(from, at)) {
         lower();
         return;

@@ -36,6 +36,10 @@ public:
 
     void setWanted(bool wanted);
     void setFrame(QQuickItem* frame, qreal radius, qreal inset);
+    // Where the look for what lies over the place starts: what lies within this item is the
+    // place's own drawing or under it, but for a border of the frame's inset, which the window
+    // keeps inside. The frame, unless set.
+    void setCoveredFrom(QQuickItem* from);
     // The window's fill where its drawing leaves it clear: what lies under the place.
     void setColor(const QColor& color);
 
@@ -63,6 +67,7 @@ private:
 
     QQuickItem& place_;
     QPointer<QQuickItem> frame_;
+    QPointer<QQuickItem> coveredFrom_;
     qreal radius_ = 0;
     qreal inset_ = 0;
     QColor color_ = Qt::black;

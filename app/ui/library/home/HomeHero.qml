@@ -16,9 +16,11 @@ Item {
     // fade of a cover draws the wall again and leaves the page's picture as it is.
     property Item liveLayer: null
     property bool settled: true
+    // The list's shade lies over the hero's top edge, where the page is scrolled.
+    property bool shaded: false
     readonly property bool liveWall: liveLayer !== null && settled && wallClip.visible
 
-    implicitHeight: Math.max(224, content.height + 32 + 36)
+    implicitHeight: Math.max(224, overWall.contentHeight + 32 + 36)
 
     Rectangle {
         id: card
@@ -42,164 +44,13 @@ Item {
         }
     }
 
-    // What lies over the wall: drawn here, and again over the live drawing of the wall.
-    Item {
+    // What lies over the wall: drawn here, and again over the live drawings of the wall.
+    HeroOverWall {
         id: overWall
         anchors.fill: parent
-
-        // The wall's corners outside its 10 px rounded shape, painted as the card shows there: its
-        // fill, then its border and what lies around it over that. Plain rectangles, so that a swap of
-        // a cover draws no mask over the whole wall.
-        Item {
-            objectName: "heroWallCorners"
-            anchors.fill: parent
-            anchors.margins: 1
-            visible: wallClip.visible && GraphicsInfo.api !== GraphicsInfo.Software
-            clip: true
-            // A band whose inner edge is the wall's rounded outline (a 10 px corner lies within
-            // 4.2 px of its arc), reaching past the wall's edges, which the clip cuts.
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: -5
-                radius: 10 + 5
-                color: "transparent"
-                border.width: 5
-                border.color: Fx.raised
-            }
-            Item {
-                x: -1
-                y: -1
-                width: hero.width
-                height: hero.height
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 12
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Fx.line
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.margins: -5
-                    radius: 12 + 5
-                    color: "transparent"
-                    border.width: 5
-                    border.color: hero.surround
-                }
-            }
-        }
-
-        // The card's colour over the left part, fading out to the right; clicks pass through.
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: 1
-            radius: 10
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0.0; color: Fx.raised }
-                GradientStop { position: 0.38; color: Fx.raised }
-                GradientStop { position: 0.78; color: Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.1) }
-                GradientStop { position: 1.0; color: Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.1) }
-            }
-        }
-
-        // Covers take clicks only on the right part.
-        MouseArea {
-            objectName: "heroNoTaps"
-            width: parent.width * 271 / 450
-            height: parent.height
-            acceptedButtons: Qt.AllButtons
-        }
-
-        MouseArea {
-            anchors.fill: content
-            acceptedButtons: Qt.AllButtons
-        }
-
-        Column {
-            id: content
-            x: 36
-            y: 32
-            width: Math.min(520, parent.width - 72)
-            spacing: 0
-
-            FxText {
-                style: Fx.label
-                text: "Your whole collection"
-            }
-            Item { width: 1; height: 16 }
-            FxText {
-                objectName: "heroHeadline"
-                width: parent.width
-                style: Fx.derive(Fx.displayStyle, 38)
-                lineHeight: 40
-                wrapMode: Text.WordWrap
-                text: "Everything you own, one\u00a0shuffle\u00a0away."
-            }
-            Item { width: 1; height: 16 }
-            Item {
-                objectName: "heroStats"
-                width: parent.width
-                height: hero.page && hero.page.numbersShown ? 20 : hero.page && hero.page.statsSpacer ? 18 : 0
-                Row {
-                    visible: hero.page !== null && hero.page.numbersShown
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
-                    FxText {
-                        objectName: "heroTotal"
-                        style: Fx.monoAt(13.5, Fx.sub)
-                        text: hero.page ? hero.page.totalText : ""
-                    }
-                    FxText {
-                        style: Fx.derive(Fx.body, 13.5, Fx.sub)
-                        text: hero.page ? hero.page.tracksWord : ""
-                    }
-                    FxText {
-                        objectName: "heroAlbums"
-                        style: Fx.monoAt(13.5, Fx.sub)
-                        text: hero.page ? hero.page.albumsText : ""
-                    }
-                    FxText {
-                        id: albumsWord
-                        style: Fx.derive(Fx.body, 13.5, Fx.sub)
-                        text: hero.page ? hero.page.albumsWord : ""
-                    }
-                    FxText {
-                        objectName: "heroFrom"
-                        visible: text !== ""
-                        width: Math.max(0, parent.width - x)
-                        style: Fx.derive(Fx.body, 13.5, Fx.sub)
-                        text: hero.page && hero.page.fromText !== "" ? " · " + hero.page.fromText : ""
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                }
-            }
-            HomeScanStatus {
-                width: parent.width
-                page: hero.page
-            }
-            Item { width: 1; height: 16 }
-            Flow {
-                width: parent.width
-                spacing: 10
-                FxPill {
-                    objectName: "heroShuffle"
-                    height: 42
-                    primary: true
-                    icon: "shuffle"
-                    label: "Shuffle everything"
-                    action: hero.page && hero.page.shuffleEnabled ? () => hero.page.shuffleEverything() : null
-                }
-                FxPill {
-                    objectName: "heroPlayRecent"
-                    height: 42
-                    icon: "play"
-                    label: "Play recently added"
-                    action: hero.page && hero.page.playRecentEnabled ? () => hero.page.playRecentlyAdded() : null
-                }
-            }
-        }
+        page: hero.page
+        surround: hero.surround
+        wallShown: wallClip.visible
     }
 
     // The live drawing of the wall, over the wall's place in the card's live slot: the card's fill,
@@ -210,14 +61,20 @@ Item {
     // straight into each frame instead: a picture would be drawn again at every step and then
     // copied. It stays made while there is a live slot, so that its covers are there whenever the
     // page stands still again.
+    // While the pointer is off the hero, the page is not scrolled (the list's shade would lie over
+    // the hero) and nothing else lies over it, the wall draws in a window of its own over its
+    // place instead, with its own copy of what lies over the covers: a fade then leaves the main
+    // window undrawn, and the drawing here stands still.
     LiveSpot {
         id: spot
         item: wallClip
         live: hero.liveWall ? hero.liveLayer : null
     }
+    HoverHandler { id: heroHover }
     Loader {
         active: hero.liveLayer !== null
-        sourceComponent: Item {
+        sourceComponent: LiveWindowPlace {
+            id: place
             objectName: "heroLiveWall"
             parent: hero.liveWall ? hero.liveLayer : hero
             visible: hero.liveWall
@@ -226,8 +83,17 @@ Item {
             width: spot.seen.width
             height: spot.seen.height
             clip: true
+            wanted: hero.liveWall && !heroHover.hovered && !hero.shaded
+            frame: hero
+            // What lies in the card is the page's picture and this drawing.
+            coveredFrom: hero.liveLayer ? hero.liveLayer.parent : null
+            frameRadius: 12
+            frameInset: 1
+            fill: Fx.raised
             Item {
                 id: drawn
+                objectName: "heroLiveWallHere"
+                visible: !place.up
                 x: spot.rect.x - spot.seen.x
                 y: spot.rect.y - spot.seen.y
                 // Whole pixels, so that the picture of what lies over the covers is copied pixel
@@ -246,11 +112,41 @@ Item {
                     height: wallClip.height
                     wall: hero.page ? hero.page.wall : null
                     copy: true
+                    // Still while the other window draws the wall: its fades would ask this
+                    // window for frames.
+                    fades: !place.up
                 }
                 ShaderEffectSource {
                     anchors.fill: parent
                     sourceItem: overWall
                     sourceRect: Qt.rect(1, 1, drawn.width, drawn.height)
+                }
+            }
+            Item {
+                objectName: "heroOwnWall"
+                parent: place.content
+                x: spot.rect.x - spot.seen.x
+                y: spot.rect.y - spot.seen.y
+                width: wallClip.width
+                height: wallClip.height
+                Rectangle {
+                    anchors.fill: parent
+                    color: Fx.raised
+                }
+                HomeWall {
+                    anchors.fill: parent
+                    wall: hero.page ? hero.page.wall : null
+                    copy: true
+                    reports: false
+                }
+                HeroOverWall {
+                    x: -1
+                    y: -1
+                    width: hero.width
+                    height: hero.height
+                    page: hero.page
+                    surround: hero.surround
+                    wallShown: true
                 }
             }
         }

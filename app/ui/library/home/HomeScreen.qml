@@ -72,7 +72,7 @@ Item {
         anchors.fill: parent
         z: 1
         visible: screen.visible
-        ScrollShadow { target: scroll }
+        ScrollShadow { id: scrollShade; target: scroll }
     }
 
     Component {
@@ -87,6 +87,7 @@ Item {
                 page: screen.model
                 liveLayer: screen.liveLayer !== null && GraphicsInfo.api !== GraphicsInfo.Software ? screen.liveLayer : null
                 settled: screen.liveShown
+                shaded: scrollShade.visible
             }
         }
     }

@@ -13,6 +13,10 @@ Item {
     property Collage wall: null
     property bool copy: false
     property bool pictures: true
+    // A swap fades its cover in (else it shows at once), and a cover that cannot be shown is told
+    // to the wall (one drawing of several tells it).
+    property bool fades: true
+    property bool reports: true
     // How many of its covers are fading now.
     property int fading: 0
 
@@ -55,6 +59,8 @@ Item {
                 address: model.address
                 face: model.face
                 pictures: area.copy || area.pictures
+                fades: area.fades
+                reports: area.reports
                 taps: !area.copy
                 onFadingChanged: area.fading += fading ? 1 : -1
                 Component.onDestruction: if (fading) area.fading -= 1

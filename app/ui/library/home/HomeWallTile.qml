@@ -35,9 +35,11 @@ Item {
     readonly property int fadeMs: 900
     readonly property int stepMs: 50
     readonly property bool fading: fader.running
+    property bool fades: true
+    property bool reports: true
 
     function take() {
-        if (pictures && seen && shownFace !== "" && shownFace !== face) {
+        if (pictures && fades && seen && shownFace !== "" && shownFace !== face) {
             leavingAddress = shownAddress
             fadeStart = Date.now()
             fade = 0
@@ -58,6 +60,7 @@ Item {
     onAddressChanged: if (face === shownFace) shownAddress = address
     onSeenChanged: if (!seen) endFade()
     onPicturesChanged: if (!pictures) endFade()
+    onFadesChanged: if (!fades) endFade()
     Component.onCompleted: take()
 
     Timer {
@@ -100,7 +103,7 @@ Item {
         radius: 6
         glyph: "disc"
         decodeWidth: 256
-        failed: () => { if (tile.wall && tile.pictures) tile.wall.coverFailed(tile.column, tile.row, tile.shownAlbum) }
+        failed: () => { if (tile.wall && tile.pictures && tile.reports) tile.wall.coverFailed(tile.column, tile.row, tile.shownAlbum) }
     }
     Tap {
         objectName: "wallTileTap"

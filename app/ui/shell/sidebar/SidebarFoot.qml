@@ -97,7 +97,7 @@ Item {
                 params: foot.model ? foot.model.analyzerParams : ({})
                 // Once open, with nothing of the foot over it and no rows behind it, its frames
                 // leave the rest of the window undrawn.
-                ownWindow: foot.opening === 1 && buttonBlock.opacity === 0 && shade.opacity === 0 && !foot.rowsBehind
+                wanted: foot.opening === 1 && buttonBlock.opacity === 0 && shade.opacity === 0 && !foot.rowsBehind
                 frame: foot.frame
                 frameRadius: 16
                 frameInset: 1
