@@ -315,7 +315,9 @@ TEST(HomeWallOnADesktop, withThePointerAwayTheWallFadesInAWindowOfItsOwnAndTheMa
     EXPECT_TRUE(home.fading().isEmpty()) << "the main window's drawing faded as well";
     ASSERT_TRUE(runUntil([&] { return ownFading() == 0; }, 5s));
     EXPECT_GE(ownFrames.count(), 8) << "the fade took " << ownFrames.count() << " frames of the own window";
-    EXPECT_LE(mainFrames.count(), 3) << "the main window drew " << mainFrames.count() << " frames during the fade";
+    // The main window draws the swap of its still drawings (a frame or two), not the fade's steps.
+    EXPECT_LE(mainFrames.count() * 3, ownFrames.count())
+        << "the main window drew " << mainFrames.count() << " frames during the fade, the own window " << ownFrames.count();
 
     // The covers show on the screen at the wall's place: its right part is not the bare card.
     const QPoint origin = own->mapToGlobal(QPoint(at.width() / 2, 0));
@@ -333,6 +335,24 @@ TEST(HomeWallOnADesktop, withThePointerAwayTheWallFadesInAWindowOfItsOwnAndTheMa
     home.pointAtHero();
     EXPECT_TRUE(runUntil([&] { return !place.up() && here->isVisible(); }, 5s));
     EXPECT_TRUE(runUntil([&] { return !own->isVisible(); }, 5s));
+
+    // So do the keys on one of its pills, whose focus ring shows in the main window; once Tab
+    // takes them on, the wall comes up again.
+    home.pointAway();
+    ASSERT_TRUE(runUntil([&] { return place.up(); }, 5s));
+    QQuickItem* shuffle = home.scene->item(QStringLiteral("heroShuffle"));
+    ASSERT_NE(shuffle, nullptr);
+    for (int tabs = 0; tabs < 60 && !shuffle->property("focused").toBool(); ++tabs) home.scene->keyClick(Qt::Key_Tab);
+    ASSERT_TRUE(shuffle->property("focused").toBool()) << "Tab never reached the hero's first pill";
+    EXPECT_TRUE(runUntil([&] { return !place.up() && here->isVisible(); }, 5s)) << "the wall kept its window over a focused pill";
+    const auto inHero = [&] {
+        for (QQuickItem* at = home.scene->window().activeFocusItem(); at; at = at->parentItem())
+            if (at == hero) return true;
+        return false;
+    };
+    for (int tabs = 0; tabs < 4 && inHero(); ++tabs) home.scene->keyClick(Qt::Key_Tab);
+    ASSERT_FALSE(inHero()) << "Tab stayed in the hero";
+    EXPECT_TRUE(runUntil([&] { return place.up(); }, 5s)) << "the wall did not come back once the keys left the hero";
 }
 
 } // namespace

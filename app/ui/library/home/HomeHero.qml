@@ -19,6 +19,12 @@ Item {
     // The list's shade lies over the hero's top edge, where the page is scrolled.
     property bool shaded: false
     readonly property bool liveWall: liveLayer !== null && settled && wallClip.visible
+    // Something of the hero has the keys: its focus ring shows only in the page.
+    readonly property bool holdsFocus: {
+        for (let at = Window.activeFocusItem; at; at = at.parent)
+            if (at === hero) return true
+        return false
+    }
 
     implicitHeight: Math.max(224, overWall.contentHeight + 32 + 36)
 
@@ -61,10 +67,10 @@ Item {
     // straight into each frame instead: a picture would be drawn again at every step and then
     // copied. It stays made while there is a live slot, so that its covers are there whenever the
     // page stands still again.
-    // While the pointer is off the hero, the page is not scrolled (the list's shade would lie over
-    // the hero) and nothing else lies over it, the wall draws in a window of its own over its
-    // place instead, with its own copy of what lies over the covers: a fade then leaves the main
-    // window undrawn, and the drawing here stands still.
+    // While the pointer is off the hero, the keys are elsewhere, the page is not scrolled (the
+    // list's shade would lie over the hero) and nothing else lies over it, the wall draws in a
+    // window of its own over its place instead, with its own copy of what lies over the covers:
+    // a fade then leaves the main window undrawn, and the drawing here stands still.
     LiveSpot {
         id: spot
         item: wallClip
@@ -83,7 +89,7 @@ Item {
             width: spot.seen.width
             height: spot.seen.height
             clip: true
-            wanted: hero.liveWall && !heroHover.hovered && !hero.shaded
+            wanted: hero.liveWall && !heroHover.hovered && !hero.shaded && !hero.holdsFocus
             frame: hero
             // What lies in the card is the page's picture and this drawing.
             coveredFrom: hero.liveLayer ? hero.liveLayer.parent : null
