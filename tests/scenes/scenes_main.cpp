@@ -130,12 +130,12 @@ public:
     // answer to a resize comes a frame or more after the window asked for it.
     static QImage grabAtSize(QQuickWindow& window, QSize size) {
         const QSize wanted = size * window.devicePixelRatio();
-        QImage picture = window.grabWindow();
+        QImage picture = kstest::grabWithChildWindows(window);
         for (int tries = 0; picture.size() != wanted && tries < 50; ++tries) {
             if (window.size() != size) window.resize(size);
             window.requestUpdate();
             kstest::runUntil([] { return false; }, std::chrono::milliseconds(100));
-            picture = window.grabWindow();
+            picture = kstest::grabWithChildWindows(window);
         }
         if (picture.size() != wanted) throw std::runtime_error("the window was never drawn at its full size");
         return picture;

@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QQmlComponent>
 
 #include <stdexcept>
@@ -101,9 +103,22 @@ bool QmlScene::waitForFrame() {
     return runUntil([&] { return frames_ > before; }, std::chrono::seconds(5));
 }
 
+QImage grabWithChildWindows(QQuickWindow& window) {
+    QImage picture = window.grabWindow();
+    QPainter painter(&picture);
+    for (QWindow* shown : QGuiApplication::allWindows()) {
+        auto* child = qobject_cast<QQuickWindow*>(shown);
+        if (!child || child->parent() != &window || !child->isVisible()) continue;
+        const QRegion within = child->mask().isEmpty() ? QRegion(QRect(QPoint(0, 0), child->size())) : child->mask();
+        painter.setClipRegion(within.translated(child->position()));
+        painter.drawImage(child->position(), child->grabWindow());
+    }
+    return picture;
+}
+
 QImage QmlScene::grab() {
     waitForFrame();
-    return window_->grabWindow();
+    return grabWithChildWindows(*window_);
 }
 
 QString QmlScene::save(const QString& name) {

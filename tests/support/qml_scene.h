@@ -17,6 +17,10 @@ namespace kstest {
 // The folder of the screenshots that screen tests and scripts/screenshots save: build/screenshots.
 QString screenshotDir();
 
+// The window's picture with the child windows it shows laid over it (a live drawing in a window of
+// its own), within their masks, as the screen shows them.
+QImage grabWithChildWindows(QQuickWindow& window);
+
 // The first item below `item` (itself included, depth first) with that object name, or null.
 QQuickItem* itemNamed(QQuickItem* item, const QString& objectName);
 

@@ -124,7 +124,7 @@ void LiveWindow::check() {
         content_.setParentItem(window_->contentItem());
     }
     if (window_->geometry() != at) {
-        // Resized while shown, the software rasteriser can swap a frame of the old size.
+        // Resized while shown, Mesa's software rasteriser can crash in the next frame.
         if (window_->isVisible()) {
             disconnect(firstFrame_);
             lowering_ = false;

@@ -34,13 +34,19 @@ public:
     explicit LiveWindow(QQuickItem& place);
     ~LiveWindow() override;
 
+    bool wanted() const { return wanted_; }
     void setWanted(bool wanted);
+    QQuickItem* frame() const { return frame_; }
+    qreal frameRadius() const { return radius_; }
+    qreal frameInset() const { return inset_; }
     void setFrame(QQuickItem* frame, qreal radius, qreal inset);
     // Where the look for what lies over the place starts: what lies within this item is the
     // place's own drawing or under it, but for a border of the frame's inset, which the window
     // keeps inside. The frame, unless set.
+    QQuickItem* coveredFrom() const { return coveredFrom_; }
     void setCoveredFrom(QQuickItem* from);
     // The window's fill where its drawing leaves it clear: what lies under the place.
+    QColor color() const { return color_; }
     void setColor(const QColor& color);
 
     // Where the drawing goes: an item with the place's box, in the window when it is made.

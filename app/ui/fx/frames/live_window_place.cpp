@@ -14,47 +14,38 @@ bool LiveWindowPlace::up() const { return live_->up(); }
 
 QQuickItem* LiveWindowPlace::content() const { return &live_->content(); }
 
+bool LiveWindowPlace::wanted() const { return live_->wanted(); }
+QQuickItem* LiveWindowPlace::frame() const { return live_->frame(); }
+qreal LiveWindowPlace::frameRadius() const { return live_->frameRadius(); }
+qreal LiveWindowPlace::frameInset() const { return live_->frameInset(); }
+QColor LiveWindowPlace::fill() const { return live_->color(); }
+QQuickItem* LiveWindowPlace::coveredFrom() const { return live_->coveredFrom(); }
+
 void LiveWindowPlace::setWanted(bool wanted) {
-    if (wanted == wanted_) return;
-    wanted_ = wanted;
+    if (wanted == live_->wanted()) return;
     live_->setWanted(wanted);
     Q_EMIT framingChanged();
 }
 
-void LiveWindowPlace::setFrame(QQuickItem* frame) {
-    if (frame == frame_) return;
-    frame_ = frame;
-    reframe();
-}
+void LiveWindowPlace::setFrame(QQuickItem* frame) { reframe(frame, live_->frameRadius(), live_->frameInset()); }
+void LiveWindowPlace::setFrameRadius(qreal radius) { reframe(live_->frame(), radius, live_->frameInset()); }
+void LiveWindowPlace::setFrameInset(qreal inset) { reframe(live_->frame(), live_->frameRadius(), inset); }
 
-void LiveWindowPlace::setFrameRadius(qreal radius) {
-    if (radius == frameRadius_) return;
-    frameRadius_ = radius;
-    reframe();
-}
-
-void LiveWindowPlace::setFrameInset(qreal inset) {
-    if (inset == frameInset_) return;
-    frameInset_ = inset;
-    reframe();
+void LiveWindowPlace::reframe(QQuickItem* frame, qreal radius, qreal inset) {
+    if (frame == live_->frame() && radius == live_->frameRadius() && inset == live_->frameInset()) return;
+    live_->setFrame(frame, radius, inset);
+    Q_EMIT framingChanged();
 }
 
 void LiveWindowPlace::setFill(const QColor& fill) {
-    if (fill == fill_) return;
-    fill_ = fill;
+    if (fill == live_->color()) return;
     live_->setColor(fill);
     Q_EMIT framingChanged();
 }
 
 void LiveWindowPlace::setCoveredFrom(QQuickItem* from) {
-    if (from == coveredFrom_) return;
-    coveredFrom_ = from;
+    if (from == live_->coveredFrom()) return;
     live_->setCoveredFrom(from);
-    Q_EMIT framingChanged();
-}
-
-void LiveWindowPlace::reframe() {
-    live_->setFrame(frame_, frameRadius_, frameInset_);
     Q_EMIT framingChanged();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
 #include <QQuickItem>
 
 #include <memory>
@@ -32,17 +31,17 @@ public:
     explicit LiveWindowPlace(QQuickItem* parent = nullptr);
     ~LiveWindowPlace() override;
 
-    bool wanted() const { return wanted_; }
+    bool wanted() const;
     void setWanted(bool wanted);
-    QQuickItem* frame() const { return frame_; }
+    QQuickItem* frame() const;
     void setFrame(QQuickItem* frame);
-    qreal frameRadius() const { return frameRadius_; }
+    qreal frameRadius() const;
     void setFrameRadius(qreal radius);
-    qreal frameInset() const { return frameInset_; }
+    qreal frameInset() const;
     void setFrameInset(qreal inset);
-    QColor fill() const { return fill_; }
+    QColor fill() const;
     void setFill(const QColor& fill);
-    QQuickItem* coveredFrom() const { return coveredFrom_; }
+    QQuickItem* coveredFrom() const;
     void setCoveredFrom(QQuickItem* from);
     bool up() const;
     QQuickItem* content() const;
@@ -53,15 +52,9 @@ Q_SIGNALS:
     void upChanged();
 
 private:
-    void reframe();
+    void reframe(QQuickItem* frame, qreal radius, qreal inset);
 
     std::unique_ptr<LiveWindow> live_;
-    bool wanted_ = false;
-    QPointer<QQuickItem> frame_;
-    qreal frameRadius_ = 0;
-    qreal frameInset_ = 0;
-    QColor fill_ = Qt::black;
-    QPointer<QQuickItem> coveredFrom_;
 };
 
 } // namespace app
