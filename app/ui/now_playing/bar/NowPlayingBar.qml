@@ -20,6 +20,8 @@ Item {
     property QtObject view: null // the library actions of the window (ratings, menus)
     property var storeTree: typeof stores !== "undefined" ? stores : null
     property bool reducedMotion: false
+    // The solid colour the bar lies on, or "transparent" where something else lies under it.
+    property color surround: "transparent"
     readonly property alias model: playbar
 
     implicitHeight: 78
@@ -236,6 +238,9 @@ Item {
                 width: centre.width
                 height: 16
                 service: playbar.service
+                // Not while the centre fades or is dimmed: the window's own drawing would not be.
+                ownWindow: centre.amount === 0
+                surround: bar.surround
             }
         }
 

@@ -261,7 +261,8 @@ ShellKeyHandler {
                 const given = {
                     visualizerOpen: () => shell.navigator.visualizerShown,
                     lyricsOpen: () => shell.panel.lyricsShown,
-                    view: () => model.library
+                    view: () => model.library,
+                    surround: () => Fx.base
                 }
                 for (const name in given) {
                     if (item.hasOwnProperty(name)) item[name] = Qt.binding(given[name])
