@@ -2,7 +2,8 @@
 // while a track plays and the pointer is away, the row draws in a native window of its own over
 // its place, and the main window draws none of its frames while the fill and the times move;
 // the pointer on the row gives the drawing back to the main window, where it is hovered, pressed
-// and dragged as before, and it comes up again once the pointer has left.
+// and dragged as before, and it comes up again once the pointer has left. While the window is
+// resized the row stays in the main window, and comes up once the size holds.
 #include "app/state/app_settings.h"
 #include "app/ui/fx/frames/live_window.h"
 #include "app/ui/fx/frames/live_window_place.h"
@@ -142,6 +143,29 @@ TEST_F(SeekRowOnADesktop, thePointerOnTheRowGivesTheDrawingBackWhereAPressSeeksA
     ASSERT_TRUE(runUntil([&] { return row.up() && ownWindow->isVisible() && here()->opacity() == 0.0; }, 5s))
         << "the row did not come back to its window once the pointer left";
     EXPECT_GT(fillEndOf(own("seekTrack")) / own("seekTrack")->width(), 0.7);
+}
+
+TEST_F(SeekRowOnADesktop, whileTheWindowIsResizedTheRowStaysInTheMainWindowAndComesUpAtItsNewPlaceOnceTheSizeHolds) {
+    app::LiveWindowPlace& row = *place();
+    QQuickWindow& window = scene->window();
+    // The scene's root takes the window's size as the program's does; the centre block moves
+    // with the width.
+    bool cameUp = false;
+    const QMetaObject::Connection watching = QObject::connect(&row, &app::LiveWindowPlace::upChanged, [&] { cameUp |= row.up(); });
+    for (int step = 1; step <= 15; ++step) {
+        window.resize(1280 - 6 * step, 800);
+        scene->root()->setSize(QSizeF(1280 - 6 * step, 800));
+        runUntil([] { return false; }, 60ms);
+    }
+    QObject::disconnect(watching);
+    EXPECT_FALSE(cameUp) << "the row came up in its own window between two steps of the resize";
+    EXPECT_FALSE(row.up());
+    EXPECT_EQ(here()->opacity(), 1.0);
+
+    ASSERT_TRUE(runUntil([&] { return row.up(); }, 5s)) << "the row did not come up once the size held";
+    QQuickWindow* ownWindow = row.liveWindow().window();
+    EXPECT_TRUE(sceneBox(&row).contains(QRectF(ownWindow->geometry()))) << "the window stayed where the row was";
+    EXPECT_LE(row.width() - ownWindow->width(), 2.0);
 }
 
 } // namespace

@@ -31,6 +31,9 @@ bool childWindowsLieOverTheirParent() {
 } // namespace
 
 LiveWindow::LiveWindow(QQuickItem& place) : place_(place) {
+    settling_.setSingleShot(true);
+    settling_.setInterval(settleMs);
+    connect(&settling_, &QTimer::timeout, this, &LiveWindow::check);
     connect(&place_, &QQuickItem::windowChanged, this, [this] {
         watchWindow();
         check();
@@ -114,7 +117,21 @@ void LiveWindow::check() {
     const QQuickItem& from = coveredFrom_ ? *coveredFrom_ : frame_ ? *frame_ : place_;
     if (at.isEmpty() || drawnOver(from, at)) {
         lower();
+        waitingAt_ = QRect();
+        settling_.stop();
         return;
+    }
+    // Up at a new place only once the place has stayed there a while: while a window is resized
+    // or a page scrolls, each step would otherwise show the drawing in both windows.
+    const bool upHere = window_ && window_->isVisible() && !lowering_ && window_->geometry() == at;
+    if (!upHere) {
+        if (at != waitingAt_) {
+            waitingAt_ = at;
+            if (window_ && window_->isVisible()) lower();
+            settling_.start();
+            return;
+        }
+        if (settling_.isActive()) return;
     }
     if (!window_) {
         window_ = new QQuickWindow;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QRect>
+#include <QTimer>
 
 #include <memory>
 
@@ -23,7 +24,8 @@ namespace app {
 // over it: the caller's hover buttons and shades), the place's window is shown and draws
 // through a graphics API on a platform where a child window lies over its parent without a
 // compositor (X11, Windows), and nothing of that window outside `frame` is drawn over the place
-// (a menu, a tip, a dialog's backdrop, a panel). `frame` is a rounded box drawn over the place
+// (a menu, a tip, a dialog's backdrop, a panel); it comes up at a place only once the place has
+// stayed there for `settleMs`, so a resize or a scroll draws in one window. `frame` is a rounded box drawn over the place
 // (a card's border and corners): the window keeps `inset` inside it and leaves out its corners,
 // so that the box shows as before. The window takes neither the pointer nor the keys: they reach
 // the window below as if it were not there. UI thread only.
@@ -31,6 +33,9 @@ class LiveWindow : public QObject {
     Q_OBJECT
 
 public:
+    // How long the place stays where it is before the window comes up there.
+    static constexpr int settleMs = 300;
+
     explicit LiveWindow(QQuickItem& place);
     ~LiveWindow() override;
 
@@ -81,6 +86,8 @@ private:
     bool up_ = false;
     bool lowering_ = false;
     QQuickItem content_;
+    QRect waitingAt_;
+    QTimer settling_;
     QPointer<QQuickWindow> below_;
     QPointer<QQuickWindow> window_;
     QList<QMetaObject::Connection> belowWatch_;
