@@ -158,16 +158,20 @@ Item {
                 sourceComponent: FxSpinner { size: 14 }
             }
         }
-        FxIconButton {
-            objectName: "rowAdd"
-            visible: row.addMode && !row.adding
+        // Made only in add mode: most rows never show one.
+        Loader {
+            active: row.addMode
+            visible: active && !row.adding
             anchors.verticalCenter: parent.verticalCenter
-            boxSize: 28
-            iconSize: 16
-            icon: row.message !== "" ? "check" : "plus"
-            color: row.message !== "" ? Fx.accent : "transparent"
-            tooltip: row.paletteModel ? "Add to " + row.paletteModel.playlistName : ""
-            action: () => { if (row.paletteModel) row.paletteModel.primary(row.index) }
+            sourceComponent: FxIconButton {
+                objectName: "rowAdd"
+                boxSize: 28
+                iconSize: 16
+                icon: row.message !== "" ? "check" : "plus"
+                color: row.message !== "" ? Fx.accent : "transparent"
+                tooltip: row.paletteModel ? "Add to " + row.paletteModel.playlistName : ""
+                action: () => { if (row.paletteModel) row.paletteModel.primary(row.index) }
+            }
         }
     }
 
