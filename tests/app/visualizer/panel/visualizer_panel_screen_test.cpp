@@ -40,7 +40,8 @@ protected:
 
     // The panel at (0, 0) in a window 100 px wider and taller than it, so the pointer can leave it.
     void open(const QString& panelProperties, const QByteArray& preferencesJson = "{}", QSize size = QSize(900, 560)) {
-        const QString path = dir.filePath(QStringLiteral("preferences.json"));
+        // A file of its own each time: the last open's preferences may still be writing theirs.
+        const QString path = dir.filePath(QStringLiteral("preferences-%1.json").arg(++opened));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(preferencesJson);
@@ -107,6 +108,7 @@ Item {
     }
 
     QTemporaryDir dir;
+    int opened = 0;
     std::unique_ptr<app::Preferences> preferences;
     std::unique_ptr<app::AppSettings> settings;
     std::unique_ptr<app::StoreTree> tree;
