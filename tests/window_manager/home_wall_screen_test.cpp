@@ -149,7 +149,7 @@ TEST(HomeWallOnADesktop, theCoversAreDrawnOverThePagesStillPictureOnTheWallsPlac
     // A frame of a fade leaves the page's picture as it is: the covers lie outside it.
     EXPECT_TRUE(live->isAncestorOf(home.drawing()));
     EXPECT_FALSE(layered(home.drawing()));
-    EXPECT_TRUE(layered(hero)) << "the page is one still picture";
+    EXPECT_TRUE(runUntil([&] { return layered(hero); }, 3s)) << "the page is not one still picture once its size holds";
     for (QQuickItem* tile : HomeWindow::tilesIn(wallInPage))
         EXPECT_FALSE(kstest::itemNamed(tile, QStringLiteral("wallTileArt"))->isVisible()) << "a cover in the page's picture";
 
@@ -353,6 +353,26 @@ TEST(HomeWallOnADesktop, withThePointerAwayTheWallFadesInAWindowOfItsOwnAndTheMa
     for (int tabs = 0; tabs < 4 && inHero(); ++tabs) home.scene->keyClick(Qt::Key_Tab);
     ASSERT_FALSE(inHero()) << "Tab stayed in the hero";
     EXPECT_TRUE(runUntil([&] { return place.up(); }, 5s)) << "the wall did not come back once the keys left the hero";
+}
+
+TEST(HomeWallOnADesktop, whileTheWindowIsResizedThePageIsDrawnStraightIntoTheWindowAndIsOneStillPictureAgainOnceTheSizeHolds) {
+    HomeWindow home;
+    if (!home.painted()) GTEST_SKIP() << "this renderer keeps no still pictures";
+    QQuickItem* hero = home.scene->item(QStringLiteral("homeHero"));
+    ASSERT_TRUE(runUntil([&] { return layered(hero); }, 10s));
+
+    // A still picture made again at each step would be copied only once.
+    QQuickWindow& window = home.scene->window();
+    bool stillDuringTheSteps = false;
+    for (int step = 1; step <= 10; ++step) {
+        window.resize(1280 - 8 * step, 800);
+        home.scene->root()->setSize(QSizeF(1280 - 8 * step, 800));
+        runUntil([] { return false; }, 50ms);
+        if (step > 1) stillDuringTheSteps |= layered(hero);
+    }
+    EXPECT_FALSE(stillDuringTheSteps) << "the page's still picture was made again at a step of the resize";
+    EXPECT_TRUE(home.scene->item(QStringLiteral("pagesCard"))->property("resizing").toBool());
+    EXPECT_TRUE(runUntil([&] { return layered(hero); }, 3s)) << "the page did not become one still picture once the size held";
 }
 
 } // namespace

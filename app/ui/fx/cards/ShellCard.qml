@@ -29,12 +29,26 @@ Item {
         radius: 16
         color: Fx.panel
     }
+    // While the card changes size (the window is resized), the still picture would be made again
+    // at each step, only to be copied once: the content is drawn straight into the window instead,
+    // clipped to the card's box under the corners, and the picture comes back once the size holds.
+    property bool resizing: false
+    onWidthChanged: holdsSize.restart()
+    onHeightChanged: holdsSize.restart()
+    Timer {
+        id: holdsSize
+        interval: 300
+        onRunningChanged: if (running) card.resizing = true
+        onTriggered: card.resizing = false
+    }
+    readonly property bool still: painted && (masked || !resizing)
+
     Item {
         id: inner
         anchors.fill: parent
-        layer.enabled: card.painted
+        layer.enabled: card.still
         layer.effect: card.masked ? mask : copy
-        clip: !card.painted
+        clip: !card.still
         Rectangle {
             visible: card.opaque
             anchors.fill: parent

@@ -345,7 +345,8 @@ TEST(LibraryShellScreen, theSidebarsAnalyzerDrawsOverTheSidebarsStillPictureNotI
     // Each frame of the analyzer leaves the picture of the sidebar's rows as it is.
     EXPECT_EQ(layeredAncestor(analyzer), nullptr);
     if (card->property("painted").toBool())
-        EXPECT_NE(layeredAncestor(s.scene->item(QStringLiteral("sidebarScroll"))), nullptr) << "the rows are one still picture";
+        EXPECT_TRUE(runUntil([&] { return layeredAncestor(s.scene->item(QStringLiteral("sidebarScroll"))) != nullptr; }))
+            << "the rows are not one still picture once the card's size holds";
     // It stays within the card, under the corners drawn in the base around it.
     QQuickItem* live = kstest::itemNamed(card, QStringLiteral("shellCardLive"));
     ASSERT_NE(live, nullptr);
