@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -22,6 +23,11 @@ struct SearchHere {
     // The indexes, ascending, of the tracks whose title, artist and album together hold every
     // word of the query (lower-cased, split at white space); none for a query without words.
     static QList<qsizetype> matches(const QList<ks::Track>& tracks, const QString& query);
+    // What each track is matched against, made once for the queries that follow: its title,
+    // artist and album, lower-cased.
+    static QStringList haystacks(const QList<ks::Track>& tracks);
+    // `matches` over the `haystacks` of the tracks.
+    static QList<qsizetype> matchesIn(const QStringList& haystacks, const QString& query);
 };
 
 } // namespace app

@@ -323,7 +323,13 @@ void SearchPaletteModel::derive() {
     hereTotal_ = 0;
     if (inHere()) {
         const QList<ks::Track> tracks = here_->tracks ? here_->tracks() : QList<ks::Track>{};
-        const QList<qsizetype> matched = SearchHere::matches(tracks, query_);
+        // The page hands over the same list until its rows change: what it is matched against
+        // is made once for it, not at every letter.
+        if (tracks.constData() != hereTracks_.constData() || tracks.size() != hereTracks_.size()) {
+            hereTracks_ = tracks;
+            hereTexts_ = SearchHere::haystacks(tracks);
+        }
+        const QList<qsizetype> matched = SearchHere::matchesIn(hereTexts_, query_);
         hereTotal_ = matched.size();
         SearchGroup group{labelOf(SearchScope::here, here_->label), SearchScope::here, {}};
         for (qsizetype i = 0; i < matched.size() && i < hereRows; ++i)

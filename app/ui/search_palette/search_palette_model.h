@@ -258,6 +258,8 @@ private:
     SearchPaletteOptions options_;
     std::optional<ks::Playlist> addTo_;
     std::optional<SearchHere> here_;
+    QList<ks::Track> hereTracks_;
+    QStringList hereTexts_;
     SearchScope opened_ = SearchScope::all;
     bool offersComposers_ = false;
     bool offersBooks_ = false;

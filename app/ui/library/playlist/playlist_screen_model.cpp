@@ -453,6 +453,7 @@ void PlaylistScreenModel::rebuild() {
     QList<ks::Track> tracks;
     tracks.reserve(facts_.rows.size());
     for (const ks::PlaylistItem& row : std::as_const(facts_.rows)) tracks.append(row.track);
+    rowTracks_ = tracks;
     list_->show(tracks, [this](qsizetype index, const std::optional<QString>&) { return tileAt(index); }, {}, playlist_.title);
     Q_EMIT changed();
 }
@@ -590,13 +591,8 @@ SearchHere PlaylistScreenModel::searchHere() const {
     if (CombinedBackend* combined = library(); combined && playlist_.thumb)
         if (const std::optional<QUrl> uri = combined->imageUri(*playlist_.thumb, 64)) here.art = uri->toString();
     QPointer<PlaylistScreenModel> self = const_cast<PlaylistScreenModel*>(this);
-    here.tracks = [self] {
-        QList<ks::Track> tracks;
-        if (!self) return tracks;
-        tracks.reserve(self->facts_.rows.size());
-        for (const ks::PlaylistItem& row : self->facts_.rows) tracks.append(row.track);
-        return tracks;
-    };
+    // The same list until the rows change, which the palette relies on to match it quickly.
+    here.tracks = [self] { return self ? self->rowTracks_ : QList<ks::Track>{}; };
     here.show = [self](qsizetype index) {
         if (self) self->show(int(index));
     };

@@ -266,6 +266,8 @@ private:
     quint64 generation_ = 0;
     quint64 reads_ = 0;
     PlaylistPageFacts facts_;
+    // The tracks of `facts_.rows`, in their order.
+    QList<ks::Track> rowTracks_;
     std::unique_ptr<TrackListModel> list_;
     std::unique_ptr<TrackHeaderModel> header_;
     std::unique_ptr<PlayTarget> target_;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -264,6 +266,32 @@ TEST_F(PaletteKeys, aHerePageOfFiveHundredMatchesListsTwoHundredRowsAndCountsFiv
     // Tab leaves the page for the whole library, which is searched then.
     EXPECT_TRUE(p->key(Qt::Key_Tab, none));
     EXPECT_EQ(p->shownScope(), app::SearchScope::all);
+}
+
+TEST_F(PaletteKeys, aHerePageWhoseRowsChangeWhileThePaletteIsOpenIsMatchedAsItNowIs) {
+    const auto takes = [](const QString& word) {
+        QList<ks::Track> tracks;
+        for (int i = 0; i < 3; ++i) {
+            ks::Track track;
+            track.id = QStringLiteral("f~%1%2").arg(word).arg(i);
+            track.title = QStringLiteral("%1 take %2").arg(word).arg(i);
+            tracks << track;
+        }
+        return tracks;
+    };
+    auto rows = std::make_shared<QList<ks::Track>>(takes(QStringLiteral("Harbour")));
+    app::SearchPaletteOptions options;
+    options.scope = app::SearchScope::here;
+    options.here = app::SearchHere{QStringLiteral("Takes"), std::nullopt, [rows] { return *rows; }, {}, {}};
+    auto p = world().open(options);
+    p->typed(QStringLiteral("harbour"));
+    EXPECT_EQ(p->hereTotal(), 3);
+    // As many rows as before, none of them a harbour's.
+    *rows = takes(QStringLiteral("Ferry"));
+    p->typed(QStringLiteral("harbour t"));
+    EXPECT_EQ(p->hereTotal(), 0);
+    p->typed(QStringLiteral("ferry t"));
+    EXPECT_EQ(p->hereTotal(), 3);
 }
 
 TEST_F(PaletteKeys, inAddModeAHitIsAddedOnceAtATimeAndAnArtistOfManyTracksAsksFirst) {
