@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -86,6 +89,22 @@ void sayProfileInUse(const QString& profile) {
     box.exec();
 }
 
+// Mesa's software rasterisers can crash when several windows swap their frames at once, as the
+// main window and the live drawings' own windows do, each on a render thread of its own. On
+// those, every window draws on the UI thread, one after the other. Before the first window.
+void drawOnOneThreadWithSoftwareOpenGl() {
+    if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface)) return;
+    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray name = QByteArray(renderer ? renderer : "").toLower();
+    context.doneCurrent();
+    if (name.contains("llvmpipe") || name.contains("softpipe") || name.contains("swrast"))
+        qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 } // namespace
 
 int runHost(int argc, char** argv, const AppStarter& startApp, const QString& version) {
@@ -120,6 +139,7 @@ int runHost(int argc, char** argv, const AppStarter& startApp, const QString& ve
 
     QObject::connect(platform::TerminationRequests::install(), &platform::TerminationRequests::requested, &application,
                      &QApplication::quit);
+    drawOnOneThreadWithSoftwareOpenGl();
 
     HostWindow window(startApp, arguments);
     window.setStartHidden(true);
