@@ -94,6 +94,9 @@ void sayProfileInUse(const QString& profile) {
 // those, every window draws on the UI thread, one after the other. Before the first window.
 void drawOnOneThreadWithSoftwareOpenGl() {
     if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
+    // Only where the live drawings can have windows of their own.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("windows")) return;
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;

@@ -33,12 +33,15 @@ Item {
     // at each step, only to be copied once: the content is drawn straight into the window instead,
     // clipped to the card's box under the corners, and the picture comes back once the size holds.
     property bool resizing: false
-    onWidthChanged: holdsSize.restart()
-    onHeightChanged: holdsSize.restart()
+    function sizeChanges() {
+        resizing = true
+        holdsSize.restart()
+    }
+    onWidthChanged: sizeChanges()
+    onHeightChanged: sizeChanges()
     Timer {
         id: holdsSize
         interval: 300
-        onRunningChanged: if (running) card.resizing = true
         onTriggered: card.resizing = false
     }
     readonly property bool still: painted && (masked || !resizing)

@@ -25,10 +25,10 @@ namespace app {
 // through a graphics API on a platform where a child window lies over its parent without a
 // compositor (X11, Windows), and nothing of that window outside `frame` is drawn over the place
 // (a menu, a tip, a dialog's backdrop, a panel); it comes up at a place only once the place has
-// stayed there for `settleMs`, so a resize or a scroll draws in one window. `frame` is a rounded box drawn over the place
-// (a card's border and corners): the window keeps `inset` inside it and leaves out its corners,
-// so that the box shows as before. The window takes neither the pointer nor the keys: they reach
-// the window below as if it were not there. UI thread only.
+// stayed there for `settleMs`, so a resize or a scroll draws in one window. `frame` is a rounded
+// box drawn over the place (a card's border and corners): the window keeps `inset` inside it and
+// leaves out its corners, so that the box shows as before. The window takes neither the pointer
+// nor the keys: they reach the window below as if it were not there. UI thread only.
 class LiveWindow : public QObject {
     Q_OBJECT
 
