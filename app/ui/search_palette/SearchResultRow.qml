@@ -138,12 +138,38 @@ Item {
                 text: row.hit.libraryName || ""
             }
         }
-        FxMenuButton {
+        // The menu button is made once the pointer comes over the row: most rows are never
+        // pointed at, and the first letter of a search makes them all. Until then its glyph is
+        // drawn as the button draws it at rest.
+        Item {
             objectName: "rowMore"
             visible: !row.addMode
+            width: 28
+            height: 28
             anchors.verticalCenter: parent.verticalCenter
-            boxSize: 28
-            entries: () => row.paletteModel ? row.paletteModel.menu(row.index) : []
+            property bool wanted: false
+            readonly property var restLook: FxKit.iconButtonLook(false, false, false, false, true, undefined, 16, false, false)
+            FxIcon {
+                objectName: "rowMoreGlyph"
+                visible: moreButton.status !== Loader.Ready
+                anchors.centerIn: parent
+                width: 16
+                height: 16
+                size: 16
+                icon: "more"
+                color: parent.restLook.iconColour
+                opacity: parent.restLook.opacity
+            }
+            Loader {
+                id: moreButton
+                anchors.fill: parent
+                active: parent.wanted || pointer.containsMouse
+                onActiveChanged: if (active) parent.wanted = true
+                sourceComponent: FxMenuButton {
+                    boxSize: 28
+                    entries: () => row.paletteModel ? row.paletteModel.menu(row.index) : []
+                }
+            }
         }
         Item {
             objectName: "rowAdding"

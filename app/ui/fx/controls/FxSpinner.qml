@@ -13,6 +13,7 @@ Item {
     implicitHeight: size
 
     Shape {
+        id: ring
         anchors.fill: parent
         ShapePath {
             strokeColor: spinner.color
@@ -28,13 +29,14 @@ Item {
                 sweepAngle: 270
             }
         }
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 1000
-            loops: Animation.Infinite
-            running: sight.shown
-        }
+    }
+    // One turn a second in steps of 12 degrees, 30 a second rather than at the display's rate:
+    // each step draws the whole window again, which a software rasteriser pays for in full.
+    Timer {
+        interval: 33
+        repeat: true
+        running: sight.shown
+        onTriggered: ring.rotation = (ring.rotation + 12) % 360
     }
     OnScreen {
         id: sight

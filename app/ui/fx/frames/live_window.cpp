@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QRegion>
 #include <QSGRendererInterface>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -77,7 +78,12 @@ void LiveWindow::setColor(const QColor& color) {
 
 bool LiveWindow::drawnOver(const QQuickItem& from, const QRectF& rect) {
     // Siblings drawn after an item lie over it: a higher z, or the same z and later in the list.
-    for (const QQuickItem* at = &from; at->parentItem(); at = at->parentItem()) {
+    // The outermost first: what covers a place is most often a layer over the whole window (a
+    // dialog's backdrop, a menu), found there before the page's own items are walked.
+    QVarLengthArray<const QQuickItem*, 32> chain;
+    for (const QQuickItem* at = &from; at->parentItem(); at = at->parentItem()) chain.append(at);
+    for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+        const QQuickItem* at = *it;
         const QList<QQuickItem*> siblings = at->parentItem()->childItems();
         const qsizetype mine = siblings.indexOf(const_cast<QQuickItem*>(at));
         for (qsizetype i = 0; i < siblings.size(); ++i) {
