@@ -282,6 +282,60 @@ TEST_F(PaletteScreen, aPlaylistPageOpensItInItsHereScopeAndItsAddTracksAddsHitAf
         << scene->property(QStringLiteral("playlistRows"), "count").toInt();
 }
 
+TEST_F(PaletteScreen, aRowsMenuButtonComesWithThePointerOverTheRowAndOpensTheRowsMenu) {
+    auto scene = shell(QSize(1000, 800));
+    QTest::mouseMove(&scene->window(), QPoint(5, 795));
+    ASSERT_TRUE(searchFor(*scene, QStringLiteral("harbour")));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("resultList"))->isVisible(); }, 10s));
+    scene->waitForFrame();
+    const auto within = [](QQuickItem* item, QQuickItem* row) {
+        for (QQuickItem* up = item; up; up = up->parentItem())
+            if (up == row) return true;
+        return false;
+    };
+    QList<QQuickItem*> rows;
+    for (QQuickItem* row : scene->items(QStringLiteral("resultRow")))
+        if (row->isVisible()) rows << row;
+    ASSERT_GE(rows.size(), 2);
+    QQuickItem* view = scene->item(QStringLiteral("searchPaletteView"));
+    const auto buttons = [&] {
+        QList<QQuickItem*> made;
+        for (QQuickItem* button : scene->items(QStringLiteral("moreButton")))
+            if (within(button, view)) made << button;
+        return made;
+    };
+    // At rest every row shows the glyph alone.
+    EXPECT_TRUE(buttons().isEmpty());
+    for (QQuickItem* glyph : scene->items(QStringLiteral("rowMoreGlyph"))) EXPECT_TRUE(glyph->isVisible());
+
+    // The pointer on the second row makes its button, where its glyph was, and the button opens
+    // the row's menu.
+    QQuickItem* row = rows[1];
+    QPointF onGlyph;
+    for (QQuickItem* glyph : scene->items(QStringLiteral("rowMoreGlyph")))
+        if (within(glyph, row)) onGlyph = scene->centreOf(glyph);
+    ASSERT_FALSE(onGlyph.isNull());
+    QTest::mouseMove(&scene->window(), scene->centreOf(row).toPoint());
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QQuickItem* made : buttons())
+            if (within(made, row)) button = made;
+        return button != nullptr;
+    }, 5s));
+    EXPECT_EQ(buttons().size(), 1) << "only the row under the pointer";
+    EXPECT_NEAR(scene->centreOf(button).x(), onGlyph.x(), 1);
+    EXPECT_NEAR(scene->centreOf(button).y(), onGlyph.y(), 1);
+    pointerClick(*scene, scene->centreOf(button));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("fxMenu")) != nullptr; }, 5s));
+    QStringList lines;
+    for (QQuickItem* line : scene->items(QStringLiteral("menuLine")))
+        if (line->isVisible() && !line->property("label").toString().isEmpty()) lines << line->property("label").toString();
+    EXPECT_EQ(lines, (QStringList{"Play", "Shuffle", "Start radio", "Play next", "Add to queue", "Add to playlist", "Open page"}));
+    scene->keyClick(Qt::Key_Escape);
+    scene->keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(closedAndGone(*scene));
+}
+
 TEST_F(PaletteScreen, aNarrowWindowTakesTheSlimLayoutWithItsCloseButtonAndNoFooter) {
     auto scene = shell(QSize(700, 800));
     ASSERT_TRUE(searchFor(*scene, QStringLiteral("harbour")));
