@@ -1,5 +1,6 @@
 #include "host/host_entry.h"
 
+#include "host/frame_turns.h"
 #include "host/hand_over.h"
 #include "host/launch_arguments.h"
 #include "host/launch_options.h"
@@ -89,11 +90,11 @@ void sayProfileInUse(const QString& profile) {
     box.exec();
 }
 
-// Mesa's software rasterisers can crash when several windows swap their frames at once, as the
+// Mesa's software rasterisers can crash when several windows finish their frames at once, as the
 // main window and the live drawings' own windows do, each on a render thread of its own. On
-// those, every window draws on the UI thread, one after the other. Before the first window.
-void drawOnOneThreadWithSoftwareOpenGl() {
-    if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
+// those, the windows take turns at drawing. Before the first window.
+void takeTurnsWithSoftwareOpenGl() {
+    if (qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
     // Only where the live drawings can have windows of their own.
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("xcb") && platform != QLatin1String("windows")) return;
@@ -104,8 +105,7 @@ void drawOnOneThreadWithSoftwareOpenGl() {
     const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
     const QByteArray name = QByteArray(renderer ? renderer : "").toLower();
     context.doneCurrent();
-    if (name.contains("llvmpipe") || name.contains("softpipe") || name.contains("swrast"))
-        qputenv("QSG_RENDER_LOOP", "basic");
+    if (name.contains("llvmpipe") || name.contains("softpipe") || name.contains("swrast")) FrameTurns::install();
 }
 
 } // namespace
@@ -142,7 +142,7 @@ int runHost(int argc, char** argv, const AppStarter& startApp, const QString& ve
 
     QObject::connect(platform::TerminationRequests::install(), &platform::TerminationRequests::requested, &application,
                      &QApplication::quit);
-    drawOnOneThreadWithSoftwareOpenGl();
+    takeTurnsWithSoftwareOpenGl();
 
     HostWindow window(startApp, arguments);
     window.setStartHidden(true);
