@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -93,6 +94,13 @@ double drawnShare(const QImage& image, QRect box, QRgb flat) {
     return double(count) / ((box.width() / 4) * (box.height() / 4));
 }
 
+// Lets the event loop run for `time`.
+void runFor(std::chrono::milliseconds time) {
+    QElapsedTimer clock;
+    clock.start();
+    kstest::runUntil([&] { return clock.elapsed() >= time.count(); }, time + 2s);
+}
+
 TEST(BackdropsScreen, eachBackdropDrawsBehindThreeCovers) {
     requireGl();
     Covers covers;
@@ -136,6 +144,49 @@ Rectangle {
             EXPECT_GT(drawnShare(scene.grab(), QRect(560, 10, 150, 120), 0xFF16151A), 0.5);
         }
     }
+}
+
+TEST(BackdropsScreen, aShellCardDrawsStraightWhileItsArtworkBackdropMovesAndIsOneStillPictureOnceItStops) {
+    requireGl();
+    Covers covers;
+    const QString qml = QStringLiteral(R"(
+import QtQuick
+import Kestrand
+Rectangle {
+    width: 720; height: 360
+    color: Fx.base
+    ShellCard {
+        objectName: "card"
+        x: 10; y: 10; width: 700; height: 340
+        surround: Fx.base
+        ArtBackdrop { objectName: "backdrop"; anchors.fill: parent; uri: "%1" }
+    }
+}
+)").arg(covers.colourful);
+    QmlScene scene(qml, QSize(720, 360), withPictures());
+    QQuickItem* card = scene.item(QStringLiteral("card"));
+    QQuickItem* backdrop = scene.item(QStringLiteral("backdrop"));
+    ASSERT_TRUE(card && backdrop);
+    ASSERT_TRUE(kstest::runUntil([&] { return backdrop->property("shown").toDouble() >= 1; }, 20s));
+    // Moving: counted in its card, which keeps no still picture of it.
+    EXPECT_EQ(card->property("movingDrawings").toInt(), 1);
+    EXPECT_FALSE(card->property("still").toBool());
+    const double moved = backdrop->property("moved").toDouble();
+    runFor(500ms);
+    const double step = backdrop->property("moved").toDouble() - moved;
+    EXPECT_GT(step, 0.3);
+    EXPECT_LT(step, 0.7);
+    scene.save(QStringLiteral("backdrop_art_in_a_shell_card"));
+    // Gone from sight, it stands still and the card is one picture again.
+    backdrop->setVisible(false);
+    ASSERT_TRUE(kstest::runUntil([&] { return card->property("still").toBool(); }, 5s));
+    EXPECT_EQ(card->property("movingDrawings").toInt(), 0);
+    const double stopped = backdrop->property("moved").toDouble();
+    runFor(300ms);
+    EXPECT_EQ(backdrop->property("moved").toDouble(), stopped);
+    backdrop->setVisible(true);
+    ASSERT_TRUE(kstest::runUntil([&] { return !card->property("still").toBool(); }, 5s));
+    EXPECT_EQ(card->property("movingDrawings").toInt(), 1);
 }
 
 TEST(BackdropsScreen, artworkWithoutAPaletteLeavesTheBackdropEmpty) {

@@ -38,12 +38,40 @@ Item {
 
     NumberAnimation { id: rise; target: backdrop; property: "shown"; from: 0; to: 1; duration: 600 }
 
-    // The time the gradient has moved for; it stands still while the ticker does.
+    // The time the gradient has moved for; it stands still while the ticker does. The ticker
+    // steps 30 times a second, not at every frame the window could draw: the gradient moves too
+    // slowly for more to show, and where nothing holds the frames to the display's rate (a software
+    // rasteriser) every frame would draw the whole window again as fast as the processor can.
     property real moved: 0
-    FrameAnimation {
+    property double tickedAt: 0
+    // The shell card it moves in, told while it moves (ShellCard.movingDrawings).
+    property Item countedIn: null
+    function cardOf(item) {
+        for (let at = item ? item.parent : null; at; at = at.parent) {
+            if (at.movingDrawings !== undefined) return at
+        }
+        return null
+    }
+    function countMoving(moving) {
+        if (countedIn) countedIn.movingDrawings -= 1
+        countedIn = moving ? cardOf(backdrop) : null
+        if (countedIn) countedIn.movingDrawings += 1
+    }
+    Component.onDestruction: countMoving(false)
+    Timer {
         id: ticker
+        interval: 33
+        repeat: true
         running: backdrop.drawing && sight.shown
-        onTriggered: backdrop.moved += frameTime
+        onRunningChanged: {
+            backdrop.tickedAt = Date.now()
+            backdrop.countMoving(running)
+        }
+        onTriggered: {
+            const now = Date.now()
+            backdrop.moved += Math.min(0.1, Math.max(0, now - backdrop.tickedAt) / 1000)
+            backdrop.tickedAt = now
+        }
     }
     OnScreen {
         id: sight

@@ -44,7 +44,11 @@ Item {
         interval: 300
         onTriggered: card.resizing = false
     }
-    readonly property bool still: painted && (masked || !resizing)
+    // Drawings in the content that change many times a second (a detail page's moving backdrop)
+    // count themselves here while they move: the picture would be made again at each of their
+    // frames, so the content is drawn straight into the window while one moves.
+    property int movingDrawings: 0
+    readonly property bool still: painted && (masked || (!resizing && movingDrawings === 0))
 
     Item {
         id: inner
