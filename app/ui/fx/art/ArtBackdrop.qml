@@ -38,12 +38,8 @@ Item {
 
     NumberAnimation { id: rise; target: backdrop; property: "shown"; from: 0; to: 1; duration: 600 }
 
-    // The time the gradient has moved for; it stands still while the ticker does. The ticker
-    // steps 30 times a second, not at every frame the window could draw: the gradient moves too
-    // slowly for more to show, and where nothing holds the frames to the display's rate (a software
-    // rasteriser) every frame would draw the whole window again as fast as the processor can.
+    // The time the gradient has moved for; it stands still while the ticker does.
     property real moved: 0
-    property double tickedAt: 0
     // The shell card it moves in, told while it moves (ShellCard.movingDrawings).
     property Item countedIn: null
     function cardOf(item) {
@@ -58,20 +54,12 @@ Item {
         if (countedIn) countedIn.movingDrawings += 1
     }
     Component.onDestruction: countMoving(false)
-    Timer {
+    // The gradient moves too slowly for more steps than the ticker's to show.
+    FxTicker {
         id: ticker
-        interval: 33
-        repeat: true
         running: backdrop.drawing && sight.shown
-        onRunningChanged: {
-            backdrop.tickedAt = Date.now()
-            backdrop.countMoving(running)
-        }
-        onTriggered: {
-            const now = Date.now()
-            backdrop.moved += Math.min(0.1, Math.max(0, now - backdrop.tickedAt) / 1000)
-            backdrop.tickedAt = now
-        }
+        onRunningChanged: backdrop.countMoving(running)
+        onStepped: (seconds) => backdrop.moved += seconds
     }
     OnScreen {
         id: sight

@@ -30,13 +30,10 @@ Item {
             }
         }
     }
-    // One turn a second in steps of 12 degrees, 30 a second rather than at the display's rate:
-    // each step draws the whole window again, which a software rasteriser pays for in full.
-    Timer {
-        interval: 33
-        repeat: true
+    // One turn a second.
+    FxTicker {
         running: sight.shown
-        onTriggered: ring.rotation = (ring.rotation + 12) % 360
+        onStepped: (seconds) => ring.rotation = (ring.rotation + 360 * seconds) % 360
     }
     OnScreen {
         id: sight

@@ -16,13 +16,10 @@ Item {
     implicitWidth: barWidth * 3 + 4
     implicitHeight: glyphHeight
 
-    NumberAnimation on value {
-        from: 0
-        to: 1
-        duration: 900
-        loops: Animation.Infinite
+    // A dance every 900 ms. Stopping keeps the value; starting again goes on from there.
+    FxTicker {
         running: bars.playing && sight.shown
-        // Stopping keeps the value; starting again goes on from 0.
+        onStepped: (seconds) => bars.value = (bars.value + seconds / 0.9) % 1
     }
     OnScreen {
         id: sight
