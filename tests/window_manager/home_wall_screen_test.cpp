@@ -237,9 +237,13 @@ TEST(HomeWallOnADesktop, aSwapFadesInStepsOfAFixedRateAndEndsAtOnceWhenTheWindow
     HomeWindow home;
     ASSERT_TRUE(runUntil([&] { return home.wall() && home.wall()->shown() && !HomeWindow::tilesIn(home.scene->root()).isEmpty(); }, 30s));
     QQuickWindow& window = home.scene->window();
-    // Between the wall's own swaps (every 4 s), one made here.
+    // Between the wall's own swaps (every 4 s), one made here. The wall has more cells than the
+    // fixture has albums, so a swap can give a cell the cover it shows: swapped until one fades.
+    const auto swapUntilOneFades = [&] {
+        for (int tries = 0; tries < 10 && home.fading().isEmpty(); ++tries) home.wall()->swapOne();
+    };
     ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
-    home.wall()->swapOne();
+    swapUntilOneFades();
     const QList<QQuickItem*> swapped = home.fading();
     ASSERT_EQ(swapped.size(), 1) << "the swap fades one cover";
     QQuickItem* coming = kstest::itemNamed(swapped.first(), QStringLiteral("wallTileArt"));
@@ -259,7 +263,7 @@ TEST(HomeWallOnADesktop, aSwapFadesInStepsOfAFixedRateAndEndsAtOnceWhenTheWindow
 
     // Hidden in the middle of a fade, the tile shows its new cover at once and nothing ticks on.
     ASSERT_TRUE(runUntil([&] { return home.fading().isEmpty(); }, 5s));
-    home.wall()->swapOne();
+    swapUntilOneFades();
     ASSERT_FALSE(home.fading().isEmpty());
     kstest::runUntil([] { return false; }, 150ms);
     window.hide();
@@ -310,7 +314,8 @@ TEST(HomeWallOnADesktop, withThePointerAwayTheWallFadesInAWindowOfItsOwnAndTheMa
     ASSERT_TRUE(runUntil([&] { return ownFading() == 0; }, 5s));
     ownFrames.reset();
     mainFrames.reset();
-    home.wall()->swapOne();
+    // A swap can give a cell the cover it shows (more cells than albums): swapped until one fades.
+    for (int tries = 0; tries < 10 && ownFading() == 0; ++tries) home.wall()->swapOne();
     EXPECT_EQ(ownFading(), 1) << "the own window's drawing did not fade the swap";
     EXPECT_TRUE(home.fading().isEmpty()) << "the main window's drawing faded as well";
     ASSERT_TRUE(runUntil([&] { return ownFading() == 0; }, 5s));
