@@ -40,25 +40,11 @@ Item {
 
     // The time the gradient has moved for; it stands still while the ticker does.
     property real moved: 0
-    // The shell card it moves in, told while it moves (ShellCard.movingDrawings).
-    property Item countedIn: null
-    function cardOf(item) {
-        for (let at = item ? item.parent : null; at; at = at.parent) {
-            if (at.movingDrawings !== undefined) return at
-        }
-        return null
-    }
-    function countMoving(moving) {
-        if (countedIn) countedIn.movingDrawings -= 1
-        countedIn = moving ? cardOf(backdrop) : null
-        if (countedIn) countedIn.movingDrawings += 1
-    }
-    Component.onDestruction: countMoving(false)
     // The gradient moves too slowly for more steps than the ticker's to show.
     FxTicker {
         id: ticker
         running: backdrop.drawing && sight.shown
-        onRunningChanged: backdrop.countMoving(running)
+        drawing: backdrop
         onStepped: (seconds) => backdrop.moved += seconds
     }
     OnScreen {

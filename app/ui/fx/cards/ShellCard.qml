@@ -44,9 +44,10 @@ Item {
         interval: 300
         onTriggered: card.resizing = false
     }
-    // Drawings in the content that change many times a second (a detail page's moving backdrop)
-    // count themselves here while they move: the picture would be made again at each of their
-    // frames, so the content is drawn straight into the window while one moves.
+    // Drawings in the content that change many times a second (a detail page's moving backdrop,
+    // the playing marks, a spinner) count themselves here while they move (FxTicker): the picture
+    // would be made again at each of their steps, so the content is drawn straight into the window
+    // while one moves.
     property int movingDrawings: 0
     readonly property bool still: painted && (masked || (!resizing && movingDrawings === 0))
 

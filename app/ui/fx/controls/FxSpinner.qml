@@ -33,6 +33,7 @@ Item {
     // One turn a second.
     FxTicker {
         running: sight.shown
+        drawing: spinner
         onStepped: (seconds) => ring.rotation = (ring.rotation + 360 * seconds) % 360
     }
     OnScreen {

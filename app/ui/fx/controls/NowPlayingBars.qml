@@ -19,6 +19,7 @@ Item {
     // A dance every 900 ms. Stopping keeps the value; starting again goes on from there.
     FxTicker {
         running: bars.playing && sight.shown
+        drawing: bars
         onStepped: (seconds) => bars.value = (bars.value + seconds / 0.9) % 1
     }
     OnScreen {
