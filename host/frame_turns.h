@@ -18,14 +18,14 @@ public:
     static constexpr int waitMs = 250;
 
     static void install();
-    // Every frame of `window` from now on takes its turn; again for the same window does nothing.
-    static void attach(QQuickWindow& window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using QObject::QObject;
+    // Every frame of `window` from now on takes its turn; again for the same window does nothing.
+    static void attach(QQuickWindow& window);
 };
 
 } // namespace host
