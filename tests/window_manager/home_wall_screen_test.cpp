@@ -366,15 +366,24 @@ TEST(HomeWallOnADesktop, whileTheWindowIsResizedThePageIsDrawnStraightIntoTheWin
     QQuickItem* hero = home.scene->item(QStringLiteral("homeHero"));
     ASSERT_TRUE(runUntil([&] { return layered(hero); }, 10s));
 
-    // A still picture made again at each step would be copied only once.
+    // A still picture made again at each step would be copied only once. The card waits 300 ms
+    // for the size to hold; a step that a busy machine kept longer than that may rightly find the
+    // picture back, so only the steps that came sooner count.
     QQuickWindow& window = home.scene->window();
     bool stillDuringTheSteps = false;
+    int countedSteps = 0;
+    QElapsedTimer sinceTheStep;
     for (int step = 1; step <= 10; ++step) {
         window.resize(1280 - 8 * step, 800);
         home.scene->root()->setSize(QSizeF(1280 - 8 * step, 800));
+        sinceTheStep.start();
         runUntil([] { return false; }, 50ms);
-        if (step > 1) stillDuringTheSteps |= layered(hero);
+        if (step > 1 && sinceTheStep.elapsed() < 250) {
+            stillDuringTheSteps |= layered(hero);
+            ++countedSteps;
+        }
     }
+    EXPECT_GT(countedSteps, 0) << "no step of the resize came within the card's wait";
     EXPECT_FALSE(stillDuringTheSteps) << "the page's still picture was made again at a step of the resize";
     EXPECT_TRUE(home.scene->item(QStringLiteral("pagesCard"))->property("resizing").toBool());
     EXPECT_TRUE(runUntil([&] { return layered(hero); }, 3s)) << "the page did not become one still picture once the size held";

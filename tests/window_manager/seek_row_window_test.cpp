@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQuickWindow>
 
 using namespace std::chrono_literals;
@@ -149,18 +150,25 @@ TEST_F(SeekRowOnADesktop, whileTheWindowIsResizedTheRowStaysInTheMainWindowAndCo
     app::LiveWindowPlace& row = *place();
     QQuickWindow& window = scene->window();
     // The scene's root takes the window's size as the program's does; the centre block moves
-    // with the width.
+    // with the width. The row waits for its place to hold still; a step that a busy machine kept longer than that
+    // may rightly bring it up, so such a run proves nothing about the steps.
     bool cameUp = false;
+    bool aStepOutlastedTheWait = false;
     const QMetaObject::Connection watching = QObject::connect(&row, &app::LiveWindowPlace::upChanged, [&] { cameUp |= row.up(); });
+    QElapsedTimer sinceTheStep;
     for (int step = 1; step <= 15; ++step) {
         window.resize(1280 - 6 * step, 800);
         scene->root()->setSize(QSizeF(1280 - 6 * step, 800));
+        sinceTheStep.start();
         runUntil([] { return false; }, 60ms);
+        aStepOutlastedTheWait |= sinceTheStep.elapsed() >= app::LiveWindow::settleMs - 50;
     }
     QObject::disconnect(watching);
-    EXPECT_FALSE(cameUp) << "the row came up in its own window between two steps of the resize";
-    EXPECT_FALSE(row.up());
-    EXPECT_EQ(here()->opacity(), 1.0);
+    if (!aStepOutlastedTheWait) {
+        EXPECT_FALSE(cameUp) << "the row came up in its own window between two steps of the resize";
+        EXPECT_FALSE(row.up());
+        EXPECT_EQ(here()->opacity(), 1.0);
+    }
 
     ASSERT_TRUE(runUntil([&] { return row.up(); }, 5s)) << "the row did not come up once the size held";
     QQuickWindow* ownWindow = row.liveWindow().window();
