@@ -11,10 +11,10 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
         Repeater {
-            model: hint.keys
+            model: hint.keys.length
             FxKbd {
-                required property var modelData
-                keys: modelData
+                required property int index
+                keys: hint.keys[index] ?? ""
             }
         }
     }

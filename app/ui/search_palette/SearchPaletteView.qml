@@ -320,13 +320,16 @@ Item {
                         id: hintRow
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 16
+                        // By count, so that hints that change their texts (at each letter and
+                        // move of the selection) keep their items.
                         Repeater {
-                            model: finder.footerHints
+                            model: finder.footerHints.length
                             SearchHint {
-                                required property var modelData
+                                required property int index
+                                readonly property var hint: finder.footerHints[index] ?? ({ keys: [], label: "" })
                                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                                keys: modelData.keys
-                                label: modelData.label
+                                keys: hint.keys
+                                label: hint.label
                                 opacity: x + width <= hintArea.width ? 1 : 0
                             }
                         }

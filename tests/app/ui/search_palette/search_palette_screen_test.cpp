@@ -165,11 +165,22 @@ TEST_F(PaletteScreen, ctrlKSearchesEveryLibraryAndTheKeysQueueOrOpenTheHitChosen
         return rows;
     };
     EXPECT_EQ(highlighted(), QList<int>{0});
+    // The footer says what the keys do to the row chosen: an artist opens, the last group's radio
+    // plays. Its hints change their texts and keep their items.
+    const QList<QQuickItem*> hintsOnTheArtist = scene->items(QStringLiteral("hintLabel"));
+    EXPECT_EQ(texts(*scene, QStringLiteral("hintLabel")),
+              (QStringList{QStringLiteral("move"), QStringLiteral("open"), QStringLiteral("start radio"),
+                           QStringLiteral("add to queue"), QStringLiteral("play next")}));
     scene->keyClick(Qt::Key_Down);
     EXPECT_EQ(p->selected(), 1);
     scene->keyClick(Qt::Key_Up);
     scene->keyClick(Qt::Key_Up);
     EXPECT_EQ(p->selected(), p->count() - 1);
+    ASSERT_TRUE(p->selectedHit() && p->selectedHit()->radio);
+    EXPECT_EQ(texts(*scene, QStringLiteral("hintLabel")),
+              (QStringList{QStringLiteral("move"), QStringLiteral("play"), QStringLiteral("start radio"),
+                           QStringLiteral("add to queue"), QStringLiteral("play next")}));
+    EXPECT_EQ(scene->items(QStringLiteral("hintLabel")), hintsOnTheArtist);
     scene->waitForFrame();
     scene->save(QStringLiteral("search_palette_results_1000x800"));
 
