@@ -14,6 +14,15 @@ Item {
     // The text field's content.
     property alias query: field.text
     readonly property bool slim: finder.isSlim(width, height)
+    // The rows' styles, made once for every row.
+    readonly property QtObject rowLooks: QtObject {
+        readonly property var title: Fx.derive(Fx.row, 13.5, Fx.text, 500)
+        readonly property var line: Fx.derive(Fx.row, 12, Fx.sub)
+        readonly property var message: Fx.derive(Fx.row, 12, Fx.accent)
+        readonly property var library: Fx.derive(Fx.row, 11.5, Fx.dim)
+        readonly property var mono: Fx.monoAt(11, Fx.sub, 500)
+        readonly property var more: FxKit.iconButtonLook(false, false, false, false, true, undefined, 16, false, false)
+    }
     readonly property real margin: slim ? 12 : 24
     readonly property real topMargin: slim ? 12 : (finder.centered ? 24 : 96)
 
@@ -292,6 +301,7 @@ Item {
                                 width: list.width
                                 hit: slot.entry
                                 slim: view.slim
+                                looks: view.rowLooks
                                 paletteModel: finder
                                 selected: slot.entry.index === finder.selected
                             }

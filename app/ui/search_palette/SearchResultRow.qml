@@ -15,6 +15,8 @@ Item {
     property bool slim: false
     property bool selected: false
     property var paletteModel: null
+    // The styles of the rows' texts, shared by the rows of one list.
+    property QtObject looks: null
 
     readonly property int index: hit.index
     readonly property bool addMode: paletteModel ? paletteModel.addMode : false
@@ -71,7 +73,7 @@ Item {
             width: row.slim ? 28 : 34
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
-            size: 11
+            style: row.looks.mono
             text: row.hit.number || ""
         }
         Item {
@@ -115,7 +117,7 @@ Item {
             objectName: "rowDuration"
             visible: row.hit.duration !== undefined
             anchors.verticalCenter: parent.verticalCenter
-            size: 11
+            style: row.looks.mono
             text: row.hit.duration || ""
         }
         Row {
@@ -134,7 +136,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, 110)
                 elide: Text.ElideRight
-                style: Fx.derive(Fx.row, 11.5, Fx.dim)
+                style: row.looks.library
                 text: row.hit.libraryName || ""
             }
         }
@@ -148,7 +150,6 @@ Item {
             height: 28
             anchors.verticalCenter: parent.verticalCenter
             property bool wanted: false
-            readonly property var restLook: FxKit.iconButtonLook(false, false, false, false, true, undefined, 16, false, false)
             FxIcon {
                 objectName: "rowMoreGlyph"
                 visible: moreButton.status !== Loader.Ready
@@ -157,8 +158,8 @@ Item {
                 height: 16
                 size: 16
                 icon: "more"
-                color: parent.restLook.iconColour
-                opacity: parent.restLook.opacity
+                color: row.looks.more.iconColour
+                opacity: row.looks.more.opacity
             }
             Loader {
                 id: moreButton
@@ -215,7 +216,7 @@ Item {
             text: row.hit.styledTitle || ""
             // Built from escaped pieces: a title that looks like markup shows as written.
             textFormat: Text.StyledText
-            font: Fx.derive(Fx.row, 13.5, Fx.text, 500).font
+            font: row.looks.title.font
             color: Fx.text
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -227,14 +228,14 @@ Item {
             width: parent.width
             album: row.hit.album || ({})
             suffix: row.hit.creditsTail || ""
-            style: Fx.derive(Fx.row, 12, Fx.sub)
+            style: row.looks.line
             open: (ref) => { if (row.paletteModel) row.paletteModel.openArtistRef(row.index, ref) }
         }
         FxText {
             objectName: "rowSubtitle"
             visible: !row.credited
             width: parent.width
-            style: Fx.derive(Fx.row, 12, row.message !== "" ? Fx.accent : Fx.sub)
+            style: row.message !== "" ? row.looks.message : row.looks.line
             elide: Text.ElideRight
             maximumLineCount: 1
             text: row.message !== "" ? row.message : (row.hit.subtitle || "")
