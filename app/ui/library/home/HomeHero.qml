@@ -135,10 +135,7 @@ Item {
                 y: spot.rect.y - spot.seen.y
                 width: wallClip.width
                 height: wallClip.height
-                Rectangle {
-                    anchors.fill: parent
-                    color: Fx.raised
-                }
+                // On the window's own fill.
                 HomeWall {
                     anchors.fill: parent
                     wall: hero.page ? hero.page.wall : null
