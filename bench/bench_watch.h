@@ -4,6 +4,7 @@
 // stall of the loop meanwhile (seen by a 1 ms repeating timer), and the process's resident memory.
 #include "tests/support/server_thread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,6 +108,22 @@ struct Watched {
     qint64 callCpuNs = 0; // the processor time this thread spent from the call's start until its task completed
     bool done = false;   // false when the time-out ended the wait
 };
+
+// Runs the event loop until `condition` holds or the time-out ends, checking it each time the loop
+// is about to sleep: unlike a polling wait, the wait itself adds next to nothing to the processor
+// time of the thread, so a measure of that time is the program's own work.
+inline bool waitQuietly(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    if (condition()) return true;
+    QEventLoop loop;
+    const QMetaObject::Connection check =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            if (condition()) loop.quit();
+        });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(check);
+    return condition();
+}
 
 // The processor time this thread has used.
 inline qint64 threadCpuNs() {

@@ -6,8 +6,9 @@
 //     closes it between rounds.
 //   - BM_PaletteKeystroke: queries typed letter by letter into the open palette; for each letter
 //     the UI thread's processor time from the key until the rows of its answer are drawn (the
-//     debounce's 180 ms of waiting cost none, and the waits poll the model without searching
-//     the window's items): "thread_cpu_p95_ms" against 16 ms.
+//     debounce's 180 ms of waiting cost none, and the waits check the model only when the loop
+//     is about to sleep, so that they add no polling of their own): "thread_cpu_p95_ms" against
+//     16 ms.
 //   - BM_PaletteHere: the "here" scope of a playlist page of 5,000 tracks; for each letter the UI
 //     thread's processor time from the key until the filtered rows are drawn, before the
 //     debounced search of the libraries: "thread_cpu_p95_ms" against 5 ms.
@@ -55,6 +56,7 @@ struct PaletteBench {
             throw std::runtime_error("the library did not come up");
         scene = world.show(QStringLiteral("import QtQuick\nimport Kestrand\nLibraryShell {}\n"), QSize(1280, 800));
         navigator = scene->root()->property("navigator").value<app::ShellNavigator*>();
+        QObject::connect(&scene->window(), &QQuickWindow::frameSwapped, &scene->window(), [this] { ++frames; });
         if (!navigator) throw std::runtime_error("the shell has no navigator");
         for (int i = 0; i < 30; ++i) scene->waitForFrame();
     }
@@ -89,6 +91,12 @@ struct PaletteBench {
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(&scene->window(), &release);
     }
+    // Asks for a frame and waits for it without polling (see ksbench::waitQuietly).
+    bool waitQuietlyForFrame() {
+        const int before = frames;
+        scene->window().update();
+        return ksbench::waitQuietly([&] { return frames > before; }, 5s);
+    }
     // Empties the field as the keyboard does.
     void clear() {
         scene->keyClick(Qt::Key_A, Qt::ControlModifier);
@@ -103,6 +111,7 @@ struct PaletteBench {
     // The open palette's model, found once: a search of the window's items at every poll of a
     // wait costs the UI thread more than many a key does.
     QPointer<app::SearchPaletteModel> opened;
+    int frames = 0;
 };
 
 std::unique_ptr<PaletteBench>& made() {
@@ -154,7 +163,7 @@ void typeAndTime(benchmark::State& state, PaletteBench& b, const QStringList& qu
                 const qint64 cpuStart = ksbench::threadCpuNs();
                 timer.start();
                 b.type(c);
-                if (!kstest::runUntil([&] { return settled(typed); }, 20s) || !b.scene->waitForFrame()) {
+                if (!ksbench::waitQuietly([&] { return settled(typed); }, 20s) || !b.waitQuietlyForFrame()) {
                     state.SkipWithError(("no answer for \"" + typed + "\"").toStdString().c_str());
                     return;
                 }

@@ -264,6 +264,7 @@ Item {
                     visible: results.state === "list"
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
+                    cacheBuffer: 0
                     model: finder.rowModel
                     // Rows changed in place are laid out at once, as a new list would be, and not
                     // only before the next frame. The height follows the laid-out rows, so the

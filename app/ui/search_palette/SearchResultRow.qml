@@ -61,23 +61,31 @@ Item {
         onPressAndHold: (mouse) => row.openMenu(mouse.x, mouse.y)
     }
 
-    Row {
+    // The number (rows of the page only) and the picture.
+    Item {
         id: lead
         x: row.slim ? 14 : 20
         height: parent.height
-        spacing: row.slim ? 10 : 12
+        width: art.x + art.width
+        readonly property int boxSize: row.slim ? 28 : 34
 
-        Mono {
-            objectName: "rowNumber"
-            visible: row.numbered
-            width: row.slim ? 28 : 34
+        // Made only for a numbered row: most rows have none.
+        Loader {
+            active: row.numbered
+            visible: active
+            width: lead.boxSize
             anchors.verticalCenter: parent.verticalCenter
-            horizontalAlignment: Text.AlignRight
-            style: row.looks.mono
-            text: row.hit.number || ""
+            sourceComponent: Mono {
+                objectName: "rowNumber"
+                horizontalAlignment: Text.AlignRight
+                style: row.looks.mono
+                text: row.hit.number || ""
+            }
         }
         Item {
-            width: row.slim ? 28 : 34
+            id: art
+            x: row.numbered ? lead.boxSize + (row.slim ? 10 : 12) : 0
+            width: lead.boxSize
             height: width
             anchors.verticalCenter: parent.verticalCenter
             // Made only for a radio's row: most rows never show one.
@@ -172,17 +180,16 @@ Item {
                 }
             }
         }
-        Item {
+        // Made only while the add runs.
+        Loader {
             objectName: "rowAdding"
-            visible: row.addMode && row.adding
+            active: row.addMode && row.adding
+            visible: active
             width: 28
             height: 28
             anchors.verticalCenter: parent.verticalCenter
-            // Made only while the add runs.
-            Loader {
-                anchors.centerIn: parent
-                active: parent.visible
-                sourceComponent: FxSpinner { size: 14 }
+            sourceComponent: Item {
+                FxSpinner { anchors.centerIn: parent; size: 14 }
             }
         }
         // Made only in add mode: most rows never show one.

@@ -28,7 +28,7 @@ Item {
 
     Loader {
         active: art.shadow && GraphicsInfo.api !== GraphicsInfo.Software
-        anchors.fill: clipBox
+        anchors.fill: parent
         // One texture for every card of this size, not a blur of its own.
         sourceComponent: CardShadow {
             cornerRadius: art.clipRadius
@@ -38,76 +38,71 @@ Item {
         }
     }
 
-    Item {
-        id: clipBox
+    Rectangle {
+        objectName: "artPlaceholder"
         anchors.fill: parent
-
-        Rectangle {
-            objectName: "artPlaceholder"
-            anchors.fill: parent
-            color: Fx.raisedHigh
-            radius: art.clipRadius
-            opacity: art.showing ? 0 : 1
-            Behavior on opacity {
-                enabled: art.fade
-                NumberAnimation { duration: 1000; easing.type: Easing.OutCubic }
-            }
-            FxIcon {
-                objectName: "artGlyph"
-                // A network picture that is still loading shows the fill alone.
-                visible: art.address === "" || art.failedNow || (art.isFile && !art.showing)
-                // Drawn at the size it shows at (a third of the art), so that a large card's
-                // glyph stays sharp (the stroke is in the glyph's own units, so it keeps its weight).
-                readonly property real factor: Math.max(0.1, parent.width * 0.32 / 18)
-                anchors.centerIn: parent
-                width: 18 * factor
-                height: 18 * factor
-                size: 18 * factor
-                icon: art.glyph
-                color: Fx.dim
-                strokeWidth: 1.75
-            }
+        color: Fx.raisedHigh
+        radius: art.clipRadius
+        opacity: art.showing ? 0 : 1
+        Behavior on opacity {
+            enabled: art.fade
+            NumberAnimation { duration: 1000; easing.type: Easing.OutCubic }
         }
-
-        Image {
-            id: picture
-            objectName: "artImage"
-            anchors.fill: parent
-            // With rounded corners the picture is drawn by the cut below, from this texture.
-            visible: !rounded.active
-            source: art.source
-            // A held picture is read at once; every other one loads off the UI thread.
-            asynchronous: !art.source.startsWith("image://fxartheld/")
-            cache: false // the kit's own cache holds the pictures
-            fillMode: Image.PreserveAspectCrop
-            smooth: !art.isFile ? false : true
-            opacity: art.showing ? 1 : 0
-            Behavior on opacity {
-                enabled: art.fade
-                NumberAnimation { duration: 150; easing.type: Easing.InCubic }
-            }
+        FxIcon {
+            objectName: "artGlyph"
+            // A network picture that is still loading shows the fill alone.
+            visible: art.address === "" || art.failedNow || (art.isFile && !art.showing)
+            // Drawn at the size it shows at (a third of the art), so that a large card's
+            // glyph stays sharp (the stroke is in the glyph's own units, so it keeps its weight).
+            readonly property real factor: Math.max(0.1, parent.width * 0.32 / 18)
+            anchors.centerIn: parent
+            width: 18 * factor
+            height: 18 * factor
+            size: 18 * factor
+            icon: art.glyph
+            color: Fx.dim
+            strokeWidth: 1.75
         }
+    }
 
-        // The picture cut to the rounded shape in one pass over its own texture: no picture of its
-        // own to keep and no mask to draw, so a card costs a textured square a frame.
-        Loader {
-            id: rounded
-            anchors.fill: parent
-            active: GraphicsInfo.api !== GraphicsInfo.Software && art.clipRadius > 0 && art.showing
-            sourceComponent: ShaderEffect {
-                readonly property real ratio: Screen.devicePixelRatio
-                property var source: picture
-                property size boxSize: Qt.size(width * ratio, height * ratio)
-                property real radius: Math.min(art.clipRadius, width / 2, height / 2) * ratio
-                // The centred part of the picture that covers the box (the crop of its fill).
-                property rect crop: {
-                    const shownWidth = Math.max(1, picture.paintedWidth), shownHeight = Math.max(1, picture.paintedHeight)
-                    const partX = Math.min(1, width / shownWidth), partY = Math.min(1, height / shownHeight)
-                    return Qt.rect((1 - partX) / 2, (1 - partY) / 2, partX, partY)
-                }
-                opacity: picture.opacity
-                fragmentShader: "qrc:/shaders/rounded_picture.frag.qsb"
+    Image {
+        id: picture
+        objectName: "artImage"
+        anchors.fill: parent
+        // With rounded corners the picture is drawn by the cut below, from this texture.
+        visible: !rounded.active
+        source: art.source
+        // A held picture is read at once; every other one loads off the UI thread.
+        asynchronous: !art.source.startsWith("image://fxartheld/")
+        cache: false // the kit's own cache holds the pictures
+        fillMode: Image.PreserveAspectCrop
+        smooth: !art.isFile ? false : true
+        opacity: art.showing ? 1 : 0
+        Behavior on opacity {
+            enabled: art.fade
+            NumberAnimation { duration: 150; easing.type: Easing.InCubic }
+        }
+    }
+
+    // The picture cut to the rounded shape in one pass over its own texture: no picture of its
+    // own to keep and no mask to draw, so a card costs a textured square a frame.
+    Loader {
+        id: rounded
+        anchors.fill: parent
+        active: GraphicsInfo.api !== GraphicsInfo.Software && art.clipRadius > 0 && art.showing
+        sourceComponent: ShaderEffect {
+            readonly property real ratio: Screen.devicePixelRatio
+            property var source: picture
+            property size boxSize: Qt.size(width * ratio, height * ratio)
+            property real radius: Math.min(art.clipRadius, width / 2, height / 2) * ratio
+            // The centred part of the picture that covers the box (the crop of its fill).
+            property rect crop: {
+                const shownWidth = Math.max(1, picture.paintedWidth), shownHeight = Math.max(1, picture.paintedHeight)
+                const partX = Math.min(1, width / shownWidth), partY = Math.min(1, height / shownHeight)
+                return Qt.rect((1 - partX) / 2, (1 - partY) / 2, partX, partY)
             }
+            opacity: picture.opacity
+            fragmentShader: "qrc:/shaders/rounded_picture.frag.qsb"
         }
     }
 
