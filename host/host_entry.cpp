@@ -2,6 +2,7 @@
 
 #include "host/frame_turns.h"
 #include "host/hand_over.h"
+#include "host/hover_targets_reset.h"
 #include "host/launch_arguments.h"
 #include "host/launch_options.h"
 #include "platform/profile_lock.h"
@@ -143,6 +144,7 @@ int runHost(int argc, char** argv, const AppStarter& startApp, const QString& ve
     QObject::connect(platform::TerminationRequests::install(), &platform::TerminationRequests::requested, &application,
                      &QApplication::quit);
     takeTurnsWithSoftwareOpenGl();
+    HoverTargetsReset::install();
 
     HostWindow window(startApp, arguments);
     window.setStartHidden(true);
