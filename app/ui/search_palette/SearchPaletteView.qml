@@ -264,6 +264,7 @@ Item {
                     visible: results.state === "list"
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
+                    // Rows are made as they come into view: a first letter makes only those shown.
                     cacheBuffer: 0
                     model: finder.rowModel
                     // Rows changed in place are laid out at once, as a new list would be, and not
@@ -274,6 +275,24 @@ Item {
                         target: finder
                         function onRowsChanged() { list.forceLayout() }
                         function onChanged() { list.forceLayout() }
+                        function onSelectedChanged() { list.keepSelectedInView() }
+                    }
+                    // The selected row stays in view, with its group's heading when it is the
+                    // group's first. Rows not made yet lie where the list guesses (headings and
+                    // hits differ in height), so a row made by the first move may stand a few
+                    // pixels off: the second move places it where it really is.
+                    function keepSelectedInView() {
+                        const rows = finder.selectedRows
+                        if (rows.last === undefined) return
+                        for (let pass = 0; pass < 2; ++pass) {
+                            positionViewAtIndex(rows.last, ListView.Contain)
+                            positionViewAtIndex(rows.first, ListView.Contain)
+                        }
+                    }
+                    Binding {
+                        target: finder
+                        property: "pageHits"
+                        value: Math.max(1, Math.floor(list.height / (view.slim ? 40 : 46)) - 1)
                     }
                     // A row is changed in place by the next answer; a heading stays a heading.
                     delegate: Loader {

@@ -545,6 +545,31 @@ void SearchPaletteModel::setSelected(int index) {
     Q_EMIT selectedChanged();
 }
 
+QVariantMap SearchPaletteModel::selectedRows() const {
+    if (flat_.isEmpty()) return {};
+    const int chosen = std::clamp(selected_, 0, int(flat_.size()) - 1);
+    // The rows as buildRows lays them out: each group's heading, then its hits.
+    int row = 0;
+    int hit = 0;
+    for (const SearchGroup& group : std::as_const(groups_)) {
+        const int size = int(group.hits.size());
+        if (chosen < hit + size) {
+            const int at = row + 1 + (chosen - hit);
+            return {{QStringLiteral("first"), chosen == hit ? row : at}, {QStringLiteral("last"), at}};
+        }
+        row += 1 + size;
+        hit += size;
+    }
+    return {};
+}
+
+void SearchPaletteModel::setPageHits(int hits) {
+    hits = std::max(1, hits);
+    if (hits == pageHits_) return;
+    pageHits_ = hits;
+    Q_EMIT pageHitsChanged();
+}
+
 void SearchPaletteModel::select(int index) {
     if (index >= 0 && index < flat_.size()) setSelected(index);
 }
@@ -574,6 +599,15 @@ bool SearchPaletteModel::key(int key, int modifiers) {
     case Qt::Key_Up:
         if (n == 0) return false;
         setSelected((selected_ + n - 1) % n);
+        return true;
+    // A page moves without wrapping, and stops at the first and the last hit.
+    case Qt::Key_PageDown:
+        if (n == 0) return false;
+        setSelected(std::min(n - 1, selected_ + pageHits_));
+        return true;
+    case Qt::Key_PageUp:
+        if (n == 0) return false;
+        setSelected(std::max(0, selected_ - pageHits_));
         return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {

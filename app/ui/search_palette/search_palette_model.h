@@ -92,6 +92,11 @@ class SearchPaletteModel : public QObject {
     Q_PROPERTY(QAbstractItemModel* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
     Q_PROPERTY(int selected READ selected NOTIFY selectedChanged)
+    // The rows the list keeps in view for the selection: {first, last}, the selected hit's row and
+    // from the heading above it when the hit is its group's first; empty when nothing is listed.
+    Q_PROPERTY(QVariantMap selectedRows READ selectedRows NOTIFY selectedChanged)
+    // How many hits Page Down and Page Up move the selection by: about a list's height of rows.
+    Q_PROPERTY(int pageHits READ pageHits WRITE setPageHits NOTIFY pageHitsChanged)
     // "typeHere", "noHereMatches", "typeToSearch", "failed", "loading", "noResults" or "list".
     Q_PROPERTY(QString resultsState READ resultsStateName NOTIFY changed)
     Q_PROPERTY(QString typingHint READ typingHint NOTIFY changed)
@@ -156,6 +161,9 @@ public:
     // The hit at `selected` clamped to the flat list, or none.
     const SearchHit* selectedHit() const;
     int selected() const { return selected_; }
+    QVariantMap selectedRows() const;
+    int pageHits() const { return pageHits_; }
+    void setPageHits(int hits);
     // The library ids the search is kept to: those on in the sidebar while the toggle is on.
     std::optional<QSet<QString>> scopeIds() const;
     bool scopeActive() const { return scopeIds().has_value(); }
@@ -221,6 +229,7 @@ Q_SIGNALS:
     void changed();
     void rowsChanged();
     void selectedChanged();
+    void pageHitsChanged();
     void addsChanged();
     void tabsChanged();
     void chipChanged();
@@ -276,6 +285,7 @@ private:
     std::exception_ptr error_;
     SearchScope type_ = SearchScope::all;
     int selected_ = 0;
+    int pageHits_ = 8;
     quint64 generation_ = 0;
     QHash<QString, QString> added_;
     QSet<QString> adding_;

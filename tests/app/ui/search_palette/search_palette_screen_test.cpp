@@ -19,6 +19,8 @@
 #include <QTest>
 #include "tests/support/app_qml_plugin.h"
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using kstest::PaletteWorld;
 using kstest::QmlScene;
@@ -181,8 +183,43 @@ TEST_F(PaletteScreen, ctrlKSearchesEveryLibraryAndTheKeysQueueOrOpenTheHitChosen
               (QStringList{QStringLiteral("move"), QStringLiteral("play"), QStringLiteral("start radio"),
                            QStringLiteral("add to queue"), QStringLiteral("play next")}));
     EXPECT_EQ(scene->items(QStringLiteral("hintLabel")), hintsOnTheArtist);
+    // The list follows the selection: the last hit lies below the fold, and its row comes into
+    // view; wrapping to the first brings the top of the list back, its heading with it.
+    QQuickItem* list = scene->item(QStringLiteral("resultList"));
+    const auto selectedRowInView = [&] {
+        for (QQuickItem* row : scene->items(QStringLiteral("resultRow"))) {
+            if (!row->property("selected").toBool()) continue;
+            const QRectF at = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+            return at.top() >= -0.5 && at.bottom() <= list->height() + 0.5;
+        }
+        return false;
+    };
+    scene->waitForFrame();
+    EXPECT_GT(list->property("contentY").toDouble(), 0);
+    EXPECT_TRUE(selectedRowInView());
     scene->waitForFrame();
     scene->save(QStringLiteral("search_palette_results_1000x800"));
+    scene->keyClick(Qt::Key_Down);
+    EXPECT_EQ(p->selected(), 0);
+    scene->waitForFrame();
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);
+    // The Page keys move by about a list's height of rows, without wrapping.
+    const int page = p->pageHits();
+    EXPECT_GE(page, 3);
+    scene->keyClick(Qt::Key_PageDown);
+    EXPECT_EQ(p->selected(), std::min(p->count() - 1, page));
+    scene->waitForFrame();
+    EXPECT_TRUE(selectedRowInView());
+    for (int i = 0; i < 10; ++i) scene->keyClick(Qt::Key_PageDown);
+    EXPECT_EQ(p->selected(), p->count() - 1);
+    scene->keyClick(Qt::Key_PageUp);
+    EXPECT_EQ(p->selected(), std::max(0, p->count() - 1 - page));
+    scene->waitForFrame();
+    EXPECT_TRUE(selectedRowInView());
+    for (int i = 0; i < 10; ++i) scene->keyClick(Qt::Key_PageUp);
+    EXPECT_EQ(p->selected(), 0);
+    scene->keyClick(Qt::Key_Up);
+    ASSERT_EQ(p->selected(), p->count() - 1);
 
     // Tab shows the next scope, Shift+Enter queues the track chosen, and the palette goes.
     scene->keyClick(Qt::Key_Tab);
@@ -443,7 +480,9 @@ TEST_F(PaletteScreen, withTwoOfThreeLibrariesOnInTheSidebarTheChipCountsTwoAndTo
     EXPECT_EQ(scene->items(QStringLiteral("chipDot")).size(), 2);
     EXPECT_TRUE(texts(*scene, QStringLiteral("resultCount")).value(0).endsWith(QStringLiteral(" in 2 libraries")));
     for (const app::SearchHit& hit : p->flat())
-        if (hit.library()) EXPECT_NE(hit.library()->name, QStringLiteral("Audiobooks")) << hit.title().toStdString();
+        if (hit.library()) {
+            EXPECT_NE(hit.library()->name, QStringLiteral("Audiobooks")) << hit.title().toStdString();
+        }
     scene->waitForFrame();
     scene->save(QStringLiteral("search_palette_two_libraries_1000x800"));
 
