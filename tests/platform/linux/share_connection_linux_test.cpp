@@ -1,5 +1,6 @@
 #include "platform/linux/share_connection_linux.h"
 #include "tests/support/samba_share.h"
+#include "tests/support/task_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,8 @@ TEST(ShareMounting, aShareIsMountedWithItsLoginAndReadWhereGvfsShowsIt) {
     ASSERT_TRUE(folder.has_value());
     EXPECT_TRUE(folder->startsWith(share.bridgeFolder())) << folder->toStdString();
     QFile read(*folder + QStringLiteral("/01 Harbour Wall.txt"));
-    ASSERT_TRUE(read.open(QIODevice::ReadOnly)) << folder->toStdString();
+    // GVfs's FUSE folder can show a new mount a moment after the mount itself has answered.
+    ASSERT_TRUE(kstest::runUntil([&] { return read.open(QIODevice::ReadOnly); }, std::chrono::seconds(5))) << folder->toStdString();
     EXPECT_EQ(read.readAll(), "the served bytes");
     // Mounted now: connecting again asks nothing.
     EXPECT_EQ(connection.connect(share.address() + QStringLiteral(R"(\Albums)"), share.user(), kstest::SambaShare::password()),
