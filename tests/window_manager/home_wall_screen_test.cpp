@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -105,6 +107,13 @@ struct HomeWindow {
 
 QRectF sceneBox(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
+// Where the wall can be seen: inside the hero's border, right of the part that the card's colour
+// covers whole (the first 38 % of the wall's width).
+QRectF wallSeenIn(const QQuickItem* hero) {
+    const qreal from = std::floor(1 + (hero->width() - 2) * 0.38);
+    return hero->mapRectToScene(QRectF(from, 1, hero->width() - 1 - from, hero->height() - 2));
+}
+
 void expectSameBox(const QRectF& seen, const QRectF& wanted) {
     EXPECT_NEAR(seen.left(), wanted.left(), 0.01);
     EXPECT_NEAR(seen.top(), wanted.top(), 0.01);
@@ -153,8 +162,8 @@ TEST(HomeWallOnADesktop, theCoversAreDrawnOverThePagesStillPictureOnTheWallsPlac
     for (QQuickItem* tile : HomeWindow::tilesIn(wallInPage))
         EXPECT_FALSE(kstest::itemNamed(tile, QStringLiteral("wallTileArt"))->isVisible()) << "a cover in the page's picture";
 
-    // On the wall's place, inside the hero's border, and cover by cover on the cells.
-    const QRectF inside = hero->mapRectToScene(QRectF(1, 1, hero->width() - 2, hero->height() - 2));
+    // On the part of the wall that can be seen, and cover by cover on the cells.
+    const QRectF inside = wallSeenIn(hero);
     expectSameBox(sceneBox(home.drawing()), inside);
     expectTilesOnTheirCells(home, wallInPage);
 
@@ -163,7 +172,7 @@ TEST(HomeWallOnADesktop, theCoversAreDrawnOverThePagesStillPictureOnTheWallsPlac
     scroll->setProperty("contentY", 60.0);
     home.scene->waitForFrame();
     const QRectF view = sceneBox(scroll);
-    const QRectF moved = hero->mapRectToScene(QRectF(1, 1, hero->width() - 2, hero->height() - 2));
+    const QRectF moved = wallSeenIn(hero);
     EXPECT_NEAR(moved.top(), inside.top() - 60, 0.01);
     expectSameBox(sceneBox(home.drawing()), moved & view);
     expectTilesOnTheirCells(home, wallInPage);
@@ -235,7 +244,12 @@ TEST(HomeWallOnADesktop, betweenFadesTheWallIsOneStillPictureThatShowsTheCoverTh
 
 TEST(HomeWallOnADesktop, aSwapFadesInStepsOfAFixedRateAndEndsAtOnceWhenTheWindowIsHidden) {
     HomeWindow home;
-    ASSERT_TRUE(runUntil([&] { return home.wall() && home.wall()->shown() && !HomeWindow::tilesIn(home.scene->root()).isEmpty(); }, 30s));
+    // Where the card keeps a still picture, once the wall is drawn in its live slot: a fade in the
+    // page ends where the wall moves there (the scan's spinner stops, the card is still again).
+    ASSERT_TRUE(runUntil([&] {
+        return home.wall() && home.wall()->shown() && !HomeWindow::tilesIn(home.scene->root()).isEmpty() &&
+               (!home.painted() || (home.drawing() && home.drawing()->isVisible()));
+    }, 30s));
     QQuickWindow& window = home.scene->window();
     // Between the wall's own swaps (every 4 s), one made here. The wall has more cells than the
     // fixture has albums, so a swap can give a cell the cover it shows: swapped until one fades.
@@ -287,9 +301,9 @@ TEST(HomeWallOnADesktop, withThePointerAwayTheWallFadesInAWindowOfItsOwnAndTheMa
     EXPECT_EQ(own->parent(), &main);
     EXPECT_TRUE(own->flags() & Qt::WindowTransparentForInput);
 
-    // Inside the hero's border, on whole pixels, its rounded corners left out.
+    // On the part of the wall that can be seen, on whole pixels, its rounded corners left out.
     QQuickItem* hero = home.scene->item(QStringLiteral("homeHero"));
-    const QRectF inside = hero->mapRectToScene(QRectF(1, 1, hero->width() - 2, hero->height() - 2));
+    const QRectF inside = wallSeenIn(hero);
     const QRect at = own->geometry();
     EXPECT_TRUE(inside.contains(QRectF(at)));
     EXPECT_LE(inside.width() - at.width(), 2.0);
@@ -373,6 +387,15 @@ TEST(HomeWallOnADesktop, whileTheWindowIsResizedThePageIsDrawnStraightIntoTheWin
     bool stillDuringTheSteps = false;
     int countedSteps = 0;
     QElapsedTimer sinceTheStep;
+    // The wall is drawn in the page meanwhile, not a second time over it in the card's live slot.
+    QQuickItem* wallInPage = kstest::itemNamed(hero, QStringLiteral("homeWall"));
+    ASSERT_NE(wallInPage, nullptr);
+    const auto coversInPage = [&] {
+        for (QQuickItem* tile : HomeWindow::tilesIn(wallInPage))
+            if (kstest::itemNamed(tile, QStringLiteral("wallTileArt"))->isVisible()) return true;
+        return false;
+    };
+    bool drawnTwice = false;
     for (int step = 1; step <= 10; ++step) {
         window.resize(1280 - 8 * step, 800);
         home.scene->root()->setSize(QSizeF(1280 - 8 * step, 800));
@@ -380,13 +403,17 @@ TEST(HomeWallOnADesktop, whileTheWindowIsResizedThePageIsDrawnStraightIntoTheWin
         runUntil([] { return false; }, 50ms);
         if (step > 1 && sinceTheStep.elapsed() < 250) {
             stillDuringTheSteps |= layered(hero);
+            drawnTwice |= home.drawing()->isVisible() || !coversInPage();
             ++countedSteps;
         }
     }
     EXPECT_GT(countedSteps, 0) << "no step of the resize came within the card's wait";
     EXPECT_FALSE(stillDuringTheSteps) << "the page's still picture was made again at a step of the resize";
+    EXPECT_FALSE(drawnTwice) << "the wall was drawn in the card's live slot at a step of the resize";
     EXPECT_TRUE(home.scene->item(QStringLiteral("pagesCard"))->property("resizing").toBool());
     EXPECT_TRUE(runUntil([&] { return layered(hero); }, 3s)) << "the page did not become one still picture once the size held";
+    EXPECT_TRUE(runUntil([&] { return home.drawing()->isVisible() && !coversInPage(); }, 3s))
+        << "the wall did not go back to the live slot once the size held";
 }
 
 } // namespace

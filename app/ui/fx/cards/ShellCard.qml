@@ -72,6 +72,10 @@ Item {
     Item {
         id: liveSlot
         objectName: "shellCardLive"
+        // The content is kept as the still picture now: what is drawn here instead of in the
+        // content spares it being made again. While it is drawn straight into each frame, drawing
+        // a part here too would only draw it twice.
+        readonly property bool keptStill: card.still
         anchors.fill: parent
         clip: true
     }

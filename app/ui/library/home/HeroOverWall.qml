@@ -14,6 +14,9 @@ Item {
     property bool wallShown: false
     // The height of the texts and pills.
     readonly property real contentHeight: content.height
+    // Left of this x the card's colour covers the wall whole (the first 38 % of the wall's width):
+    // the wall is drawn only from here on.
+    readonly property real wallFrom: Math.max(1, Math.floor(1 + (width - 2) * 0.38))
 
     // The wall's corners outside its 10 px rounded shape, painted as the card shows there: its
     // fill, then its border and what lies around it over that. Plain rectangles, so that a swap of
@@ -57,16 +60,24 @@ Item {
         }
     }
 
-    // The card's colour over the left part, fading out to the right; clicks pass through.
+    // The card's colour over the wall's left part, fading out to the right; clicks pass through.
+    // The colour is solid over the first 38 % of the wall and fades out by 78 %. Left of the wall's
+    // start the card's own fill shows the same colour: the gradient begins a corner's width before
+    // it, so that its rounded left corners lie over that fill.
     Rectangle {
-        anchors.fill: parent
-        anchors.margins: 1
+        id: fadeOut
+        readonly property real wallWidth: over.width - 2
+        function at(part) { return Math.max(0, Math.min(1, (1 + part * wallWidth - x) / width)) }
+        x: over.wallFrom - radius
+        y: 1
+        width: Math.max(0, over.width - 1 - x)
+        height: Math.max(0, over.height - 2)
         radius: 10
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0.0; color: Fx.raised }
-            GradientStop { position: 0.38; color: Fx.raised }
-            GradientStop { position: 0.78; color: Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.1) }
+            GradientStop { position: fadeOut.at(0.38); color: Fx.raised }
+            GradientStop { position: fadeOut.at(0.78); color: Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.1) }
             GradientStop { position: 1.0; color: Qt.rgba(Fx.raised.r, Fx.raised.g, Fx.raised.b, 0.1) }
         }
     }

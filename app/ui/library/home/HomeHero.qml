@@ -37,14 +37,20 @@ Item {
         border.color: Fx.line
     }
 
+    // The part of the wall that shows: the wall is laid out inside the hero's border, and drawn
+    // from where the card's colour over its left part stops covering it whole.
     Item {
         id: wallClip
-        anchors.fill: parent
-        anchors.margins: 1
+        x: overWall.wallFrom
+        y: 1
+        width: Math.max(0, hero.width - 1 - x)
+        height: Math.max(0, hero.height - 2)
         visible: hero.page !== null && hero.page.wallShown
         clip: true
         HomeWall {
-            anchors.fill: parent
+            x: 1 - wallClip.x
+            width: hero.width - 2
+            height: wallClip.height
             wall: hero.page ? hero.page.wall : null
             pictures: !hero.liveWall
         }
@@ -114,18 +120,19 @@ Item {
                 }
                 HomeWall {
                     id: drawnWall
-                    width: wallClip.width
+                    x: 1 - wallClip.x
+                    width: hero.width - 2
                     height: wallClip.height
                     wall: hero.page ? hero.page.wall : null
                     copy: true
-                    // Still while the other window draws the wall: its fades would ask this
-                    // window for frames.
-                    fades: !place.up
+                    // Still while the other window draws the wall (its fades would ask this
+                    // window for frames) and while the page draws it.
+                    fades: place.visible && !place.up
                 }
                 ShaderEffectSource {
                     anchors.fill: parent
                     sourceItem: overWall
-                    sourceRect: Qt.rect(1, 1, drawn.width, drawn.height)
+                    sourceRect: Qt.rect(wallClip.x, wallClip.y, drawn.width, drawn.height)
                 }
             }
             Item {
@@ -137,14 +144,16 @@ Item {
                 height: wallClip.height
                 // On the window's own fill.
                 HomeWall {
-                    anchors.fill: parent
+                    x: 1 - wallClip.x
+                    width: hero.width - 2
+                    height: wallClip.height
                     wall: hero.page ? hero.page.wall : null
                     copy: true
                     reports: false
                 }
                 HeroOverWall {
-                    x: -1
-                    y: -1
+                    x: -wallClip.x
+                    y: -wallClip.y
                     width: hero.width
                     height: hero.height
                     page: hero.page

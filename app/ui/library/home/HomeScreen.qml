@@ -16,7 +16,10 @@ Item {
     property bool settled: true
     // While it stands still over a card that keeps a still picture, the hero's wall is drawn in the
     // live slot, and so is the shade under the top edge, which lies over the wall when it scrolls.
-    readonly property bool liveShown: liveLayer !== null && settled && GraphicsInfo.api !== GraphicsInfo.Software
+    // While the card draws its content straight into each frame (it is resized, or something in
+    // it moves), they are drawn in the page.
+    readonly property bool liveShown: liveLayer !== null && liveLayer.keptStill === true && settled
+                                      && GraphicsInfo.api !== GraphicsInfo.Software
     property var pages: shellModel ? shellModel.pages : null
 
     readonly property alias model: page
