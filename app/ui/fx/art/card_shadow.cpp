@@ -5,7 +5,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSGSimpleTextureNode>
+#include <QSGGeometryNode>
+#include <QSGTextureMaterial>
 #include <QSGTexture>
 
 #include <algorithm>
@@ -74,10 +75,52 @@ private:
     QHash<ShadowKey, std::weak_ptr<QSGTexture>> made_;
 };
 
-// A texture node that keeps its shared texture alive.
-class ShadowNode : public QSGSimpleTextureNode {
+// The shadow's texture over a ring of eight cells around the hole (a 4 x 4 grid of points, its
+// middle cell left out), keeping its shared texture alive.
+class ShadowNode : public QSGGeometryNode {
 public:
+    ShadowNode() : geometry_(QSGGeometry::defaultAttributes_TexturedPoint2D(), 16, 48) {
+        geometry_.setDrawingMode(QSGGeometry::DrawTriangles);
+        quint16* index = geometry_.indexDataAsUShort();
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) {
+                if (row == 1 && column == 1) continue;
+                const auto at = quint16(row * 4 + column);
+                for (const quint16 corner : {at, quint16(at + 1), quint16(at + 4), quint16(at + 1), quint16(at + 5), quint16(at + 4)})
+                    *index++ = corner;
+            }
+        setGeometry(&geometry_);
+        material_.setFiltering(QSGTexture::Linear);
+        setMaterial(&material_);
+    }
+
+    void show(std::shared_ptr<QSGTexture> texture) {
+        if (held == texture) return;
+        material_.setTexture(texture.get());
+        held = std::move(texture);
+        markDirty(DirtyMaterial);
+    }
+
+    // The shadow over `rect`, undrawn over `hole` (which lies inside it).
+    void place(const QRectF& rect, const QRectF& hole) {
+        const QRectF part = held ? held->normalizedTextureSubRect() : QRectF(0, 0, 1, 1);
+        const qreal xs[4] = {rect.left(), hole.left(), hole.right(), rect.right()};
+        const qreal ys[4] = {rect.top(), hole.top(), hole.bottom(), rect.bottom()};
+        QSGGeometry::TexturedPoint2D* point = geometry_.vertexDataAsTexturedPoint2D();
+        for (const qreal y : ys)
+            for (const qreal x : xs) {
+                const qreal u = part.left() + part.width() * (x - rect.left()) / rect.width();
+                const qreal v = part.top() + part.height() * (y - rect.top()) / rect.height();
+                (point++)->set(float(x), float(y), float(u), float(v));
+            }
+        markDirty(DirtyGeometry);
+    }
+
     std::shared_ptr<QSGTexture> held;
+
+private:
+    QSGGeometry geometry_;
+    QSGTextureMaterial material_;
 };
 
 } // namespace
@@ -162,6 +205,14 @@ QImage CardShadow::shadowImage(QSizeF size, qreal cornerRadius, qreal blur, cons
     return image;
 }
 
+QRectF CardShadow::hole(QSizeF size, qreal cornerRadius) {
+    // A rounded corner's arc lies within (1 - 1/sqrt 2) of its radius of both edges at its middle.
+    const qreal corner = std::clamp(cornerRadius, 0.0, std::min(size.width(), size.height()) / 2);
+    const qreal margin = std::ceil(corner * 0.3) + 1;
+    if (size.width() <= 2 * margin || size.height() <= 2 * margin) return {};
+    return QRectF(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin);
+}
+
 QSGNode* CardShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* node = static_cast<ShadowNode*>(old);
     QQuickWindow* shown = window();
@@ -182,16 +233,14 @@ QSGNode* CardShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const QColor colour = colour_;
     std::shared_ptr<QSGTexture> texture = ShadowTextures::shared().textureFor(
         shown, key, [=] { return shadowImage(box, corner, blur, colour, scale); });
-    if (!node) {
-        node = new ShadowNode;
-        node->setFiltering(QSGTexture::Linear);
-    }
-    if (node->held != texture) {
-        node->setTexture(texture.get());
-        node->held = std::move(texture);
-    }
+    if (!node) node = new ShadowNode;
+    node->show(std::move(texture));
     const qreal reach = std::floor(blur_ * scale) / scale;
-    node->setRect(QRectF(-reach, offsetY_ - reach, width() + 2 * reach, height() + 2 * reach));
+    const QRectF rect(-reach, offsetY_ - reach, width() + 2 * reach, height() + 2 * reach);
+    // Without a hole, the middle cell is drawn as a line of no area.
+    QRectF inside = hole(size(), cornerRadius_) & rect;
+    if (inside.isEmpty()) inside = QRectF(rect.center(), QSizeF(0, 0));
+    node->place(rect, inside);
     return node;
 }
 

@@ -9,7 +9,9 @@ namespace app {
 
 // The soft shadow under a card's picture: the item's rounded rectangle (a circle when the corner
 // radius is half its side), blurred and moved down. Cards of one size and look share one texture,
-// made once for each window, instead of blurring the shape again for every card.
+// made once for each window, instead of blurring the shape again for every card. The picture lies
+// over the item's box and covers it: the middle of the box, inside its rounded outline, is left
+// undrawn (`hole`).
 class CardShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +36,9 @@ public:
     // Gaussian of deviation (blur + 1) / 3.3333 reaching `blur` points, `blur` points wider on
     // every side than the box.
     static QImage shadowImage(QSizeF size, qreal cornerRadius, qreal blur, const QColor& colour, qreal scale);
+    // The part of a `size` box with `cornerRadius` corners that lies inside its rounded outline,
+    // a pixel's margin kept: the shadow is not drawn there.
+    static QRectF hole(QSizeF size, qreal cornerRadius);
 
 signals:
     void changed();
