@@ -266,6 +266,9 @@ Item {
                     boundsBehavior: Flickable.StopAtBounds
                     // Rows are made as they come into view: a first letter makes only those shown.
                     cacheBuffer: 0
+                    // Rows that leave the list are kept for the next answer's rows, which are
+                    // then filled in instead of made.
+                    reuseItems: true
                     model: finder.rowModel
                     // Rows changed in place are laid out at once, as a new list would be, and not
                     // only before the next frame. The height follows the laid-out rows, so the
