@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include "tests/support/app_qml_plugin.h"
@@ -328,6 +329,60 @@ TEST_F(PaletteScreen, aPlaylistPageOpensItInItsHereScopeAndItsAddTracksAddsHitAf
     // The page reads its rows again.
     EXPECT_TRUE(runUntil([&] { return scene->property(QStringLiteral("playlistRows"), "count").toInt() == 3; }, 10s))
         << scene->property(QStringLiteral("playlistRows"), "count").toInt();
+}
+
+// The rows a cleared query leaves are filled in with the next answer's hits: each row shown says
+// the hit at its place, and only the first hit is chosen.
+TEST_F(PaletteScreen, aQueryAfterAClearedOneShowsItsOwnHitsInTheRowsTheFirstLeft) {
+    auto scene = shell(QSize(1000, 800));
+    QTest::mouseMove(&scene->window(), QPoint(5, 795));
+    const auto shownRows = [&] {
+        QList<QQuickItem*> rows;
+        for (QQuickItem* row : scene->items(QStringLiteral("resultRow")))
+            if (row->isVisible()) rows << row;
+        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y(); });
+        return rows;
+    };
+    const auto expectRowsSayTheHits = [&](app::SearchPaletteModel* p) {
+        QStringList hits;
+        for (const app::SearchGroup& group : p->groups())
+            for (const app::SearchHit& hit : group.hits) hits << hit.title();
+        const QList<QQuickItem*> rows = shownRows();
+        ASSERT_FALSE(rows.isEmpty());
+        int chosen = 0;
+        for (QQuickItem* row : rows) {
+            const int index = row->property("index").toInt();
+            ASSERT_GE(index, 0);
+            ASSERT_LT(index, hits.size());
+            QString shown;
+            for (QQuickItem* title : scene->items(QStringLiteral("rowTitle")))
+                if (row->isAncestorOf(title)) shown = title->property("text").toString();
+            shown.remove(QRegularExpression(QStringLiteral("<[^>]*>"))).replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+            EXPECT_EQ(shown, hits[index]) << "row " << index;
+            if (row->property("selected").toBool()) {
+                ++chosen;
+                EXPECT_EQ(index, 0);
+            }
+        }
+        EXPECT_EQ(chosen, 1);
+    };
+
+    ASSERT_TRUE(searchFor(*scene, QStringLiteral("harbour")));
+    ASSERT_TRUE(runUntil([&] { return scene->item(QStringLiteral("resultList"))->isVisible(); }, 10s));
+    scene->waitForFrame();
+    app::SearchPaletteModel* p = palette(*scene);
+    expectRowsSayTheHits(p);
+    const int before = int(shownRows().size());
+    scene->keyClick(Qt::Key_A, Qt::ControlModifier);
+    scene->keyClick(Qt::Key_Backspace);
+    ASSERT_TRUE(runUntil([&] { return shownRows().isEmpty(); }, 10s)) << "the rows stayed on an empty field";
+    type(*scene, QStringLiteral("second"));
+    ASSERT_TRUE(runUntil([&] { return !p->loading() && p->query() == QStringLiteral("second") && !shownRows().isEmpty(); }, 20s));
+    scene->waitForFrame();
+    EXPECT_LT(int(shownRows().size()), before);
+    expectRowsSayTheHits(p);
+    scene->keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(closedAndGone(*scene));
 }
 
 TEST_F(PaletteScreen, aRowsMenuButtonComesWithThePointerOverTheRowAndOpensTheRowsMenu) {
