@@ -68,7 +68,7 @@ Item {
         id: fadeOut
         readonly property real wallWidth: over.width - 2
         function at(part) { return Math.max(0, Math.min(1, (1 + part * wallWidth - x) / width)) }
-        x: over.wallFrom - radius
+        x: Math.max(1, over.wallFrom - radius)
         y: 1
         width: Math.max(0, over.width - 1 - x)
         height: Math.max(0, over.height - 2)
