@@ -168,9 +168,15 @@ TEST(HomeWallOnADesktop, theCoversAreDrawnOverThePagesStillPictureOnTheWallsPlac
     expectTilesOnTheirCells(home, wallInPage);
 
     // Scrolled by 60 px, the wall goes up with the page and is cut at the top of the page's view.
+    // While the page moves, the card draws it straight and the wall with it; once the page stands
+    // still, the wall is drawn over the card's still picture again.
     QQuickItem* scroll = home.scene->item(QStringLiteral("homeScroll"));
     scroll->setProperty("contentY", 60.0);
     home.scene->waitForFrame();
+    EXPECT_FALSE(home.drawing()->isVisible()) << "the wall was drawn over a page that moves";
+    EXPECT_FALSE(layered(hero)) << "the page's still picture was made again while it moves";
+    ASSERT_TRUE(runUntil([&] { return home.drawing()->isVisible() && layered(hero); }, 3s))
+        << "the wall did not come back over the still picture once the page stood still";
     const QRectF view = sceneBox(scroll);
     const QRectF moved = wallSeenIn(hero);
     EXPECT_NEAR(moved.top(), inside.top() - 60, 0.01);
@@ -181,7 +187,7 @@ TEST(HomeWallOnADesktop, theCoversAreDrawnOverThePagesStillPictureOnTheWallsPlac
     scroll->setProperty("contentY", 600.0);
     ASSERT_TRUE(runUntil([&] { return !home.wall()->shown(); }, 5s));
     scroll->setProperty("contentY", 0.0);
-    ASSERT_TRUE(runUntil([&] { return home.wall()->shown(); }, 5s));
+    ASSERT_TRUE(runUntil([&] { return home.wall()->shown() && home.drawing()->isVisible(); }, 5s));
     expectSameBox(sceneBox(home.drawing()), inside);
 }
 

@@ -122,6 +122,7 @@ void SmoothWheel::setFlickable(QQuickItem* flickable) {
     stopTicking();
     glide_.interrupt();
     flickable_ = flickable;
+    motion_.watch(flickable_);
     if (flickable_) {
         flickable_->installEventFilter(this);
         QObject::connect(flickable_, &QObject::destroyed, this, [this] { stopTicking(); });

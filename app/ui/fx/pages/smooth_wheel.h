@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/fx/pages/content_motion.h"
 #include "app/ui/fx/pages/wheel_glide.h"
 
 #include <QObject>
@@ -21,6 +22,7 @@ namespace app {
 // add up, and fine input (touchpads, precision wheels) moves the content directly. Put it beside
 // the view: `SmoothWheel { flickable: list }`. A view without a scroll bar of its own gets the
 // toolkit's (FxScrollBar), and a mouse drag no longer scrolls the view (see MouseDragGuard in its source).
+// While the content moves, the shell card the view lies in draws it straight (ContentMotion).
 class SmoothWheel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -61,6 +63,7 @@ private:
 
     QPointer<QQuickItem> flickable_;
     WheelGlide glide_;
+    ContentMotion motion_;
     std::unique_ptr<ks::ClockTimer> ticker_;
 };
 
