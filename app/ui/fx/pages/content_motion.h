@@ -23,7 +23,6 @@ public:
 
     // The view whose content is watched (a Flickable or a view built on one); none stops.
     void watch(QQuickItem* view);
-    bool moving() const { return card_ != nullptr; }
 
     // The nearest ancestor of `item` that counts its moving drawings, or none.
     static QQuickItem* cardOf(const QQuickItem* item);
